@@ -1,0 +1,34 @@
+# Helpers shared by every subsystem folder.
+include(GoogleTest)
+
+set(QUILLET_XVFB_RUN ${CMAKE_SOURCE_DIR}/scripts/xvfb-test)
+
+# quillet_qt_pch(<target>): precompiled Qt headers for a Qt-using target.
+function(quillet_qt_pch target)
+  target_precompile_headers(${target} PRIVATE
+    <QtCore/QObject> <QtCore/QString> <QtCore/QByteArray> <QtCore/QList>
+    <QtCore/QHash> <QtCore/QVariant> <QtCore/QJsonObject> <QtCore/QJsonArray>
+    <QtGui/QImage> <QtGui/QPainter>)
+endfunction()
+
+# quillet_test(<name> SOURCES ... LIBS ... [GUI] [TIMEOUT s] [ENVIRONMENT k=v ...])
+# A GoogleTest executable. Tests of a GUI target run under their own X server
+# through scripts/xvfb-test and carry the label "gui".
+function(quillet_test name)
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(env QUILLET_BIN_DIR=${CMAKE_BINARY_DIR}/bin QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${T_ENVIRONMENT})
+  if(T_GUI)
+    add_test(NAME ${name} COMMAND /usr/bin/env ${env} ${QUILLET_XVFB_RUN} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT})
+  else()
+    # The environment travels as a launcher, so discovery and every case see it.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${T_TIMEOUT})
+  endif()
+endfunction()

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "qx/platform/errors.h"
+
+#include <string>
+#include <string_view>
+
+// Run-time loading of shared libraries, the way the callers load a "x.dll":
+// the Windows name maps to "libx.so*" in the same folder.
+namespace qx::platform {
+
+// "onnxruntime.dll" -> "libonnxruntime.so"; a name without ".dll" is kept.
+std::string nativeModuleName(std::string_view windowsName);
+
+// The file a module name means inside `folder`: "libx.so" when present, else
+// the "libx.so.<version>" with the highest version; empty when there is none.
+std::string findModule(const std::string& folder, std::string_view windowsName);
+
+// An owned, loaded library. Unloaded when destroyed.
+class Module {
+public:
+    Module() = default;
+    ~Module();
+    Module(Module&& other) noexcept;
+    Module& operator=(Module&& other) noexcept;
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    // Loads the library at `path` (absolute, as the safe form requires).
+    // Errors: modNotFound when it is missing or its own dependencies are,
+    // badExeFormat when it is no library, invalidParameter for a relative path.
+    static Module load(const std::string& path, ErrorCode* errorOut = nullptr);
+
+    bool isLoaded() const { return handle_ != nullptr; }
+    // The loader's own explanation of the last failed load or lookup.
+    const std::string& loaderMessage() const { return message_; }
+
+    // The address of an exported symbol, or null with procNotFound.
+    void* symbol(const char* name, ErrorCode* errorOut = nullptr) const;
+
+    template <typename Function>
+    Function function(const char* name, ErrorCode* errorOut = nullptr) const
+    {
+        return reinterpret_cast<Function>(symbol(name, errorOut));
+    }
+
+private:
+    void* handle_ = nullptr;
+    std::string message_;
+};
+
+// DLL-directory calls of the callers have no counterpart: the loader finds a
+// library's dependencies through its own run path.
+inline void addModuleDirectory(const std::string&) {}
+
+}  // namespace qx::platform

@@ -1,0 +1,157 @@
+#include "qx/platform/module.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace qx::platform {
+
+namespace {
+
+bool endsWithDll(std::string_view name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string_view tail = name.substr(name.size() - 4);
+    return (tail[0] == '.') && (tail[1] == 'd' || tail[1] == 'D') && (tail[2] == 'l' || tail[2] == 'L')
+        && (tail[3] == 'l' || tail[3] == 'L');
+}
+
+// Version numbers after "libx.so.", compared numerically part by part.
+std::vector<unsigned long> versionOf(std::string_view suffix)
+{
+    std::vector<unsigned long> parts;
+    std::string text(suffix);
+    const char* p = text.c_str();
+    while (*p) {
+        char* end = nullptr;
+        parts.push_back(std::strtoul(p, &end, 10));
+        if (end == p)
+            return {};
+        p = end;
+        if (*p == '.')
+            ++p;
+        else if (*p)
+            return {};
+    }
+    return parts;
+}
+
+bool isFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::string nativeModuleName(std::string_view windowsName)
+{
+    if (!endsWithDll(windowsName))
+        return std::string(windowsName);
+    return "lib" + std::string(windowsName.substr(0, windowsName.size() - 4)) + ".so";
+}
+
+std::string findModule(const std::string& folder, std::string_view windowsName)
+{
+    const std::string base = nativeModuleName(windowsName);
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    if (isFile(prefix + base))
+        return prefix + base;
+
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return {};
+    std::string best;
+    std::vector<unsigned long> bestVersion;
+    const std::string versioned = base + ".";
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name.size() <= versioned.size() || name.substr(0, versioned.size()) != versioned)
+            continue;
+        std::vector<unsigned long> version = versionOf(name.substr(versioned.size()));
+        if (version.empty() || !isFile(prefix + std::string(name)))
+            continue;
+        if (best.empty() || version > bestVersion) {
+            best = prefix + std::string(name);
+            bestVersion = std::move(version);
+        }
+    }
+    ::closedir(dir);
+    return best;
+}
+
+Module::~Module()
+{
+    if (handle_)
+        ::dlclose(handle_);
+}
+
+Module::Module(Module&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), message_(std::move(other.message_))
+{
+}
+
+Module& Module::operator=(Module&& other) noexcept
+{
+    if (this != &other) {
+        if (handle_)
+            ::dlclose(handle_);
+        handle_ = std::exchange(other.handle_, nullptr);
+        message_ = std::move(other.message_);
+    }
+    return *this;
+}
+
+Module Module::load(const std::string& path, ErrorCode* errorOut)
+{
+    Module module;
+    auto fail = [&](ErrorCode code, std::string message) {
+        module.message_ = std::move(message);
+        if (errorOut)
+            *errorOut = code;
+        return std::move(module);
+    };
+    if (path.empty() || path.front() != '/')
+        return fail(error::invalidParameter, "not an absolute path: " + path);
+    if (!isFile(path))
+        return fail(error::modNotFound, "no such file: " + path);
+
+    ::dlerror();
+    module.handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module.handle_) {
+        const char* why = ::dlerror();
+        std::string message = why ? why : "dlopen failed";
+        // A missing dependency reads like the module itself is missing, as it does on Windows.
+        const bool missingDependency = message.find("cannot open shared object file") != std::string::npos;
+        return fail(missingDependency ? error::modNotFound : error::badExeFormat, std::move(message));
+    }
+    if (errorOut)
+        *errorOut = error::success;
+    return module;
+}
+
+void* Module::symbol(const char* name, ErrorCode* errorOut) const
+{
+    if (!handle_) {
+        if (errorOut)
+            *errorOut = error::invalidHandle;
+        return nullptr;
+    }
+    ::dlerror();
+    void* address = ::dlsym(handle_, name);
+    if (!address) {
+        if (errorOut)
+            *errorOut = error::procNotFound;
+        return nullptr;
+    }
+    if (errorOut)
+        *errorOut = error::success;
+    return address;
+}
+
+}  // namespace qx::platform

@@ -1,0 +1,86 @@
+#include "qx/platform/module.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace qx::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string moduleDir()
+{
+    const char* dir = std::getenv("QX_TEST_MODULE_DIR");
+    return dir ? dir : "";
+}
+
+}  // namespace
+
+TEST(Module, WindowsNamesMapToSharedObjects)
+{
+    EXPECT_EQ(nativeModuleName("onnxruntime.dll"), "libonnxruntime.so");
+    EXPECT_EQ(nativeModuleName("QuilletCaptureApp.DLL"), "libQuilletCaptureApp.so");
+    EXPECT_EQ(nativeModuleName("libz.so.1"), "libz.so.1");
+    EXPECT_EQ(nativeModuleName(".dll"), "lib.so");
+}
+
+TEST(Module, FindsTheUnversionedOrHighestVersionedFile)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qx-module-test-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* name : {"libx.so.1", "libx.so.1.9", "libx.so.1.10", "libx.so.bad", "liby.so.3"})
+        std::ofstream(dir / name) << "x";
+    fs::create_directory(dir / "libz.so.9");
+
+    EXPECT_EQ(findModule(dir.string(), "x.dll"), (dir / "libx.so.1.10").string());
+    EXPECT_EQ(findModule(dir.string(), "y.dll"), (dir / "liby.so.3").string());
+    EXPECT_EQ(findModule(dir.string(), "z.dll"), "");  // a folder is no module
+    std::ofstream(dir / "libx.so") << "x";
+    EXPECT_EQ(findModule(dir.string(), "x.dll"), (dir / "libx.so").string());
+    EXPECT_EQ(findModule((dir / "missing").string(), "x.dll"), "");
+    fs::remove_all(dir);
+}
+
+TEST(Module, LoadsAndResolvesSymbols)
+{
+    const std::string path = findModule(moduleDir(), "fixture.dll");
+    ASSERT_FALSE(path.empty());
+    ErrorCode code = 99;
+    Module module = Module::load(path, &code);
+    ASSERT_TRUE(module.isLoaded()) << module.loaderMessage();
+    EXPECT_EQ(code, error::success);
+
+    auto answer = module.function<int (*)()>("fixtureAnswer", &code);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(module.symbol("noSuchSymbol", &code), nullptr);
+    EXPECT_EQ(code, error::procNotFound);
+
+    Module moved = std::move(module);
+    EXPECT_FALSE(module.isLoaded());
+    EXPECT_TRUE(moved.isLoaded());
+    EXPECT_EQ(module.symbol("fixtureAnswer", &code), nullptr);
+    EXPECT_EQ(code, error::invalidHandle);
+}
+
+TEST(Module, LoadFailuresGiveWin32Errors)
+{
+    ErrorCode code = 0;
+    EXPECT_FALSE(Module::load("/no/such/libmissing.so", &code).isLoaded());
+    EXPECT_EQ(code, error::modNotFound);
+
+    EXPECT_FALSE(Module::load("relative/libx.so", &code).isLoaded());
+    EXPECT_EQ(code, error::invalidParameter);
+
+    const fs::path junk = fs::temp_directory_path() / ("qx-junk-" + std::to_string(::getpid()) + ".so");
+    std::ofstream(junk) << "not a library";
+    Module bad = Module::load(junk.string(), &code);
+    EXPECT_FALSE(bad.isLoaded());
+    EXPECT_EQ(code, error::badExeFormat);
+    EXPECT_FALSE(bad.loaderMessage().empty());
+    fs::remove(junk);
+}
