@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <utility>
@@ -83,6 +84,41 @@ std::string findModule(const std::string& folder, std::string_view windowsName)
     }
     ::closedir(dir);
     return best;
+}
+
+std::string findTrustedModule(const std::string& folder, std::string_view windowsName, ErrorCode* errorOut)
+{
+    auto fail = [&](ErrorCode code) {
+        if (errorOut)
+            *errorOut = code;
+        return std::string();
+    };
+    char* resolvedFolder = ::realpath(folder.c_str(), nullptr);
+    if (!resolvedFolder)
+        return fail(error::modNotFound);
+    const std::string root = resolvedFolder;
+    std::free(resolvedFolder);
+
+    struct stat st {};
+    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return fail(error::modNotFound);
+    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))
+        return fail(error::accessDenied);
+
+    const std::string found = findModule(root, windowsName);
+    if (found.empty())
+        return fail(error::modNotFound);
+    char* resolvedModule = ::realpath(found.c_str(), nullptr);
+    if (!resolvedModule)
+        return fail(error::modNotFound);
+    const std::string path = resolvedModule;
+    std::free(resolvedModule);
+    const std::string inside = root == "/" ? root : root + "/";
+    if (path.compare(0, inside.size(), inside) != 0 || !isFile(path))
+        return fail(error::accessDenied);
+    if (errorOut)
+        *errorOut = error::success;
+    return path;
 }
 
 Module::~Module()

@@ -84,3 +84,31 @@ TEST(Module, LoadFailuresGiveWin32Errors)
     EXPECT_FALSE(bad.loaderMessage().empty());
     fs::remove(junk);
 }
+
+TEST(Module, TrustedModulesStayInsideAPrivateFolder)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qx-trusted-test-" + std::to_string(::getpid()));
+    const fs::path outside = fs::temp_directory_path() / ("qx-outside-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::remove_all(outside);
+    fs::create_directories(dir);
+    fs::create_directories(outside);
+    fs::permissions(dir, fs::perms::owner_all);
+    std::ofstream(dir / "liba.so.1") << "x";
+    std::ofstream(outside / "libb.so") << "x";
+    fs::create_symlink(outside / "libb.so", dir / "libb.so");
+
+    ErrorCode code = 0;
+    EXPECT_EQ(findTrustedModule(dir.string(), "a.dll", &code), (fs::canonical(dir) / "liba.so.1").string());
+    EXPECT_EQ(code, error::success);
+    EXPECT_EQ(findTrustedModule(dir.string(), "b.dll", &code), "");  // a link that leads outside
+    EXPECT_EQ(code, error::accessDenied);
+    EXPECT_EQ(findTrustedModule(dir.string(), "c.dll", &code), "");
+    EXPECT_EQ(code, error::modNotFound);
+
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_write);
+    EXPECT_EQ(findTrustedModule(dir.string(), "a.dll", &code), "");
+    EXPECT_EQ(code, error::accessDenied);
+    fs::remove_all(dir);
+    fs::remove_all(outside);
+}

@@ -16,6 +16,12 @@ std::string nativeModuleName(std::string_view windowsName);
 // the "libx.so.<version>" with the highest version; empty when there is none.
 std::string findModule(const std::string& folder, std::string_view windowsName);
 
+// findModule, held to the rule for native code from outside: `folder` is
+// owned by this user and not writable by group or others, and the module's
+// resolved path stays inside the resolved folder. Errors: modNotFound when
+// there is no such module, accessDenied when a rule is broken.
+std::string findTrustedModule(const std::string& folder, std::string_view windowsName, ErrorCode* errorOut = nullptr);
+
 // An owned, loaded library. Unloaded when destroyed.
 class Module {
 public:
