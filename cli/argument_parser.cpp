@@ -159,16 +159,20 @@ Result<ParsedArgs> parseArguments(Arguments args, std::optional<std::size_t> com
         if (commandWord && *commandWord == j)
             continue;
         const std::string& word = args[j];
-        if (parsed.afterDashes || isPlainWord(word)) {
+        if (parsed.afterDashes) {
+            parsed.positionals.push_back(word);
+            continue;
+        }
+        if (isHelpWord(word)) {
+            parsed.add(optionSpec(OptionId::Help), word, "");
+            continue;
+        }
+        if (isPlainWord(word)) {
             parsed.positionals.push_back(word);
             continue;
         }
         if (word == "--") {
             parsed.afterDashes = true;
-            continue;
-        }
-        if (isHelpWord(word)) {
-            parsed.add(optionSpec(OptionId::Help), word, "");
             continue;
         }
         if (word.starts_with("--")) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cwctype>
+#include <locale.h>
 
 namespace qx::cli {
 
@@ -30,6 +31,13 @@ bool isWide(char32_t c)
             return true;
     }
     return false;
+}
+
+// Case mapping of the whole of Unicode, whatever locale the process runs in.
+locale_t unicodeLocale()
+{
+    static locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return locale;
 }
 
 std::size_t encodedLength(char32_t c)
@@ -66,7 +74,8 @@ std::string toLower(std::string_view text)
         }
         std::size_t start = pos;
         char32_t c = utf8::next(text, pos);
-        char32_t lower = static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
+        locale_t locale = unicodeLocale();
+        char32_t lower = locale ? static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), locale)) : c;
         if (c != 0xFFFD && encodedLength(lower) == pos - start)
             utf8::append(result, lower);
         else
