@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSize>
+
+#include <cstdint>
+
+namespace qx::capture::recording {
+
+// BGRA rows to NV12 (BT.709, studio range); width and height even. The UV
+// plane holds height / 2 rows of interleaved Cb, Cr.
+void bgraToNv12(const std::uint8_t* source, int sourcePitch, int width, int height, std::uint8_t* yPlane, int yStride,
+    std::uint8_t* uvPlane, int uvStride);
+
+// Every pixel of `source` as a 2 x 2 block of `target` (twice the size).
+void doublePicture(const std::uint8_t* source, QSize size, std::uint8_t* target);
+
+// Copies `source` into the top-left of `target` (size rounded up to even),
+// repeating the last column and row where the size was odd.
+void padToEven(const std::uint8_t* source, QSize size, std::uint8_t* target);
+
+// The size rounded up to even numbers.
+inline QSize evenSize(QSize size)
+{
+    return QSize((size.width() + 1) & ~1, (size.height() + 1) & ~1);
+}
+
+} // namespace qx::capture::recording

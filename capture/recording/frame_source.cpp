@@ -1,0 +1,61 @@
+#include "capture/recording/frame_source.h"
+
+#include "capture/recording/failure.h"
+
+namespace qx::capture::recording {
+
+namespace {
+constexpr std::uint32_t invalidArgument = 0x80070057;
+constexpr std::uint32_t generalFailure = 0x80004005;
+} // namespace
+
+ScreenSource::ScreenSource(const Options& options, const QRect& region)
+    : pixels_(static_cast<std::size_t>(region.width()) * region.height() * 4)
+{
+    pointerInFrames = options.cursor && !options.cursorTrail;
+    platform::ErrorCode code = 0;
+    grabber_ = platform::grab::RegionGrabber::open(
+        {region.x(), region.y(), region.width(), region.height()}, pointerInFrames, &code);
+    if (!grabber_)
+        throw Failure(QStringLiteral("screen device context"), code ? 0x80070000u | code : generalFailure);
+}
+
+const std::uint8_t* ScreenSource::nextFrame()
+{
+    if (grabber_->grab(pixels_.data()))
+        hasFrame_ = true;
+    return hasFrame_ ? pixels_.data() : nullptr;
+}
+
+bool ScreenSource::pointerPosition(int* x, int* y) const
+{
+    return grabber_->pointerPosition(x, y);
+}
+
+std::unique_ptr<Source> openSource(const Options& options, QString* label)
+{
+    const QRect& r = options.region;
+    const platform::grab::Rect region{r.x(), r.y(), r.width(), r.height()};
+    // The monitor that holds most of the region, as the monitor lookup of a rectangle does.
+    const platform::grab::Rect* monitor = nullptr;
+    std::int64_t best = 0;
+    const std::vector<platform::grab::Rect> monitors = platform::grab::monitors();
+    for (const platform::grab::Rect& m : monitors) {
+        const QRect overlap = QRect(m.x, m.y, m.width, m.height).intersected(r);
+        const std::int64_t area = static_cast<std::int64_t>(overlap.width()) * overlap.height();
+        if (area > best) {
+            best = area;
+            monitor = &m;
+        }
+    }
+    if (!monitor)
+        throw Failure(QStringLiteral("recording display"), invalidArgument);
+    if (!monitor->contains(region))
+        throw Failure(QStringLiteral("recording region crosses displays"), invalidArgument);
+    auto source = std::make_unique<ScreenSource>(options, r);
+    if (label)
+        *label = source->sharedMemory() ? QStringLiteral("X11 shared memory") : QStringLiteral("X11 GetImage");
+    return source;
+}
+
+} // namespace qx::capture::recording

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "capture/recording/worker_protocol.h"
+
+#include "qx/platform/grab.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qx::capture::recording {
+
+// Hands over the current picture of the recorded region: BGRA rows of
+// width x 4 bytes, owned by the source, the same buffer on every call.
+class Source {
+public:
+    virtual ~Source() = default;
+    // The current picture, or null while there has never been one.
+    virtual const std::uint8_t* nextFrame() = 0;
+    // The pointer's position on the desktop; false when unknown.
+    virtual bool pointerPosition(int* x, int* y) const = 0;
+    // The pictures already hold the mouse pointer.
+    bool pointerInFrames = false;
+};
+
+// Copies of the region from the X server, with the pointer drawn in when the
+// recording shows it without a trail.
+class ScreenSource : public Source {
+public:
+    ScreenSource(const Options& options, const QRect& region);
+    const std::uint8_t* nextFrame() override;
+    bool pointerPosition(int* x, int* y) const override;
+    bool sharedMemory() const { return grabber_->sharedMemory(); }
+
+private:
+    std::unique_ptr<platform::grab::RegionGrabber> grabber_;
+    std::vector<std::uint8_t> pixels_;
+    bool hasFrame_ = false;
+};
+
+// The source for a recording; writes its label. Throws Failure when the
+// region has no monitor or crosses monitors.
+std::unique_ptr<Source> openSource(const Options& options, QString* label);
+
+} // namespace qx::capture::recording

@@ -1,0 +1,14 @@
+#include "capture/recording/recording_clock.h"
+
+#include <ctime>
+
+namespace qx::capture::recording {
+
+std::int64_t clockNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 10'000'000 + ts.tv_nsec / 100;
+}
+
+} // namespace qx::capture::recording

@@ -1,0 +1,469 @@
+#include "capture/recording/recording_engine.h"
+
+#include "capture/recording/audio_source.h"
+#include "capture/recording/failure.h"
+#include "capture/recording/frame_source.h"
+#include "capture/recording/mp4_writer.h"
+#include "capture/recording/recording_clock.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QUuid>
+
+#include <cstring>
+#include <ctime>
+
+namespace qx::capture::recording {
+
+namespace {
+
+constexpr std::int64_t ticksPerSecond = 10'000'000;
+constexpr std::uint32_t waitTimeoutHr = 0x80070102;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Recording", text);
+}
+
+// Waits with the monotonic clock's high-resolution sleep.
+void waitTicks(std::int64_t ticks)
+{
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ticks / ticksPerSecond);
+    ts.tv_nsec = static_cast<long>((ticks % ticksPerSecond) * 100);
+    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) == EINTR) { }
+}
+
+// Everything one recording holds, released in order whatever way it ends.
+class Recording {
+public:
+    Recording(
+        const Options& options, Control& control, const ProgressCallback& progress, int syntheticMs, QString temporary)
+        : options_(options)
+        , control_(control)
+        , progress_(progress)
+        , synthetic_(syntheticMs >= 0)
+        , syntheticTicks_(static_cast<std::int64_t>(std::max(1, syntheticMs)) * 10'000)
+        , sound_(options.systemAudio || options.microphone)
+        , temporary_(std::move(temporary))
+        , writer_(synthetic_)
+    {
+        result_.percent = -1;
+        result_.scale = 1;
+    }
+
+    Result run();
+
+private:
+    const Options& options_;
+    Control& control_;
+    const ProgressCallback& progress_;
+    const bool synthetic_;
+    const std::int64_t syntheticTicks_;
+    const bool sound_;
+    const QString temporary_;
+
+    Result result_;
+    std::vector<EncoderCandidate> candidates_;
+    int candidate_ = 0;
+    std::unique_ptr<VideoPipeline> pipeline_;
+    std::vector<std::unique_ptr<AudioSource>> sources_;
+    std::unique_ptr<Source> source_;
+    AudioWriter writer_;
+    PauseClock clock_;
+    QImage still_;
+    QImage frameImage_;
+    std::int64_t readTotal_ = 0;
+    std::int64_t writeTotal_ = 0;
+    bool finalized_ = false;
+    bool inLoop_ = false;
+
+    void report(const char* stage)
+    {
+        result_.stage = QString::fromLatin1(stage);
+        if (progress_)
+            progress_(result_);
+    }
+
+    int switchEncoder(int index, const std::uint8_t* pending, std::int64_t time);
+    void openSound();
+    const std::uint8_t* waitForFirstFrame();
+    void loop();
+    void finish();
+    void pumpAll(std::int64_t now, bool discarding)
+    {
+        for (auto& s : sources_)
+            s->pump(clock_, now, discarding);
+    }
+    void writeSound(std::int64_t target)
+    {
+        std::vector<AudioTimeline*> timelines;
+        for (auto& s : sources_)
+            timelines.push_back(&s->timeline());
+        writer_.write(target, timelines, [this](const std::int16_t* samples, int frames, std::int64_t time) {
+            if (pipeline_ && pipeline_->encoder().hasAudio())
+                pipeline_->encoder().writeAudio(samples, frames, time);
+        });
+    }
+    const std::uint8_t* syntheticFrame(std::int64_t t);
+    QString timing() const;
+    void releaseAfterFailure();
+    void settleFile();
+};
+
+int Recording::switchEncoder(int index, const std::uint8_t* pending, std::int64_t time)
+{
+    for (;;) {
+        pipeline_.reset();
+        const EncoderCandidate& candidate = candidates_[static_cast<std::size_t>(index)];
+        try {
+            pipeline_ = std::make_unique<VideoPipeline>(options_, temporary_, candidate);
+            if (pending)
+                pipeline_->write(pending, time);
+        } catch (const Failure& failure) {
+            pipeline_.reset();
+            result_.refused += QStringLiteral("%1 %2x: %3 0x%4; ")
+                                   .arg(candidate.hardware ? QStringLiteral("GPU") : QStringLiteral("software"))
+                                   .arg(candidate.scale)
+                                   .arg(failure.step(), hrText(failure.hr()));
+            if (index + 1 >= static_cast<int>(candidates_.size()))
+                throw;
+            ++index;
+            continue;
+        }
+        Mp4Writer& encoder = pipeline_->encoder();
+        result_.encoder = encoder.name;
+        result_.hardware = encoder.hardware;
+        result_.rate = encoder.rate;
+        result_.scale = candidate.scale;
+        candidate_ = index;
+        return index;
+    }
+}
+
+void Recording::openSound()
+{
+    struct Device {
+        bool wanted;
+        bool system;
+        const char* message;
+    };
+    const Device devices[] = {
+        {options_.systemAudio, true,
+            QT_TRANSLATE_NOOP("Recording", "系统声音不可用，请检查播放设备，或关闭“系统声音”")},
+        {options_.microphone, false,
+            QT_TRANSLATE_NOOP("Recording", "麦克风不可用，请检查设备与 Windows 麦克风权限，或关闭“麦克风”")},
+    };
+    for (const Device& device : devices) {
+        if (!device.wanted)
+            continue;
+        try {
+            sources_.push_back(std::make_unique<AudioSource>(device.system));
+        } catch (const Failure& failure) {
+            throw Failure(tr(device.message), failure.hr());
+        }
+    }
+}
+
+const std::uint8_t* Recording::waitForFirstFrame()
+{
+    const std::int64_t begin = clockNow();
+    for (;;) {
+        if (control_.stop.load())
+            return nullptr;
+        if (const std::uint8_t* frame = source_->nextFrame())
+            return frame;
+        if (clockNow() - begin > 5 * ticksPerSecond)
+            throw Failure(QStringLiteral("no first screen frame"), waitTimeoutHr);
+        waitTicks(50'000);
+    }
+}
+
+const std::uint8_t* Recording::syntheticFrame(std::int64_t t)
+{
+    std::memcpy(frameImage_.bits(), still_.constBits(), static_cast<std::size_t>(still_.sizeInBytes()));
+    const int width = still_.width();
+    const int x = static_cast<int>((t / 10'000) % std::max(width - 80, 1));
+    const QRect box = QRect(x, still_.height() / 2, 70, 35).intersected(still_.rect());
+    const QRgb blue = qRgb(40, 110, 200);
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(frameImage_.scanLine(y));
+        std::fill(line + box.left(), line + box.right() + 1, blue);
+    }
+    return frameImage_.constBits();
+}
+
+QString Recording::timing() const
+{
+    const double frames = static_cast<double>(std::max<std::int64_t>(1, result_.frames)) * 10'000;
+    const QString text = QStringLiteral("read %1 ms, encode %2 ms a frame, waits by timer")
+                             .arg(static_cast<double>(readTotal_) / frames, 0, 'f', 1)
+                             .arg(static_cast<double>(writeTotal_) / frames, 0, 'f', 1);
+    QString sound;
+    for (const auto& source : sources_)
+        sound += QStringLiteral("; ") + audioTimingLine(*source);
+    return text + sound;
+}
+
+void Recording::loop()
+{
+    inLoop_ = true;
+    bool wasPaused = false;
+    std::int64_t n = 0;
+    std::int64_t lastProgress = -ticksPerSecond;
+    const int fps = options_.fps;
+    while (!control_.stop.load()) {
+        const std::int64_t now = clockNow();
+        const bool paused = control_.paused.load() != 0;
+        if (paused != wasPaused) {
+            if (paused) {
+                pumpAll(now, false);
+                if (sound_)
+                    writeSound(clock_.recordingTime(now) * 48'000 / ticksPerSecond);
+                if (clock_.pausedAt < 0)
+                    clock_.pausedAt = std::max(clock_.start, now);
+            } else {
+                pumpAll(now, true);
+                clock_.pausedTotal += std::max<std::int64_t>(0, now - clock_.pausedAt);
+                clock_.pausedAt = -1;
+            }
+            if (options_.clickStream)
+                options_.clickStream->start(now);
+            if (options_.keyStream)
+                options_.keyStream->start(now);
+            wasPaused = paused;
+        }
+        const std::int64_t t = clock_.recordingTime(now);
+        if (synthetic_ && t >= syntheticTicks_)
+            break;
+        pumpAll(now, paused);
+        // Clicks and keys are taken each pass so that none piles up; they are
+        // drawn by the overlay, which this build does not have.
+        if (options_.clickStream)
+            options_.clickStream->snapshot();
+        if (options_.keyStream)
+            options_.keyStream->snapshot();
+
+        if (!paused) {
+            const std::int64_t frameTime = n * ticksPerSecond / fps;
+            if (t >= frameTime) {
+                std::int64_t started = clockNow();
+                const std::uint8_t* frame = synthetic_ ? syntheticFrame(t) : source_->nextFrame();
+                readTotal_ += clockNow() - started;
+                started = clockNow();
+                try {
+                    pipeline_->write(frame, frameTime);
+                } catch (const Failure& failure) {
+                    if (result_.frames > 0 || candidate_ + 1 >= static_cast<int>(candidates_.size())) {
+                        writeTotal_ += clockNow() - started;
+                        throw;
+                    }
+                    result_.refused
+                        += QStringLiteral("first frame: %1 0x%2; ").arg(failure.step(), hrText(failure.hr()));
+                    switchEncoder(candidate_ + 1, frame, frameTime);
+                }
+                writeTotal_ += clockNow() - started;
+                ++result_.frames;
+                n = std::max(n + 1, t * fps / ticksPerSecond);
+            }
+            if (sound_)
+                writeSound(std::max<std::int64_t>(0, t * 48'000 / ticksPerSecond - 4'800));
+        }
+
+        result_.elapsed = t / 10'000;
+        if (t - lastProgress >= 2'500'000) {
+            result_.bytes = QFileInfo(temporary_).size();
+            if (progress_)
+                progress_(result_);
+            lastProgress = t;
+        }
+
+        std::int64_t wait = 250'000;
+        if (!paused) {
+            const std::int64_t due = n * ticksPerSecond / fps - clock_.recordingTime(clockNow());
+            const std::int64_t cap = sound_ ? 50'000 : 160'000;
+            wait = due > cap ? cap : (due < 2'000 ? 2'000 : due);
+        }
+        waitTicks(std::max<std::int64_t>(1, wait));
+    }
+    inLoop_ = false;
+}
+
+void Recording::finish()
+{
+    const std::int64_t now = clockNow();
+    const std::int64_t elapsed = clock_.recordingTime(now);
+    result_.elapsed = elapsed / 10'000;
+    const bool keep = result_.frames > 0 && !control_.discard.load();
+    if (sound_ && keep) {
+        if (clock_.pausedAt < 0)
+            pumpAll(now, false);
+        writeSound(elapsed * 48'000 / ticksPerSecond);
+    }
+    report("capture shutdown");
+    source_.reset();
+    result_.timing = timing();
+    for (auto& s : sources_)
+        s->stop();
+    sources_.clear();
+    report("finalize MP4");
+    if (keep) {
+        if (!pipeline_)
+            throw Failure(QStringLiteral("finalize MP4"), 0x8000FFFF);
+        pipeline_->encoder().finalize();
+    }
+    finalized_ = true;
+    pipeline_.reset();
+}
+
+void Recording::releaseAfterFailure()
+{
+    if (inLoop_)
+        result_.timing = timing();
+    source_.reset();
+    for (auto& s : sources_)
+        s->stop();
+    sources_.clear();
+    if (pipeline_ && !finalized_ && result_.frames > 0 && !control_.discard.load()) {
+        try {
+            pipeline_->encoder().finalize();
+            finalized_ = true;
+        } catch (const Failure& failure) {
+            qWarning().noquote() << "Recording: finalize after a failure:" << failure.step() << hrText(failure.hr());
+        }
+    }
+    pipeline_.reset();
+}
+
+void Recording::settleFile()
+{
+    if (options_.keyStream)
+        options_.keyStream->start(std::numeric_limits<std::int64_t>::max());
+    if (result_.frames == 0 && control_.stop.load())
+        result_.error.clear();
+    if (control_.discard.load() || result_.frames == 0) {
+        QFile::remove(temporary_);
+        result_.path.clear();
+    } else if (finalized_ && QFile::rename(temporary_, options_.path)) {
+        result_.path = options_.path;
+        result_.bytes = QFileInfo(options_.path).size();
+    } else {
+        result_.path = temporary_;
+        if (result_.error.isEmpty())
+            result_.error = tr("无法完成保存，录制文件保留在：%1").arg(QDir::toNativeSeparators(temporary_));
+    }
+}
+
+Result Recording::run()
+{
+    try {
+        report("media startup");
+        report("graphics device");
+        report("encoder startup");
+        // The CPU pipeline converts and doubles pictures; there are no hardware encoders.
+        candidates_ = encoderCandidates(options_, true, false);
+        switchEncoder(0, nullptr, 0);
+        report("audio startup");
+        if (!synthetic_)
+            openSound();
+        report("screen capture startup");
+        const QSize size = options_.region.size();
+        bool haveFrame = true;
+        if (synthetic_) {
+            still_ = syntheticPicture(size);
+            frameImage_ = QImage(size, QImage::Format_RGB32);
+        } else {
+            source_ = openSource(options_, &result_.screen);
+            haveFrame = waitForFirstFrame() != nullptr;
+        }
+        clock_.start = clockNow();
+        if (options_.clickStream)
+            options_.clickStream->start(clock_.start);
+        if (options_.keyStream)
+            options_.keyStream->start(clock_.start);
+        for (auto& s : sources_)
+            s->start();
+        report("encoding");
+        if (haveFrame)
+            loop();
+        finish();
+    } catch (const Failure& failure) {
+        result_.error = tr("录屏失败：%1（0x%2）").arg(failure.step(), hrText(failure.hr()));
+        releaseAfterFailure();
+    } catch (const std::exception& e) {
+        result_.error = tr("录屏失败：%1").arg(QString::fromLocal8Bit(e.what()));
+        releaseAfterFailure();
+    }
+    settleFile();
+    return result_;
+}
+
+} // namespace
+
+QImage syntheticPicture(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(qRgb(248, 249, 251));
+    const int height = size.height();
+    const QRect band(0, height * 5 / 8, size.width(), height / 5);
+    QPainter painter(&picture);
+    painter.fillRect(band, QColor(30, 31, 34));
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPointSize(12);
+    painter.setFont(font);
+    static const QRgb outside[] = {0x1C212A, 0xC81E1E, 0x1450C8, 0x14823C};
+    static const QRgb inside[] = {0xDEE1E6, 0xF06E6E, 0x6EAAFF, 0x78C882};
+    const QString sample
+        = QCoreApplication::translate("Recording", "Quillet 区域录屏 — clear text 0123456789 · H.264 / MP4");
+    int i = 0;
+    for (int y = 35; y < height; y += 30, ++i) {
+        const QRect box(0, y - 18, size.width(), 26);
+        const bool overlaps = box.intersects(band);
+        const bool within = band.contains(box);
+        if (overlaps && !within)
+            continue;
+        painter.setPen(QColor::fromRgb(within ? inside[i % 4] : outside[i % 4]));
+        painter.drawText(20, y, sample);
+    }
+    return picture;
+}
+
+Result recordRegion(const Options& options, Control& control, const ProgressCallback& progress, int syntheticMs)
+{
+    Result result;
+    if (control.stop.load())
+        return result;
+    const QSize size = options.region.size();
+    if (options.path.isEmpty() || QFileInfo::exists(options.path) || size.width() < 16 || size.height() < 16
+        || size.width() > 7680 || size.height() > 4320 || options.fps < 1 || options.fps > 60 || options.scale < 1
+        || options.scale > allowedOutputScale(size, options.fps)) {
+        result.error = tr("录屏路径已存在，或录制区域 / 帧率不可用");
+        return result;
+    }
+    const QString temporary = !options.temporary.isEmpty()
+        ? options.temporary
+        : options.path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.mp4");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        result.error = tr("无法写入录屏文件夹：%1").arg(file.errorString());
+        return result;
+    }
+    file.close();
+    return Recording(options, control, progress, syntheticMs, temporary).run();
+}
+
+Result recordScreen(const Options& options, Control& control, const ProgressCallback& progress)
+{
+    return recordRegion(options, control, progress, -1);
+}
+
+Result recordSynthetic(const Options& options, int syntheticMs, Control& control, const ProgressCallback& progress)
+{
+    return recordRegion(options, control, progress, std::max(1, syntheticMs));
+}
+
+} // namespace qx::capture::recording

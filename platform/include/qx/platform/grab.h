@@ -1,0 +1,56 @@
+#pragma once
+
+#include "qx/platform/errors.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Pictures of the screen from the X server: the monitors, and copies of one
+// region of the desktop in 32-bit BGRA with opaque pixels.
+namespace qx::platform::grab {
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool contains(const Rect& r) const
+    {
+        return r.x >= x && r.y >= y && r.x + r.width <= x + width && r.y + r.height <= y + height;
+    }
+    bool intersects(const Rect& r) const
+    {
+        return r.x < x + width && x < r.x + r.width && r.y < y + height && y < r.y + r.height;
+    }
+};
+
+// The monitors of the display named by DISPLAY, in desktop pixels; the whole
+// screen as one monitor when the server has no monitor list. Empty without a display.
+std::vector<Rect> monitors();
+
+class RegionGrabber {
+public:
+    ~RegionGrabber();
+    RegionGrabber(const RegionGrabber&) = delete;
+    RegionGrabber& operator=(const RegionGrabber&) = delete;
+
+    // A grabber of `region`. With `drawPointer` the mouse pointer is drawn
+    // into every copy (X images never hold it). Errors: invalidHandle
+    // without a display, notEnoughMemory when no copy buffer can be made.
+    static std::unique_ptr<RegionGrabber> open(const Rect& region, bool drawPointer, ErrorCode* error);
+
+    // Copies the region into `bgra` (width x height x 4 bytes, rows of
+    // width x 4). False when the server refused the copy.
+    bool grab(std::uint8_t* bgra);
+
+    // Shared memory carries the pictures (else each one is sent over the socket).
+    bool sharedMemory() const;
+    // The pointer's position in desktop pixels; false without one.
+    bool pointerPosition(int* x, int* y) const;
+
+private:
+    RegionGrabber();
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace qx::platform::grab

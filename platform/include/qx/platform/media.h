@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Writing MP4 files: one H.264 video stream fed NV12 pictures and an
+// optional AAC stream fed 16-bit stereo PCM at 48 kHz. Errors are HRESULTs,
+// the vocabulary of the callers' messages.
+namespace qx::platform::media {
+
+using HResult = std::uint32_t;
+
+inline constexpr HResult okResult = 0;
+inline constexpr HResult failResult = 0x80004005; // E_FAIL
+inline constexpr HResult notImplemented = 0x80004001; // E_NOTIMPL
+inline constexpr HResult invalidArgument = 0x80070057; // E_INVALIDARG
+inline constexpr HResult outOfMemory = 0x8007000E; // E_OUTOFMEMORY
+inline constexpr HResult unexpected = 0x8000FFFF; // E_UNEXPECTED
+inline constexpr HResult codecNotFound = 0xC00D5212; // no transform for the format
+
+// An FFmpeg error (negative AVERROR) as an HRESULT; errno-based ones keep
+// their Win32 number (0x8007xxxx).
+HResult fromAvError(int averror);
+
+// An errno value as an HRESULT (0x8007xxxx with the Win32 number).
+HResult fromErrno(int errnoValue);
+
+enum class RateMode {
+    ConstantQuality, // quality-based VBR at a fixed quantizer
+    Quality, // quality-based VBR from the quality percentage
+    PeakBitrate, // mean bitrate with a peak
+    Defaults, // the encoder's own defaults at the mean bitrate
+};
+
+struct VideoSettings {
+    int width = 0; // even
+    int height = 0; // even
+    int fps = 30;
+    int gop = 60;
+    RateMode mode = RateMode::ConstantQuality;
+    int quality = 80; // 0..100
+    int qp = 22; // 0..51
+    std::int64_t averageBitrate = 0;
+    std::int64_t meanBitrate = 0;
+    std::int64_t peakBitrate = 0;
+};
+
+class Mp4Sink {
+public:
+    ~Mp4Sink();
+    Mp4Sink(const Mp4Sink&) = delete;
+    Mp4Sink& operator=(const Mp4Sink&) = delete;
+
+    // Creates (or replaces) the file at `path`.
+    static std::unique_ptr<Mp4Sink> create(const std::string& path, HResult* error);
+
+    // Streams are added before begin(). The video encoder refuses settings
+    // it cannot take; the caller then tries others.
+    HResult addVideo(const VideoSettings& settings);
+    HResult addAudio();
+    HResult begin();
+
+    // Bytes per row the NV12 pictures must have (Y and UV planes alike).
+    int nv12Stride() const;
+    // One NV12 picture: `planes` holds height rows of Y, then height / 2 rows of UV,
+    // each nv12Stride() bytes; `time` in 100-ns units on the frame grid.
+    HResult writeVideo(const std::uint8_t* planes, std::int64_t time);
+    // Interleaved stereo samples, `frames` of them, starting at `time` (100-ns).
+    HResult writeAudio(const std::int16_t* samples, int frames, std::int64_t time);
+    // Drains the encoders and writes the index; the file is playable after it.
+    HResult finalize();
+
+    const std::string& encoderName() const;
+    bool hasAudio() const;
+
+private:
+    Mp4Sink();
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace qx::platform::media

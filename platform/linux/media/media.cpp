@@ -1,0 +1,384 @@
+#include "qx/platform/media.h"
+
+#include "qx/platform/errors.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace qx::platform::media {
+
+namespace {
+
+constexpr int audioRate = 48000;
+constexpr std::int64_t ticksPerSecond = 10'000'000;
+
+// x264's "superfast" keeps 1080p at 60 fps on two cores with room to spare
+// for capture and sound; "veryfast" saves ~15 % size but falls behind at
+// 1080p60 on two cores, and "ultrafast" doubles the size for little gain.
+constexpr const char* x264Preset = "superfast";
+
+} // namespace
+
+HResult fromErrno(int errnoValue)
+{
+    const ErrorCode code = qx::platform::fromErrno(errnoValue);
+    if (code == error::notEnoughMemory)
+        return outOfMemory;
+    if (code == error::invalidParameter)
+        return invalidArgument;
+    return 0x80070000u | (code & 0xFFFFu);
+}
+
+HResult fromAvError(int averror)
+{
+    if (averror >= 0)
+        return okResult;
+    switch (averror) {
+    case AVERROR_ENCODER_NOT_FOUND:
+    case AVERROR_MUXER_NOT_FOUND:
+        return codecNotFound;
+    case AVERROR_PATCHWELCOME:
+        return notImplemented;
+    case AVERROR_BUG:
+    case AVERROR_BUG2:
+    case AVERROR_EXTERNAL:
+    case AVERROR_UNKNOWN:
+    case AVERROR_EOF:
+        return failResult;
+    default:
+        break;
+    }
+    // AVERROR(e) is -e for every errno value.
+    if (averror > -4096)
+        return fromErrno(-averror);
+    return failResult;
+}
+
+struct Mp4Sink::State {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVStream* videoStream = nullptr;
+    AVFrame* videoFrame = nullptr;
+    int stride = 0;
+
+    AVCodecContext* audio = nullptr;
+    AVStream* audioStream = nullptr;
+    AVFrame* audioFrame = nullptr;
+    SwrContext* resampler = nullptr;
+    AVAudioFifo* fifo = nullptr;
+    std::int64_t audioNext = -1; // pts (samples) of the next encoded audio frame
+
+    AVPacket* packet = nullptr;
+    std::string name;
+    bool begun = false;
+    bool finished = false;
+
+    ~State()
+    {
+        if (format && format->pb && !(format->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&format->pb);
+        avformat_free_context(format);
+        avcodec_free_context(&video);
+        avcodec_free_context(&audio);
+        av_frame_free(&videoFrame);
+        av_frame_free(&audioFrame);
+        swr_free(&resampler);
+        if (fifo)
+            av_audio_fifo_free(fifo);
+        av_packet_free(&packet);
+    }
+
+    // Sends one frame (or null to drain) and writes every packet that comes out.
+    int encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame)
+    {
+        int status = avcodec_send_frame(codec, frame);
+        if (status < 0)
+            return status;
+        for (;;) {
+            status = avcodec_receive_packet(codec, packet);
+            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+                return 0;
+            if (status < 0)
+                return status;
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            status = av_interleaved_write_frame(format, packet);
+            if (status < 0)
+                return status;
+        }
+    }
+
+    // Encodes every whole AAC frame waiting in the FIFO; with `all`, the rest too.
+    int drainAudio(bool all)
+    {
+        const int frameSize = audio->frame_size;
+        while (av_audio_fifo_size(fifo) >= frameSize || (all && av_audio_fifo_size(fifo) > 0)) {
+            const int count = std::min(frameSize, av_audio_fifo_size(fifo));
+            av_frame_unref(audioFrame);
+            audioFrame->nb_samples = count;
+            audioFrame->format = audio->sample_fmt;
+            audioFrame->sample_rate = audioRate;
+            int status = av_channel_layout_copy(&audioFrame->ch_layout, &audio->ch_layout);
+            if (status >= 0)
+                status = av_frame_get_buffer(audioFrame, 0);
+            if (status < 0)
+                return status;
+            if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(audioFrame->data), count) < count)
+                return AVERROR_BUG;
+            audioFrame->pts = audioNext;
+            audioNext += count;
+            status = encode(audio, audioStream, audioFrame);
+            if (status < 0)
+                return status;
+        }
+        return 0;
+    }
+};
+
+Mp4Sink::Mp4Sink()
+    : state_(std::make_unique<State>())
+{
+}
+
+Mp4Sink::~Mp4Sink() = default;
+
+std::unique_ptr<Mp4Sink> Mp4Sink::create(const std::string& path, HResult* error)
+{
+    std::unique_ptr<Mp4Sink> writer(new Mp4Sink);
+    State& s = *writer->state_;
+    auto fail = [&](int status) {
+        if (error)
+            *error = fromAvError(status);
+        return nullptr;
+    };
+    int status = avformat_alloc_output_context2(&s.format, nullptr, "mp4", path.c_str());
+    if (status < 0 || !s.format)
+        return fail(status < 0 ? status : AVERROR_MUXER_NOT_FOUND);
+    status = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    if (status < 0)
+        return fail(status);
+    s.packet = av_packet_alloc();
+    s.videoFrame = av_frame_alloc();
+    s.audioFrame = av_frame_alloc();
+    if (!s.packet || !s.videoFrame || !s.audioFrame)
+        return fail(AVERROR(ENOMEM));
+    if (error)
+        *error = okResult;
+    return writer;
+}
+
+HResult Mp4Sink::addVideo(const VideoSettings& settings)
+{
+    State& s = *state_;
+    if (s.video || s.begun)
+        return unexpected;
+    if (settings.width < 2 || settings.height < 2 || (settings.width | settings.height) & 1 || settings.fps < 1)
+        return invalidArgument;
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec)
+        return codecNotFound;
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    if (!c)
+        return outOfMemory;
+    c->width = settings.width;
+    c->height = settings.height;
+    c->time_base = AVRational{1, settings.fps};
+    c->framerate = AVRational{settings.fps, 1};
+    c->pix_fmt = AV_PIX_FMT_NV12;
+    c->gop_size = settings.gop;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_range = AVCOL_RANGE_MPEG;
+    c->sample_aspect_ratio = AVRational{1, 1};
+    if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(c->priv_data, "profile", "high", 0);
+    av_opt_set(c->priv_data, "preset", x264Preset, 0);
+
+    switch (settings.mode) {
+    case RateMode::ConstantQuality:
+        av_opt_set_double(c->priv_data, "crf", std::clamp(settings.qp, 0, 51), 0);
+        break;
+    case RateMode::Quality:
+        // 100 % is visually lossless (crf 10), 0 % the coarsest useful (crf 46).
+        av_opt_set_double(c->priv_data, "crf", 46.0 - 0.36 * std::clamp(settings.quality, 0, 100), 0);
+        break;
+    case RateMode::PeakBitrate:
+        c->bit_rate = settings.meanBitrate;
+        c->rc_max_rate = settings.peakBitrate;
+        c->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(settings.peakBitrate, INT32_MAX));
+        break;
+    case RateMode::Defaults:
+        c->bit_rate = settings.averageBitrate;
+        break;
+    }
+
+    const int status = avcodec_open2(c, codec, nullptr);
+    if (status < 0) {
+        avcodec_free_context(&c);
+        return fromAvError(status);
+    }
+    AVStream* stream = avformat_new_stream(s.format, nullptr);
+    if (!stream) {
+        avcodec_free_context(&c);
+        return outOfMemory;
+    }
+    avcodec_parameters_from_context(stream->codecpar, c);
+    stream->time_base = c->time_base;
+    stream->avg_frame_rate = c->framerate;
+    s.video = c;
+    s.videoStream = stream;
+    s.stride = (settings.width + 63) & ~63;
+    s.name = std::string("x264 ") + x264Preset;
+    return okResult;
+}
+
+HResult Mp4Sink::addAudio()
+{
+    State& s = *state_;
+    if (s.audio || s.begun)
+        return unexpected;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!codec)
+        return codecNotFound;
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    if (!c)
+        return outOfMemory;
+    c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    c->sample_rate = audioRate;
+    av_channel_layout_default(&c->ch_layout, 2);
+    c->bit_rate = 128000;
+    c->profile = FF_PROFILE_AAC_LOW;
+    c->time_base = AVRational{1, audioRate};
+    if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int status = avcodec_open2(c, codec, nullptr);
+    AVStream* stream = status >= 0 ? avformat_new_stream(s.format, nullptr) : nullptr;
+    if (status >= 0 && !stream)
+        status = AVERROR(ENOMEM);
+    if (status >= 0) {
+        avcodec_parameters_from_context(stream->codecpar, c);
+        stream->time_base = c->time_base;
+        AVChannelLayout stereo;
+        av_channel_layout_default(&stereo, 2);
+        status = swr_alloc_set_opts2(
+            &s.resampler, &c->ch_layout, c->sample_fmt, audioRate, &stereo, AV_SAMPLE_FMT_S16, audioRate, 0, nullptr);
+        if (status >= 0)
+            status = swr_init(s.resampler);
+        s.fifo = status >= 0 ? av_audio_fifo_alloc(c->sample_fmt, 2, 4 * c->frame_size) : nullptr;
+        if (status >= 0 && !s.fifo)
+            status = AVERROR(ENOMEM);
+    }
+    if (status < 0) {
+        avcodec_free_context(&c);
+        swr_free(&s.resampler);
+        return fromAvError(status);
+    }
+    s.audio = c;
+    s.audioStream = stream;
+    return okResult;
+}
+
+HResult Mp4Sink::begin()
+{
+    State& s = *state_;
+    if (!s.video || s.begun)
+        return unexpected;
+    const int status = avformat_write_header(s.format, nullptr);
+    if (status < 0)
+        return fromAvError(status);
+    s.begun = true;
+    return okResult;
+}
+
+int Mp4Sink::nv12Stride() const
+{
+    return state_->stride;
+}
+
+HResult Mp4Sink::writeVideo(const std::uint8_t* planes, std::int64_t time)
+{
+    State& s = *state_;
+    if (!s.begun || s.finished)
+        return unexpected;
+    AVFrame* frame = s.videoFrame;
+    av_frame_unref(frame);
+    frame->format = AV_PIX_FMT_NV12;
+    frame->width = s.video->width;
+    frame->height = s.video->height;
+    // The caller's buffer is only borrowed for this call: the encoder copies it.
+    frame->data[0] = const_cast<std::uint8_t*>(planes);
+    frame->data[1] = const_cast<std::uint8_t*>(planes) + static_cast<std::ptrdiff_t>(s.stride) * s.video->height;
+    frame->linesize[0] = s.stride;
+    frame->linesize[1] = s.stride;
+    const int fps = s.video->framerate.num;
+    // Frames lie on the grid of 1 / fps; the next picture's time ends this one.
+    frame->pts = av_rescale(time, fps, ticksPerSecond);
+    const int status = s.encode(s.video, s.videoStream, frame);
+    frame->data[0] = frame->data[1] = nullptr;
+    return fromAvError(status);
+}
+
+HResult Mp4Sink::writeAudio(const std::int16_t* samples, int frames, std::int64_t time)
+{
+    State& s = *state_;
+    if (!s.begun || s.finished || !s.audio)
+        return unexpected;
+    if (frames <= 0)
+        return okResult;
+    if (s.audioNext < 0)
+        s.audioNext = av_rescale(time, audioRate, ticksPerSecond);
+    std::uint8_t* planar[2] = {nullptr, nullptr};
+    if (av_samples_alloc(planar, nullptr, 2, frames, s.audio->sample_fmt, 0) < 0)
+        return outOfMemory;
+    const std::uint8_t* input[1] = {reinterpret_cast<const std::uint8_t*>(samples)};
+    int status = swr_convert(s.resampler, planar, frames, input, frames);
+    if (status >= 0 && av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(planar), status) < status)
+        status = AVERROR(ENOMEM);
+    av_freep(&planar[0]);
+    if (status >= 0)
+        status = s.drainAudio(false);
+    return fromAvError(status);
+}
+
+HResult Mp4Sink::finalize()
+{
+    State& s = *state_;
+    if (!s.begun || s.finished)
+        return unexpected;
+    int status = 0;
+    if (s.audio) {
+        status = s.drainAudio(true);
+        if (status >= 0)
+            status = s.encode(s.audio, s.audioStream, nullptr);
+    }
+    if (status >= 0)
+        status = s.encode(s.video, s.videoStream, nullptr);
+    if (status >= 0)
+        status = av_write_trailer(s.format);
+    s.finished = true;
+    const int closed = avio_closep(&s.format->pb);
+    return fromAvError(status < 0 ? status : closed);
+}
+
+const std::string& Mp4Sink::encoderName() const
+{
+    return state_->name;
+}
+
+bool Mp4Sink::hasAudio() const
+{
+    return state_->audio != nullptr;
+}
+
+} // namespace qx::platform::media

@@ -1,0 +1,234 @@
+#include "qx/platform/grab.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace qx::platform::grab {
+
+namespace {
+
+xcb_screen_t* screenOf(xcb_connection_t* connection, int number)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; it.rem; ++i, xcb_screen_next(&it)) {
+        if (i == number)
+            return it.data;
+    }
+    return nullptr;
+}
+
+// Draws a premultiplied ARGB pointer picture over opaque BGRA pixels.
+void drawPointerPicture(
+    std::uint8_t* bgra, int width, int height, const std::uint32_t* argb, int pw, int ph, int left, int top)
+{
+    for (int row = std::max(0, -top); row < ph && top + row < height; ++row) {
+        std::uint8_t* line = bgra + static_cast<std::size_t>(top + row) * width * 4;
+        for (int col = std::max(0, -left); col < pw && left + col < width; ++col) {
+            const std::uint32_t p = argb[static_cast<std::size_t>(row) * pw + col];
+            const unsigned a = p >> 24;
+            if (!a)
+                continue;
+            std::uint8_t* d = line + static_cast<std::size_t>(left + col) * 4;
+            const unsigned inv = 255 - a;
+            d[0] = static_cast<std::uint8_t>(std::min(255u, (p & 0xFF) + (d[0] * inv + 127) / 255));
+            d[1] = static_cast<std::uint8_t>(std::min(255u, ((p >> 8) & 0xFF) + (d[1] * inv + 127) / 255));
+            d[2] = static_cast<std::uint8_t>(std::min(255u, ((p >> 16) & 0xFF) + (d[2] * inv + 127) / 255));
+        }
+    }
+}
+
+} // namespace
+
+std::vector<Rect> monitors()
+{
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    std::vector<Rect> result;
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return result;
+    }
+    if (xcb_screen_t* screen = screenOf(connection, screenNumber)) {
+        xcb_randr_get_monitors_reply_t* reply
+            = xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, screen->root, 1), nullptr);
+        if (reply) {
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem; xcb_randr_monitor_info_next(&it))
+                result.push_back({it.data->x, it.data->y, it.data->width, it.data->height});
+            std::free(reply);
+        }
+        if (result.empty())
+            result.push_back({0, 0, screen->width_in_pixels, screen->height_in_pixels});
+    }
+    xcb_disconnect(connection);
+    return result;
+}
+
+struct RegionGrabber::State {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    Rect region;
+    bool drawPointer = false;
+    bool xfixes = false;
+    xcb_shm_seg_t segment = 0;
+    std::uint8_t* shared = nullptr;
+
+    ~State()
+    {
+        if (segment)
+            xcb_shm_detach(connection, segment);
+        if (shared)
+            shmdt(shared);
+        if (connection)
+            xcb_disconnect(connection);
+    }
+
+    bool attachSharedMemory()
+    {
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection, &xcb_shm_id);
+        if (!ext || !ext->present)
+            return false;
+        const std::size_t bytes = static_cast<std::size_t>(region.width) * region.height * 4;
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0)
+            return false;
+        void* address = shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return false;
+        }
+        segment = xcb_generate_id(connection);
+        xcb_generic_error_t* failure = xcb_request_check(
+            connection, xcb_shm_attach_checked(connection, segment, static_cast<std::uint32_t>(id), 0));
+        // Marked for removal at once: it lives while both sides have it attached.
+        shmctl(id, IPC_RMID, nullptr);
+        if (failure) {
+            std::free(failure);
+            shmdt(address);
+            segment = 0;
+            return false;
+        }
+        shared = static_cast<std::uint8_t*>(address);
+        return true;
+    }
+
+    void overlayPointer(std::uint8_t* bgra)
+    {
+        if (!xfixes)
+            return;
+        xcb_xfixes_get_cursor_image_reply_t* image
+            = xcb_xfixes_get_cursor_image_reply(connection, xcb_xfixes_get_cursor_image(connection), nullptr);
+        if (!image)
+            return;
+        const std::uint32_t* argb = xcb_xfixes_get_cursor_image_cursor_image(image);
+        drawPointerPicture(bgra, region.width, region.height, argb, image->width, image->height,
+            image->x - image->xhot - region.x, image->y - image->yhot - region.y);
+        std::free(image);
+    }
+};
+
+RegionGrabber::RegionGrabber()
+    : state_(std::make_unique<State>())
+{
+}
+
+RegionGrabber::~RegionGrabber() = default;
+
+std::unique_ptr<RegionGrabber> RegionGrabber::open(const Rect& region, bool drawPointer, ErrorCode* errorOut)
+{
+    auto fail = [&](ErrorCode code) {
+        if (errorOut)
+            *errorOut = code;
+        return nullptr;
+    };
+    if (region.width < 1 || region.height < 1 || region.width > 32767 || region.height > 32767)
+        return fail(error::invalidParameter);
+    std::unique_ptr<RegionGrabber> grabber(new RegionGrabber);
+    State& s = *grabber->state_;
+    int screenNumber = 0;
+    s.connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(s.connection))
+        return fail(error::invalidHandle);
+    xcb_screen_t* screen = screenOf(s.connection, screenNumber);
+    if (!screen || screen->root_depth < 24)
+        return fail(error::notSupported);
+    s.root = screen->root;
+    s.region = region;
+    s.drawPointer = drawPointer;
+    if (drawPointer) {
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(s.connection, &xcb_xfixes_id);
+        if (ext && ext->present) {
+            xcb_xfixes_query_version_reply_t* version
+                = xcb_xfixes_query_version_reply(s.connection, xcb_xfixes_query_version(s.connection, 4, 0), nullptr);
+            s.xfixes = version != nullptr;
+            std::free(version);
+        }
+    }
+    s.attachSharedMemory();
+    if (errorOut)
+        *errorOut = error::success;
+    return grabber;
+}
+
+bool RegionGrabber::grab(std::uint8_t* bgra)
+{
+    State& s = *state_;
+    const Rect& r = s.region;
+    const std::size_t bytes = static_cast<std::size_t>(r.width) * r.height * 4;
+    const auto x = static_cast<std::int16_t>(r.x);
+    const auto y = static_cast<std::int16_t>(r.y);
+    const auto w = static_cast<std::uint16_t>(r.width);
+    const auto h = static_cast<std::uint16_t>(r.height);
+    if (s.shared) {
+        xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(s.connection,
+            xcb_shm_get_image(s.connection, s.root, x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, s.segment, 0), nullptr);
+        if (!reply)
+            return false;
+        std::free(reply);
+        std::memcpy(bgra, s.shared, bytes);
+    } else {
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            s.connection, xcb_get_image(s.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, s.root, x, y, w, h, ~0u), nullptr);
+        if (!reply)
+            return false;
+        const int length = xcb_get_image_data_length(reply);
+        if (length < 0 || static_cast<std::size_t>(length) < bytes) {
+            std::free(reply);
+            return false;
+        }
+        std::memcpy(bgra, xcb_get_image_data(reply), bytes);
+        std::free(reply);
+    }
+    for (std::size_t i = 3; i < bytes; i += 4)
+        bgra[i] = 0xFF;
+    if (s.drawPointer)
+        s.overlayPointer(bgra);
+    return true;
+}
+
+bool RegionGrabber::sharedMemory() const
+{
+    return state_->shared != nullptr;
+}
+
+bool RegionGrabber::pointerPosition(int* x, int* y) const
+{
+    State& s = *state_;
+    xcb_query_pointer_reply_t* reply
+        = xcb_query_pointer_reply(s.connection, xcb_query_pointer(s.connection, s.root), nullptr);
+    if (!reply)
+        return false;
+    *x = reply->root_x;
+    *y = reply->root_y;
+    std::free(reply);
+    return true;
+}
+
+} // namespace qx::platform::grab

@@ -1,0 +1,119 @@
+#include "capture/recording/audio_source.h"
+#include "capture/recording/audio_timeline.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace qx::capture::recording;
+
+namespace {
+
+std::vector<std::int16_t> packet(std::int64_t frames, std::int16_t value)
+{
+    return std::vector<std::int16_t>(static_cast<std::size_t>(frames) * 2, value);
+}
+
+} // namespace
+
+TEST(AudioTimeline, PacketsWithinFiftyMillisecondsContinueExactly)
+{
+    AudioTimeline timeline;
+    auto p = packet(480, 100);
+    timeline.place(1000, p.data(), 480, false);
+    EXPECT_EQ(timeline.expected(), 1480);
+    timeline.place(1480 + 2352, p.data(), 480, false); // 49 ms off: continues
+    EXPECT_EQ(timeline.chunks().back().start, 1480);
+    EXPECT_EQ(timeline.breaks(), 0);
+    timeline.place(1960 + 2448, p.data(), 480, false); // 51 ms off: restarts
+    EXPECT_EQ(timeline.chunks().back().start, 1960 + 2448);
+    EXPECT_EQ(timeline.breaks(), 1);
+    timeline.place(0, p.data(), 480, true); // a discontinuity never goes back in time
+    EXPECT_EQ(timeline.chunks().back().start, 1960 + 2448 + 480);
+    EXPECT_EQ(timeline.breaks(), 2);
+}
+
+TEST(AudioTimeline, SilenceStillTakesItsPlace)
+{
+    AudioTimeline timeline;
+    timeline.place(0, nullptr, 480, false);
+    EXPECT_EQ(timeline.expected(), 480);
+    std::vector<std::int32_t> mix(960, 7);
+    timeline.mixInto(mix.data(), 480, 0);
+    EXPECT_EQ(mix[0], 7);
+    EXPECT_EQ(timeline.chunks().size(), 1u);
+    timeline.place(0, nullptr, 0, false); // empty packets are ignored
+    EXPECT_EQ(timeline.packets(), 1);
+}
+
+TEST(AudioTimeline, SteadyDriftIsCorrectedByStretching)
+{
+    AudioTimeline timeline;
+    auto p = packet(480, 1);
+    std::int64_t arrival = 0;
+    for (int i = 0; i < 3000; ++i) {
+        timeline.place(arrival, p.data(), 480, false);
+        arrival += 481; // the device clock runs 0.2 % fast
+    }
+    EXPECT_EQ(timeline.breaks(), 0);
+    EXPECT_GT(timeline.framesCorrected(), 0);
+    // Once correcting, each packet of 480 frames grows by one frame.
+    EXPECT_EQ(timeline.chunks().back().frames(), 481);
+}
+
+TEST(AudioTimeline, LatePacketsMovePastTheWriter)
+{
+    AudioTimeline timeline;
+    auto p = packet(480, 1);
+    timeline.place(0, p.data(), 480, false);
+    std::vector<std::int32_t> mix(2 * 4800, 0);
+    timeline.mixInto(mix.data(), 4800, 0); // the writer is at 4800
+    timeline.place(480, p.data(), 480, false);
+    EXPECT_EQ(timeline.late(), 1);
+    EXPECT_EQ(timeline.chunks().back().start, 4800 + 480);
+    EXPECT_NE(timeline.statistics().indexOf("1 late (moved 100.0 ms)"), -1);
+}
+
+TEST(AudioTimeline, MapsOnlyPlausibleDeviceTimes)
+{
+    const std::int64_t now = 100'000'000;
+    EXPECT_EQ(mapPacketTime(now - 5'000'000, true, now, 480, 10'000'000), now - 5'000'000);
+    EXPECT_EQ(mapPacketTime(now - 10'000'001, true, now, 480, 10'000'000), now - 100'000); // over a second old
+    EXPECT_EQ(mapPacketTime(now + 1'000'001, true, now, 480, 10'000'000), now - 100'000); // too far ahead
+    EXPECT_EQ(mapPacketTime(now, false, now, 480, 10'000'000), now - 100'000); // marked bad
+}
+
+TEST(AudioWriter, MixesInTenMillisecondBlocksAndClips)
+{
+    AudioTimeline a, b;
+    auto loud = packet(1000, 30000);
+    a.place(0, loud.data(), 1000, false);
+    b.place(0, loud.data(), 1000, false);
+    AudioWriter writer(false);
+    std::vector<int> sizes;
+    std::vector<std::int16_t> first;
+    std::vector<std::int64_t> times;
+    writer.write(1000, {&a, &b}, [&](const std::int16_t* samples, int frames, std::int64_t time) {
+        sizes.push_back(frames);
+        times.push_back(time);
+        if (first.empty())
+            first.assign(samples, samples + 2);
+    });
+    EXPECT_EQ(sizes, (std::vector<int>{480, 480, 40}));
+    EXPECT_EQ(times, (std::vector<std::int64_t>{0, 100'000, 200'000}));
+    EXPECT_EQ(first, (std::vector<std::int16_t>{32767, 32767}));
+    EXPECT_EQ(writer.position(), 1000);
+}
+
+TEST(AudioWriter, SyntheticRecordingsCarryATestTone)
+{
+    AudioWriter writer(true);
+    std::vector<std::int16_t> all;
+    writer.write(48, {}, [&](const std::int16_t* samples, int frames, std::int64_t) {
+        all.insert(all.end(), samples, samples + frames * 2);
+    });
+    ASSERT_EQ(all.size(), 96u);
+    EXPECT_EQ(all[0], 0);
+    EXPECT_EQ(all[54], all[55]); // both channels
+    EXPECT_EQ(all[54], 4999); // frame 27, a quarter period of 440 Hz: the top, truncated
+}

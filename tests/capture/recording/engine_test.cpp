@@ -1,0 +1,204 @@
+#include "capture/recording/recording_engine.h"
+
+#include "mp4_probe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace qx::capture::recording;
+
+namespace {
+
+class RecordingEngine : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    Options options(QSize size, const char* name = "out.mp4")
+    {
+        Options o;
+        o.region = QRect(QPoint(0, 0), size);
+        o.path = dir.filePath(QString::fromLatin1(name));
+        return o;
+    }
+
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
+};
+
+} // namespace
+
+TEST_F(RecordingEngine, SyntheticRecordingGivesAnH264HighMp4)
+{
+    Control control;
+    std::vector<QString> stages;
+    const Options o = options(QSize(320, 240));
+    const Result r = recordSynthetic(o, 1000, control, [&](const Progress& p) {
+        if (stages.empty() || stages.back() != p.stage)
+            stages.push_back(p.stage);
+    });
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.path, o.path);
+    EXPECT_EQ(files(), QStringList{"out.mp4"}); // the temporary file was moved
+    EXPECT_EQ(r.stage, "finalize MP4");
+    EXPECT_EQ(r.rate, "quality 80, QP 22");
+    EXPECT_EQ(r.scale, 1);
+    EXPECT_EQ(r.percent, -1);
+    EXPECT_GE(r.elapsed, 1000);
+    EXPECT_EQ(r.bytes, QFile(o.path).size());
+    EXPECT_TRUE(r.timing.startsWith("read ")) << r.timing.toStdString();
+    const std::vector<QString> expected{"media startup", "graphics device", "encoder startup", "audio startup",
+        "screen capture startup", "encoding", "capture shutdown", "finalize MP4"};
+    EXPECT_EQ(stages, expected);
+
+    const Mp4Facts facts = probeMp4(r.path);
+    ASSERT_TRUE(facts.opened);
+    EXPECT_EQ(facts.videoCodec, "h264");
+    EXPECT_EQ(facts.profile, 100);
+    EXPECT_EQ(facts.width, 320);
+    EXPECT_EQ(facts.height, 240);
+    EXPECT_EQ(facts.videoPackets, r.frames);
+    EXPECT_GE(r.frames, 25);
+    EXPECT_LE(r.frames, 31);
+    EXPECT_TRUE(facts.audioCodec.isEmpty());
+}
+
+TEST_F(RecordingEngine, SoundAddsAnAacStream)
+{
+    Control control;
+    Options o = options(QSize(64, 48));
+    o.systemAudio = true; // a synthetic recording's sound is the test tone
+    const Result r = recordSynthetic(o, 500, control, {});
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    const Mp4Facts facts = probeMp4(r.path);
+    EXPECT_EQ(facts.audioCodec, "aac");
+    EXPECT_EQ(facts.audioRate, 48000);
+    EXPECT_EQ(facts.audioChannels, 2);
+}
+
+TEST_F(RecordingEngine, OddSizesAreRoundedUpAndDoublingDoubles)
+{
+    Control control;
+    Result r = recordSynthetic(options(QSize(323, 241), "odd.mp4"), 200, control, {});
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    Mp4Facts facts = probeMp4(r.path);
+    EXPECT_EQ(facts.width, 324);
+    EXPECT_EQ(facts.height, 242);
+
+    Options doubled = options(QSize(161, 121), "double.mp4");
+    doubled.scale = 2;
+    r = recordSynthetic(doubled, 200, control, {});
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.scale, 2);
+    facts = probeMp4(r.path);
+    EXPECT_EQ(facts.width, 322);
+    EXPECT_EQ(facts.height, 242);
+}
+
+TEST_F(RecordingEngine, RefusesBadRequestsBeforeMakingAnyFile)
+{
+    QFile existing(dir.filePath("taken.mp4"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    struct Case {
+        QSize size;
+        int fps;
+        int scale;
+        const char* name;
+    };
+    const Case cases[] = {
+        {{15, 100}, 30, 1, "a.mp4"},
+        {{7681, 100}, 30, 1, "a.mp4"},
+        {{100, 4321}, 30, 1, "a.mp4"},
+        {{100, 100}, 0, 1, "a.mp4"},
+        {{100, 100}, 61, 1, "a.mp4"},
+        {{3840, 2160}, 30, 2, "a.mp4"},
+        {{100, 100}, 30, 1, "taken.mp4"},
+        {{100, 100}, 30, 0, "a.mp4"},
+    };
+    for (const Case& c : cases) {
+        Control control;
+        Options o = options(c.size, c.name);
+        o.fps = c.fps;
+        o.scale = c.scale;
+        const Result r = recordSynthetic(o, 100, control, {});
+        EXPECT_EQ(r.error, QString::fromUtf8("录屏路径已存在，或录制区域 / 帧率不可用")) << c.size.width();
+        EXPECT_TRUE(r.path.isEmpty());
+    }
+    Options noPath = options(QSize(100, 100));
+    noPath.path.clear();
+    Control control;
+    EXPECT_FALSE(recordSynthetic(noPath, 100, control, {}).error.isEmpty());
+    EXPECT_EQ(files(), QStringList{"taken.mp4"});
+}
+
+TEST_F(RecordingEngine, StopBeforeTheStartRecordsNothing)
+{
+    Control control;
+    control.stop = 1;
+    const Result r = recordSynthetic(options(QSize(100, 100)), 1000, control, {});
+    EXPECT_TRUE(r.error.isEmpty());
+    EXPECT_TRUE(r.path.isEmpty());
+    EXPECT_EQ(r.frames, 0);
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(RecordingEngine, DiscardLeavesNoFile)
+{
+    Control control;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        control.discard = 1;
+        control.stop = 1;
+    });
+    const Result r = recordSynthetic(options(QSize(100, 100)), 10000, control, {});
+    stopper.join();
+    EXPECT_TRUE(r.path.isEmpty());
+    EXPECT_TRUE(r.error.isEmpty());
+    EXPECT_GT(r.frames, 0);
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(RecordingEngine, AFileThatAppearsAtThePathKeepsTheTemporaryOne)
+{
+    Control control;
+    const Options o = options(QSize(100, 100));
+    std::thread intruder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QFile file(o.path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    });
+    const Result r = recordSynthetic(o, 600, control, {});
+    intruder.join();
+    EXPECT_TRUE(r.path.endsWith(".partial.mp4")) << r.path.toStdString();
+    EXPECT_EQ(r.error, QString::fromUtf8("无法完成保存，录制文件保留在：%1").arg(r.path));
+    EXPECT_TRUE(probeMp4(r.path).opened); // finalized and playable
+}
+
+TEST_F(RecordingEngine, APauseIsLeftOutOfTheRecording)
+{
+    Control control;
+    std::thread pauser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        control.paused = 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        control.paused = 0;
+    });
+    const auto began = std::chrono::steady_clock::now();
+    Options o = options(QSize(100, 100));
+    o.fps = 20;
+    const Result r = recordSynthetic(o, 800, control, {});
+    const auto wall = std::chrono::steady_clock::now() - began;
+    pauser.join();
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_GE(wall, std::chrono::milliseconds(1700));
+    const Mp4Facts facts = probeMp4(r.path);
+    // 0.8 s of recording time at 20 fps, frames on the grid without the pause.
+    EXPECT_GE(r.frames, 14);
+    EXPECT_LE(r.frames, 17);
+    EXPECT_LE(facts.lastVideoPts, 16);
+}

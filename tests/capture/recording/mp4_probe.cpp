@@ -1,0 +1,97 @@
+#include "mp4_probe.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+Mp4Facts probeMp4(const QString& path)
+{
+    Mp4Facts facts;
+    AVFormatContext* format = nullptr;
+    const QByteArray name = path.toLocal8Bit();
+    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
+        return facts;
+    if (avformat_find_stream_info(format, nullptr) < 0) {
+        avformat_close_input(&format);
+        return facts;
+    }
+    facts.opened = true;
+    facts.durationSeconds = format->duration > 0 ? static_cast<double>(format->duration) / AV_TIME_BASE : 0;
+    int videoIndex = -1;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* p = format->streams[i]->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO) {
+            videoIndex = static_cast<int>(i);
+            facts.videoCodec = QString::fromLatin1(avcodec_get_name(p->codec_id));
+            facts.profile = p->profile;
+            facts.width = p->width;
+            facts.height = p->height;
+        } else if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
+            facts.audioCodec = QString::fromLatin1(avcodec_get_name(p->codec_id));
+            facts.audioRate = p->sample_rate;
+            facts.audioChannels = p->ch_layout.nb_channels;
+        }
+    }
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == videoIndex) {
+            ++facts.videoPackets;
+            const AVStream* stream = format->streams[videoIndex];
+            const std::int64_t pts = av_rescale_q(packet->pts, stream->time_base, av_inv_q(stream->avg_frame_rate));
+            facts.lastVideoPts = std::max(facts.lastVideoPts, pts);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return facts;
+}
+
+std::vector<QImage> decodeFrames(const QString& path)
+{
+    std::vector<QImage> frames;
+    AVFormatContext* format = nullptr;
+    const QByteArray name = path.toLocal8Bit();
+    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
+        return frames;
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = index >= 0 ? avcodec_find_decoder(format->streams[index]->codecpar->codec_id) : nullptr;
+    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!context || avcodec_parameters_to_context(context, format->streams[index]->codecpar) < 0
+        || avcodec_open2(context, codec, nullptr) < 0) {
+        avcodec_free_context(&context);
+        avformat_close_input(&format);
+        return frames;
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* scaler = nullptr;
+    auto take = [&] {
+        while (avcodec_receive_frame(context, frame) >= 0) {
+            QImage image(frame->width, frame->height, QImage::Format_RGB32);
+            scaler
+                = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                    frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+            uint8_t* planes[1] = {image.bits()};
+            int pitches[1] = {static_cast<int>(image.bytesPerLine())};
+            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches);
+            frames.push_back(image);
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0)
+            take();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(context, nullptr);
+    take();
+    sws_freeContext(scaler);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+    return frames;
+}

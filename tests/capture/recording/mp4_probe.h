@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// What a test needs to know of an MP4 file, read back with FFmpeg.
+struct Mp4Facts {
+    bool opened = false;
+    QString videoCodec; // "h264"
+    int profile = -1; // 100 for High
+    int width = 0;
+    int height = 0;
+    std::int64_t videoPackets = 0;
+    std::int64_t lastVideoPts = -1; // in frames of 1 / fps
+    double durationSeconds = 0;
+    QString audioCodec; // "aac" when there is sound
+    int audioRate = 0;
+    int audioChannels = 0;
+};
+
+Mp4Facts probeMp4(const QString& path);
+
+// The decoded pictures of the video stream, as RGB.
+std::vector<QImage> decodeFrames(const QString& path);

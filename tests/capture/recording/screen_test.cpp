@@ -1,0 +1,105 @@
+#include "capture/recording/recording_engine.h"
+
+#include "mp4_probe.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace qx::capture::recording;
+
+namespace {
+
+// A plain red X window, moved by the test while it is recorded.
+class RedWindow {
+public:
+    RedWindow(int x, int y)
+    {
+        connection_ = xcb_connect(nullptr, nullptr);
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        const std::uint32_t values[] = {0xFF0000, 1};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, static_cast<std::int16_t>(x),
+            static_cast<std::int16_t>(y), 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(connection_, window_);
+        xcb_aux_sync();
+    }
+    ~RedWindow() { xcb_disconnect(connection_); }
+    void moveTo(int x, int y)
+    {
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+        xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        xcb_aux_sync();
+    }
+
+private:
+    void xcb_aux_sync()
+    {
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+};
+
+bool reddish(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+}
+
+} // namespace
+
+TEST(ScreenRecording, RecordsAMovingWindowFromTheXServer)
+{
+    RedWindow window(50, 50);
+    QTemporaryDir dir;
+    Options o;
+    o.region = QRect(0, 0, 400, 200);
+    o.path = dir.filePath("screen.mp4");
+    o.cursor = false;
+    Control control;
+    std::thread mover([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        window.moveTo(250, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        control.stop = 1;
+    });
+    const Result r = recordScreen(o, control, {});
+    mover.join();
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_TRUE(r.screen.startsWith("X11")) << r.screen.toStdString();
+    const std::vector<QImage> frames = decodeFrames(r.path);
+    ASSERT_GE(frames.size(), 10u);
+    EXPECT_TRUE(reddish(frames.front().pixel(100, 100)));
+    EXPECT_FALSE(reddish(frames.front().pixel(300, 100)));
+    EXPECT_TRUE(reddish(frames.back().pixel(300, 100)));
+    EXPECT_FALSE(reddish(frames.back().pixel(100, 100)));
+}
+
+TEST(ScreenRecording, RegionsOutsideOrAcrossTheScreenAreRefused)
+{
+    QTemporaryDir dir;
+    struct Case {
+        QRect region;
+        const char* message;
+    };
+    const Case cases[] = {
+        {QRect(5000, 5000, 100, 100), "录屏失败：recording display（0x80070057）"},
+        {QRect(1900, 0, 100, 100), "录屏失败：recording region crosses displays（0x80070057）"},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        o.region = c.region;
+        o.path = dir.filePath("x.mp4");
+        Control control;
+        const Result r = recordScreen(o, control, {});
+        EXPECT_EQ(r.error, QString::fromUtf8(c.message));
+        EXPECT_TRUE(r.path.isEmpty());
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}

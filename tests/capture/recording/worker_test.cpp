@@ -1,0 +1,232 @@
+#include "capture/recording/worker_process.h"
+
+#include "mp4_probe.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+using namespace qx::capture::recording;
+
+namespace {
+
+// The worker started as the supervisor starts it, with piped standard input and output.
+class Worker {
+public:
+    Worker()
+    {
+        int in[2], out[2];
+        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const char* program = std::getenv("RECORDING_WORKER");
+        char* argv[] = {const_cast<char*>(program), const_cast<char*>("--recording-worker"), nullptr};
+        EXPECT_EQ(posix_spawn(&pid_, program, &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+    }
+    ~Worker()
+    {
+        closeInput();
+        ::close(output_);
+        if (pid_ > 0)
+            exitCode();
+    }
+
+    void send(const std::string& text)
+    {
+        ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void closeInput()
+    {
+        if (input_ >= 0)
+            ::close(input_);
+        input_ = -1;
+    }
+    // Everything the worker writes until it closes its output.
+    std::string readAll()
+    {
+        std::string all;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(output_, buffer, sizeof buffer)) > 0)
+            all.append(buffer, static_cast<std::size_t>(got));
+        return all;
+    }
+    // The next line, waiting at most `ms`.
+    std::string readLine(int ms)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const std::size_t end = pending_.find('\n');
+            if (end != std::string::npos) {
+                std::string line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return line;
+            }
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{output_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                return {};
+            char buffer[4096];
+            const ssize_t got = ::read(output_, buffer, sizeof buffer);
+            if (got <= 0)
+                return {};
+            pending_.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    int exitCode()
+    {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string pending_;
+};
+
+QJsonObject parse(const std::string& line)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+}
+
+std::string recordRequest(const QString& path, int syntheticMs)
+{
+    return R"({"operation":"record","path":")" + path.toStdString()
+        + R"(","region":[0,0,96,64],"fps":30,"syntheticMs":)" + std::to_string(syntheticMs) + "}\n";
+}
+
+} // namespace
+
+TEST(RecordingWorker, RefusesRequestsItCannotUse)
+{
+    const std::string cases[] = {
+        "not json\n",
+        "{\"operation\":\"paint\"}\n",
+        "[1,2]\n",
+        std::string(70'000, 'x'),
+    };
+    for (const std::string& request : cases) {
+        Worker worker;
+        worker.send(request);
+        worker.closeInput();
+        EXPECT_EQ(worker.readAll(), "");
+        EXPECT_EQ(worker.exitCode(), 2) << request.substr(0, 20);
+    }
+}
+
+TEST(RecordingWorker, GivesUpWithoutARequest)
+{
+    Worker worker;
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(worker.readAll(), "");
+    EXPECT_EQ(worker.exitCode(), 2);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(4900));
+}
+
+TEST(RecordingWorker, RecordsARequestSentInPieces)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("w.mp4");
+    const std::string request = recordRequest(path, 400);
+    Worker worker;
+    for (std::size_t i = 0; i < 3; ++i) {
+        worker.send(request.substr(i * request.size() / 3, request.size() / 3 + (i == 2 ? request.size() % 3 : 0)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    QJsonObject line;
+    int progressLines = 0;
+    for (;;) {
+        const std::string text = worker.readLine(10000);
+        ASSERT_FALSE(text.empty());
+        line = parse(text);
+        ASSERT_FALSE(line.isEmpty()) << text;
+        if (line.value("done").toBool())
+            break;
+        ++progressLines;
+        EXPECT_EQ(line.size(), 12);
+    }
+    EXPECT_GE(progressLines, 6); // one for every stage at least
+    EXPECT_EQ(line.value("path").toString(), path);
+    EXPECT_EQ(line.value("error").toString(), "");
+    EXPECT_GT(line.value("frames").toInt(), 5);
+    EXPECT_EQ(probeMp4(path).width, 96);
+    worker.closeInput();
+    EXPECT_EQ(worker.exitCode(), 0);
+}
+
+TEST(RecordingWorker, ClosedInputDiscardsTheRecordingButStillAnswers)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("gone.mp4");
+    Worker worker;
+    worker.send(recordRequest(path, 20000));
+    ASSERT_FALSE(worker.readLine(5000).empty());
+    worker.closeInput();
+    QJsonObject last;
+    for (std::string text; !(text = worker.readLine(10000)).empty();)
+        last = parse(text);
+    EXPECT_TRUE(last.value("done").toBool());
+    EXPECT_EQ(last.value("path").toString(), "");
+    EXPECT_EQ(worker.exitCode(), 0);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(RecordingWorker, ControlLinesApplyInOrder)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    InputBuffer input;
+    input.fd = fds[0];
+    Control control;
+    Options options;
+    options.region = QRect(100, 200, 640, 480);
+    options.clickStream = std::make_shared<ClickStream>(options.region);
+    options.keyStream = std::make_shared<KeyStream>();
+    const std::string lines = "{\"stop\":true,\"paused\":true}\n{\"stop\":false,\"discard\":false}\r\n"
+                              "{\"clicks\":[[5,7,1234,false],[1,2,3]],\"keys\":[[9,65,1,true,false,true,0,97,0],[1]]}\n"
+                              "garbage\n";
+    ASSERT_EQ(::write(fds[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    std::jthread reader([&](std::stop_token stop) { controlReader(8, input, control, options, stop); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(control.stop.load(), 1); // once set it stays set
+    EXPECT_EQ(control.paused.load(), 0); // a line without "paused" un-pauses
+    const ClickBatch clicks = options.clickStream->snapshot();
+    ASSERT_EQ(clicks.count, 1);
+    EXPECT_EQ(clicks.clicks[0].x, 5);
+    EXPECT_EQ(clicks.clicks[0].y, 7);
+    EXPECT_EQ(clicks.clicks[0].time, 1234);
+    const KeyBatch keys = options.keyStream->snapshot();
+    ASSERT_EQ(keys.count, 1);
+    EXPECT_EQ(keys.events[0].key, 65);
+    EXPECT_EQ(keys.events[0].text[0], u'a');
+    ::close(fds[1]);
+    reader.join(); // the end of input ends the reader
+    EXPECT_EQ(control.discard.load(), 1);
+    ::close(fds[0]);
+}
