@@ -1,0 +1,287 @@
+#include "capture/ocr/detection.h"
+
+#include "capture/ocr/engine.h"
+#include "capture/ocr/line_reading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace qx::capture::ocr {
+
+namespace {
+
+constexpr float maskThreshold = 0.3f;
+constexpr float leastScore = 0.5f;
+constexpr int mostBoxes = 1000;
+
+double cross(QPointF a, QPointF b)
+{
+    return a.x() * b.y() - a.y() * b.x();
+}
+
+double roundAway(double value)
+{
+    return std::round(value); // std::round rounds halves away from zero
+}
+
+int inputSide(int side)
+{
+    return std::max(32, 32 * int(std::lround(side / 32.0)));
+}
+
+} // namespace
+
+Box AxisRect::corners() const
+{
+    return {minU * u + minV * v, maxU * u + minV * v, maxU * u + maxV * v, minU * u + maxV * v};
+}
+
+std::optional<AxisRect> minAreaRect(std::vector<QPointF> points)
+{
+    std::sort(points.begin(), points.end(),
+        [](QPointF a, QPointF b) { return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y()); });
+    // Andrew's monotone chain; points without a strict turn leave the hull.
+    std::vector<QPointF> hull;
+    if (points.size() >= 3) {
+        hull.resize(2 * points.size());
+        size_t k = 0;
+        for (const QPointF& p : points) {
+            while (k >= 2 && cross(hull[k - 1] - hull[k - 2], p - hull[k - 2]) <= 0)
+                --k;
+            hull[k++] = p;
+        }
+        for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+            const QPointF& p = points[i];
+            while (k >= lower && cross(hull[k - 1] - hull[k - 2], p - hull[k - 2]) <= 0)
+                --k;
+            hull[k++] = p;
+        }
+        hull.resize(k - 1);
+    }
+    if (hull.size() < 3)
+        return std::nullopt;
+
+    std::optional<AxisRect> best;
+    double bestArea = 0;
+    for (size_t i = 0; i < hull.size(); ++i) {
+        const QPointF edge = hull[(i + 1) % hull.size()] - hull[i];
+        const double length = std::hypot(edge.x(), edge.y());
+        if (length == 0)
+            continue;
+        AxisRect r;
+        r.u = edge / length;
+        r.v = QPointF(-r.u.y(), r.u.x());
+        r.minU = r.minV = std::numeric_limits<double>::max();
+        r.maxU = r.maxV = std::numeric_limits<double>::lowest();
+        for (const QPointF& p : hull) {
+            const double pu = QPointF::dotProduct(p, r.u);
+            const double pv = QPointF::dotProduct(p, r.v);
+            r.minU = std::min(r.minU, pu);
+            r.maxU = std::max(r.maxU, pu);
+            r.minV = std::min(r.minV, pv);
+            r.maxV = std::max(r.maxV, pv);
+        }
+        const double area = (r.maxU - r.minU) * (r.maxV - r.minV);
+        if (!best || area < bestArea) {
+            best = r;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+float boxScore(const float* map, int mapWidth, int mapHeight, const Box& p)
+{
+    double minX = p[0].x(), maxX = p[0].x(), minY = p[0].y(), maxY = p[0].y();
+    for (const QPointF& q : p) {
+        minX = std::min(minX, q.x());
+        maxX = std::max(maxX, q.x());
+        minY = std::min(minY, q.y());
+        maxY = std::max(maxY, q.y());
+    }
+    const int x0 = std::clamp(int(std::floor(minX)), 0, mapWidth - 1);
+    const int x1 = std::clamp(int(std::ceil(maxX)), 0, mapWidth - 1);
+    const int y0 = std::clamp(int(std::floor(minY)), 0, mapHeight - 1);
+    const int y1 = std::clamp(int(std::ceil(maxY)), 0, mapHeight - 1);
+    std::array<double, 4> lengths;
+    for (int i = 0; i < 4; ++i) {
+        const QPointF edge = p[(i + 1) % 4] - p[i];
+        lengths[i] = std::max(std::hypot(edge.x(), edge.y()), 1e-9);
+    }
+    const double sign = cross(p[1] - p[0], p[2] - p[0]) >= 0 ? 1.0 : -1.0;
+    double sum = 0;
+    long count = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            bool inside = true;
+            for (int i = 0; i < 4 && inside; ++i)
+                inside = sign * cross(p[(i + 1) % 4] - p[i], QPointF(x, y) - p[i]) >= -0.5 * lengths[i];
+            if (inside) {
+                sum += map[size_t(y) * mapWidth + x];
+                ++count;
+            }
+        }
+    }
+    return count ? float(sum / count) : 0.0f;
+}
+
+QList<Box> boxesFromProbabilities(const float* map, int mapWidth, int mapHeight, int width, int height)
+{
+    // 0 clear, 1 set, 2 visited.
+    std::vector<uchar> mask(size_t(mapWidth) * mapHeight, 0);
+    auto above = [&](int x, int y) { return x >= 0 && y >= 0 && map[size_t(y) * mapWidth + x] > maskThreshold; };
+    for (int y = 0; y < mapHeight; ++y) {
+        for (int x = 0; x < mapWidth; ++x) {
+            if (above(x, y) || above(x - 1, y) || above(x, y - 1) || above(x - 1, y - 1))
+                mask[size_t(y) * mapWidth + x] = 1;
+        }
+    }
+
+    QList<Box> boxes;
+    std::vector<int> stack;
+    std::vector<int> region;
+    std::vector<int> rowLeft, rowRight;
+    for (int start = 0; start < mapWidth * mapHeight && boxes.size() < mostBoxes; ++start) {
+        if (mask[start] != 1)
+            continue;
+        region.clear();
+        stack.assign(1, start);
+        mask[start] = 2;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            region.push_back(at);
+            const int x = at % mapWidth;
+            const int y = at / mapWidth;
+            for (int ny = std::max(0, y - 1); ny <= std::min(mapHeight - 1, y + 1); ++ny) {
+                for (int nx = std::max(0, x - 1); nx <= std::min(mapWidth - 1, x + 1); ++nx) {
+                    const int next = ny * mapWidth + nx;
+                    if (mask[next] == 1) {
+                        mask[next] = 2;
+                        stack.push_back(next);
+                    }
+                }
+            }
+        }
+
+        // The outline: the leftmost and rightmost pixel of every row.
+        int top = mapHeight, bottom = -1;
+        for (int at : region) {
+            top = std::min(top, at / mapWidth);
+            bottom = std::max(bottom, at / mapWidth);
+        }
+        rowLeft.assign(bottom - top + 1, mapWidth);
+        rowRight.assign(bottom - top + 1, -1);
+        for (int at : region) {
+            const int r = at / mapWidth - top;
+            rowLeft[r] = std::min(rowLeft[r], at % mapWidth);
+            rowRight[r] = std::max(rowRight[r], at % mapWidth);
+        }
+        std::vector<QPointF> outline;
+        for (int r = 0; r <= bottom - top; ++r) {
+            if (rowRight[r] < 0)
+                continue;
+            outline.emplace_back(rowLeft[r], top + r);
+            if (rowRight[r] != rowLeft[r])
+                outline.emplace_back(rowRight[r], top + r);
+        }
+        std::optional<AxisRect> rect = minAreaRect(std::move(outline));
+        if (!rect)
+            continue;
+        const double a = rect->maxU - rect->minU;
+        const double b = rect->maxV - rect->minV;
+        if (std::min(a, b) < 3)
+            continue;
+        if (boxScore(map, mapWidth, mapHeight, rect->corners()) < leastScore)
+            continue;
+        const double d = a * b * 1.6 / (2 * (a + b));
+        rect->minU -= d;
+        rect->maxU += d;
+        rect->minV -= d;
+        rect->maxV += d;
+        if (std::min(a + 2 * d, b + 2 * d) < 5)
+            continue;
+
+        Box grown = rect->corners();
+        for (QPointF& q : grown) {
+            q.setX(std::clamp(roundAway(q.x() / mapWidth * width), 0.0, double(width)));
+            q.setY(std::clamp(roundAway(q.y() / mapHeight * height), 0.0, double(height)));
+        }
+        std::stable_sort(grown.begin(), grown.end(), [](QPointF l, QPointF r) { return l.x() < r.x(); });
+        const bool firstOnTop = grown[0].y() <= grown[1].y();
+        const bool thirdOnTop = grown[2].y() <= grown[3].y();
+        Box box{firstOnTop ? grown[0] : grown[1], thirdOnTop ? grown[2] : grown[3], thirdOnTop ? grown[3] : grown[2],
+            firstOnTop ? grown[1] : grown[0]};
+        for (QPointF& q : box) {
+            q.setX(std::trunc(std::clamp(q.x(), 0.0, double(width - 1))));
+            q.setY(std::trunc(std::clamp(q.y(), 0.0, double(height - 1))));
+        }
+        const QPointF across = box[1] - box[0];
+        const QPointF down = box[3] - box[0];
+        if (std::trunc(std::hypot(across.x(), across.y())) <= 3 || std::trunc(std::hypot(down.x(), down.y())) <= 3)
+            continue;
+        boxes.append(box);
+    }
+    return boxes;
+}
+
+QList<Box> detect(Engine& engine, const QImage& picture)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    const int inputWidth = inputSide(w);
+    const int inputHeight = inputSide(h);
+    const QImage scaled = fitPicture(picture, inputWidth, inputHeight);
+    std::vector<float> tensor(size_t(3) * inputWidth * inputHeight);
+    fillLineTensor(scaled, tensor.data(), inputWidth);
+    OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), tensor, {1, 3, inputHeight, inputWidth});
+    std::vector<OrtPtr<OrtValue>> outputs
+        = runSession(engine.detector.get(), engine.detectorInput, input.get(), {engine.detectorOutput});
+    const std::vector<int64_t> shape = tensorShape(outputs[0].get());
+    if (shape.size() != 4 || shape[2] != inputHeight || shape[3] != inputWidth)
+        throw std::runtime_error("unexpected detection output");
+    return boxesFromProbabilities(tensorData(outputs[0].get()), inputWidth, inputHeight, w, h);
+}
+
+bool detectInBands(const BandContext& context, int bandRows)
+{
+    QList<StripBox>& out = *context.boxes;
+    const qsizetype first = out.size();
+    const int height = context.strip.height();
+    for (int off = 0;;) {
+        const int band = std::min(height - off, bandRows);
+        const int end = off + band;
+        const int lower = off == 0 ? -1 : off + 80;
+        const int upper = end >= height ? height + 1 : end - 80;
+        const QImage picture = band == height ? context.strip : context.strip.copy(0, off, context.strip.width(), band);
+        const QList<Box> boxes = detect(*context.engine, picture);
+        for (const Box& box : boxes) {
+            const double centre = (box[0].y() + box[2].y()) / 2 + off;
+            if (centre < lower || centre >= upper)
+                continue;
+            double smallest = box[0].y(), largest = box[0].y();
+            for (const QPointF& q : box) {
+                smallest = std::min(smallest, q.y());
+                largest = std::max(largest, q.y());
+            }
+            if (bandRows < 2000 && ((off > 0 && smallest <= 3) || (end < height && largest >= band - 3))) {
+                out.resize(first);
+                return false;
+            }
+            StripBox mapped{context.stripIndex, {}};
+            for (int i = 0; i < 4; ++i) {
+                mapped.box[i] = QPointF(
+                    std::clamp((context.left + box[i].x()) / context.scale, 0.0, double(context.workingWidth)),
+                    std::clamp((off + box[i].y() - context.pad) / context.scale, 0.0, double(context.workingHeight)));
+            }
+            out.append(mapped);
+        }
+        if (end >= height)
+            return true;
+        off = end - 160;
+    }
+}
+
+} // namespace qx::capture::ocr

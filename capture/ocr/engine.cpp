@@ -1,0 +1,203 @@
+#include "capture/ocr/engine.h"
+
+#include "capture/ocr/components.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+namespace qx::capture::ocr {
+
+namespace {
+
+std::mutex tablePathMutex;
+QString tablePath;
+
+OrtAllocator* defaultAllocator()
+{
+    OrtAllocator* allocator = nullptr;
+    check(ort().GetAllocatorWithDefaultOptions(&allocator));
+    return allocator;
+}
+
+std::string inputName(const OrtSession* session, size_t index)
+{
+    OrtAllocator* allocator = defaultAllocator();
+    char* name = nullptr;
+    check(ort().SessionGetInputName(session, index, allocator, &name));
+    return takeAllocated(allocator, name);
+}
+
+std::string outputName(const OrtSession* session, size_t index)
+{
+    OrtAllocator* allocator = defaultAllocator();
+    char* name = nullptr;
+    check(ort().SessionGetOutputName(session, index, allocator, &name));
+    return takeAllocated(allocator, name);
+}
+
+std::optional<QString> metadataValue(const OrtSession* session, const char* key)
+{
+    OrtModelMetadata* raw = nullptr;
+    check(ort().SessionGetModelMetadata(session, &raw));
+    OrtPtr<OrtModelMetadata> metadata(raw);
+    OrtAllocator* allocator = defaultAllocator();
+    char* value = nullptr;
+    check(ort().ModelMetadataLookupCustomMetadataMap(raw, allocator, key, &value));
+    if (!value)
+        return std::nullopt;
+    return QString::fromStdString(takeAllocated(allocator, value));
+}
+
+} // namespace
+
+QStringList splitCharacterList(const QString& text)
+{
+    QStringList parts = text.split(u'\n');
+    if (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();
+    return parts;
+}
+
+Engine::Engine()
+{
+    OrtMemoryInfo* info = nullptr;
+    check(ort().CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &info));
+    memoryInfo.reset(info);
+}
+
+void Engine::loadReadingModel(const QString& modelPath, const QString& dictionaryPath, const OrtSessionOptions* options)
+{
+    OrtPtr<OrtSession> session = createSession(env.get(), modelPath, options);
+    QStringList list;
+    if (const std::optional<QString> value = metadataValue(session.get(), "character")) {
+        list = splitCharacterList(*value);
+    } else {
+        QFile dictionary(dictionaryPath);
+        if (dictionaryPath.isEmpty() || !dictionary.open(QIODevice::ReadOnly))
+            throw std::runtime_error("no characters in the reading model");
+        list = splitCharacterList(QString::fromUtf8(dictionary.readAll()).remove(u'\r'));
+    }
+    list.prepend(QString());
+    list.append(QStringLiteral(" "));
+    reader = std::move(session);
+    characters = std::move(list);
+}
+
+std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* error)
+{
+    const QString files = recognitionFilesDir(folder);
+    if (files.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the text recognition files are missing");
+        return nullptr;
+    }
+    if (!OrtRuntime::load(files, error))
+        return nullptr;
+    try {
+        auto engine = std::make_unique<Engine>();
+        engine->env = setupEnvironment(threads);
+        OrtPtr<OrtSessionOptions> options = sessionOptions();
+        engine->detector = createSession(engine->env.get(), modelFile(files, detectionModelName), options.get());
+
+        const OwnModel own = ownReadingModel();
+        if (!own.modelPath.isEmpty()) {
+            try {
+                engine->loadReadingModel(own.modelPath, own.dictionaryPath, options.get());
+                engine->ownModel = true;
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "Text recognition: the user's own reading model did not load:"
+                                     << QString::fromUtf8(e.what());
+            }
+        }
+        if (!engine->ownModel) {
+            const QString small = smallReadingModel();
+            if (!small.isEmpty()) {
+                try {
+                    engine->loadReadingModel(small, QString(), options.get());
+                    engine->largerModel = true;
+                } catch (const std::exception& e) {
+                    qWarning().noquote()
+                        << "Text recognition: the larger reading model did not load, the tiny one instead:"
+                        << QString::fromUtf8(e.what());
+                }
+            }
+        }
+        if (!engine->ownModel && !engine->largerModel)
+            engine->loadReadingModel(modelFile(files, tinyReadingModelName), QString(), options.get());
+
+        engine->detectorInput = inputName(engine->detector.get(), 0);
+        engine->detectorOutput = outputName(engine->detector.get(), 0);
+        engine->readerInput = inputName(engine->reader.get(), 0);
+        engine->readerOutput = outputName(engine->reader.get(), 0);
+        return engine;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return nullptr;
+    }
+}
+
+bool available(const QString& folder)
+{
+    return !recognitionFilesDir(folder).isEmpty();
+}
+
+void setTableModelPath(const QString& path)
+{
+    std::lock_guard lock(tablePathMutex);
+    tablePath = path;
+}
+
+QString tableModelPath()
+{
+    std::lock_guard lock(tablePathMutex);
+    return tablePath;
+}
+
+bool Engine::loadTableModel()
+{
+    if (tableTried)
+        return tableSession != nullptr;
+    tableTried = true;
+    const QString path = tableModelPath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    try {
+        OrtPtr<OrtSessionOptions> options = sessionOptions();
+        OrtPtr<OrtSession> session = createSession(env.get(), path, options.get());
+        const std::optional<QString> value = metadataValue(session.get(), "character");
+        size_t inputs = 0;
+        size_t outputs = 0;
+        check(ort().SessionGetInputCount(session.get(), &inputs));
+        check(ort().SessionGetOutputCount(session.get(), &outputs));
+        if (!value || inputs != 1 || outputs != 2)
+            throw std::runtime_error("not a table structure model with its words in it");
+
+        QStringList words;
+        const QStringList parts = QString(*value).remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& part : parts)
+            words.append(part.startsWith(u' ') ? part : part.trimmed());
+        if (!words.contains(QStringLiteral("<td></td>")))
+            words.append(QStringLiteral("<td></td>"));
+        words.removeAll(QStringLiteral("<td>"));
+        words.prepend(QString());
+        words.append(QString());
+
+        tableInput = inputName(session.get(), 0);
+        tableOutputs = {outputName(session.get(), 0), outputName(session.get(), 1)};
+        tableWords = std::move(words);
+        tableSession = std::move(session);
+        return true;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Text recognition: the table model did not load, tables are worked out without it:"
+                             << QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+} // namespace qx::capture::ocr

@@ -1,0 +1,263 @@
+#include "capture/ocr/line_reading.h"
+
+#include "capture/ocr/engine.h"
+#include "capture/ocr/right_to_left.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <stdexcept>
+
+namespace qx::capture::ocr {
+
+namespace {
+
+constexpr int inputHeight = 48;
+constexpr double leastAspect = 6.666666666666667;
+constexpr int mostBatchColumns = 36000;
+constexpr int mostBatchItems = 6;
+constexpr int widestPieceFactor = 250;
+
+struct LinePiece {
+    int line = 0;
+    QImage picture;
+    int x = 0;
+    int width = 0;
+    bool spaceBefore = false;
+    double aspect = 0.0;
+};
+
+struct PieceText {
+    QString text;
+    double sum = 0.0;
+    int count = 0;
+    QList<CharPosition> positions;
+};
+
+// Greedy CTC decoding of one piece's T steps of C class values.
+PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount, const QStringList& characters,
+    double columnsPerStep, int scaledWidth, bool wantPositions)
+{
+    PieceText out;
+    int64_t previous = 0;
+    int64_t firstStep = 0;
+    auto closeCharacter = [&](int64_t lastStep) {
+        if (!wantPositions || out.positions.isEmpty() || out.positions.last().x >= 0)
+            return;
+        const double centre = ((firstStep + lastStep) / 2.0 + 0.5) * columnsPerStep / scaledWidth;
+        out.positions.last().x = float(std::clamp(centre, 0.0, 1.0));
+    };
+    for (int64_t t = 0; t < stepCount; ++t) {
+        const float* row = steps + t * classCount;
+        const int64_t best = std::max_element(row, row + classCount) - row;
+        if (best != previous) {
+            if (previous != 0)
+                closeCharacter(t - 1);
+            if (best != 0) {
+                if (wantPositions)
+                    out.positions.append({int(out.text.size()), -1.0f});
+                out.text += characters[best];
+                out.sum += row[best];
+                ++out.count;
+                firstStep = t;
+            }
+        }
+        previous = best;
+    }
+    if (previous != 0)
+        closeCharacter(stepCount - 1);
+    return out;
+}
+
+} // namespace
+
+bool isWideChar(char16_t c)
+{
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF)
+        || (c >= 0xD800 && c <= 0xDFFF);
+}
+
+QImage fitPicture(const QImage& picture, int width, int height)
+{
+    if (picture.width() == width && picture.height() == height)
+        return picture.convertToFormat(QImage::Format_RGB888);
+    return picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB888);
+}
+
+void fillLineTensor(const QImage& picture, float* slot, int rowLength)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    const size_t plane = size_t(h) * rowLength;
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = picture.constScanLine(y);
+        float* blue = slot + size_t(y) * rowLength;
+        float* green = blue + plane;
+        float* red = green + plane;
+        for (int x = 0; x < w; ++x) {
+            red[x] = line[3 * x] / 127.5f - 1.0f;
+            green[x] = line[3 * x + 1] / 127.5f - 1.0f;
+            blue[x] = line[3 * x + 2] / 127.5f - 1.0f;
+        }
+    }
+}
+
+std::vector<LineCut> splitWideLine(const QImage& source, int widest)
+{
+    const QImage picture = source.convertToFormat(QImage::Format_RGB888);
+    const int w = picture.width();
+    const int h = picture.height();
+
+    std::vector<uchar> grey(size_t(w) * h);
+    std::array<int, 256> histogram{};
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = picture.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const int value = (5 * line[3 * x] + 9 * line[3 * x + 1] + 2 * line[3 * x + 2]) >> 4;
+            grey[size_t(y) * w + x] = uchar(value);
+            ++histogram[value];
+        }
+    }
+    const int background = int(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
+    std::vector<int> ink(w, 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (std::abs(grey[size_t(y) * w + x] - background) > 48)
+                ++ink[x];
+        }
+    }
+
+    const int window = std::min(3 * h, widest / 2);
+    std::vector<LineCut> cuts;
+    int left = 0;
+    bool spaceBefore = false;
+    while (w - left > widest) {
+        const int target = left + widest;
+        int candidate = target;
+        for (int x = target; x >= std::max(0, target - window + 1); --x) {
+            if (ink[x] < ink[candidate])
+                candidate = x;
+        }
+        int runLeft = candidate;
+        int runRight = candidate + 1;
+        if (ink[candidate] == 0) {
+            while (runLeft - 1 >= left + 1 && ink[runLeft - 1] == 0)
+                --runLeft;
+            runRight = candidate + 1;
+            while (runRight < w && ink[runRight] == 0)
+                ++runRight;
+        }
+        const int cut = std::clamp((runLeft + runRight) / 2, left + 1, target);
+        cuts.push_back({left, cut - left, spaceBefore});
+        spaceBefore = ink[candidate] == 0 && runRight - runLeft >= h / 4;
+        left = cut;
+    }
+    cuts.push_back({left, w - left, spaceBefore});
+    return cuts;
+}
+
+void readLines(
+    Engine& engine, const QList<QImage>& pictures, QList<LineReading>& readings, QList<QList<CharPosition>>* positions)
+{
+    readings.clear();
+    if (positions)
+        positions->clear();
+    const bool wantPositions = positions != nullptr;
+
+    std::vector<LinePiece> pieces;
+    for (int line = 0; line < pictures.size(); ++line) {
+        const QImage& picture = pictures[line];
+        const int w = picture.width();
+        const int h = picture.height();
+        std::vector<LineCut> cuts;
+        if (w > widestPieceFactor * h)
+            cuts = splitWideLine(picture, widestPieceFactor * h);
+        else
+            cuts.push_back({0, w, false});
+        for (const LineCut& cut : cuts) {
+            LinePiece piece{line, picture.copy(cut.x, 0, cut.width, h), cut.x, cut.width, cut.spaceBefore, 0.0};
+            piece.aspect = double(cut.width) / h;
+            pieces.push_back(std::move(piece));
+        }
+    }
+
+    std::vector<size_t> order(pieces.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pieces[a].aspect < pieces[b].aspect; });
+
+    std::vector<PieceText> texts(pieces.size());
+    for (size_t start = 0; start < order.size();) {
+        size_t end = start + 1;
+        while (end < order.size() && end - start < size_t(mostBatchItems)
+            && double(end - start + 1) * inputHeight * std::max(leastAspect, pieces[order[end]].aspect)
+                <= mostBatchColumns)
+            ++end;
+        const size_t count = end - start;
+        const int width = int(inputHeight * std::max(leastAspect, pieces[order[end - 1]].aspect));
+        const size_t slot = size_t(3) * inputHeight * width;
+        std::vector<float> tensor(slot * count, 0.0f);
+        std::vector<int> scaledWidths(count);
+        for (size_t i = 0; i < count; ++i) {
+            const LinePiece& piece = pieces[order[start + i]];
+            const int scaled = std::max(1, std::min(int(std::ceil(piece.aspect * inputHeight)), width));
+            scaledWidths[i] = scaled;
+            fillLineTensor(fitPicture(piece.picture, scaled, inputHeight), tensor.data() + slot * i, width);
+        }
+        OrtPtr<OrtValue> input
+            = floatTensor(engine.memoryInfo.get(), tensor, {int64_t(count), 3, inputHeight, int64_t(width)});
+        std::vector<OrtPtr<OrtValue>> outputs
+            = runSession(engine.reader.get(), engine.readerInput, input.get(), {engine.readerOutput});
+        const std::vector<int64_t> shape = tensorShape(outputs[0].get());
+        if (shape.size() != 3 || shape[0] != int64_t(count))
+            throw std::runtime_error("unexpected recognition output");
+        const int64_t steps = shape[1];
+        const int64_t classes = shape[2];
+        if (classes != engine.characters.size())
+            throw std::runtime_error("the reading model's characters do not match its classes");
+        const float* data = tensorData(outputs[0].get());
+        const double columnsPerStep = steps > 0 ? double(width) / double(steps) : 0.0;
+        for (size_t i = 0; i < count; ++i) {
+            texts[order[start + i]] = decodePiece(data + size_t(i) * steps * classes, steps, classes, engine.characters,
+                columnsPerStep, scaledWidths[i], wantPositions);
+        }
+        start = end;
+    }
+
+    std::vector<PieceText> lines(pictures.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const LinePiece& piece = pieces[i];
+        PieceText& line = lines[piece.line];
+        PieceText& text = texts[i];
+        if (piece.spaceBefore && !line.text.isEmpty() && !text.text.isEmpty()) {
+            const QChar last = line.text.back();
+            const QChar first = text.text.front();
+            if (!last.isSpace() && !first.isSpace() && !isWideChar(last.unicode()) && !isWideChar(first.unicode()))
+                line.text += u' ';
+        }
+        if (wantPositions) {
+            const int lineWidth = pictures[piece.line].width();
+            for (CharPosition position : text.positions) {
+                position.index += int(line.text.size());
+                if (position.x >= 0)
+                    position.x = float((double(piece.width) * position.x + piece.x) / lineWidth);
+                line.positions.append(position);
+            }
+        }
+        line.text += text.text;
+        line.sum += text.sum;
+        line.count += text.count;
+    }
+
+    for (PieceText& line : lines) {
+        LineReading reading{line.text, line.count > 0 ? float(line.sum / line.count) : 0.0f};
+        fixRightToLeft(reading.text, wantPositions ? &line.positions : nullptr);
+        readings.append(reading);
+        if (positions)
+            positions->append(line.positions);
+    }
+}
+
+} // namespace qx::capture::ocr

@@ -1,0 +1,204 @@
+#include "capture/ocr/ort_runtime.h"
+
+#include "capture/ocr/components.h"
+
+#include "qx/platform/module.h"
+#include "qx/platform/thread_priority.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+namespace qx::capture::ocr {
+
+namespace {
+
+std::mutex loadMutex;
+const OrtApi* loadedApi = nullptr;
+QString versionFailure;
+platform::Module runtimeModule; // never unloaded
+
+struct PoolThreadStart {
+    OrtThreadWorkerFn worker;
+    void* argument;
+};
+
+} // namespace
+
+bool OrtRuntime::load(const QString& folder, QString* error)
+{
+    std::lock_guard lock(loadMutex);
+    if (loadedApi)
+        return true;
+    auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!versionFailure.isEmpty())
+        return fail(versionFailure);
+
+    platform::ErrorCode code = platform::error::success;
+    const std::string path = platform::findTrustedModule(
+        QFile::encodeName(QDir::toNativeSeparators(folder)).toStdString(), runtimeLibraryName, &code);
+    platform::Module module;
+    if (!path.empty())
+        module = platform::Module::load(path, &code);
+    if (!module.isLoaded())
+        return fail(QStringLiteral("onnxruntime.dll did not load (error %1)").arg(code));
+
+    auto getApiBase = module.function<OrtGetApiBaseFn>("OrtGetApiBase");
+    const OrtApiBase* base = getApiBase ? getApiBase() : nullptr;
+    const OrtApi* table = base ? base->GetApi(ortApiVersion) : nullptr;
+    runtimeModule = std::move(module);
+    if (!table) {
+        versionFailure = QStringLiteral("onnxruntime.dll is not version %1 or later").arg(ortApiVersion);
+        return fail(versionFailure);
+    }
+    loadedApi = table;
+    return true;
+}
+
+const OrtApi* OrtRuntime::api()
+{
+    std::lock_guard lock(loadMutex);
+    return loadedApi;
+}
+
+const OrtApi& ort()
+{
+    // Written once under the mutex before any runtime object exists, then only read.
+    return *loadedApi;
+}
+
+void check(OrtStatus* status)
+{
+    if (!status)
+        return;
+    std::string message = ort().GetErrorMessage(status);
+    const OrtErrorCode code = ort().GetErrorCode(status);
+    ort().ReleaseStatus(status);
+    throw Ort::Exception(std::move(message), code);
+}
+
+std::string takeAllocated(OrtAllocator* allocator, char* text)
+{
+    if (!text)
+        return {};
+    std::string copy(text);
+    check(ort().AllocatorFree(allocator, text));
+    return copy;
+}
+
+OrtPtr<OrtEnv> setupEnvironment(int threads)
+{
+    OrtThreadingOptions* raw = nullptr;
+    check(ort().CreateThreadingOptions(&raw));
+    OrtPtr<OrtThreadingOptions> options(raw);
+    check(ort().SetGlobalIntraOpNumThreads(raw, std::max(1, threads)));
+    check(ort().SetGlobalInterOpNumThreads(raw, 1));
+    check(ort().SetGlobalSpinControl(raw, 0));
+    check(ort().SetGlobalCustomCreateThreadFn(raw, startPoolThread));
+    check(ort().SetGlobalCustomJoinThreadFn(raw, joinPoolThread));
+    OrtEnv* env = nullptr;
+    check(ort().CreateEnvWithGlobalThreadPools(ORT_LOGGING_LEVEL_ERROR, "Quillet", raw, &env));
+    OrtPtr<OrtEnv> owned(env);
+    check(ort().SetLanguageProjection(env, ORT_PROJECTION_CPLUSPLUS));
+    return owned;
+}
+
+OrtPtr<OrtSessionOptions> sessionOptions()
+{
+    OrtSessionOptions* raw = nullptr;
+    check(ort().CreateSessionOptions(&raw));
+    OrtPtr<OrtSessionOptions> options(raw);
+    check(ort().DisablePerSessionThreads(raw));
+    check(ort().SetSessionGraphOptimizationLevel(raw, ORT_ENABLE_ALL));
+    check(ort().DisableCpuMemArena(raw));
+    check(ort().DisableMemPattern(raw));
+    return options;
+}
+
+OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options)
+{
+    const QByteArray path = QFile::encodeName(QDir::toNativeSeparators(modelPath));
+    OrtSession* session = nullptr;
+    check(ort().CreateSession(env, path.constData(), options, &session));
+    return OrtPtr<OrtSession>(session);
+}
+
+OrtCustomThreadHandle startPoolThread(void*, OrtThreadWorkerFn worker, void* argument)
+{
+    auto* start = new PoolThreadStart{worker, argument};
+    try {
+        auto* thread = new std::thread([start] {
+            const PoolThreadStart copy = *start;
+            delete start;
+            platform::setCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
+            copy.worker(copy.argument);
+        });
+        return reinterpret_cast<OrtCustomThreadHandle>(thread);
+    } catch (const std::exception&) {
+        delete start;
+        return nullptr;
+    }
+}
+
+void joinPoolThread(OrtCustomThreadHandle handle)
+{
+    auto* thread = reinterpret_cast<std::thread*>(const_cast<OrtCustomHandleType*>(handle));
+    thread->join();
+    delete thread;
+}
+
+} // namespace qx::capture::ocr
+
+namespace qx::capture::ocr {
+
+OrtPtr<OrtValue> floatTensor(const OrtMemoryInfo* memory, std::vector<float>& data, const std::vector<int64_t>& shape)
+{
+    OrtValue* value = nullptr;
+    check(ort().CreateTensorWithDataAsOrtValue(memory, data.data(), data.size() * sizeof(float), shape.data(),
+        shape.size(), ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT, &value));
+    return OrtPtr<OrtValue>(value);
+}
+
+std::vector<OrtPtr<OrtValue>> runSession(
+    OrtSession* session, const std::string& input, const OrtValue* value, const std::vector<std::string>& outputs)
+{
+    const char* inputName = input.c_str();
+    std::vector<const char*> names;
+    for (const std::string& output : outputs)
+        names.push_back(output.c_str());
+    std::vector<OrtValue*> raw(outputs.size(), nullptr);
+    OrtStatus* status = ort().Run(session, nullptr, &inputName, &value, 1, names.data(), names.size(), raw.data());
+    std::vector<OrtPtr<OrtValue>> results;
+    for (OrtValue* output : raw)
+        results.emplace_back(output);
+    check(status);
+    return results;
+}
+
+std::vector<int64_t> tensorShape(const OrtValue* value)
+{
+    OrtTensorTypeAndShapeInfo* raw = nullptr;
+    check(ort().GetTensorTypeAndShape(value, &raw));
+    OrtPtr<OrtTensorTypeAndShapeInfo> info(raw);
+    size_t count = 0;
+    check(ort().GetDimensionsCount(raw, &count));
+    std::vector<int64_t> dims(count);
+    check(ort().GetDimensions(raw, dims.data(), count));
+    return dims;
+}
+
+const float* tensorData(OrtValue* value)
+{
+    void* data = nullptr;
+    check(ort().GetTensorMutableData(value, &data));
+    return static_cast<const float*>(data);
+}
+
+} // namespace qx::capture::ocr

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "capture/ocr/ort_api.h"
+
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The runtime's exception type: a failed runtime call with its message and code.
+namespace Ort {
+
+class Exception : public std::exception {
+public:
+    Exception(std::string message, OrtErrorCode code)
+        : message_(std::move(message))
+        , code_(code)
+    {
+    }
+    const char* what() const noexcept override { return message_.c_str(); }
+    OrtErrorCode GetOrtErrorCode() const { return code_; }
+
+private:
+    std::string message_;
+    OrtErrorCode code_;
+};
+
+} // namespace Ort
+
+// The ONNX Runtime binding: one process-wide load of the runtime library with
+// an API version check, the environment, the session options of every model
+// and sessions made from model files.
+namespace qx::capture::ocr {
+
+inline constexpr uint32_t ortApiVersion = 30;
+
+class OrtRuntime {
+public:
+    // Makes the runtime usable from the library in `folder`. A library that
+    // cannot serve the API version is remembered for the rest of the process;
+    // a library that is missing or refused is looked for again next time.
+    static bool load(const QString& folder, QString* error = nullptr);
+    // The function table; null until a load succeeded.
+    static const OrtApi* api();
+};
+
+// The loaded table; only called after a successful load.
+const OrtApi& ort();
+// Throws Ort::Exception for a failed status (and releases it).
+void check(OrtStatus* status);
+
+// Owners that release runtime objects through the table.
+struct OrtRelease {
+    void operator()(OrtEnv* p) const { ort().ReleaseEnv(p); }
+    void operator()(OrtSession* p) const { ort().ReleaseSession(p); }
+    void operator()(OrtSessionOptions* p) const { ort().ReleaseSessionOptions(p); }
+    void operator()(OrtMemoryInfo* p) const { ort().ReleaseMemoryInfo(p); }
+    void operator()(OrtValue* p) const { ort().ReleaseValue(p); }
+    void operator()(OrtTensorTypeAndShapeInfo* p) const { ort().ReleaseTensorTypeAndShapeInfo(p); }
+    void operator()(OrtModelMetadata* p) const { ort().ReleaseModelMetadata(p); }
+    void operator()(OrtThreadingOptions* p) const { ort().ReleaseThreadingOptions(p); }
+};
+template <typename T> using OrtPtr = std::unique_ptr<T, OrtRelease>;
+
+// A new environment with global pools: max(1, threads) intra-operation
+// threads and one inter-operation thread, all below normal priority.
+OrtPtr<OrtEnv> setupEnvironment(int threads);
+// The options of every model: global pools, all graph optimisations, no
+// memory arena, no memory patterns.
+OrtPtr<OrtSessionOptions> sessionOptions();
+OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options);
+
+// The thread hooks handed to the runtime by setupEnvironment.
+OrtCustomThreadHandle startPoolThread(void* options, OrtThreadWorkerFn worker, void* argument);
+void joinPoolThread(OrtCustomThreadHandle handle);
+
+// A text the runtime allocated, copied and freed with its allocator.
+std::string takeAllocated(OrtAllocator* allocator, char* text);
+
+} // namespace qx::capture::ocr
+
+namespace qx::capture::ocr {
+
+// A float tensor over caller-owned data (the data must outlive the value).
+OrtPtr<OrtValue> floatTensor(const OrtMemoryInfo* memory, std::vector<float>& data, const std::vector<int64_t>& shape);
+// Runs a session on one input; one value per output name.
+std::vector<OrtPtr<OrtValue>> runSession(
+    OrtSession* session, const std::string& input, const OrtValue* value, const std::vector<std::string>& outputs);
+std::vector<int64_t> tensorShape(const OrtValue* value);
+const float* tensorData(OrtValue* value);
+
+} // namespace qx::capture::ocr

@@ -1,0 +1,94 @@
+#include "capture/ocr/reading_order.h"
+
+#include "capture/ocr/line_reading.h"
+
+#include <algorithm>
+
+namespace qx::capture::ocr {
+
+namespace {
+
+QList<RowText> rowTexts(const QList<Line>& lines, bool withTags)
+{
+    QList<TextBox> boxes;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        boxes.append(textBoxOf(lines[i], withTags ? int(i) : -1));
+    QList<RowText> out;
+    for (const Row& row : groupRows(boxes)) {
+        RowText rowText;
+        for (qsizetype i = 0; i < row.boxes.size(); ++i) {
+            const TextBox& box = *row.boxes[i];
+            if (i > 0 && !rowText.text.isEmpty() && !box.text.isEmpty()) {
+                const TextBox& previous = *row.boxes[i - 1];
+                if (!joinsWithoutSpace(rowText.text.back(), box.text.front(), box.left - previous.right,
+                        previous.bottom - previous.top, box.bottom - box.top))
+                    rowText.text += u' ';
+            }
+            if (withTags)
+                rowText.spans.append({int(rowText.text.size()), box.tag});
+            rowText.text += box.text;
+        }
+        out.append(rowText);
+    }
+    return out;
+}
+
+} // namespace
+
+bool joinsWithoutSpace(QChar last, QChar first, double gap, double height1, double height2)
+{
+    return isWideChar(last.unicode()) && isWideChar(first.unicode()) && gap < std::min(height1, height2);
+}
+
+TextBox textBoxOf(const Line& line, int tag)
+{
+    const QRectF bounds = line.corners.boundingRect();
+    return {bounds.left(), bounds.top(), bounds.right(), bounds.bottom(), line.text, tag};
+}
+
+QList<Row> groupRows(const QList<TextBox>& boxes)
+{
+    QList<const TextBox*> sorted;
+    for (const TextBox& box : boxes)
+        sorted.append(&box);
+    std::stable_sort(sorted.begin(), sorted.end(),
+        [](const TextBox* a, const TextBox* b) { return a->top + a->bottom < b->top + b->bottom; });
+
+    QList<Row> rows;
+    for (const TextBox* box : sorted) {
+        bool placed = false;
+        for (qsizetype i = rows.size() - 1; i >= 0 && !placed; --i) {
+            Row& row = rows[i];
+            const double overlap = std::min(row.bottom, box->bottom) - std::max(row.top, box->top);
+            if (overlap >= 0.5 * std::min(row.bottom - row.top, box->bottom - box->top)) {
+                row.top = std::min(row.top, box->top);
+                row.bottom = std::max(row.bottom, box->bottom);
+                row.boxes.append(box);
+                placed = true;
+            }
+        }
+        if (!placed)
+            rows.append(Row{box->top, box->bottom, {box}});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.top < b.top; });
+    for (Row& row : rows) {
+        std::stable_sort(
+            row.boxes.begin(), row.boxes.end(), [](const TextBox* a, const TextBox* b) { return a->left < b->left; });
+    }
+    return rows;
+}
+
+QStringList lineTexts(const QList<Line>& lines)
+{
+    QStringList out;
+    for (const RowText& row : rowTexts(lines, false))
+        out.append(row.text);
+    return out;
+}
+
+QList<RowText> lineToText(const QList<Line>& lines)
+{
+    return rowTexts(lines, true);
+}
+
+} // namespace qx::capture::ocr

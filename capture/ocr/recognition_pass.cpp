@@ -1,0 +1,258 @@
+#include "capture/ocr/recognition_pass.h"
+
+#include "capture/ocr/engine.h"
+#include "capture/ocr/line_reading.h"
+
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace qx::capture::ocr {
+
+namespace {
+
+constexpr qint64 mostWorkingPixels = 40'000'000;
+constexpr int widestStrip = 2000;
+constexpr int stripOverlap = 160;
+
+double distance(QPointF a, QPointF b)
+{
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
+
+struct Bounds {
+    double left, top, right, bottom;
+};
+
+Bounds boundsOf(const Box& box)
+{
+    Bounds b{box[0].x(), box[0].y(), box[0].x(), box[0].y()};
+    for (const QPointF& p : box) {
+        b.left = std::min(b.left, p.x());
+        b.top = std::min(b.top, p.y());
+        b.right = std::max(b.right, p.x());
+        b.bottom = std::max(b.bottom, p.y());
+    }
+    return b;
+}
+
+QImage onWhite(const QImage& picture)
+{
+    if (picture.format() == QImage::Format_RGB888)
+        return picture;
+    QImage working(picture.size(), QImage::Format_RGB888);
+    working.fill(Qt::white);
+    QPainter painter(&working);
+    painter.drawImage(0, 0, picture);
+    return working;
+}
+
+} // namespace
+
+QList<Box> joinStripBoxes(const QList<StripBox>& boxes)
+{
+    QList<Box> out;
+    if (std::all_of(boxes.begin(), boxes.end(), [](const StripBox& b) { return b.strip == 0; })) {
+        for (const StripBox& b : boxes)
+            out.append(b.box);
+        return out;
+    }
+    const int n = int(boxes.size());
+    std::vector<Bounds> bounds(n);
+    for (int i = 0; i < n; ++i)
+        bounds[i] = boundsOf(boxes[i].box);
+    std::vector<int> parent(n);
+    std::iota(parent.begin(), parent.end(), 0);
+    auto root = [&](int i) {
+        while (parent[i] != i) {
+            parent[i] = parent[parent[i]];
+            i = parent[i];
+        }
+        return i;
+    };
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return bounds[a].left < bounds[b].left; });
+    for (int i = 0; i < n; ++i) {
+        const Bounds& a = bounds[order[i]];
+        for (int j = i + 1; j < n && bounds[order[j]].left <= a.right; ++j) {
+            const Bounds& b = bounds[order[j]];
+            if (boxes[order[i]].strip == boxes[order[j]].strip)
+                continue;
+            const double overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+            if (overlap >= 0.5 * std::min(a.bottom - a.top, b.bottom - b.top))
+                parent[root(order[j])] = root(order[i]);
+        }
+    }
+    std::vector<Bounds> groups(n);
+    std::vector<int> members(n, 0);
+    for (int i = 0; i < n; ++i) {
+        const int r = root(i);
+        if (members[r]++ == 0) {
+            groups[r] = bounds[i];
+        } else {
+            groups[r].left = std::min(groups[r].left, bounds[i].left);
+            groups[r].top = std::min(groups[r].top, bounds[i].top);
+            groups[r].right = std::max(groups[r].right, bounds[i].right);
+            groups[r].bottom = std::max(groups[r].bottom, bounds[i].bottom);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        if (root(i) != i)
+            continue;
+        if (members[i] == 1) {
+            out.append(boxes[i].box);
+        } else {
+            const Bounds& g = groups[i];
+            out.append(Box{QPointF(g.left, g.top), QPointF(g.right, g.top), QPointF(g.right, g.bottom),
+                QPointF(g.left, g.bottom)});
+        }
+    }
+    return out;
+}
+
+QImage straightenLine(const QImage& working, const Box& p)
+{
+    const int w = int(std::floor(std::max(distance(p[0], p[1]), distance(p[3], p[2]))));
+    const int h = int(std::floor(std::max(distance(p[0], p[3]), distance(p[1], p[2]))));
+    if (w < 1 || h < 1)
+        return {};
+    const QImage source = working.convertToFormat(QImage::Format_RGB888);
+    const int sw = source.width();
+    const int sh = source.height();
+    QImage line(w, h, QImage::Format_RGB888);
+    for (int r = 0; r < h; ++r) {
+        const double t = double(r) / h;
+        const QPointF leftEnd = p[0] + (p[3] - p[0]) * t;
+        const QPointF rightEnd = p[1] + (p[2] - p[1]) * t;
+        uchar* out = line.scanLine(r);
+        for (int c = 0; c < w; ++c) {
+            const QPointF at = leftEnd + (rightEnd - leftEnd) * (double(c) / w);
+            const double x = std::clamp(at.x(), 0.0, double(sw - 1));
+            const double y = std::clamp(at.y(), 0.0, double(sh - 1));
+            const int x0 = int(x);
+            const int y0 = int(y);
+            const int x1 = std::min(x0 + 1, sw - 1);
+            const int y1 = std::min(y0 + 1, sh - 1);
+            const double fx = x - x0;
+            const double fy = y - y0;
+            const uchar* row0 = source.constScanLine(y0);
+            const uchar* row1 = source.constScanLine(y1);
+            for (int k = 0; k < 3; ++k) {
+                const double top = row0[3 * x0 + k] * (1 - fx) + row0[3 * x1 + k] * fx;
+                const double bottom = row1[3 * x0 + k] * (1 - fx) + row1[3 * x1 + k] * fx;
+                out[3 * c + k] = uchar(std::round(top * (1 - fy) + bottom * fy));
+            }
+        }
+    }
+    if (w * 1.5 <= h)
+        return line.transformed(QTransform().rotate(-90), Qt::FastTransformation);
+    return line;
+}
+
+bool readPicture(Engine& engine, const QImage& picture, QList<Line>& out, bool wantPositions, QString* error)
+{
+    if (picture.isNull())
+        return true;
+    try {
+        const int givenWidth = picture.width();
+        QImage working = onWhite(picture);
+        if (qint64(working.width()) * working.height() > mostWorkingPixels) {
+            const double f = std::sqrt(double(mostWorkingPixels) / (double(working.width()) * working.height()));
+            working = fitPicture(working, std::max(1, int(std::floor(working.width() * f))),
+                std::max(1, int(std::floor(working.height() * f))));
+        }
+        const int ww = working.width();
+        const int wh = working.height();
+
+        double s = 1.0;
+        if (ww > widestStrip)
+            s = double(widestStrip) / ww;
+        if (std::min(ww, wh) * s < 30)
+            s = 30.0 / std::min(ww, wh);
+        const QImage detection = s == 1.0
+            ? working
+            : fitPicture(working, std::max(1, int(std::floor(ww * s))), std::max(1, int(std::floor(wh * s))));
+        const int dw = detection.width();
+        const int dh = detection.height();
+
+        QList<StripBox> stripBoxes;
+        for (int x = 0, index = 0;; ++index) {
+            const int sw = std::min(widestStrip, dw - x);
+            QImage strip = sw == dw ? detection : detection.copy(x, 0, sw, dh);
+            int pad = 0;
+            if (dh < 31 || sw > 8 * dh) {
+                const int t = std::max(30, sw / 8);
+                pad = std::abs(2 * t - dh) / 2;
+                QImage padded(sw, dh + 2 * pad, QImage::Format_RGB888);
+                padded.fill(Qt::black);
+                QPainter painter(&padded);
+                painter.drawImage(0, pad, strip);
+                painter.end();
+                strip = padded;
+            }
+            const BandContext context{&stripBoxes, strip, index, x, pad, s, ww, wh, &engine};
+            if (!detectInBands(context, 512))
+                detectInBands(context, 2000);
+            if (x + sw >= dw)
+                break;
+            x = x + sw - stripOverlap;
+        }
+
+        const QList<Box> boxes = joinStripBoxes(stripBoxes);
+        QList<QImage> pictures;
+        QList<Box> kept;
+        QList<bool> upright;
+        for (const Box& box : boxes) {
+            QImage line = straightenLine(working, box);
+            if (line.isNull())
+                continue;
+            const double sides = std::max(distance(box[0], box[3]), distance(box[1], box[2]));
+            const double across = std::max(distance(box[0], box[1]), distance(box[3], box[2]));
+            pictures.append(line);
+            kept.append(box);
+            upright.append(std::floor(sides) < std::floor(across) * 1.5);
+        }
+
+        QList<LineReading> readings;
+        QList<QList<CharPosition>> positions;
+        readLines(engine, pictures, readings, wantPositions ? &positions : nullptr);
+
+        const double factor = double(givenWidth) / ww;
+        QList<Line> lines;
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            const QString& raw = readings[i].text;
+            const QString trimmed = raw.trimmed();
+            if (trimmed.isEmpty() || readings[i].score < 0.5f)
+                continue;
+            Line line;
+            for (const QPointF& p : kept[i])
+                line.corners.append(p * factor);
+            line.text = trimmed;
+            line.score = readings[i].score;
+            if (wantPositions && upright[i]) {
+                qsizetype lead = 0;
+                while (lead < raw.size() && raw[lead].isSpace())
+                    ++lead;
+                for (CharPosition position : positions[i]) {
+                    position.index -= int(lead);
+                    if (position.index >= 0 && position.index < trimmed.size())
+                        line.positions.append(position);
+                }
+            }
+            lines.append(line);
+        }
+        out.append(lines);
+        return true;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+} // namespace qx::capture::ocr

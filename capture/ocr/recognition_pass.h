@@ -1,0 +1,34 @@
+#pragma once
+
+#include "capture/ocr/detection.h"
+#include "capture/ocr/redact_line.h"
+
+#include <QImage>
+#include <QList>
+#include <QPolygonF>
+#include <QString>
+
+namespace qx::capture::ocr {
+
+struct Engine;
+
+// One line the pass could read.
+struct Line {
+    QPolygonF corners; // top-left, top-right, bottom-right, bottom-left, in the given picture's pixels
+    QString text; // trimmed, never empty
+    float score = 0.0f; // 0.5 or more
+    QList<CharPosition> positions; // only when asked for and the line was read upright
+};
+
+// Reads all text of a picture and appends one Line per line read. False with
+// `error` set (and `out` unchanged) when the engine fails.
+bool readPicture(Engine& engine, const QImage& picture, QList<Line>& out, bool wantPositions, QString* error);
+
+// Joins the parts of lines that a strip border cut in two.
+QList<Box> joinStripBoxes(const QList<StripBox>& boxes);
+
+// The box cut out of the working picture as an upright line picture; null
+// without area. Tall boxes come back turned by 90°.
+QImage straightenLine(const QImage& working, const Box& box);
+
+} // namespace qx::capture::ocr

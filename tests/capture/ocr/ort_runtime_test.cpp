@@ -1,0 +1,149 @@
+#include "capture/ocr/engine.h"
+#include "capture/ocr/ort_runtime.h"
+
+#include "ocr_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace qx::capture::ocr {
+namespace {
+
+QString fakeRuntime()
+{
+    return QString::fromLocal8Bit(std::getenv("QX_TEST_OCR_FAKE_RUNTIME"));
+}
+
+// Nice values of this process's threads.
+std::multiset<int> threadNiceValues()
+{
+    std::multiset<int> values;
+    DIR* dir = ::opendir("/proc/self/task");
+    while (dirent* entry = dir ? ::readdir(dir) : nullptr) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // Fields after the command's closing bracket: state is field 3, nice is field 19.
+        std::istringstream rest(text.substr(text.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && rest >> field; ++i) {
+            if (i == 19)
+                values.insert(std::stoi(field));
+        }
+    }
+    if (dir)
+        ::closedir(dir);
+    return values;
+}
+
+TEST(OrtRuntime, MissingLibraryIsModuleNotFoundAndLoadsOnceInstalled)
+{
+    QTemporaryDir folder;
+    QString error;
+    EXPECT_FALSE(OrtRuntime::load(folder.path(), &error));
+    EXPECT_EQ(error, "onnxruntime.dll did not load (error 126)");
+    EXPECT_EQ(OrtRuntime::api(), nullptr);
+
+    // Installed later: the next load finds it.
+    ASSERT_TRUE(QFile::copy(test::runtimeComponent() + "/libonnxruntime.so.1", folder.path() + "/libonnxruntime.so.1"));
+    QString untouched = "kept";
+    EXPECT_TRUE(OrtRuntime::load(folder.path(), &untouched));
+    EXPECT_EQ(untouched, "kept");
+    EXPECT_NE(OrtRuntime::api(), nullptr);
+    // Other folders afterwards: the first library stays in use.
+    EXPECT_TRUE(OrtRuntime::load(QTemporaryDir().path()));
+}
+
+TEST(OrtRuntime, FolderWritableByOthersIsRefused)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile::copy(test::runtimeComponent() + "/libonnxruntime.so.1", folder.path() + "/libonnxruntime.so.1"));
+    QFile(folder.path())
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther | QFile::ReadOther
+            | QFile::ExeOther);
+    QString error;
+    EXPECT_FALSE(OrtRuntime::load(folder.path(), &error));
+    EXPECT_EQ(error, "onnxruntime.dll did not load (error 5)");
+}
+
+TEST(OrtRuntime, LibraryWithoutTheApiVersionStaysFailed)
+{
+    QString error;
+    EXPECT_FALSE(OrtRuntime::load(fakeRuntime(), &error));
+    EXPECT_EQ(error, "onnxruntime.dll is not version 30 or later");
+    // Remembered: the real library is not tried any more.
+    error.clear();
+    EXPECT_FALSE(OrtRuntime::load(test::runtimeComponent(), &error));
+    EXPECT_EQ(error, "onnxruntime.dll is not version 30 or later");
+}
+
+// Every slot of the table we call, against the real library.
+TEST(OrtRuntime, TableSlotsMatchTheLibrary)
+{
+    ASSERT_TRUE(OrtRuntime::load(test::runtimeComponent()));
+    const OrtApi& api = ort();
+
+    OrtStatus* status = api.CreateStatus(ORT_INVALID_GRAPH, "made here");
+    EXPECT_EQ(api.GetErrorCode(status), ORT_INVALID_GRAPH);
+    EXPECT_STREQ(api.GetErrorMessage(status), "made here");
+    try {
+        check(status);
+        ADD_FAILURE() << "no exception";
+    } catch (const Ort::Exception& e) {
+        EXPECT_STREQ(e.what(), "made here");
+        EXPECT_EQ(e.GetOrtErrorCode(), ORT_INVALID_GRAPH);
+    }
+
+    OrtPtr<OrtEnv> env = setupEnvironment(0);
+    ASSERT_NE(env, nullptr);
+    OrtPtr<OrtSessionOptions> options = sessionOptions();
+    OrtPtr<OrtSession> session = createSession(env.get(), test::standInModel("reader_abc.onnx"), options.get());
+    size_t inputs = 0, outputs = 0;
+    check(api.SessionGetInputCount(session.get(), &inputs));
+    check(api.SessionGetOutputCount(session.get(), &outputs));
+    EXPECT_EQ(inputs, 1u);
+    EXPECT_EQ(outputs, 1u);
+
+    Engine engine;
+    engine.env = std::move(env);
+    engine.loadReadingModel(test::standInModel("reader_abc.onnx"), QString(), options.get());
+    EXPECT_EQ(engine.characters, (QStringList{"", "a", "b", "c", " "}));
+
+    // A run: 2 × 3 × 48 × 16 in, 2 × 2 × 5 out, values read back.
+    std::vector<float> data(2 * 3 * 48 * 16, -1.0f);
+    OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), data, {2, 3, 48, 16});
+    std::vector<OrtPtr<OrtValue>> result = runSession(session.get(), "x", input.get(), {"y"});
+    EXPECT_EQ(tensorShape(result[0].get()), (std::vector<int64_t>{2, 2, 5}));
+    EXPECT_NEAR(tensorData(result[0].get())[0], 0.2f, 1e-5);
+
+    // A failed run raises the runtime's message.
+    EXPECT_THROW(runSession(session.get(), "nope", input.get(), {"y"}), Ort::Exception);
+    EXPECT_THROW(createSession(engine.env.get(), "/nonexistent/model.onnx", options.get()), Ort::Exception);
+}
+
+TEST(OrtRuntime, PoolThreadsRunBelowNormal)
+{
+    ASSERT_TRUE(OrtRuntime::load(test::runtimeComponent()));
+    const size_t before = threadNiceValues().count(5);
+    {
+        OrtPtr<OrtEnv> env = setupEnvironment(3);
+        // Two intra-operation threads beside the caller.
+        EXPECT_EQ(threadNiceValues().count(5), before + 2);
+    }
+    EXPECT_EQ(threadNiceValues().count(5), before);
+}
+
+} // namespace
+} // namespace qx::capture::ocr
