@@ -1,0 +1,136 @@
+#include "extract/charset.h"
+
+#include "qx/platform/codepage.h"
+
+#include <algorithm>
+
+namespace qx::extract {
+
+namespace {
+
+struct DeclaredCharset {
+    std::string_view name;
+    std::uint32_t codePage;
+};
+
+constexpr DeclaredCharset declaredCharsets[] = {
+    {"utf-8", 65001},
+    {"utf8", 65001},
+    {"gb2312", 936},
+    {"gbk", 936},
+    {"gb18030", 54936},
+    {"x-gbk", 936},
+    {"big5", 950},
+    {"shift_jis", 932},
+    {"sjis", 932},
+    {"euc-kr", 949},
+    {"windows-1252", 1252},
+    {"iso-8859-1", 1252},
+};
+
+constexpr std::size_t pieceSize = 0x1000000;
+
+bool looksLikeUtf8(std::string_view bytes)
+{
+    std::size_t n = std::min<std::size_t>(bytes.size(), 0x100000);
+    for (std::size_t i = 0; i < n;) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        std::size_t length;
+        if (b < 0x80)
+            length = 1;
+        else if (b >= 0xC2 && b <= 0xDF)
+            length = 2;
+        else if (b >= 0xE0 && b <= 0xEF)
+            length = 3;
+        else if (b >= 0xF0 && b <= 0xF4)
+            length = 4;
+        else
+            return false;
+        for (std::size_t k = 1; k < length && i + k < n; ++k) {
+            unsigned char c = static_cast<unsigned char>(bytes[i + k]);
+            if (c < 0x80 || c > 0xBF)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint32_t detectCharset(std::string_view bytes)
+{
+    std::string head(bytes.substr(0, 4096));
+    for (char& c : head)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    for (std::string_view keyword : {std::string_view("charset="), std::string_view("encoding=")}) {
+        std::size_t at = head.find(keyword);
+        if (at == std::string::npos)
+            continue;
+        at += keyword.size();
+        while (at < head.size() && (head[at] == '"' || head[at] == '\'' || head[at] == ' '))
+            ++at;
+        std::string_view value = std::string_view(head).substr(at, 12);
+        for (const DeclaredCharset& entry : declaredCharsets)
+            if (value.substr(0, entry.name.size()) == entry.name)
+                return entry.codePage;
+    }
+    return 0;
+}
+
+std::u16string decodeText(std::string_view bytes, std::uint32_t fallbackCodePage, bool useDeclaration)
+{
+    if (bytes.size() >= 2) {
+        unsigned char b0 = static_cast<unsigned char>(bytes[0]);
+        unsigned char b1 = static_cast<unsigned char>(bytes[1]);
+        bool little = b0 == 0xFF && b1 == 0xFE;
+        bool big = b0 == 0xFE && b1 == 0xFF;
+        if (little || big) {
+            std::u16string out;
+            out.reserve(bytes.size() / 2);
+            for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+                unsigned char x = static_cast<unsigned char>(bytes[i]);
+                unsigned char y = static_cast<unsigned char>(bytes[i + 1]);
+                out.push_back(static_cast<char16_t>(little ? (x | y << 8) : (x << 8 | y)));
+            }
+            return out;
+        }
+    }
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        return convertCodePage(bytes.substr(3), 65001);
+    std::uint32_t codePage = useDeclaration ? detectCharset(bytes) : 0;
+    if (codePage == 0)
+        codePage = looksLikeUtf8(bytes) ? 65001 : fallbackCodePage;
+    return convertCodePage(bytes, codePage);
+}
+
+std::u16string convertCodePage(std::string_view bytes, std::uint32_t codePage)
+{
+    std::u16string out;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.size();
+        if (end - at > pieceSize) {
+            end = at + pieceSize;
+            if (codePage == 65001) {
+                while (end > at && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+                    --end;
+            } else {
+                std::size_t i = at;
+                while (i < end)
+                    i += platform::isLeadByte(codePage, static_cast<unsigned char>(bytes[i])) ? 2 : 1;
+                if (i > end)
+                    --end;
+            }
+            if (end == at)
+                break;
+        }
+        if (auto piece = platform::toUtf16(bytes.substr(at, end - at), codePage))
+            out += *piece;
+        at = end;
+    }
+    return out;
+}
+
+} // namespace qx::extract

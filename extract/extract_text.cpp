@@ -1,0 +1,55 @@
+#include "extract/extract_text.h"
+
+#include "extract/html_text.h"
+#include "extract/ooxml.h"
+#include "extract/text_sink.h"
+#include "extract/zip.h"
+
+#include "qx/platform/codepage.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace qx::extract {
+
+namespace {
+
+constexpr std::uint64_t sniffSize = 2048;
+constexpr std::uint64_t wholeTextLimit = 0x4000000;
+
+} // namespace
+
+Status extractText(Source& source, const ExtractOptions& options, ExtractResult& result)
+{
+    result.clear();
+    TextSink sink(result, options.textLimit);
+    const std::uint32_t codePage = options.codePage ? options.codePage : platform::ansiCodePage();
+
+    char sniff[sniffSize];
+    const std::size_t n = static_cast<std::size_t>(source.read(0, sniff, sniffSize));
+    const std::string_view head(sniff, n);
+    Status status = Status::Unsupported;
+
+    if (head.starts_with("PK\x03\x04")) {
+        Zip zip(source, options.zipBudget);
+        status = zip.ok() ? readOoxml(zip, sink, result) : Status::Damaged;
+    } else if (head.substr(0, 1024).size() >= 5 && head.substr(0, 1024).find("%PDF-") != std::string_view::npos) {
+        status = Status::Unsupported;
+    } else if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")
+        || head.find('\0') == std::string_view::npos) {
+        std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), wholeTextLimit)), '\0');
+        bytes.resize(static_cast<std::size_t>(source.read(0, bytes.data(), bytes.size())));
+        status = looksLikeHtml(bytes) ? htmlToText(bytes, sink, codePage) : plainText(bytes, sink, codePage);
+    }
+    sink.finish();
+
+    if (!result.text.empty())
+        return Status::Done;
+    if (status == Status::Done)
+        return Status::NoText;
+    result.clear();
+    return status;
+}
+
+} // namespace qx::extract

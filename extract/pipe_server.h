@@ -1,0 +1,22 @@
+#pragma once
+
+#include "extract/extract_result.h"
+
+#include "qx/platform/pipe.h"
+
+#include <cstddef>
+#include <string>
+
+namespace qx::extract {
+
+// Writes everything in pieces of at most 1 MiB; false when a write fails.
+bool writeAll(platform::NativeHandle channel, const void* bytes, std::size_t length);
+
+// The "DXT1" blob of a text reply.
+std::string writeResult(const ExtractResult& result);
+
+// Pipe mode: the hello, then one reply per request, in order. Returns the
+// exit code: 0 when the channel closes or fails, 3 for a bad request magic.
+int servePipe(platform::NativeHandle channel, bool pdfEngineLoaded);
+
+} // namespace qx::extract
