@@ -1,0 +1,63 @@
+#pragma once
+
+#include "qx/platform/errors.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// File operations with the guarantees the callers count on: replacing by
+// rename (a reader sees the old or the new file, never a mix), moves that
+// refuse to overwrite, write-through, and tree deletion that never follows a
+// symlink out of the tree.
+namespace qx::platform {
+
+// Replaces (or creates) `target` with `source` by renaming it over the target
+// (ReplaceFile, MoveFileEx with replace). With writeThrough the file and the
+// target's folder are flushed to disk first and after. Errors: notSameDevice
+// (17) across file systems, accessDenied, fileNotFound, pathNotFound, ...
+ErrorCode replaceFile(const std::string& source, const std::string& target, bool writeThrough = false);
+
+// Renames `source` to `target` only when `target` does not exist
+// (renameat2 with RENAME_NOREPLACE). Errors: alreadyExists (183) when it does,
+// notSameDevice (17) across file systems, ...
+ErrorCode moveFileNoReplace(const std::string& source, const std::string& target, bool writeThrough = false);
+
+// fsync of a file or a folder by path.
+ErrorCode syncPath(const std::string& path);
+
+// Writes `bytes` to `path` atomically: a new exclusive temporary file in the
+// same folder (mode `mode`), fsync with writeThrough, then a rename over the
+// target. A failure removes the temporary file and leaves the target as it was.
+ErrorCode writeFileAtomically(
+    const std::string& path, std::string_view bytes, bool writeThrough = false, unsigned mode = 0600);
+
+// Deletes a file or a folder with everything inside it. Entries are opened
+// relative to their folder with O_NOFOLLOW: a symlink is removed itself, never
+// what it points at. Goes on after a failure and returns the first error;
+// fileNotFound when nothing was there.
+ErrorCode removeTree(const std::string& path);
+
+struct FileAttributes {
+    bool exists = false;
+    bool directory = false;
+    bool symlink = false; // the path itself is a symlink (not followed)
+    bool readOnly = false; // no write permission for this user
+    std::uint64_t size = 0;
+};
+
+// GetFileAttributes: what the path itself is, without following a last symlink.
+FileAttributes fileAttributes(const std::string& path, ErrorCode* errorOut = nullptr);
+
+// A process that has a file open (the Restart Manager's view of a lock).
+struct FileHolder {
+    std::uint32_t pid = 0;
+    std::string name; // file name of its executable, else its command name
+};
+
+// Processes of this user with `path` open, in process-id order, at most
+// `limit`; empty when the file does not exist.
+std::vector<FileHolder> fileHolders(const std::string& path, std::size_t limit = 8);
+
+} // namespace qx::platform

@@ -1,0 +1,295 @@
+#include "qx/platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+namespace qx::platform {
+
+namespace {
+
+void setError(ErrorCode* out, ErrorCode code)
+{
+    if (out)
+        *out = code;
+}
+
+std::string parentOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+ErrorCode syncFd(int fd)
+{
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    // Some file systems cannot flush a folder; the rename itself is done.
+    return rc == 0 || errno == EINVAL ? error::success : lastError();
+}
+
+ErrorCode syncFolderOf(const std::string& path)
+{
+    return syncPath(parentOf(path));
+}
+
+constexpr int maxTreeDepth = 512;
+
+ErrorCode removeAt(int folderFd, const char* name, int depth)
+{
+    struct stat st { };
+    if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return lastError();
+    if (!S_ISDIR(st.st_mode))
+        return ::unlinkat(folderFd, name, 0) == 0 ? error::success : lastError();
+    if (depth >= maxTreeDepth)
+        return error::filenameExcedRange;
+
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        // Swapped for a symlink or a file since the look: remove that entry itself.
+        if (errno == ELOOP || errno == ENOTDIR)
+            return ::unlinkat(folderFd, name, 0) == 0 ? error::success : lastError();
+        return lastError();
+    }
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        const ErrorCode code = lastError();
+        ::close(fd);
+        return code;
+    }
+    ErrorCode first = error::success;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view entryName(entry->d_name);
+        if (entryName == "." || entryName == "..")
+            continue;
+        const ErrorCode code = removeAt(fd, entry->d_name, depth + 1);
+        if (first == error::success && code != error::success)
+            first = code;
+    }
+    ::closedir(folder);
+    if (::unlinkat(folderFd, name, AT_REMOVEDIR) != 0 && first == error::success)
+        first = lastError();
+    return first;
+}
+
+bool sameFile(const std::string& link, dev_t device, ino_t inode)
+{
+    struct stat st { };
+    return ::stat(link.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+}
+
+std::string processName(const std::string& procDir)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink((procDir + "/exe").c_str(), buffer, sizeof buffer - 1);
+    if (n > 0) {
+        std::string exe(buffer, static_cast<std::size_t>(n));
+        const std::string deleted = " (deleted)";
+        if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+            exe.resize(exe.size() - deleted.size());
+        std::string name = nameOf(exe);
+        if (!name.empty())
+            return name;
+    }
+    std::string comm;
+    std::getline(std::ifstream(procDir + "/comm"), comm);
+    return comm;
+}
+
+bool holdsFile(const std::string& procDir, dev_t device, ino_t inode)
+{
+    const std::string fdDir = procDir + "/fd";
+    DIR* folder = ::opendir(fdDir.c_str());
+    if (!folder)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (sameFile(fdDir + "/" + entry->d_name, device, inode)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return found;
+}
+
+} // namespace
+
+ErrorCode replaceFile(const std::string& source, const std::string& target, bool writeThrough)
+{
+    if (writeThrough) {
+        if (const ErrorCode code = syncPath(source); code != error::success)
+            return code;
+    }
+    if (::rename(source.c_str(), target.c_str()) != 0)
+        return lastError();
+    return writeThrough ? syncFolderOf(target) : error::success;
+}
+
+ErrorCode moveFileNoReplace(const std::string& source, const std::string& target, bool writeThrough)
+{
+    if (writeThrough) {
+        if (const ErrorCode code = syncPath(source); code != error::success)
+            return code;
+    }
+    if (::syscall(SYS_renameat2, AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            return lastError();
+        // A file system without the flag: a hard link refuses an existing name too.
+        struct stat st { };
+        if (::lstat(source.c_str(), &st) != 0)
+            return lastError();
+        if (S_ISDIR(st.st_mode))
+            return error::notSupported;
+        if (::link(source.c_str(), target.c_str()) != 0)
+            return lastError();
+        ::unlink(source.c_str());
+    }
+    return writeThrough ? syncFolderOf(target) : error::success;
+}
+
+ErrorCode syncPath(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return lastError();
+    const ErrorCode code = syncFd(fd);
+    ::close(fd);
+    return code;
+}
+
+ErrorCode writeFileAtomically(const std::string& path, std::string_view bytes, bool writeThrough, unsigned mode)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::string folder = parentOf(path);
+    const std::string base = nameOf(path);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        temporary = folder + "/." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-"
+            + std::to_string(stamp % 1000000) + ".tmp";
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            return lastError();
+    }
+    if (fd < 0)
+        return error::alreadyExists;
+
+    ErrorCode code = error::success;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            code = n < 0 ? lastError() : error::writeFault;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (code == error::success && writeThrough)
+        code = syncFd(fd);
+    if (::close(fd) != 0 && code == error::success)
+        code = lastError();
+    if (code == error::success && ::rename(temporary.c_str(), path.c_str()) != 0)
+        code = lastError();
+    if (code != error::success) {
+        ::unlink(temporary.c_str());
+        return code;
+    }
+    return writeThrough ? syncFolderOf(path) : error::success;
+}
+
+ErrorCode removeTree(const std::string& rawPath)
+{
+    const std::string path = withoutTrailingSlashes(rawPath);
+    if (path.empty() || path == "/")
+        return error::invalidParameter;
+    const std::string name = nameOf(path);
+    if (name == "." || name == "..")
+        return error::invalidParameter;
+    const int parent = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return errno == ENOENT ? error::pathNotFound : lastError();
+    const ErrorCode code = removeAt(parent, name.c_str(), 0);
+    ::close(parent);
+    return code;
+}
+
+FileAttributes fileAttributes(const std::string& path, ErrorCode* errorOut)
+{
+    FileAttributes attributes;
+    struct stat st { };
+    if (::lstat(path.c_str(), &st) != 0) {
+        setError(errorOut, lastError());
+        return attributes;
+    }
+    attributes.exists = true;
+    attributes.symlink = S_ISLNK(st.st_mode);
+    attributes.directory = S_ISDIR(st.st_mode);
+    attributes.size = static_cast<std::uint64_t>(st.st_size);
+    attributes.readOnly = ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
+    setError(errorOut, error::success);
+    return attributes;
+}
+
+std::vector<FileHolder> fileHolders(const std::string& path, std::size_t limit)
+{
+    std::vector<FileHolder> holders;
+    struct stat target { };
+    if (::stat(path.c_str(), &target) != 0)
+        return holders;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return holders;
+    std::vector<std::uint32_t> pids;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const unsigned long pid = std::strtoul(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0' && pid > 0)
+            pids.push_back(static_cast<std::uint32_t>(pid));
+    }
+    ::closedir(proc);
+    std::sort(pids.begin(), pids.end());
+    for (const std::uint32_t pid : pids) {
+        if (holders.size() >= limit)
+            break;
+        const std::string procDir = "/proc/" + std::to_string(pid);
+        if (holdsFile(procDir, target.st_dev, target.st_ino))
+            holders.push_back({pid, processName(procDir)});
+    }
+    return holders;
+}
+
+} // namespace qx::platform
