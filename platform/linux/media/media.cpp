@@ -13,6 +13,9 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+
+#include <sched.h>
 
 namespace qx::platform::media {
 
@@ -21,10 +24,17 @@ namespace {
 constexpr int audioRate = 48000;
 constexpr std::int64_t ticksPerSecond = 10'000'000;
 
-// x264's "superfast" keeps 1080p at 60 fps on two cores with room to spare
-// for capture and sound; "veryfast" saves ~15 % size but falls behind at
-// 1080p60 on two cores, and "ultrafast" doubles the size for little gain.
-constexpr const char* x264Preset = "superfast";
+// The x264 preset, measured on 1080p screen content that changes every frame
+// (bench/recording): on two cores only "ultrafast" keeps near 30 fps
+// (superfast reaches 16, veryfast 17); with four cores or more "superfast"
+// keeps 1080p at 60 fps with files half the size of ultrafast's, while
+// "veryfast" falls behind at 60 fps for ~15 % less size.
+const char* x264Preset()
+{
+    cpu_set_t cpus;
+    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return cores <= 2 ? "ultrafast" : "superfast";
+}
 
 } // namespace
 
@@ -153,6 +163,9 @@ Mp4Sink::~Mp4Sink() = default;
 
 std::unique_ptr<Mp4Sink> Mp4Sink::create(const std::string& path, HResult* error)
 {
+    // The libraries' own chatter would reach the plug-in's log as warnings.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     std::unique_ptr<Mp4Sink> writer(new Mp4Sink);
     State& s = *writer->state_;
     auto fail = [&](int status) {
@@ -203,7 +216,8 @@ HResult Mp4Sink::addVideo(const VideoSettings& settings)
     if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(c->priv_data, "profile", "high", 0);
-    av_opt_set(c->priv_data, "preset", x264Preset, 0);
+    const char* preset = x264Preset();
+    av_opt_set(c->priv_data, "preset", preset, 0);
 
     switch (settings.mode) {
     case RateMode::ConstantQuality:
@@ -239,7 +253,7 @@ HResult Mp4Sink::addVideo(const VideoSettings& settings)
     s.video = c;
     s.videoStream = stream;
     s.stride = (settings.width + 63) & ~63;
-    s.name = std::string("x264 ") + x264Preset;
+    s.name = std::string("x264 ") + preset;
     return okResult;
 }
 

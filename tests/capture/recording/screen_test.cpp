@@ -103,3 +103,20 @@ TEST(ScreenRecording, RegionsOutsideOrAcrossTheScreenAreRefused)
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
+
+TEST(ScreenRecording, MissingSoundServerIsTheSystemSoundMessage)
+{
+    qputenv("PULSE_SERVER", "unix:/nonexistent/quillet-test");
+    QTemporaryDir dir;
+    Options o;
+    o.region = QRect(0, 0, 100, 100);
+    o.path = dir.filePath("sound.mp4");
+    o.systemAudio = true;
+    Control control;
+    const Result r = recordScreen(o, control, {});
+    EXPECT_TRUE(r.error.startsWith(QString::fromUtf8("录屏失败：系统声音不可用，请检查播放设备，或关闭“系统声音”（0x")))
+        << r.error.toStdString();
+    EXPECT_EQ(r.stage, "audio startup");
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    qunsetenv("PULSE_SERVER");
+}
