@@ -1,0 +1,14 @@
+#pragma once
+
+#include "capture/formula/node.h"
+
+#include <QString>
+
+namespace qx::capture::latex {
+
+// A normalised formula tree as one MathML "math" element (what Word pastes).
+QString toMathml(const Node& root, bool display);
+// The text with the four XML special characters replaced.
+QString escapeXml(QStringView text);
+
+} // namespace qx::capture::latex
