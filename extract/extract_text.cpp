@@ -1,8 +1,13 @@
 #include "extract/extract_text.h"
 
+#include "extract/compound_file.h"
+#include "extract/doc_reader.h"
 #include "extract/html_text.h"
 #include "extract/ooxml.h"
+#include "extract/pdf_reader.h"
+#include "extract/ppt_reader.h"
 #include "extract/text_sink.h"
+#include "extract/xls_reader.h"
 #include "extract/zip.h"
 
 #include "qx/platform/codepage.h"
@@ -34,8 +39,20 @@ Status extractText(Source& source, const ExtractOptions& options, ExtractResult&
     if (head.starts_with("PK\x03\x04")) {
         Zip zip(source, options.zipBudget);
         status = zip.ok() ? readOoxml(zip, sink, result) : Status::Damaged;
+    } else if (hasOleSignature(head)) {
+        CompoundFile file(source);
+        if (!file.ok())
+            status = Status::Damaged;
+        else if (file.exists(u"EncryptedPackage"))
+            status = Status::Encrypted;
+        else if (file.exists(u"WordDocument"))
+            status = readDoc(file, sink);
+        else if (file.exists(u"Workbook") || file.exists(u"Book"))
+            status = readXls(file, sink, codePage);
+        else if (file.exists(u"PowerPoint Document"))
+            status = readPpt(file, sink);
     } else if (head.substr(0, 1024).size() >= 5 && head.substr(0, 1024).find("%PDF-") != std::string_view::npos) {
-        status = Status::Unsupported;
+        status = readPdf(source, sink);
     } else if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")
         || head.find('\0') == std::string_view::npos) {
         std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), wholeTextLimit)), '\0');
