@@ -44,11 +44,11 @@ std::vector<unsigned long> versionOf(std::string_view suffix)
 
 bool isFile(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace
+} // namespace
 
 std::string nativeModuleName(std::string_view windowsName)
 {
@@ -99,7 +99,7 @@ std::string findTrustedModule(const std::string& folder, std::string_view window
     const std::string root = resolvedFolder;
     std::free(resolvedFolder);
 
-    struct stat st {};
+    struct stat st { };
     if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return fail(error::modNotFound);
     if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))
@@ -128,7 +128,8 @@ Module::~Module()
 }
 
 Module::Module(Module&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), message_(std::move(other.message_))
+    : handle_(std::exchange(other.handle_, nullptr))
+    , message_(std::move(other.message_))
 {
 }
 
@@ -190,4 +191,4 @@ void* Module::symbol(const char* name, ErrorCode* errorOut) const
     return address;
 }
 
-}  // namespace qx::platform
+} // namespace qx::platform

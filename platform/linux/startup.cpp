@@ -9,4 +9,4 @@ void prepareProcess()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-}  // namespace qx::platform
+} // namespace qx::platform

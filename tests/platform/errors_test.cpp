@@ -13,9 +13,22 @@ TEST(Errors, ErrnoMapsToWin32Numbers)
         ErrorCode code;
     };
     const Case cases[] = {
-        {0, 0},           {ENOENT, 2},   {ENOTDIR, 3},  {EACCES, 5},  {EPERM, 5},     {EXDEV, 17},
-        {ETXTBSY, 32},    {EEXIST, 183}, {EPIPE, 109},  {ENOSPC, 112}, {ENOTEMPTY, 145},
-        {ETIMEDOUT, 258}, {EINVAL, 87},  {EMFILE, 4},   {ENOMEM, 8},  {12345, 31},
+        {0, 0},
+        {ENOENT, 2},
+        {ENOTDIR, 3},
+        {EACCES, 5},
+        {EPERM, 5},
+        {EXDEV, 17},
+        {ETXTBSY, 32},
+        {EEXIST, 183},
+        {EPIPE, 109},
+        {ENOSPC, 112},
+        {ENOTEMPTY, 145},
+        {ETIMEDOUT, 258},
+        {EINVAL, 87},
+        {EMFILE, 4},
+        {ENOMEM, 8},
+        {12345, 31},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fromErrno(c.errnoValue), c.code) << c.errnoValue;

@@ -17,7 +17,7 @@ std::string moduleDir()
     return dir ? dir : "";
 }
 
-}  // namespace
+} // namespace
 
 TEST(Module, WindowsNamesMapToSharedObjects)
 {
@@ -38,7 +38,7 @@ TEST(Module, FindsTheUnversionedOrHighestVersionedFile)
 
     EXPECT_EQ(findModule(dir.string(), "x.dll"), (dir / "libx.so.1.10").string());
     EXPECT_EQ(findModule(dir.string(), "y.dll"), (dir / "liby.so.3").string());
-    EXPECT_EQ(findModule(dir.string(), "z.dll"), "");  // a folder is no module
+    EXPECT_EQ(findModule(dir.string(), "z.dll"), ""); // a folder is no module
     std::ofstream(dir / "libx.so") << "x";
     EXPECT_EQ(findModule(dir.string(), "x.dll"), (dir / "libx.so").string());
     EXPECT_EQ(findModule((dir / "missing").string(), "x.dll"), "");
@@ -101,7 +101,7 @@ TEST(Module, TrustedModulesStayInsideAPrivateFolder)
     ErrorCode code = 0;
     EXPECT_EQ(findTrustedModule(dir.string(), "a.dll", &code), (fs::canonical(dir) / "liba.so.1").string());
     EXPECT_EQ(code, error::success);
-    EXPECT_EQ(findTrustedModule(dir.string(), "b.dll", &code), "");  // a link that leads outside
+    EXPECT_EQ(findTrustedModule(dir.string(), "b.dll", &code), ""); // a link that leads outside
     EXPECT_EQ(code, error::accessDenied);
     EXPECT_EQ(findTrustedModule(dir.string(), "c.dll", &code), "");
     EXPECT_EQ(code, error::modNotFound);
