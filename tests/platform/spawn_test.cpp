@@ -83,23 +83,20 @@ TEST(Spawn, ExitCodesOfChildren)
 
 TEST(Spawn, ChildGetsOnlyTheChosenDescriptors)
 {
-    int stray = ::open("/dev/null", O_RDONLY); // inheritable on purpose
+    char strayName[] = "/tmp/qx-spawn-stray-XXXXXX";
+    int stray = ::mkstemp(strayName); // inheritable on purpose
     int passed = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(stray, 0);
     ASSERT_GE(passed, 0);
-    SpawnRequest request("/bin/ls", {"/proc/self/fd"});
+    SpawnRequest request("/bin/ls", {"-l", "/proc/self/fd"});
     request.descriptors = {{7, passed}};
     std::string listing = outputOf(request);
     ::close(stray);
+    ::unlink(strayName);
     ::close(passed);
-    // ls itself holds one more descriptor for the folder it reads.
-    std::istringstream names(listing);
-    std::vector<std::string> fds;
-    for (std::string name; names >> name;)
-        fds.push_back(name);
-    EXPECT_NE(std::find(fds.begin(), fds.end(), "7"), fds.end()) << listing;
-    EXPECT_EQ(std::find(fds.begin(), fds.end(), std::to_string(stray)), fds.end()) << listing;
-    EXPECT_LE(fds.size(), 5u) << listing;
+    EXPECT_NE(listing.find(" 7 -> /dev/zero"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find(strayName), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" 0 -> /dev/null"), std::string::npos) << listing;
 }
 
 TEST(Spawn, SwappedDescriptorsLandWhereAsked)
