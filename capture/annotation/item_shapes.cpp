@@ -1,0 +1,729 @@
+#include "capture/annotation/item_shapes.h"
+
+#include "capture/annotation/text_layout.h"
+
+#include <QHash>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace qx::capture::annot {
+
+namespace {
+
+int effectiveWidth(const Item& item)
+{
+    return std::max(1, item.style.width);
+}
+
+double length(const QPointF& v)
+{
+    return std::hypot(v.x(), v.y());
+}
+
+int roundAway(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+QPainterPath closedPolygon(const QPolygonF& polygon)
+{
+    QPainterPath path;
+    if (polygon.isEmpty())
+        return path;
+    path.moveTo(polygon[0]);
+    for (qsizetype i = 1; i < polygon.size(); ++i)
+        path.lineTo(polygon[i]);
+    path.closeSubpath();
+    return path;
+}
+
+QPolygonF headTriangle(const QPointF& tip, const QPointF& d, double u)
+{
+    const QPointF n(-d.y(), d.x());
+    QPolygonF head{tip, tip - u * d + 0.45 * u * n, tip - u * d - 0.45 * u * n};
+    orientPolygon(head);
+    return head;
+}
+
+double headLength(double total, double dpr, int w)
+{
+    return std::min(total, std::max(12 * dpr, 4.0 * w));
+}
+
+// The first vector of the list longer than 1e-12, normalised.
+std::optional<QPointF> firstDirection(std::initializer_list<QPointF> candidates)
+{
+    for (const QPointF& v : candidates) {
+        const double l = length(v);
+        if (l > 1e-12)
+            return v / l;
+    }
+    return std::nullopt;
+}
+
+bool isBezier4(const Item& item)
+{
+    return supportsLineMode(item.kind) && item.style.lineMode == LineMode::Bezier && item.points.size() == 4;
+}
+
+// The direction from the last earlier point that differs from the tip.
+std::optional<QPointF> endDirection(const QList<QPointF>& p)
+{
+    const QPointF tip = p.last();
+    for (qsizetype i = p.size() - 2; i >= 0; --i) {
+        if (p[i] != tip)
+            return firstDirection({tip - p[i]});
+    }
+    return std::nullopt;
+}
+
+std::optional<QPointF> startDirection(const QList<QPointF>& p)
+{
+    for (qsizetype i = 1; i < p.size(); ++i) {
+        if (p[i] != p[0])
+            return firstDirection({p[i] - p[0]});
+    }
+    return std::nullopt;
+}
+
+// The centre path cut at an arc length.
+QPainterPath cutPath(const Item& item, const QList<QPointF>& p, const QPainterPath& center, double at)
+{
+    QPainterPath cut;
+    if (isBezier4(item)) {
+        const double t = center.percentAtLength(at);
+        const QPointF p0 = p[0], c1 = p[2], c2 = p[3], p3 = p[1];
+        const QPointF a = p0 + (c1 - p0) * t;
+        const QPointF b = c1 + (c2 - c1) * t;
+        const QPointF c = c2 + (p3 - c2) * t;
+        const QPointF ab = a + (b - a) * t;
+        const QPointF bc = b + (c - b) * t;
+        const QPointF m = ab + (bc - ab) * t;
+        cut.moveTo(p0);
+        cut.cubicTo(a, ab, m);
+        return cut;
+    }
+    cut.moveTo(p[0]);
+    double walked = 0;
+    for (qsizetype i = 1; i < p.size(); ++i) {
+        const double seg = length(p[i] - p[i - 1]);
+        if (walked + seg >= at) {
+            const double t = seg > 0 ? (at - walked) / seg : 0;
+            cut.lineTo(p[i - 1] + (p[i] - p[i - 1]) * t);
+            return cut;
+        }
+        cut.lineTo(p[i]);
+        walked += seg;
+    }
+    return cut;
+}
+
+QPainterPath strokeOf(const QPainterPath& path, double width, LineStyle style, bool dashed)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    if (dashed)
+        applyLineStyle(stroker, style);
+    return stroker.createStroke(path);
+}
+
+QPainterPath polygonArrow(const Item& item, double dpr)
+{
+    const auto [head, shaft] = straightArrowPolygons(item, dpr);
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    if (!head.isEmpty())
+        path.addPath(closedPolygon(head));
+    if (!shaft.isEmpty())
+        path.addPath(closedPolygon(shaft));
+    if (item.style.hollowArrow && !path.isEmpty()) {
+        const QPainterPath simple = path.simplified();
+        QPainterPathStroker stroker;
+        stroker.setWidth(2.0 * std::max(item.style.width / 5, 1));
+        stroker.setJoinStyle(Qt::RoundJoin);
+        path = simple.intersected(stroker.createStroke(simple));
+    }
+    return path;
+}
+
+QPainterPath strokedArrow(const Item& item, double dpr)
+{
+    const QList<QPointF> p = alignedPoints(item);
+    const QPainterPath center = lineCenterPath(item);
+    const double total = center.length();
+    if (total <= 0)
+        return {};
+    QPointF tip;
+    std::optional<QPointF> d;
+    if (isBezier4(item)) {
+        const QList<QPointF>& raw = item.points;
+        tip = p[1];
+        d = firstDirection({raw[1] - raw[3], raw[1] - raw[2], raw[1] - raw[0]});
+    } else {
+        tip = p.last();
+        d = endDirection(p);
+    }
+    if (!d)
+        return {};
+    const int w = effectiveWidth(item);
+    const double u = headLength(total, dpr, w);
+    const QPolygonF head = headTriangle(tip, *d, u);
+    QPainterPath outline;
+    outline.setFillRule(Qt::WindingFill);
+    outline.addPath(closedPolygon(head));
+    QPainterPath shaft;
+    if (total > u) {
+        shaft = cutPath(item, p, center, total - 0.55 * u);
+        outline = outline.united(strokeOf(shaft, w, item.style.lineStyle, true));
+    }
+    if (!item.style.hollowArrow)
+        return outline;
+    const int border = std::max(item.style.width / 5, 1);
+    QPainterPath inner;
+    const QPolygonF inset = insetTriangle(head, border);
+    if (!inset.isEmpty())
+        inner.addPath(closedPolygon(inset));
+    if (item.style.lineStyle == LineStyle::Solid && !shaft.isEmpty() && item.style.width - 2 * border > 0) {
+        const QPainterPath core = strokeOf(shaft, item.style.width - 2 * border, LineStyle::Solid, false);
+        inner = inner.isEmpty() ? core : inner.united(core);
+    }
+    return inner.isEmpty() ? outline : outline.subtracted(inner);
+}
+
+struct ArrowCache {
+    QHash<QByteArray, std::shared_ptr<ArrowOutlineEntry>> current;
+    QHash<QByteArray, std::shared_ptr<ArrowOutlineEntry>> previous;
+};
+
+thread_local ArrowCache arrowCache;
+
+struct BrushCache {
+    QList<QPointF> points;
+    int width = 0;
+    QRect rect;
+    QImage mask;
+};
+
+thread_local BrushCache brushCache;
+
+QPoint itemOrigin(const Item& item)
+{
+    if (item.points.isEmpty())
+        return {};
+    return QPoint(int(std::floor(item.points[0].x())), int(std::floor(item.points[0].y())));
+}
+
+QByteArray arrowKey(const Item& item, const QPoint& origin, double dpr)
+{
+    QByteArray key;
+    const auto put = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    put(item.style.width);
+    put(item.style.lineMode);
+    put(item.style.lineStyle);
+    put(item.style.hollowArrow);
+    put(dpr);
+    for (const QPointF& p : item.points) {
+        put(p.x() - origin.x());
+        put(p.y() - origin.y());
+    }
+    return key;
+}
+
+void rasteriseSegment(QImage& image, const QRect& r, const QPointF& a, const QPointF& b, double radius, int grow)
+{
+    const QRect box = QRect(QPoint(int(std::floor(std::min(a.x(), b.x()))), int(std::floor(std::min(a.y(), b.y())))),
+        QPoint(int(std::floor(std::max(a.x(), b.x()))), int(std::floor(std::max(a.y(), b.y())))))
+                          .adjusted(-grow, -grow, grow, grow)
+                          .intersected(r);
+    const double r2 = radius * radius;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        uchar* line = image.scanLine(y - r.top());
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QPointF c(x + 0.5, y + 0.5);
+            const QPointF ab = b - a;
+            const double len2 = QPointF::dotProduct(ab, ab);
+            double t = len2 > 0 ? QPointF::dotProduct(c - a, ab) / len2 : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            const QPointF q = a + ab * t - c;
+            if (QPointF::dotProduct(q, q) <= r2)
+                line[x - r.left()] = 255;
+        }
+    }
+}
+
+} // namespace
+
+bool Item::hasBoxHandles() const
+{
+    switch (kind) {
+    case Kind::Rect:
+    case Kind::Ellipse:
+        return true;
+    case Kind::Marker:
+        return style.markerMode == MarkerMode::Rectangle;
+    case Kind::Redact:
+        return style.shape == RedactShape::Box;
+    case Kind::Spotlight:
+        return style.spotlightShape != SpotlightShape::Freehand;
+    default:
+        return false;
+    }
+}
+
+bool Item::hasPointHandles() const
+{
+    return kind == Kind::Arrow || kind == Kind::Line || (kind == Kind::Marker && style.markerMode == MarkerMode::Line);
+}
+
+bool Item::isFreehand() const
+{
+    return kind == Kind::Pen || (kind == Kind::Marker && style.markerMode == MarkerMode::Freehand) || isBrushRedaction()
+        || isFreehandSpotlight();
+}
+
+bool Item::isBrushRedaction() const
+{
+    return kind == Kind::Redact && style.shape == RedactShape::Brush;
+}
+
+bool Item::isFreehandSpotlight() const
+{
+    return kind == Kind::Spotlight && style.spotlightShape == SpotlightShape::Freehand;
+}
+
+bool Item::isPolylineArrow() const
+{
+    return kind == Kind::Arrow && style.lineMode == LineMode::Polyline && points.size() > 2;
+}
+
+QList<QPointF> alignedPoints(const Item& item)
+{
+    QList<QPointF> p = item.points;
+    if (p.size() < 2 || effectiveWidth(item) % 2 == 1)
+        return p;
+    const QPointF first = p[0];
+    const bool sameY = std::all_of(p.begin(), p.end(), [&](const QPointF& q) { return q.y() == first.y(); });
+    const bool sameX = std::all_of(p.begin(), p.end(), [&](const QPointF& q) { return q.x() == first.x(); });
+    if (sameX && sameY)
+        return p;
+    if (sameY) {
+        for (QPointF& q : p)
+            q.ry() -= 0.5;
+    } else if (sameX) {
+        for (QPointF& q : p)
+            q.rx() -= 0.5;
+    } else if ((item.kind == Kind::Arrow || item.kind == Kind::Line) && item.style.lineMode == LineMode::Polyline) {
+        for (QPointF& q : p)
+            q -= QPointF(0.5, 0.5);
+    }
+    return p;
+}
+
+QRect itemRect(const Item& item)
+{
+    const auto pixelUnion = [&item]() {
+        QRect r;
+        for (const QPointF& p : item.points)
+            r |= QRect(int(std::floor(p.x())), int(std::floor(p.y())), 1, 1);
+        return r;
+    };
+    if (item.isBrushRedaction()) {
+        if (item.points.isEmpty())
+            return {};
+        const int g = (effectiveWidth(item) + 1) / 2;
+        return pixelUnion().adjusted(-g, -g, g, g);
+    }
+    if (item.isFreehandSpotlight())
+        return pixelUnion();
+    if (item.points.size() < 2)
+        return {};
+    const QPointF a = item.points[0], b = item.points[1];
+    const int left = roundAway(std::min(a.x(), b.x()));
+    const int top = roundAway(std::min(a.y(), b.y()));
+    return QRect(left, top, roundAway(std::max(a.x(), b.x())) - left, roundAway(std::max(a.y(), b.y())) - top);
+}
+
+QList<QPointF> rectPoints(const QRect& rect)
+{
+    return {QPointF(rect.x(), rect.y()), QPointF(rect.x() + rect.width(), rect.y() + rect.height())};
+}
+
+Item translatedItem(const Item& item, const QPoint& offset)
+{
+    Item moved = item;
+    for (QPointF& p : moved.points)
+        p += offset;
+    return moved;
+}
+
+std::pair<QPolygonF, QPolygonF> straightArrowPolygons(const Item& item, double dpr)
+{
+    const QList<QPointF> p = alignedPoints(item);
+    if (p.size() < 2)
+        return {};
+    const QPointF s = p[0], e = p[1];
+    const double total = length(e - s);
+    if (total == 0)
+        return {};
+    const QPointF d = (e - s) / total;
+    const QPointF n(-d.y(), d.x());
+    const int w = effectiveWidth(item);
+    const double u = headLength(total, dpr, w);
+    const QPolygonF head = headTriangle(e, d, u);
+    QPolygonF shaft;
+    if (total > u) {
+        const double h = w / 2.0;
+        shaft = {s - 0.5 * d + h * n, e - (u / 2) * d + h * n, e - (u / 2) * d - h * n, s - 0.5 * d - h * n};
+        orientPolygon(shaft);
+    }
+    return {head, shaft};
+}
+
+QPainterPath buildArrowOutline(const Item& item, double dpr)
+{
+    const LineMode mode = item.style.lineMode;
+    const bool stroked = (mode == LineMode::Bezier && item.points.size() == 4)
+        || (mode == LineMode::Polyline && item.points.size() >= 3) || item.style.lineStyle != LineStyle::Solid;
+    QPainterPath path = stroked ? strokedArrow(item, dpr) : polygonArrow(item, dpr);
+    path.setFillRule(Qt::WindingFill);
+    return path;
+}
+
+std::pair<const ArrowOutlineEntry*, QPoint> cachedArrowOutline(const Item& item, double dpr)
+{
+    const QPoint origin = itemOrigin(item);
+    const QByteArray key = arrowKey(item, origin, dpr);
+    ArrowCache& cache = arrowCache;
+    if (const auto it = cache.current.constFind(key); it != cache.current.constEnd())
+        return {it->get(), origin};
+    std::shared_ptr<ArrowOutlineEntry> entry;
+    if (const auto it = cache.previous.find(key); it != cache.previous.end()) {
+        entry = *it;
+        cache.previous.erase(it);
+    } else {
+        entry = std::make_shared<ArrowOutlineEntry>();
+        entry->path = buildArrowOutline(translatedItem(item, -origin), dpr);
+    }
+    if (cache.current.size() >= 128) {
+        cache.previous = std::move(cache.current);
+        cache.current.clear();
+    }
+    cache.current.insert(key, entry);
+    return {entry.get(), origin};
+}
+
+QPainterPath arrowOutline(const Item& item, double dpr)
+{
+    const auto [entry, origin] = cachedArrowOutline(item, dpr);
+    return entry->path.translated(origin);
+}
+
+QPolygonF insetTriangle(const QPolygonF& t, double distance)
+{
+    if (t.size() != 3)
+        return {};
+    const double a = length(t[1] - t[2]);
+    const double b = length(t[2] - t[0]);
+    const double c = length(t[0] - t[1]);
+    const double perimeter = a + b + c;
+    if (perimeter <= 0)
+        return {};
+    const QPointF e1 = t[1] - t[0], e2 = t[2] - t[0];
+    const double r = std::abs(e1.x() * e2.y() - e1.y() * e2.x()) / perimeter;
+    if (!(distance < r))
+        return {};
+    const QPointF incentre = (a * t[0] + b * t[1] + c * t[2]) / perimeter;
+    QPolygonF inset;
+    for (const QPointF& v : t)
+        inset << incentre + (v - incentre) * ((r - distance) / r);
+    return inset;
+}
+
+void orientPolygon(QPolygonF& polygon)
+{
+    double sum = 0;
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF& p = polygon[i];
+        const QPointF& q = polygon[(i + 1) % polygon.size()];
+        sum += p.x() * q.y() - q.x() * p.y();
+    }
+    if (sum / 2 < 0)
+        std::reverse(polygon.begin(), polygon.end());
+}
+
+QPainterPath lineCenterPath(const Item& item)
+{
+    const QList<QPointF> p = alignedPoints(item);
+    QPainterPath path;
+    if (p.size() < 2)
+        return path;
+    path.moveTo(p[0]);
+    if (isBezier4(item)) {
+        path.cubicTo(p[2], p[3], p[1]);
+        return path;
+    }
+    for (qsizetype i = 1; i < p.size(); ++i)
+        path.lineTo(p[i]);
+    if (item.closed)
+        path.closeSubpath();
+    return path;
+}
+
+QList<QLineF> endBarSegments(const Item& item, double dpr)
+{
+    if (item.kind != Kind::Line || !item.style.endBars || item.closed || item.points.size() < 2)
+        return {};
+    const QList<QPointF> p = alignedPoints(item);
+    QPointF start = p[0], end;
+    std::optional<QPointF> ds, de;
+    if (isBezier4(item)) {
+        end = p[1];
+        ds = firstDirection({p[2] - p[0], p[3] - p[0], p[1] - p[0]});
+        de = firstDirection({p[1] - p[3], p[1] - p[2], p[1] - p[0]});
+    } else {
+        end = p.last();
+        ds = startDirection(p);
+        de = endDirection(p);
+    }
+    if (!ds || !de)
+        return {};
+    const int w = effectiveWidth(item);
+    const double half = std::max(12 * dpr, 4.0 * w) / 2;
+    const auto bar = [&](QPointF at, const QPointF& d) {
+        if (w % 2 == 0) {
+            if (d.y() == 0)
+                at.setX(std::floor(at.x()));
+            else if (d.x() == 0)
+                at.setY(std::floor(at.y()));
+        }
+        const QPointF n(d.y(), -d.x());
+        return QLineF(at + half * n, at - half * n);
+    };
+    return {bar(start, *ds), bar(end, *de)};
+}
+
+QPainterPath lineOutline(const Item& item, double dpr)
+{
+    const QList<QLineF> bars = endBarSegments(item, dpr);
+    const int w = effectiveWidth(item);
+    QPainterPathStroker stroker;
+    stroker.setWidth(w);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    stroker.setCapStyle(bars.isEmpty() ? Qt::RoundCap : Qt::FlatCap);
+    applyLineStyle(stroker, item.style.lineStyle);
+    QPainterPath outline = stroker.createStroke(lineCenterPath(item));
+    for (const QLineF& bar : bars) {
+        QPainterPath segment;
+        segment.moveTo(bar.p1());
+        segment.lineTo(bar.p2());
+        outline = outline.united(strokeOf(segment, w, LineStyle::Solid, false));
+    }
+    return outline;
+}
+
+void applyLineStyle(QPainterPathStroker& stroker, LineStyle style)
+{
+    if (style == LineStyle::Dashed) {
+        stroker.setCapStyle(Qt::FlatCap);
+        stroker.setDashPattern(QList<qreal>{3.0, 2.0});
+    } else if (style == LineStyle::Dotted) {
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setDashPattern(QList<qreal>{0.001, 2.2});
+    }
+}
+
+QPainterPath smoothPenPath(const QList<QPointF>& p)
+{
+    QPainterPath path;
+    if (p.isEmpty())
+        return path;
+    path.moveTo(p[0]);
+    if (p.size() == 2) {
+        path.lineTo(p[1]);
+        return path;
+    }
+    if (p.size() < 2)
+        return path;
+    for (qsizetype i = 2; i < p.size(); ++i)
+        path.quadTo(p[i - 1], (p[i - 1] + p[i]) / 2);
+    path.lineTo(p.last());
+    return path;
+}
+
+QPainterPath freehandSpotlightPath(const Item& item)
+{
+    QPainterPath path;
+    if (!item.isFreehandSpotlight() || item.points.size() <= 2)
+        return path;
+    path.setFillRule(Qt::WindingFill);
+    path.addPolygon(QPolygonF(item.points));
+    path.closeSubpath();
+    return path;
+}
+
+QImage brushMask(const Item& item)
+{
+    if (!item.isBrushRedaction())
+        return {};
+    const QRect r = itemRect(item);
+    const int w = effectiveWidth(item);
+    const double radius = w / 2.0;
+    const int grow = (w + 1) / 2;
+    BrushCache& cache = brushCache;
+    const QList<QPointF>& p = item.points;
+    if (!cache.mask.isNull() && cache.width == item.style.width && cache.points == p)
+        return cache.mask;
+    QImage image(r.size(), QImage::Format_Grayscale8);
+    if (image.isNull())
+        return image;
+    image.fill(0);
+    const qsizetype c = cache.points.size();
+    qsizetype from = 0;
+    if (!cache.mask.isNull() && cache.width == item.style.width && c > 1 && c < p.size() && r.contains(cache.rect)
+        && std::equal(cache.points.begin(), cache.points.end(), p.begin())) {
+        const QPoint offset = cache.rect.topLeft() - r.topLeft();
+        for (int y = 0; y < cache.mask.height(); ++y)
+            std::memcpy(image.scanLine(y + offset.y()) + offset.x(), cache.mask.constScanLine(y), cache.mask.width());
+        from = c;
+    }
+    if (from == 0 && p.size() == 1)
+        rasteriseSegment(image, r, p[0], p[0], radius, grow);
+    for (qsizetype k = std::max<qsizetype>(from, 1); k < p.size(); ++k)
+        rasteriseSegment(image, r, p[k - 1], p[k], radius, grow);
+    cache.points = p;
+    cache.width = item.style.width;
+    cache.rect = r;
+    cache.mask = image;
+    return image;
+}
+
+StrokeSampler::StrokeSampler(const QPointF& first, double lagLength, double spacingLength)
+    : anchor(first)
+    , lag(lagLength > 0 ? lagLength : 0)
+    , spacing(std::max(spacingLength, 0.01))
+    , remaining(spacing)
+{
+}
+
+void StrokeSampler::add(QList<QPointF>& points, const QPointF& pointer)
+{
+    if (points.isEmpty()) {
+        points.append(pointer);
+        anchor = pointer;
+        remaining = spacing;
+        tail = 0;
+        return;
+    }
+    if (points.last() == pointer)
+        return;
+    points.resize(points.size() - std::min<qsizetype>(tail, points.size()));
+    tail = 0;
+    const double distance = length(pointer - anchor);
+    if (distance > lag) {
+        const QPointF next = pointer + (anchor - pointer) * (lag / distance);
+        const double travel = length(next - anchor);
+        if (travel > 0) {
+            const QPointF dir = (next - anchor) / travel;
+            if (travel >= remaining) {
+                double at = remaining;
+                points.append(anchor + dir * at);
+                while (travel - at >= spacing) {
+                    at += spacing;
+                    points.append(anchor + dir * at);
+                }
+                remaining = spacing - (travel - at);
+            } else {
+                remaining -= travel;
+            }
+        }
+        anchor = next;
+    }
+    if (points.isEmpty() || points.last() != anchor) {
+        points.append(anchor);
+        ++tail;
+    }
+    if (points.last() != pointer) {
+        points.append(pointer);
+        ++tail;
+    }
+}
+
+double segmentDistance(const QPointF& p, const QPointF& a, const QPointF& b)
+{
+    const QPointF ab = b - a;
+    const double len2 = QPointF::dotProduct(ab, ab);
+    if (len2 <= 0)
+        return length(p - a);
+    const double t = std::clamp(QPointF::dotProduct(p - a, ab) / len2, 0.0, 1.0);
+    return length(a + ab * t - p);
+}
+
+QList<QPointF> simplifyPolyline(const QList<QPointF>& points, double tolerance)
+{
+    const qsizetype n = points.size();
+    if (n < 3)
+        return points;
+    QList<bool> keep(n, false);
+    keep[0] = keep[n - 1] = true;
+    QList<std::pair<qsizetype, qsizetype>> stack{{0, n - 1}};
+    while (!stack.isEmpty()) {
+        const auto [i, j] = stack.takeLast();
+        double best = -1;
+        qsizetype k = -1;
+        for (qsizetype m = i + 1; m < j; ++m) {
+            const double d = segmentDistance(points[m], points[i], points[j]);
+            if (d > best) {
+                best = d;
+                k = m;
+            }
+        }
+        if (k >= 0 && best > tolerance) {
+            keep[k] = true;
+            stack.append({i, k});
+            stack.append({k, j});
+        }
+    }
+    QList<QPointF> kept;
+    for (qsizetype m = 0; m < n; ++m) {
+        if (keep[m])
+            kept.append(points[m]);
+    }
+    return kept;
+}
+
+std::optional<QRgb> parseHexColor(const QString& text)
+{
+    if (text.size() != 7 || text[0] != QLatin1Char('#'))
+        return std::nullopt;
+    QRgb value = 0;
+    for (qsizetype i = 1; i < 7; ++i) {
+        const ushort c = text[i].unicode();
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + QRgb(digit);
+    }
+    return 0xFF000000u | value;
+}
+
+void clearGeometryCaches()
+{
+    arrowCache.current.clear();
+    arrowCache.previous.clear();
+    brushCache = BrushCache{};
+    clearTextMetricsCache();
+}
+
+} // namespace qx::capture::annot

@@ -1,0 +1,71 @@
+#pragma once
+
+// Item geometry in picture pixels: rectangles, arrow and line outlines, pen
+// paths, brush masks, stroke sampling and simplification.
+
+#include "capture/annotation/annotation_records.h"
+
+#include <QImage>
+#include <QLineF>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPolygonF>
+
+#include <optional>
+#include <utility>
+
+namespace qx::capture::annot {
+
+QList<QPointF> alignedPoints(const Item& item);
+QRect itemRect(const Item& item);
+QList<QPointF> rectPoints(const QRect& rect);
+Item translatedItem(const Item& item, const QPoint& offset);
+
+// A cached arrow outline relative to its item origin; the subpath polygons are
+// filled on first use by hit testing.
+struct ArrowOutlineEntry {
+    QPainterPath path;
+    mutable QList<QPolygonF> polygons;
+    mutable bool polygonsReady = false;
+};
+
+// The cached entry and the origin it is relative to.
+std::pair<const ArrowOutlineEntry*, QPoint> cachedArrowOutline(const Item& item, double dpr);
+QPainterPath arrowOutline(const Item& item, double dpr);
+QPainterPath buildArrowOutline(const Item& item, double dpr);
+std::pair<QPolygonF, QPolygonF> straightArrowPolygons(const Item& item, double dpr);
+QPolygonF insetTriangle(const QPolygonF& triangle, double distance);
+void orientPolygon(QPolygonF& polygon);
+
+QPainterPath lineCenterPath(const Item& item);
+QList<QLineF> endBarSegments(const Item& item, double dpr);
+QPainterPath lineOutline(const Item& item, double dpr);
+void applyLineStyle(QPainterPathStroker& stroker, LineStyle style);
+QPainterPath smoothPenPath(const QList<QPointF>& points);
+QPainterPath freehandSpotlightPath(const Item& item);
+QImage brushMask(const Item& item);
+
+// Resamples a stroke at an even spacing while it is drawn, the anchor trailing
+// the pointer on a string of length lag.
+class StrokeSampler {
+public:
+    StrokeSampler(const QPointF& first, double lag, double spacing);
+    void add(QList<QPointF>& points, const QPointF& pointer);
+
+private:
+    QPointF anchor;
+    double lag;
+    double spacing;
+    double remaining;
+    int tail = 0;
+};
+
+QList<QPointF> simplifyPolyline(const QList<QPointF>& points, double tolerance);
+std::optional<QRgb> parseHexColor(const QString& text);
+void clearGeometryCaches();
+
+// Distance from p to the segment a-b (the parameter clamped; a zero-length
+// segment measures to a).
+double segmentDistance(const QPointF& p, const QPointF& a, const QPointF& b);
+
+} // namespace qx::capture::annot

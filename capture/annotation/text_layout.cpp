@@ -1,0 +1,266 @@
+#include "capture/annotation/text_layout.h"
+
+#include "qx/platform/fonts.h"
+
+#include <QFontMetricsF>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+
+namespace qx::capture::annot {
+
+namespace {
+
+int luma(QRgb c)
+{
+    return 299 * qRed(c) + 587 * qGreen(c) + 114 * qBlue(c);
+}
+
+int roundAway(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+double snap64(double v)
+{
+    return std::floor(64 * v + 0.5) / 64;
+}
+
+struct MetricsCache {
+    std::list<std::pair<QString, TextMetrics>> order;
+    QHash<QString, std::list<std::pair<QString, TextMetrics>>::iterator> index;
+};
+
+thread_local MetricsCache metricsCache;
+
+} // namespace
+
+QString annotationFontFamily()
+{
+    return QStringLiteral("Microsoft YaHei UI");
+}
+
+QFont defaultFont(int pixelSize, bool bold)
+{
+    qx::platform::installFontSubstitutes();
+    QFont font(annotationFontFamily());
+    font.setPixelSize(std::max(1, pixelSize));
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    return font;
+}
+
+TextGlyphs layoutTextGlyphs(const QString& text, int pixelSize, bool bold)
+{
+    const QFont font = defaultFont(pixelSize, bold);
+    const QFontMetricsF fm(font);
+    TextGlyphs g;
+    g.ascent = int(std::ceil(fm.ascent()));
+    const int descent = int(std::ceil(fm.descent()));
+    g.lineHeight = std::max(1, roundAway(fm.lineSpacing()));
+    g.capHeight = fm.capHeight();
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QString line = parts[i];
+        line.remove(QLatin1Char('\r'));
+        if (line.isEmpty())
+            continue;
+        QTextLayout layout(line, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine tl = layout.createLine();
+        tl.setLineWidth(1000000);
+        tl.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        g.width = std::max({g.width, tl.naturalTextWidth(), tl.horizontalAdvance()});
+        const double shift = g.lineHeight * double(i) + g.ascent - tl.ascent();
+        for (QGlyphRun run : layout.glyphRuns()) {
+            QList<QPointF> positions = run.positions();
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QRawFont raw = run.rawFont();
+            for (qsizetype k = 0; k < positions.size(); ++k) {
+                positions[k] = QPointF(snap64(positions[k].x()), snap64(shift + positions[k].y()));
+                const QRectF box = raw.boundingRect(indexes.value(k)).translated(positions[k]);
+                if (!box.isEmpty())
+                    g.ink |= box;
+            }
+            run.setPositions(positions);
+            g.runs.append(run);
+        }
+    }
+    g.size = QSize(int(std::ceil(g.width)), int(parts.size() - 1) * g.lineHeight + g.ascent + descent);
+    return g;
+}
+
+TextMetrics textMetrics(const QString& text, int pixelSize, bool bold)
+{
+    const int px = std::max(1, pixelSize);
+    const QString key = QString::number(px) + (bold ? QLatin1Char('b') : QLatin1Char('n')) + text;
+    MetricsCache& cache = metricsCache;
+    if (const auto it = cache.index.constFind(key); it != cache.index.constEnd()) {
+        cache.order.splice(cache.order.begin(), cache.order, *it);
+        return cache.order.front().second;
+    }
+    const TextMetrics m = static_cast<TextMetrics>(layoutTextGlyphs(text, px, bold));
+    cache.order.emplace_front(key, m);
+    cache.index.insert(key, cache.order.begin());
+    if (cache.order.size() > 256) {
+        cache.index.remove(cache.order.back().first);
+        cache.order.pop_back();
+    }
+    return m;
+}
+
+void clearTextMetricsCache()
+{
+    metricsCache.order.clear();
+    metricsCache.index.clear();
+}
+
+QRgb Item::inkColor() const
+{
+    return luma(style.color) >= 229500 ? 0xFF212121 : (style.color | 0xFF000000u);
+}
+
+QRgb Item::effectiveTextStrokeColor() const
+{
+    return style.textStrokeColor != 0 ? (style.textStrokeColor | 0xFF000000u) : contrastColor(style.color);
+}
+
+int Item::effectiveTextStroke() const
+{
+    return kind == Kind::Text && !style.boxed ? std::clamp(style.textStroke, 0, 16) : 0;
+}
+
+QRgb contrastColor(QRgb color)
+{
+    return luma(color) < 178500 ? 0xFFFFFFFF : 0xFF212121;
+}
+
+TextBoxLayout textBoxLayout(const Item& item)
+{
+    TextBoxLayout box;
+    if (item.points.isEmpty())
+        return box;
+    const int px = std::max(1, item.style.fontPx);
+    const TextMetrics m = textMetrics(item.text, px, item.style.bold);
+    const QPoint origin(int(std::floor(item.points[0].x())), int(std::floor(item.points[0].y())));
+    box.textRect = box.boxRect = QRect(origin, m.size);
+    if (item.style.boxed) {
+        const int pad = roundAway(0.3 * px);
+        box.boxRect = box.textRect.adjusted(-pad, -pad, pad, pad);
+        box.radius = 0.25 * px;
+    }
+    box.ink = m.ink.translated(origin);
+    const int s = item.effectiveTextStroke();
+    if (item.kind == Kind::Text && !item.style.boxed && s > 0 && !box.ink.isEmpty())
+        box.ink.adjust(-s, -s, s, s);
+    return box;
+}
+
+BadgeLayout badgeLayout(const Item& item, int value, double dpr, NumberFormat format)
+{
+    BadgeLayout b;
+    if (item.points.isEmpty())
+        return b;
+    const int px = std::max(1, item.style.fontPx);
+    int h = roundAway(1.5 * px);
+    if (h % 2 == 0)
+        ++h;
+    b.text = badgeText(value, format);
+    const TextMetrics m = textMetrics(b.text, px, item.style.bold);
+    int w = h;
+    if (b.text.size() > 1) {
+        w = std::max(h, int(std::ceil(0.6 * h + m.width)));
+        if (w % 2 == 0)
+            ++w;
+    }
+    const QPointF c(std::floor(item.points[0].x()) + 0.5, std::floor(item.points[0].y()) + 0.5);
+    b.badge = QRectF(c.x() - w / 2.0, c.y() - h / 2.0, w, h);
+    const int baseline = int(std::floor(c.y() + m.capHeight / 2 + 0.5));
+    b.textOrigin = QPoint(int(std::floor(c.x() - m.width / 2 + 0.5)), baseline - m.ascent);
+    b.textInk = m.ink.translated(b.textOrigin);
+    if (format == NumberFormat::Circled)
+        b.ringWidth = std::max(roundAway(px / 9.0), 2);
+    else if (luma(item.style.color) >= 229500)
+        b.outlineWidth = std::max(1, roundAway(dpr));
+    const TextMetrics n = textMetrics(item.text, px, false);
+    const int gap = std::max(3, roundAway(0.35 * px));
+    b.noteOrigin = QPoint(int(std::ceil(b.badge.right())) + gap, baseline - n.ascent);
+    if (item.points.size() >= 2) {
+        const double dx = item.points[1].x() - c.x();
+        const double dy = item.points[1].y() - c.y();
+        if (dx > w / 2.0 && 0.7 * dx > std::abs(dy)) {
+            const int x = int(std::floor(b.badge.left()));
+            const int y = dy >= 0 ? int(std::floor(b.badge.top())) - gap - n.size.height()
+                                  : int(std::ceil(b.badge.bottom())) + gap;
+            b.noteOrigin = QPoint(x, y);
+        }
+    }
+    if (!item.text.trimmed().isEmpty()) {
+        b.noteRect = QRect(b.noteOrigin, n.size);
+        b.noteInk = n.ink.translated(b.noteOrigin);
+    }
+    return b;
+}
+
+std::optional<Item> numberArrow(const Item& item, const QRectF& badge)
+{
+    if (item.points.size() < 2 || badge.isEmpty() || badge.contains(item.points[1]))
+        return std::nullopt;
+    const QPointF c = badge.center();
+    const QPointF t = item.points[1];
+    const QPointF v = t - c;
+    const double a = std::hypot(v.x(), v.y());
+    if (a < 1)
+        return std::nullopt;
+    const double hh = badge.height() / 2, hw = badge.width() / 2;
+    const double k = std::sqrt((v.y() / a) * (v.y() / a) / (hh * hh) + (v.x() / a) * (v.x() / a) / (hw * hw));
+    const int width = std::clamp(roundAway(0.22 * item.style.fontPx), 2, 16);
+    if (a < 2 * width + 1 / k)
+        return std::nullopt;
+    Item arrow;
+    arrow.kind = Kind::Arrow;
+    arrow.points = {c + (v / a) * std::max(1 / k - 1, 0.0), t};
+    arrow.style.color = item.style.color;
+    arrow.style.width = width;
+    return arrow;
+}
+
+QHash<std::uint32_t, int> numberValues(const Document& document)
+{
+    QList<const Item*> numbers;
+    for (const Item& item : document.items) {
+        if (item.kind == Kind::Number)
+            numbers.append(&item);
+    }
+    std::stable_sort(numbers.begin(), numbers.end(),
+        [](const Item* a, const Item* b) { return a->series != b->series ? a->series < b->series : a->seq < b->seq; });
+    QHash<std::uint32_t, int> values;
+    int running = 1;
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        const Item* item = numbers[i];
+        if (i == 0 || item->series != numbers[i - 1]->series) {
+            running = 1;
+            for (const Series& s : document.series) {
+                if (s.id == item->series) {
+                    running = s.start;
+                    break;
+                }
+            }
+        }
+        if (item->pinned)
+            running = *item->pinned;
+        values.insert(item->id, running);
+        ++running;
+    }
+    return values;
+}
+
+} // namespace qx::capture::annot
