@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QGuiApplication>
+#include <QPainter>
 
 #include <cstdlib>
 
@@ -53,6 +55,10 @@ std::unique_ptr<Engine> engineWithReader(const QString& readerPath)
     auto engine = std::make_unique<Engine>();
     engine->env = setupEnvironment(2);
     OrtPtr<OrtSessionOptions> options = sessionOptions();
+    engine->detector
+        = createSession(engine->env.get(), runtimeComponent() + "/ocr/" + detectionModelName, options.get());
+    engine->detectorInput = "x";
+    engine->detectorOutput = "sigmoid_0.tmp_0";
     engine->loadReadingModel(readerPath, QString(), options.get());
     engine->readerInput = "x";
     engine->readerOutput = "y";
@@ -66,6 +72,21 @@ void ensureApplication()
     static char* argv[] = {name, nullptr};
     if (!QGuiApplication::instance())
         new QGuiApplication(argc, argv);
+}
+
+QImage drawText(QSize size, const QList<DrawnLine>& lines, int pixelSize)
+{
+    ensureApplication();
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    QFont font("Noto Sans CJK SC");
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (const DrawnLine& line : lines)
+        painter.drawText(line.where, Qt::AlignLeft | Qt::AlignVCenter, line.text);
+    return picture;
 }
 
 } // namespace qx::capture::ocr::test

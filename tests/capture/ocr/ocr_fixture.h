@@ -29,10 +29,17 @@ private:
     QTemporaryDir dir_;
 };
 
-// An engine whose reading model is `readerPath`, on the fixture's runtime and detector.
+// An engine with the fixture's detector and `readerPath` as its reading model.
 std::unique_ptr<Engine> engineWithReader(const QString& readerPath);
 
-// A picture with text drawn on it; makes the application it needs.
+// The application that drawing text needs.
 void ensureApplication();
+
+struct DrawnLine {
+    QString text;
+    QRect where;
+};
+// A white picture with black text lines, like a screenshot of a document.
+QImage drawText(QSize size, const QList<DrawnLine>& lines, int pixelSize = 28);
 
 } // namespace qx::capture::ocr::test

@@ -4,34 +4,12 @@
 #include "capture/ocr/reading_order.h"
 #include "ocr_fixture.h"
 
-#include <QFont>
-#include <QPainter>
-
 #include <gtest/gtest.h>
 
 namespace qx::capture::ocr {
 namespace {
 
-struct DrawnLine {
-    QString text;
-    QRect where;
-};
-
-// White picture with black text lines, like a screenshot of a document.
-QImage drawText(QSize size, const QList<DrawnLine>& lines, int pixelSize = 28)
-{
-    test::ensureApplication();
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    QFont font("Noto Sans CJK SC");
-    font.setPixelSize(pixelSize);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    for (const DrawnLine& line : lines)
-        painter.drawText(line.where, Qt::AlignLeft | Qt::AlignVCenter, line.text);
-    return picture;
-}
+using test::drawText;
 
 class RecognitionPass : public ::testing::Test {
 protected:
@@ -89,6 +67,89 @@ TEST_F(RecognitionPass, EmptyAndBlankPicturesReadNothing)
     tiny.fill(Qt::white);
     EXPECT_TRUE(readPicture(*engine, tiny, lines, false, nullptr));
     EXPECT_TRUE(lines.isEmpty());
+}
+
+} // namespace
+} // namespace qx::capture::ocr
+
+namespace qx::capture::ocr {
+namespace {
+
+int count(const QString& text, const QString& word)
+{
+    return int(text.count(word));
+}
+
+TEST_F(RecognitionPass, TallPictureReadsEveryLineOnceAcrossBands)
+{
+    QList<test::DrawnLine> drawn;
+    for (int i = 0; i < 20; ++i)
+        drawn.append({QString("line %1 alpha").arg(i + 10), QRect(20, 10 + 60 * i, 400, 40)});
+    const QImage picture = drawText(QSize(440, 1220), drawn);
+    QList<Line> lines;
+    QString error;
+    ASSERT_TRUE(readPicture(*engine, picture, lines, false, &error)) << error.toStdString();
+    const QString all = lineTexts(lines).join("\n");
+    EXPECT_EQ(count(all, "alpha"), 20) << all.toStdString();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(count(all, QString::number(i + 10)), 1) << i;
+}
+
+TEST_F(RecognitionPass, FlatWidePictureIsReadInStripsAndJoinedAcrossThem)
+{
+    // 6000 × 40 is detected at 4500 × 30, in strips from 0, 1840 and 3680.
+    QList<test::DrawnLine> drawn;
+    for (int i = 0; i < 6; ++i)
+        drawn.append({QString("fox%1 jumps").arg(i), QRect(40 + 1000 * i, 0, 900, 40)});
+    const QImage picture = drawText(QSize(6000, 40), drawn, 30);
+    QList<Line> lines;
+    QString error;
+    ASSERT_TRUE(readPicture(*engine, picture, lines, false, &error)) << error.toStdString();
+    const QString all = lineTexts(lines).join(" ");
+    EXPECT_EQ(count(all, "jumps"), 6) << all.toStdString();
+    for (const Line& line : lines) {
+        EXPECT_LE(line.corners.boundingRect().right(), 6000);
+        EXPECT_GE(line.corners.boundingRect().left(), 0);
+    }
+}
+
+TEST(RecognitionPassModel, ReaderThatDoesNotFitFailsThePass)
+{
+    std::unique_ptr<Engine> engine = test::engineWithReader(test::standInModel("reader_mismatch.onnx"));
+    ASSERT_NE(engine, nullptr);
+    QList<Line> lines;
+    QString error;
+    EXPECT_FALSE(
+        readPicture(*engine, drawText(QSize(300, 60), {{"hello", QRect(10, 10, 280, 40)}}), lines, true, &error));
+    EXPECT_EQ(error, "the reading model's characters do not match its classes");
+    EXPECT_TRUE(lines.isEmpty());
+}
+
+TEST(StripBoxes, PartsOfOneLineInTwoStripsBecomeOneAxisAlignedBox)
+{
+    const Box left{QPointF(100, 10), QPointF(200, 12), QPointF(200, 32), QPointF(100, 30)};
+    const Box right{QPointF(190, 11), QPointF(300, 11), QPointF(300, 31), QPointF(190, 31)};
+    const Box rotated{QPointF(0, 100), QPointF(50, 90), QPointF(52, 100), QPointF(2, 110)};
+    const QList<Box> joined = joinStripBoxes({{0, left}, {1, right}, {0, rotated}});
+    ASSERT_EQ(joined.size(), 2);
+    EXPECT_EQ(joined[0], (Box{QPointF(100, 10), QPointF(300, 10), QPointF(300, 32), QPointF(100, 32)}));
+    EXPECT_EQ(joined[1], rotated);
+    // One strip only: unchanged.
+    EXPECT_EQ(joinStripBoxes({{0, left}, {0, right}}), (QList<Box>{left, right}));
+}
+
+TEST(StraightenLine, TallBoxesAreTurnedAndFlatOnesKeptUpright)
+{
+    QImage working(100, 100, QImage::Format_RGB888);
+    working.fill(Qt::white);
+    const QImage flat
+        = straightenLine(working, Box{QPointF(10, 10), QPointF(60, 10), QPointF(60, 30), QPointF(10, 30)});
+    EXPECT_EQ(flat.size(), QSize(50, 20));
+    const QImage tall
+        = straightenLine(working, Box{QPointF(10, 10), QPointF(30, 10), QPointF(30, 70), QPointF(10, 70)});
+    EXPECT_EQ(tall.size(), QSize(60, 20));
+    EXPECT_TRUE(straightenLine(working, Box{QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), QPointF(5, 5)}).isNull());
+    EXPECT_EQ(flat.pixelColor(3, 3), QColor(Qt::white));
 }
 
 } // namespace

@@ -1,0 +1,302 @@
+#include "capture/ocr/ocr_worker.h"
+
+#include "capture/ocr/engine.h"
+#include "capture/ocr/read_front_ends.h"
+#include "capture/ocr/reading_order.h"
+#include "capture/ocr/table_cells.h"
+#include "capture/ocr/upscale.h"
+
+#include "qx/platform/thread_priority.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+namespace qx::capture {
+
+namespace {
+
+constexpr int targetWidth = 2000;
+
+QImage enlarged(const QImage& picture, double factor)
+{
+    if (factor <= 1)
+        return picture;
+    return picture.scaled(std::max(1, int(std::lround(picture.width() * factor))),
+        std::max(1, int(std::lround(picture.height() * factor))), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+RedactLine redactLine(const ocr::Line& line, double factor)
+{
+    RedactLine out{line.corners, line.text, line.positions};
+    for (QPointF& p : out.corners)
+        p /= factor;
+    return out;
+}
+
+QList<RedactLine> redactLines(const QList<ocr::Line>& lines, double factor)
+{
+    QList<RedactLine> out;
+    for (const ocr::Line& line : lines)
+        out.append(redactLine(line, factor));
+    return out;
+}
+
+// One job's information line, and its warning when it failed.
+void logJob(const char* what, qint64 total, qint64 loading, QSize size, double factor, qsizetype lines,
+    const QString& suffix, const char* failure, const QString& error)
+{
+    qInfo().noquote() << QStringLiteral("Screen capture: %1 in %2 ms (loading %3 ms), %4x%5 at %6x, %7 lines")
+                             .arg(QLatin1String(what))
+                             .arg(total)
+                             .arg(loading)
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(factor, 0, 'f', 2)
+                             .arg(lines)
+            + suffix;
+    if (!error.isEmpty())
+        qWarning().noquote() << failure << error;
+}
+
+int engineThreads()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
+}
+
+} // namespace
+
+struct OcrWorker::Job {
+    std::variant<FullJob, QuickJob, RegionJob, PinJob> work;
+};
+
+OcrWorker::OcrWorker(CaptureOcr* owner, std::chrono::milliseconds idleTime)
+    : owner_(owner)
+    , idleTime_(idleTime)
+    , thread_([this](std::stop_token stop) { run(stop); })
+{
+}
+
+OcrWorker::~OcrWorker()
+{
+    thread_.request_stop();
+    wake_.notify_all();
+    thread_.join();
+}
+
+void OcrWorker::queueFull(FullJob job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        full_ = std::move(job);
+    }
+    wake_.notify_all();
+}
+
+void OcrWorker::queueQuick(QuickJob job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        quick_ = std::move(job);
+    }
+    wake_.notify_all();
+}
+
+void OcrWorker::queueRegion(RegionJob job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        region_ = std::move(job);
+    }
+    wake_.notify_all();
+}
+
+void OcrWorker::clearRegion()
+{
+    std::lock_guard lock(mutex_);
+    region_.reset();
+}
+
+void OcrWorker::queuePin(PinJob job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(pins_, [](const PinJob& pin) { return pin.cancel && pin.cancel->load(); });
+        pins_.push_back(std::move(job));
+    }
+    wake_.notify_all();
+}
+
+bool OcrWorker::pending() const
+{
+    return full_ || quick_ || region_ || !pins_.empty();
+}
+
+void OcrWorker::run(std::stop_token stop)
+{
+    platform::setCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
+    const QString folder = CaptureOcr::programFolder();
+    const int threads = engineThreads();
+    std::unique_ptr<ocr::Engine> engine;
+    CaptureOcr* owner = owner_;
+
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        const auto deadline = std::chrono::steady_clock::now() + idleTime_;
+        const bool any = wake_.wait_until(lock, stop, deadline, [this] { return pending(); });
+        if (stop.stop_requested())
+            break;
+        if (!any) {
+            lock.unlock();
+            if (engine) {
+                engine.reset();
+                QMetaObject::invokeMethod(
+                    owner, [owner] { emit owner->modelUnloaded(); }, Qt::QueuedConnection);
+            }
+            continue;
+        }
+        Job job;
+        if (full_) {
+            job.work = std::move(*full_);
+            full_.reset();
+        } else if (quick_) {
+            job.work = std::move(*quick_);
+            quick_.reset();
+        } else if (region_) {
+            job.work = std::move(*region_);
+            region_.reset();
+        } else {
+            job.work = std::move(pins_.front());
+            pins_.pop_front();
+        }
+        lock.unlock();
+
+        if (const PinJob* pin = std::get_if<PinJob>(&job.work); pin && pin->cancel && pin->cancel->load()) {
+            const int id = pin->id;
+            QMetaObject::invokeMethod(
+                owner, [owner, id] { owner->pinScanFinished(id, {}, {}); }, Qt::QueuedConnection);
+            continue;
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        qint64 loading = 0;
+        if (!engine) {
+            engine = ocr::loadEngine(folder, threads, &error);
+            loading = timer.elapsed();
+        }
+
+        if (FullJob* full = std::get_if<FullJob>(&job.work)) {
+            QStringList texts;
+            ocr::Table table;
+            QList<ocr::Line> records;
+            if (engine && !ocr::readWithTables(*engine, full->picture, full->factor, texts, table, error, &records)) {
+                texts.clear();
+                records.clear();
+            }
+            QString text = texts.join(u'\n');
+            QList<ocr::PlacedLine> placed;
+            if (!records.isEmpty()) {
+                QStringList rows;
+                int start = 0;
+                for (const ocr::RowText& row : ocr::lineToText(records)) {
+                    for (const auto& [offset, tag] : row.spans)
+                        placed.append({start + offset, redactLine(records[tag], 1.0)});
+                    rows.append(row.text);
+                    start += int(row.text.size()) + 1;
+                }
+                text = rows.join(u'\n');
+            }
+            const QString suffix = table.rows.isEmpty()
+                ? QString()
+                : QStringLiteral(", a table of %1 rows, %2 columns, %3 merged cells")
+                      .arg(table.rows.size())
+                      .arg(table.rows.first().size())
+                      .arg(table.spans.size());
+            logJob("text read", timer.elapsed(), loading, full->picture.size(), full->factor, texts.size(), suffix,
+                "Screen capture: text recognition failed:", error);
+            const int ticket = full->ticket;
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, ticket, text, table, error, placed] {
+                    owner->readFinished(ticket, text, table, error, placed);
+                },
+                Qt::QueuedConnection);
+        } else if (QuickJob* quick = std::get_if<QuickJob>(&job.work)) {
+            QStringList texts;
+            const int ticket = quick->ticket;
+            if (quick->table) {
+                ocr::Table table;
+                if (engine && !ocr::readWithTables(*engine, quick->picture, quick->factor, texts, table, error)) {
+                    texts.clear();
+                    table = {};
+                }
+                CaptureOcr::TableResult result;
+                result.text = texts.join(u'\n');
+                result.error = error;
+                if (error.isEmpty() && !table.rows.isEmpty()) {
+                    result.tableText = ocr::tableText(table);
+                    result.tableHtml = ocr::tableHtml(table);
+                    result.rows = int(table.rows.size());
+                    result.columns = int(table.rows.first().size());
+                }
+                const QString suffix = result.rows >= 1
+                    ? QStringLiteral(", a table of %1 rows, %2 columns").arg(result.rows).arg(result.columns)
+                    : QString();
+                logJob("quick table read", timer.elapsed(), loading, quick->picture.size(), quick->factor, texts.size(),
+                    suffix, "Screen capture: quick table recognition failed:", error);
+                QMetaObject::invokeMethod(
+                    owner, [owner, ticket, result] { owner->tableReadFinished(ticket, result); }, Qt::QueuedConnection);
+            } else {
+                if (engine && !ocr::readTextLines(*engine, enlarged(quick->picture, quick->factor), texts, error))
+                    texts.clear();
+                logJob("quick text read", timer.elapsed(), loading, quick->picture.size(), quick->factor, texts.size(),
+                    QString(), "Screen capture: quick text recognition failed:", error);
+                const QString text = texts.join(u'\n');
+                QMetaObject::invokeMethod(
+                    owner, [owner, ticket, text, error] { owner->textReadFinished(ticket, text, error); },
+                    Qt::QueuedConnection);
+            }
+        } else if (PinJob* pin = std::get_if<PinJob>(&job.work)) {
+            const int id = pin->id;
+            if (pin->cancel && pin->cancel->load()) {
+                QMetaObject::invokeMethod(
+                    owner, [owner, id] { owner->pinScanFinished(id, {}, {}); }, Qt::QueuedConnection);
+                continue;
+            }
+            const double factor = upscaleFor(pin->picture.size(), pin->scale, targetWidth);
+            QList<ocr::Line> lines;
+            if (engine && !ocr::readForScan(*engine, enlarged(pin->picture, factor), lines, error))
+                lines.clear();
+            const QList<RedactLine> found = redactLines(lines, factor);
+            logJob("pin text scan read", timer.elapsed(), loading, pin->picture.size(), factor, found.size(), QString(),
+                "Screen capture: pin text scan failed:", error);
+            QMetaObject::invokeMethod(
+                owner, [owner, id, found, error] { owner->pinScanFinished(id, found, error); }, Qt::QueuedConnection);
+        } else if (RegionJob* region = std::get_if<RegionJob>(&job.work)) {
+            const QImage crop
+                = region->rect == region->picture.rect() ? region->picture : region->picture.copy(region->rect);
+            RedactScan scan;
+            scan.picture = crop.convertToFormat(QImage::Format_Grayscale8);
+            const double factor = upscaleFor(crop.size(), region->scale, targetWidth);
+            QList<ocr::Line> lines;
+            if (engine && !ocr::readForScan(*engine, enlarged(crop, factor), lines, error))
+                lines.clear();
+            scan.lines = redactLines(lines, factor);
+            scan.error = error;
+            logJob("scan for redaction read", timer.elapsed(), loading, crop.size(), factor, scan.lines.size(),
+                QString(), "Screen capture: scan for redaction failed:", error);
+            const int ticket = region->ticket;
+            QMetaObject::invokeMethod(
+                owner, [owner, ticket, scan] { owner->regionScanFinished(ticket, scan); }, Qt::QueuedConnection);
+        }
+    }
+    engine.reset();
+}
+
+} // namespace qx::capture

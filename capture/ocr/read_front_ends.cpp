@@ -1,0 +1,109 @@
+#include "capture/ocr/read_front_ends.h"
+
+#include "capture/ocr/column_layout.h"
+#include "capture/ocr/reading_order.h"
+#include "capture/ocr/ruled_grid.h"
+#include "capture/ocr/table_cells.h"
+#include "capture/ocr/table_structure.h"
+
+#include <QDebug>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace qx::capture::ocr {
+
+namespace {
+
+constexpr double mostTablePixels = 4e7;
+constexpr int leastTableLines = 4;
+constexpr double leastModelSureness = 0.98;
+
+QImage asRgb(const QImage& picture)
+{
+    if (picture.format() == QImage::Format_RGB888)
+        return picture;
+    QImage rgb(picture.size(), QImage::Format_RGB888);
+    rgb.fill(Qt::white);
+    QPainter painter(&rgb);
+    painter.drawImage(0, 0, picture);
+    return rgb;
+}
+
+double medianLineHeight(const QList<Line>& lines)
+{
+    std::vector<double> heights;
+    for (const Line& line : lines)
+        heights.push_back(line.corners.boundingRect().height());
+    std::sort(heights.begin(), heights.end());
+    return heights[heights.size() / 2];
+}
+
+} // namespace
+
+bool readTextLines(Engine& engine, const QImage& picture, QStringList& texts, QString& error)
+{
+    texts.clear();
+    QList<Line> lines;
+    if (!readPicture(engine, picture, lines, false, &error))
+        return false;
+    texts = lineTexts(lines);
+    return true;
+}
+
+bool readForScan(Engine& engine, const QImage& picture, QList<Line>& lines, QString& error)
+{
+    lines.clear();
+    return readPicture(engine, picture, lines, true, &error);
+}
+
+bool readWithTables(Engine& engine, const QImage& picture, double scale, QStringList& texts, Table& table,
+    QString& error, QList<Line>* linesOut)
+{
+    texts.clear();
+    table = {};
+    if (linesOut)
+        linesOut->clear();
+    const QImage read = scale > 1
+        ? picture.scaled(std::max(1, int(std::lround(picture.width() * scale))),
+            std::max(1, int(std::lround(picture.height() * scale))), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        : picture;
+    QList<Line> lines;
+    if (!readPicture(engine, read, lines, true, &error))
+        return false;
+
+    QList<TextBox> boxes;
+    for (const Line& line : lines)
+        boxes.append(textBoxOf(line));
+    texts = lineTexts(lines);
+    table.rows = columnLayout(boxes);
+
+    if (scale > 1) {
+        for (Line& line : lines) {
+            for (QPointF& p : line.corners)
+                p /= scale;
+        }
+    }
+    if (linesOut)
+        *linesOut = lines;
+
+    if (lines.size() < leastTableLines
+        || double(picture.width()) * picture.height() * std::max(scale * scale, 1.0) > mostTablePixels)
+        return true;
+    try {
+        const QImage rgb = asRgb(picture);
+        if (!acceptTable(ruledGrid(rgb, medianLineHeight(lines)), lines, table)) {
+            const Grid modelGrid = readTableStructure(engine, rgb);
+            if (modelGrid.sure >= leastModelSureness)
+                acceptTable(modelGrid, lines, table);
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Text recognition: the table model failed, the table is worked out without it:"
+                             << QString::fromUtf8(e.what());
+    }
+    return true;
+}
+
+} // namespace qx::capture::ocr

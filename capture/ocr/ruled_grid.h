@@ -1,0 +1,39 @@
+#pragma once
+
+#include "capture/ocr/table.h"
+
+#include <QImage>
+#include <QList>
+
+#include <utility>
+#include <vector>
+
+// A table's grid found from its own ruled lines.
+namespace qx::capture::ocr {
+
+// One straight brightness edge: between rows line and line + 1 (horizontal)
+// or columns line and line + 1 (vertical), from start to end (exclusive).
+struct RuleRun {
+    int line = 0;
+    int start = 0;
+    int end = 0;
+};
+
+struct Rule {
+    double position = 0.0;
+    std::vector<std::pair<int, int>> spans; // sorted, not overlapping
+};
+
+enum class RuleDirection { Horizontal, Vertical };
+
+// The grid of the picture's rules, every length taken from the median line
+// height; the empty grid when the rules make no clean grid.
+Grid ruledGrid(const QImage& picture, double lineHeight);
+
+std::vector<RuleRun> findRuleRuns(
+    const std::vector<uchar>& grey, int width, int height, RuleDirection direction, int leastRun);
+std::vector<Rule> clusterRules(std::vector<RuleRun> runs, double distance);
+Rule makeRule(const std::vector<RuleRun>& cluster);
+Rule borderRule(double position, int length);
+
+} // namespace qx::capture::ocr

@@ -1,0 +1,109 @@
+#include "capture/ocr/detection.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace qx::capture::ocr {
+namespace {
+
+struct Map {
+    int width, height;
+    std::vector<float> values;
+    Map(int w, int h, float fill = 0.0f)
+        : width(w)
+        , height(h)
+        , values(size_t(w) * h, fill)
+    {
+    }
+    void block(int x, int y, int w, int h, float value)
+    {
+        for (int r = y; r < y + h; ++r)
+            for (int c = x; c < x + w; ++c)
+                values[size_t(r) * width + c] = value;
+    }
+    QList<Box> boxes(int pictureWidth, int pictureHeight) const
+    {
+        return boxesFromProbabilities(values.data(), width, height, pictureWidth, pictureHeight);
+    }
+};
+
+TEST(Detection, NothingAboveTheThresholdGivesNoBoxes)
+{
+    EXPECT_TRUE(Map(64, 32, 0.3f).boxes(64, 32).isEmpty());
+    Map line(64, 32);
+    line.block(0, 10, 64, 1, 0.9f); // one map row: too thin once spread
+    EXPECT_TRUE(line.boxes(64, 32).isEmpty());
+}
+
+TEST(Detection, ScoreOfExactlyHalfKeepsTheBox)
+{
+    EXPECT_EQ(Map(64, 32, 0.5f).boxes(64, 32).size(), 1);
+    EXPECT_TRUE(Map(64, 32, 0.49f).boxes(64, 32).isEmpty());
+}
+
+TEST(Detection, BlockBecomesAGrownBoxInPictureCoordinates)
+{
+    Map map(64, 32);
+    map.block(10, 10, 40, 8, 0.9f);
+    const QList<Box> boxes = map.boxes(128, 64);
+    ASSERT_EQ(boxes.size(), 1);
+    const Box& b = boxes[0];
+    // The mask spans x 10..50, y 10..18; grown by d = 40 × 8 × 1.6 / 96 ≈ 5.3 and doubled.
+    EXPECT_NEAR(b[0].x(), 9, 2);
+    EXPECT_NEAR(b[0].y(), 9, 2);
+    EXPECT_NEAR(b[2].x(), 111, 2);
+    EXPECT_NEAR(b[2].y(), 47, 2);
+    EXPECT_EQ(b[0].y(), b[1].y());
+    EXPECT_EQ(b[0].x(), b[3].x());
+    for (const QPointF& p : b) {
+        EXPECT_EQ(p.x(), std::trunc(p.x()));
+        EXPECT_LE(p.x(), 127);
+        EXPECT_LE(p.y(), 63);
+    }
+}
+
+TEST(Detection, SeparateBlocksGiveSeparateBoxesInScanOrder)
+{
+    Map map(96, 48);
+    map.block(50, 5, 40, 8, 0.9f);
+    map.block(5, 30, 40, 8, 0.9f);
+    const QList<Box> boxes = map.boxes(96, 48);
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_LT(boxes[0][0].y(), boxes[1][0].y());
+}
+
+TEST(MinAreaRect, CollinearPointsSpanNoArea)
+{
+    EXPECT_FALSE(minAreaRect({QPointF(0, 0), QPointF(1, 1), QPointF(2, 2), QPointF(3, 3)}).has_value());
+    EXPECT_FALSE(minAreaRect({QPointF(0, 0), QPointF(5, 0)}).has_value());
+}
+
+TEST(MinAreaRect, FindsTheTurnedRectangle)
+{
+    // A rectangle 10 × 2 turned by 45°.
+    const double s = std::sqrt(0.5);
+    std::vector<QPointF> points{
+        QPointF(0, 0), QPointF(10 * s, 10 * s), QPointF(10 * s - 2 * s, 10 * s + 2 * s), QPointF(-2 * s, 2 * s)};
+    const std::optional<AxisRect> r = minAreaRect(points);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_NEAR((r->maxU - r->minU) * (r->maxV - r->minV), 20, 1e-6);
+}
+
+TEST(BoxScore, MeanInsideWithHalfAPixelTolerance)
+{
+    Map map(10, 10, 0.0f);
+    map.block(2, 2, 3, 3, 1.0f);
+    // The square 2..4 holds 9 pixel centres of value 1.
+    EXPECT_FLOAT_EQ(
+        boxScore(map.values.data(), 10, 10, Box{QPointF(2, 2), QPointF(4, 2), QPointF(4, 4), QPointF(2, 4)}), 1.0f);
+    // Grown by a third of a pixel it still takes only those centres.
+    const Box grown{QPointF(1.7, 1.7), QPointF(4.3, 1.7), QPointF(4.3, 4.3), QPointF(1.7, 4.3)};
+    EXPECT_FLOAT_EQ(boxScore(map.values.data(), 10, 10, grown), 1.0f);
+    // Grown by more than half a pixel, the ring of zeros comes in: 9 of 25.
+    const Box wide{QPointF(1.4, 1.4), QPointF(4.6, 1.4), QPointF(4.6, 4.6), QPointF(1.4, 4.6)};
+    EXPECT_NEAR(boxScore(map.values.data(), 10, 10, wide), 9.0f / 25, 1e-6);
+}
+
+} // namespace
+} // namespace qx::capture::ocr

@@ -1,0 +1,106 @@
+#include "capture/ocr/engine.h"
+
+#include "capture/ocr/components.h"
+#include "ocr_fixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qx::capture::ocr {
+namespace {
+
+QStringList warnings;
+
+void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        warnings.append(message);
+}
+
+class EngineLoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        warnings.clear();
+        previous = qInstallMessageHandler(keepWarnings);
+    }
+    void TearDown() override { qInstallMessageHandler(previous); }
+
+    // An own reading model from the stand-ins, with an optional dictionary.
+    void installOwnModel(const QString& model, const QByteArray* dictionary)
+    {
+        const QString own = folder.addComponent(ownReaderComponentId, "mine");
+        ASSERT_TRUE(QFile::copy(test::standInModel(model), own + "/model.onnx"));
+        if (dictionary) {
+            QFile file(own + "/dictionary.txt");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*dictionary);
+        }
+    }
+
+    test::ComponentsFolder folder;
+    QtMessageHandler previous = nullptr;
+};
+
+TEST_F(EngineLoad, MissingFilesAreReported)
+{
+    setComponentsDir(QTemporaryDir().path());
+    QString error;
+    EXPECT_EQ(loadEngine(QString(), 1, &error), nullptr);
+    EXPECT_EQ(error, "the text recognition files are missing");
+    EXPECT_FALSE(available(QString()));
+}
+
+TEST_F(EngineLoad, TinyModelWhenNothingElseIsInstalled)
+{
+    QString error;
+    std::unique_ptr<Engine> engine = loadEngine(QString(), 1, &error);
+    ASSERT_NE(engine, nullptr) << error.toStdString();
+    EXPECT_TRUE(available(QString()));
+    EXPECT_FALSE(engine->ownModel);
+    EXPECT_FALSE(engine->largerModel);
+    EXPECT_EQ(engine->detectorInput, "x");
+    EXPECT_EQ(engine->detectorOutput, "sigmoid_0.tmp_0");
+    EXPECT_EQ(engine->readerInput, "x");
+    EXPECT_EQ(engine->readerOutput, "softmax_11.tmp_0");
+    // The key list, between the blank and the space.
+    EXPECT_EQ(engine->characters.size(), 6625);
+    EXPECT_EQ(engine->characters.first(), "");
+    EXPECT_EQ(engine->characters.last(), " ");
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+TEST_F(EngineLoad, OwnModelReadsItsDictionaryWithAnyLineEnds)
+{
+    for (const QByteArray& dictionary : {QByteArray("a\r\nb\r\n\r\nc\r\n"), QByteArray("a\nb\n\nc\n")}) {
+        installOwnModel("reader_plain.onnx", &dictionary);
+        std::unique_ptr<Engine> engine = loadEngine(QString(), 1, nullptr);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_TRUE(engine->ownModel);
+        EXPECT_EQ(engine->characters, (QStringList{"", "a", "b", "", "c", " "}));
+        QFile::remove(folder.path() + "/ocr-own-rec/model.onnx");
+        QFile::remove(folder.path() + "/ocr-own-rec/dictionary.txt");
+    }
+}
+
+TEST_F(EngineLoad, OwnModelWithoutCharactersFallsBackWithAWarning)
+{
+    installOwnModel("reader_plain.onnx", nullptr);
+    std::unique_ptr<Engine> engine = loadEngine(QString(), 1, nullptr);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_FALSE(engine->ownModel);
+    EXPECT_EQ(engine->characters.size(), 6625);
+    EXPECT_EQ(warnings,
+        QStringList{"Text recognition: the user's own reading model did not load: no characters in the reading model"});
+}
+
+TEST_F(EngineLoad, CharacterListKeepsInnerEmptyEntries)
+{
+    EXPECT_EQ(splitCharacterList("a\n\nb\n\n"), (QStringList{"a", "", "b", ""}));
+    EXPECT_EQ(splitCharacterList("a\nb"), (QStringList{"a", "b"}));
+}
+
+} // namespace
+} // namespace qx::capture::ocr

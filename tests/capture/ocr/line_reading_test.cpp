@@ -1,0 +1,161 @@
+#include "capture/ocr/line_reading.h"
+
+#include "capture/ocr/engine.h"
+#include "ocr_fixture.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace qx::capture::ocr {
+namespace {
+
+// A line picture for the stand-in reader: 48 rows, 8 columns a step; a step
+// reads class k when its row k is white (0 blank, 1 "a", 2 "b", 3 "c").
+QImage stepsPicture(const std::vector<int>& classes)
+{
+    QImage picture(8 * int(classes.size()), 48, QImage::Format_RGB888);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    for (size_t t = 0; t < classes.size(); ++t) {
+        if (classes[t] > 0)
+            painter.fillRect(8 * int(t), classes[t], 8, 1, Qt::white);
+    }
+    return picture;
+}
+
+// Steps "abab…" with a blank gap over steps [gapFrom, gapTo).
+std::vector<int> alternating(int steps, int gapFrom, int gapTo)
+{
+    std::vector<int> classes(steps);
+    for (int t = 0; t < steps; ++t)
+        classes[t] = (t >= gapFrom && t < gapTo) ? 0 : 1 + t % 2;
+    return classes;
+}
+
+QString repeated(const QString& text, int times)
+{
+    return text.repeated(times);
+}
+
+class LineReadingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine = test::engineWithReader(test::standInModel("reader_abc.onnx"));
+        ASSERT_NE(engine, nullptr);
+    }
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(LineReadingTest, GreedyDecodingMergesRepeatsUnlessABlankSeparatesThem)
+{
+    QList<LineReading> readings;
+    QList<QList<CharPosition>> positions;
+    readLines(*engine,
+        {stepsPicture({1, 1, 0, 1}), stepsPicture({1, 1, 1}), stepsPicture({0, 0}), stepsPicture({2, 3, 0, 0, 1})},
+        readings, &positions);
+    ASSERT_EQ(readings.size(), 4);
+    EXPECT_EQ(readings[0].text, "aa");
+    EXPECT_EQ(readings[1].text, "a");
+    EXPECT_EQ(readings[2].text, "");
+    EXPECT_EQ(readings[2].score, 0.0f);
+    EXPECT_EQ(readings[3].text, "bca");
+    EXPECT_GT(readings[0].score, 0.99f);
+
+    // Centres: the first "a" spans steps 0..1 of a 32-wide picture in a 320-wide batch of 40 steps.
+    ASSERT_EQ(positions[0].size(), 2);
+    EXPECT_EQ(positions[0][0].index, 0);
+    EXPECT_FLOAT_EQ(positions[0][0].x, 1.0f * 8 / 32);
+    EXPECT_EQ(positions[0][1].index, 1);
+    EXPECT_FLOAT_EQ(positions[0][1].x, 3.5f * 8 / 32);
+    EXPECT_TRUE(positions[2].isEmpty());
+}
+
+TEST_F(LineReadingTest, EmptyListRunsNothing)
+{
+    QList<LineReading> readings{{"old", 1}};
+    readLines(*engine, {}, readings);
+    EXPECT_TRUE(readings.isEmpty());
+}
+
+TEST_F(LineReadingTest, WideLinesAreCutAtGapsAndJoinedWithASpace)
+{
+    // 12400 columns (1550 steps) with a blank gap over columns 11872..11999: cut at 11936.
+    QList<LineReading> readings;
+    QList<QList<CharPosition>> positions;
+    readLines(*engine, {stepsPicture(alternating(1550, 1484, 1500)), stepsPicture(alternating(1500, 1484, 1492))},
+        readings, &positions);
+    ASSERT_EQ(readings.size(), 2);
+    EXPECT_EQ(readings[0].text, repeated("ab", 742) + " " + repeated("ab", 25));
+    // Exactly 250 times as wide as high: one piece, no space.
+    EXPECT_EQ(readings[1].text, repeated("ab", 742) + repeated("ab", 4));
+    ASSERT_EQ(positions[0].size(), 742 * 2 + 50);
+    EXPECT_EQ(positions[0][742 * 2].index, 742 * 2 + 1);
+    EXPECT_NEAR(positions[0][742 * 2].x, (12000 + 4) / 12400.0, 1e-4);
+}
+
+TEST(LineCutting, CutsInBlankRunsAndThroughInkOtherwise)
+{
+    // 100 × 8, ink everywhere except columns 30..35; pieces at most 40 wide.
+    QImage picture(100, 8, QImage::Format_RGB888);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.fillRect(30, 0, 6, 8, Qt::white);
+    painter.fillRect(0, 0, 100, 5, Qt::white);
+    painter.end();
+    // Background is white (most pixels), ink black: columns 30..35 are blank.
+    const std::vector<LineCut> cuts = splitWideLine(picture, 40);
+    ASSERT_EQ(cuts.size(), 3u);
+    EXPECT_EQ(cuts[0].x, 0);
+    EXPECT_EQ(cuts[0].width, 33);
+    EXPECT_FALSE(cuts[0].spaceBefore);
+    EXPECT_EQ(cuts[1].x, 33);
+    EXPECT_EQ(cuts[1].width, 40);
+    EXPECT_TRUE(cuts[1].spaceBefore);
+    EXPECT_EQ(cuts[2].x, 73);
+    EXPECT_EQ(cuts[2].width, 27);
+    EXPECT_FALSE(cuts[2].spaceBefore);
+}
+
+TEST(LineReadingModel, ClassCountMustMatchTheCharacters)
+{
+    std::unique_ptr<Engine> engine = test::engineWithReader(test::standInModel("reader_mismatch.onnx"));
+    ASSERT_NE(engine, nullptr);
+    QList<LineReading> readings;
+    try {
+        readLines(*engine, {stepsPicture({1})}, readings);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "the reading model's characters do not match its classes");
+    }
+}
+
+TEST(WideCharacters, CjkFullWidthAndSurrogatesAreWide)
+{
+    for (char16_t c : {u'\u2E80', u'中', u'\u9FFF', u'\uF900', u'\uFF01', u'\uFFEF', char16_t(0xD800)})
+        EXPECT_TRUE(isWideChar(c)) << int(c);
+    for (char16_t c : {u'a', u' ', u'\u2E7F', u'\uA000', u'\uFFF0'})
+        EXPECT_FALSE(isWideChar(c)) << int(c);
+}
+
+TEST(PictureHelpers, TensorPlanesAreBlueGreenRedInMinusOneToOne)
+{
+    QImage picture(2, 1, QImage::Format_RGB888);
+    picture.setPixelColor(0, 0, QColor(255, 0, 51));
+    picture.setPixelColor(1, 0, QColor(0, 255, 0));
+    std::vector<float> slot(3 * 4, 7.0f);
+    fillLineTensor(fitPicture(picture, 2, 1), slot.data(), 4);
+    EXPECT_FLOAT_EQ(slot[0], 51 / 127.5f - 1); // blue plane
+    EXPECT_FLOAT_EQ(slot[4], -1.0f); // green plane
+    EXPECT_FLOAT_EQ(slot[5], 1.0f);
+    EXPECT_FLOAT_EQ(slot[8], 1.0f); // red plane
+    EXPECT_FLOAT_EQ(slot[2], 7.0f); // right of the picture: untouched
+    EXPECT_EQ(fitPicture(picture, 4, 3).size(), QSize(4, 3));
+    EXPECT_EQ(fitPicture(picture, 4, 3).format(), QImage::Format_RGB888);
+}
+
+} // namespace
+} // namespace qx::capture::ocr
