@@ -230,3 +230,22 @@ TEST(RecordingWorker, ControlLinesApplyInOrder)
     EXPECT_EQ(control.discard.load(), 1);
     ::close(fds[0]);
 }
+
+TEST(RecordingWorker, AGifRequestForAMissingVideoEndsWithTheConversionMessage)
+{
+    QTemporaryDir dir;
+    Worker worker;
+    worker.send(R"({"operation":"gif","input":")" + dir.filePath("none.mp4").toStdString() + R"(","path":")"
+        + dir.filePath("out.gif").toStdString() + R"(","fps":10,"longest":320})" + "\n");
+    QJsonObject last;
+    for (std::string text; !(text = worker.readLine(10000)).empty();) {
+        last = parse(text);
+        if (last.value("done").toBool())
+            break;
+    }
+    EXPECT_TRUE(last.value("done").toBool());
+    EXPECT_TRUE(last.value("error").toString().startsWith(QString::fromUtf8("无法生成 GIF（错误 ")));
+    EXPECT_EQ(last.value("path").toString(), "");
+    worker.closeInput();
+    EXPECT_EQ(worker.exitCode(), 0);
+}
