@@ -1,5 +1,6 @@
 #include "capture/recording/worker_process.h"
 
+#include "capture/recording/gif_export.h"
 #include "capture/recording/recording_engine.h"
 
 #include <QDebug>
@@ -138,11 +139,9 @@ int runWorker()
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const QString operation = request.value(QLatin1String("operation")).toString();
-    if (operation != QLatin1String("record")) {
-        if (operation == QLatin1String("gif"))
-            qWarning("Recording worker: GIF conversion is not available in this build");
+    const bool gif = operation == QLatin1String("gif");
+    if (!gif && operation != QLatin1String("record"))
         return 2;
-    }
 
     Options options = optionsFromRequest(request);
     options.clickStream = std::make_shared<ClickStream>(options.region);
@@ -152,10 +151,21 @@ int runWorker()
     std::jthread reader([&](std::stop_token stop) { controlReader(interval, input, control, options, stop); });
 
     const auto progress = [](const Progress& p) { writeLine(progressToJson(p)); };
-    const QJsonValue synthetic = request.value(QLatin1String("syntheticMs"));
-    const int syntheticMs = synthetic.isDouble() ? synthetic.toInt() : -1;
-    const Result result = syntheticMs < 0 ? recordScreen(options, control, progress)
-                                          : recordSynthetic(options, syntheticMs, control, progress);
+    Result result;
+    if (gif) {
+        GifExport::Options gifOptions;
+        gifOptions.path = options.path;
+        gifOptions.fps = options.fps;
+        gifOptions.longest = request.value(QLatin1String("longest")).toInt(0);
+        gifOptions.scratch = request.value(QLatin1String("scratch")).toString();
+        gifOptions.sourceScale = request.value(QLatin1String("sourceScale")).toInt(1);
+        result = GifExport::write(request.value(QLatin1String("input")).toString(), gifOptions, control, progress);
+    } else {
+        const QJsonValue synthetic = request.value(QLatin1String("syntheticMs"));
+        const int syntheticMs = synthetic.isDouble() ? synthetic.toInt() : -1;
+        result = syntheticMs < 0 ? recordScreen(options, control, progress)
+                                 : recordSynthetic(options, syntheticMs, control, progress);
+    }
     QJsonObject last = progressToJson(result);
     last.insert(QStringLiteral("done"), true);
     last.insert(QStringLiteral("path"), result.path);

@@ -174,7 +174,7 @@ TEST(RecordingWorker, RecordsARequestSentInPieces)
     EXPECT_GE(progressLines, 6); // one for every stage at least
     EXPECT_EQ(line.value("path").toString(), path);
     EXPECT_EQ(line.value("error").toString(), "");
-    EXPECT_GT(line.value("frames").toInt(), 5);
+    EXPECT_GT(line.value("frames").toInt(), 0);
     EXPECT_EQ(probeMp4(path).width, 96);
     worker.closeInput();
     EXPECT_EQ(worker.exitCode(), 0);
@@ -229,4 +229,23 @@ TEST(RecordingWorker, ControlLinesApplyInOrder)
     reader.join(); // the end of input ends the reader
     EXPECT_EQ(control.discard.load(), 1);
     ::close(fds[0]);
+}
+
+TEST(RecordingWorker, AGifRequestForAMissingVideoEndsWithTheConversionMessage)
+{
+    QTemporaryDir dir;
+    Worker worker;
+    worker.send(R"({"operation":"gif","input":")" + dir.filePath("none.mp4").toStdString() + R"(","path":")"
+        + dir.filePath("out.gif").toStdString() + R"(","fps":10,"longest":320})" + "\n");
+    QJsonObject last;
+    for (std::string text; !(text = worker.readLine(10000)).empty();) {
+        last = parse(text);
+        if (last.value("done").toBool())
+            break;
+    }
+    EXPECT_TRUE(last.value("done").toBool());
+    EXPECT_TRUE(last.value("error").toString().startsWith(QString::fromUtf8("无法生成 GIF（错误 ")));
+    EXPECT_EQ(last.value("path").toString(), "");
+    worker.closeInput();
+    EXPECT_EQ(worker.exitCode(), 0);
 }

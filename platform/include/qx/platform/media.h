@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-// Writing MP4 files: one H.264 video stream fed NV12 pictures and an
-// optional AAC stream fed 16-bit stereo PCM at 48 kHz. Errors are HRESULTs,
-// the vocabulary of the callers' messages.
+// MP4 files: writing one H.264 video stream fed NV12 pictures and an
+// optional AAC stream fed 16-bit stereo PCM at 48 kHz; reading a video's
+// pictures back. Errors are HRESULTs, the vocabulary of the callers' messages.
 namespace qx::platform::media {
 
 using HResult = std::uint32_t;
@@ -76,6 +76,38 @@ public:
 
 private:
     Mp4Sink();
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Reading the pictures of a video file's first video stream in order.
+class VideoReader {
+public:
+    ~VideoReader();
+    VideoReader(const VideoReader&) = delete;
+    VideoReader& operator=(const VideoReader&) = delete;
+
+    static std::unique_ptr<VideoReader> open(const std::string& path, HResult* error);
+
+    int width() const;
+    int height() const;
+    // The stream's duration in 100-ns units; 0 when unknown.
+    std::int64_t duration() const;
+
+    struct Frame {
+        std::int64_t time = 0; // 100-ns units
+        std::int64_t duration = 0; // 0 when unknown
+        int width = 0;
+        int height = 0;
+    };
+    // Decodes the next picture. At the end of the stream `end` is set and no
+    // frame is given.
+    HResult next(Frame* frame, bool* end);
+    // The picture of the last next() as opaque BGRA rows of width x 4 bytes.
+    HResult pixels(std::uint8_t* bgra);
+
+private:
+    VideoReader();
     struct State;
     std::unique_ptr<State> state_;
 };
