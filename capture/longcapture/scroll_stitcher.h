@@ -1,0 +1,193 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace qx::capture {
+
+// Rows and columns swapped; pictures of another depth are converted to RGB32 first.
+QImage transposeImage(const QImage& picture);
+
+// Joins the frames of a scrolling region into one tall picture (a sideways capture
+// runs on transposed frames). Used by one thread at a time.
+class ScrollStitcher {
+public:
+    static constexpr int lanes = 16;
+
+    // One frame reduced for comparison: luma, and per row and lane a mean and a texture code.
+    struct Analysis {
+        QImage picture;
+        int width = 0;
+        int height = 0;
+        int analysedWidth = 0;
+        std::array<int, lanes + 1> laneBounds{};
+        std::vector<std::uint8_t> luma;
+        std::vector<std::uint8_t> means; // height × lanes
+        std::vector<std::uint8_t> codes; // height × lanes
+        std::vector<int> bucketStart; // 16385 starts into rows, by key lane·1024 + (mean >> 2)·16 + code
+        std::vector<int> rows;
+
+        const std::uint8_t* lumaRow(int r) const { return luma.data() + std::size_t(r) * analysedWidth; }
+        std::uint8_t mean(int r, int k) const { return means[std::size_t(r) * lanes + k]; }
+        std::uint8_t code(int r, int k) const { return codes[std::size_t(r) * lanes + k]; }
+        int laneWidth(int k) const { return laneBounds[k + 1] - laneBounds[k]; }
+        // At least 3 lanes have a textured row among rows [from, to).
+        bool textured(int from, int to) const;
+    };
+    using AnalysisPtr = std::shared_ptr<const Analysis>;
+
+    struct Hint {
+        int shift = 0;
+        bool valid = false;
+    };
+
+    struct Match {
+        bool unchanged = false;
+        bool found = false;
+        bool bandsMeasured = false;
+        int shift = 0; // old row = new row + shift
+        double score = 0;
+        int votes = 0;
+        int staticTop = 0;
+        int staticBottom = 0;
+        std::array<bool, lanes> excluded{};
+    };
+
+    struct Candidate {
+        int shift = 0; // or a strip position
+        double score = 0;
+        int matches = 0;
+        double goodFraction = 0;
+        int goodRows = 0;
+    };
+
+    struct Limits {
+        int maxRows = 1048576;
+        std::int64_t maxPixels = 536870911;
+        std::int64_t memoryPixels = 60000000;
+    };
+
+    enum Status { Waiting = 0, Appended = 1, Unchanged = 2, Behind = 3, Lost = 4, Full = 5 };
+
+    struct Step {
+        int status = Waiting;
+        int shift = 0; // content rows from the previous position; positive downwards
+        double score = 0;
+        int votes = 0;
+        bool hinted = false;
+        int fixedTop = 0;
+        int fixedBottom = 0;
+        int height = 0;
+    };
+
+    ScrollStitcher(QSize frameSize, Limits limits, int rightMargin, bool sideways);
+    ~ScrollStitcher();
+    ScrollStitcher(const ScrollStitcher&) = delete;
+    ScrollStitcher& operator=(const ScrollStitcher&) = delete;
+
+    Step add(const QImage& frame, Hint expected, bool trustHint);
+    static QString statusName(int status);
+
+    QImage picture() const;
+    QImage preview(QSize target) const;
+    void reset();
+    void setKeptTop(int rows);
+    int height() const;
+    int rowLimit() const;
+
+    int frameCount() const { return m_frameCount; }
+    bool hintUsed() const { return m_hintUsed; }
+    bool full() const { return m_full; }
+    int fixedTop() const { return m_fixedTop; }
+    int fixedBottom() const { return m_fixedBottom; }
+
+    static AnalysisPtr analyse(const QImage& frame, int rightMargin);
+    // Compares two analyses of one size with the stitcher's search context.
+    Match findShift(const Analysis& older, const Analysis& newer, Hint hint) const;
+
+private:
+    struct Comparison;
+    struct Signature {
+        std::array<std::uint8_t, lanes> means{};
+        std::array<std::uint8_t, lanes> codes{};
+    };
+    struct BarCandidate {
+        int row = 0;
+        int count = 0;
+        int scrolled = 0;
+    };
+    struct StepState;
+
+    // Shift search.
+    // The verdict when no shift is accepted: found is false, the view may be unchanged.
+    Match looksUnchanged(const Comparison& c, Match measured) const;
+    double shiftCost(const Comparison& c, int d) const;
+    int refineShift(const Comparison& c, int d) const;
+    bool edgeUnchanged(const Analysis& older, const Analysis& newer, int rows, bool atTop) const;
+
+    // Storage.
+    std::uint8_t* chunkRow(int row);
+    const std::uint8_t* storedRow(int row) const;
+    static QImage makeChunkImage(QSize size, bool spill);
+    bool writeRows(const QImage& frame, int pos, int from, int to);
+    void storeSignatures(const Analysis& a, int pos, int from, int to);
+    const std::uint8_t* rowAt(int row) const;
+    const std::uint8_t* pictureRow(int i) const;
+    QImage previewUpright(QSize target) const;
+
+    // Stitching steps.
+    Step result(int status);
+    bool matchAnchor(const AnalysisPtr& anchor, int anchorPos, StepState& s);
+    Candidate voteShift(const Analysis& a, bool* found) const;
+    Candidate scorePosition(const Analysis& a, int position) const;
+    void learnBars(const Match& m, const Analysis& a, int shift);
+    int frameRowsFrom() const;
+    int frameRowsTo() const;
+
+    QSize m_size;
+    Limits m_limits;
+    int m_rightMargin;
+    bool m_sideways;
+
+    std::deque<QImage> m_chunks;
+    int m_firstChunk = 0;
+    std::int64_t m_memPixels = 0;
+    bool m_storageFailed = false;
+    std::deque<Signature> m_signatures;
+    int m_firstSigRow = 0;
+    int m_top = 0;
+    bool m_growingUp = false;
+    QImage m_firstTop;
+    int m_keptTop = 0;
+    QImage m_tail;
+    int m_bottomPos = 0;
+    int m_tailRows = 0;
+    int m_tailFrom = 0;
+
+    AnalysisPtr m_prev;
+    int m_prevPos = 0;
+    AnalysisPtr m_ref;
+    int m_refPos = 0;
+    AnalysisPtr m_topFrame;
+    AnalysisPtr m_bottomFrame;
+    int m_fixedTop = 0;
+    int m_fixedBottom = 0;
+    bool m_barsMeasured = false;
+    BarCandidate m_topCandidate;
+    BarCandidate m_bottomCandidate;
+    std::array<bool, lanes> m_laneMask{};
+    bool m_laneMaskSet = false;
+    int m_lastShift = 0;
+    int m_lostCount = 0;
+    int m_frameCount = 0;
+    bool m_hintUsed = false;
+    bool m_full = false;
+};
+
+} // namespace qx::capture
