@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QRawFont>
+
+#include <vector>
+
+namespace qx::capture::formula {
+
+// The OpenType MATH table values the layout uses, in font design units.
+struct MathConstants {
+    int scriptPercentScaleDown = 70;
+    int scriptScriptPercentScaleDown = 50;
+    int displayOperatorMinHeight = 0;
+    int axisHeight = 0;
+    int accentBaseHeight = 0;
+    int subscriptShiftDown = 0;
+    int subscriptTopMax = 0;
+    int subscriptBaselineDropMin = 0;
+    int superscriptShiftUp = 0;
+    int superscriptBottomMin = 0;
+    int superscriptBaselineDropMax = 0;
+    int subSuperscriptGapMin = 0;
+    int spaceAfterScript = 0;
+    int upperLimitGapMin = 0;
+    int upperLimitBaselineRiseMin = 0;
+    int lowerLimitGapMin = 0;
+    int lowerLimitBaselineDropMin = 0;
+    int fractionNumeratorShiftUp = 0;
+    int fractionNumeratorDisplayStyleShiftUp = 0;
+    int fractionDenominatorShiftDown = 0;
+    int fractionDenominatorDisplayStyleShiftDown = 0;
+    int fractionNumeratorGapMin = 0;
+    int fractionNumDisplayStyleGapMin = 0;
+    int fractionRuleThickness = 0;
+    int fractionDenominatorGapMin = 0;
+    int fractionDenomDisplayStyleGapMin = 0;
+    int overbarVerticalGap = 0;
+    int overbarRuleThickness = 0;
+    int underbarVerticalGap = 0;
+    int underbarRuleThickness = 0;
+    int radicalVerticalGap = 0;
+    int radicalDisplayStyleVerticalGap = 0;
+    int radicalRuleThickness = 0;
+    int radicalExtraAscender = 0;
+    int radicalKernBeforeDegree = 0;
+    int radicalKernAfterDegree = 0;
+    int radicalDegreeBottomRaisePercent = 60;
+};
+
+struct GlyphVariant {
+    quint32 glyph;
+    int advance; // height for vertical, width for horizontal variants
+};
+
+// The math font held in the library's resources, read once.
+class MathFont {
+public:
+    // The one font of the process, or null when the resource cannot be read.
+    static const MathFont* instance();
+
+    int unitsPerEm() const { return m_unitsPerEm; }
+    const MathConstants& constants() const { return m_constants; }
+    // A font whose pixel size is the design size: outlines and advances in design units.
+    const QRawFont& raw() const { return m_raw; }
+    quint32 glyph(char32_t codePoint) const;
+    // Larger forms of a glyph, smallest first (the glyph itself included when the table lists it).
+    std::vector<GlyphVariant> variants(quint32 glyph, bool vertical) const;
+
+private:
+    MathFont() = default;
+    bool load();
+
+    QByteArray m_bytes;
+    QRawFont m_raw;
+    int m_unitsPerEm = 1000;
+    MathConstants m_constants;
+    QByteArray m_math;
+};
+
+} // namespace qx::capture::formula
