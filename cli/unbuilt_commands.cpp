@@ -1,8 +1,7 @@
 #include "cli/commands.h"
 #include "cli/phrase.h"
-#include "cli/status.h"
 
-// Commands whose host link is still being built answer with a plain failure.
+// Commands still being built answer with a plain failure.
 namespace qx::cli {
 
 namespace {
@@ -15,10 +14,6 @@ Outcome unavailable()
 
 } // namespace
 
-Outcome cmdFind(Context&)
-{
-    return unavailable();
-}
 Outcome cmdGrep(Context&)
 {
     return unavailable();
@@ -47,19 +42,7 @@ Outcome cmdPlugin(Context&)
 {
     return unavailable();
 }
-Outcome cmdStatus(Context&)
-{
-    return unavailable();
-}
 Outcome cmdSkill(Context&)
-{
-    return unavailable();
-}
-Outcome versionReport(Context&)
-{
-    return unavailable();
-}
-Outcome welcomeScreen(Context&)
 {
     return unavailable();
 }
