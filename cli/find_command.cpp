@@ -2,24 +2,10 @@
 #include "cli/context.h"
 #include "cli/host_connection.h"
 #include "cli/host_tool.h"
-#include "cli/interrupt.h"
 #include "cli/name_search.h"
 #include "cli/result_output.h"
 
 namespace qx::cli {
-
-namespace json = plugin::json;
-
-namespace {
-
-const json::Array& itemsOf(const Value& answer)
-{
-    static const json::Array none;
-    const Value& items = answer.get("items");
-    return items.kind() == json::Kind::Array ? items.asArray() : none;
-}
-
-} // namespace
 
 Outcome cmdFind(Context& ctx)
 {
@@ -39,12 +25,11 @@ Outcome cmdFind(Context& ctx)
     auto answer = runTool(ctx, **connection, "search_files", search->toolArguments, true, "");
     if (!answer)
         return answer.error();
-    const json::Array& items = itemsOf(answer.value());
-    if (!printItems(ctx, items, listingOptions(ctx.args, search->queryText)))
-        return interrupted() ? Outcome(Error{Exit::Interrupted, {}}) : Outcome(Exit::Ok);
-    if (answer->get("truncated").asBool(false))
+    const auto& items = answerItems(answer.value());
+    const bool printed = printItems(ctx, items, listingOptions(ctx.args, search->queryText));
+    if (printed && answer->get("truncated").asBool(false))
         truncationHint(ctx, items.size(), limit.value(), hostHasCliCapability(**connection), -1);
-    return items.empty() ? Exit::NothingFound : Exit::Ok;
+    return listingOutcome(printed, items.size());
 }
 
 } // namespace qx::cli

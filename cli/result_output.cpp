@@ -163,6 +163,20 @@ void writePath(ConsoleWriter& writer, std::string_view fullPath, bool isFolder, 
     writeHighlighted(writer, path.substr(split), terms, isFolder ? 4 : 3, 5);
 }
 
+const json::Array& answerItems(const Value& answer)
+{
+    static const json::Array none;
+    const Value& items = answer.get("items");
+    return items.kind() == json::Kind::Array ? items.asArray() : none;
+}
+
+Outcome listingOutcome(bool printed, std::size_t count)
+{
+    if (!printed)
+        return interrupted() ? Outcome(Error{Exit::Interrupted, {}}) : Outcome(Exit::Ok);
+    return count == 0 ? Exit::NothingFound : Exit::Ok;
+}
+
 ListingOptions listingOptions(const ParsedArgs& args, std::string_view query)
 {
     ListingOptions options;

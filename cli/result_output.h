@@ -3,6 +3,7 @@
 #include "cli/argument_parser.h"
 #include "cli/console_writer.h"
 #include "cli/json/value.h"
+#include "cli/outcome.h"
 
 #include <cstdint>
 #include <string>
@@ -33,6 +34,10 @@ std::size_t nameStart(std::string_view path);
 void writeHighlighted(ConsoleWriter& writer, std::string_view text, const std::vector<std::string>& terms,
     std::uint8_t baseStyle, std::uint8_t matchStyle);
 void writePath(ConsoleWriter& writer, std::string_view path, bool isFolder, const std::vector<std::string>& terms);
+// The "items" array of a host answer; empty when it is none.
+const plugin::json::Array& answerItems(const Value& answer);
+// A list command's ending: 0 with items, 1 without; 130 when Ctrl+C stopped the printing.
+Outcome listingOutcome(bool printed, std::size_t count);
 ListingOptions listingOptions(const ParsedArgs& args, std::string_view query);
 Value jsonItem(const Value& item, bool longForm);
 // True when all of it was written; false after a write failure or Ctrl+C.

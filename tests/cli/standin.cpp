@@ -54,7 +54,8 @@ QxOptions HostWorld::options(std::map<std::string, std::string> extra) const
     return options;
 }
 
-StandinHost::StandinHost(const HostWorld& world, const std::string& script, std::vector<std::string> flags)
+StandinHost::StandinHost(
+    const HostWorld& world, const std::string& script, std::vector<std::string> flags, const std::string& program)
 {
     static int serial = 0;
     const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(++serial);
@@ -63,7 +64,7 @@ StandinHost::StandinHost(const HostWorld& world, const std::string& script, std:
     log_ = world.folder().file("received-" + tag + ".log");
     world.folder().write("script-" + tag + ".json", script);
 
-    std::vector<std::string> args{standinPath(), "--script", scriptPath, "--log", log_, "--ready", ready};
+    std::vector<std::string> args{program, "--script", scriptPath, "--log", log_, "--ready", ready};
     args.insert(args.end(), flags.begin(), flags.end());
     std::vector<char*> argv;
     for (std::string& arg : args)

@@ -28,8 +28,10 @@ private:
 
 class StandinHost {
 public:
-    // `script` is the JSON script; `flags` more options ("--no-pipe", "--busy").
-    StandinHost(const HostWorld& world, const std::string& script, std::vector<std::string> flags = {});
+    // `script` is the JSON script; `flags` more options ("--no-pipe", "--busy");
+    // `program` a copy of the stand-in to run instead (one named "Quillet").
+    StandinHost(const HostWorld& world, const std::string& script, std::vector<std::string> flags = {},
+        const std::string& program = standinPath());
     ~StandinHost();
     StandinHost(const StandinHost&) = delete;
     StandinHost& operator=(const StandinHost&) = delete;
