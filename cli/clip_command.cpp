@@ -48,10 +48,7 @@ Outcome cmdClip(Context& ctx)
     const auto& entries = answerItems(answer.value());
     ConsoleWriter& out = ctx.out;
     if (asJson) {
-        out.setJsonEscape(true);
-        out.writeExact(json::dump(answer->get("items")));
-        out.newline();
-        out.setJsonEscape(false);
+        writeJsonLine(out, answer->get("items"));
     } else {
         const std::vector<std::string> terms = highlightTerms(query);
         for (const Value& entry : entries) {

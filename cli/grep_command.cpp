@@ -95,10 +95,7 @@ Outcome cmdGrep(Context& ctx)
         json::Array array;
         for (const Value& hit : hits)
             array.push_back(jsonItem(hit, true));
-        out.setJsonEscape(true);
-        out.writeExact(json::dump(Value(std::move(array))));
-        out.newline();
-        out.setJsonEscape(false);
+        writeJsonLine(out, Value(std::move(array)));
     } else if (ctx.args.has(OptionId::Null)) {
         std::set<std::string> written;
         for (const Value& hit : hits) {

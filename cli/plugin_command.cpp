@@ -195,10 +195,7 @@ Outcome cmdPlugin(Context& ctx)
     const std::string& message = answer->get("message").asString();
     const bool failed = state == "failed";
     if (ctx.args.has(OptionId::Json)) {
-        ctx.out.setJsonEscape(true);
-        ctx.out.writeExact(json::dump(request->listsPlugins && !failed ? answer->get("plugins") : answer.value()));
-        ctx.out.newline();
-        ctx.out.setJsonEscape(false);
+        writeJsonLine(ctx.out, request->listsPlugins && !failed ? answer->get("plugins") : answer.value());
     }
     if (failed)
         return Error{answer->get("code").asString() == "not_found" ? Exit::NotVisible : Exit::Failed, message};

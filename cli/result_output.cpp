@@ -199,6 +199,14 @@ Value jsonItem(const Value& item, bool longForm)
     return Value(std::move(copy));
 }
 
+void writeJsonLine(ConsoleWriter& out, const Value& value)
+{
+    out.setJsonEscape(true);
+    out.writeExact(json::dump(value));
+    out.newline();
+    out.setJsonEscape(false);
+}
+
 bool printItems(Context& ctx, const json::Array& items, const ListingOptions& options)
 {
     ConsoleWriter& out = ctx.out;
@@ -207,10 +215,7 @@ bool printItems(Context& ctx, const json::Array& items, const ListingOptions& op
         array.reserve(items.size());
         for (const Value& item : items)
             array.push_back(jsonItem(item, options.longForm));
-        out.setJsonEscape(true);
-        out.writeExact(json::dump(Value(std::move(array))));
-        out.newline();
-        out.setJsonEscape(false);
+        writeJsonLine(out, Value(std::move(array)));
         return !stopped(ctx);
     }
     if (options.nulForm) {

@@ -40,6 +40,8 @@ const plugin::json::Array& answerItems(const Value& answer);
 Outcome listingOutcome(bool printed, std::size_t count);
 ListingOptions listingOptions(const ParsedArgs& args, std::string_view query);
 Value jsonItem(const Value& item, bool longForm);
+// One JSON value as one line, exact in any code page (\u escapes where it cannot hold a character).
+void writeJsonLine(ConsoleWriter& out, const Value& value);
 // True when all of it was written; false after a write failure or Ctrl+C.
 bool printItems(Context& ctx, const plugin::json::Array& items, const ListingOptions& options);
 void truncationHint(Context& ctx, std::size_t shown, std::int64_t limit, bool hostCurrent, std::int64_t total);

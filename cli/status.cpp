@@ -5,6 +5,7 @@
 #include "cli/help_text.h"
 #include "cli/host_connection.h"
 #include "cli/host_tool.h"
+#include "cli/result_output.h"
 #include "cli/text_measure.h"
 
 namespace qx::cli {
@@ -55,14 +56,6 @@ void writeLine(Context& ctx, std::string_view line)
     ctx.out.newline();
 }
 
-void writeJsonLine(Context& ctx, const Value& value)
-{
-    ctx.out.setJsonEscape(true);
-    ctx.out.write(json::dump(value));
-    ctx.out.newline();
-    ctx.out.setJsonEscape(false);
-}
-
 } // namespace
 
 Outcome cmdStatus(Context& ctx)
@@ -89,7 +82,7 @@ Outcome cmdStatus(Context& ctx)
     const Value& status = answer->structured;
     const bool ready = isReady(status);
     if (asJson) {
-        writeJsonLine(ctx, status);
+        writeJsonLine(ctx.out, status);
         return ready ? Exit::Ok : Exit::IndexNotReady;
     }
     writeLine(ctx, formatText(running, status.get("version").asString()));

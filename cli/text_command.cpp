@@ -6,6 +6,7 @@
 #include "cli/interrupt.h"
 #include "cli/name_search.h"
 #include "cli/notes.h"
+#include "cli/result_output.h"
 #include "cli/utf8.h"
 
 #include <limits>
@@ -118,10 +119,7 @@ Outcome cmdText(Context& ctx)
             {"offset", Value(from.value())}, {"path", Value(full)}, {"text", Value(collected)}};
         if (next != -1)
             object.emplace("next_offset", Value(next));
-        ctx.out.setJsonEscape(true);
-        ctx.out.writeExact(json::dump(Value(std::move(object))));
-        ctx.out.newline();
-        ctx.out.setJsonEscape(false);
+        writeJsonLine(ctx.out, Value(std::move(object)));
     } else if (read > 0 && !endsWithNewline && ctx.out.isConsole()) {
         ctx.out.newline();
     }
