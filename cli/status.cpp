@@ -68,8 +68,8 @@ Outcome cmdStatus(Context& ctx)
     if (!connected.value()) {
         Error e = notConnectedError(ctx);
         if (asJson)
-            writeJsonLine(
-                ctx, Value(json::Object{{"connected", Value(false)}, {"running", Value(ctx.launcher.isRunning())}}));
+            writeJsonLine(ctx.out,
+                Value(json::Object{{"connected", Value(false)}, {"running", Value(ctx.launcher.isRunning())}}));
         return e;
     }
     Session session(client);

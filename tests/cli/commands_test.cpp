@@ -520,3 +520,25 @@ TEST(QxSkill, PrintsAndInstalls)
     EXPECT_EQ(blocked.exitCode, 7);
     EXPECT_EQ(blocked.err.substr(0, 22), "qx: Could not write " + folder.file("blocked").substr(0, 2));
 }
+
+TEST(QxFind, AReaderThatGoesAwayEndsTheListQuietly)
+{
+    HostWorld world;
+    std::string many = R"({"result": {"items": [)";
+    for (int i = 0; i < 20000; ++i)
+        many += (i ? "," : "") + std::string(R"({"path": "/data/a-long-enough-folder-name/file-)") + std::to_string(i)
+            + R"("})";
+    many += "]}}";
+    StandinHost host(world, tools(R"("search_files": [)" + many + "]"));
+    const std::string err = world.folder().file("err"), rc = world.folder().file("rc");
+    auto r = runProgram("/bin/bash",
+        {"-c", "\"$0\" x -n 0 2>\"$1\" | head -n 1; echo ${PIPESTATUS[0]} > \"$2\"", qxPath(), err, rc},
+        world.options());
+    EXPECT_EQ(r.out, "/data/a-long-enough-folder-name/file-0\n");
+    std::ifstream errFile(err), rcFile(rc);
+    const std::string errText((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
+    int code = -1;
+    rcFile >> code;
+    EXPECT_EQ(errText, "");
+    EXPECT_EQ(code, 0);
+}

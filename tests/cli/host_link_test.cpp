@@ -233,6 +233,29 @@ TEST(QxHostLink, TheIndexIsWaitedFor)
     }
 }
 
+TEST(QxHostLink, TheIndexWaitDrawsAProgressLineOnATerminal)
+{
+    const std::string loading
+        = R"({"result": {"index": {"state": "loading", "volumes": [{"reading": true, "percent": 20},
+        {"reading": true, "percent": 31}]}}})";
+    const std::string lower
+        = R"({"result": {"index": {"state": "loading", "volumes": [{"reading": true, "percent": 10}]}}})";
+    const std::string ready = R"({"result": {"index": {"state": "ready"}}})";
+    for (const bool escapes : {true, false}) {
+        HostWorld world;
+        StandinHost host(world, script(loading + "," + lower + "," + ready, twoItems));
+        QxOptions options = world.options({{"TERM", escapes ? "xterm" : "dumb"}});
+        options.errTerminal = true;
+        auto r = runQx({"x", "--color", "never"}, options);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "/data/report.pdf\n/data/reports\n");
+        if (escapes)
+            EXPECT_EQ(r.err, "\rLoading the index, 26%...\x1b[K\rLoading the index, 26%...\x1b[K\r\x1b[K");
+        else
+            EXPECT_EQ(r.err, "\rLoading the index, 26%...\rLoading the index, 26%...\r                         \r");
+    }
+}
+
 TEST(QxHostLink, CtrlCCancelsThePendingCallsAndExits130)
 {
     HostWorld world;

@@ -112,9 +112,17 @@ std::string answerLine(const Value& id, const Value& answer)
             Value(json::Object{
                 {"content", Value(content)}, {"isError", Value(true)}, {"structuredContent", Value(structured)}}));
     } else {
+        // A large answer is written once and kept: its "result" text is spliced in after the id.
+        static std::mutex cacheLock;
+        static std::map<const void*, std::string> results;
         const Value& structured = answer.get("result");
-        json::Array content{Value(json::Object{{"text", Value(json::dump(structured))}, {"type", Value("text")}})};
-        message.emplace("result", Value(json::Object{{"content", Value(content)}, {"structuredContent", structured}}));
+        std::lock_guard lock(cacheLock);
+        std::string& result = results[&answer.asObject()];
+        if (result.empty()) {
+            json::Array content{Value(json::Object{{"text", Value(json::dump(structured))}, {"type", Value("text")}})};
+            result = json::dump(Value(json::Object{{"content", Value(content)}, {"structuredContent", structured}}));
+        }
+        return "{\"id\":" + json::dump(id) + ",\"jsonrpc\":\"2.0\",\"result\":" + result + "}";
     }
     return json::dump(Value(std::move(message)));
 }
