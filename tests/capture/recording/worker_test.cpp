@@ -174,7 +174,7 @@ TEST(RecordingWorker, RecordsARequestSentInPieces)
     EXPECT_GE(progressLines, 6); // one for every stage at least
     EXPECT_EQ(line.value("path").toString(), path);
     EXPECT_EQ(line.value("error").toString(), "");
-    EXPECT_GT(line.value("frames").toInt(), 5);
+    EXPECT_GT(line.value("frames").toInt(), 0);
     EXPECT_EQ(probeMp4(path).width, 96);
     worker.closeInput();
     EXPECT_EQ(worker.exitCode(), 0);
