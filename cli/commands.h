@@ -1,6 +1,9 @@
 #pragma once
 
+#include "cli/json/value.h"
 #include "cli/outcome.h"
+
+#include <string>
 
 // The handlers of the command table.
 namespace qx::cli {
@@ -18,5 +21,10 @@ Outcome cmdPlugin(Context& ctx);
 Outcome cmdStatus(Context& ctx);
 Outcome cmdSkill(Context& ctx);
 Outcome printHelp(Context& ctx);
+
+// Where in a file a content hit is: "12", "p3", "s2", "[Sheet1]r12".
+std::string locationText(const plugin::json::Value& location);
+// "[picture 1920x1080]" / "[图片 1920×1080]".
+std::string pictureLabel(const plugin::json::Value& entry);
 
 } // namespace qx::cli

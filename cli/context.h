@@ -3,6 +3,7 @@
 #include "cli/argument_parser.h"
 #include "cli/command_table.h"
 #include "cli/console_writer.h"
+#include "cli/launcher.h"
 #include "cli/settings.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@ struct Context {
     const Settings& settings;
     std::string pipeName;
     std::string instanceName;
+    Launcher launcher;
     std::int64_t waitMs = 10000;
     bool mayStartHost = true;
     // Standard error is a terminal that erases to the end of a line.

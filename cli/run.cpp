@@ -7,12 +7,12 @@
 #include "cli/environment.h"
 #include "cli/help_text.h"
 #include "cli/interrupt.h"
+#include "cli/line_client.h"
 #include "cli/notes.h"
 #include "cli/settings.h"
 #include "cli/status.h"
 
 #include "qx/platform/console.h"
-#include "qx/platform/identity.h"
 
 #include <unistd.h>
 
@@ -106,10 +106,11 @@ int run(std::span<const std::string> args)
         out.setColour(useColour(colourMode, out.isConsole(), platform::terminalProcessesEscapes(STDOUT_FILENO)));
         err.setColour(useColour(colourMode, err.isConsole(), platform::terminalProcessesEscapes(STDERR_FILENO)));
 
-        const std::string* pipe = parsedArgs.last(Pipe);
-        const std::string* instance = parsedArgs.last(Instance);
-        Context ctx{command, parsedArgs, out, err, settings, pipe ? *pipe : "Quillet.Mcp." + platform::currentUserSid(),
-            instance ? *instance : "Local\\Quillet.Instance"};
+        const std::string* pipeOption = parsedArgs.last(Pipe);
+        const std::string* instanceOption = parsedArgs.last(Instance);
+        const std::string instanceName = instanceOption ? *instanceOption : "Local\\Quillet.Instance";
+        Context ctx{command, parsedArgs, out, err, settings, pipeOption ? *pipeOption : pipe::userPipeName(),
+            instanceName, systemLauncher(instanceName)};
         ctx.mayStartHost = !parsedArgs.has(NoStart);
         ctx.liveProgress = err.isConsole() && platform::terminalProcessesEscapes(STDERR_FILENO);
         if (!held) {

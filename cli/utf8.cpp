@@ -73,4 +73,25 @@ void append(std::string& out, char32_t c)
     }
 }
 
+std::size_t utf16Length(std::string_view text)
+{
+    std::size_t units = 0;
+    for (std::size_t pos = 0; pos < text.size();)
+        units += next(text, pos) >= 0x10000 ? 2 : 1;
+    return units;
+}
+
+std::size_t utf16Prefix(std::string_view text, std::size_t units)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t start = pos;
+        const std::size_t width = next(text, pos) >= 0x10000 ? 2 : 1;
+        if (width > units)
+            return start;
+        units -= width;
+    }
+    return pos;
+}
+
 } // namespace qx::cli::utf8

@@ -16,4 +16,10 @@ std::u32string codePoints(std::string_view text);
 
 void append(std::string& out, char32_t codePoint);
 
+// Length in UTF-16 code units, the unit the host counts characters in.
+std::size_t utf16Length(std::string_view text);
+// Bytes of the longest start of `text` that holds at most `units` UTF-16
+// units; a character of two units is never split.
+std::size_t utf16Prefix(std::string_view text, std::size_t units);
+
 } // namespace qx::cli::utf8

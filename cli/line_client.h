@@ -1,0 +1,36 @@
+#pragma once
+
+#include "qx/platform/named_pipe.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The host's per-user pipe carrying LF-terminated lines, with time limits.
+namespace qx::pipe {
+
+std::string currentUserSid();
+// "Quillet.Mcp." and the user's SID.
+std::string userPipeName();
+
+class LineClient {
+public:
+    // `error` (may be null) receives the Win32 error on failure: 2 no server, 231 busy, 5 another user's server.
+    bool connect(std::string_view name, std::uint32_t busyBudgetMs, int* error);
+    // One message without its line end (one CR before the LF is dropped).
+    // `timeoutMs` bounds each wait for data; negative waits without limit.
+    bool readLine(std::string& line, int timeoutMs);
+    bool write(std::string_view bytes);
+    // Ends a read or write in progress at once; from any thread.
+    void cancelIo();
+    std::uint32_t serverProcessId() const { return pipe_.serverProcessId(); }
+    bool timedOut() const { return timedOut_; }
+
+private:
+    platform::NamedPipeClient pipe_;
+    bool timedOut_ = false;
+    std::string buffer_;
+    std::size_t scanned_ = 0;
+};
+
+} // namespace qx::pipe

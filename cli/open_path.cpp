@@ -1,0 +1,123 @@
+#include "cli/open_path.h"
+
+#include "cli/environment.h"
+#include "cli/phrase.h"
+
+#include "qx/platform/identity.h"
+#include "qx/platform/spawn.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qx::cli {
+
+namespace {
+
+constexpr Phrase cannotOpen{"打不开 {}：{}", "Could not open {}: {}"};
+constexpr Phrase elevatedHandOff{
+    "qx 以管理员身份运行，没能交给资源管理器打开 {}（搜到的文件不会用管理员权限打开，所以没有直接打开）",
+    "qx runs as administrator and could not hand {} to Explorer to open (a file found by a search is not opened "
+    "with administrator rights, so it was not opened directly)"};
+
+constexpr int desktopWaitMs = 5000;
+
+std::string findProgram(std::string_view name)
+{
+    for (const char* folder : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+        std::string path = folder + std::string(name);
+        if (::access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return {};
+}
+
+std::string fileUri(std::string_view path)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-'
+            || c == '_' || c == '.' || c == '~') {
+            uri += ch;
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+// Runs a desktop helper with an argument list and waits for it; "" when it
+// ended with exit code 0, else why not.
+std::string runHelper(std::string_view name, std::vector<std::string> arguments)
+{
+    const std::string program = findProgram(name);
+    if (program.empty())
+        return win32ErrorText(platform::error::fileNotFound);
+    platform::ErrorCode error = platform::error::success;
+    platform::Process process = platform::spawn({program, std::move(arguments)}, &error);
+    if (!process.isOpen())
+        return win32ErrorText(error);
+    if (!process.wait(desktopWaitMs))
+        return {}; // still running: it has the file open in its own window
+    auto code = process.exitCode();
+    if (code && *code == 0)
+        return {};
+    return std::string(name) + " ended with exit code " + std::to_string(code.value_or(0));
+}
+
+std::optional<Error> logOpen(const std::string& log, std::string_view verb, const std::string& path)
+{
+    int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const std::string line = std::string(verb) + " " + path + "\n";
+    bool ok = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    const platform::ErrorCode error = platform::lastError();
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        return Error{Exit::Failed, formatText(cannotOpen, path, win32ErrorText(error))};
+    return std::nullopt;
+}
+
+} // namespace
+
+bool runsElevated()
+{
+    const std::string hook = envValue("QX_TEST_ELEVATED");
+    if (!hook.empty() && !envValue("QX_TEST_OPEN").empty())
+        return hook != "0";
+    return platform::isElevated();
+}
+
+std::optional<Error> openPath(const std::string& path, bool reveal, bool fromSearch)
+{
+    const bool viaDesktop = fromSearch && !reveal && runsElevated();
+    const std::string log = envValue("QX_TEST_OPEN");
+    if (!log.empty())
+        return logOpen(log, reveal ? "reveal" : viaDesktop ? "user-open" : "open", path);
+    // No desktop here takes a file from a raised process to open it with the
+    // user's own rights, so a searched file is not opened at all.
+    if (viaDesktop)
+        return Error{Exit::Failed, formatText(elevatedHandOff, path)};
+    if (reveal) {
+        std::string shown = runHelper("dbus-send",
+            {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                "org.freedesktop.FileManager1.ShowItems", "array:string:" + fileUri(path), "string:"});
+        if (shown.empty())
+            return std::nullopt;
+        const std::string folder = parentPath(path).empty() ? path : parentPath(path);
+        std::string opened = runHelper("xdg-open", {folder});
+        if (!opened.empty())
+            return Error{Exit::Failed, formatText(cannotOpen, path, opened)};
+        return std::nullopt;
+    }
+    std::string opened = runHelper("xdg-open", {path});
+    if (!opened.empty())
+        return Error{Exit::Failed, formatText(cannotOpen, path, opened)};
+    return std::nullopt;
+}
+
+} // namespace qx::cli
