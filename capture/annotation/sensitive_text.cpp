@@ -78,7 +78,9 @@ void findOccurrences(const QString& t, const QStringList& words, int rank, const
                 continue;
             if (shortRule && w.size() < 3) {
                 const QString before = t.left(start).toLower();
-                const bool path = before.endsWith(QLatin1String("users\\")) || before.endsWith(QLatin1String("users/"));
+                // A home folder here is /home/<name>, so that path part counts as well.
+                const bool path = before.endsWith(QLatin1String("users\\")) || before.endsWith(QLatin1String("users/"))
+                    || before.endsWith(QLatin1String("/home/"));
                 const bool mail
                     = (end < t.size() && t[end] == QLatin1Char('@')) || (start > 0 && t[start - 1] == QLatin1Char('@'));
                 if (!path && !mail)
@@ -497,6 +499,49 @@ QRectF fitToInk(const QRectF& r, const QImage& picture, double h, double xf, dou
     if (left < right)
         return QRectF(QPointF(left, r.top()), QPointF(right, r.bottom()));
     return r;
+}
+
+QList<SensitiveBox> lineBoxes(const RedactLine& line, QList<SensitiveMatch> matches, const QImage& picture)
+{
+    const QPolygonF& q = line.corners;
+    if (q.size() < 4 || line.text.isEmpty() || matches.isEmpty())
+        return {};
+    std::stable_sort(matches.begin(), matches.end(), [](const SensitiveMatch& a, const SensitiveMatch& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.start < b.start;
+    });
+    QList<SensitiveMatch> kept;
+    for (const SensitiveMatch& m : matches) {
+        const bool overlaps = std::any_of(
+            kept.begin(), kept.end(), [&](const SensitiveMatch& k) { return m.start < k.end && k.start < m.end; });
+        if (!overlaps)
+            kept.append(m);
+    }
+    const auto length = [](const QPointF& v) { return std::hypot(v.x(), v.y()); };
+    const double h = (length(q[3] - q[0]) + length(q[2] - q[1])) / 2;
+    const auto middleX = [&q](double f) {
+        return ((q[0].x() + f * (q[1].x() - q[0].x())) + (q[3].x() + f * (q[2].x() - q[3].x()))) / 2;
+    };
+    QList<SensitiveBox> boxes;
+    for (const SensitiveMatch& m : kept) {
+        const bool whole = m.family == QLatin1String("text");
+        const RangeFractions f = whole ? RangeFractions{0, 1, 0.5, 0.5, 0, 1} : rangeFractions(line, m.start, m.end);
+        QRectF r = rangeBox(q, f[0], f[1]);
+        if (!picture.isNull() && !whole)
+            r = fitToInk(r, picture, h, middleX(f[2]), middleX(f[3]), middleX(f[4]), middleX(f[5]));
+        const double side = std::max(0.15 * h, 2.0);
+        r.adjust(-side, -0.1 * h, side, 0.1 * h);
+        boxes.append({r.toAlignedRect(), m.family});
+    }
+    std::stable_sort(boxes.begin(), boxes.end(),
+        [](const SensitiveBox& a, const SensitiveBox& b) { return a.rect.left() < b.rect.left(); });
+    QList<SensitiveBox> merged;
+    for (const SensitiveBox& box : boxes) {
+        if (!merged.isEmpty() && box.rect.left() <= merged.last().rect.right() + 0.5 * h)
+            merged.last().rect |= box.rect;
+        else
+            merged.append(box);
+    }
+    return merged;
 }
 
 } // namespace qx::capture

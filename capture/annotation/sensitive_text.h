@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QPolygonF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -59,5 +60,17 @@ struct InkColumns {
 InkColumns inkColumns(const QImage& picture, int x, int reach, int top, int bottom);
 QRectF fitToInk(const QRectF& r, const QImage& picture, double lineHeight, double xFirst, double xLast,
     double xPrevious, double xNext);
+
+struct SensitiveBox {
+    QRect rect;
+    QString family;
+
+    bool operator==(const SensitiveBox&) const = default;
+};
+
+// The boxes that hide one line's matches: overlaps resolved by rank, each range
+// placed along the line, fitted to the ink when a picture is given, padded, and
+// boxes that nearly touch merged; sorted by left edge.
+QList<SensitiveBox> lineBoxes(const RedactLine& line, QList<SensitiveMatch> matches, const QImage& picture);
 
 } // namespace qx::capture

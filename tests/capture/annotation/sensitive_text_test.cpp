@@ -80,6 +80,7 @@ TEST(SensitiveText, UserNamesAndWords)
     const QStringList user{QStringLiteral("li"), QStringLiteral("alice")};
     EXPECT_EQ(families(detect(QStringLiteral("C:\\Users\\li\\x"), user)), QStringLiteral("identity:9-11"));
     EXPECT_EQ(families(detect(QStringLiteral("/home/users/li/x"), user)), QStringLiteral("identity:12-14"));
+    EXPECT_EQ(families(detect(QStringLiteral("/home/li/notes"), user)), QStringLiteral("identity:6-8"));
     EXPECT_EQ(families(detect(QStringLiteral("li said"), user)), QString());
     EXPECT_EQ(families(detect(QStringLiteral("By ALICE today"), user)), QStringLiteral("identity:3-8"));
     EXPECT_EQ(families(detect(QStringLiteral("malice"), user)), QString());
@@ -136,4 +137,27 @@ TEST(SensitiveText, RangesAndInk)
     const QRectF fitted = fitToInk(QRectF(27, 0, 16, 20), picture, 20, 35, 35, 10, 60);
     EXPECT_EQ(fitted.left(), 30);
     EXPECT_EQ(fitted.right(), 40);
+}
+
+TEST(SensitiveText, LineBoxesRankMergeAndWholeLines)
+{
+    RedactLine line;
+    line.corners = QPolygonF{{0, 0}, {200, 0}, {200, 20}, {0, 20}};
+    line.text = QStringLiteral("alice@example.com");
+    QList<SensitiveMatch> matches;
+    findEmails(line.text, matches);
+    findUserNames(line.text, {QStringLiteral("alice")}, matches);
+    const QList<SensitiveBox> email = lineBoxes(line, matches, QImage());
+    ASSERT_EQ(email.size(), 1);
+    EXPECT_EQ(email[0].family, QStringLiteral("email"));
+    // Padding: max(0.15 h, 2) at the sides, 0.1 h at the top and bottom.
+    EXPECT_EQ(email[0].rect, QRect(-3, -2, 206, 24));
+
+    line.text = QStringLiteral("aaaa aaaa");
+    const QList<SensitiveMatch> near{{0, 4, 7, QStringLiteral("word")}, {5, 9, 7, QStringLiteral("word")}};
+    EXPECT_EQ(lineBoxes(line, near, QImage()).size(), 1);
+    line.corners = QPolygonF{{0, 0}, {2000, 0}, {2000, 20}, {0, 20}};
+    EXPECT_EQ(lineBoxes(line, near, QImage()).size(), 2);
+    line.corners = QPolygonF{{0, 0}, {2000, 0}};
+    EXPECT_TRUE(lineBoxes(line, near, QImage()).isEmpty());
 }
