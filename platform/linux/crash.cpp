@@ -46,6 +46,19 @@ bool parseHex(const char*& p, const char* end, std::uint64_t& value)
     return p > start;
 }
 
+// Moves past `count` blank-separated fields and the blanks after them.
+void skipFields(const char*& p, const char* end, int count)
+{
+    for (int field = 0; field < count; ++field) {
+        while (p < end && *p == ' ')
+            ++p;
+        while (p < end && *p != ' ')
+            ++p;
+    }
+    while (p < end && *p == ' ')
+        ++p;
+}
+
 // One line of /proc/self/maps: "start-end perms offset dev inode path".
 bool matchLine(const char* line, const char* end, std::uint64_t address, CrashReport& report)
 {
@@ -55,24 +68,10 @@ bool matchLine(const char* line, const char* end, std::uint64_t address, CrashRe
         return false;
     if (address < start || address >= stop)
         return false;
-    for (int field = 0; field < 1 && p < end; ++field) {
-        while (p < end && *p == ' ')
-            ++p;
-        while (p < end && *p != ' ')
-            ++p;
-    }
-    while (p < end && *p == ' ')
-        ++p;
+    skipFields(p, end, 1);
     if (!parseHex(p, end, offset))
         return false;
-    for (int field = 0; field < 2; ++field) {
-        while (p < end && *p == ' ')
-            ++p;
-        while (p < end && *p != ' ')
-            ++p;
-    }
-    while (p < end && *p == ' ')
-        ++p;
+    skipFields(p, end, 2);
     if (p >= end || *p != '/')
         return false;
     const char* name = p;

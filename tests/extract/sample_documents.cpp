@@ -7,23 +7,16 @@ namespace qx::extract::test {
 
 namespace {
 
-std::string be(std::uint64_t v, int bytes)
-{
-    std::string out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return out;
-}
-
 std::string psd()
 {
-    std::string out = "8BPS" + be(1, 2) + std::string(6, '\0') + be(3, 2) + be(4, 4) + be(4, 4) + be(8, 2) + be(3, 2);
-    out += be(0, 4) + be(0, 4) + be(0, 4) + be(1, 2);
+    std::string out = "8BPS" + bigEndian(1, 2) + std::string(6, '\0') + bigEndian(3, 2) + bigEndian(4, 4)
+        + bigEndian(4, 4) + bigEndian(8, 2) + bigEndian(3, 2);
+    out += bigEndian(0, 4) + bigEndian(0, 4) + bigEndian(0, 4) + bigEndian(1, 2);
     std::string table, data;
     for (int plane = 0; plane < 3; ++plane)
         for (int row = 0; row < 4; ++row) {
             std::string packed = std::string(1, '\xFD') + static_cast<char>(plane * 40 + row);
-            table += be(packed.size(), 2);
+            table += bigEndian(packed.size(), 2);
             data += packed;
         }
     return out + table + data;
