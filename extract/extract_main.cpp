@@ -2,6 +2,7 @@
 
 #include "extract/pdf_reader.h"
 #include "extract/pipe_server.h"
+#include "extract/thumbnail_service.h"
 
 #include <climits>
 
@@ -43,6 +44,8 @@ std::optional<std::uint64_t> handleAfter(std::string_view commandLine, std::stri
 
 int extractMain(std::string_view commandLine)
 {
+    if (auto handle = handleAfter(commandLine, "--thumbnails "))
+        thumbnailMain(toHandle(*handle));
     auto handle = handleAfter(commandLine, "--pipe ");
     if (!handle)
         return 2;

@@ -25,21 +25,12 @@ constexpr std::uint64_t zipBudget = 0x40000000;
 // further ones are closed.
 bool readRequest(platform::NativeHandle channel, unsigned char (&request)[32], platform::NativeHandle& document)
 {
-    std::size_t have = 0;
     std::vector<platform::NativeHandle> handles;
-    while (have < sizeof request) {
-        std::int64_t n = platform::channelReceive(channel, request + have, sizeof request - have, &handles);
-        if (n <= 0) {
-            for (platform::NativeHandle h : handles)
-                platform::closeHandle(h);
-            return false;
-        }
-        have += static_cast<std::size_t>(n);
-    }
-    document = handles.empty() ? platform::invalidHandle : handles.front();
-    for (std::size_t i = 1; i < handles.size(); ++i)
+    const bool complete = receiveExact(channel, request, sizeof request, &handles);
+    document = complete && !handles.empty() ? handles.front() : platform::invalidHandle;
+    for (std::size_t i = complete ? 1 : 0; i < handles.size(); ++i)
         platform::closeHandle(handles[i]);
-    return true;
+    return complete;
 }
 
 bool writeReply(platform::NativeHandle channel, Status status, std::uint64_t payloadLength)
@@ -53,6 +44,20 @@ bool writeReply(platform::NativeHandle channel, Status status, std::uint64_t pay
 }
 
 } // namespace
+
+bool receiveExact(
+    platform::NativeHandle channel, void* buffer, std::size_t length, std::vector<platform::NativeHandle>* handles)
+{
+    auto* p = static_cast<unsigned char*>(buffer);
+    while (length > 0) {
+        std::int64_t n = platform::channelReceive(channel, p, length < maxTransfer ? length : maxTransfer, handles);
+        if (n <= 0)
+            return false;
+        p += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 bool writeAll(platform::NativeHandle channel, const void* bytes, std::size_t length)
 {

@@ -6,11 +6,17 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace qx::extract {
 
 // Writes everything in pieces of at most 1 MiB; false when a write fails.
 bool writeAll(platform::NativeHandle channel, const void* bytes, std::size_t length);
+
+// Receives exactly `length` bytes (files passed along go to `handles`, or are
+// closed); false when the channel closes or fails first.
+bool receiveExact(platform::NativeHandle channel, void* buffer, std::size_t length,
+    std::vector<platform::NativeHandle>* handles = nullptr);
 
 // The "DXT1" blob of a text reply.
 std::string writeResult(const ExtractResult& result);

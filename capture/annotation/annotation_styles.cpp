@@ -52,8 +52,14 @@ int kindIndex(Kind kind)
     return static_cast<int>(kind);
 }
 
-// The whole-number rule of stored JSON: finite, integral and within bounds.
-std::optional<std::int64_t> integral(const QJsonValue& value, std::int64_t low, std::int64_t high)
+std::optional<QRgb> colorOf(const QJsonValue& value)
+{
+    return parseHexColor(value.toString());
+}
+
+} // namespace
+
+std::optional<std::int64_t> boundedInt(const QJsonValue& value, std::int64_t low, std::int64_t high)
 {
     if (!value.isDouble())
         return std::nullopt;
@@ -62,13 +68,6 @@ std::optional<std::int64_t> integral(const QJsonValue& value, std::int64_t low, 
         return std::nullopt;
     return static_cast<std::int64_t>(d);
 }
-
-std::optional<QRgb> colorOf(const QJsonValue& value)
-{
-    return parseHexColor(value.toString());
-}
-
-} // namespace
 
 QString kindName(Kind value)
 {
@@ -472,7 +471,7 @@ void readToolStyle(ToolStyle& t, Kind kind, const QJsonObject& o)
 {
     const StyleFields f = styleFields(kind);
     const auto readInt = [&o](const char* key, std::int64_t low, std::int64_t high, int& field) {
-        if (const auto v = integral(o.value(QLatin1String(key)), low, high))
+        if (const auto v = boundedInt(o.value(QLatin1String(key)), low, high))
             field = int(*v);
     };
     const auto readBool = [&o](const char* key, bool& field) {
@@ -486,7 +485,7 @@ void readToolStyle(ToolStyle& t, Kind kind, const QJsonObject& o)
     if (f.lineStyle)
         t.lineStyle = parseLineStyle(text("lineStyle")).value_or(LineStyle::Solid);
     if (f.cornerRadius) {
-        if (const auto v = integral(o.value(QLatin1String("cornerRadius")), 0, 500))
+        if (const auto v = boundedInt(o.value(QLatin1String("cornerRadius")), 0, 500))
             t.cornerRadius = clampInt(int(*v), 0, 64);
     }
     if (kind == Kind::Arrow)

@@ -4,6 +4,7 @@
 // styles, the tool table, style conversions, size steps, panel choices and
 // the tool style presets text.
 
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QtGui/qrgb.h>
@@ -168,6 +169,9 @@ QList<int> brushWidthOptions();
 QList<int> cornerRadiusOptions();
 QList<int> opacityOptions();
 QList<int> strokeOptions();
+
+// The whole-number rule of stored JSON: a finite integral number within bounds.
+std::optional<std::int64_t> boundedInt(const QJsonValue& value, std::int64_t low, std::int64_t high);
 
 ToolStyles parseToolStyles(const QString& text);
 QString writeToolStyles(const ToolStyles& styles);

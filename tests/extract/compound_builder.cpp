@@ -9,6 +9,14 @@ std::string le16s(std::uint16_t v)
     return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
 }
 
+std::string bigEndian(std::uint64_t v, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out;
+}
+
 std::string le32s(std::uint32_t v)
 {
     return le16s(static_cast<std::uint16_t>(v)) + le16s(static_cast<std::uint16_t>(v >> 16));

@@ -35,6 +35,8 @@ std::string makeXls(const std::vector<std::pair<std::string, std::vector<BiffRec
 std::string pptRecord(std::uint16_t type, const std::string& body, bool container = false, std::uint16_t instance = 0);
 
 std::string le16s(std::uint16_t v);
+// `bytes` bytes of v, most significant first.
+std::string bigEndian(std::uint64_t v, int bytes);
 std::string le32s(std::uint32_t v);
 
 } // namespace qx::extract::test

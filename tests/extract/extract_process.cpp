@@ -94,6 +94,9 @@ ExtractProcess::ExtractProcess(const std::string& argsFormat, std::string progra
         throw std::runtime_error("posix_spawn failed");
     pid_ = pid;
     ::close(child);
+    // Thumbnail mode sends no hello.
+    if (argsFormat.find("--thumbnails") != std::string::npos)
+        return;
     std::string hello(8, '\0');
     helloOk = readExact(hello.data(), 8) && hello.compare(0, 4, "QXRY") == 0;
     if (helloOk)

@@ -10,7 +10,8 @@ namespace qx::extract::test {
 class ExtractProcess {
 public:
     // Starts `program` (default: the built extractor) with the channel's
-    // number in `argsFormat` ("%x" is replaced by the descriptor in hex).
+    // number in `argsFormat` ("%x" is replaced by the descriptor in hex), and
+    // reads the hello unless the mode is thumbnails.
     explicit ExtractProcess(const std::string& argsFormat = "--pipe %x", std::string program = {},
         std::vector<std::string> environment = {});
     ~ExtractProcess();

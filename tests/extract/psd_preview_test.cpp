@@ -9,14 +9,6 @@ using namespace qx::extract::test;
 
 namespace {
 
-std::string be(std::uint64_t v, int bytes)
-{
-    std::string out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return out;
-}
-
 struct Psd {
     std::uint32_t width = 2, height = 2;
     std::uint16_t version = 1, channels = 3, depth = 8, mode = 3, compression = 0;
@@ -27,19 +19,19 @@ struct Psd {
 
     std::string bytes() const
     {
-        std::string out = "8BPS" + be(version, 2) + std::string(6, '\0') + be(channels, 2) + be(height, 4)
-            + be(width, 4) + be(depth, 2) + be(mode, 2);
-        out += be(colourData.size(), 4) + colourData;
-        out += be(4, 4) + "res!";
-        out += version == 2 ? be(0, 8) : be(0, 4);
-        out += be(compression, 2);
+        std::string out = "8BPS" + bigEndian(version, 2) + std::string(6, '\0') + bigEndian(channels, 2)
+            + bigEndian(height, 4) + bigEndian(width, 4) + bigEndian(depth, 2) + bigEndian(mode, 2);
+        out += bigEndian(colourData.size(), 4) + colourData;
+        out += bigEndian(4, 4) + "res!";
+        out += version == 2 ? bigEndian(0, 8) : bigEndian(0, 4);
+        out += bigEndian(compression, 2);
         const std::size_t rowBytes = std::size_t(width) * depth / 8;
         if (compression == 1) {
             std::string table, data;
             for (const std::string& plane : planes)
                 for (std::uint32_t r = 0; r < height; ++r) {
                     std::string packed = packRow(plane.substr(r * rowBytes, rowBytes));
-                    table += be(packed.size(), version == 2 ? 4 : 2);
+                    table += bigEndian(packed.size(), version == 2 ? 4 : 2);
                     data += packed;
                 }
             return out + table + data;

@@ -2,9 +2,6 @@
 
 #include <zip.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace qx::extract::test {
@@ -141,17 +138,6 @@ Extracted extractBytes(const std::string& bytes, std::uint64_t limit, std::uint3
     Extracted out;
     out.status = extractText(source, options, out.result);
     return out;
-}
-
-std::string readFixture(const std::string& name)
-{
-    const char* root = std::getenv("QUILLET_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : ".") + "/tests/fixtures/extract/" + name, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("missing fixture " + name);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 } // namespace qx::extract::test

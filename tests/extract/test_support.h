@@ -53,6 +53,4 @@ struct Extracted {
 
 Extracted extractBytes(const std::string& bytes, std::uint64_t limit = 0x10000000, std::uint32_t codePage = 1252);
 
-std::string readFixture(const std::string& name);
-
 } // namespace qx::extract::test

@@ -1,0 +1,39 @@
+#pragma once
+
+// The annotation document file (doc.json) and the annotation package: a ZIP
+// archive made in memory holding doc.json and then base.png.
+
+#include "capture/annotation/annotation_records.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QJsonObject>
+
+#include <optional>
+
+namespace qx::capture::annot {
+
+struct Package {
+    Document document;
+    QImage picture;
+    QByteArray bytes;
+};
+
+QJsonObject writeDocument(const Document& document);
+std::optional<Document> readDocument(const QJsonObject& object, QString* error = nullptr);
+
+QByteArray pack(const Document& document, const QImage& picture, const QByteArray& pngBytes);
+std::optional<Package> unpack(const QByteArray& bytes, QString* error = nullptr);
+Package projectFor(const Document& document, const QImage& picture, const QRect& region);
+
+// Writes package bytes atomically to a file only its owner may read (0600):
+// a package keeps the unredacted picture.
+bool savePackageFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Internal steps, shared with the tests.
+std::optional<Item> readItem(const QJsonObject& object);
+QJsonObject writeItem(const Item& item);
+Style readStyle(Kind kind, const QJsonObject& object);
+QJsonObject writeStyle(Kind kind, const Style& style);
+
+} // namespace qx::capture::annot

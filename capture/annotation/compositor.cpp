@@ -1,0 +1,345 @@
+#include "capture/annotation/compositor.h"
+
+#include "capture/annotation/drawing_recipe.h"
+#include "capture/annotation/hit_testing.h"
+#include "capture/annotation/item_shapes.h"
+#include "capture/annotation/redaction.h"
+#include "capture/annotation/text_layout.h"
+#include "capture/annotation/undo_commands.h"
+
+#include <QHash>
+#include <QPainter>
+
+#include <cstring>
+#include <list>
+
+namespace qx::capture::annot {
+
+namespace {
+
+struct PatchEntry {
+    Item item;
+    QRect clip;
+    std::int64_t baseKey = 0;
+    QList<Item> redactions;
+    QImage image;
+};
+
+struct MaskEntry {
+    QRect rect;
+    QList<Item> redactions;
+    QImage mask;
+};
+
+struct CacheEntry {
+    std::uint64_t cost = 0;
+    std::shared_ptr<const Recipe> recipe;
+    std::shared_ptr<const PatchEntry> patch;
+    std::shared_ptr<const MaskEntry> mask;
+    std::shared_ptr<const TextLayer> textLayer;
+    std::list<std::uint64_t>::iterator position;
+};
+
+constexpr std::uint64_t key(std::uint64_t cls, std::uint32_t low)
+{
+    return (cls << 32) | low;
+}
+
+} // namespace
+
+class Compositor::Private {
+public:
+    explicit Private(std::int64_t budget)
+        : budget(budget)
+    {
+    }
+
+    std::shared_ptr<const Recipe> recipe(const Item& item, double dpr, int number, NumberFormat format)
+    {
+        const std::uint64_t k = key(1, item.id);
+        if (const CacheEntry* e = lookup(k); e && e->recipe && e->recipe->dpr == dpr && e->recipe->number == number
+            && e->recipe->format == format && e->recipe->item == item)
+            return e->recipe;
+        auto built = buildRecipe(
+            item, dpr, number, format, [this](const QString& text, int px, bool bold, QRgb color, int outline) {
+                return textLayer(text, px, bold, color, outline);
+            });
+        CacheEntry entry;
+        entry.cost = built->cost;
+        entry.recipe = built;
+        insert(k, std::move(entry));
+        return built;
+    }
+
+    std::shared_ptr<const PatchEntry> patch(
+        const Item& item, const QImage& base, const QRect& clip, const QList<Item>& redactions)
+    {
+        const std::uint64_t k = key(2, item.id);
+        if (const CacheEntry* e = lookup(k); e && e->patch && e->patch->baseKey == base.cacheKey()
+            && e->patch->clip == clip && e->patch->redactions == redactions && e->patch->item == item)
+            return e->patch;
+        const auto m = mask(clip, redactions);
+        auto built = std::make_shared<PatchEntry>(
+            PatchEntry{item, clip, base.cacheKey(), redactions, buildPatch(base, clip, m->mask, item)});
+        ++builds;
+        CacheEntry entry;
+        entry.cost = std::uint64_t(built->image.sizeInBytes()) + 232;
+        entry.patch = built;
+        insert(k, std::move(entry));
+        return built;
+    }
+
+    std::shared_ptr<const MaskEntry> mask(const QRect& clip, const QList<Item>& redactions)
+    {
+        const std::uint64_t k = key(3, 0);
+        if (const CacheEntry* e = lookup(k); e && e->mask && e->mask->rect == clip && e->mask->redactions == redactions)
+            return e->mask;
+        auto built = std::make_shared<MaskEntry>(MaskEntry{clip, redactions, buildMask(redactions, clip)});
+        CacheEntry entry;
+        entry.cost = std::uint64_t(built->mask.sizeInBytes()) + 64;
+        entry.mask = built;
+        insert(k, std::move(entry));
+        return built;
+    }
+
+    std::shared_ptr<const TextLayer> textLayer(const QString& text, int px, bool bold, QRgb color, int outline)
+    {
+        const QString layerKey = textLayerKey(text, px, bold, color, outline);
+        const std::uint64_t k = key(4, std::uint32_t(qHash(layerKey, 0)));
+        if (const CacheEntry* e = lookup(k); e && e->textLayer && e->textLayer->key == layerKey)
+            return e->textLayer;
+        auto built = renderTextLayer(text, px, bold, color, outline);
+        CacheEntry entry;
+        entry.cost = std::uint64_t(built->image.sizeInBytes()) + 2 * std::uint64_t(layerKey.size()) + 56;
+        entry.textLayer = built;
+        insert(k, std::move(entry));
+        return built;
+    }
+
+    const CacheEntry* lookup(std::uint64_t k)
+    {
+        const auto it = entries.find(k);
+        if (it == entries.end())
+            return nullptr;
+        lru.splice(lru.begin(), lru, it->position);
+        return &*it;
+    }
+
+    void insert(std::uint64_t k, CacheEntry entry)
+    {
+        remove(k);
+        lru.push_front(k);
+        entry.position = lru.begin();
+        used += std::int64_t(entry.cost);
+        entries.insert(k, std::move(entry));
+        while (used > budget && !lru.empty())
+            remove(lru.back());
+    }
+
+    void remove(std::uint64_t k)
+    {
+        const auto it = entries.find(k);
+        if (it == entries.end())
+            return;
+        used -= std::int64_t(it->cost);
+        lru.erase(it->position);
+        entries.erase(it);
+    }
+
+    void dropClass(std::uint64_t cls)
+    {
+        QList<std::uint64_t> keys;
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            if ((it.key() >> 32) == cls)
+                keys.append(it.key());
+        }
+        for (std::uint64_t k : keys)
+            remove(k);
+    }
+
+    void clear()
+    {
+        entries.clear();
+        lru.clear();
+        used = 0;
+    }
+
+    std::int64_t budget;
+    std::int64_t used = 0;
+    std::uint64_t builds = 0;
+    QHash<std::uint64_t, CacheEntry> entries;
+    std::list<std::uint64_t> lru;
+};
+
+namespace {
+
+void drawBase(QImage& target, const QImage& base, const QRect& region)
+{
+    const QRect src = region.intersected(base.rect());
+    if (src != region)
+        target.fill(Qt::black);
+    if (src.isEmpty())
+        return;
+    const QPoint at = src.topLeft() - region.topLeft();
+    const QImage::Format f = base.format();
+    if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied) {
+        for (int y = 0; y < src.height(); ++y) {
+            const QRgb* from = reinterpret_cast<const QRgb*>(base.constScanLine(src.y() + y)) + src.x();
+            QRgb* to = reinterpret_cast<QRgb*>(target.scanLine(at.y() + y)) + at.x();
+            if (f == QImage::Format_RGB32) {
+                std::memcpy(to, from, size_t(src.width()) * sizeof(QRgb));
+            } else {
+                for (int x = 0; x < src.width(); ++x)
+                    to[x] = from[x] | 0xFF000000u;
+            }
+        }
+        return;
+    }
+    QPainter painter(&target);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(at, base, src);
+}
+
+} // namespace
+
+Compositor::Compositor(std::int64_t budget)
+    : d(std::make_unique<Private>(budget))
+{
+}
+
+Compositor::~Compositor() = default;
+
+QImage Compositor::render(const Document& document, const QImage& base, const QRect& clip)
+{
+    const QRect canvas(QPoint(0, 0), document.canvas);
+    if (canvas.isEmpty())
+        return {};
+    QRect region = document.crop.intersected(canvas);
+    if (region.isEmpty())
+        region = canvas;
+    QImage image;
+    compose(document, base, clip, region, &image);
+    return image;
+}
+
+void Compositor::compose(const Document& document, const QImage& base, const QRect& clip, const QRect& region,
+    QImage* target, std::optional<std::uint32_t> hidden, std::optional<std::uint32_t> textHidden,
+    std::optional<std::uint32_t> brushPreview)
+{
+    if (!target || region.isEmpty())
+        return;
+    const QImage::Format format = transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (target->size() != region.size() || target->format() != format)
+        *target = QImage(region.size(), format);
+    if (target->isNull())
+        return;
+    if (transparent)
+        target->fill(Qt::transparent);
+    else
+        drawBase(*target, base, region);
+
+    QPainter painter(target);
+    const QTransform toTarget = QTransform::fromTranslate(-region.x(), -region.y());
+    const auto spotlightRecipe
+        = [this, &document](const Item& item) { return d->recipe(item, document.dpr, 0, NumberFormat::Arabic); };
+    bool spotlightsPainted = false;
+    const auto paintSpotlights = [&] {
+        spotlightsPainted = true;
+        paintSpotlightLayer(painter, document, clip, region, hidden, toTarget, spotlightRecipe);
+    };
+    std::optional<QHash<std::uint32_t, int>> numbers;
+    std::optional<QList<Item>> redactions;
+    for (const Item& original : document.items) {
+        if ((hidden && original.id == *hidden) || original.kind == Kind::Spotlight)
+            continue;
+        if (!spotlightsPainted && original.kind != Kind::Redact)
+            paintSpotlights();
+        int number = 0;
+        if (original.kind == Kind::Number) {
+            if (!numbers)
+                numbers = numberValues(document);
+            number = numbers->value(original.id, 1);
+        }
+        Item drawn = original;
+        if (textHidden && original.id == *textHidden && !original.text.isEmpty())
+            drawn.text.clear();
+        if (brushPreview && original.id == *brushPreview && original.isBrushRedaction()
+            && (original.style.redact == RedactMode::Blur || original.style.redact == RedactMode::Smooth))
+            drawn.style.redact = RedactMode::Mosaic;
+        const auto recipe = d->recipe(drawn, document.dpr, number, document.seriesFormat(drawn.series));
+        if (!recipe->bounds.intersects(region))
+            continue;
+        for (const RecipeOp& op : recipe->ops) {
+            if (transparent && op.kind == RecipeOp::Patch)
+                continue;
+            if (transparent && op.mode == QPainter::CompositionMode_Multiply) {
+                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                painter.setOpacity(0.4);
+            } else {
+                painter.setCompositionMode(op.mode);
+                painter.setOpacity(1);
+            }
+            switch (op.kind) {
+            case RecipeOp::Rects:
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                painter.setTransform(toTarget);
+                for (const QRect& r : op.rects) {
+                    if (r.intersects(region))
+                        painter.fillRect(r, op.color);
+                }
+                break;
+            case RecipeOp::Path:
+                fillShape(painter, *op.shape, op.color, region);
+                break;
+            case RecipeOp::Image:
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                painter.setTransform(toTarget);
+                painter.drawImage(op.offset, op.image);
+                break;
+            case RecipeOp::Patch: {
+                if (!redactions)
+                    redactions = redactionItems(document);
+                const auto entry = d->patch(drawn, base, clip, *redactions);
+                if (!entry->image.isNull()) {
+                    painter.setRenderHint(QPainter::Antialiasing, true);
+                    painter.setTransform(toTarget);
+                    painter.drawImage(entry->image.offset(), entry->image);
+                }
+                break;
+            }
+            }
+        }
+    }
+    if (!spotlightsPainted)
+        paintSpotlights();
+}
+
+void Compositor::invalidate(const Change& change)
+{
+    for (std::uint32_t id : change.ids) {
+        d->remove(key(1, id));
+        d->remove(key(2, id));
+    }
+    if (change.redactions) {
+        d->dropClass(2);
+        d->dropClass(3);
+    }
+}
+
+void Compositor::clear()
+{
+    d->clear();
+    clearGeometryCaches();
+}
+
+std::int64_t Compositor::cacheBytes() const
+{
+    return d->used;
+}
+
+std::uint64_t Compositor::patchBuilds() const
+{
+    return d->builds;
+}
+
+} // namespace qx::capture::annot

@@ -1,0 +1,75 @@
+#pragma once
+
+// Drawing recipes: an item turned once into a short list of painting steps
+// (rectangles, frozen polygon shapes, rendered text layers, redaction patch
+// placeholders), reused for every tile and export. Internal to the compositor.
+
+#include "capture/annotation/annotation_records.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace qx::capture::annot {
+
+struct Shape {
+    QPoint origin;
+    Qt::FillRule fillRule = Qt::OddEvenFill;
+    QList<QPolygonF> polygons;
+    QRectF bounds;
+    QPainterPath path;
+    std::uint64_t cost = 88;
+};
+
+struct TextLayer {
+    QString key;
+    QPoint origin;
+    QImage image;
+};
+
+struct RecipeOp {
+    enum Type { Rects, Path, Image, Patch };
+    Type kind = Rects;
+    QColor color;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    QList<QRect> rects;
+    std::shared_ptr<const Shape> shape;
+    QPoint offset;
+    QImage image;
+};
+
+struct Recipe {
+    Item item;
+    double dpr = 1.0;
+    int number = 0;
+    NumberFormat format = NumberFormat::Arabic;
+    QList<RecipeOp> ops;
+    QRect bounds;
+    std::uint64_t cost = 0;
+};
+
+using TextLayerProvider = std::function<std::shared_ptr<const TextLayer>(
+    const QString& text, int pixelSize, bool bold, QRgb color, int outline)>;
+
+std::shared_ptr<const Recipe> buildRecipe(
+    const Item& item, double dpr, int number, NumberFormat format, const TextLayerProvider& provider);
+std::shared_ptr<const Shape> makeShape(const QPainterPath& path, const QPoint& origin);
+QPolygonF splitAtTileLines(const QPolygonF& polygon);
+QRectF tileAlignedRect(const QRect& rect);
+QPainterPath clampedPath(const Shape& shape, const QRectF& rect);
+QPainterPath strokedPath(const QPainterPath& path, double width);
+QString textLayerKey(const QString& text, int pixelSize, bool bold, QRgb color, int outline);
+std::shared_ptr<const TextLayer> renderTextLayer(
+    const QString& text, int pixelSize, bool bold, QRgb color, int outline);
+
+// Fills a shape step inside region (picture pixels) on a painter whose
+// transform maps picture pixels to target pixels through shiftToTarget.
+void fillShape(QPainter& painter, const Shape& shape, const QColor& color, const QRect& region);
+
+} // namespace qx::capture::annot

@@ -1,0 +1,471 @@
+#include "capture/annotation/redaction.h"
+
+#include "capture/annotation/item_shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace qx::capture::annot {
+
+namespace {
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+};
+
+Rgb operator*(const Rgb& c, double k)
+{
+    return {c.r * k, c.g * k, c.b * k};
+}
+Rgb operator+(const Rgb& a, const Rgb& b)
+{
+    return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+Rgb operator-(const Rgb& a, const Rgb& b)
+{
+    return {a.r - b.r, a.g - b.g, a.b - b.b};
+}
+
+QRgb opaque(const Rgb& c, int noise)
+{
+    const auto channel = [noise](double v) { return std::clamp(int(std::lround(v)) + noise, 0, 255); };
+    return qRgb(channel(c.r), channel(c.g), channel(c.b));
+}
+
+struct Found {
+    int at = 0;
+    Rgb sample;
+};
+
+// The state of one patch build.
+class Sampler {
+public:
+    Sampler(const QImage& base, const QRect& clip, const QImage& maskImage, const Item& item)
+        : inner(itemRect(item))
+        , brush(item.isBrushRedaction())
+        , reach(std::clamp(item.style.width, 16, 64))
+        , half(item.style.redact == RedactMode::Smooth ? 0 : std::clamp(std::max(1, item.style.cell) / 2, 3, 12))
+        , maskOrigin(clip.topLeft())
+    {
+        const QImage::Format f = base.format();
+        source = (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied)
+            ? base
+            : base.convertToFormat(QImage::Format_RGB32);
+        outer = clip.intersected(source.rect());
+        const QImage::Format mf = maskImage.format();
+        mask = (maskImage.isNull() || mf == QImage::Format_Grayscale8 || mf == QImage::Format_Alpha8)
+            ? maskImage
+            : maskImage.convertToFormat(QImage::Format_Grayscale8);
+        rowSides.resize(inner.height());
+        columnSides.resize(inner.width());
+    }
+
+    Rgb nodeColour(int x, int y)
+    {
+        double weights = 0;
+        Rgb sum;
+        const auto take = [&](const std::optional<Found>& f, int from) {
+            if (!f)
+                return;
+            const double d = std::abs(f->at - from);
+            if (d <= 0)
+                return;
+            sum = sum + f->sample * (1 / d);
+            weights += 1 / d;
+        };
+        if (brush) {
+            take(sampledRow(y, x - 1, -1, reach), x);
+            take(sampledRow(y, x + 1, 1, reach), x);
+            take(sampledColumn(x, y - 1, -1, reach), y);
+            take(sampledColumn(x, y + 1, 1, reach), y);
+        } else {
+            Sides& row = rowSides[y - inner.top()];
+            if (!row.searched) {
+                row.first = sampledRow(y, std::min(outer.right(), inner.left() - 1), -1, -1);
+                row.second = sampledRow(y, std::max(outer.left(), inner.right() + 1), 1, -1);
+                row.searched = true;
+            }
+            Sides& column = columnSides[x - inner.left()];
+            if (!column.searched) {
+                column.first = sampledColumn(x, std::min(outer.bottom(), inner.top() - 1), -1, -1);
+                column.second = sampledColumn(x, std::max(outer.top(), inner.bottom() + 1), 1, -1);
+                column.searched = true;
+            }
+            take(row.first, x);
+            take(row.second, x);
+            take(column.first, y);
+            take(column.second, y);
+        }
+        return weights > 0 ? sum * (1 / weights) : meanColour();
+    }
+
+    const QRect inner;
+
+private:
+    struct Sides {
+        bool searched = false;
+        std::optional<Found> first, second;
+    };
+
+    bool masked(int x, int y) const
+    {
+        if (mask.isNull())
+            return false;
+        const int mx = x - maskOrigin.x(), my = y - maskOrigin.y();
+        if (mx < 0 || my < 0 || mx >= mask.width() || my >= mask.height())
+            return false;
+        return mask.constScanLine(my)[mx] != 0;
+    }
+
+    bool usable(int x, int y) const
+    {
+        return outer.contains(x, y) && (brush || !inner.contains(x, y)) && !masked(x, y);
+    }
+
+    Rgb colourAt(int x, int y) const
+    {
+        const QRgb p = reinterpret_cast<const QRgb*>(source.constScanLine(y))[x];
+        return {double(qRed(p)), double(qGreen(p)), double(qBlue(p))};
+    }
+
+    // The first usable pixel of a row (or column) scan; limit -1 for none.
+    std::optional<int> scan(int fixed, int start, int step, int limit, bool alongRow) const
+    {
+        const int low = alongRow ? outer.left() : outer.top();
+        const int high = alongRow ? outer.right() : outer.bottom();
+        const int fixedLow = alongRow ? outer.top() : outer.left();
+        const int fixedHigh = alongRow ? outer.bottom() : outer.right();
+        if (fixed < fixedLow || fixed > fixedHigh)
+            return std::nullopt;
+        int looked = 0;
+        for (int v = start; v >= low && v <= high && (limit < 0 || looked < limit); v += step, ++looked) {
+            if (alongRow ? usable(v, fixed) : usable(fixed, v))
+                return v;
+        }
+        return std::nullopt;
+    }
+
+    Rgb sampleAt(int x, int y, int dx, int dy) const
+    {
+        if (half <= 0)
+            return colourAt(x, y);
+        Rgb sum;
+        int count = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int cx = x + k * dx, cy = y + k * dy;
+            for (int t = -half; t <= half; ++t) {
+                const int px = cx + (dx == 0 ? t : 0), py = cy + (dy == 0 ? t : 0);
+                if (usable(px, py)) {
+                    sum = sum + colourAt(px, py);
+                    ++count;
+                }
+            }
+        }
+        return count > 0 ? sum * (1.0 / count) : colourAt(x, y);
+    }
+
+    std::optional<Found> sampledRow(int y, int start, int step, int limit) const
+    {
+        const auto x = scan(y, start, step, limit, true);
+        if (!x)
+            return std::nullopt;
+        return Found{*x, sampleAt(*x, y, step, 0)};
+    }
+
+    std::optional<Found> sampledColumn(int x, int start, int step, int limit) const
+    {
+        const auto y = scan(x, start, step, limit, false);
+        if (!y)
+            return std::nullopt;
+        return Found{*y, sampleAt(x, *y, 0, step)};
+    }
+
+    Rgb meanColour()
+    {
+        if (mean)
+            return *mean;
+        Rgb sum;
+        std::uint64_t count = 0;
+        for (int y = outer.top(); y <= outer.bottom(); ++y) {
+            for (int x = outer.left(); x <= outer.right(); ++x) {
+                if (usable(x, y)) {
+                    sum = sum + colourAt(x, y);
+                    ++count;
+                }
+            }
+        }
+        mean = count > 0 ? sum * (1.0 / double(count)) : Rgb{128, 128, 128};
+        return *mean;
+    }
+
+    bool brush;
+    int reach;
+    int half;
+    QImage source;
+    QRect outer;
+    QImage mask;
+    QPoint maskOrigin;
+    QList<Sides> rowSides;
+    QList<Sides> columnSides;
+    std::optional<Rgb> mean;
+};
+
+bool covered(const QImage& m, int x, int y)
+{
+    return m.isNull() || m.constScanLine(y)[x] != 0;
+}
+
+QList<int> stops(int from, int to, int step)
+{
+    QList<int> list;
+    for (int v = from; v < to; v += step)
+        list.append(v);
+    list.append(to);
+    return list;
+}
+
+void blurFill(QImage& f, Sampler& sampler, const QImage& m, int cell, std::uint64_t seed)
+{
+    const QRect inner = sampler.inner;
+    const int step = std::max(4, cell / 2);
+    const QList<int> cs = stops(inner.left(), inner.right(), step);
+    const QList<int> rs = stops(inner.top(), inner.bottom(), step);
+    QList<Rgb> nodes(cs.size() * rs.size());
+    for (qsizetype i = 0; i < rs.size(); ++i)
+        for (qsizetype j = 0; j < cs.size(); ++j)
+            nodes[i * cs.size() + j] = sampler.nodeColour(cs[j], rs[i]);
+    const auto cellOf = [](const QList<int>& s, int v, double& t) {
+        qsizetype j = 0;
+        while (j + 1 < s.size() && s[j + 1] < v)
+            ++j;
+        const qsizetype next = std::min(j + 1, s.size() - 1);
+        t = next == j ? 0 : double(v - s[j]) / (s[next] - s[j]);
+        return std::pair{j, next};
+    };
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        double v = 0;
+        const auto [i, i2] = cellOf(rs, y, v);
+        QRgb* line = reinterpret_cast<QRgb*>(f.scanLine(y - inner.top()));
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            if (!covered(m, x - inner.left(), y - inner.top()))
+                continue;
+            double u = 0;
+            const auto [j, j2] = cellOf(cs, x, u);
+            const Rgb top = nodes[i * cs.size() + j] + (nodes[i * cs.size() + j2] - nodes[i * cs.size() + j]) * u;
+            const Rgb bottom = nodes[i2 * cs.size() + j] + (nodes[i2 * cs.size() + j2] - nodes[i2 * cs.size() + j]) * u;
+            const std::uint64_t key = (std::uint64_t(x - inner.left()) << 32) | std::uint64_t(y - inner.top());
+            const std::uint64_t z = splitMix(splitMix(key) ^ seed ^ 0x5851F42D4C957F2DULL);
+            line[x - inner.left()] = opaque(top + (bottom - top) * v, int(z % 9) - 4);
+        }
+    }
+}
+
+void mosaicFill(QImage& f, Sampler& sampler, const QImage& m, int cell, std::uint64_t seed)
+{
+    const QRect inner = sampler.inner;
+    for (int r = 0, top = inner.top(); top <= inner.bottom(); ++r, top += cell) {
+        const int bottom = std::min(top + cell - 1, inner.bottom());
+        for (int c = 0, left = inner.left(); left <= inner.right(); ++c, left += cell) {
+            const int right = std::min(left + cell - 1, inner.right());
+            bool any = m.isNull();
+            for (int y = top; !any && y <= bottom; ++y)
+                for (int x = left; !any && x <= right; ++x)
+                    any = covered(m, x - inner.left(), y - inner.top());
+            if (!any)
+                continue;
+            const Rgb colour = sampler.nodeColour(left + (right - left + 1) / 2, top + (bottom - top + 1) / 2);
+            const std::uint64_t key = (std::uint64_t(c) << 32) | std::uint64_t(r);
+            const QRgb pixel = opaque(colour, int(splitMix(splitMix(key) ^ seed) % 33) - 16);
+            for (int y = top; y <= bottom; ++y) {
+                QRgb* line = reinterpret_cast<QRgb*>(f.scanLine(y - inner.top()));
+                std::fill(line + (left - inner.left()), line + (right - inner.left() + 1), pixel);
+            }
+        }
+    }
+}
+
+void smoothFill(QImage& f, Sampler& sampler, const QImage& m)
+{
+    const QRect inner = sampler.inner;
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(f.scanLine(y - inner.top()));
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            if (covered(m, x - inner.left(), y - inner.top()))
+                line[x - inner.left()] = opaque(sampler.nodeColour(x, y), 0);
+        }
+    }
+}
+
+} // namespace
+
+std::uint64_t splitMix(std::uint64_t z)
+{
+    z += 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+QImage buildMask(const QList<Item>& redactions, const QRect& clip)
+{
+    if (clip.isEmpty())
+        return {};
+    QImage mask(clip.size(), QImage::Format_Grayscale8);
+    if (mask.isNull())
+        return mask;
+    mask.fill(0);
+    for (const Item& item : redactions) {
+        const QRect r = itemRect(item);
+        const QRect b = r.intersected(clip);
+        if (b.isEmpty())
+            continue;
+        const QImage brush = item.isBrushRedaction() ? brushMask(item) : QImage();
+        for (int y = b.top(); y <= b.bottom(); ++y) {
+            uchar* line = mask.scanLine(y - clip.top());
+            if (brush.isNull()) {
+                std::memset(line + (b.left() - clip.left()), 255, b.width());
+                continue;
+            }
+            const uchar* from = brush.constScanLine(y - r.top());
+            for (int x = b.left(); x <= b.right(); ++x) {
+                if (from[x - r.left()])
+                    line[x - clip.left()] = 255;
+            }
+        }
+    }
+    return mask;
+}
+
+QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, const Item& item)
+{
+    const QRect inner = itemRect(item);
+    if (inner.isEmpty())
+        return {};
+    const QImage m = item.isBrushRedaction() ? brushMask(item) : QImage();
+    QImage fill(inner.size(), QImage::Format_RGB32);
+    if (fill.isNull())
+        return fill;
+    fill.fill(Qt::black);
+    const int cell = std::max(1, item.style.cell);
+    if (item.style.redact == RedactMode::Solid) {
+        fill.fill(QColor::fromRgb(item.style.color));
+    } else {
+        Sampler sampler(base, clip, mask, item);
+        switch (item.style.redact) {
+        case RedactMode::Blur:
+            blurFill(fill, sampler, m, cell, item.seed);
+            break;
+        case RedactMode::Mosaic:
+            mosaicFill(fill, sampler, m, cell, item.seed);
+            break;
+        default:
+            smoothFill(fill, sampler, m);
+            break;
+        }
+    }
+    if (m.isNull()) {
+        fill.setOffset(inner.topLeft());
+        return fill;
+    }
+    QImage patch(inner.size(), QImage::Format_ARGB32_Premultiplied);
+    if (patch.isNull())
+        return patch;
+    for (int y = 0; y < inner.height(); ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(fill.constScanLine(y));
+        const uchar* cover = m.constScanLine(y);
+        QRgb* to = reinterpret_cast<QRgb*>(patch.scanLine(y));
+        for (int x = 0; x < inner.width(); ++x)
+            to[x] = cover[x] ? (from[x] | 0xFF000000u) : 0;
+    }
+    patch.setOffset(inner.topLeft());
+    return patch;
+}
+
+void paintSpotlightLayer(QPainter& painter, const Document& document, const QRect& clip, const QRect& region,
+    std::optional<std::uint32_t> hidden, const QTransform& toTarget, const SpotlightRecipeProvider& recipeOf)
+{
+    const QRect canvas(QPoint(0, 0), document.canvas);
+    const QRect area = clip.isEmpty() ? canvas : clip.intersected(canvas);
+    const QRect r = region.intersected(area);
+    bool on = false;
+    QRgb colour = 0;
+    int opacity = 60;
+    QRect lit;
+    QList<const Item*> spots;
+    for (const Item& item : document.items) {
+        if (item.kind != Kind::Spotlight || (hidden && item.id == *hidden))
+            continue;
+        const QRect b = itemRect(item);
+        if (b.isEmpty() || !b.intersects(area))
+            continue;
+        on = true;
+        colour = item.style.color;
+        opacity = std::clamp(item.style.spotlightOpacity, 10, 100);
+        const QRect hole = b.intersected(r);
+        if (hole.isEmpty())
+            continue;
+        if (item.style.spotlightShape == SpotlightShape::Rect && b.contains(r))
+            return;
+        spots.append(&item);
+        lit |= hole;
+    }
+    if (!on || r.isEmpty())
+        return;
+    QColor dim = QColor::fromRgb(colour);
+    dim.setAlpha(int(std::lround(opacity * 255 / 100.0)));
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setOpacity(1);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setTransform(toTarget);
+    if (lit.isEmpty()) {
+        painter.fillRect(r, dim);
+        painter.restore();
+        return;
+    }
+    const auto band = [&](int left, int top, int right, int bottom) {
+        if (right >= left && bottom >= top)
+            painter.fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), dim);
+    };
+    band(r.left(), r.top(), r.right(), lit.top() - 1);
+    band(r.left(), lit.bottom() + 1, r.right(), r.bottom());
+    band(r.left(), lit.top(), lit.left() - 1, lit.bottom());
+    band(lit.right() + 1, lit.top(), r.right(), lit.bottom());
+    painter.setTransform(QTransform());
+    for (int top = lit.top(); top <= lit.bottom(); top += 512) {
+        for (int left = lit.left(); left <= lit.right(); left += 512) {
+            const QRect chunk = QRect(left, top, 512, 512).intersected(lit);
+            QImage image(chunk.size(), QImage::Format_ARGB32_Premultiplied);
+            if (image.isNull())
+                continue;
+            {
+                QPainter p(&image);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.fillRect(image.rect(), dim);
+                p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+                for (const Item* spot : spots) {
+                    const auto recipe = recipeOf(*spot);
+                    if (!recipe || !recipe->bounds.intersects(chunk))
+                        continue;
+                    for (const RecipeOp& op : recipe->ops) {
+                        if (op.kind == RecipeOp::Rects) {
+                            p.setRenderHint(QPainter::Antialiasing, false);
+                            p.setTransform(QTransform());
+                            for (const QRect& rect : op.rects) {
+                                if (rect.intersects(chunk))
+                                    p.fillRect(rect.translated(-chunk.topLeft()), Qt::black);
+                            }
+                        } else if (op.kind == RecipeOp::Path && op.shape) {
+                            fillShape(p, *op.shape, Qt::black, chunk);
+                        }
+                    }
+                }
+            }
+            painter.drawImage(chunk.topLeft() - region.topLeft(), image);
+        }
+    }
+    painter.restore();
+}
+
+} // namespace qx::capture::annot

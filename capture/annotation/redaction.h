@@ -1,0 +1,29 @@
+#pragma once
+
+// Redaction patches estimated from the pixels around the redactions (never
+// from what they hide), the mask of all redactions, and the spotlight layer.
+
+#include "capture/annotation/annotation_records.h"
+#include "capture/annotation/drawing_recipe.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qx::capture::annot {
+
+using SpotlightRecipeProvider = std::function<std::shared_ptr<const Recipe>(const Item& item)>;
+
+QImage buildMask(const QList<Item>& redactions, const QRect& clip);
+QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, const Item& item);
+void paintSpotlightLayer(QPainter& painter, const Document& document, const QRect& clip, const QRect& region,
+    std::optional<std::uint32_t> hidden, const QTransform& toTarget, const SpotlightRecipeProvider& recipe);
+
+// One step of the SplitMix64 generator.
+std::uint64_t splitMix(std::uint64_t z);
+
+} // namespace qx::capture::annot

@@ -1,0 +1,73 @@
+#include "extract/png_file.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+
+namespace qx::extract {
+
+namespace {
+
+void collectText(png_structp png, png_infop info, PngImage& image)
+{
+    png_textp text = nullptr;
+    int count = 0;
+    if (png_get_text(png, info, &text, &count) > 0)
+        for (int i = 0; i < count; ++i)
+            image.text[text[i].key] = std::string(text[i].text, text[i].text_length);
+}
+
+} // namespace
+
+bool readPng(const std::string& path, std::uint32_t maxSide, PngImage& image)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
+    if (!file)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    png_infop endInfo = png_create_info_struct(png);
+    std::vector<png_bytep> rows;
+    if (!info || !endInfo || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, &endInfo);
+        image = PngImage();
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (width < 1 || height < 1 || width > maxSide || height > maxSide) {
+        png_destroy_read_struct(&png, &info, &endInfo);
+        return false;
+    }
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t(width) * 4) {
+        png_destroy_read_struct(&png, &info, &endInfo);
+        return false;
+    }
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(std::size_t(width) * height * 4);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = image.pixels.data() + std::size_t(y) * width * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, endInfo);
+    collectText(png, info, image);
+    collectText(png, endInfo, image);
+    png_destroy_read_struct(&png, &info, &endInfo);
+    return true;
+}
+
+} // namespace qx::extract

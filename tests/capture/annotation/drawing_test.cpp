@@ -1,0 +1,252 @@
+#include "capture/annotation/compositor.h"
+#include "capture/annotation/drawing_recipe.h"
+#include "capture/annotation/item_shapes.h"
+#include "capture/annotation/redaction.h"
+#include "capture/annotation/undo_commands.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace qx::capture::annot;
+
+namespace {
+
+Item boxItem(Kind kind, QRect r, int width = 6)
+{
+    Item item;
+    item.kind = kind;
+    item.points = rectPoints(r);
+    item.style.width = width;
+    return item;
+}
+
+std::shared_ptr<const Recipe> recipeOf(const Item& item)
+{
+    return buildRecipe(item, 1, 1, NumberFormat::Arabic, renderTextLayer);
+}
+
+QImage uniform(QSize size, QRgb colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace
+
+TEST(Recipes, RectangleBands)
+{
+    const auto hollow = recipeOf(boxItem(Kind::Rect, QRect(10, 20, 100, 60)));
+    ASSERT_EQ(hollow->ops.size(), 1);
+    EXPECT_EQ(hollow->ops[0].rects,
+        (QList<QRect>{QRect(10, 20, 100, 6), QRect(10, 74, 100, 6), QRect(10, 26, 6, 48), QRect(104, 26, 6, 48)}));
+    Item soft = boxItem(Kind::Rect, QRect(10, 20, 100, 60));
+    soft.style.fill = Fill::Soft;
+    const auto softRecipe = recipeOf(soft);
+    ASSERT_EQ(softRecipe->ops.size(), 2);
+    EXPECT_EQ(softRecipe->ops[0].rects, (QList<QRect>{QRect(16, 26, 88, 48)}));
+    EXPECT_EQ(softRecipe->ops[0].color.alpha(), 51);
+    const auto flat = recipeOf(boxItem(Kind::Rect, QRect(10, 20, 100, 12)));
+    ASSERT_EQ(flat->ops.size(), 1);
+    EXPECT_EQ(flat->ops[0].rects, (QList<QRect>{QRect(10, 20, 100, 12)}));
+    Item dashed = boxItem(Kind::Rect, QRect(10, 20, 100, 60));
+    dashed.style.lineStyle = LineStyle::Dashed;
+    EXPECT_EQ(recipeOf(dashed)->ops[0].kind, RecipeOp::Path);
+}
+
+TEST(Recipes, MarkerPenRedactAndText)
+{
+    Item marker;
+    marker.kind = Kind::Marker;
+    marker.points = {QPointF(5.5, 5.5), QPointF(50.5, 5.5)};
+    marker.style.markerOpacity = 5;
+    const auto m = recipeOf(marker);
+    ASSERT_EQ(m->ops.size(), 1);
+    EXPECT_EQ(m->ops[0].color.alpha(), 26);
+    EXPECT_EQ(m->ops[0].mode, QPainter::CompositionMode_Multiply);
+    Item dot;
+    dot.kind = Kind::Pen;
+    dot.points = {QPointF(10.5, 10.5), QPointF(10.5, 10.5)};
+    dot.style.width = 9;
+    const auto d = recipeOf(dot);
+    ASSERT_EQ(d->ops.size(), 1);
+    EXPECT_NEAR(d->ops[0].shape->bounds.width(), 9, 0.1);
+    const auto r = recipeOf(boxItem(Kind::Redact, QRect(0, 0, 10, 10)));
+    ASSERT_EQ(r->ops.size(), 1);
+    EXPECT_EQ(r->ops[0].kind, RecipeOp::Patch);
+    EXPECT_EQ(r->cost, 2u * (0 + 16 + 112));
+    Item text;
+    text.kind = Kind::Text;
+    text.points = {QPointF(0, 0)};
+    text.text = QStringLiteral("Hi");
+    text.style.boxed = true;
+    text.style.textStroke = 4;
+    EXPECT_EQ(recipeOf(text)->ops.size(), 2);
+    text.style.boxed = false;
+    text.style.textStroke = 20;
+    const auto outlined = recipeOf(text);
+    ASSERT_EQ(outlined->ops.size(), 2);
+    EXPECT_EQ(outlined->ops[0].image.width() - outlined->ops[1].image.width(), 32);
+}
+
+TEST(Recipes, TileGrid)
+{
+    EXPECT_EQ(splitAtTileLines(QPolygonF{{250, 10}, {270, 10}, {260, 20}}).mid(0, 3),
+        (QPolygonF{{250, 10}, {256, 10}, {270, 10}}));
+    const QPolygonF diagonal = splitAtTileLines(QPolygonF{{0, 0}, {600, 300}, {0, 300}});
+    EXPECT_EQ(diagonal.mid(0, 4), (QPolygonF{{0, 0}, {256, 128}, {512, 256}, {600, 300}}));
+    EXPECT_EQ(tileAlignedRect(QRect(300, 40, 10, 10)), QRectF(QPointF(0, -256), QPointF(768, 512)));
+    EXPECT_EQ(textLayerKey(QStringLiteral("abc"), 28, true, 0xFFE53935, 0), QStringLiteral("28bffe53935|abc"));
+    EXPECT_EQ(textLayerKey(QStringLiteral("abc"), 28, true, 0xFFE53935, 3), QStringLiteral("28bffe53935s3|abc"));
+}
+
+TEST(Redaction, PatchesNeverReadWhatTheyHide)
+{
+    const QRgb k = qRgb(40, 120, 200);
+    QImage base = uniform(QSize(200, 200), k);
+    // A secret under the redaction that no patch may show.
+    QPainter(&base).fillRect(QRect(60, 60, 80, 80), QColor(255, 0, 0));
+    const QRect clip = base.rect();
+    const struct {
+        RedactMode mode;
+        int spread;
+    } cases[] = {{RedactMode::Smooth, 0}, {RedactMode::Blur, 4}, {RedactMode::Mosaic, 16}};
+    for (const auto& c : cases) {
+        Item item = boxItem(Kind::Redact, QRect(50, 50, 100, 100));
+        item.style.redact = c.mode;
+        item.seed = 1234;
+        const QImage mask = buildMask({item}, clip);
+        const QImage patch = buildPatch(base, clip, mask, item);
+        ASSERT_EQ(patch.offset(), QPoint(50, 50));
+        for (int y = 0; y < patch.height(); ++y) {
+            for (int x = 0; x < patch.width(); ++x) {
+                const QRgb p = patch.pixel(x, y);
+                ASSERT_LE(std::abs(qRed(p) - qRed(k)), c.spread) << int(c.mode);
+                ASSERT_LE(std::abs(qBlue(p) - qBlue(k)), c.spread) << int(c.mode);
+            }
+        }
+        EXPECT_EQ(buildPatch(base, clip, mask, item), patch);
+    }
+    Item solid = boxItem(Kind::Redact, QRect(50, 50, 10, 10));
+    solid.style.redact = RedactMode::Solid;
+    solid.style.color = 0x80112233;
+    EXPECT_EQ(buildPatch(base, clip, QImage(), solid).pixel(3, 3), 0xFF112233u);
+}
+
+TEST(Redaction, OverlapsDoNotLeakAndBrushIsTransparentOutside)
+{
+    const QRgb k = qRgb(10, 200, 30);
+    const QImage base = uniform(QSize(200, 200), k);
+    Item a = boxItem(Kind::Redact, QRect(20, 20, 60, 60));
+    a.style.redact = RedactMode::Solid;
+    a.style.color = 0xFFFF00FF;
+    Item b = boxItem(Kind::Redact, QRect(50, 50, 60, 60));
+    b.style.redact = RedactMode::Smooth;
+    const QImage mask = buildMask({a, b}, base.rect());
+    const QImage patch = buildPatch(base, base.rect(), mask, b);
+    EXPECT_EQ(patch.pixel(0, 0), k | 0xFF000000u);
+    Item brush;
+    brush.kind = Kind::Redact;
+    brush.style.shape = RedactShape::Brush;
+    brush.style.width = 8;
+    brush.points = {QPointF(100.5, 100.5), QPointF(140.5, 100.5)};
+    const QImage brushPatch = buildPatch(base, base.rect(), buildMask({brush}, base.rect()), brush);
+    EXPECT_EQ(qAlpha(brushPatch.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(brushPatch.pixel(20, brushPatch.height() / 2)), 255);
+}
+
+TEST(Compositor, TileEqualsFullRenderRegion)
+{
+    QImage base(512, 384, QImage::Format_RGB32);
+    for (int y = 0; y < base.height(); ++y)
+        for (int x = 0; x < base.width(); ++x)
+            base.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    Document d;
+    d.canvas = base.size();
+    UndoStack stack;
+    QList<Item> items;
+    Item redact = boxItem(Kind::Redact, QRect(200, 200, 120, 90));
+    redact.seed = 77;
+    items << redact << boxItem(Kind::Rect, QRect(10, 10, 300, 200));
+    Item arrow;
+    arrow.kind = Kind::Arrow;
+    arrow.points = {QPointF(20.5, 300.5), QPointF(480.5, 40.5)};
+    items << arrow;
+    Item spot = boxItem(Kind::Spotlight, QRect(100, 100, 200, 150));
+    spot.style.spotlightShape = SpotlightShape::Ellipse;
+    items << spot;
+    stack.run(std::make_unique<AddItems>(items), d, 0);
+    Compositor compositor;
+    const QImage full = compositor.render(d, base, base.rect());
+    ASSERT_EQ(full.size(), base.size());
+    const QRect tile(256, 0, 256, 256);
+    QImage part;
+    Compositor fresh;
+    fresh.compose(d, base, base.rect(), tile, &part);
+    EXPECT_EQ(part, full.copy(tile).convertToFormat(part.format()));
+    EXPECT_EQ(fresh.patchBuilds(), 1u);
+    QImage other;
+    fresh.compose(d, base, base.rect(), QRect(192, 192, 256, 128), &other);
+    EXPECT_EQ(other, full.copy(QRect(192, 192, 256, 128)));
+    EXPECT_EQ(fresh.patchBuilds(), 1u);
+    fresh.clear();
+    EXPECT_EQ(fresh.cacheBytes(), 0);
+    EXPECT_EQ(fresh.patchBuilds(), 1u);
+}
+
+TEST(Compositor, SpotlightHoleHiddenItemsAndTransparency)
+{
+    const QImage base = uniform(QSize(100, 100), qRgb(200, 200, 200));
+    Document d;
+    d.canvas = base.size();
+    Item spot = boxItem(Kind::Spotlight, QRect(20, 20, 40, 40));
+    spot.id = 1;
+    spot.style.color = 0xFF000000;
+    spot.style.spotlightOpacity = 0;
+    Item pen = boxItem(Kind::Rect, QRect(70, 70, 20, 20));
+    pen.id = 2;
+    pen.style.fill = Fill::Solid;
+    d.items = {spot, pen};
+    d.nextId = 3;
+    Compositor compositor;
+    const QImage image = compositor.render(d, base, base.rect());
+    EXPECT_EQ(image.pixel(40, 40), qRgb(200, 200, 200));
+    EXPECT_NEAR(qRed(image.pixel(5, 5)), 200 - 200 * 26 / 255.0, 1);
+    EXPECT_EQ(image.pixel(80, 80), 0xFFE53935u);
+    QImage hidden;
+    compositor.compose(d, base, base.rect(), base.rect(), &hidden, 1u);
+    EXPECT_EQ(hidden.pixel(5, 5), qRgb(200, 200, 200));
+    // A region beyond the picture is black.
+    QImage beyond;
+    compositor.compose(d, base, base.rect(), QRect(90, 0, 20, 10), &beyond);
+    EXPECT_EQ(beyond.pixel(15, 5), qRgb(0, 0, 0));
+    compositor.transparent = true;
+    QImage clearImage;
+    compositor.compose(d, base, base.rect(), QRect(90, 0, 20, 10), &clearImage);
+    EXPECT_EQ(qAlpha(clearImage.pixel(15, 5)), 0);
+}
+
+TEST(Compositor, BudgetEvictsAndInvalidateRebuilds)
+{
+    Compositor small(1000);
+    const QImage base = uniform(QSize(300, 300), qRgb(1, 2, 3));
+    Document d;
+    d.canvas = base.size();
+    Item redact = boxItem(Kind::Redact, QRect(10, 10, 200, 200));
+    redact.id = 1;
+    d.items = {redact};
+    d.nextId = 2;
+    small.render(d, base, base.rect());
+    small.render(d, base, base.rect());
+    EXPECT_EQ(small.patchBuilds(), 2u);
+    EXPECT_LE(small.cacheBytes(), 1000);
+    Compositor big;
+    big.render(d, base, base.rect());
+    big.render(d, base, base.rect());
+    EXPECT_EQ(big.patchBuilds(), 1u);
+    Change change;
+    change.redactions = true;
+    big.invalidate(change);
+    big.render(d, base, base.rect());
+    EXPECT_EQ(big.patchBuilds(), 2u);
+}

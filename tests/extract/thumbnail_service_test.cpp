@@ -1,0 +1,203 @@
+#include "extract/md5.h"
+#include "extract/thumbnail_service.h"
+#include "tests/extract/extract_process.h"
+#include "tests/extract/png_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdlib.h>
+
+using namespace qx::extract;
+using namespace qx::extract::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Answer {
+    std::uint32_t id = 0, status = 99, width = 0, height = 0, code = 0;
+    std::uint64_t offset = 0;
+    std::string payload;
+};
+
+std::string request(std::uint32_t id, std::uint32_t size, const std::string& path)
+{
+    std::string units;
+    for (unsigned char c : path)
+        units += std::string{static_cast<char>(c), '\0'};
+    return "QTHR" + u32le(id) + u32le(size) + u32le(static_cast<std::uint32_t>(path.size())) + units;
+}
+
+class Thumbnails : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/quillet-thumbnails-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        root_ = folder;
+        fs::create_directories(root_ / "data/mime");
+        fs::create_directories(root_ / "data/thumbnailers");
+        fs::create_directories(root_ / "files");
+        std::ofstream(root_ / "data/mime/globs2") << "# globs\n50:application/x-quillet-test:*.qtest\n";
+        std::ofstream(root_ / "data/thumbnailers/test.thumbnailer")
+            << "[Thumbnailer Entry]\nTryExec=" FAKE_THUMBNAILER "\nExec=" FAKE_THUMBNAILER
+               " %i \"%o\" %s\nMimeType=text/x-other;application/x-quillet-test;\n";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::vector<std::string> environment(std::vector<std::string> extra = {}) const
+    {
+        extra.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
+        extra.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
+        extra.push_back("XDG_DATA_DIRS=" + (root_ / "none").string());
+        return extra;
+    }
+
+    std::string file(const std::string& name, const std::string& content = "x")
+    {
+        fs::path p = root_ / "files" / name;
+        std::ofstream(p) << content;
+        return p.string();
+    }
+
+    static Answer read(ExtractProcess& extractor)
+    {
+        Answer a;
+        std::string h = extractor.readBytes(40);
+        if (h.size() != 40 || h.compare(0, 4, "QTHA") != 0)
+            return a;
+        a.id = le32(h, 4);
+        a.status = le32(h, 8);
+        a.width = le32(h, 12);
+        a.height = le32(h, 16);
+        a.code = le32(h, 20);
+        a.offset = le64(h, 24);
+        std::size_t payload = a.status == 1 ? std::size_t(a.width) * a.height * 4 : 2 * std::size_t(le32(h, 32));
+        a.payload = extractor.readBytes(payload);
+        return a;
+    }
+
+    fs::path root_;
+};
+
+} // namespace
+
+TEST_F(Thumbnails, FromTheCacheWhenItIsCurrent)
+{
+    const std::string doc = file("report.pdf");
+    struct stat st;
+    ASSERT_EQ(::stat(doc.c_str(), &st), 0);
+    const std::string uri = "file://" + doc;
+    fs::create_directories(root_ / "cache/thumbnails/large");
+    ASSERT_TRUE(writePng((root_ / "cache/thumbnails/large" / (md5Hex(uri) + ".png")).string(), 200, 100, 0x10203040,
+        {{"Thumb::URI", uri}, {"Thumb::MTime", std::to_string(st.st_mtime)}}));
+    const std::string stale = file("stale.pdf");
+    ASSERT_TRUE(writePng((root_ / "cache/thumbnails/large" / (md5Hex("file://" + stale) + ".png")).string(), 10, 10, 0,
+        {{"Thumb::URI", "file://" + stale}, {"Thumb::MTime", "1"}}));
+
+    ExtractProcess extractor("--thumbnails %x", {}, environment());
+    std::string both = request(7, 256, doc) + request(8, 256, stale);
+    ASSERT_TRUE(extractor.write(both.data(), both.size()));
+    std::map<std::uint32_t, Answer> answers;
+    for (int i = 0; i < 2; ++i) {
+        Answer a = read(extractor);
+        answers[a.id] = a;
+    }
+    EXPECT_EQ(answers[7].status, 1u);
+    EXPECT_EQ(answers[7].width, 200u);
+    EXPECT_EQ(answers[7].height, 100u);
+    EXPECT_EQ(answers[7].payload.substr(0, 4), std::string("\x30\x20\x10\x40", 4)) << "B, G, R, A";
+    EXPECT_EQ(answers[8].status, 0u) << "a stale thumbnail is not used";
+    EXPECT_EQ(extractor.finish(), 0);
+}
+
+TEST_F(Thumbnails, FromTheRegisteredThumbnailer)
+{
+    const std::string doc = file("drawing.qtest");
+    const std::string big = file("big.QTEST");
+    const std::string failing = file("fail.qtest");
+    const std::string other = file("notes.unknown");
+    ExtractProcess extractor("--thumbnails 0x%x", {}, environment());
+    std::string all = request(1, 128, doc) + request(2, 64, doc) + request(3, 256, big) + request(4, 128, failing)
+        + request(5, 128, other) + request(6, 128, (root_ / "missing.qtest").string());
+    ASSERT_TRUE(extractor.write(all.data(), all.size()));
+    std::map<std::uint32_t, Answer> answers;
+    for (int i = 0; i < 6; ++i) {
+        Answer a = read(extractor);
+        answers[a.id] = a;
+    }
+    ASSERT_EQ(answers.size(), 6u);
+    EXPECT_EQ(answers[1].status, 1u);
+    EXPECT_EQ(answers[1].width, 128u);
+    EXPECT_EQ(answers[1].height, 64u);
+    EXPECT_EQ(answers[1].payload.substr(0, 4), std::string("\x99\x66\x33\xFF", 4));
+    EXPECT_EQ(answers[2].width, 64u) << "the same file again, its own id and size";
+    EXPECT_EQ(answers[3].status, 1u);
+    EXPECT_EQ(answers[3].width, 2048u) << "a larger thumbnail than asked for is sent as it is";
+    EXPECT_EQ(answers[3].height, 1536u);
+    EXPECT_EQ(answers[4].status, 0u);
+    EXPECT_EQ(answers[5].status, 0u) << "no thumbnailer, and never an icon";
+    EXPECT_EQ(answers[6].status, 0u);
+    EXPECT_EQ(extractor.finish(), 0);
+}
+
+TEST_F(Thumbnails, BadRequestsEndTheProcessWithoutAnswer)
+{
+    for (std::string bad : {request(0, 128, "/a"), request(1, 0, "/a"), request(1, 1025, "/a"),
+             std::string("QTHR") + u32le(1) + u32le(16) + u32le(0), request(1, 16, "/a").replace(0, 4, "QTHX")}) {
+        ExtractProcess extractor("--thumbnails %x", {}, environment());
+        ASSERT_TRUE(extractor.write(bad.data(), bad.size()));
+        char byte;
+        EXPECT_FALSE(extractor.readExact(&byte, 1));
+        EXPECT_EQ(extractor.wait(), 0);
+    }
+}
+
+TEST_F(Thumbnails, CrashHookAnswersTheCrashAndEndsTheProcess)
+{
+    ExtractProcess extractor("--thumbnails %x", {}, environment({"QUILLET_TEST_THUMBNAIL_CRASH=crashme"}));
+    std::string plain = request(1, 64, file("crashme"));
+    ASSERT_TRUE(extractor.write(plain.data(), plain.size()));
+    EXPECT_EQ(read(extractor).status, 0u) << "a file named crashme has no extension";
+    std::string crash = request(9, 64, "/x/a.CrashMe");
+    ASSERT_TRUE(extractor.write(crash.data(), crash.size()));
+    Answer a = read(extractor);
+    EXPECT_EQ(a.id, 9u);
+    EXPECT_EQ(a.status, 2u);
+    EXPECT_EQ(a.code, 0xC0000005u);
+    EXPECT_NE(a.offset, 0u);
+    EXPECT_EQ(a.payload, std::string("Q\0u\0i\0l\0l\0e\0t\0E\0x\0t\0r\0a\0c\0t\0", 28));
+    EXPECT_EQ(extractor.wait(), 128 + SIGSEGV) << "the process ends by the fault's signal";
+}
+
+TEST_F(Thumbnails, HangHookHoldsOneWorkerOnly)
+{
+    ExtractProcess extractor("--thumbnails %x", {}, environment({"QUILLET_TEST_THUMBNAIL_HANG=hang"}));
+    std::string all = request(1, 64, "/x/a.hang") + request(2, 64, file("b.qtest")) + request(3, 64, file("c.qtest"));
+    ASSERT_TRUE(extractor.write(all.data(), all.size()));
+    std::set<std::uint32_t> ids;
+    for (int i = 0; i < 2; ++i)
+        ids.insert(read(extractor).id);
+    EXPECT_EQ(ids, (std::set<std::uint32_t>{2, 3}));
+}
+
+TEST(ThumbnailHooks, SuffixRules)
+{
+    ::setenv("QUILLET_TEST_HOOK_X", "crashme", 1);
+    EXPECT_EQ(hookSuffix("QUILLET_TEST_HOOK_X"), ".crashme");
+    ::setenv("QUILLET_TEST_HOOK_X", std::string(40, 'a').c_str(), 1);
+    EXPECT_EQ(hookSuffix("QUILLET_TEST_HOOK_X"), "");
+    ::setenv("QUILLET_TEST_HOOK_X", "", 1);
+    EXPECT_EQ(hookSuffix("QUILLET_TEST_HOOK_X"), "");
+    ::unsetenv("QUILLET_TEST_HOOK_X");
+    EXPECT_EQ(hookSuffix("QUILLET_TEST_HOOK_X"), "");
+    EXPECT_TRUE(endsWithSuffix("C:\\x\\a.CrashMe", ".crashme"));
+    EXPECT_FALSE(endsWithSuffix(".crashme", ".crashme"));
+    EXPECT_FALSE(endsWithSuffix("crashme", ".crashme"));
+    EXPECT_EQ(md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(md5Hex("file:///home/jens/photos/me.png"), "c6ee772d9e49320e97ec29a7eb5b1697");
+}
