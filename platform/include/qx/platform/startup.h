@@ -6,4 +6,8 @@ namespace qx::platform {
 // give an error value (broken pipe), never end the process.
 void prepareProcess();
 
-}  // namespace qx::platform
+// Raises the soft limit of open files to `wanted`, held to the hard limit; a
+// higher limit stays. Returns the soft limit in force afterwards.
+unsigned long raiseOpenFileLimit(unsigned long wanted);
+
+} // namespace qx::platform
