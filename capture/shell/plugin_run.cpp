@@ -1,0 +1,88 @@
+#include "capture/shell/plugin_run.h"
+
+#include "capture/shell/log_handler.h"
+#include "capture/shell/protocol.h"
+#include "capture/shell/shell_controller.h"
+#include "capture/shell/shell_open.h"
+#include "capture/shell/startup_params.h"
+#include "qx/platform/startup.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickWindow>
+
+#include <memory>
+#include <unistd.h>
+
+namespace qx::captureplugin {
+
+namespace {
+
+constexpr char notInitialize[] = "quillet.capture: the first message was not initialize\n";
+
+void setQtEnvironment()
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_D3D_NO_VBLANK_THREAD", "1");
+    if (!qEnvironmentVariableIsSet("QT_D3D_MAX_FRAME_LATENCY"))
+        qputenv("QT_D3D_MAX_FRAME_LATENCY", "0");
+    if (!qEnvironmentVariableIsSet("QV4_GC_TIMELIMIT"))
+        qputenv("QV4_GC_TIMELIMIT", "0");
+}
+
+} // namespace
+
+int runPlugin(const QString& hostFolder)
+{
+    qInstallMessageHandler(writeLogMessage);
+    platform::raiseOpenFileLimit(8192);
+
+    QByteArray leftover;
+    const FirstMessage first = readFirstMessage(&leftover);
+    if (!first.ok || first.object.value(QLatin1String("method")) != QLatin1String("initialize")) {
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, notInitialize, sizeof notInitialize - 1);
+        return 2;
+    }
+    const StartupParams startup = readStartupParams(first.object);
+
+    // Qt's own plug-in folders stay; the host's comes first.
+    QCoreApplication::addLibraryPath(hostFolder);
+    setQtEnvironment();
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillet"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillet"));
+    int argc = 1;
+    char name[] = "QuilletCapture";
+    char* argv[] = {name, nullptr};
+    auto application = std::make_unique<QGuiApplication>(argc, argv);
+    qunsetenv("QT_QPA_PLATFORM");
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::clipboard()->blockSignals(true);
+    QQuickWindow::setGraphicsApi(startup.software ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL);
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+
+    const QString dataFolder = dataFolderOrDefault(startup.dataDir);
+    if (dataFolder.isEmpty())
+        qWarning("Capture: no data folder; nothing is kept on disk");
+
+    auto protocol = std::make_unique<Protocol>(leftover);
+    shell::setProtocol(protocol.get());
+    auto controller = std::make_unique<ShellController>(*protocol);
+
+    protocol->respond(first.object.value(QLatin1String("id")),
+        QJsonObject{{QStringLiteral("protocolVersion"), QStringLiteral("1")},
+            {QStringLiteral("name"), QStringLiteral("quillet.capture")}});
+    qInfo().noquote() << "Capture: running, data folder" << QDir::toNativeSeparators(dataFolder);
+
+    const int exitCode = QGuiApplication::exec();
+
+    controller.reset();
+    shell::setProtocol(nullptr);
+    protocol.reset();
+    application.reset();
+    return exitCode;
+}
+
+} // namespace qx::captureplugin

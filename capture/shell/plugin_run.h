@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QtCore/QString>
+
+namespace qx::captureplugin {
+
+// The plug-in run: requires and answers "initialize", then serves the host
+// over standard input and output until "shutdown" or the end of input.
+// Returns the exit code (2 when the first message was not "initialize").
+int runPlugin(const QString& hostFolder);
+
+// The recording worker run; 2 when no recording worker is built in.
+int runWorker(const QString& hostFolder);
+
+} // namespace qx::captureplugin

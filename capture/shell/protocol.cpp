@@ -1,0 +1,172 @@
+#include "capture/shell/protocol.h"
+
+#include "capture/shell/line_reader.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDebug>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonParseError>
+
+#include <cerrno>
+#include <thread>
+#include <unistd.h>
+
+namespace qx::captureplugin {
+
+namespace {
+
+// The text of a failed response: an "error" member present and not null is
+// a failure whatever its type.
+QString errorText(const QJsonValue& error)
+{
+    if (error.isObject()) {
+        const QJsonObject object = error.toObject();
+        const QJsonValue message = object.value(QLatin1String("message"));
+        if (message.isString())
+            return message.toString();
+        return QStringLiteral("error %1").arg(object.value(QLatin1String("code")).toInteger());
+    }
+    if (error.isString() && !error.toString().isEmpty())
+        return error.toString();
+    return QStringLiteral("error 0");
+}
+
+} // namespace
+
+FirstMessage readFirstMessage(QByteArray* leftover, int fd)
+{
+    LineReader reader(fd);
+    const std::optional<QByteArray> line = reader.next();
+    *leftover = reader.takePending();
+    if (!line)
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(*line);
+    if (!document.isObject())
+        return {};
+    return {document.object(), true};
+}
+
+Protocol::Protocol(QByteArray leftover, QObject* parent, int inputFd, int outputFd)
+    : QObject(parent)
+    , outputFd_(outputFd)
+{
+    std::thread(readLoop, QPointer<Protocol>(this), inputFd, std::move(leftover)).detach();
+}
+
+void Protocol::readLoop(QPointer<Protocol> protocol, int fd, QByteArray leftover)
+{
+    // Each call goes through the application object in force at that moment.
+    auto post = [](auto function) {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, std::move(function), Qt::QueuedConnection);
+    };
+    LineReader reader(fd, std::move(leftover));
+    while (std::optional<QByteArray> line = reader.next()) {
+        if (line->isEmpty())
+            continue;
+        post([protocol, text = std::move(*line)] {
+            if (protocol)
+                protocol->handleLine(text);
+        });
+    }
+    post([protocol] {
+        if (protocol)
+            emit protocol->closed();
+    });
+}
+
+void Protocol::handleLine(const QByteArray& line)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+    if (!document.isObject()) {
+        const QString why
+            = parseError.error == QJsonParseError::NoError ? QStringLiteral("not an object") : parseError.errorString();
+        qWarning().noquote() << "Protocol: not a JSON object:" << why;
+        return;
+    }
+    const QJsonObject message = document.object();
+    const QJsonValue id = message.value(QLatin1String("id"));
+    const QJsonValue methodValue = message.value(QLatin1String("method"));
+    const QString method = methodValue.isString() ? methodValue.toString() : QString();
+
+    if (method.isEmpty()) {
+        const auto found = pending_.find(id.isString() ? id.toString() : QString());
+        if (!id.isString() || found == pending_.end())
+            return;
+        const Callback callback = found.value();
+        pending_.erase(found);
+        const QJsonValue error = message.value(QLatin1String("error"));
+        const bool failed = !error.isUndefined() && !error.isNull();
+        if (!callback)
+            return;
+        if (failed)
+            callback(QJsonValue(), errorText(error));
+        else
+            callback(message.value(QLatin1String("result")), QString());
+        return;
+    }
+
+    const QJsonObject params = message.value(QLatin1String("params")).toObject();
+    if (id.isUndefined() || id.isNull())
+        emit notified(method, params);
+    else
+        emit requested(id, method, params);
+}
+
+void Protocol::notify(const QString& method, const QJsonObject& params)
+{
+    send({{QStringLiteral("method"), method}, {QStringLiteral("params"), params}});
+}
+
+void Protocol::respond(const QJsonValue& id, const QJsonValue& result)
+{
+    QJsonObject message{{QStringLiteral("result"), result}};
+    message.insert(QStringLiteral("id"), id);
+    send(message);
+}
+
+void Protocol::respondError(const QJsonValue& id, int code, const QString& text)
+{
+    QJsonObject message{
+        {QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), text}}}};
+    message.insert(QStringLiteral("id"), id);
+    send(message);
+}
+
+void Protocol::request(const QString& method, const QJsonObject& params, Callback callback)
+{
+    const QString id = QStringLiteral("c%1").arg(next_++);
+    pending_.insert(id, std::move(callback));
+    send({{QStringLiteral("id"), id}, {QStringLiteral("method"), method}, {QStringLiteral("params"), params}});
+}
+
+void Protocol::tool(const QString& name, const QJsonObject& arguments, Callback callback)
+{
+    request(QStringLiteral("quillet/tool"), {{QStringLiteral("name"), name}, {QStringLiteral("arguments"), arguments}},
+        [name, callback = std::move(callback)](const QJsonValue& result, const QString& error) {
+            if (!error.isEmpty())
+                qWarning().noquote() << "Quillet's tool" << name << "failed:" << error;
+            if (callback)
+                callback(result, error);
+        });
+}
+
+void Protocol::send(const QJsonObject& message)
+{
+    QJsonObject stamped = message;
+    stamped.insert(QStringLiteral("jsonrpc"), QStringLiteral("2.0"));
+    QByteArray bytes = QJsonDocument(stamped).toJson(QJsonDocument::Compact);
+    bytes.append('\n');
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t done = ::write(outputFd_, bytes.constData() + written, bytes.size() - written);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return;
+        written += done;
+    }
+}
+
+} // namespace qx::captureplugin
