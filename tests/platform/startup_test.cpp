@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/resource.h>
 #include <unistd.h>
 
 TEST(Startup, WritingToAClosedPipeIsAnErrorNotADeath)
@@ -15,4 +16,17 @@ TEST(Startup, WritingToAClosedPipeIsAnErrorNotADeath)
     EXPECT_EQ(::write(fds[1], "x", 1), -1);
     EXPECT_EQ(errno, EPIPE);
     ::close(fds[1]);
+}
+
+TEST(Startup, OpenFileLimitIsRaisedWithinTheHardLimitAndNeverLowered)
+{
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const unsigned long now = qx::platform::raiseOpenFileLimit(8192);
+    rlimit after{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
+    EXPECT_EQ(now, after.rlim_cur);
+    EXPECT_GE(after.rlim_cur, before.rlim_cur);
+    EXPECT_TRUE(after.rlim_cur >= 8192 || after.rlim_cur == after.rlim_max);
+    EXPECT_EQ(qx::platform::raiseOpenFileLimit(16), now);
 }
