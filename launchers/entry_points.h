@@ -12,6 +12,8 @@ QUILLET_EXPORT int quilletCaptureMain(const char16_t* hostFolder);
 QUILLET_EXPORT int quilletCapturePreview(const char16_t* hostFolder);
 QUILLET_EXPORT int quilletCaptureWorker(const char16_t* hostFolder);
 QUILLET_EXPORT int quilletSwitchesMain();
+// The switches plug-in on descriptors of the caller's own.
+QUILLET_EXPORT int quilletSwitchesServe(int inputFd, int outputFd, int errorFd);
 
 namespace qx::launcher {
 

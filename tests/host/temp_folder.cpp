@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -53,6 +54,8 @@ std::string binPath(const std::string& program)
 
 void writeFile(const std::string& path, const std::string& contents)
 {
+    if (const std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0)
+        std::filesystem::create_directories(path.substr(0, slash));
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << contents;
     if (!out)

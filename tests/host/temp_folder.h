@@ -32,6 +32,7 @@ std::string binDir();
 // binDir() + "/" + program
 std::string binPath(const std::string& program);
 
+// Writes a file whole, making its folders first.
 void writeFile(const std::string& path, const std::string& contents);
 std::string readFile(const std::string& path);
 

@@ -1,0 +1,222 @@
+#include "qx/platform/power.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <utility>
+
+namespace qx::platform {
+
+namespace {
+
+constexpr char balancedScheme[] = "381b4222-f694-41f0-9685-ff5bb260df2e";
+
+std::map<std::string, std::string> readValues(const std::string& path)
+{
+    std::map<std::string, std::string> values;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (const std::size_t equals = line.find('='); equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+    return values;
+}
+
+ErrorCode makeFolders(const std::string& path)
+{
+    for (std::size_t slash = 1; (slash = path.find('/', slash)) != std::string::npos; ++slash)
+        if (::mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST)
+            return lastError();
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return lastError();
+    return error::success;
+}
+
+// Writes a file whole through a temporary name and a rename.
+ErrorCode writeValues(const std::string& path, const std::map<std::string, std::string>& values)
+{
+    const std::size_t slash = path.rfind('/');
+    if (ErrorCode made = makeFolders(path.substr(0, slash)); made != error::success)
+        return made;
+    std::ostringstream text;
+    for (const auto& [key, value] : values)
+        text << key << '=' << value << '\n';
+    const std::string temporary = path + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return lastError();
+    const std::string bytes = text.str();
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        const ErrorCode failure = written ? lastError() : error::writeFault;
+        ::unlink(temporary.c_str());
+        return failure;
+    }
+    return error::success;
+}
+
+bool validScheme(const std::string& scheme)
+{
+    if (scheme.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        const char c = scheme[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+std::string schemePath(const std::string& scheme)
+{
+    return powerFolder() + "/schemes/" + scheme;
+}
+
+const char* sourceKey(PowerSource source)
+{
+    return source == PowerSource::Ac ? "lid-ac" : "lid-dc";
+}
+
+} // namespace
+
+std::string powerFolder()
+{
+    if (const char* root = std::getenv("QX_PLATFORM_ROOT"); root && *root)
+        return std::string(root) + "/power";
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
+        return std::string(config) + "/quillet/platform/power";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.config/quillet/platform/power";
+}
+
+PowerRequest::~PowerRequest()
+{
+    if (!path_.empty())
+        ::unlink(path_.c_str());
+}
+
+PowerRequest::PowerRequest(PowerRequest&& other) noexcept
+    : path_(std::exchange(other.path_, {}))
+    , reason_(std::move(other.reason_))
+    , types_(other.types_)
+{
+}
+
+PowerRequest& PowerRequest::operator=(PowerRequest&& other) noexcept
+{
+    if (this != &other) {
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+        path_ = std::exchange(other.path_, {});
+        reason_ = std::move(other.reason_);
+        types_ = other.types_;
+    }
+    return *this;
+}
+
+PowerRequest PowerRequest::create(const std::string& reason, ErrorCode* error)
+{
+    static std::atomic<unsigned> counter{0};
+    PowerRequest request;
+    const std::string folder = powerFolder() + "/requests";
+    if (const std::map<std::string, std::string> refuse = readValues(powerFolder() + "/capabilities");
+        refuse.count("refuse-requests") && refuse.at("refuse-requests") == "1") {
+        *error = error::accessDenied;
+        return request;
+    }
+    request.path_ = folder + "/" + std::to_string(::getpid()) + "." + std::to_string(++counter);
+    request.reason_ = reason;
+    *error = request.store();
+    if (*error != error::success)
+        request.path_.clear();
+    return request;
+}
+
+ErrorCode PowerRequest::store() const
+{
+    return writeValues(
+        path_, {{"reason", reason_}, {"system", (types_ & 1) ? "1" : "0"}, {"display", (types_ & 2) ? "1" : "0"}});
+}
+
+ErrorCode PowerRequest::set(PowerRequestType type)
+{
+    if (path_.empty())
+        return error::invalidHandle;
+    types_ |= 1u << static_cast<unsigned>(type);
+    return store();
+}
+
+ErrorCode PowerRequest::clear(PowerRequestType type)
+{
+    if (path_.empty())
+        return error::invalidHandle;
+    types_ &= ~(1u << static_cast<unsigned>(type));
+    return store();
+}
+
+bool powerLidPresent()
+{
+    const auto values = readValues(powerFolder() + "/capabilities");
+    return values.count("lid") && values.at("lid") == "1";
+}
+
+bool powerLidActionLocked()
+{
+    const auto values = readValues(powerFolder() + "/capabilities");
+    return values.count("lid-policy") && values.at("lid-policy") == "1";
+}
+
+std::string powerActiveScheme()
+{
+    const auto values = readValues(powerFolder() + "/active");
+    if (!values.count("scheme"))
+        return balancedScheme;
+    return validScheme(values.at("scheme")) ? values.at("scheme") : std::string();
+}
+
+ErrorCode powerSetActiveScheme(const std::string& scheme)
+{
+    if (!validScheme(scheme))
+        return error::invalidParameter;
+    return writeValues(powerFolder() + "/active", {{"scheme", scheme}});
+}
+
+ErrorCode powerReadLidAction(const std::string& scheme, PowerSource source, std::uint32_t* action)
+{
+    if (!validScheme(scheme))
+        return error::invalidParameter;
+    struct stat st { };
+    const bool exists = ::stat(schemePath(scheme).c_str(), &st) == 0;
+    if (!exists && scheme != balancedScheme)
+        return error::fileNotFound;
+    const auto values = readValues(schemePath(scheme));
+    const auto found = values.find(sourceKey(source));
+    *action = found == values.end() ? 1 : static_cast<std::uint32_t>(std::strtoul(found->second.c_str(), nullptr, 10));
+    return error::success;
+}
+
+ErrorCode powerWriteLidAction(const std::string& scheme, PowerSource source, std::uint32_t action)
+{
+    if (!validScheme(scheme) || action > 3)
+        return error::invalidParameter;
+    auto values = readValues(schemePath(scheme));
+    if (values.empty() && scheme != balancedScheme) {
+        struct stat st { };
+        if (::stat(schemePath(scheme).c_str(), &st) != 0)
+            return error::fileNotFound;
+    }
+    const auto locked = readValues(powerFolder() + "/capabilities");
+    if (locked.count("refuse-writes") && locked.at("refuse-writes") == "1")
+        return error::accessDenied;
+    values[sourceKey(source)] = std::to_string(action);
+    return writeValues(schemePath(scheme), values);
+}
+
+} // namespace qx::platform

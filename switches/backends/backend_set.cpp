@@ -1,0 +1,31 @@
+#include "switches/backends/backend_set.h"
+
+#include "switches/backends/switch_keep_awake.h"
+
+#include <QtCore/QFileInfo>
+
+namespace qx {
+
+QString lidRecordPath(const QString& dataDir)
+{
+    if (!dataDir.isEmpty())
+        return dataDir + QStringLiteral("/lid-close.json");
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QFileInfo(state).isRelative()) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty())
+            return {};
+        state = home + QStringLiteral("/.local/state");
+    }
+    return state + QStringLiteral("/quillet/switches/lid-close.json");
+}
+
+std::vector<std::unique_ptr<SwitchBackend>> systemSwitchBackends(const QString& dataDir)
+{
+    std::vector<std::unique_ptr<SwitchBackend>> backends;
+    auto lidOverride = std::make_unique<LidOverride>(std::make_unique<SystemPlans>(), lidRecordPath(dataDir));
+    backends.push_back(std::make_unique<SwitchKeepAwake>(&QDateTime::currentDateTime, std::move(lidOverride)));
+    return backends;
+}
+
+} // namespace qx
