@@ -1,0 +1,163 @@
+#include "qx/platform/window_list.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+
+namespace qx::platform {
+
+namespace {
+
+struct Connection {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+
+    Connection()
+    {
+        int screenNumber = 0;
+        connection = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(connection))
+            return;
+        auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem)
+            root = screens.data->root;
+    }
+    ~Connection() { xcb_disconnect(connection); }
+    bool ok() const { return root != 0; }
+};
+
+template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply> ReplyPtr<Reply> own(Reply* reply)
+{
+    return ReplyPtr<Reply>(reply, &std::free);
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    auto reply
+        = own(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+std::string propertyText(xcb_get_property_reply_t* reply)
+{
+    if (!reply || reply->format != 8)
+        return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply)),
+        static_cast<size_t>(xcb_get_property_value_length(reply)));
+}
+
+std::vector<xcb_window_t> stackingList(xcb_connection_t* c, xcb_window_t root, xcb_atom_t list)
+{
+    std::vector<xcb_window_t> windows;
+    if (list == XCB_ATOM_NONE)
+        return windows;
+    auto reply
+        = own(xcb_get_property_reply(c, xcb_get_property(c, 0, root, list, XCB_ATOM_WINDOW, 0, 1 << 20), nullptr));
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_WINDOW)
+        return windows;
+    auto* ids = static_cast<xcb_window_t*>(xcb_get_property_value(reply.get()));
+    windows.assign(ids, ids + xcb_get_property_value_length(reply.get()) / 4);
+    return windows;
+}
+
+std::vector<xcb_window_t> rootChildren(xcb_connection_t* c, xcb_window_t root)
+{
+    auto reply = own(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!reply)
+        return {};
+    auto* ids = xcb_query_tree_children(reply.get());
+    return std::vector<xcb_window_t>(ids, ids + xcb_query_tree_children_length(reply.get()));
+}
+
+} // namespace
+
+std::vector<TopLevelWindow> listTopLevelWindows(bool includeUnmapped)
+{
+    std::vector<TopLevelWindow> result;
+    if (!std::getenv("DISPLAY"))
+        return result;
+    Connection display;
+    if (!display.ok())
+        return result;
+    xcb_connection_t* c = display.connection;
+    const xcb_atom_t netStacking = atom(c, "_NET_CLIENT_LIST_STACKING");
+    const xcb_atom_t netPid = atom(c, "_NET_WM_PID");
+    const xcb_atom_t netName = atom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+
+    // Bottom to top in both lists; windows the manager does not list (its own
+    // frames, withdrawn windows) come from the root's children.
+    std::vector<xcb_window_t> order = stackingList(c, display.root, netStacking);
+    const bool managed = !order.empty();
+    std::unordered_set<xcb_window_t> unlisted;
+    if (!managed || includeUnmapped) {
+        std::unordered_set<xcb_window_t> listed(order.begin(), order.end());
+        std::vector<xcb_window_t> extra;
+        for (xcb_window_t child : rootChildren(c, display.root)) {
+            if (!listed.count(child))
+                extra.push_back(child);
+        }
+        unlisted.insert(extra.begin(), extra.end());
+        order.insert(order.begin(), extra.begin(), extra.end());
+    }
+    std::reverse(order.begin(), order.end());
+
+    struct Pending {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_property_cookie_t pid, netTitle, title, windowClass, transient;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(order.size());
+    for (xcb_window_t w : order) {
+        pending.push_back({xcb_get_window_attributes(c, w), xcb_get_property(c, 0, w, netPid, XCB_ATOM_CARDINAL, 0, 1),
+            xcb_get_property(c, 0, w, netName, utf8, 0, 4096),
+            xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+            xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024),
+            xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1)});
+    }
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Pending& p = pending[i];
+        auto attributes = own(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
+        auto pid = own(xcb_get_property_reply(c, p.pid, nullptr));
+        auto netTitle = own(xcb_get_property_reply(c, p.netTitle, nullptr));
+        auto title = own(xcb_get_property_reply(c, p.title, nullptr));
+        auto windowClass = own(xcb_get_property_reply(c, p.windowClass, nullptr));
+        auto transient = own(xcb_get_property_reply(c, p.transient, nullptr));
+        if (!attributes || attributes->override_redirect)
+            continue;
+        TopLevelWindow window;
+        window.id = order[i];
+        window.mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (!window.mapped && !includeUnmapped)
+            continue;
+        // A mapped window the manager does not list is one of its frames.
+        if (window.mapped && managed && unlisted.count(window.id))
+            continue;
+        if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4)
+            window.processId = *static_cast<std::uint32_t*>(xcb_get_property_value(pid.get()));
+        window.title = propertyText(netTitle.get());
+        if (window.title.empty())
+            window.title = propertyText(title.get());
+        std::string classes = propertyText(windowClass.get());
+        auto split = classes.find('\0');
+        window.instanceName = classes.substr(0, split);
+        if (split != std::string::npos) {
+            std::string rest = classes.substr(split + 1);
+            window.className = rest.substr(0, rest.find('\0'));
+        }
+        window.owned = transient && transient->format == 32 && xcb_get_property_value_length(transient.get()) >= 4
+            && *static_cast<xcb_window_t*>(xcb_get_property_value(transient.get())) != XCB_WINDOW_NONE;
+        result.push_back(std::move(window));
+    }
+    return result;
+}
+
+} // namespace qx::platform
