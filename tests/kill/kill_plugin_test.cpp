@@ -1,0 +1,313 @@
+// QuilletKill as the host runs it: a plug-in process on piped standard handles.
+
+#include "cli/json/value.h"
+#include "qx/platform/process.h"
+#include "qx/platform/spawn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform = qx::platform;
+using qx::plugin::json::Value;
+
+namespace {
+
+class KillPlugin {
+public:
+    KillPlugin()
+    {
+        int in[2], out[2];
+        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        platform::SpawnRequest request(std::string(std::getenv("QUILLET_BIN_DIR")) + "/QuilletKill");
+        request.descriptors = {{0, in[0]}, {1, out[1]}, {2, 2}};
+        process_ = platform::spawn(request);
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+        EXPECT_TRUE(process_.isOpen());
+    }
+    ~KillPlugin()
+    {
+        if (input_ >= 0)
+            ::close(input_);
+        ::close(output_);
+        if (!process_.wait(5000))
+            process_.terminate();
+        process_.wait(5000);
+        process_.exitCode();
+    }
+
+    void send(const std::string& line)
+    {
+        std::string text = line + "\n";
+        ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    // The next line the plug-in writes, empty when none comes within 10 s.
+    std::string readLine(int timeoutMs = 10000)
+    {
+        for (;;) {
+            if (auto at = buffer_.find('\n'); at != std::string::npos) {
+                std::string line = buffer_.substr(0, at);
+                buffer_.erase(0, at + 1);
+                return line;
+            }
+            pollfd entry{output_, POLLIN, 0};
+            if (::poll(&entry, 1, timeoutMs) <= 0)
+                return {};
+            char block[65536];
+            ssize_t n = ::read(output_, block, sizeof block);
+            if (n <= 0)
+                return {};
+            buffer_.append(block, static_cast<size_t>(n));
+        }
+    }
+
+    std::string ask(const std::string& line)
+    {
+        send(line);
+        return readLine();
+    }
+
+    Value result(const std::string& line)
+    {
+        auto parsed = qx::plugin::json::parse(ask(line));
+        EXPECT_TRUE(parsed.has_value());
+        return parsed ? parsed->get("result") : Value();
+    }
+
+    void closeInput()
+    {
+        ::close(input_);
+        input_ = -1;
+    }
+    platform::Process& process() { return process_; }
+
+private:
+    platform::Process process_;
+    int input_ = -1;
+    int output_ = -1;
+    std::string buffer_;
+};
+
+std::string initialize(const char* locale, const char* settings = "{}")
+{
+    return std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"locale":")") + locale
+        + R"(","settings":)" + settings + "}}";
+}
+
+std::string query(const std::string& text, int id = 2)
+{
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"query","params":{"text":)"
+        + qx::plugin::json::escape(text) + "}}";
+}
+
+std::string action(const Value& item, const char* actionId, const std::string& text = "")
+{
+    return R"({"jsonrpc":"2.0","id":3,"method":"action","params":{"action":")" + std::string(actionId) + R"(","text":)"
+        + qx::plugin::json::escape(text) + R"(,"item":)" + qx::plugin::json::dump(item) + "}}";
+}
+
+std::string notice(const Value& result)
+{
+    return result.get("effects").asArray().at(0).get("text").asString();
+}
+
+std::vector<std::string> effectTypes(const Value& result)
+{
+    std::vector<std::string> types;
+    for (const auto& effect : result.get("effects").asArray())
+        types.push_back(effect.get("type").asString());
+    return types;
+}
+
+platform::Process startSleep()
+{
+    platform::Process child = platform::spawn({"/bin/sleep", {"60"}});
+    EXPECT_TRUE(child.isOpen());
+    return child;
+}
+
+} // namespace
+
+TEST(KillPlugin, SpeaksThePluginProtocol)
+{
+    KillPlugin plugin;
+    EXPECT_EQ(plugin.ask(R"({"jsonrpc":"2.0","id":"a","method":"initialize","params":{"locale":"en"}})"),
+        R"({"id":"a","jsonrpc":"2.0","result":{"name":"quillet.kill","protocolVersion":"1"}})");
+    plugin.send(R"({"jsonrpc":"2.0","method":"nothing"})");
+    EXPECT_EQ(plugin.ask(R"({"jsonrpc":"2.0","id":5,"method":"nothing"})"),
+        R"({"error":{"code":-32601,"message":"Method not found: nothing"},"id":5,"jsonrpc":"2.0"})");
+    EXPECT_EQ(plugin.ask(R"({"jsonrpc":"2.0","id":6,"method":"details","params":{}})"),
+        R"({"error":{"code":-32601,"message":"Method not found: details"},"id":6,"jsonrpc":"2.0"})");
+    EXPECT_EQ(plugin.ask(R"({"jsonrpc":"2.0","id":7,"method":"action","params":{"item":{"id":"none"}}})"),
+        R"({"id":7,"jsonrpc":"2.0","result":{"effects":[{"type":"keep"}]}})");
+    EXPECT_EQ(plugin.ask(R"({"jsonrpc":"2.0","id":8,"method":"shutdown"})"), R"({"id":8,"jsonrpc":"2.0","result":{}})");
+    EXPECT_TRUE(plugin.process().wait(5000));
+    EXPECT_EQ(plugin.process().exitCode(), 0u);
+}
+
+TEST(KillPlugin, EndOfInputEndsThePlugin)
+{
+    KillPlugin plugin;
+    plugin.closeInput();
+    EXPECT_TRUE(plugin.process().wait(5000));
+    EXPECT_EQ(plugin.process().exitCode(), 0u);
+}
+
+TEST(KillPlugin, PlaceholderRowsInBothLanguages)
+{
+    struct Case {
+        const char* locale;
+        const char* query;
+        const char* title;
+    } cases[] = {
+        {"en", "12345678901", "No process with PID 12345678901"},
+        {"en", "no-such-process-here", "No process named no-such-process-here"},
+        {"zh", "no-such-process-here", "没有叫 no-such-process-here 的进程"},
+        {"zh", "12345678901", "没有 PID 为 12345678901 的进程"},
+        {"zh-CN", "12345678901", "No process with PID 12345678901"},
+    };
+    for (const auto& c : cases) {
+        KillPlugin plugin;
+        plugin.ask(initialize(c.locale));
+        EXPECT_EQ(plugin.ask(query(std::string("  ") + c.query + " ")),
+            std::string(R"({"id":2,"jsonrpc":"2.0","result":{"items":[{"icon":"glyph:U+E711","id":"none","title":")")
+                + c.title + R"(","valid":false}]}})");
+    }
+    // Its own process id is never listed.
+    KillPlugin plugin;
+    plugin.ask(initialize("en"));
+    Value rows = plugin.result(query(std::to_string(plugin.process().id())));
+    EXPECT_EQ(rows.get("items").asArray().at(0).get("id").asString(), "none");
+}
+
+TEST(KillPlugin, RowOfASpawnedProcess)
+{
+    platform::Process child = startSleep();
+    KillPlugin plugin;
+    plugin.ask(initialize("en"));
+    Value items = plugin.result(query(std::to_string(child.id()))).get("items");
+    ASSERT_EQ(items.asArray().size(), 1u);
+    const Value& row = items.asArray()[0];
+    const std::string pid = std::to_string(child.id());
+    EXPECT_EQ(row.get("id").asString(), "pid-" + pid);
+    EXPECT_EQ(row.get("title").asString(), "sleep");
+    EXPECT_EQ(row.get("copy").asString(), pid);
+    EXPECT_EQ(row.get("score").asInt(), 90);
+    EXPECT_EQ(row.get("icon").asString(), "file:/usr/bin/sleep");
+    EXPECT_EQ(row.get("data").get("pid").asInt(), child.id());
+    EXPECT_EQ(row.get("data").get("path").asString(), "/usr/bin/sleep");
+    EXPECT_EQ(row.get("data").get("started").asString(), std::to_string(child.startTime()));
+    EXPECT_EQ(row.get("subtitle").asString().rfind("PID " + pid + " · ", 0), 0u);
+    const std::string subtitle = row.get("subtitle").asString();
+    EXPECT_TRUE(subtitle.ends_with(" MB · /usr/bin/sleep")) << subtitle;
+    EXPECT_EQ(row.get("match").asString().rfind("sleep " + pid + " ", 0), 0u);
+
+    // By name, with at most maxRows rows, scores from 90 down.
+    platform::Process second = startSleep();
+    KillPlugin limited;
+    limited.ask(initialize("en", R"({"maxRows":1.9})"));
+    auto byName = limited.result(query("sleep")).get("items").asArray();
+    ASSERT_EQ(byName.size(), 1u);
+    EXPECT_EQ(byName[0].get("title").asString(), "sleep");
+    child.terminate();
+    second.terminate();
+}
+
+TEST(KillPlugin, PidOneShowsWhyItCannotBeEnded)
+{
+    KillPlugin plugin;
+    plugin.ask(initialize("en"));
+    auto items = plugin.result(query("1")).get("items").asArray();
+    ASSERT_EQ(items.size(), 1u);
+    const std::string note = platform::callerIsPrivileged() ? " · Windows needs it; cannot be ended"
+                                                            : " · needs Quillet run as administrator to end";
+    EXPECT_NE(items[0].get("subtitle").asString().find(note), std::string::npos) << items[0].get("subtitle").asString();
+}
+
+TEST(KillPlugin, StaleOrMissingStartTimeKeepsTheProcessAlive)
+{
+    platform::Process child = startSleep();
+    KillPlugin plugin;
+    plugin.ask(initialize("en"));
+    Value row = plugin.result(query(std::to_string(child.id()))).get("items").asArray().at(0);
+
+    auto withStarted = [&](const Value* started) {
+        qx::plugin::json::Object data = row.get("data").asObject();
+        if (started)
+            data["started"] = *started;
+        else
+            data.erase("started");
+        qx::plugin::json::Object item = row.asObject();
+        item["data"] = Value(data);
+        return Value(item);
+    };
+    Value stale(std::to_string(child.startTime() - 1));
+    for (const Value* started : std::vector<const Value*>{&stale, nullptr}) {
+        Value answer = plugin.result(action(withStarted(started), "kill", std::to_string(child.id())));
+        EXPECT_EQ(notice(answer), "sleep has already exited");
+        EXPECT_EQ(effectTypes(answer), (std::vector<std::string>{"notify", "replace", "keep"}));
+        // The refreshed list for the same text still shows the process.
+        auto replaced = answer.get("effects").asArray().at(1).get("items").asArray();
+        ASSERT_EQ(replaced.size(), 1u);
+        EXPECT_EQ(replaced[0].get("id").asString(), "pid-" + std::to_string(child.id()));
+        EXPECT_FALSE(child.hasExited());
+    }
+
+    Value ended = plugin.result(action(row, "kill"));
+    EXPECT_EQ(notice(ended), "Ended sleep");
+    EXPECT_EQ(effectTypes(ended), (std::vector<std::string>{"notify", "hide"}));
+    EXPECT_TRUE(child.hasExited());
+}
+
+TEST(KillPlugin, KillTreeEndsTheChildrenToo)
+{
+    platform::Process family = platform::spawn({"/bin/sh", {"-c", "/bin/sleep 60 & /bin/sleep 60 & wait"}});
+    ASSERT_TRUE(family.isOpen());
+    std::vector<platform::ProcessInfo> kids;
+    for (int tries = 0; tries < 200 && kids.size() < 2; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kids.clear();
+        for (const auto& p : platform::listProcesses()) {
+            if (p.parentId == family.id() && p.name == "sleep")
+                kids.push_back(p);
+        }
+    }
+    ASSERT_EQ(kids.size(), 2u);
+    std::vector<platform::Process> watched;
+    for (const auto& k : kids)
+        watched.push_back(platform::Process::open(k.id));
+
+    KillPlugin plugin;
+    plugin.ask(initialize("zh"));
+    Value row = plugin.result(query(std::to_string(family.id()))).get("items").asArray().at(0);
+    Value ended = plugin.result(action(row, "killTree"));
+    EXPECT_EQ(notice(ended), "已结束 " + row.get("title").asString());
+    EXPECT_TRUE(family.hasExited());
+    for (auto& w : watched)
+        EXPECT_TRUE(w.wait(2000));
+}
+
+TEST(KillPlugin, EndingAGoneProcessSaysSoInChinese)
+{
+    platform::Process child = startSleep();
+    KillPlugin plugin;
+    plugin.ask(initialize("zh"));
+    Value row = plugin.result(query(std::to_string(child.id()))).get("items").asArray().at(0);
+    child.terminate();
+    child.wait(5000);
+    child.exitCode();
+    Value answer = plugin.result(action(row, "kill", std::to_string(child.id())));
+    EXPECT_EQ(notice(answer), "sleep 已经退出了");
+    auto replaced = answer.get("effects").asArray().at(1).get("items").asArray();
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(replaced[0].get("title").asString(), "没有 PID 为 " + std::to_string(child.id()) + " 的进程");
+}
