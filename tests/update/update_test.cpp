@@ -1,0 +1,240 @@
+#include "update/arguments.h"
+#include "update/host.h"
+#include "update/portable_swap.h"
+#include "update/update_log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace qx::update;
+namespace platform = qx::platform;
+
+namespace {
+
+void writeFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+class Scratch : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qx-update-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    LogCallback recorder()
+    {
+        return [this](const std::string& line) { lines_.push_back(line); };
+    }
+
+    fs::path root_;
+    std::vector<std::string> lines_;
+};
+
+} // namespace
+
+TEST(UpdateArguments, SplittingRule)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string mode, log, app;
+    } cases[] = {
+        {{}, "", "", ""},
+        {{"--portable", "--app", "/a"}, "--portable", "", "/a"},
+        {{"--PORTABLE"}, "", "", ""},
+        {{"--portable", "--watch-setup"}, "--watch-setup", "", ""},
+        {{"--log", "a", "--log", "b"}, "", "b", ""},
+        {{"--log"}, "", "", ""},
+        {{"--log", "--portable"}, "", "--portable", ""},
+        {{"stray", "--app", "--x", "-y", "z"}, "", "", "--x"},
+    };
+    for (const auto& c : cases) {
+        Arguments parsed = parseArguments(c.arguments);
+        EXPECT_EQ(parsed.mode, c.mode);
+        EXPECT_EQ(parsed.get("--log"), c.log);
+        EXPECT_EQ(parsed.get("--app"), c.app);
+    }
+    EXPECT_EQ(trimFolder("/opt/q///"), "/opt/q");
+    EXPECT_EQ(trimFolder("/"), "/");
+    EXPECT_EQ(trimFolder(""), "");
+}
+
+TEST_F(Scratch, LogLinesAreAppendedPrivatelyAndNeverThroughALink)
+{
+    const fs::path file = root_ / "u.log";
+    setLogPath(file);
+    log("first 第一");
+    log("second");
+    std::string content = readFile(file);
+    ASSERT_EQ(content.size(), 2 * 20 + std::string("first 第一\r\nsecond\r\n").size());
+    const std::string first = "first 第一\r\n";
+    EXPECT_EQ(content.substr(20, first.size()), first);
+    EXPECT_EQ(content.substr(content.size() - 8), "second\r\n");
+    struct stat st { };
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    writeFile(root_ / "target", "untouched");
+    fs::create_symlink(root_ / "target", root_ / "link.log");
+    setLogPath(root_ / "link.log");
+    log("through a link");
+    EXPECT_EQ(readFile(root_ / "target"), "untouched");
+    setLogPath("");
+}
+
+TEST_F(Scratch, EntriesSortByBytesWithoutData)
+{
+    for (const char* name : {"b", "B", "a", "Data", "DATA.txt", ".hidden", "_x"})
+        writeFile(root_ / name, "");
+    fs::create_directory(root_ / "data");
+    fs::remove(root_ / "Data");
+    fs::create_directory(root_ / "Data");
+    EXPECT_EQ(listEntries(root_), (std::vector<std::string>{".hidden", "B", "DATA.txt", "_x", "a", "b"}));
+    EXPECT_TRUE(listEntries(root_ / "missing").empty());
+}
+
+TEST_F(Scratch, MoveNeverReplacesAndGivesUpAtOnceOnOtherErrors)
+{
+    writeFile(root_ / "a", "a");
+    writeFile(root_ / "b", "b");
+    EXPECT_EQ(moveWithRetry(root_ / "a", root_ / "b", recorder()), platform::error::alreadyExists);
+    EXPECT_EQ(readFile(root_ / "b"), "b");
+    EXPECT_EQ(lines_,
+        (std::vector<std::string>{"move failed (183): " + (root_ / "a").string() + " -> " + (root_ / "b").string()}));
+    EXPECT_EQ(moveWithRetry(root_ / "a", root_ / "c", nullptr), platform::error::success);
+    EXPECT_EQ(readFile(root_ / "c"), "a");
+}
+
+TEST_F(Scratch, SwapRollsBackInReverseWhenTheBudgetRunsOut)
+{
+    const Paths paths{root_ / "app", root_ / "stage", root_ / "backup"};
+    fs::create_directory(paths.app);
+    fs::create_directory(paths.stage);
+    for (const char* name : {"A", "b", "c"}) {
+        writeFile(fs::path(paths.app) / name, std::string("old ") + name);
+        writeFile(fs::path(paths.stage) / name, std::string("new ") + name);
+    }
+    writeFile(fs::path(paths.app) / "only-old", "stays");
+    Journal journal;
+    bool complete = false;
+    // A out, A in, b out, then the move of b in fails.
+    EXPECT_FALSE(swapFolders(paths, journal, recorder(), 3, &complete));
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(journal.movedOut, (std::vector<std::string>{"A", "b"}));
+    EXPECT_EQ(journal.movedIn, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(lines_, (std::vector<std::string>{"move failed (test): " + paths.stage + "/b", "rolled back"}));
+    for (const char* name : {"A", "b", "c"}) {
+        EXPECT_EQ(readFile(fs::path(paths.app) / name), std::string("old ") + name);
+        EXPECT_EQ(readFile(fs::path(paths.stage) / name), std::string("new ") + name);
+    }
+    EXPECT_TRUE(fs::is_empty(paths.backup));
+
+    lines_.clear();
+    Journal full;
+    fs::remove(paths.backup);
+    EXPECT_TRUE(swapFolders(paths, full, recorder(), -1));
+    EXPECT_EQ(lines_, (std::vector<std::string>{"swapped in 3 entries, backed up 3"}));
+    EXPECT_EQ(readFile(fs::path(paths.app) / "b"), "new b");
+    EXPECT_EQ(readFile(fs::path(paths.backup) / "b"), "old b");
+    EXPECT_EQ(readFile(fs::path(paths.app) / "only-old"), "stays");
+
+    // An incomplete roll-back says so.
+    lines_.clear();
+    writeFile(fs::path(paths.stage) / "b", "in the way");
+    EXPECT_FALSE(rollback(paths, full, recorder()));
+    EXPECT_EQ(lines_.back(), "rollback incomplete");
+}
+
+TEST_F(Scratch, DeleteTreeRemovesLinksNotTheirTargets)
+{
+    fs::create_directories(root_ / "tree" / "sub");
+    fs::create_directory(root_ / "elsewhere");
+    writeFile(root_ / "elsewhere" / "keep", "k");
+    writeFile(root_ / "tree" / "sub" / "readonly", "r");
+    fs::permissions(root_ / "tree" / "sub" / "readonly", fs::perms::owner_read);
+    fs::create_directory_symlink(root_ / "elsewhere", root_ / "tree" / "link");
+    EXPECT_TRUE(deleteTree(root_ / "tree"));
+    EXPECT_FALSE(fs::exists(root_ / "tree"));
+    EXPECT_EQ(readFile(root_ / "elsewhere" / "keep"), "k");
+    EXPECT_TRUE(deleteTree(root_ / "never-was"));
+}
+
+TEST_F(Scratch, HostStartsDirectlyOrThroughTheConsentPrompt)
+{
+    class PromptingStarter : public ProgramStarter {
+    public:
+        explicit PromptingStarter(platform::ErrorCode answer)
+            : answer_(answer)
+        {
+        }
+        platform::Process start(const std::string&, const std::vector<std::string>&, const std::string&,
+            platform::ErrorCode* errorOut) override
+        {
+            *errorOut = platform::error::elevationRequired;
+            return {};
+        }
+        platform::Process startElevated(const std::string& executable, const std::vector<std::string>& arguments,
+            const std::string& folder, platform::ErrorCode* errorOut) override
+        {
+            if (answer_ == 0)
+                return ProgramStarter::start(executable, arguments, folder, errorOut);
+            *errorOut = answer_;
+            return {};
+        }
+
+    private:
+        platform::ErrorCode answer_;
+    };
+    const fs::path file = root_ / "start.log";
+    setLogPath(file);
+    StartResult direct = startHost("/bin/true", "");
+    ASSERT_TRUE(direct.process.isOpen());
+    PromptingStarter accepts(0), declines(platform::error::cancelled), fails(platform::error::fileNotFound);
+    StartResult elevated = startHost("/bin/true", "", accepts);
+    ASSERT_TRUE(elevated.process.isOpen());
+    StartResult declined = startHost("/bin/true", "", declines);
+    StartResult failed = startHost("/bin/true", "", fails);
+    StartResult missing = startHost((root_ / "no such host").string(), "");
+    EXPECT_FALSE(declined.process.isOpen());
+    EXPECT_TRUE(declined.declined);
+    EXPECT_FALSE(failed.declined);
+    EXPECT_FALSE(missing.process.isOpen());
+    EXPECT_FALSE(missing.declined);
+    setLogPath("");
+    std::string content = readFile(file);
+    for (const std::string& line : {"started /bin/true (pid " + std::to_string(direct.process.id()) + ")",
+             "started /bin/true as administrator, as its properties ask (pid " + std::to_string(elevated.process.id())
+                 + ")",
+             std::string("cannot start /bin/true as administrator (1223)"),
+             std::string("cannot start /bin/true as administrator (2)"),
+             "cannot start " + (root_ / "no such host").string() + " (2)"})
+        EXPECT_NE(content.find(line + "\r\n"), std::string::npos) << line;
+    for (StartResult* r : {&direct, &elevated}) {
+        r->process.wait(5000);
+        r->process.exitCode();
+    }
+}
+
+TEST_F(Scratch, WaitForWindowSeesAHostThatEndsAtOnce)
+{
+    const fs::path file = root_ / "wait.log";
+    setLogPath(file);
+    StartResult started = startHost("/bin/false", "");
+    ASSERT_TRUE(started.process.isOpen());
+    EXPECT_FALSE(waitForWindow(started.process));
+    setLogPath("");
+    EXPECT_NE(readFile(file).find("the new version ended at once (exit code 1)\r\n"), std::string::npos);
+}

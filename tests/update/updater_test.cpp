@@ -1,0 +1,341 @@
+// QuilletUpdate run the way the host runs it, in scratch folders, with a
+// stand-in host that puts up its message window on the test's X server.
+
+#include "qx/platform/process.h"
+#include "qx/platform/spawn.h"
+#include "qx/platform/sync.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+namespace platform = qx::platform;
+
+namespace {
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void writeFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class Updater : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qx-updater-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+        app_ = root_ / "app";
+        stage_ = root_ / "stage";
+        backup_ = root_ / "backup";
+        logFile_ = root_ / "update.log";
+        record_ = root_ / "hosts.txt";
+        fs::create_directory(app_);
+        fs::create_directory(stage_);
+        fs::permissions(stage_, fs::perms::owner_all);
+        ::setenv("QX_PLATFORM_ROOT", (root_ / "platform").c_str(), 1);
+        ::setenv("QX_TEST_HOST_RECORD", record_.c_str(), 1);
+        ::unsetenv("QX_TEST_HOST_MODE");
+    }
+
+    void TearDown() override
+    {
+        for (platform::ProcessId pid : hostPids()) {
+            platform::Process host = platform::Process::open(pid);
+            host.terminate();
+            host.wait(2000);
+        }
+        fs::remove_all(root_);
+        if (!shmStage_.empty())
+            fs::remove_all(shmStage_);
+    }
+
+    // An old or new version: the host, its version and some entries.
+    static void fillVersion(const fs::path& folder, const std::string& version)
+    {
+        fs::copy_file(std::getenv("QX_TEST_FAKE_HOST"), folder / "Quillet", fs::copy_options::overwrite_existing);
+        writeFile(folder / "version.txt", version);
+        writeFile(folder / "lib.so", "library " + version);
+        fs::create_directories(folder / "qml");
+        writeFile(folder / "qml" / "Main.qml", "qml " + version);
+    }
+
+    int run(const std::vector<std::string>& arguments, platform::Process* started = nullptr)
+    {
+        platform::SpawnRequest request(std::string(std::getenv("QUILLET_BIN_DIR")) + "/QuilletUpdate", arguments);
+        request.workingFolder = root_;
+        request.descriptors = {{2, 2}};
+        platform::Process updater = platform::spawn(request);
+        EXPECT_TRUE(updater.isOpen());
+        if (started) {
+            *started = std::move(updater);
+            return -1;
+        }
+        EXPECT_TRUE(updater.wait(200000));
+        auto code = updater.exitCode();
+        return code ? static_cast<int>(*code) : -1;
+    }
+
+    std::vector<std::string> portable() const
+    {
+        return {"--portable", "--log", logFile_, "--app", app_, "--stage", stage_, "--backup", backup_};
+    }
+
+    // The log's texts without their time prefix; each line is checked for its
+    // prefix and its CR LF ending.
+    std::vector<std::string> logLines(const fs::path& file) const
+    {
+        std::vector<std::string> texts;
+        std::string content = readFile(file);
+        static const std::regex prefix(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d $)");
+        size_t at = 0;
+        while (at < content.size()) {
+            size_t end = content.find("\r\n", at);
+            EXPECT_NE(end, std::string::npos) << "line without CR LF";
+            if (end == std::string::npos)
+                break;
+            std::string line = content.substr(at, end - at);
+            EXPECT_TRUE(std::regex_match(line.substr(0, 20), prefix)) << line;
+            texts.push_back(line.substr(20));
+            at = end + 2;
+        }
+        return texts;
+    }
+    std::vector<std::string> logLines() const { return logLines(logFile_); }
+
+    // Each start of a host: "<version> <arguments>". A host the updater
+    // started without waiting for it may still be on its way.
+    std::vector<std::string> hostStarts(size_t expected = 0) const
+    {
+        for (int tries = 0; tries < 500 && hostPids().size() < expected; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::vector<std::string> starts;
+        std::istringstream lines(readFile(record_));
+        for (std::string line; std::getline(lines, line);)
+            starts.push_back(line.substr(line.find(' ') + 1));
+        return starts;
+    }
+
+    std::vector<platform::ProcessId> hostPids() const
+    {
+        std::vector<platform::ProcessId> pids;
+        std::istringstream lines(readFile(record_));
+        for (std::string line; std::getline(lines, line);)
+            pids.push_back(static_cast<platform::ProcessId>(std::stoul(line)));
+        return pids;
+    }
+
+    std::string startedLine(size_t expected = 1) const
+    {
+        hostStarts(expected);
+        auto pids = hostPids();
+        return "started " + (app_ / "Quillet").string() + " (pid " + (pids.empty() ? "?" : std::to_string(pids.back()))
+            + ")";
+    }
+
+    fs::path root_, app_, stage_, backup_, logFile_, record_, shmStage_;
+};
+
+} // namespace
+
+TEST_F(Updater, BadArgumentsEndWithCodeOneAndTheirLogLines)
+{
+    EXPECT_EQ(run({}), 1);
+    EXPECT_FALSE(fs::exists(logFile_));
+
+    EXPECT_EQ(run({"--log", logFile_, "--portable", "--app", app_, "--stage", stage_}), 1);
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"cannot hold process 0 (87)", "bad arguments"}));
+
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* logName;
+    } cases[] = {
+        {{"--log", "case.log", "--Portable", "--app", "a", "--stage", "s", "--backup", "b"}, "case.log"},
+        {{"--log", "first.log", "--log", "second.log", "--watch-setup"}, "second.log"},
+        {{"--log", "--portable"}, "--portable"},
+        {{"--portable", "--app", "/x", "--stage", "/y", "--backup", "/z", "--watch-setup", "--log", "w.log"}, "w.log"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.arguments), 1) << c.logName;
+        EXPECT_EQ(
+            logLines(root_ / c.logName), (std::vector<std::string>{"cannot hold process 0 (87)", "bad arguments"}))
+            << c.logName;
+    }
+    EXPECT_FALSE(fs::exists(root_ / "first.log"));
+    EXPECT_EQ(run({"--portable", "--log"}), 1);
+}
+
+TEST_F(Updater, SwapsInTheNewVersionAndStartsIt)
+{
+    fillVersion(app_, "old");
+    writeFile(app_ / "extra.txt", "kept");
+    fs::create_directory(app_ / "data");
+    writeFile(app_ / "data" / "settings.ini", "mine");
+    fillVersion(stage_, "new");
+    writeFile(stage_ / "Added.txt", "added");
+    fs::create_directory(stage_ / "DATA");
+    writeFile(stage_ / "DATA" / "settings.ini", "theirs");
+
+    std::vector<std::string> arguments = portable();
+    arguments.insert(arguments.end(), {"--app", app_.string() + "//", "--pid", "0"});
+    EXPECT_EQ(run(arguments), 0);
+    EXPECT_EQ(logLines(),
+        (std::vector<std::string>{"cannot hold process 0 (87)", "portable update of " + app_.string(),
+            "swapped in 5 entries, backed up 4", startedLine(), "done"}));
+    EXPECT_EQ(hostStarts(), (std::vector<std::string>{"new --background"}));
+    EXPECT_EQ(readFile(app_ / "version.txt"), "new");
+    EXPECT_EQ(readFile(app_ / "qml" / "Main.qml"), "qml new");
+    EXPECT_EQ(readFile(app_ / "Added.txt"), "added");
+    EXPECT_EQ(readFile(app_ / "extra.txt"), "kept");
+    EXPECT_EQ(readFile(app_ / "data" / "settings.ini"), "mine");
+    EXPECT_FALSE(fs::exists(stage_));
+    EXPECT_FALSE(fs::exists(backup_));
+}
+
+TEST_F(Updater, AFailedMoveRollsBackAndRestartsTheOldVersion)
+{
+    // A stage on another file system: its first move into the program folder fails at once.
+    char pattern[] = "/dev/shm/qx-stage-XXXXXX";
+    shmStage_ = ::mkdtemp(pattern);
+    fillVersion(app_, "old");
+    fillVersion(shmStage_, "new");
+    auto arguments = portable();
+    arguments.insert(arguments.end(), {"--stage", shmStage_});
+    EXPECT_EQ(run(arguments), 3);
+    EXPECT_EQ(logLines(),
+        (std::vector<std::string>{"cannot hold process 0 (87)", "portable update of " + app_.string(),
+            "move failed (17): " + (shmStage_ / "Quillet").string() + " -> " + (app_ / "Quillet").string(),
+            "rolled back", startedLine()}));
+    EXPECT_EQ(hostStarts(), (std::vector<std::string>{"old --background"}));
+    EXPECT_EQ(readFile(app_ / "version.txt"), "old");
+    EXPECT_TRUE(fs::exists(app_ / "Quillet"));
+    EXPECT_FALSE(fs::exists(shmStage_));
+    // One entry had been backed up, so the (now empty) backup folder stays.
+    EXPECT_TRUE(fs::is_empty(backup_));
+}
+
+TEST_F(Updater, ABackupFolderThatHoldsFilesIsRefused)
+{
+    fillVersion(app_, "old");
+    fillVersion(stage_, "new");
+    fs::create_directory(backup_);
+    writeFile(backup_ / "precious.txt", "do not touch");
+    EXPECT_EQ(run(portable()), 3);
+    EXPECT_EQ(logLines(),
+        (std::vector<std::string>{"cannot hold process 0 (87)", "portable update of " + app_.string(),
+            "cannot create the backup folder " + backup_.string(), startedLine()}));
+    EXPECT_EQ(readFile(backup_ / "precious.txt"), "do not touch");
+    EXPECT_EQ(readFile(app_ / "version.txt"), "old");
+}
+
+TEST_F(Updater, AStageOfOthersIsNeverTaken)
+{
+    fillVersion(app_, "old");
+    fillVersion(stage_, "new");
+    fs::permissions(stage_, fs::perms::group_write, fs::perm_options::add);
+    EXPECT_EQ(run(portable()), 3);
+    EXPECT_EQ(hostStarts(1), (std::vector<std::string>{"old --background"}));
+    EXPECT_EQ(readFile(app_ / "version.txt"), "old");
+    EXPECT_EQ(readFile(stage_ / "version.txt"), "new");
+    EXPECT_FALSE(fs::exists(backup_));
+}
+
+TEST_F(Updater, ANewVersionThatEndsAtOnceIsRolledBack)
+{
+    fillVersion(app_, "old");
+    fillVersion(stage_, "new");
+    ::setenv("QX_TEST_HOST_MODE", "crash", 1);
+    EXPECT_EQ(run(portable()), 4);
+    auto lines = logLines();
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[2], "swapped in 4 entries, backed up 4");
+    EXPECT_EQ(lines[4], "the new version ended at once (exit code 3)");
+    EXPECT_EQ(lines[5], "rolled back");
+    EXPECT_EQ(lines[6].rfind("started " + (app_ / "Quillet").string() + " (pid ", 0), 0u);
+    EXPECT_EQ(hostStarts(2), (std::vector<std::string>{"new --background", "old --background"}));
+    EXPECT_EQ(readFile(app_ / "version.txt"), "old");
+    EXPECT_FALSE(fs::exists(stage_));
+    EXPECT_FALSE(fs::exists(backup_));
+}
+
+TEST_F(Updater, WatchSetupStartsTheHostOnlyWhenNoneRuns)
+{
+    fillVersion(app_, "installed");
+    platform::Process quiet, busy;
+    run({"--watch-setup", "--log", logFile_, "--start", (app_ / "Quillet").string()}, &quiet);
+    {
+        fs::create_directory(root_ / "busy");
+        ::setenv("QX_PLATFORM_ROOT", (root_ / "busy").c_str(), 1);
+        platform::NamedMutex instance = platform::NamedMutex::create("Local\\Quillet.Instance");
+        ASSERT_TRUE(instance.isValid());
+        run({"--watch-setup", "--log", root_ / "busy.log", "--start", (app_ / "Quillet").string()}, &busy);
+        EXPECT_TRUE(busy.wait(20000));
+        EXPECT_EQ(busy.exitCode(), 0u);
+    }
+    EXPECT_TRUE(quiet.wait(20000));
+    EXPECT_EQ(quiet.exitCode(), 0u);
+    EXPECT_EQ(logLines(root_ / "busy.log"), (std::vector<std::string>{"cannot hold process 0 (87)"}));
+    EXPECT_EQ(logLines(),
+        (std::vector<std::string>{
+            "cannot hold process 0 (87)", "no Quillet runs after Setup: starting the installed one", startedLine()}));
+    // The installed host starts in the updater's own folder.
+    EXPECT_EQ(hostStarts(), (std::vector<std::string>{"none --background"}));
+}
+
+TEST_F(Updater, AnUpdaterKilledBetweenMovesLeavesEveryEntryWhole)
+{
+    constexpr int entries = 40;
+    for (int delayMs : {0, 2, 5, 10, 20, 40, 80}) {
+        fs::remove_all(app_);
+        fs::remove_all(stage_);
+        fs::remove_all(backup_);
+        fs::create_directory(app_);
+        fs::create_directory(stage_);
+        fs::permissions(stage_, fs::perms::owner_all);
+        fillVersion(app_, "old");
+        fillVersion(stage_, "new");
+        for (int i = 0; i < entries; ++i) {
+            std::string name = "entry" + std::to_string(i);
+            writeFile(app_ / name, "old " + name);
+            writeFile(stage_ / name, "new " + name);
+        }
+        platform::Process updater;
+        run(portable(), &updater);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        updater.terminate();
+        updater.wait(5000);
+        updater.exitCode();
+        bool allNew = true;
+        for (int i = 0; i < entries; ++i) {
+            std::string name = "entry" + std::to_string(i);
+            allNew = allNew && readFile(app_ / name) == "new " + name;
+        }
+        for (int i = 0; i < entries; ++i) {
+            std::string name = "entry" + std::to_string(i);
+            std::string inApp = readFile(app_ / name), inStage = readFile(stage_ / name),
+                        inBackup = readFile(backup_ / name);
+            bool before = inApp == "old " + name && inStage == "new " + name && inBackup.empty();
+            bool half = inApp.empty() && inBackup == "old " + name && inStage == "new " + name;
+            bool after = inApp == "new " + name && inBackup == "old " + name && inStage.empty();
+            // Killed while the confirmed update cleans up after itself.
+            bool cleaned = allNew && inStage.empty() && (inBackup.empty() || inBackup == "old " + name);
+            EXPECT_TRUE(before || half || after || cleaned) << delayMs << " ms, " << name;
+        }
+        for (platform::ProcessId pid : hostPids()) {
+            platform::Process host = platform::Process::open(pid);
+            host.terminate();
+        }
+    }
+}

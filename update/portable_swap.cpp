@@ -1,0 +1,308 @@
+#include "update/portable_swap.h"
+
+#include "qx/platform/files.h"
+#include "update/host.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <map>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace qx::update {
+
+namespace {
+
+constexpr int oldHostWaitMs = 120000;
+constexpr int pollMs = 250;
+constexpr int pollLimitWithProcessMs = 30000;
+constexpr int pollLimitWithoutProcessMs = 120000;
+constexpr int leftoverGraceMs = 10000;
+constexpr int leftoverEndMs = 5000;
+constexpr int startedEndMs = 10000;
+constexpr int moveAttempts = 40;
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string entryPath(const std::string& folder, const std::string& name)
+{
+    return folder + "/" + name;
+}
+
+std::string resolved(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+bool isData(const std::string& name)
+{
+    return name.size() == 4 && std::equal(name.begin(), name.end(), "data", [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+}
+
+// A stage we may take files from: a real folder of ours, not reached through
+// a symlink, that nobody else can write to.
+bool isTrustedStage(const std::string& stage)
+{
+    struct stat st { };
+    if (::lstat(stage.c_str(), &st) != 0)
+        return errno == ENOENT; // an absent stage swaps nothing in
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 022) == 0 && resolved(stage) == stage;
+}
+
+// A backup folder that is new, or there already but empty.
+platform::ErrorCode prepareBackup(const std::string& backup)
+{
+    if (::mkdir(backup.c_str(), 0700) == 0)
+        return platform::error::success;
+    if (errno != EEXIST)
+        return platform::lastError();
+    struct stat st { };
+    if (::lstat(backup.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return platform::error::alreadyExists;
+    DIR* dir = ::opendir(backup.c_str());
+    if (!dir)
+        return platform::lastError();
+    bool empty = true;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            empty = false;
+    }
+    ::closedir(dir);
+    return empty ? platform::error::success : platform::error::dirNotEmpty;
+}
+
+void restartHost(const std::string& app)
+{
+    startHost(hostExecutable(app), app);
+}
+
+} // namespace
+
+std::string hostExecutable(const std::string& app)
+{
+    return app + "/Quillet";
+}
+
+int portableSwap(platform::ProcessId processId, const std::string& app, const std::string& stage,
+    const std::string& backup, platform::Process* oldHost)
+{
+    if (oldHost && oldHost->isOpen() && !oldHost->wait(oldHostWaitMs)) {
+        log("Quillet (pid " + std::to_string(processId) + ") did not end: nothing replaced");
+        deleteTree(stage);
+        return 2;
+    }
+    const int pollLimit = oldHost && oldHost->isOpen() ? pollLimitWithProcessMs : pollLimitWithoutProcessMs;
+    for (int elapsed = 0; hostRunning() && elapsed < pollLimit; elapsed += pollMs)
+        sleepMs(pollMs);
+    if (hostRunning()) {
+        log("Quillet still runs: nothing replaced");
+        deleteTree(stage);
+        return 2;
+    }
+    if (!isTrustedStage(stage)) {
+        // Someone else's stage is neither moved in nor deleted.
+        log("refused the stage folder " + stage + ": not a private folder of this user");
+        restartHost(app);
+        return 3;
+    }
+    endProcessesIn(app);
+
+    const Paths paths{app, stage, backup};
+    Journal journal;
+    bool rollbackComplete = true;
+    // A backup folder that was there before is not ours to delete.
+    const bool backupExisted = platform::fileAttributes(backup).exists;
+    if (!swapFolders(paths, journal, log, -1, &rollbackComplete)) {
+        if (rollbackComplete) {
+            deleteTree(stage);
+            if (journal.movedOut.empty() && !backupExisted)
+                deleteTree(backup);
+        } else {
+            log("kept " + backup + " and " + stage + " for a manual repair");
+        }
+        restartHost(app);
+        return 3;
+    }
+
+    StartResult started = startHost(hostExecutable(app), app);
+    if (started.process.isOpen() && waitForWindow(started.process)) {
+        cleanBackup(backup, stage);
+        log("done");
+        return 0;
+    }
+    if (!started.process.isOpen() && started.declined) {
+        cleanBackup(backup, stage);
+        log("the administrator prompt was declined: the new version starts next time");
+        return 0;
+    }
+    if (started.process.isOpen()) {
+        started.process.terminate();
+        started.process.wait(startedEndMs);
+        started.process.exitCode();
+    }
+    endProcessesIn(app);
+    if (rollback(paths, journal, log)) {
+        deleteTree(stage);
+        deleteTree(backup);
+    } else {
+        log("kept " + backup + " and " + stage + " for a manual repair");
+    }
+    restartHost(app);
+    return 4;
+}
+
+void endProcessesIn(const std::string& folder)
+{
+    const std::string root = resolved(folder);
+    if (root.empty())
+        return;
+    const std::string prefix = root == "/" ? root : root + "/";
+    const platform::ProcessId self = platform::currentProcessId();
+    const uid_t user = ::getuid();
+    for (int pass = 0; pass < 2; ++pass) {
+        std::map<platform::ProcessId, platform::Process> kept;
+        for (const auto& info : platform::listProcesses()) {
+            if (info.id == self || info.userId != user)
+                continue;
+            std::string path = platform::processImagePath(info.id);
+            if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            platform::Process process = platform::Process::openChecked(info.id, info.startTime);
+            if (process.isOpen())
+                kept.emplace(info.id, std::move(process));
+        }
+        if (kept.empty())
+            return;
+        for (auto& [id, process] : kept) {
+            if (pass == 0 && process.wait(leftoverGraceMs))
+                continue;
+            log("ending process " + std::to_string(id) + " from the program folder");
+            process.terminate();
+            process.wait(leftoverEndMs);
+        }
+    }
+}
+
+bool swapFolders(const Paths& paths, Journal& journal, const LogCallback& log, int moveBudget, bool* rollbackComplete)
+{
+    if (rollbackComplete)
+        *rollbackComplete = true;
+    if (platform::ErrorCode code = prepareBackup(paths.backup); code != platform::error::success) {
+        if (log)
+            log("cannot create the backup folder " + paths.backup);
+        return false;
+    }
+    auto move = [&](const std::string& source, const std::string& target) {
+        if (moveBudget == 0) {
+            if (log)
+                log("move failed (test): " + source);
+            return false;
+        }
+        if (moveBudget > 0)
+            --moveBudget;
+        return moveWithRetry(source, target, log) == platform::error::success;
+    };
+    bool complete = true;
+    for (const std::string& name : listEntries(paths.stage)) {
+        const std::string current = entryPath(paths.app, name);
+        if (platform::fileAttributes(current).exists) {
+            if (!move(current, entryPath(paths.backup, name))) {
+                complete = false;
+                break;
+            }
+            journal.movedOut.push_back(name);
+        }
+        if (!move(entryPath(paths.stage, name), current)) {
+            complete = false;
+            break;
+        }
+        journal.movedIn.push_back(name);
+    }
+    if (complete) {
+        if (log)
+            log("swapped in " + std::to_string(journal.movedIn.size()) + " entries, backed up "
+                + std::to_string(journal.movedOut.size()));
+        return true;
+    }
+    bool back = rollback(paths, journal, log);
+    if (rollbackComplete)
+        *rollbackComplete = back;
+    return false;
+}
+
+std::vector<std::string> listEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != ".." && !isData(name))
+            names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+platform::ErrorCode moveWithRetry(const std::string& source, const std::string& target, const LogCallback& log)
+{
+    platform::ErrorCode code = 0;
+    for (int attempt = 0; attempt < moveAttempts; ++attempt) {
+        code = platform::moveFileNoReplace(source, target, true);
+        if (code == platform::error::success)
+            return code;
+        if (code != platform::error::accessDenied && code != platform::error::sharingViolation
+            && code != platform::error::lockViolation)
+            break;
+        sleepMs(pollMs);
+    }
+    if (log)
+        log("move failed (" + std::to_string(code) + "): " + source + " -> " + target);
+    return code;
+}
+
+bool rollback(const Paths& paths, const Journal& journal, const LogCallback& log)
+{
+    bool complete = true;
+    for (auto name = journal.movedIn.rbegin(); name != journal.movedIn.rend(); ++name) {
+        if (moveWithRetry(entryPath(paths.app, *name), entryPath(paths.stage, *name), log))
+            complete = false;
+    }
+    for (auto name = journal.movedOut.rbegin(); name != journal.movedOut.rend(); ++name) {
+        if (moveWithRetry(entryPath(paths.backup, *name), entryPath(paths.app, *name), log))
+            complete = false;
+    }
+    if (log)
+        log(complete ? "rolled back" : "rollback incomplete");
+    return complete;
+}
+
+bool deleteTree(const std::string& path)
+{
+    platform::ErrorCode code = platform::removeTree(path);
+    return code == platform::error::success || code == platform::error::fileNotFound
+        || code == platform::error::pathNotFound;
+}
+
+void cleanBackup(const std::string& backup, const std::string& stage)
+{
+    if (!deleteTree(backup))
+        log("some of the backup was left: " + backup);
+    deleteTree(stage);
+}
+
+} // namespace qx::update

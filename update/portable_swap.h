@@ -1,0 +1,58 @@
+#pragma once
+
+#include "qx/platform/process.h"
+#include "update/update_log.h"
+
+#include <string>
+#include <vector>
+
+// The portable mode: the program folder's entries are swapped for the stage
+// folder's, the replaced ones kept in a backup folder until the new version
+// is up, and everything moved back when it is not.
+namespace qx::update {
+
+struct Paths {
+    std::string app;
+    std::string stage;
+    std::string backup;
+};
+
+// Entry names in the order their moves succeeded.
+struct Journal {
+    std::vector<std::string> movedOut; // app -> backup
+    std::vector<std::string> movedIn; // stage -> app
+};
+
+// The portable update; returns the exit code 0, 2, 3 or 4.
+int portableSwap(platform::ProcessId processId, const std::string& app, const std::string& stage,
+    const std::string& backup, platform::Process* oldHost);
+
+// Ends this user's processes whose executable lies inside `folder`: a grace
+// wait of 10 s each, then SIGKILL; a second pass ends late-comers at once.
+void endProcessesIn(const std::string& folder);
+
+// Swaps every stage entry in. On a failed move it rolls back; `rollbackComplete`
+// then tells whether everything moved back. A budget of moves (negative: none)
+// lets a test make the move after the last one fail.
+bool swapFolders(
+    const Paths& paths, Journal& journal, const LogCallback& log, int moveBudget, bool* rollbackComplete = nullptr);
+
+// The names inside `folder` except "data" (any letter case), sorted by bytes.
+std::vector<std::string> listEntries(const std::string& folder);
+
+// Renames without replacing, flushed to disk, retried for 10 s while the
+// entry is locked or busy. Returns the last error (0 on success).
+platform::ErrorCode moveWithRetry(const std::string& source, const std::string& target, const LogCallback& log);
+
+// Moves the journal's entries back, the new ones first; true when all moved.
+bool rollback(const Paths& paths, const Journal& journal, const LogCallback& log);
+
+// True when `path` is gone (or never was); links are removed, never followed.
+bool deleteTree(const std::string& path);
+
+void cleanBackup(const std::string& backup, const std::string& stage);
+
+// The host executable of a program folder.
+std::string hostExecutable(const std::string& app);
+
+} // namespace qx::update
