@@ -36,7 +36,7 @@ enum class KeyAction {
 class CaptureKeys {
 public:
     static constexpr int count = 20;
-    // Indexed by KeyAction; an empty QKeyCombination means no key.
+    // Indexed by KeyAction; QKeyCombination() (Qt::Key_unknown, no modifiers) means no key.
     using Keys = std::array<QKeyCombination, count>;
 
     enum Scope { CaptureScope = 0, PinScope = 1 };
@@ -58,7 +58,7 @@ public:
 
     // Enter as Return, only Shift, Ctrl, Alt and Meta kept.
     static QKeyCombination normalized(QKeyCombination key);
-    static bool isNone(QKeyCombination key) { return key.toCombined() == 0; }
+    static bool isNone(QKeyCombination key) { return key == QKeyCombination() || key.toCombined() == 0; }
 
     // Nothing when `action` may take `key` beside the other keys, else the problem text.
     static std::optional<QString> check(const Keys& keys, KeyAction action, QKeyCombination key);

@@ -1,0 +1,288 @@
+#include "capture/settings/ini_store.h"
+#include "capture/settings/ini_writer.h"
+
+#include "qx/platform/sync.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace ini = qx::ini;
+
+namespace {
+
+struct Logged {
+    qint64 at;
+    QString text;
+};
+
+std::mutex logMutex;
+std::vector<Logged> logged;
+QElapsedTimer logClock;
+
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    std::lock_guard lock(logMutex);
+    logged.push_back({logClock.elapsed(), text});
+}
+
+std::vector<Logged> messages()
+{
+    std::lock_guard lock(logMutex);
+    return logged;
+}
+
+class IniStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        logClock.start();
+        logged.clear();
+        qInstallMessageHandler(captureMessage);
+        file_ = dir_.filePath(QStringLiteral("capture.ini"));
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ini::flush(5000));
+        qInstallMessageHandler(nullptr);
+    }
+    QString fileText() const
+    {
+        QFile file(file_);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    QTemporaryDir dir_;
+    QString file_;
+};
+
+// A process that holds a lock file for `ms`, then lets it go.
+pid_t holdLock(const QString& lockPath, int ms)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        qx::platform::LockFile lock = qx::platform::LockFile::acquire(lockPath.toStdString(), "4242\nQuillet\n");
+        char byte = lock.isHeld() ? 1 : 0;
+        [[maybe_unused]] ssize_t w = ::write(ready[1], &byte, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        lock.release();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    [[maybe_unused]] ssize_t r = ::read(ready[0], &byte, 1);
+    ::close(ready[0]);
+    return byte == 1 ? pid : -1;
+}
+
+} // namespace
+
+TEST(IniKeys, SpellingsOfOneKeyMeet)
+{
+    const struct {
+        const char* key;
+        const char* normalized;
+    } cases[] = {
+        {"Capture/Hotkey", "capture/hotkey"},
+        {"//Capture//Hotkey/", "capture/hotkey"},
+        {"/", ""},
+        {"Capture\\Keys", "capture\\keys"},
+        {"A//b///C", "a/b/c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini::normalizeKey(QString::fromLatin1(c.key)).toStdString(), c.normalized) << c.key;
+}
+
+TEST_F(IniStore, OneStoreAFileAndOneSpellingAKey)
+{
+    ini::Store& store = ini::store(file_);
+    EXPECT_EQ(&ini::store(dir_.path() + QStringLiteral("/./x/../capture.ini")), &store);
+    EXPECT_NE(&ini::store(dir_.filePath(QStringLiteral("Capture.ini"))), &store);
+    EXPECT_EQ(&ini::store(QDir::current().relativeFilePath(file_)), &store);
+
+    store.setValue(QStringLiteral("Capture/Hotkey"), QStringLiteral("Ctrl+1"));
+    store.setValue(QStringLiteral("//capture/HOTKEY/"), QStringLiteral("Ctrl+2"));
+    EXPECT_EQ(store.value(QStringLiteral("capture/hotkey")).toString(), "Ctrl+2");
+    ASSERT_TRUE(ini::waitForFile(file_, 5000));
+    EXPECT_EQ(store.value(QStringLiteral("Capture/Hotkey")).toString(), "Ctrl+2");
+    const QString text = fileText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Hotkey=Ctrl+2"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("HOTKEY"))) << text.toStdString();
+}
+
+TEST_F(IniStore, RemoveTakesTheKeyAndWhatIsBelowIt)
+{
+    ini::Store& store = ini::store(file_);
+    for (const char* key : {"Capture", "Capture/Keys/Pin", "CaptureSize", "Other/Capture"})
+        store.setValue(QString::fromLatin1(key), 1);
+    store.remove(QStringLiteral("capture"));
+    EXPECT_FALSE(store.contains(QStringLiteral("Capture")));
+    EXPECT_FALSE(store.contains(QStringLiteral("Capture/Keys/Pin")));
+    EXPECT_TRUE(store.contains(QStringLiteral("CaptureSize")));
+    ASSERT_TRUE(ini::waitForFile(file_, 5000));
+    QSettings file(file_, QSettings::IniFormat);
+    EXPECT_EQ(file.allKeys(), (QStringList{QStringLiteral("CaptureSize"), QStringLiteral("Other/Capture")}));
+}
+
+TEST_F(IniStore, ChangesOfAnotherProcessShowOnlyWhenNothingIsPending)
+{
+    ini::Store& store = ini::store(file_);
+    store.setValue(QStringLiteral("A/B"), 1);
+    ASSERT_TRUE(ini::waitForFile(file_, 5000));
+    {
+        QSettings other(file_, QSettings::IniFormat);
+        other.setValue(QStringLiteral("A/B"), 2);
+        other.setValue(QStringLiteral("A/Longer"), QStringLiteral("changes the size"));
+    }
+    EXPECT_EQ(store.value(QStringLiteral("A/B")).toInt(), 2);
+
+    // While a write of the store waits, its cache answers.
+    std::promise<void> release;
+    ini::submit(dir_.filePath(QStringLiteral("gate.ini")), [&](QSettings&) { release.get_future().wait(); });
+    store.setValue(QStringLiteral("A/B"), 3);
+    {
+        QSettings other(file_, QSettings::IniFormat);
+        other.setValue(QStringLiteral("A/B"), 4);
+        other.setValue(QStringLiteral("A/Longest"), QStringLiteral("changes the size again"));
+    }
+    EXPECT_EQ(store.value(QStringLiteral("A/B")).toInt(), 3);
+    release.set_value();
+    ASSERT_TRUE(ini::waitForFile(file_, 5000));
+    EXPECT_EQ(store.value(QStringLiteral("A/B")).toInt(), 3);
+}
+
+TEST_F(IniStore, ConsecutiveJobsOfOneFileShareABatch)
+{
+    std::mutex mutex;
+    QStringList order;
+    const auto job = [&](const QString& name) {
+        const QString path = dir_.filePath(name.left(1) + QStringLiteral(".ini"));
+        ini::submit(
+            path,
+            [&, name](QSettings& settings) {
+                settings.setValue(name, true);
+                std::lock_guard lock(mutex);
+                order << QStringLiteral("w") + name;
+            },
+            [&, name](QSettings::Status) {
+                std::lock_guard lock(mutex);
+                order << QStringLiteral("d") + name;
+            });
+    };
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    ini::submit(dir_.filePath(QStringLiteral("gate.ini")), [gate](QSettings&) { gate.wait(); });
+    for (const char* name : {"A1", "A2", "B1", "A3"})
+        job(QString::fromLatin1(name));
+    release.set_value();
+    ASSERT_TRUE(ini::flush(5000));
+    EXPECT_EQ(order.join(QLatin1Char(' ')).toStdString(), "wA1 wA2 dA1 dA2 wB1 dB1 wA3 dA3");
+}
+
+TEST_F(IniStore, ALockNobodyHoldsIsRemovedAndReportedFiveTimesAtMost)
+{
+    for (int i = 0; i < 6; ++i) {
+        QFile lock(file_ + QStringLiteral(".lock"));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QStringLiteral("%1\nQuillet\n").arg(100 + i).toUtf8());
+        lock.close();
+        ini::store(file_).setValue(QStringLiteral("Capture/N"), i);
+        ASSERT_TRUE(ini::waitForFile(file_, 5000));
+        EXPECT_FALSE(QFile::exists(file_ + QStringLiteral(".lock")));
+    }
+    std::vector<Logged> lines = messages();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].text.left(56).toStdString(), "Settings lock left behind, removed: capture.ini for 0 ms");
+    EXPECT_TRUE(lines[4].text.endsWith(QStringLiteral("the lock says Quillet 104 open in")))
+        << lines[4].text.toStdString();
+    EXPECT_EQ(QSettings(file_, QSettings::IniFormat).value(QStringLiteral("Capture/N")).toInt(), 5);
+}
+
+TEST_F(IniStore, AHeldLockDelaysItsFileOnlyAndIsReportedOnTime)
+{
+    const pid_t holder = holdLock(file_ + QStringLiteral(".lock"), 1600);
+    ASSERT_GT(holder, 0);
+    QElapsedTimer timer;
+    timer.start();
+    ini::store(file_).setValue(QStringLiteral("Capture/Held"), true);
+    // Another file goes ahead meanwhile.
+    const QString other = dir_.filePath(QStringLiteral("state.ini"));
+    ini::store(other).setValue(QStringLiteral("Window/Size"), 3);
+    EXPECT_TRUE(ini::waitForFile(other, 500));
+    EXPECT_FALSE(ini::flush(300));
+
+    ASSERT_TRUE(ini::waitForFile(file_, 5000));
+    const qint64 took = timer.elapsed();
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_GE(took, 1500);
+    EXPECT_TRUE(QSettings(file_, QSettings::IniFormat).value(QStringLiteral("Capture/Held")).toBool());
+
+    const std::vector<Logged> lines = messages();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_GE(lines[0].at, 1000);
+    EXPECT_LT(lines[0].at, 1400);
+    const QString holderName = QStringLiteral("settings_test (%1)").arg(holder);
+    EXPECT_TRUE(lines[0].text.startsWith(QStringLiteral("Settings lock held: capture.ini for 1")));
+    EXPECT_TRUE(lines[0].text.endsWith(QStringLiteral("ms, the lock says Quillet 4242 open in ") + holderName))
+        << lines[0].text.toStdString();
+    EXPECT_TRUE(lines[1].text.endsWith(QStringLiteral("ms, the lock says Quillet 4242 open in")))
+        << lines[1].text.toStdString();
+}
+
+TEST_F(IniStore, AShortHoldIsNotReported)
+{
+    const pid_t holder = holdLock(file_ + QStringLiteral(".lock"), 300);
+    ASSERT_GT(holder, 0);
+    ini::store(file_).setValue(QStringLiteral("Capture/Short"), 1);
+    EXPECT_TRUE(ini::waitForFile(file_, 5000));
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(IniStore, AFailedWriteIsRetriedThenTheFileIsReadAgain)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("capture.ini"))); // no file can be written there
+    ini::Store& store = ini::store(file_);
+    int status = -1;
+    store.setValue(QStringLiteral("Capture/Lost"), 1);
+    ini::submit(
+        file_, [](QSettings&) {}, [&](QSettings::Status s) { status = int(s); });
+    EXPECT_EQ(store.value(QStringLiteral("Capture/Lost")).toInt(), 1);
+    ASSERT_TRUE(ini::waitForFile(file_, 5000));
+    EXPECT_EQ(status, int(QSettings::AccessError));
+    EXPECT_FALSE(store.contains(QStringLiteral("Capture/Lost")));
+    const std::vector<Logged> lines = messages();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0].text.toStdString(), "Could not write capture.ini status 1");
+}
+
+TEST(IniLockFile, ContentIsReadAsNumberAndName)
+{
+    ini::LockReport report;
+    report.lockText = QStringLiteral("kept");
+    ini::readLockFile(" 77 \n", report);
+    EXPECT_EQ(report.lockNumber, 77);
+    EXPECT_EQ(report.lockText.toStdString(), "");
+    ini::readLockFile("abc", report);
+    EXPECT_EQ(report.lockNumber, 0);
+    ini::readLockFile("12\n 程序 \nmore", report);
+    EXPECT_EQ(report.lockNumber, 12);
+    EXPECT_EQ(report.lockText.toStdString(), "程序");
+    report.lockText = QStringLiteral("kept");
+    ini::readLockFile("5", report);
+    EXPECT_EQ(report.lockText.toStdString(), "kept");
+}
