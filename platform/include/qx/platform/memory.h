@@ -1,0 +1,55 @@
+#pragma once
+
+#include "qx/platform/errors.h"
+
+#include <cstdint>
+#include <vector>
+
+// Pages of this process: which are mapped and resident, and giving them back
+// or keeping them. Nothing here frees live data: pages given back are paged
+// out (or dropped when they are clean file pages) and come back on next use.
+namespace qx::platform {
+
+inline constexpr std::uint64_t pageSize = 4096;
+
+struct MemoryRange {
+    std::uint64_t start = 0;
+    std::uint64_t length = 0;
+};
+
+// The accessible mappings (not PROT_NONE) of this process that overlap
+// `range`, clipped to it.
+std::vector<MemoryRange> committedRanges(const MemoryRange& range);
+
+// The resident pages of every accessible mapping (the working set), as
+// ranges of whole pages in address order.
+std::vector<MemoryRange> residentRanges();
+
+// Asks for the pages to be read in ahead of use (MADV_WILLNEED).
+void prefetch(const std::vector<MemoryRange>& ranges);
+
+// Gives resident pages back (MADV_PAGEOUT); locked pages stay.
+ErrorCode pageOut(const MemoryRange& range);
+
+// mlock / munlock. Errors: notEnoughMemory (8) when the lock limit is
+// reached, privilegeNotHeld (1314) when locking is not allowed.
+ErrorCode lockRange(const MemoryRange& range);
+ErrorCode unlockRange(const MemoryRange& range);
+
+struct SystemMemory {
+    int load = -1; // percent of physical memory in use
+    std::uint64_t available = 0; // bytes
+    std::uint64_t total = 0; // bytes
+};
+// From /proc/meminfo; {-1, 0, 0} when it cannot be read.
+SystemMemory systemMemory();
+
+struct ProcessMemory {
+    std::uint64_t bytes = ~std::uint64_t(0);
+    bool privateBytes = true; // private resident bytes, else the whole resident size
+};
+// Private resident bytes from /proc/self/smaps_rollup, else the resident set
+// size; all bits set when neither can be read.
+ProcessMemory processMemory();
+
+} // namespace qx::platform
