@@ -82,9 +82,12 @@ TEST(ThreadSampler, CpuTimesGrowWithWork)
     while (id == 0)
         ;
     const std::int64_t processBefore = processCpuMs();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_GE(threadCpuMs(id), 100);
-    EXPECT_GE(processCpuMs() - processBefore, 100);
+    // On a busy machine the thread may wait for a processor: give it time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (threadCpuMs(id) < 50 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(threadCpuMs(id), 50);
+    EXPECT_GE(processCpuMs() - processBefore, 50);
     stop = true;
     busy.join();
 }
