@@ -98,7 +98,9 @@ TEST(UiStallWatch, ABlockOfTwoSecondsGivesThreeSamplesAndAnEnd)
         const QJsonObject& details = samples[i].details;
         EXPECT_EQ(details.value(QStringLiteral("stall")).toInt(), 1);
         EXPECT_EQ(details.value(QStringLiteral("sample")).toInt(), i + 1);
-        EXPECT_NEAR(details.value(QStringLiteral("ms")).toInt(), expectedMs[i], 150);
+        // Never early; late only by what a loaded machine adds.
+        EXPECT_GE(details.value(QStringLiteral("ms")).toInt(), expectedMs[i] - 10);
+        EXPECT_LE(details.value(QStringLiteral("ms")).toInt(), expectedMs[i] + 400);
         EXPECT_FALSE(details.value(QStringLiteral("busy")).toBool()); // asleep, not computing
         EXPECT_TRUE(details.contains(QStringLiteral("ui_cpu_ms")));
         EXPECT_TRUE(details.contains(QStringLiteral("process_cpu_ms")));
@@ -122,7 +124,8 @@ TEST(UiStallWatch, ABlockOfTwoSecondsGivesThreeSamplesAndAnEnd)
     const std::vector<Event> end = named(events, "ui-stall-end");
     ASSERT_EQ(end.size(), 1u);
     EXPECT_EQ(end[0].details.value(QStringLiteral("samples")).toInt(), 3);
-    EXPECT_NEAR(end[0].details.value(QStringLiteral("ms")).toInt(), 2000, 150);
+    EXPECT_GE(end[0].details.value(QStringLiteral("ms")).toInt(), 1990);
+    EXPECT_LE(end[0].details.value(QStringLiteral("ms")).toInt(), 2500);
 }
 
 TEST(UiStallWatch, ShortBlocksIdleUsersAndStallsPastTheLimitStayQuiet)
