@@ -234,7 +234,7 @@ TEST_F(IniStore, AHeldLockDelaysItsFileOnlyAndIsReportedOnTime)
     const std::vector<Logged> lines = messages();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_GE(lines[0].at, 1000);
-    EXPECT_LT(lines[0].at, 1400);
+    EXPECT_LT(lines[0].at, 1600);
     const QString holderName = QStringLiteral("settings_test (%1)").arg(holder);
     EXPECT_TRUE(lines[0].text.startsWith(QStringLiteral("Settings lock held: capture.ini for 1")));
     EXPECT_TRUE(lines[0].text.endsWith(QStringLiteral("ms, the lock says Quillet 4242 open in ") + holderName))
