@@ -23,25 +23,6 @@ bool oneOf(const QString& value, std::initializer_list<QStringView> allowed)
     return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
 }
 
-bool isModifierKey(int key)
-{
-    switch (key) {
-    case 0:
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_ScrollLock:
-    case Qt::Key_AltGr:
-    case Qt::Key_unknown:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The Qt key a Windows virtual key names, for keys of fixed position.
 std::optional<Qt::Key> qtKeyOfVirtualKey(unsigned vk)
 {
@@ -621,7 +602,7 @@ QVariantMap CaptureSettings::captureKeys() const
 QString CaptureSettings::setCaptureKey(const QString& id, int key, int modifiers, int scanCode)
 {
     const CaptureKeys::Entry* row = CaptureKeys::findRow(id);
-    if (!row || isModifierKey(key))
+    if (!row || key == 0 || key == Qt::Key_unknown || CaptureKeys::isModifierKey(key))
         return {};
     QKeyCombination combination(keyModifiers(modifiers, true), static_cast<Qt::Key>(key));
     if (row->scope == CaptureKeys::PinScope && !isFixedKey(key) && scanCode > 0) {
