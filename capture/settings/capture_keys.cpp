@@ -38,19 +38,13 @@ std::optional<QString> captureRule(QKeyCombination key)
     if (code >= 32 && code < Qt::Key_Escape && !ctrl && !alt)
         return tr(QT_TRANSLATE_NOOP("qx::capture::CaptureKeys",
             "截图时数字、符号和带 Shift 的字母另有用处，请用单个字母、带上 Ctrl 或 Alt，或用功能键"));
+    if (CaptureKeys::isModifierKey(code))
+        return tr(inUse);
     switch (code) {
     case Qt::Key_Left:
     case Qt::Key_Up:
     case Qt::Key_Right:
     case Qt::Key_Down:
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_ScrollLock:
-    case Qt::Key_AltGr:
     case Qt::Key_Escape:
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
@@ -191,6 +185,23 @@ CaptureKeys::Keys CaptureKeys::defaults()
     for (const Entry& entry : table())
         keys[static_cast<int>(entry.action)] = entry.defaultKey;
     return keys;
+}
+
+bool CaptureKeys::isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_AltGr:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QKeyCombination CaptureKeys::normalized(QKeyCombination key)

@@ -56,6 +56,8 @@ public:
     static QString label(const Entry& row);
     static Keys defaults();
 
+    // Shift, Control, Meta, Alt, the lock keys and AltGr: keys that only modify others.
+    static bool isModifierKey(int key);
     // Enter as Return, only Shift, Ctrl, Alt and Meta kept.
     static QKeyCombination normalized(QKeyCombination key);
     static bool isNone(QKeyCombination key) { return key == QKeyCombination() || key.toCombined() == 0; }

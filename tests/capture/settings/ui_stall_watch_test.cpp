@@ -124,7 +124,8 @@ TEST(UiStallWatch, ABlockOfTwoSecondsGivesThreeSamplesAndAnEnd)
     const std::vector<Event> end = named(events, "ui-stall-end");
     ASSERT_EQ(end.size(), 1u);
     EXPECT_EQ(end[0].details.value(QStringLiteral("samples")).toInt(), 3);
-    EXPECT_GE(end[0].details.value(QStringLiteral("ms")).toInt(), 1990);
+    // The ping may be posted up to one poll after the block began.
+    EXPECT_GE(end[0].details.value(QStringLiteral("ms")).toInt(), 1850);
     EXPECT_LE(end[0].details.value(QStringLiteral("ms")).toInt(), 2500);
 }
 
