@@ -127,25 +127,50 @@ quint32 MathFont::glyph(char32_t codePoint) const
     return glyphs.isEmpty() ? 0 : glyphs.front();
 }
 
-std::vector<GlyphVariant> MathFont::variants(quint32 glyph, bool vertical) const
+int MathFont::construction(quint32 glyph, bool vertical) const
 {
-    std::vector<GlyphVariant> out;
     const Reader r(m_math);
     const int v = r.u16(8);
     if (v == 0)
-        return out;
+        return 0;
     const int vertCoverage = r.u16(v + 2);
     const int horizCoverage = r.u16(v + 4);
     const int vertCount = r.u16(v + 6);
     const int index = coverageIndex(r, v + (vertical ? vertCoverage : horizCoverage), glyph);
     if (index < 0)
-        return out;
+        return 0;
     const int slot = vertical ? index : vertCount + index;
-    const int construction = v + r.u16(v + 10 + 2 * slot);
-    const int count = r.u16(construction + 2);
+    return v + r.u16(v + 10 + 2 * slot);
+}
+
+std::vector<GlyphVariant> MathFont::variants(quint32 glyph, bool vertical) const
+{
+    std::vector<GlyphVariant> out;
+    const int c = construction(glyph, vertical);
+    if (c == 0)
+        return out;
+    const Reader r(m_math);
+    const int count = r.u16(c + 2);
     for (int i = 0; i < count; ++i) {
-        const int at = construction + 4 + 4 * i;
+        const int at = c + 4 + 4 * i;
         out.push_back({quint32(r.u16(at)), r.u16(at + 2)});
+    }
+    return out;
+}
+
+GlyphAssembly MathFont::verticalAssembly(quint32 glyph) const
+{
+    GlyphAssembly out;
+    const int c = construction(glyph, true);
+    const Reader r(m_math);
+    if (c == 0 || r.u16(c) == 0)
+        return out;
+    const int a = c + r.u16(c);
+    out.minOverlap = r.u16(r.u16(8)); // minConnectorOverlap opens the variants table
+    const int count = r.u16(a + 4);
+    for (int i = 0; i < count; ++i) {
+        const int at = a + 6 + 10 * i;
+        out.parts.push_back({quint32(r.u16(at)), r.u16(at + 6), (r.u16(at + 8) & 1) != 0});
     }
     return out;
 }

@@ -52,6 +52,17 @@ struct GlyphVariant {
     int advance; // height for vertical, width for horizontal variants
 };
 
+// A glyph built from parts, for sizes beyond the largest variant; parts run bottom to top.
+struct GlyphAssembly {
+    struct Part {
+        quint32 glyph;
+        int fullAdvance;
+        bool extender;
+    };
+    std::vector<Part> parts;
+    int minOverlap = 0;
+};
+
 // The math font held in the library's resources, read once.
 class MathFont {
 public:
@@ -65,9 +76,13 @@ public:
     quint32 glyph(char32_t codePoint) const;
     // Larger forms of a glyph, smallest first (the glyph itself included when the table lists it).
     std::vector<GlyphVariant> variants(quint32 glyph, bool vertical) const;
+    // The parts of a vertical glyph, empty when the font has none.
+    GlyphAssembly verticalAssembly(quint32 glyph) const;
 
 private:
     MathFont() = default;
+    // The offset of a glyph's construction table in the MATH table, 0 when it has none.
+    int construction(quint32 glyph, bool vertical) const;
     bool load();
 
     QByteArray m_bytes;

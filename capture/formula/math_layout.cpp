@@ -328,8 +328,55 @@ private:
             if (advance >= size)
                 break;
         }
-        const double stretch = (advance > 0 && advance < size) ? size / advance : 1.0;
-        return glyphBox(chosen, scale, stretch);
+        if (advance > 0 && advance < size) {
+            const GlyphAssembly assembly = m_font.verticalAssembly(base);
+            if (!assembly.parts.empty())
+                return assembled(assembly, size, scale);
+            return glyphBox(chosen, scale, size / advance);
+        }
+        return glyphBox(chosen, scale);
+    }
+
+    // Parts stacked bottom to top, the extenders repeated until the whole reaches `size`.
+    LayoutBox assembled(const GlyphAssembly& assembly, double size, double scale)
+    {
+        double fixed = 0;
+        double extenders = 0;
+        int fixedCount = 0;
+        int extenderCount = 0;
+        for (const GlyphAssembly::Part& p : assembly.parts) {
+            if (p.extender) {
+                extenders += p.fullAdvance;
+                ++extenderCount;
+            } else {
+                fixed += p.fullAdvance;
+                ++fixedCount;
+            }
+        }
+        int repeats = 0;
+        auto total = [&](int r) {
+            const int pieces = fixedCount + r * extenderCount;
+            return (fixed + r * extenders - std::max(pieces - 1, 0) * assembly.minOverlap) * scale;
+        };
+        while (extenderCount > 0 && repeats < 256 && total(repeats) < size)
+            ++repeats;
+        LayoutBox out;
+        double bottom = 0;
+        double top = 0;
+        for (const GlyphAssembly::Part& p : assembly.parts) {
+            for (int i = 0; i < (p.extender ? repeats : 1); ++i) {
+                LayoutBox piece = glyphBox(p.glyph, scale);
+                const QRectF ink = m_font.raw().boundingRect(p.glyph);
+                const double y = bottom - ink.bottom() * scale;
+                place(out, piece, 0, y);
+                out.width = std::max(out.width, piece.width);
+                top = std::min(top, y + ink.top() * scale);
+                bottom -= (p.fullAdvance - assembly.minOverlap) * scale;
+            }
+        }
+        out.height = -top;
+        out.depth = 0;
+        return out;
     }
 
     LayoutBox wideGlyph(char32_t c, double width, double scale)

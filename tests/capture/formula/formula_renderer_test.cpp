@@ -131,8 +131,10 @@ QImage samplePage()
         u"\\mathbf{A} \\mathbb{R} \\mathcal{C} \\mathfrak{g} \\boldsymbol{\\alpha}",
         u"\\operatorname*{arg\\,max}_{x} f(x) - \\binom{n}{k} \\pmod{p}",
         u"f'(x) \\not= g''(y) \\cdots \\infty \\partial \\nabla e^{i\\pi}",
+        u"\\left( \\begin{matrix} 1 \\\\ 2 \\\\ 3 \\\\ 4 \\\\ 5 \\\\ 6 \\end{matrix} \\right\\} "
+        u"\\sqrt{\\frac{\\frac{a}{b}}{\\frac{c}{\\frac{d}{e}}}}",
     };
-    QImage page(480, 720, QImage::Format_RGB32);
+    QImage page(480, 880, QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter painter(&page);
     double y = 8;
@@ -142,6 +144,16 @@ QImage samplePage()
         y += r.size().height() + 10;
     }
     return page;
+}
+
+TEST(FormulaRenderer, BuildsDelimitersTallerThanTheFontsLargestForm)
+{
+    // Six rows need a parenthesis taller than any ready-made size: it is assembled from parts.
+    const QString rows = QStringLiteral("\\begin{matrix} 1 \\\\ 2 \\\\ 3 \\\\ 4 \\\\ 5 \\\\ 6 \\end{matrix}");
+    const QRect table = inkBounds(picture(rows));
+    const QRect fenced = inkBounds(picture(u"\\left(" + rows + u"\\right."));
+    EXPECT_GE(fenced.height(), table.height());
+    EXPECT_LT(fenced.width(), table.width() + table.height() / 2) << "a stretched parenthesis grows wide";
 }
 
 TEST(FormulaRenderer, DrawsTheSamplePageAsTheReference)
