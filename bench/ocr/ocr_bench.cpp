@@ -15,7 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,17 +54,12 @@ Screenshot screenshot(QSize size)
     painter.setFont(font);
     painter.setPen(QColor(30, 30, 30));
     QStringList drawn;
-    // Two columns of text lines, like a document beside a chat; read row by row.
+    // One column of text lines, so every reader sees the same reading order.
     const int step = pixels * 2;
     for (int y = step, i = 0; y + step < size.height(); y += step, ++i) {
-        QStringList row;
-        for (int column = 0; column < 2; ++column) {
-            const QString line = sentences[(i + column) % sentences.size()];
-            painter.drawText(QRect(size.width() / 2 * column + pixels, y, size.width() / 2 - 2 * pixels, step),
-                Qt::AlignLeft | Qt::AlignVCenter, line);
-            row.append(line);
-        }
-        drawn.append(row.join(' '));
+        const QString line = sentences[i % sentences.size()] + " " + sentences[(i + 1) % sentences.size()];
+        painter.drawText(QRect(pixels, y, size.width() - 2 * pixels, step), Qt::AlignLeft | Qt::AlignVCenter, line);
+        drawn.append(line);
     }
     return {picture, drawn.join('\n')};
 }
@@ -194,10 +188,18 @@ void tesseractRead(benchmark::State& state)
             state.SkipWithError("tesseract did not start");
             return;
         }
+        // The child's own peak, read while it runs (its rusage starts from ours).
         int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        peakKb = std::max(peakKb, usage.ru_maxrss);
+        const std::string statusFile = "/proc/" + std::to_string(pid) + "/status";
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            std::ifstream file(statusFile);
+            std::string line;
+            while (std::getline(file, line)) {
+                if (line.rfind("VmHWM:", 0) == 0)
+                    peakKb = std::max(peakKb, std::stol(line.substr(6)));
+            }
+            usleep(20000);
+        }
     }
     std::ifstream text(out.toStdString() + ".txt");
     std::stringstream buffer;
