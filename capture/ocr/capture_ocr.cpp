@@ -108,20 +108,24 @@ void CaptureOcr::readFinished(int ticket, const QString& text, const ocr::Table&
     emit changed();
 }
 
+QString CaptureOcr::queueQuick(int ticket, const QImage& picture, double scale, bool table)
+{
+    if (picture.isNull())
+        return tr("没有图片可以识别。");
+    if (!recognitionAvailable())
+        return tr("增强文字识别尚未安装。");
+    worker_->queueQuick({ticket, picture, upscaleFor(picture.size(), scale, targetWidth), table});
+    return QString();
+}
+
 void CaptureOcr::readTableQuick(const QImage& picture, double scale, TableCallback callback)
 {
-    const int ticket = ++quickTicket_;
     textCallback_ = nullptr;
     tableCallback_ = std::move(callback);
-    QString error;
-    if (picture.isNull())
-        error = tr("没有图片可以识别。");
-    else if (!recognitionAvailable())
-        error = tr("增强文字识别尚未安装。");
-    if (error.isEmpty()) {
-        worker_->queueQuick({ticket, picture, upscaleFor(picture.size(), scale, targetWidth), true});
+    const int ticket = ++quickTicket_;
+    const QString error = queueQuick(ticket, picture, scale, true);
+    if (error.isEmpty())
         return;
-    }
     TableResult failed;
     failed.error = error;
     QMetaObject::invokeMethod(
@@ -130,18 +134,12 @@ void CaptureOcr::readTableQuick(const QImage& picture, double scale, TableCallba
 
 void CaptureOcr::readTextQuick(const QImage& picture, double scale, TextCallback callback)
 {
-    const int ticket = ++quickTicket_;
     tableCallback_ = nullptr;
     textCallback_ = std::move(callback);
-    QString error;
-    if (picture.isNull())
-        error = tr("没有图片可以识别。");
-    else if (!recognitionAvailable())
-        error = tr("增强文字识别尚未安装。");
-    if (error.isEmpty()) {
-        worker_->queueQuick({ticket, picture, upscaleFor(picture.size(), scale, targetWidth), false});
+    const int ticket = ++quickTicket_;
+    const QString error = queueQuick(ticket, picture, scale, false);
+    if (error.isEmpty())
         return;
-    }
     QMetaObject::invokeMethod(
         this, [this, ticket, error] { textReadFinished(ticket, QString(), error); }, Qt::QueuedConnection);
 }

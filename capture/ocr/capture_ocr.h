@@ -108,6 +108,8 @@ private:
     void regionScanFinished(int ticket, const RedactScan& scan);
     void pinScanFinished(int id, const QList<RedactLine>& lines, const QString& error);
     void setShownPicture(const QImage& picture);
+    // Queues a quick read; the error text when it cannot run.
+    QString queueQuick(int ticket, const QImage& picture, double scale, bool table);
 
     std::unique_ptr<OcrWorker> worker_;
 

@@ -3,6 +3,8 @@
 #include "capture/ocr/engine.h"
 #include "capture/ocr/right_to_left.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -85,6 +87,17 @@ QImage fitPicture(const QImage& picture, int width, int height)
         return picture.convertToFormat(QImage::Format_RGB888);
     return picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_RGB888);
+}
+
+QImage onWhite(const QImage& picture)
+{
+    if (picture.format() == QImage::Format_RGB888)
+        return picture;
+    QImage rgb(picture.size(), QImage::Format_RGB888);
+    rgb.fill(Qt::white);
+    QPainter painter(&rgb);
+    painter.drawImage(0, 0, picture);
+    return rgb;
 }
 
 void fillLineTensor(const QImage& picture, float* slot, int rowLength)

@@ -37,6 +37,9 @@ std::vector<LineCut> splitWideLine(const QImage& picture, int widest);
 
 // The picture as 24-bit RGB of exactly width × height (smooth scaling, aspect ignored).
 QImage fitPicture(const QImage& picture, int width, int height);
+// The picture as 24-bit RGB; any other format is drawn over white first, so
+// transparent parts read as white.
+QImage onWhite(const QImage& picture);
 // Writes a 24-bit RGB picture into the three planes of a tensor slot (blue,
 // green, red; byte / 127.5 − 1); columns right of the picture are untouched.
 void fillLineTensor(const QImage& picture, float* slot, int rowLength);

@@ -1,13 +1,13 @@
 #include "capture/ocr/read_front_ends.h"
 
 #include "capture/ocr/column_layout.h"
+#include "capture/ocr/line_reading.h"
 #include "capture/ocr/reading_order.h"
 #include "capture/ocr/ruled_grid.h"
 #include "capture/ocr/table_cells.h"
 #include "capture/ocr/table_structure.h"
 
 #include <QDebug>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -20,17 +20,6 @@ namespace {
 constexpr double mostTablePixels = 4e7;
 constexpr int leastTableLines = 4;
 constexpr double leastModelSureness = 0.98;
-
-QImage asRgb(const QImage& picture)
-{
-    if (picture.format() == QImage::Format_RGB888)
-        return picture;
-    QImage rgb(picture.size(), QImage::Format_RGB888);
-    rgb.fill(Qt::white);
-    QPainter painter(&rgb);
-    painter.drawImage(0, 0, picture);
-    return rgb;
-}
 
 double medianLineHeight(const QList<Line>& lines)
 {
@@ -93,7 +82,7 @@ bool readWithTables(Engine& engine, const QImage& picture, double scale, QString
         || double(picture.width()) * picture.height() * std::max(scale * scale, 1.0) > mostTablePixels)
         return true;
     try {
-        const QImage rgb = asRgb(picture);
+        const QImage rgb = onWhite(picture);
         if (!acceptTable(ruledGrid(rgb, medianLineHeight(lines)), lines, table)) {
             const Grid modelGrid = readTableStructure(engine, rgb);
             if (modelGrid.sure >= leastModelSureness)

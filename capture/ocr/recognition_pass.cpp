@@ -2,6 +2,7 @@
 
 #include "capture/ocr/engine.h"
 #include "capture/ocr/line_reading.h"
+#include "capture/ocr/union_find.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -40,17 +41,6 @@ Bounds boundsOf(const Box& box)
     return b;
 }
 
-QImage onWhite(const QImage& picture)
-{
-    if (picture.format() == QImage::Format_RGB888)
-        return picture;
-    QImage working(picture.size(), QImage::Format_RGB888);
-    working.fill(Qt::white);
-    QPainter painter(&working);
-    painter.drawImage(0, 0, picture);
-    return working;
-}
-
 } // namespace
 
 QList<Box> joinStripBoxes(const QList<StripBox>& boxes)
@@ -65,15 +55,8 @@ QList<Box> joinStripBoxes(const QList<StripBox>& boxes)
     std::vector<Bounds> bounds(n);
     for (int i = 0; i < n; ++i)
         bounds[i] = boundsOf(boxes[i].box);
-    std::vector<int> parent(n);
-    std::iota(parent.begin(), parent.end(), 0);
-    auto root = [&](int i) {
-        while (parent[i] != i) {
-            parent[i] = parent[parent[i]];
-            i = parent[i];
-        }
-        return i;
-    };
+    UnionFind groups(n);
+    auto root = [&](int i) { return groups.root(i); };
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int a, int b) { return bounds[a].left < bounds[b].left; });
@@ -85,20 +68,20 @@ QList<Box> joinStripBoxes(const QList<StripBox>& boxes)
                 continue;
             const double overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
             if (overlap >= 0.5 * std::min(a.bottom - a.top, b.bottom - b.top))
-                parent[root(order[j])] = root(order[i]);
+                groups.join(order[i], order[j]);
         }
     }
-    std::vector<Bounds> groups(n);
+    std::vector<Bounds> unions(n);
     std::vector<int> members(n, 0);
     for (int i = 0; i < n; ++i) {
         const int r = root(i);
         if (members[r]++ == 0) {
-            groups[r] = bounds[i];
+            unions[r] = bounds[i];
         } else {
-            groups[r].left = std::min(groups[r].left, bounds[i].left);
-            groups[r].top = std::min(groups[r].top, bounds[i].top);
-            groups[r].right = std::max(groups[r].right, bounds[i].right);
-            groups[r].bottom = std::max(groups[r].bottom, bounds[i].bottom);
+            unions[r].left = std::min(unions[r].left, bounds[i].left);
+            unions[r].top = std::min(unions[r].top, bounds[i].top);
+            unions[r].right = std::max(unions[r].right, bounds[i].right);
+            unions[r].bottom = std::max(unions[r].bottom, bounds[i].bottom);
         }
     }
     for (int i = 0; i < n; ++i) {
@@ -107,7 +90,7 @@ QList<Box> joinStripBoxes(const QList<StripBox>& boxes)
         if (members[i] == 1) {
             out.append(boxes[i].box);
         } else {
-            const Bounds& g = groups[i];
+            const Bounds& g = unions[i];
             out.append(Box{QPointF(g.left, g.top), QPointF(g.right, g.top), QPointF(g.right, g.bottom),
                 QPointF(g.left, g.bottom)});
         }

@@ -1,5 +1,7 @@
 #include "capture/ocr/ruled_grid.h"
 
+#include "capture/ocr/union_find.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -193,16 +195,9 @@ Grid ruledGrid(const QImage& picture, double x)
     if (rows < 2 || columns < 2 || rows * columns > mostCells)
         return {};
 
-    std::vector<int> parent(size_t(rows) * columns);
-    std::iota(parent.begin(), parent.end(), 0);
-    auto root = [&](int i) {
-        while (parent[i] != i) {
-            parent[i] = parent[parent[i]];
-            i = parent[i];
-        }
-        return i;
-    };
-    auto join = [&](int a, int b) { parent[root(b)] = root(a); };
+    UnionFind cells(rows * columns);
+    auto root = [&](int i) { return cells.root(i); };
+    auto join = [&](int a, int b) { cells.join(a, b); };
     for (int r = 0; r < rows; ++r) {
         const double top = across[r].position;
         const double bottom = across[r + 1].position;
@@ -219,7 +214,7 @@ Grid ruledGrid(const QImage& picture, double x)
     struct Group {
         int top = 0, left = 0, bottom = -1, right = -1, count = 0;
     };
-    std::vector<Group> groups(parent.size());
+    std::vector<Group> groups(size_t(rows) * columns);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             Group& g = groups[root(r * columns + c)];

@@ -73,6 +73,46 @@ stand_in_reader(os.path.join(models, "reader_abc.onnx"), {"character": "a\nb\nc\
 stand_in_reader(os.path.join(models, "reader_mismatch.onnx"), {"character": "a\nb\nc\nd\n"})
 stand_in_reader(os.path.join(models, "reader_plain.onnx"), {})
 
+
+# Table-structure stand-ins: whatever the picture, they emit one fixed token
+# sequence (the structure output, 0.99 for the token of each step) and one box
+# a step. Words: "", <tr>, </tr>, <td, colspan="2", >, </td>, <td></td>, "".
+TABLE_WORDS = "<tr>\n</tr>\n<td>\n<td\n colspan=\"2\"\n>\n</td>\n"
+END = 8
+STEPS = [END, 1, 3, 4, 5, 6, 7, 2, 1, 7, 7, 7, 2, END, END, END]
+BOXES = {2: (0.0, 0.0, 0.5, 0.1), 6: (0.5, 0.0, 0.75, 0.1), 9: (0.0, 0.1, 0.25, 0.2), 10: (0.25, 0.1, 0.5, 0.2),
+         11: (0.5, 0.1, 0.75, 0.2)}
+
+
+def table_model(path, steps, words=9, corners=4, location_steps=None, metadata=None):
+    structure = np.zeros((1, len(steps), words), np.float32)
+    for t, token in enumerate(steps):
+        structure[0, t, token] = 0.99
+    location = np.zeros((1, location_steps or len(steps), corners), np.float32)
+    for t, (x1, y1, x2, y2) in BOXES.items():
+        if t < location.shape[1] and corners >= 4:
+            location[0, t, :4] = (x1, y1, x2, y2)
+    nodes = [
+        helper.make_node("ReduceMean", ["x"], ["m"], keepdims=0),
+        helper.make_node("Mul", ["m", "zero"], ["z"]),
+        helper.make_node("Add", ["structure", "z"], ["s"]),
+        helper.make_node("Add", ["location", "z"], ["l"]),
+    ]
+    initializers = [numpy_helper.from_array(np.zeros((), np.float32), "zero"),
+                    numpy_helper.from_array(structure, "structure"), numpy_helper.from_array(location, "location")]
+    graph = helper.make_graph(nodes, "table",
+        [helper.make_tensor_value_info("x", TensorProto.FLOAT, [1, 3, 488, 488])],
+        [helper.make_tensor_value_info("s", TensorProto.FLOAT, list(structure.shape)),
+         helper.make_tensor_value_info("l", TensorProto.FLOAT, list(location.shape))], initializers)
+    save(graph, path, {"character": TABLE_WORDS} if metadata is None else metadata)
+
+
+table_model(os.path.join(models, "table.onnx"), STEPS)
+table_model(os.path.join(models, "table_endless.onnx"), [END] + [7] * 15)
+table_model(os.path.join(models, "table_steps_differ.onnx"), STEPS, location_steps=len(STEPS) + 1)
+table_model(os.path.join(models, "table_corners_differ.onnx"), STEPS, corners=5)
+table_model(os.path.join(models, "table_no_words.onnx"), STEPS, metadata={})
+
 for root, dirs, files in os.walk(out):
     os.chmod(root, 0o755)
     for name in files:

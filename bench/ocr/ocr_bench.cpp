@@ -1,0 +1,225 @@
+// Reading screenshots of text: cold (engine loaded inside the timing) and
+// warm reads at 1920 × 1080 and 3840 × 2160, against Debian's tesseract
+// (chi_sim+eng) on the same pictures. Counters: the character error rate
+// against the drawn text (white space ignored) and the peak resident memory.
+#include "capture/ocr/components.h"
+#include "capture/ocr/engine.h"
+#include "capture/ocr/reading_order.h"
+#include "capture/ocr/recognition_pass.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace qx::capture::ocr;
+
+const QStringList sentences{
+    "The quick brown fox jumps over the lazy dog 2026",
+    "屏幕上的文字可以在本机识别，不需要联网。",
+    "Invoice number 4711 total amount 1234.56 EUR",
+    "截图以后可以复制文字、翻译或者搜索。",
+    "Settings saved to the data folder at 21:45",
+    "识别结果按照阅读顺序排列，表格保持原样。",
+};
+
+struct Screenshot {
+    QImage picture;
+    QString text; // the drawn lines, one a line
+};
+
+Screenshot screenshot(QSize size)
+{
+    const int pixels = size.height() / 45; // 24 px at 1080 rows, 48 px at 2160
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    QFont font("Noto Sans CJK SC");
+    font.setPixelSize(pixels);
+    painter.setFont(font);
+    painter.setPen(QColor(30, 30, 30));
+    QStringList drawn;
+    // One column of text lines, so every reader sees the same reading order.
+    const int step = pixels * 2;
+    for (int y = step, i = 0; y + step < size.height(); y += step, ++i) {
+        const QString line = sentences[i % sentences.size()] + " " + sentences[(i + 1) % sentences.size()];
+        painter.drawText(QRect(pixels, y, size.width() - 2 * pixels, step), Qt::AlignLeft | Qt::AlignVCenter, line);
+        drawn.append(line);
+    }
+    return {picture, drawn.join('\n')};
+}
+
+const Screenshot& shot(int height)
+{
+    static const Screenshot full = screenshot(QSize(1920, 1080));
+    static const Screenshot ultra = screenshot(QSize(3840, 2160));
+    return height == 1080 ? full : ultra;
+}
+
+// Levenshtein distance over the characters without white space, per reference character.
+double errorRate(const QString& reference, const QString& read)
+{
+    auto strip = [](const QString& s) {
+        QString out;
+        for (QChar c : s)
+            if (!c.isSpace())
+                out += c;
+        return out;
+    };
+    const QString a = strip(reference);
+    const QString b = strip(read);
+    std::vector<int> row(b.size() + 1);
+    for (int j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (int i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = i;
+        for (int j = 1; j <= b.size(); ++j) {
+            const int above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return a.isEmpty() ? 0.0 : double(row[b.size()]) / a.size();
+}
+
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+QString components()
+{
+    return QStringLiteral(QX_OCR_FIXTURE "/components/") + runtimeComponentId;
+}
+
+QString readWithEngine(Engine& engine, const QImage& picture)
+{
+    QList<Line> lines;
+    QString error;
+    if (!readPicture(engine, picture, lines, false, &error))
+        return QString();
+    return lineTexts(lines).join('\n');
+}
+
+void coldRead(benchmark::State& state)
+{
+    const Screenshot& s = shot(int(state.range(0)));
+    QString read;
+    resetPeak();
+    for (auto _ : state) {
+        QString error;
+        std::unique_ptr<Engine> engine = loadEngine(components(), 4, &error);
+        if (!engine) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        read = readWithEngine(*engine, s.picture);
+    }
+    state.counters["cer"] = errorRate(s.text, read);
+    state.counters["peak_mb"] = peakMegabytes();
+}
+
+void warmRead(benchmark::State& state)
+{
+    const Screenshot& s = shot(int(state.range(0)));
+    QString error;
+    std::unique_ptr<Engine> engine = loadEngine(components(), 4, &error);
+    if (!engine) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    QString read = readWithEngine(*engine, s.picture);
+    resetPeak();
+    for (auto _ : state)
+        read = readWithEngine(*engine, s.picture);
+    state.counters["cer"] = errorRate(s.text, read);
+    state.counters["peak_mb"] = peakMegabytes();
+}
+
+// tesseract IMAGE stdout -l chi_sim+eng, its output and its peak memory.
+void tesseractRead(benchmark::State& state)
+{
+    const Screenshot& s = shot(int(state.range(0)));
+    QTemporaryDir folder;
+    const QString png = folder.path() + "/shot.png";
+    const QString out = folder.path() + "/out";
+    s.picture.save(png);
+    const std::string program = "/usr/bin/tesseract";
+    if (access(program.c_str(), X_OK) != 0) {
+        state.SkipWithError("tesseract is not installed");
+        return;
+    }
+    long peakKb = 0;
+    for (auto _ : state) {
+        std::vector<std::string> args{program, png.toStdString(), out.toStdString(), "-l", "chi_sim+eng"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("tesseract did not start");
+            return;
+        }
+        // The child's own peak, read while it runs (its rusage starts from ours).
+        int status = 0;
+        const std::string statusFile = "/proc/" + std::to_string(pid) + "/status";
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            std::ifstream file(statusFile);
+            std::string line;
+            while (std::getline(file, line)) {
+                if (line.rfind("VmHWM:", 0) == 0)
+                    peakKb = std::max(peakKb, std::stol(line.substr(6)));
+            }
+            usleep(20000);
+        }
+    }
+    std::ifstream text(out.toStdString() + ".txt");
+    std::stringstream buffer;
+    buffer << text.rdbuf();
+    state.counters["cer"] = errorRate(s.text, QString::fromStdString(buffer.str()));
+    state.counters["peak_mb"] = peakKb / 1024.0;
+}
+
+BENCHMARK(coldRead)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(warmRead)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(tesseractRead)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
