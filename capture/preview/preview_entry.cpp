@@ -1,0 +1,163 @@
+#include "capture/preview/preview_entry.h"
+
+#include "capture/preview/preview_harness.h"
+#include "capture/shell/ui_font.h"
+#include "qx/platform/startup.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtGui/QGuiApplication>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace qx::captureplugin::preview {
+
+namespace {
+
+using Check = int (*)(const QStringList&);
+
+struct Mode {
+    const char* flag;
+    Check check; // null while the check is not built
+};
+
+// In priority order; later issues fill in their checks.
+constexpr Mode modes[] = {
+    {"--preview-formula", nullptr},
+    {"--preview-presenter", nullptr},
+    {"--preview-capture-settings", nullptr},
+    {"--preview-ocr", nullptr},
+    {"--preview-long-capture", nullptr},
+    {"--preview-recording", nullptr},
+    {"--preview-capture-tools", nullptr},
+};
+
+constexpr char usage[]
+    = "usage: QuilletCapture --preview-capture-tools <folder> [--toolbar-drag] [--scale 1.5] [--dark] [--renderer "
+      "d3d11]\n"
+      "       QuilletCapture --preview-recording <folder> --renderer d3d11 --auto [--gif] [--clicks] [--start-by-key]\n"
+      "       QuilletCapture --preview-long-capture <folder> --renderer d3d11 [--auto | --preview-over]\n"
+      "       QuilletCapture --preview-presenter <folder> [--laser] [--scale 2] [--renderer d3d11]\n"
+      "       QuilletCapture --preview-formula <folder> [--components <dir>] [--english] [--dark] [--scale 1.5]\n"
+      "       (with --app-dir <Quillet's folder>, or QX_APP_DIR)\n";
+
+QString valueAfter(const QStringList& arguments, const QString& option)
+{
+    const qsizetype at = arguments.indexOf(option);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+}
+
+const Mode& modeOf(const QStringList& arguments)
+{
+    for (const Mode& mode : modes)
+        if (arguments.contains(QLatin1String(mode.flag)))
+            return mode;
+    return modes[std::size(modes) - 1];
+}
+
+// The process's own arguments, without the program name.
+QStringList commandLine()
+{
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    QStringList arguments;
+    std::string argument;
+    while (std::getline(in, argument, '\0'))
+        arguments << QString::fromLocal8Bit(argument);
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    return arguments;
+}
+
+} // namespace
+
+bool hasPreviewFlag(const QStringList& arguments)
+{
+    for (const Mode& mode : modes)
+        if (arguments.contains(QLatin1String(mode.flag)))
+            return true;
+    return false;
+}
+
+QString chosenMode(const QStringList& arguments)
+{
+    return QLatin1String(modeOf(arguments).flag);
+}
+
+QString outputFolder(const QStringList& arguments)
+{
+    return valueAfter(arguments, chosenMode(arguments));
+}
+
+void prepare(const QStringList& arguments)
+{
+    const QString folder = outputFolder(arguments);
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(QStringLiteral("preview.log"));
+        QFile::remove(path);
+        setLogPath(path);
+    }
+    log(QStringLiteral("preparing"));
+    const bool realScaling = arguments.contains(QLatin1String("--span"))
+        || arguments.contains(QLatin1String("--overlay-memory")) || arguments.contains(QLatin1String("--line"))
+        || arguments.contains(QLatin1String("--task-view")) || arguments.contains(QLatin1String("--start-search"))
+        || (arguments.contains(QLatin1String("--overlay-pixels")) && !arguments.contains(QLatin1String("--scale")));
+    if (!realScaling) {
+        const QString scale = valueAfter(arguments, QStringLiteral("--scale"));
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        qputenv("QT_SCALE_FACTOR", scale.isEmpty() ? QByteArray("1") : scale.toLatin1());
+    }
+    // The hardware renderer here is OpenGL.
+    if (valueAfter(arguments, QStringLiteral("--renderer")) == QLatin1String("d3d11")) {
+        qputenv("QSG_RHI_BACKEND", "opengl");
+        qunsetenv("QT_QUICK_BACKEND");
+    } else {
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+int run(const QStringList& arguments)
+{
+    if (outputFolder(arguments).isEmpty()) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    installMessageHandler();
+    const Mode& mode = modeOf(arguments);
+    if (!mode.check)
+        return 2;
+    const int result = mode.check(arguments);
+    return QLatin1String(mode.flag) == QLatin1String("--preview-long-capture") ? withWarnings(result) : result;
+}
+
+int runPreviewEntry(const QString& hostFolder)
+{
+    platform::raiseOpenFileLimit(8192);
+    const QStringList arguments = commandLine();
+    if (!hasPreviewFlag(arguments))
+        return 2;
+    prepare(arguments);
+    if (!qputenv("QML_IMPORT_PATH", (hostFolder + QStringLiteral("/qml")).toLocal8Bit()))
+        return 3;
+    QCoreApplication::addLibraryPath(hostFolder);
+    if (!qEnvironmentVariableIsSet("QT_D3D_MAX_FRAME_LATENCY"))
+        qputenv("QT_D3D_MAX_FRAME_LATENCY", "0");
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillet"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillet"));
+    int argc = 1;
+    char name[] = "QuilletCapture";
+    char* argv[] = {name, nullptr};
+    auto application = std::make_unique<QGuiApplication>(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
+    logLine(QStringLiteral("loading the font"));
+    loadUiFont(hostFolder);
+    const int result = run(arguments);
+    application.reset();
+    return result;
+}
+
+} // namespace qx::captureplugin::preview

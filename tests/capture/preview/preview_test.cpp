@@ -1,0 +1,75 @@
+#include "capture/preview/preview_entry.h"
+#include "capture/preview/preview_harness.h"
+
+#include "tests/host/stand_in_host.h"
+#include "tests/host/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace qx::captureplugin::preview;
+using namespace qx::testhost;
+
+TEST(PreviewEntry, ChoosesTheModeByPriorityAndTheFolderAfterIt)
+{
+    struct Case {
+        QStringList arguments;
+        bool flag;
+        QString mode, folder;
+    } cases[] = {
+        {{"--preview-ocr", "/a", "--preview-formula", "/b"}, true, "--preview-formula", "/b"},
+        {{"--preview-capture-tools"}, true, "--preview-capture-tools", ""},
+        {{"--Preview-ocr", "/a"}, false, "--preview-capture-tools", ""},
+        {{"--preview-over", "/a"}, false, "--preview-capture-tools", ""},
+        {{"--preview-recording", "/r", "--auto"}, true, "--preview-recording", "/r"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hasPreviewFlag(c.arguments), c.flag) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(chosenMode(c.arguments), c.mode) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(outputFolder(c.arguments), c.folder) << c.arguments.join(' ').toStdString();
+    }
+}
+
+TEST(PreviewHarness, ExitCodesNeverWrapAndCapTheWarnings)
+{
+    bool passed = true;
+    report(passed, true, "fine");
+    EXPECT_TRUE(passed);
+    report(passed, false, "broken");
+    report(passed, true, "fine again");
+    EXPECT_FALSE(passed);
+    EXPECT_EQ(finish(nullptr, false), 4);
+    for (int i = 0; i < 250; ++i)
+        messageHandler(QtWarningMsg, QMessageLogContext(), "w");
+    messageHandler(QtInfoMsg, QMessageLogContext(), "not counted");
+    EXPECT_EQ(warningCount(), 250);
+    EXPECT_EQ(finish(nullptr, true), 100);
+    EXPECT_EQ(finish(nullptr, false), 4);
+    EXPECT_EQ(withWarnings(4), 104);
+}
+
+TEST(PreviewRun, ThroughTheLauncher)
+{
+    HostFolder host;
+    TempFolder out;
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        bool usage;
+    } cases[] = {
+        {{"--preview-capture-tools"}, 2, true},
+        {{"--preview-over", out.path()}, 2, false},
+        {{"--preview-formula", out / "formula"}, 2, false},
+    };
+    for (const auto& c : cases) {
+        PluginProcess process(StandInHost::launcher("QuilletCapture", host.path(), c.arguments));
+        process.closeInput();
+        EXPECT_EQ(process.waitExit(), c.code);
+        EXPECT_FALSE(process.nextLine(1s));
+        EXPECT_EQ(
+            process.log().find("usage: QuilletCapture --preview-capture-tools <folder>") != std::string::npos, c.usage)
+            << process.log();
+    }
+    EXPECT_EQ(readFile(out / "formula/preview.log"), "preparing\nloading the font\n");
+}
