@@ -1,14 +1,14 @@
-// QuilletKill as the host runs it: a plug-in process on piped standard handles.
+// QuilletKill as the host runs it, under the stand-in host: a plug-in process
+// on piped standard handles.
 
 #include "cli/json/value.h"
 #include "qx/platform/process.h"
 #include "qx/platform/spawn.h"
+#include "tests/host/stand_in_host.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -20,55 +20,13 @@ namespace {
 class KillPlugin {
 public:
     KillPlugin()
+        : host_(options())
     {
-        int in[2], out[2];
-        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-        platform::SpawnRequest request(std::string(std::getenv("QUILLET_BIN_DIR")) + "/QuilletKill");
-        request.descriptors = {{0, in[0]}, {1, out[1]}, {2, 2}};
-        process_ = platform::spawn(request);
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-        EXPECT_TRUE(process_.isOpen());
-    }
-    ~KillPlugin()
-    {
-        if (input_ >= 0)
-            ::close(input_);
-        ::close(output_);
-        if (!process_.wait(5000))
-            process_.terminate();
-        process_.wait(5000);
-        process_.exitCode();
     }
 
-    void send(const std::string& line)
-    {
-        std::string text = line + "\n";
-        ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-
+    void send(const std::string& line) { ASSERT_TRUE(host_.process().sendLine(line)); }
     // The next line the plug-in writes, empty when none comes within 10 s.
-    std::string readLine(int timeoutMs = 10000)
-    {
-        for (;;) {
-            if (auto at = buffer_.find('\n'); at != std::string::npos) {
-                std::string line = buffer_.substr(0, at);
-                buffer_.erase(0, at + 1);
-                return line;
-            }
-            pollfd entry{output_, POLLIN, 0};
-            if (::poll(&entry, 1, timeoutMs) <= 0)
-                return {};
-            char block[65536];
-            ssize_t n = ::read(output_, block, sizeof block);
-            if (n <= 0)
-                return {};
-            buffer_.append(block, static_cast<size_t>(n));
-        }
-    }
+    std::string readLine() { return host_.process().nextLine().value_or(""); }
 
     std::string ask(const std::string& line)
     {
@@ -83,18 +41,19 @@ public:
         return parsed ? parsed->get("result") : Value();
     }
 
-    void closeInput()
-    {
-        ::close(input_);
-        input_ = -1;
-    }
-    platform::Process& process() { return process_; }
+    void closeInput() { host_.process().closeInput(); }
+    std::optional<int> waitExit() { return host_.process().waitExit(); }
+    platform::ProcessId id() { return static_cast<platform::ProcessId>(host_.process().pid()); }
 
 private:
-    platform::Process process_;
-    int input_ = -1;
-    int output_ = -1;
-    std::string buffer_;
+    static qx::testhost::PluginProcess::Options options()
+    {
+        qx::testhost::PluginProcess::Options options;
+        options.program = std::string(std::getenv("QUILLET_BIN_DIR")) + "/QuilletKill";
+        return options;
+    }
+
+    qx::testhost::StandInHost host_;
 };
 
 std::string initialize(const char* locale, const char* settings = "{}")
@@ -150,16 +109,14 @@ TEST(KillPlugin, SpeaksThePluginProtocol)
     EXPECT_EQ(plugin.ask(R"({"jsonrpc":"2.0","id":7,"method":"action","params":{"item":{"id":"none"}}})"),
         R"({"id":7,"jsonrpc":"2.0","result":{"effects":[{"type":"keep"}]}})");
     EXPECT_EQ(plugin.ask(R"({"jsonrpc":"2.0","id":8,"method":"shutdown"})"), R"({"id":8,"jsonrpc":"2.0","result":{}})");
-    EXPECT_TRUE(plugin.process().wait(5000));
-    EXPECT_EQ(plugin.process().exitCode(), 0u);
+    EXPECT_EQ(plugin.waitExit(), 0);
 }
 
 TEST(KillPlugin, EndOfInputEndsThePlugin)
 {
     KillPlugin plugin;
     plugin.closeInput();
-    EXPECT_TRUE(plugin.process().wait(5000));
-    EXPECT_EQ(plugin.process().exitCode(), 0u);
+    EXPECT_EQ(plugin.waitExit(), 0);
 }
 
 TEST(KillPlugin, PlaceholderRowsInBothLanguages)
@@ -185,7 +142,7 @@ TEST(KillPlugin, PlaceholderRowsInBothLanguages)
     // Its own process id is never listed.
     KillPlugin plugin;
     plugin.ask(initialize("en"));
-    Value rows = plugin.result(query(std::to_string(plugin.process().id())));
+    Value rows = plugin.result(query(std::to_string(plugin.id())));
     EXPECT_EQ(rows.get("items").asArray().at(0).get("id").asString(), "none");
 }
 
