@@ -21,7 +21,8 @@ public:
         if (offset >= size_)
             return 0;
         std::uint64_t n = length < size_ - offset ? length : size_ - offset;
-        std::memcpy(buffer, data_ + offset, n);
+        if (n > 0)
+            std::memcpy(buffer, data_ + offset, n);
         return n;
     }
 

@@ -6,10 +6,11 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 out=${FUZZ_DIR:-$root/build/fuzz}
 seconds=${1:-60}
 mkdir -p "$out/corpus"
-sources=$(ls "$root"/extract/*.cpp | grep -v -e /main.cpp -e /thumbnail_service.cpp -e /shell_thumbnail.cpp -e /png_file.cpp)
+sources=$(ls "$root"/extract/*.cpp | grep -v -e /main.cpp -e /extract_main.cpp -e /thumbnail_service.cpp -e /shell_thumbnail.cpp -e /png_file.cpp)
 platform=$(ls "$root"/platform/linux/*.cpp)
 flags="-std=c++20 -O1 -g -I$root -I$root/platform/include"
-clang++ $flags -fsanitize=fuzzer,address,undefined -o "$out/extract_fuzz" \
+fuzz_flags="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"
+clang++ $flags $fuzz_flags -o "$out/extract_fuzz" \
   "$root/tests/extract/fuzz/extract_fuzz.cpp" $sources $platform -lz -ldl -lpthread
 clang++ $flags -o "$out/write_seeds" "$root/tests/extract/fuzz/write_seeds.cpp" \
   "$root/tests/extract/sample_documents.cpp" "$root/tests/extract/test_support.cpp" \
