@@ -2,8 +2,6 @@
 
 #include "capture/recording/recording_clock.h"
 
-#include <algorithm>
-
 namespace qx::capture::recording {
 
 void ClickStream::add(QPoint point, bool secondary, std::int64_t time)
@@ -12,30 +10,8 @@ void ClickStream::add(QPoint point, bool secondary, std::int64_t time)
         return;
     if (time == 0)
         time = clockNow();
-    std::lock_guard lock(mutex_);
-    if (time < startTime_)
-        return;
-    if (pending_.count == 16) {
-        std::move(pending_.clicks.begin() + 1, pending_.clicks.end(), pending_.clicks.begin());
-        --pending_.count;
-    }
     const QPoint local = point - region_.topLeft();
-    pending_.clicks[static_cast<std::size_t>(pending_.count++)] = {local.x(), local.y(), time, secondary};
-}
-
-void ClickStream::start(std::int64_t time)
-{
-    std::lock_guard lock(mutex_);
-    pending_.count = 0;
-    startTime_ = time;
-}
-
-ClickBatch ClickStream::snapshot()
-{
-    std::lock_guard lock(mutex_);
-    ClickBatch batch = pending_;
-    pending_.count = 0;
-    return batch;
+    recent_.add({local.x(), local.y(), time, secondary});
 }
 
 } // namespace qx::capture::recording

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "capture/recording/recent_events.h"
+
 #include <QPoint>
 #include <QRect>
 
-#include <array>
 #include <cstdint>
-#include <mutex>
 
 namespace qx::capture::recording {
 
@@ -16,10 +16,7 @@ struct Click {
     bool secondary = false;
 };
 
-struct ClickBatch {
-    std::array<Click, 16> clicks{};
-    std::int64_t count = 0;
-};
+using ClickBatch = RecentEvents<Click, 16>::Batch;
 
 // The recent clicks inside a recorded region, oldest first; the 16 newest
 // are kept between two snapshots.
@@ -35,15 +32,13 @@ public:
     // A click at a desktop point; a time of 0 means now.
     void add(QPoint point, bool secondary, std::int64_t time);
     // Empties the queue; clicks stamped before `time` are dropped from now on.
-    void start(std::int64_t time);
+    void start(std::int64_t time) { recent_.start(time); }
     // The pending clicks; empties the queue.
-    ClickBatch snapshot();
+    ClickBatch snapshot() { return recent_.snapshot(); }
 
 private:
     const QRect region_;
-    std::mutex mutex_;
-    ClickBatch pending_;
-    std::int64_t startTime_ = 0;
+    RecentEvents<Click, 16> recent_;
 };
 
 } // namespace qx::capture::recording

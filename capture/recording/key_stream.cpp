@@ -1,7 +1,5 @@
 #include "capture/recording/key_stream.h"
 
-#include <algorithm>
-
 namespace qx::capture::keycaps {
 
 namespace {
@@ -24,34 +22,3 @@ QString keyPlaceText(int place)
 }
 
 } // namespace qx::capture::keycaps
-
-namespace qx::capture::recording {
-
-void KeyStream::add(const KeyEvent& event)
-{
-    std::lock_guard lock(mutex_);
-    if (event.time < startTime_)
-        return;
-    if (pending_.count == 64) {
-        std::move(pending_.events.begin() + 1, pending_.events.end(), pending_.events.begin());
-        --pending_.count;
-    }
-    pending_.events[static_cast<std::size_t>(pending_.count++)] = event;
-}
-
-void KeyStream::start(std::int64_t time)
-{
-    std::lock_guard lock(mutex_);
-    pending_.count = 0;
-    startTime_ = time;
-}
-
-KeyBatch KeyStream::snapshot()
-{
-    std::lock_guard lock(mutex_);
-    KeyBatch batch = pending_;
-    pending_.count = 0;
-    return batch;
-}
-
-} // namespace qx::capture::recording

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "capture/recording/recent_events.h"
+
 #include <QString>
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 
 namespace qx::capture::keycaps {
 
@@ -34,24 +35,8 @@ struct KeyEvent {
     std::array<char16_t, 2> text{};
 };
 
-struct KeyBatch {
-    std::array<KeyEvent, 64> events{};
-    int count = 0;
-};
-
-// The recent key and mouse-button events, oldest first; the 64 newest are
-// kept between two snapshots.
-class KeyStream {
-public:
-    void add(const KeyEvent& event);
-    // Empties the queue; events stamped before `time` are dropped from now on.
-    void start(std::int64_t time);
-    KeyBatch snapshot();
-
-private:
-    std::mutex mutex_;
-    KeyBatch pending_;
-    std::int64_t startTime_ = 0;
-};
+// The recent key and mouse-button events; the 64 newest are kept between two snapshots.
+using KeyStream = RecentEvents<KeyEvent, 64>;
+using KeyBatch = KeyStream::Batch;
 
 } // namespace qx::capture::recording

@@ -61,7 +61,7 @@ QJsonArray clickEntries(const ClickBatch& batch)
 {
     QJsonArray entries;
     for (std::int64_t i = 0; i < batch.count; ++i) {
-        const Click& c = batch.clicks[static_cast<std::size_t>(i)];
+        const Click& c = batch.items[static_cast<std::size_t>(i)];
         entries.append(QJsonArray{c.x, c.y, static_cast<qint64>(c.time), c.secondary});
     }
     return entries;
@@ -70,8 +70,8 @@ QJsonArray clickEntries(const ClickBatch& batch)
 QJsonArray keyEntries(const KeyBatch& batch)
 {
     QJsonArray entries;
-    for (int i = 0; i < batch.count; ++i) {
-        const KeyEvent& k = batch.events[static_cast<std::size_t>(i)];
+    for (std::int64_t i = 0; i < batch.count; ++i) {
+        const KeyEvent& k = batch.items[static_cast<std::size_t>(i)];
         entries.append(QJsonArray{static_cast<qint64>(k.time), k.key, k.modifiers, k.down, k.repeat, k.shown, k.oemChar,
             static_cast<int>(k.text[0]), static_cast<int>(k.text[1])});
     }

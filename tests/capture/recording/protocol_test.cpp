@@ -160,17 +160,17 @@ TEST(RecordingStreams, ClickStreamKeepsTheNewestSixteenInsideTheRegion)
     stream.add(QPoint(300, 680), false, 7); // on the bottom edge line: outside
     ClickBatch batch = stream.snapshot();
     ASSERT_EQ(batch.count, 1);
-    EXPECT_EQ(batch.clicks[0].x, 0);
-    EXPECT_EQ(batch.clicks[0].y, 0);
+    EXPECT_EQ(batch.items[0].x, 0);
+    EXPECT_EQ(batch.items[0].y, 0);
     EXPECT_EQ(stream.snapshot().count, 0);
 
     for (int i = 0; i < 20; ++i)
         stream.add(QPoint(110 + i, 210), i % 2 == 1, 100 + i);
     batch = stream.snapshot();
     ASSERT_EQ(batch.count, 16);
-    EXPECT_EQ(batch.clicks[0].time, 104);
-    EXPECT_EQ(batch.clicks[15].time, 119);
-    EXPECT_TRUE(batch.clicks[15].secondary);
+    EXPECT_EQ(batch.items[0].time, 104);
+    EXPECT_EQ(batch.items[15].time, 119);
+    EXPECT_TRUE(batch.items[15].secondary);
 
     stream.start(1000);
     stream.add(QPoint(150, 250), false, 999);
@@ -188,7 +188,7 @@ TEST(RecordingStreams, KeyStreamDropsTheOldestAndEarlyEvents)
     }
     KeyBatch batch = stream.snapshot();
     ASSERT_EQ(batch.count, 64);
-    EXPECT_EQ(batch.events[0].time, 6);
+    EXPECT_EQ(batch.items[0].time, 6);
     stream.start(100);
     KeyEvent early;
     early.time = 99;

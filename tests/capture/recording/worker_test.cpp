@@ -218,13 +218,13 @@ TEST(RecordingWorker, ControlLinesApplyInOrder)
     EXPECT_EQ(control.paused.load(), 0); // a line without "paused" un-pauses
     const ClickBatch clicks = options.clickStream->snapshot();
     ASSERT_EQ(clicks.count, 1);
-    EXPECT_EQ(clicks.clicks[0].x, 5);
-    EXPECT_EQ(clicks.clicks[0].y, 7);
-    EXPECT_EQ(clicks.clicks[0].time, 1234);
+    EXPECT_EQ(clicks.items[0].x, 5);
+    EXPECT_EQ(clicks.items[0].y, 7);
+    EXPECT_EQ(clicks.items[0].time, 1234);
     const KeyBatch keys = options.keyStream->snapshot();
     ASSERT_EQ(keys.count, 1);
-    EXPECT_EQ(keys.events[0].key, 65);
-    EXPECT_EQ(keys.events[0].text[0], u'a');
+    EXPECT_EQ(keys.items[0].key, 65);
+    EXPECT_EQ(keys.items[0].text[0], u'a');
     ::close(fds[1]);
     reader.join(); // the end of input ends the reader
     EXPECT_EQ(control.discard.load(), 1);
