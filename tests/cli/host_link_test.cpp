@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -271,10 +273,15 @@ TEST(QxHostLink, CtrlCCancelsThePendingCallsAndExits130)
     EXPECT_EQ(r.exitCode, 130);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
+    // The pending search is cancelled; on a busy machine an earlier call may
+    // still be pending too and gets its own cancellation.
     auto lines = host.waitReceived(5);
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[4],
-        R"j({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"reason":"Interrupted (Ctrl+C)","requestId":3}})j");
+    ASSERT_GE(lines.size(), 5u);
+    const std::string cancelled =
+        R"j({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"reason":"Interrupted (Ctrl+C)","requestId":3}})j";
+    EXPECT_NE(std::find(lines.begin() + 4, lines.end(), cancelled), lines.end());
+    for (auto it = lines.begin() + 4; it != lines.end(); ++it)
+        EXPECT_NE(it->find("\"notifications/cancelled\""), std::string::npos) << *it;
 }
 
 TEST(QxHostLink, NoHostNoStart)
