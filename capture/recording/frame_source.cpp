@@ -2,6 +2,8 @@
 
 #include "capture/recording/failure.h"
 
+#include "qx/platform/media.h"
+
 namespace qx::capture::recording {
 
 namespace {
@@ -17,7 +19,8 @@ ScreenSource::ScreenSource(const Options& options, const QRect& region)
     grabber_ = platform::grab::RegionGrabber::open(
         {region.x(), region.y(), region.width(), region.height()}, pointerInFrames, &code);
     if (!grabber_)
-        throw Failure(QStringLiteral("screen device context"), code ? 0x80070000u | code : generalFailure);
+        throw Failure(
+            QStringLiteral("screen device context"), code ? platform::media::fromWin32(code) : generalFailure);
 }
 
 const std::uint8_t* ScreenSource::nextFrame()

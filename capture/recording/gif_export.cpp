@@ -33,11 +33,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("GifExport", text);
 }
 
-std::uint32_t fromWin32(platform::ErrorCode code)
-{
-    return code ? 0x80070000u | (code & 0xFFFFu) : 0;
-}
-
 QRect changedRect(const QImage& picture, const QImage& canvas)
 {
     if (canvas.isNull())
@@ -117,7 +112,7 @@ std::uint32_t Encoder::writeFrame(const QImage& picture, const QRect& rect, int 
         frame.palette = {0x00000000u, 0xFF000000u};
         frame.indices = {0};
         frame.transparentIndex = 0;
-        return fromWin32(writer_->add(frame));
+        return platform::media::fromWin32(writer_->add(frame));
     }
     QImage cut = picture.copy(rect).convertToFormat(QImage::Format_ARGB32);
     bool transparency = false;
@@ -145,7 +140,7 @@ std::uint32_t Encoder::writeFrame(const QImage& picture, const QRect& rect, int 
     frame.palette = std::move(indexed.palette);
     frame.indices = std::move(indexed.indices);
     frame.transparentIndex = indexed.transparentIndex;
-    return fromWin32(writer_->add(frame));
+    return platform::media::fromWin32(writer_->add(frame));
 }
 
 std::uint32_t Encoder::flushFrame(std::int64_t time)
@@ -186,7 +181,7 @@ std::uint32_t Encoder::run(const QString& input)
     writer_ = platform::gif::Writer::create(
         QFile::encodeName(target_).toStdString(), output.width(), output.height(), &code);
     if (!writer_)
-        return fromWin32(code);
+        return platform::media::fromWin32(code);
 
     const std::int64_t interval = 10'000'000 / std::clamp(options_.fps, 5, 50);
     QSize buffer(w, h);
@@ -236,7 +231,7 @@ std::uint32_t Encoder::run(const QString& input)
         return noFramesHr;
     if (const std::uint32_t failed = flushFrame(std::max({latestEnd, duration_, pendingTime_ + interval})))
         return failed;
-    return fromWin32(writer_->close());
+    return platform::media::fromWin32(writer_->close());
 }
 
 } // namespace

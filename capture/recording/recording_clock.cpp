@@ -1,6 +1,6 @@
 #include "capture/recording/recording_clock.h"
 
-#include <ctime>
+#include "qx/platform/clock.h"
 
 namespace qx::capture::recording {
 

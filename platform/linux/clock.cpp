@@ -20,6 +20,13 @@ std::int64_t unbiasedMilliseconds()
     return millisecondsOf(CLOCK_MONOTONIC);
 }
 
+std::int64_t unbiasedTicks()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 10'000'000 + now.tv_nsec / 100;
+}
+
 std::int64_t tickMilliseconds()
 {
     return millisecondsOf(CLOCK_BOOTTIME);

@@ -1,12 +1,12 @@
 #include "qx/platform/audio.h"
 
+#include "qx/platform/clock.h"
 #include "qx/platform/errors.h"
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
 #include <atomic>
-#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -18,25 +18,18 @@ constexpr int rate = 48000;
 constexpr int packetFrames = 480;
 constexpr std::size_t maxQueued = 200; // 2 s of packets when nobody takes them
 
-std::int64_t monotonicTicks()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 10'000'000 + ts.tv_nsec / 100;
-}
-
 media::HResult fromPulseError(int code)
 {
     switch (code) {
     case PA_ERR_CONNECTIONREFUSED:
     case PA_ERR_CONNECTIONTERMINATED:
-        return 0x80070000u | error::connectionRefused;
+        return media::fromWin32(error::connectionRefused);
     case PA_ERR_NOENTITY:
-        return 0x80070000u | error::notFound;
+        return media::fromWin32(error::notFound);
     case PA_ERR_ACCESS:
-        return 0x80070000u | error::accessDenied;
+        return media::fromWin32(error::accessDenied);
     case PA_ERR_TIMEOUT:
-        return 0x80070000u | error::waitTimeout;
+        return media::fromWin32(error::waitTimeout);
     default:
         return media::failResult;
     }
@@ -71,7 +64,7 @@ struct CaptureStream::State {
             if (pa_simple_read(stream, packet.samples.data(), packet.samples.size() * sizeof(std::int16_t), &code) < 0)
                 return;
             const pa_usec_t latency = pa_simple_get_latency(stream, &code);
-            const std::int64_t end = monotonicTicks() - (latency == static_cast<pa_usec_t>(-1) ? 0 : latency * 10);
+            const std::int64_t end = unbiasedTicks() - (latency == static_cast<pa_usec_t>(-1) ? 0 : latency * 10);
             packet.time = end - static_cast<std::int64_t>(packetFrames) * 10'000'000 / rate;
             packet.timeValid = latency != static_cast<pa_usec_t>(-1);
             std::lock_guard lock(mutex);

@@ -38,6 +38,11 @@ const char* x264Preset()
 
 } // namespace
 
+HResult fromWin32(std::uint32_t code)
+{
+    return code ? 0x80070000u | (code & 0xFFFFu) : okResult;
+}
+
 HResult fromErrno(int errnoValue)
 {
     const ErrorCode code = qx::platform::fromErrno(errnoValue);
@@ -45,7 +50,7 @@ HResult fromErrno(int errnoValue)
         return outOfMemory;
     if (code == error::invalidParameter)
         return invalidArgument;
-    return 0x80070000u | (code & 0xFFFFu);
+    return fromWin32(code);
 }
 
 HResult fromAvError(int averror)

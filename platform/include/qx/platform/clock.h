@@ -9,6 +9,10 @@ namespace qx::platform {
 // CLOCK_MONOTONIC.
 std::int64_t unbiasedMilliseconds();
 
+// CLOCK_MONOTONIC in 100-ns units: the clock recordings stamp clicks, keys,
+// frames and sound with, the same in every process.
+std::int64_t unbiasedTicks();
+
 // Goes on while the machine sleeps (the tick count): CLOCK_BOOTTIME.
 std::int64_t tickMilliseconds();
 

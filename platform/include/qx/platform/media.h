@@ -23,6 +23,9 @@ inline constexpr HResult codecNotFound = 0xC00D5212; // no transform for the for
 // their Win32 number (0x8007xxxx).
 HResult fromAvError(int averror);
 
+// A Win32 error number as an HRESULT (0x8007xxxx); 0 stays 0.
+HResult fromWin32(std::uint32_t code);
+
 // An errno value as an HRESULT (0x8007xxxx with the Win32 number).
 HResult fromErrno(int errnoValue);
 
