@@ -127,8 +127,10 @@ std::string utf8FromUtf16(const std::string& bytes)
 
 void crashNow()
 {
-    // A write to an invalid address, as a broken provider would do.
-    *reinterpret_cast<volatile int*>(std::uintptr_t(16)) = 1;
+    // A write to an invalid address, as a broken provider would do; the
+    // address is read at run time so the compiler cannot see it.
+    static volatile std::uintptr_t invalidAddress = 16;
+    *reinterpret_cast<volatile int*>(invalidAddress) = 1;
 }
 
 void worker()

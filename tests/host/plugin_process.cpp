@@ -149,11 +149,9 @@ void PluginProcess::readLoop(int fd, int wake, Line::Channel channel)
     if (!pending.empty())
         record(channel, pending, false);
     ::close(fd);
-    if (channel == Line::Channel::FromPlugin) {
-        std::lock_guard lock(mutex_);
-        outputOpen_ = false;
-        changed_.notify_all();
-    }
+    std::lock_guard lock(mutex_);
+    (channel == Line::Channel::FromPlugin ? outputOpen_ : errorOpen_) = false;
+    changed_.notify_all();
 }
 
 void PluginProcess::record(Line::Channel channel, std::string text, bool terminated)
@@ -244,6 +242,13 @@ bool PluginProcess::outputEnded() const
 std::string PluginProcess::log() const
 {
     std::lock_guard lock(mutex_);
+    return log_;
+}
+
+std::string PluginProcess::fullLog(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [this] { return !errorOpen_; });
     return log_;
 }
 

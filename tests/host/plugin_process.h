@@ -70,6 +70,8 @@ public:
 
     // Everything the plug-in wrote to standard error so far.
     std::string log() const;
+    // Everything the plug-in wrote to standard error, once it closed it (waits up to `timeout`).
+    std::string fullLog(std::chrono::milliseconds timeout = 10s) const;
     // Waits until the log contains `text`.
     bool waitForLog(std::string_view text, std::chrono::milliseconds timeout = 10s) const;
 
@@ -98,6 +100,7 @@ private:
     std::vector<Line> transcript_;
     std::string log_;
     bool outputOpen_ = true;
+    bool errorOpen_ = true;
     bool stopReadingOutput_ = false;
     bool stopping_ = false;
     std::optional<int> exitCode_;

@@ -49,7 +49,7 @@ struct LauncherFolder : TempFolder {
         std::string out;
         while (auto line = process.nextLine(1s))
             out += *line + "\n";
-        return {code, out, process.log()};
+        return {code, out, process.fullLog()};
     }
 };
 

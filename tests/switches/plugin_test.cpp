@@ -125,7 +125,7 @@ TEST_F(SwitchesPlugin, RefusesAnyOtherFirstMessageSilently)
         host->process().closeInput();
         EXPECT_EQ(host->process().waitExit(), 2) << line;
         EXPECT_FALSE(host->process().nextLine(1s)) << line;
-        EXPECT_EQ(host->process().log(), "") << line;
+        EXPECT_EQ(host->process().fullLog(), "") << line;
     }
 }
 
@@ -154,6 +154,6 @@ TEST(SwitchesLauncher, FailsWithItsOwnCodesAndTexts)
         process.closeInput();
         EXPECT_EQ(process.waitExit(), c.code);
         EXPECT_FALSE(process.nextLine(1s));
-        EXPECT_TRUE(process.log().ends_with(c.error)) << process.log();
+        EXPECT_TRUE(process.fullLog().ends_with(c.error)) << process.fullLog();
     }
 }

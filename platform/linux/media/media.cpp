@@ -223,6 +223,9 @@ HResult Mp4Sink::addVideo(const VideoSettings& settings)
     av_opt_set(c->priv_data, "profile", "high", 0);
     const char* preset = x264Preset();
     av_opt_set(c->priv_data, "preset", preset, 0);
+    // "ultrafast" turns the 8x8 transform off, which drops the stream to
+    // Constrained Baseline; the transform alone makes it High again.
+    av_opt_set(c->priv_data, "x264-params", "8x8dct=1", 0);
 
     switch (settings.mode) {
     case RateMode::ConstantQuality:

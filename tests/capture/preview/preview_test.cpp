@@ -68,8 +68,8 @@ TEST(PreviewRun, ThroughTheLauncher)
         EXPECT_EQ(process.waitExit(), c.code);
         EXPECT_FALSE(process.nextLine(1s));
         EXPECT_EQ(
-            process.log().find("usage: QuilletCapture --preview-capture-tools <folder>") != std::string::npos, c.usage)
-            << process.log();
+            process.fullLog().find("usage: QuilletCapture --preview-capture-tools <folder>") != std::string::npos, c.usage)
+            << process.fullLog();
     }
     EXPECT_EQ(readFile(out / "formula/preview.log"), "preparing\nloading the font\n");
 }

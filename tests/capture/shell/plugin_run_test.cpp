@@ -102,7 +102,7 @@ TEST_F(PluginRun, RefusesAnyOtherFirstMessage)
         EXPECT_EQ(host->process().waitExit(), 2) << line;
         EXPECT_FALSE(host->process().nextLine()) << line;
         EXPECT_TRUE(host->process().waitForLog(notInitialize)) << line;
-        EXPECT_EQ(host->process().log(), notInitialize) << line;
+        EXPECT_EQ(host->process().fullLog(), notInitialize) << line;
     }
 }
 
