@@ -1,5 +1,9 @@
 #include "capture/presenter/laser_trail.h"
 #include "capture/presenter/laser_trail_item.h"
+#include "capture/presenter/presenter_qml.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
 
 #include <gtest/gtest.h>
 
@@ -83,4 +87,28 @@ TEST(LaserTrailItem, PropertiesAndClear)
     EXPECT_FALSE(item.showing());
     item.move(50, 10);
     EXPECT_TRUE(item.trail().points().isEmpty()) << "nothing is added until the next press";
+}
+
+TEST(PresenterQml, TypesAreRegisteredWithTheirReasons)
+{
+    registerPresenterQmlTypes();
+    QQmlEngine engine;
+    QQmlComponent trail(&engine);
+    trail.setData("import Quillet 1.0\nLaserTrail { lineWidth: 12 }", QUrl());
+    std::unique_ptr<QObject> made(trail.create());
+    ASSERT_TRUE(made) << trail.errorString().toStdString();
+    EXPECT_EQ(made->property("lineWidth").toDouble(), 12.0);
+
+    struct Case {
+        const char* type;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"Presenter", "Made by the app"}, Case{"AnnotationModel", "Made by the capture"},
+             Case{"PresenterScreen", "Made by the presenter"}}) {
+        QQmlComponent component(&engine);
+        component.setData(QByteArray("import Quillet 1.0\n") + c.type + " {}", QUrl());
+        std::unique_ptr<QObject> none(component.create());
+        EXPECT_FALSE(none) << c.type;
+        EXPECT_TRUE(component.errorString().contains(QLatin1String(c.reason))) << component.errorString().toStdString();
+    }
 }
