@@ -2,6 +2,7 @@
 
 #include "capture/annotation/hit_testing.h"
 #include "capture/settings/ini_store.h"
+#include "capture/settings/ini_writer.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -41,6 +42,9 @@ struct PresenterTest : ::testing::Test {
         };
         presenter.setHooks(hooks);
     }
+
+    // The settings writer finishes with the file before its folder goes.
+    void TearDown() override { EXPECT_TRUE(qx::ini::waitForFile(iniPath(), 10000)); }
 
     QVariant setting(const char* key) const
     {
