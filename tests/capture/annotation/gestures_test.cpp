@@ -343,3 +343,56 @@ TEST_F(Gestures, ColourPickingTakesTheAnnotatedPixel)
     EXPECT_EQ(toolStyle(model.toolStyles(), Kind::Pen).color, qRgb(250, 250, 250));
     EXPECT_TRUE(model.toolStylesChanged());
 }
+
+TEST_F(Gestures, CursorTableInACapture)
+{
+    model.setCrop(QRect(100, 100, 200, 100));
+    addRect(QRect(120, 120, 40, 40));
+    struct Case {
+        Kind tool;
+        QPoint point;
+        int cursor;
+    };
+    const QList<Case> cases{
+        {Kind::Rect, QPoint(150, 150), Qt::CrossCursor},
+        {Kind::Rect, QPoint(10, 10), -1},
+        {Kind::Text, QPoint(250, 150), Qt::IBeamCursor},
+        {Kind::Pen, QPoint(250, 150), Qt::CrossCursor},
+    };
+    for (const Case& c : cases) {
+        tool(c.tool);
+        EXPECT_EQ(model.cursorAt(c.point), c.cursor) << int(c.tool) << " at " << c.point.x();
+    }
+    model.setTool(-1);
+    EXPECT_EQ(model.cursorAt(QPoint(120, 140)), int(Qt::SizeAllCursor)) << "an item under no tool";
+    EXPECT_EQ(model.cursorAt(QPoint(250, 150)), -1);
+    EXPECT_FALSE(model.hitsContent(QPoint(120, 140)));
+    click(QPoint(120, 140));
+    EXPECT_TRUE(model.hitsContent(QPoint(159, 159))) << "a handle of the selected item";
+    model.pickColor();
+    EXPECT_EQ(model.cursorAt(QPoint(10, 10)), int(Qt::CrossCursor));
+    AnnotationModel empty;
+    EXPECT_EQ(empty.cursorAt(QPoint(1, 1)), -1);
+}
+
+TEST_F(Gestures, TheTextFrameIsHotUnderThePointer)
+{
+    tool(Kind::Text);
+    click(QPoint(50, 50));
+    model.commitText(QStringLiteral("frame"));
+    const Item text = last();
+    click(floorPoint(text.points.first()) + QPoint(2, 2));
+    ASSERT_TRUE(model.textEdit());
+    const QRect frame = model.textFrameRect();
+    const QPoint onFrame(frame.left(), frame.center().y());
+    SignalCount editing(&model, &AnnotationModel::editingChanged);
+    EXPECT_FALSE(model.editing().value(QStringLiteral("borderHot")).toBool());
+    model.hover(onFrame);
+    EXPECT_TRUE(model.editing().value(QStringLiteral("borderHot")).toBool());
+    EXPECT_EQ(editing.count, 1);
+    EXPECT_EQ(model.cursorAt(onFrame), int(Qt::SizeAllCursor));
+    EXPECT_TRUE(model.hitsContent(onFrame));
+    model.hover(onFrame + QPoint(0, 1));
+    EXPECT_EQ(editing.count, 1) << "still on the frame: nothing to publish";
+    EXPECT_EQ(model.inputAnchor(), onFrame + QPoint(0, 1));
+}
