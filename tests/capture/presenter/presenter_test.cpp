@@ -272,3 +272,18 @@ TEST_F(PresenterTest, LaserDrawsNothingAndShowsItsDot)
     presenter.setTool(int(Kind::Pen));
     EXPECT_FALSE(presenter.laser());
 }
+
+TEST_F(PresenterTest, EscapeTwiceEndsATextEditThenGoesThrough)
+{
+    presenter.open();
+    presenter.setTool(int(Kind::Text));
+    screen(0).mousePressed(30, 30, Qt::LeftButton, 0);
+    screen(0).mouseReleased(30, 30, Qt::LeftButton);
+    ASSERT_TRUE(screen(0).desk()->textEdit());
+    EXPECT_TRUE(screen(0).keyPressed(Qt::Key_Escape, 0));
+    EXPECT_FALSE(screen(0).desk()->textEdit());
+    EXPECT_EQ(presenter.mode(), Presenter::Mode::Draw);
+    EXPECT_TRUE(screen(0).keyPressed(Qt::Key_Escape, 0));
+    EXPECT_EQ(presenter.mode(), Presenter::Mode::Through);
+    EXPECT_EQ(activated, QList<quint64>{77});
+}
