@@ -238,11 +238,6 @@ QString elidedFileName(const QString& path, int maxChars)
     return name.left(maxChars - 1) + QChar(0x2026);
 }
 
-bool writeRasterPicture(const QImage& picture, const QString& path, RasterKind kind)
-{
-    return rasterWrite(picture, path, kind) == pf::error::success;
-}
-
 QString writePicture(const QImage& picture, const QString& path)
 {
     const QString target = QDir::toNativeSeparators(path.trimmed());

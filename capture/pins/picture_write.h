@@ -41,8 +41,4 @@ bool checkSaveTarget(const QString& path, const QString& dataFolder);
 // The file name of the path, shortened in the middle to maxChars with "…".
 QString elidedFileName(const QString& path, int maxChars);
 
-// The raster encoders: pixels prepared for the kind (JPEG and BMP without
-// alpha over white, TIFF keeping it), then the platform's encoder.
-bool writeRasterPicture(const QImage& picture, const QString& path, RasterKind kind);
-
 } // namespace qx::capture
