@@ -81,11 +81,81 @@ float srgbToLinear(std::uint8_t v)
     return table[v];
 }
 
+namespace {
+
+// linearToSrgb8 without a power a channel, and exact: the function is
+// monotonic, so a table by the float's top bits gives the level at the start
+// of a bucket, and the least inputs of the levels (found once by bisection
+// over the bit patterns) move it up the one or two steps a bucket can hold.
+class SrgbEncoder {
+public:
+    SrgbEncoder()
+    {
+        for (int level = 1; level < 256; ++level) {
+            std::uint32_t low = 0;
+            std::uint32_t high = one;
+            while (low < high) {
+                const std::uint32_t mid = low + (high - low) / 2;
+                if (linearToSrgb8(std::bit_cast<float>(mid)) >= level)
+                    high = mid;
+                else
+                    low = mid + 1;
+            }
+            least_[level - 1] = std::bit_cast<float>(low);
+        }
+        for (std::size_t i = 0; i < bucket_.size(); ++i)
+            bucket_[i] = std::uint8_t(linearToSrgb8(std::bit_cast<float>(std::uint32_t(low + (i << 16)))));
+    }
+
+    int operator()(float x) const
+    {
+        if (!(x > 0)) // also NaN
+            return 0;
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+        if (bits >= one)
+            return 255;
+        if (bits < low)
+            return 0; // below 2^-20 the linear segment rounds to 0
+        int level = bucket_[(bits - low) >> 16];
+        while (level < 255 && x >= least_[level])
+            ++level;
+        return level;
+    }
+
+private:
+    static constexpr std::uint32_t one = 0x3F800000; // 1.0f
+    static constexpr std::uint32_t low = 0x35800000; // 2^-20
+    std::array<float, 255> least_{}; // least input of level k + 1
+    static constexpr std::size_t buckets = (one - low) >> 16;
+    std::array<std::uint8_t, buckets> bucket_{};
+};
+
+const SrgbEncoder& srgbEncoder()
+{
+    static const SrgbEncoder encoder;
+    return encoder;
+}
+
+const std::vector<float>& halfTable()
+{
+    static const std::vector<float> table = [] {
+        std::vector<float> t(65536);
+        for (std::uint32_t h = 0; h < 65536; ++h)
+            t[h] = halfToFloat(std::uint16_t(h));
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
 QImage toneMapHdr(const std::uint16_t* data, int width, int height, int rowPitchBytes, double sdrWhite)
 {
     if (!data || width <= 0 || height <= 0)
         return {};
     const float c = float(80.0 / std::max(1.0, sdrWhite));
+    const std::vector<float>& half = halfTable();
+    const SrgbEncoder& encode = srgbEncoder();
     const auto row = [&](int y) {
         return reinterpret_cast<const std::uint16_t*>(
             reinterpret_cast<const std::uint8_t*>(data) + std::size_t(y) * rowPitchBytes);
@@ -94,7 +164,7 @@ QImage toneMapHdr(const std::uint16_t* data, int width, int height, int rowPitch
     for (int y = 0; y < height; ++y) {
         const std::uint16_t* p = row(y);
         for (int x = 0; x < width; ++x, p += 4)
-            peak = std::max({peak, halfToFloat(p[0]) * c, halfToFloat(p[1]) * c, halfToFloat(p[2]) * c});
+            peak = std::max({peak, half[p[0]] * c, half[p[1]] * c, half[p[2]] * c});
     }
     constexpr float knee = 0.8f;
     constexpr float range = 1.0f - knee;
@@ -106,9 +176,9 @@ QImage toneMapHdr(const std::uint16_t* data, int width, int height, int rowPitch
         const std::uint16_t* p = row(y);
         auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < width; ++x, p += 4) {
-            float r = std::max(halfToFloat(p[0]) * c, 0.0f);
-            float g = std::max(halfToFloat(p[1]) * c, 0.0f);
-            float b = std::max(halfToFloat(p[2]) * c, 0.0f);
+            float r = std::max(half[p[0]] * c, 0.0f);
+            float g = std::max(half[p[1]] * c, 0.0f);
+            float b = std::max(half[p[2]] * c, 0.0f);
             const float m = std::max({r, g, b});
             if (compress && m > knee) {
                 const float v = (m - knee) / range;
@@ -118,8 +188,8 @@ QImage toneMapHdr(const std::uint16_t* data, int width, int height, int rowPitch
                 g *= k;
                 b *= k;
             }
-            o[x] = 0xFF000000u | std::uint32_t(linearToSrgb8(r)) << 16 | std::uint32_t(linearToSrgb8(g)) << 8
-                | std::uint32_t(linearToSrgb8(b));
+            o[x] = 0xFF000000u | std::uint32_t(encode(r)) << 16 | std::uint32_t(encode(g)) << 8
+                | std::uint32_t(encode(b));
         }
     }
     return out;

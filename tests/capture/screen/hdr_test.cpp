@@ -107,6 +107,18 @@ TEST(ToneMapping, SdrFrameIsNotCompressed)
     EXPECT_EQ(out.pixel(1, 0), qRgb(linearToSrgb8(0.8f), linearToSrgb8(0.8f), linearToSrgb8(0.8f)));
 }
 
+TEST(ToneMapping, EveryHalfUpToWhiteEncodesExactly)
+{
+    // Every half from 0 to 1.0 (0x3C00) in the red channel; the peak stays at white.
+    std::vector<std::uint16_t> pixels;
+    for (std::uint16_t h = 0; h <= 0x3C00; ++h)
+        pixels.insert(pixels.end(), {h, 0, 0, 0x3C00});
+    const int w = int(pixels.size() / 4);
+    const QImage out = toneMapHdr(pixels.data(), w, 1, w * 8, 80);
+    for (int x = 0; x < w; ++x)
+        ASSERT_EQ(qRed(out.pixel(x, 0)), linearToSrgb8(halfToFloat(std::uint16_t(x)))) << x;
+}
+
 TEST(ToneMapping, HighlightsCompressToThePeak)
 {
     // 4 x SDR white at 320 nits white: c = 0.25, so the values are 1.0 and 4.0 of white.
