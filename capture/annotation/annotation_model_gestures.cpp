@@ -5,6 +5,7 @@
 
 #include "capture/annotation/annotation_model_state.h"
 #include "capture/annotation/hit_testing.h"
+#include "capture/screen/capture_geometry.h"
 #include "capture/screen/capture_util.h"
 
 #include <cmath>
@@ -459,7 +460,7 @@ void AnnotationModel::applyDrag()
         if (!g.dragged)
             return;
         auto& crop = static_cast<SetCrop&>(*g.command);
-        const QRect rect = dragRect(g.cropStart, g.handle, g.current - g.press, whole);
+        const QRect rect = dragRect(g.cropStart, SelectionHandle(g.handle), g.current - g.press, whole);
         if (rect == crop.after)
             return;
         reapply(crop, [&] { crop.after = rect; });
@@ -986,7 +987,7 @@ int AnnotationModel::cursorAt(QPoint point) const
     case Handle:
         return itemHandleCursor(g.startItem, g.handle);
     case Crop:
-        return handleCursor(g.handle);
+        return handleCursor(SelectionHandle(g.handle));
     case Draw:
     case Marquee:
         return Qt::CrossCursor;
@@ -1010,7 +1011,7 @@ int AnnotationModel::cursorAt(QPoint point) const
             return itemHandleCursor(*item, handle);
     }
     if (const int code = cropHandleAt(point); code != 0)
-        return handleCursor(code);
+        return handleCursor(SelectionHandle(code));
     if (m_tool >= 0) {
         const Kind kind = tools()[m_tool].kind;
         if (hitsSelected(point))
@@ -1093,7 +1094,7 @@ int AnnotationModel::cropHandleAt(QPoint point) const
         return 0;
     if (crop.contains(point) && (m_tool >= 0 || hitTest(point)))
         return 0;
-    const int code = handleAt(crop, point, gripRadius());
+    const int code = int(handleAt(crop, point, gripRadius()));
     return code < 2 ? 0 : code;
 }
 
