@@ -1,11 +1,11 @@
 #include "capture/annotation/annotation_model.h"
 
+#include "capture/annotation/annotation_model_state.h"
 #include "capture/annotation/hit_testing.h"
-#include "capture/annotation/text_layout.h"
 #include "capture/settings/capture_keys.h"
 
 #include <QKeySequence>
-#include <QVariantMap>
+#include <QRandomGenerator>
 
 namespace qx::capture {
 
@@ -28,32 +28,59 @@ int withReturn(int key)
 
 } // namespace
 
+std::uint64_t newRedactionSeed()
+{
+    return QRandomGenerator::global()->generate64();
+}
+
 AnnotationModel::AnnotationModel(QObject* parent)
     : QObject(parent)
     , m_toolStyles(defaultToolStyles())
+    , m_state(std::make_unique<State>())
 {
     m_keys.fill(keyPart);
     for (const CaptureKeys::Entry& row : CaptureKeys::table())
         m_keys[int(row.action)] = storedKey(row.defaultKey);
-    m_clock.start();
+    m_state->clock.start();
+    m_state->published.panel = buildPanel();
+    QTimer& timer = m_state->smart.timer;
+    timer.setSingleShot(true);
+    timer.setInterval(300);
+    connect(&timer, &QTimer::timeout, this, [this] { smartStart(false); });
 }
 
 AnnotationModel::~AnnotationModel() = default;
 
 void AnnotationModel::reset()
 {
-    m_gesture = 0;
+    GestureState& g = m_state->gesture;
+    g.command.reset();
+    g.pendingNumber.reset();
+    g.applied = g.dragged = false;
+    g.path.clear();
+    g.press = g.current = QPoint();
+    g.lastClickItem = 0;
+    g.pressCommittedText = g.previousCommittedText = false;
+    m_state->wheelAngle = 0;
+    m_state->lastWheelValid = false;
+    m_gesture = None;
     m_document = Document{};
     m_undoStack.clear();
     m_compositor.clear();
     m_tool = -1;
     m_selection.clear();
+    m_textEdit.reset();
+    m_numberEdit.reset();
     m_editor = false;
     m_startDocument = Document{};
     m_pictureBytes.clear();
     m_picking = false;
     m_viewRatio = 0;
     m_viewZoom = 1.0;
+    g.moved.clear();
+    g.marqueeBase.clear();
+    g.marquee = QRect();
+    m_state->editPointer = QPoint(-1, -1);
 }
 
 void AnnotationModel::start(const QImage& picture, double dpr, const ToolStyles& styles)
@@ -98,11 +125,13 @@ void AnnotationModel::openDocument(const Package& package, double dpr, const Too
     m_toolStylesChanged = false;
     emit changed(QRectF());
     publish();
+    smartRescan();
 }
 
 void AnnotationModel::clear()
 {
     reset();
+    smartReset();
     m_picture = QImage();
     emit changed(QRectF());
     publish();
@@ -119,12 +148,16 @@ void AnnotationModel::setCrop(const QRect& rect)
     change.redactions = true;
     applyChange(change);
     publish();
+    smartRescan();
 }
 
 void AnnotationModel::setViewScale(double ratio, double zoom)
 {
     m_viewRatio = ratio > 0 ? ratio : 0;
     m_viewZoom = zoom > 0 ? zoom : 1.0;
+    if (m_textEdit && !m_textEdit->note && m_state->hoverPoint.x() >= 0
+        && m_state->published.editing.value(QStringLiteral("borderHot")).toBool() != borderHot())
+        publish();
 }
 
 void AnnotationModel::setKeys(const Keys& keys)
@@ -145,14 +178,30 @@ void AnnotationModel::setSaveDirect(bool on)
 
 Document AnnotationModel::document() const
 {
-    return m_document;
+    Document copy = m_document;
+    const GestureState& g = m_state->gesture;
+    if (!g.path.isEmpty() && g.command) {
+        const std::uint32_t id = static_cast<const AddItems&>(*g.command).items.value(0).id;
+        const int index = copy.indexOf(id);
+        if (index >= 0) {
+            if (g.path.size() < 2)
+                copy.items.removeAt(index);
+            else
+                copy.items[index].points = g.path;
+        }
+    }
+    if (m_textEdit) {
+        if (CommandPtr command = textCommand(copy, m_textEdit->text))
+            command->apply(copy);
+    }
+    return copy;
 }
 
 Package AnnotationModel::exportDocument() const
 {
-    const Document d = document();
     if (m_picture.isNull())
         return {};
+    const Document d = document();
     if (!m_editor)
         return d.items.isEmpty() ? Package{} : projectFor(d, m_picture, d.crop);
     return Package{d, m_picture, m_pictureBytes};
@@ -160,6 +209,7 @@ Package AnnotationModel::exportDocument() const
 
 QImage AnnotationModel::flatten()
 {
+    endPathAndText();
     if (m_picture.isNull() || (!m_editor && m_document.items.isEmpty()))
         return {};
     QImage image;
@@ -181,15 +231,31 @@ QRect AnnotationModel::outputRect() const
 
 void AnnotationModel::runCommand(CommandPtr command)
 {
+    execute(std::move(command));
+    publish();
+}
+
+void AnnotationModel::execute(CommandPtr command)
+{
     if (!command || m_picture.isNull())
         return;
-    applyChange(m_undoStack.run(std::move(command), m_document, m_clock.elapsed()));
-    publish();
+    if (m_state->gesture.pendingNumber)
+        m_undoStack.add(std::move(m_state->gesture.pendingNumber), m_state->now());
+    applyChange(m_undoStack.run(std::move(command), m_document, m_state->now()));
+}
+
+void AnnotationModel::pushCommand(CommandPtr command)
+{
+    m_undoStack.add(std::move(command), m_state->now());
 }
 
 void AnnotationModel::applyChange(const Change& change)
 {
     m_compositor.invalidate(change);
+    if (change.redactions)
+        dropLeftBoxes();
+    if (change.crop && m_editor)
+        smartRescan();
     for (const QRectF& r : change.regions()) {
         if (!r.isEmpty())
             emit changed(r);
@@ -199,12 +265,38 @@ void AnnotationModel::applyChange(const Change& change)
 void AnnotationModel::pruneSelection()
 {
     m_selection.removeIf([this](std::uint32_t id) { return !m_document.findItem(id); });
+    if (m_numberEdit && !m_document.findItem(*m_numberEdit))
+        m_numberEdit.reset();
+}
+
+void AnnotationModel::endPathAndText()
+{
+    finishPath(false);
+    if (m_textEdit)
+        commitText(m_textEdit->text);
 }
 
 void AnnotationModel::undo()
 {
     if (m_picture.isNull())
         return;
+    GestureState& g = m_state->gesture;
+    if (!g.path.isEmpty()) {
+        if (g.path.size() < 2) {
+            cancelGesture();
+            return;
+        }
+        g.path.removeLast();
+        g.current = floorPoint(g.path.last());
+        applyDrag();
+        publish();
+        return;
+    }
+    if (m_gesture != None) {
+        cancelGesture();
+        return;
+    }
+    endPathAndText();
     if (m_undoStack.canUndo()) {
         applyChange(m_undoStack.undo(m_document));
         pruneSelection();
@@ -216,6 +308,11 @@ void AnnotationModel::redo()
 {
     if (m_picture.isNull())
         return;
+    if (m_gesture != None) {
+        cancelGesture();
+        return;
+    }
+    endPathAndText();
     if (m_undoStack.canRedo()) {
         applyChange(m_undoStack.redo(m_document));
         pruneSelection();
@@ -225,11 +322,16 @@ void AnnotationModel::redo()
 
 void AnnotationModel::discardChanges()
 {
-    if (!m_editor || m_picture.isNull() || m_document == m_startDocument)
+    if (!m_editor || m_picture.isNull())
+        return;
+    endPathAndText();
+    cancelGesture();
+    if (m_document == m_startDocument)
         return;
     m_selection.clear();
+    m_numberEdit.reset();
     m_picking = false;
-    runCommand(std::make_unique<ReplaceDocument>(m_document, m_startDocument));
+    execute(std::make_unique<ReplaceDocument>(m_document, m_startDocument));
     publish();
 }
 
@@ -237,7 +339,12 @@ void AnnotationModel::setTool(int index)
 {
     if (index < -1 || index >= int(tools().size()) || index == m_tool)
         return;
-    m_gesture = 0;
+    finishPath(false);
+    cancelGesture();
+    finishPath(false);
+    if (m_textEdit)
+        commitText(m_textEdit->text);
+    m_numberEdit.reset();
     m_picking = false;
     if (index >= 0) {
         const Kind kind = tools()[index].kind;
@@ -247,6 +354,10 @@ void AnnotationModel::setTool(int index)
         });
     }
     m_tool = index;
+    m_state->wheelAngle = 0;
+    const SmartState& smart = m_state->smart;
+    if (index >= 0 && tools()[index].kind == Kind::Redact && !smart.scanned && !smart.scanBusy)
+        smartStart(false);
     publish();
 }
 
@@ -255,12 +366,8 @@ QVariantList AnnotationModel::toolList() const
     QVariantList list;
     for (const ToolInfo& info : tools()) {
         const QChar upper = info.letter.toUpper();
-        bool taken = false;
-        if (upper >= QLatin1Char('A') && upper <= QLatin1Char('Z')) {
-            const int code = Qt::Key_A + (upper.unicode() - 'A');
-            for (const CaptureKeys::Entry& row : CaptureKeys::table())
-                taken = taken || (row.scope == CaptureKeys::CaptureScope && m_keys[int(row.action)] == code);
-        }
+        const bool taken = upper >= QLatin1Char('A') && upper <= QLatin1Char('Z')
+            && letterTaken(Qt::Key_A + (upper.unicode() - 'A'));
         list.append(QVariantMap{{QStringLiteral("kind"), int(info.kind)}, {QStringLiteral("name"), toolName(info.kind)},
             {QStringLiteral("letter"), taken ? QString() : QString(info.letter)}, {QStringLiteral("digit"), info.digit},
             {QStringLiteral("glyph"), info.glyph}});
@@ -268,18 +375,32 @@ QVariantList AnnotationModel::toolList() const
     return list;
 }
 
+bool AnnotationModel::letterTaken(int key) const
+{
+    for (const CaptureKeys::Entry& row : CaptureKeys::table()) {
+        if (row.scope == CaptureKeys::CaptureScope && m_keys[int(row.action)] == key)
+            return true;
+    }
+    return false;
+}
+
 bool AnnotationModel::canUndo() const
 {
-    return m_undoStack.canUndo();
+    return !m_state->gesture.path.isEmpty() || m_undoStack.canUndo();
 }
+
 bool AnnotationModel::canRedo() const
 {
     return m_undoStack.canRedo();
 }
+
 QString AnnotationModel::undoLabel() const
 {
+    if (!m_state->gesture.path.isEmpty())
+        return tr("撤回节点");
     return m_undoStack.undoLabel();
 }
+
 QString AnnotationModel::redoLabel() const
 {
     return m_undoStack.redoLabel();
@@ -287,12 +408,66 @@ QString AnnotationModel::redoLabel() const
 
 bool AnnotationModel::panelVisible() const
 {
-    return !m_picture.isNull() && (m_tool >= 0 || !m_selection.isEmpty());
+    return !m_picture.isNull() && (m_tool >= 0 || !m_selection.isEmpty() || m_textEdit);
 }
 
 QString AnnotationModel::fontFamily() const
 {
     return annotationFontFamily();
+}
+
+QRectF AnnotationModel::marquee() const
+{
+    return m_state->published.marquee;
+}
+
+std::optional<AnnotationModel::PanelTarget> AnnotationModel::panelTarget() const
+{
+    if (m_picture.isNull())
+        return std::nullopt;
+    PanelTarget target;
+    if (m_textEdit) {
+        const Item* item = m_textEdit->id ? m_document.findItem(m_textEdit->id) : nullptr;
+        if (m_textEdit->note && item && item->kind == Kind::Number) {
+            target.kind = Kind::Number;
+            target.ids = {item->id};
+            return target;
+        }
+        target.kind = Kind::Text;
+        if (item)
+            target.ids = {item->id};
+        else
+            target.newText = true;
+        return target;
+    }
+    for (std::uint32_t id : m_selection) {
+        const Item* item = m_document.findItem(id);
+        if (!item)
+            continue;
+        if (target.ids.isEmpty())
+            target.kind = item->kind;
+        else if (item->kind != target.kind)
+            target.mixed = true;
+        target.ids.append(id);
+    }
+    if (!target.ids.isEmpty())
+        return target;
+    if (m_tool >= 0 && m_tool < int(tools().size())) {
+        target.kind = tools()[m_tool].kind;
+        return target;
+    }
+    return std::nullopt;
+}
+
+Style AnnotationModel::targetStyle(const PanelTarget& target) const
+{
+    if (!target.ids.isEmpty()) {
+        if (const Item* item = m_document.findItem(target.ids.first()))
+            return item->style;
+    }
+    if (target.newText && m_textEdit)
+        return m_textEdit->style;
+    return styleForItem(m_toolStyles, target.kind, m_document.dpr);
 }
 
 QString AnnotationModel::keyText(int index) const
@@ -320,7 +495,7 @@ bool AnnotationModel::isFinishKey(int key, int modifiers) const
 
 void AnnotationModel::publish()
 {
-    Published& p = m_published;
+    Published& p = m_state->published;
     if (p.tool != m_tool) {
         p.tool = m_tool;
         emit toolChanged();
@@ -336,16 +511,31 @@ void AnnotationModel::publish()
         p.itemCount = itemCount();
         emit itemsChanged();
     }
-    if (p.panelVisible != panelVisible()) {
+    const QVariantMap panelMap = buildPanel();
+    if (p.panelVisible != panelVisible() || p.panel != panelMap) {
         p.panelVisible = panelVisible();
+        p.panel = panelMap;
         emit panelChanged();
     }
-    if (p.selection != m_selection) {
-        p.selection = m_selection;
+    const QVariantList selection = selectionList();
+    if (p.selection != selection) {
+        p.selection = selection;
         emit selectionChanged();
     }
-    if (p.gestureActive != gestureActive()) {
+    const QVariantMap editingMap = buildEditing();
+    if (p.editing != editingMap) {
+        p.editing = editingMap;
+        emit editingChanged();
+    }
+    const QVariantMap numberMap = numberEditMap();
+    if (p.numberEdit != numberMap) {
+        p.numberEdit = numberMap;
+        emit numberEditChanged();
+    }
+    const QRectF bounds = gestureBounds();
+    if (p.gestureActive != gestureActive() || p.gestureBounds != bounds) {
         p.gestureActive = gestureActive();
+        p.gestureBounds = bounds;
         emit gestureChanged();
     }
     if (p.editor != m_editor) {
@@ -356,9 +546,29 @@ void AnnotationModel::publish()
         p.crop = m_document.crop;
         emit cropChanged();
     }
+    const GestureState& g = m_state->gesture;
+    const QRectF marqueeRect = m_gesture == Marquee && g.dragged ? QRectF(g.marquee) : QRectF();
+    if (p.marquee != marqueeRect) {
+        p.marquee = marqueeRect;
+        emit marqueeChanged();
+    }
     if (p.picking != m_picking) {
         p.picking = m_picking;
         emit pickingChanged();
+    }
+    p.selectedCount = selectedCount();
+    const int found = smartFound();
+    if (p.smartFound != found || p.smartBusy != smartBusy()) {
+        p.smartFound = found;
+        p.smartBusy = smartBusy();
+        emit smartChanged();
+    }
+    const QRectF target = textTarget();
+    const bool hidden = textTargetHidden();
+    if (p.textTarget != target || p.textTargetHidden != hidden) {
+        p.textTarget = target;
+        p.textTargetHidden = hidden;
+        emit textTargetChanged();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "capture/annotation/sensitive_text.h"
 
 #include "capture/ocr/redact_line.h"
+#include "capture/shell/redact_rules.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -542,6 +543,43 @@ QList<SensitiveBox> lineBoxes(const RedactLine& line, QList<SensitiveMatch> matc
             merged.append(box);
     }
     return merged;
+}
+
+QList<SensitiveBox> scanSensitive(const QList<RedactLine>& lines, const RedactRules& rules, const QImage& picture)
+{
+    QList<SensitiveBox> out;
+    for (const RedactLine& line : lines) {
+        if (line.corners.size() < 4 || line.text.isEmpty())
+            continue;
+        QList<SensitiveMatch> matches;
+        if (rules.allText) {
+            matches.append({0, int(line.text.size()), 8, QStringLiteral("text")});
+        } else {
+            const QString t = normalizeScanText(line.text);
+            const QString d = digitLookalikes(t);
+            if (rules.secret)
+                findSecrets(t, matches);
+            if (rules.idNumber)
+                findIdNumbers(t, d, matches);
+            if (rules.card)
+                findCards(t, d, matches);
+            if (rules.phone)
+                findPhones(t, d, matches);
+            if (rules.email)
+                findEmails(t, matches);
+            if (rules.identity)
+                findUserNames(t, rules.userWords, matches);
+            if (rules.network)
+                findNetworkAddresses(t, matches);
+            if (!rules.words.isEmpty())
+                findWords(t, rules.words, matches);
+        }
+        out += lineBoxes(line, std::move(matches), picture);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const SensitiveBox& a, const SensitiveBox& b) {
+        return a.rect.top() != b.rect.top() ? a.rect.top() < b.rect.top() : a.rect.left() < b.rect.left();
+    });
+    return out;
 }
 
 } // namespace qx::capture

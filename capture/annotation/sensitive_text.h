@@ -18,6 +18,7 @@
 namespace qx::capture {
 
 struct RedactLine;
+struct RedactRules;
 
 struct SensitiveMatch {
     int start = 0;
@@ -72,5 +73,9 @@ struct SensitiveBox {
 // placed along the line, fitted to the ink when a picture is given, padded, and
 // boxes that nearly touch merged; sorted by left edge.
 QList<SensitiveBox> lineBoxes(const RedactLine& line, QList<SensitiveMatch> matches, const QImage& picture);
+
+// Every box to hide in the recognised lines under the rules, sorted by top,
+// then left.
+QList<SensitiveBox> scanSensitive(const QList<RedactLine>& lines, const RedactRules& rules, const QImage& picture);
 
 } // namespace qx::capture
