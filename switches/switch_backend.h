@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 
 // What the switches service knows of a switch back end.
@@ -53,6 +54,10 @@ struct SwitchWriteResult {
     QString error;
     SwitchState after;
 };
+
+// For back ends that serve only On and Off: true for On, false for Off;
+// none for another kind, logged as "<backend>: only on or off, not <kind>".
+std::optional<bool> onOffTarget(const SwitchIntent& intent, const char* backend);
 
 // Shared by a back end and the callbacks it registers with the system, so
 // it outlives the back end while the system may still call.

@@ -44,12 +44,6 @@ constexpr char usage[]
       "       QuilletCapture --preview-formula <folder> [--components <dir>] [--english] [--dark] [--scale 1.5]\n"
       "       (with --app-dir <Quillet's folder>, or QX_APP_DIR)\n";
 
-QString valueAfter(const QStringList& arguments, const QString& option)
-{
-    const qsizetype at = arguments.indexOf(option);
-    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
-}
-
 const Mode& modeOf(const QStringList& arguments)
 {
     for (const Mode& mode : modes)
@@ -127,6 +121,7 @@ int run(const QStringList& arguments)
         return 2;
     }
     installMessageHandler();
+    setEdgesWanted(arguments.contains(QLatin1String("--edges")));
     const Mode& mode = modeOf(arguments);
     if (!mode.check)
         return 2;

@@ -1,11 +1,19 @@
 #include "capture/preview/preview_harness.h"
 
+#include "qx/platform/memory.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
 #include <QtGui/QWindow>
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <mutex>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace qx::captureplugin::preview {
@@ -18,6 +26,7 @@ std::mutex logMutex;
 QString logPath;
 std::atomic<int> warnings{0};
 QtMessageHandler previous = nullptr;
+bool edges = false;
 
 } // namespace
 
@@ -62,6 +71,69 @@ void installMessageHandler()
 int warningCount()
 {
     return warnings.load();
+}
+
+void setEdgesWanted(bool wanted)
+{
+    edges = wanted;
+}
+
+bool edgesWanted()
+{
+    return edges;
+}
+
+QString valueAfter(const QStringList& arguments, const QString& flag, const QString& fallback)
+{
+    const qsizetype at = arguments.indexOf(flag);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : fallback;
+}
+
+void pump(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const qint64 left = ms - clock.elapsed();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(std::clamp<qint64>(left, 1, 20)));
+    } while (clock.elapsed() < ms);
+}
+
+void waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() <= 7999)
+        pump(20);
+    return condition();
+}
+
+ProcessCounters processCounters()
+{
+    ProcessCounters counters;
+    rusage usage{};
+    const bool timed = ::getrusage(RUSAGE_SELF, &usage) == 0;
+    if (timed) {
+        auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+        counters.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    }
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0, resident = 0;
+    const bool measured = static_cast<bool>(statm >> size >> resident);
+    if (measured) {
+        counters.workingSetBytes = resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+        const platform::ProcessMemory memory = platform::processMemory();
+        counters.privateBytes = memory.bytes == ~std::uint64_t(0) ? 0 : memory.bytes;
+    }
+    counters.ok = timed && measured;
+    return counters;
 }
 
 void report(bool& passed, bool ok, const QString& text)

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QtMessageHandler>
+
+#include <cstdint>
+#include <functional>
 
 class QWindow;
 
@@ -20,6 +24,30 @@ void logLine(const QString& text);
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 void installMessageHandler();
 int warningCount();
+
+// "--edges": every saved picture gets its edge list beside it.
+void setEdgesWanted(bool wanted);
+bool edgesWanted();
+
+// The argument right after the first `flag`, else `fallback`.
+QString valueAfter(const QStringList& arguments, const QString& flag, const QString& fallback = {});
+
+// Processes pending events in slices of at most 20 ms for `ms` (at least one slice).
+void pump(int ms);
+// A nested event loop that a single-shot timer of `ms` ends.
+void waitMs(int ms);
+// Pumps 20 ms at a time while the condition is false, for about 8 s at
+// most; the condition's value at the end.
+bool waitFor(const std::function<bool()>& condition);
+
+struct ProcessCounters {
+    double cpuMs = 0; // kernel and user time
+    std::uint64_t privateBytes = 0;
+    std::uint64_t workingSetBytes = 0;
+    bool ok = false;
+};
+// This process's times and memory, from the system's process records.
+ProcessCounters processCounters();
 
 // Logs "PASS: <text>" or "FAIL: <text>"; a failure clears `passed`.
 void report(bool& passed, bool ok, const QString& text);

@@ -11,6 +11,7 @@
 #include <deque>
 #include <dlfcn.h>
 #include <mutex>
+#include <optional>
 
 // The sound server's client library is loaded when first needed, so the
 // programs that link this layer run without it.
@@ -245,6 +246,24 @@ struct OutputVolumeControl::State {
             return alive() ? notFoundResult : noServerResult;
         return result.found ? media::okResult : notFoundResult;
     }
+
+    // Runs the operation `start` makes from the output's state to its end;
+    // none means there is nothing to change (unchangedResult).
+    template <typename Start> media::HResult change(Start start)
+    {
+        p.lock(mainloop);
+        SinkQuery sink;
+        media::HResult result = query(sink);
+        if (result == media::okResult) {
+            const std::optional<pa_operation*> operation = start(*this, sink);
+            if (!operation)
+                result = unchangedResult;
+            else if (!finish(*operation))
+                result = alive() ? media::failResult : noServerResult;
+        }
+        p.unlock(mainloop);
+        return result;
+    }
 };
 
 OutputVolumeControl::OutputVolumeControl()
@@ -324,36 +343,22 @@ media::HResult OutputVolumeControl::read(OutputVolume* volume)
 
 media::HResult OutputVolumeControl::setLevel(float level, std::uint64_t context)
 {
-    State& s = *state_;
-    s.p.lock(s.mainloop);
-    State::SinkQuery sink;
-    media::HResult result = s.query(sink);
-    if (result == media::okResult) {
+    return state_->change([level, context](State& s, State::SinkQuery& sink) -> std::optional<pa_operation*> {
         const auto target = static_cast<pa_volume_t>(std::lround(std::clamp(level, 0.0f, 1.0f) * PA_VOLUME_NORM));
         s.p.volumeScale(&sink.volume, target);
         s.expect({true, s.p.volumeAverage(&sink.volume), sink.muted}, context);
-        if (!s.finish(s.p.setSinkVolume(s.context, s.defaultSink.c_str(), &sink.volume, &State::onSuccess, &s)))
-            result = s.alive() ? media::failResult : noServerResult;
-    }
-    s.p.unlock(s.mainloop);
-    return result;
+        return s.p.setSinkVolume(s.context, s.defaultSink.c_str(), &sink.volume, &State::onSuccess, &s);
+    });
 }
 
 media::HResult OutputVolumeControl::setMute(bool muted, std::uint64_t context)
 {
-    State& s = *state_;
-    s.p.lock(s.mainloop);
-    State::SinkQuery sink;
-    media::HResult result = s.query(sink);
-    if (result == media::okResult && sink.muted == muted) {
-        result = unchangedResult;
-    } else if (result == media::okResult) {
+    return state_->change([muted, context](State& s, State::SinkQuery& sink) -> std::optional<pa_operation*> {
+        if (sink.muted == muted)
+            return std::nullopt;
         s.expect({true, s.p.volumeAverage(&sink.volume), muted}, context);
-        if (!s.finish(s.p.setSinkMute(s.context, s.defaultSink.c_str(), muted ? 1 : 0, &State::onSuccess, &s)))
-            result = s.alive() ? media::failResult : noServerResult;
-    }
-    s.p.unlock(s.mainloop);
-    return result;
+        return s.p.setSinkMute(s.context, s.defaultSink.c_str(), muted ? 1 : 0, &State::onSuccess, &s);
+    });
 }
 
 } // namespace qx::platform::audio

@@ -60,11 +60,10 @@ SwitchWriteResult SwitchExplorer::write(const QString& id, const SwitchIntent& i
 {
     SwitchWriteResult result;
     result.after = read(id);
-    if (intent.kind != SwitchIntent::Kind::On && intent.kind != SwitchIntent::Kind::Off) {
-        qWarning("SwitchExplorer: only on or off, not %d", static_cast<int>(intent.kind));
+    const std::optional<bool> wanted = onOffTarget(intent, "SwitchExplorer");
+    if (!wanted)
         return result;
-    }
-    const bool target = intent.kind == SwitchIntent::Kind::On;
+    const bool target = *wanted;
     if (result.after.on == (target ? 1 : 0)) {
         result.ok = true;
         return result;

@@ -114,25 +114,24 @@ SwitchWriteResult SwitchRadios::write(const QString& id, const SwitchIntent& int
 {
     SwitchWriteResult result;
     result.after = read(id);
-    if (intent.kind != SwitchIntent::Kind::On && intent.kind != SwitchIntent::Kind::Off) {
-        qWarning("SwitchRadios: only on or off, not %d", static_cast<int>(intent.kind));
+    const std::optional<bool> wanted = onOffTarget(intent, "SwitchRadios");
+    if (!wanted)
         return result;
-    }
     if (result.after.availability != SwitchAvailability::Available)
         return result;
-    const bool on = intent.kind == SwitchIntent::Kind::On;
+    const bool on = *wanted;
     if (result.after.on == (on ? 1 : 0)) {
         result.ok = true;
         return result;
     }
-    const RadioState wanted = on ? RadioState::On : RadioState::Off;
+    const RadioState wantedState = on ? RadioState::On : RadioState::Off;
     QString reason;
     for (const platform::Radio& radio : *system_->radios) {
         if (radio.kind != kindOf(id))
             continue;
         platform::ErrorCode error = platform::error::success;
         const auto now = platform::radioState(radio.id, &error);
-        if (now && (*now == wanted || *now == RadioState::Disabled))
+        if (now && (*now == wantedState || *now == RadioState::Disabled))
             continue;
         const RadioAccess answer = now ? platform::setRadioState(radio.id, on, &error) : RadioAccess::Unspecified;
         if (answer == RadioAccess::Allowed) {

@@ -51,13 +51,12 @@ SwitchWriteResult SwitchTheme::write(const QString& id, const SwitchIntent& inte
 {
     SwitchWriteResult result;
     result.after = read(id);
-    if (intent.kind != SwitchIntent::Kind::On && intent.kind != SwitchIntent::Kind::Off) {
-        qWarning("SwitchTheme: only on or off, not %d", static_cast<int>(intent.kind));
+    const std::optional<bool> wanted = onOffTarget(intent, "SwitchTheme");
+    if (!wanted)
         return result;
-    }
     if (result.after.availability != SwitchAvailability::Available)
         return result;
-    const bool dark = intent.kind == SwitchIntent::Kind::On;
+    const bool dark = *wanted;
     if (result.after.on == (dark ? 1 : 0)) {
         result.ok = true;
         return result;

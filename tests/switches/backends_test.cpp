@@ -1,6 +1,10 @@
 #include "switches/backends/backend_set.h"
 #include "switches/backends/lid_override.h"
+#include "switches/backends/switch_explorer.h"
 #include "switches/backends/switch_keep_awake.h"
+#include "switches/backends/switch_theme.h"
+
+#include "qx/platform/registry.h"
 
 #include "tests/host/temp_folder.h"
 
@@ -8,6 +12,8 @@
 #include <QtCore/QJsonDocument>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace qx;
 
@@ -223,4 +229,88 @@ TEST(BackendSet, KeepsTheLidRecordInTheDataFolderElseTheStateFolder)
     qputenv("HOME", "/home/u");
     EXPECT_EQ(lidRecordPath({}), "/home/u/.local/state/quillet/switches/lid-close.json");
     qunsetenv("XDG_STATE_HOME");
+}
+
+namespace {
+
+// The registry switches over a scratch registry of their own.
+struct RegistrySwitches : ::testing::Test {
+    void SetUp() override { ::setenv("QX_PLATFORM_ROOT", root.path().c_str(), 1); }
+    void TearDown() override { ::unsetenv("QX_PLATFORM_ROOT"); }
+    static void set(const QString& key, const char* name, std::optional<std::uint32_t> value)
+    {
+        if (value)
+            platform::writeRegistryValue(
+                platform::RegistryHive::CurrentUser, key.toStdString(), name, platform::RegistryValue::dword(*value));
+        else
+            platform::deleteRegistryValue(platform::RegistryHive::CurrentUser, key.toStdString(), name);
+    }
+    testhost::TempFolder root;
+};
+
+} // namespace
+
+TEST_F(RegistrySwitches, TheThemeReadsDarkLightMixedAndBlocked)
+{
+    struct Case {
+        std::optional<std::uint32_t> apps, system, contrast;
+        SwitchAvailability availability;
+        int on;
+        bool mixedToggleOn;
+        QString note;
+    } cases[] = {
+        {std::nullopt, std::nullopt, std::nullopt, SwitchAvailability::Available, 0, false, ""},
+        {0, 0, 0, SwitchAvailability::Available, 1, false, ""},
+        {0, 1, std::nullopt, SwitchAvailability::Available, 2, false, "自定义：应用深色，系统浅色"},
+        {7, 0, 2, SwitchAvailability::Available, 2, true, "自定义：应用浅色，系统深色"},
+        {0, 1, 3, SwitchAvailability::Blocked, 2, false, "对比度主题开着时，深浅色不起作用"},
+    };
+    SwitchTheme theme;
+    for (const Case& c : cases) {
+        set(SwitchTheme::personalizeKey, "AppsUseLightTheme", c.apps);
+        set(SwitchTheme::personalizeKey, "SystemUsesLightTheme", c.system);
+        set(SwitchTheme::highContrastKey, "Flags", c.contrast);
+        const SwitchState state = theme.read(QStringLiteral("theme"));
+        EXPECT_EQ(state.availability, c.availability) << c.note.toStdString();
+        EXPECT_EQ(state.on, c.on) << c.note.toStdString();
+        EXPECT_EQ(state.mixedToggleOn, c.mixedToggleOn) << c.note.toStdString();
+        EXPECT_EQ(state.note, c.note);
+        EXPECT_EQ(state.openInstead.isEmpty(), c.availability == SwitchAvailability::Available);
+    }
+    // Writing from mixed sets both values.
+    set(SwitchTheme::highContrastKey, "Flags", 0);
+    const SwitchWriteResult dark = theme.write(QStringLiteral("theme"), {SwitchIntent::Kind::On, 0});
+    EXPECT_TRUE(dark.ok && dark.wrote);
+    EXPECT_EQ(dark.after.on, 1);
+    EXPECT_FALSE(theme.write(QStringLiteral("theme"), {SwitchIntent::Kind::SetLevel, 3}).ok);
+}
+
+TEST_F(RegistrySwitches, TheFileManagerValuesReadOnOnlyForTheirOnValue)
+{
+    struct Case {
+        const char* id;
+        const char* value;
+        std::optional<std::uint32_t> data;
+        int on;
+    } cases[] = {
+        {"hidden-files", "Hidden", std::nullopt, 0},
+        {"hidden-files", "Hidden", 0, 0},
+        {"hidden-files", "Hidden", 1, 1},
+        {"file-extensions", "HideFileExt", std::nullopt, 0},
+        {"file-extensions", "HideFileExt", 5, 0},
+        {"file-extensions", "HideFileExt", 0, 1},
+    };
+    SwitchExplorer explorer;
+    for (const Case& c : cases) {
+        set(SwitchExplorer::advancedKey, c.value, c.data);
+        const SwitchState state = explorer.read(QString::fromLatin1(c.id));
+        EXPECT_EQ(state.availability, SwitchAvailability::Available);
+        EXPECT_EQ(state.on, c.on) << c.id << " " << (c.data ? int(*c.data) : -1);
+    }
+    const SwitchWriteResult off = explorer.write(QStringLiteral("file-extensions"), {SwitchIntent::Kind::Off, 0});
+    EXPECT_TRUE(off.ok && off.wrote);
+    EXPECT_EQ(platform::readRegistryValue(
+                  platform::RegistryHive::CurrentUser, SwitchExplorer::advancedKey.toStdString(), "HideFileExt")
+                  ->number,
+        1u);
 }

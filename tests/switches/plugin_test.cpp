@@ -1,6 +1,7 @@
 // The switches plug-in started the way the host starts it: QuilletSwitches
 // with QX_APP_DIR and piped standard handles, over the stand-ins' files.
 #include "qx/platform/audio.h"
+#include "qx/platform/power.h"
 #include "qx/platform/registry.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
@@ -379,6 +380,16 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheVolumeOfTheDefaultOutput)
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"volume"}));
     EXPECT_EQ(read(*host, "volume").get("level").asNumber(), 56);
 
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(SwitchesPlugin, ASwitchOfThePowerSchemeReportsKeepAwake)
+{
+    auto host = start();
+    ASSERT_TRUE(host->initialize(init("zh")));
+    ASSERT_EQ(platform::powerSetActiveScheme("8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c"), 0u);
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"keep-awake"}));
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }

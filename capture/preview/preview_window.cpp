@@ -1,0 +1,123 @@
+#include "capture/preview/preview_window.h"
+
+#include "capture/preview/preview_harness.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTextStream>
+#include <QtGui/QColor>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <cmath>
+
+namespace qx::captureplugin::preview {
+
+namespace {
+
+constexpr int deepestLevel = 40;
+
+QString shortClassName(const QObject* object)
+{
+    const QString name = QString::fromLatin1(object->metaObject()->className());
+    return name.left(name.indexOf(QLatin1Char('_')));
+}
+
+bool offWholePixel(qreal value)
+{
+    return std::abs(value - std::round(value)) > 0.02;
+}
+
+} // namespace
+
+void writeEdges(QTextStream& out, QQuickItem* item, int depth, const QString& parentPath, qreal dpr)
+{
+    if (!item->isVisible() || item->opacity() <= 0 || depth > deepestLevel)
+        return;
+    const QString className = shortClassName(item);
+    const QString path
+        = parentPath + QLatin1Char('/') + (item->objectName().isEmpty() ? className : item->objectName());
+    if (className == QLatin1String("QQuickRectangle") && item->width() > 0 && item->height() > 0) {
+        const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const qreal left = scene.left() * dpr, top = scene.top() * dpr;
+        const qreal right = scene.right() * dpr, bottom = scene.bottom() * dpr;
+        const QObject* border = item->property("border").value<QObject*>();
+        const qreal borderWidth = border ? border->property("width").toReal() : 0;
+        const qreal alpha = item->property("color").value<QColor>().alphaF();
+        const bool seen = alpha > 0.02 || borderWidth > 0;
+        if (seen && (offWholePixel(left) || offWholePixel(top) || offWholePixel(right) || offWholePixel(bottom))) {
+            auto fixed = [](qreal value, int decimals) { return QString::number(value, 'f', decimals); };
+            out << QStringLiteral("l=%1 t=%2 r=%3 b=%4 | %5x%6 dev | border %7 radius %8 alpha %9 | ")
+                       .arg(fixed(left, 2), fixed(top, 2), fixed(right, 2), fixed(bottom, 2), fixed(right - left, 2),
+                           fixed(bottom - top, 2), fixed(borderWidth, 2),
+                           QString::number(item->property("radius").toReal()), fixed(alpha, 2))
+                << QStringLiteral("%1 (qml y=%2 h=%3)").arg(path, fixed(item->y(), 3), fixed(item->height(), 3))
+                << '\n';
+        }
+    }
+    for (QQuickItem* child : item->childItems())
+        writeEdges(out, child, depth + 1, path, dpr);
+}
+
+bool saveShot(QQuickWindow* window, const QString& path)
+{
+    const QImage grab = window->grabWindow();
+    if (edgesWanted()) {
+        QFile edges(path + QStringLiteral(".edges.txt"));
+        if (edges.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            QTextStream out(&edges);
+            writeEdges(out, window->contentItem(), 0, QString(), window->effectiveDevicePixelRatio());
+        }
+    }
+    const bool saved = !grab.isNull() && grab.save(path, "PNG");
+    log(QStringLiteral("%1 %2 %3x%4")
+            .arg(saved ? QStringLiteral("saved") : QStringLiteral("NOT saved"), path)
+            .arg(grab.width())
+            .arg(grab.height()));
+    return saved;
+}
+
+void settle(QQuickWindow* window, int passes)
+{
+    for (int pass = 0; pass < passes; ++pass) {
+        window->contentItem()->setSize(QSizeF(window->width(), window->height()));
+        pump(200);
+        window->grabWindow();
+        if (pass >= 1 && window->height() == window->contentItem()->height())
+            return;
+    }
+}
+
+void showOffScreen(QWindow* window)
+{
+    window->setFlags(window->flags() | Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    window->setProperty("_q_showWithoutActivating", true);
+    window->setMaximumHeight(32000);
+    const int at = static_cast<int>(std::floor(24000 / window->devicePixelRatio()));
+    window->setPosition(at, at);
+    window->show();
+}
+
+QQuickItem* findItem(QQuickItem* item, const QString& objectName)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, objectName))
+            return found;
+    return nullptr;
+}
+
+QQuickItem* findWindowItem(QQuickWindow* window, const QByteArray& objectName)
+{
+    const QString name = QString::fromLatin1(objectName);
+    if (auto* found = window->findChild<QQuickItem*>(name))
+        return found;
+    return findItem(window->contentItem(), name);
+}
+
+} // namespace qx::captureplugin::preview

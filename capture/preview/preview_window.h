@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+class QQuickItem;
+class QQuickWindow;
+class QTextStream;
+class QWindow;
+
+// A preview check's windows: shown off-screen, settled, saved as pictures.
+namespace qx::captureplugin::preview {
+
+// Grabs the window and saves it as PNG at `path` (with an edge list beside
+// it when the edges flag is set); logs "saved" or "NOT saved".
+bool saveShot(QQuickWindow* window, const QString& path);
+// The edge lines of the rectangles below `item` whose device edges fall off
+// whole pixels (Part of saveShot, exposed for its own checks).
+void writeEdges(QTextStream& out, QQuickItem* item, int depth, const QString& parentPath, qreal dpr);
+
+// Lets layout and rendering finish: passes of 200 ms, each ending with a
+// grab; stops after the second pass once the content height holds.
+void settle(QQuickWindow* window, int passes);
+// Shows the window far outside every screen, without activating it.
+void showOffScreen(QWindow* window);
+
+// The item itself or the first of its descendants (depth first, in child
+// order) with that object name.
+QQuickItem* findItem(QQuickItem* item, const QString& objectName);
+// A Quick item of that name among the window's QObject descendants, else
+// findItem from its content item.
+QQuickItem* findWindowItem(QQuickWindow* window, const QByteArray& objectName);
+
+} // namespace qx::captureplugin::preview

@@ -1,0 +1,141 @@
+// The routines preview checks are built from, on a real X server.
+#include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_input.h"
+#include "capture/preview/preview_window.h"
+
+#include "tests/host/temp_folder.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace qx::captureplugin::preview;
+
+namespace {
+
+constexpr char fixture[] = R"(
+import QtQuick
+import QtQuick.Window
+Window {
+    id: window
+    width: 320; height: 200; color: "white"
+    property int clicks: 0
+    Rectangle { objectName: "edge"; x: 10.25; y: 10; width: 50; height: 20; color: "red" }
+    Rectangle { objectName: "clear"; x: 10.25; y: 40; width: 50; height: 20; color: "transparent"; border.width: 0 }
+    Rectangle { objectName: "whole"; x: 10; y: 70; width: 50; height: 20; color: "blue" }
+    Item {
+        Rectangle { objectName: "deep"; x: 0.5; width: 4; height: 4; color: "black"; visible: false }
+    }
+    MouseArea { objectName: "button"; x: 100; y: 100; width: 80; height: 40; onClicked: window.clicks++ }
+    Item { objectName: "off"; x: 200; y: 100; width: 80; height: 40; enabled: false }
+}
+)";
+
+void ensureApplication()
+{
+    qputenv("QT_QUICK_BACKEND", "software");
+    static int argc = 1;
+    static char name[] = "preview_test";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);
+}
+
+class PreviewWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureApplication();
+        engine = std::make_unique<QQmlEngine>();
+        component = std::make_unique<QQmlComponent>(engine.get());
+        component->setData(fixture, QUrl(QStringLiteral("qrc:/preview-fixture.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component->create()));
+        ASSERT_TRUE(window) << component->errorString().toStdString();
+        showOffScreen(window.get());
+        settle(window.get(), 4);
+    }
+    // Made once the application exists; the window goes first.
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQmlComponent> component;
+    std::unique_ptr<QQuickWindow> window;
+    void TearDown() override
+    {
+        window.reset();
+        component.reset();
+        engine.reset();
+    }
+};
+
+} // namespace
+
+TEST_F(PreviewWindows, ShowsOffScreenAndSavesPicturesWithTheirEdges)
+{
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->position(), QPoint(24000, 24000));
+    EXPECT_TRUE(window->flags() & Qt::WindowDoesNotAcceptFocus);
+    qx::testhost::TempFolder out;
+    setEdgesWanted(true);
+    const QString picture = QString::fromStdString(out / "shot.png");
+    EXPECT_TRUE(saveShot(window.get(), picture));
+    setEdgesWanted(false);
+    EXPECT_EQ(QImage(picture).size(), QSize(320, 200));
+    // Only the seen rectangle off whole pixels is listed.
+    EXPECT_EQ(qx::testhost::readFile(out / "shot.png.edges.txt"),
+        "l=10.25 t=10.00 r=60.25 b=30.00 | 50.00x20.00 dev | border 1.00 radius 0 alpha 1.00 | "
+        "/QQuickRootItem/edge (qml y=10.000 h=20.000)\n");
+    EXPECT_TRUE(saveShot(window.get(), QString::fromStdString(out / "plain.png")));
+    EXPECT_FALSE(std::filesystem::exists(out / "plain.png.edges.txt"));
+    EXPECT_FALSE(saveShot(window.get(), QString::fromStdString(out / "missing/folder/x.png")));
+}
+
+TEST_F(PreviewWindows, ClicksReachItemsThatCanTakeThem)
+{
+    bool passed = true;
+    clickItem(window.get(), passed, "button");
+    EXPECT_TRUE(passed);
+    EXPECT_EQ(window->property("clicks").toInt(), 1);
+    for (const char* name : {"off", "nothing"}) {
+        clickItem(window.get(), passed, name);
+        EXPECT_FALSE(passed) << name;
+        passed = true;
+    }
+    EXPECT_EQ(window->property("clicks").toInt(), 1);
+    EXPECT_EQ(findWindowItem(window.get(), "edge"), findItem(window->contentItem(), QStringLiteral("edge")));
+    EXPECT_EQ(findItem(window->contentItem(), QStringLiteral("none")), nullptr);
+}
+
+TEST_F(PreviewWindows, PointerTraceSeesButtonsAndDragsOnly)
+{
+    std::vector<QEvent::Type> seen;
+    PointerTrace trace([&](QMouseEvent* event) { seen.push_back(event->type()); });
+    window->installEventFilter(&trace);
+    sendMouse(window.get(), QEvent::MouseMove, {140, 120}, Qt::NoButton, Qt::NoButton);
+    sendMouse(window.get(), QEvent::MouseButtonPress, {140, 120}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(window.get(), QEvent::MouseMove, {150.5, 125.5}, Qt::NoButton, Qt::LeftButton);
+    mouseAt(window.get(), QEvent::MouseButtonRelease, {150.5, 125.5}, Qt::LeftButton, Qt::NoButton);
+    window->removeEventFilter(&trace);
+    EXPECT_EQ(
+        seen, (std::vector<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::MouseButtonRelease}));
+    EXPECT_EQ(window->property("clicks").toInt(), 1);
+}
+
+TEST(PreviewWaits, WaitForSeesAConditionTurnTrueAndProcessCountersRead)
+{
+    ensureApplication();
+    bool ready = false;
+    QTimer::singleShot(50, [&] { ready = true; });
+    EXPECT_TRUE(waitFor([&] { return ready; }));
+    EXPECT_EQ(valueAfter({"--scale", "2"}, "--scale", "1"), "2");
+    EXPECT_EQ(valueAfter({"--scale"}, "--scale", "1"), "1");
+    const ProcessCounters counters = processCounters();
+    EXPECT_TRUE(counters.ok);
+    EXPECT_GT(counters.workingSetBytes, 0u);
+    EXPECT_GT(counters.privateBytes, 0u);
+}
