@@ -166,7 +166,7 @@ Item Store::reserve(QSize size, bool withProject, std::int64_t created)
 QList<Item> Store::add(const Item& item)
 {
     reserved_.removeAll(item.file);
-    if (item.id == 0 || indexOf(item.id) >= 0)
+    if (item.id == 0 || item.file.isEmpty() || indexOf(item.id) >= 0)
         return {};
     items_.append(item);
     const QList<Item> dropped = trim();

@@ -42,6 +42,8 @@ public:
     // A new item with fresh file names; nothing is written and it does not hang
     // yet. The file is empty when no free name is left for its time.
     Item reserve(QSize size, bool withProject, std::int64_t created);
+    // Hangs a written item at the right end; an item without a picture file,
+    // with id 0 or an id that hangs already is refused.
     QList<Item> add(const Item& item);
     void unreserve(const Item& item);
     bool remove(std::uint64_t id);

@@ -203,6 +203,10 @@ TEST(LineStore, KeepingMovingAndClearing)
     EXPECT_TRUE(store.items().isEmpty());
     EXPECT_EQ(data.entries(), QStringList{"index.json"});
     EXPECT_TRUE(store.add(Item()).isEmpty());
+    Item nameless = store.reserve(QSize(4, 4), false, 1);
+    nameless.file.clear(); // no free name was left for its time
+    store.add(nameless);
+    EXPECT_FALSE(store.find(nameless.id));
 }
 
 TEST(LineStore, SafeDeleteOnlyInsideTheFolder)
