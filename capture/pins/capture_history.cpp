@@ -59,14 +59,6 @@ bool plainName(const QString& name)
         && !name.contains(QLatin1Char('/'));
 }
 
-QByteArray readLimited(const QString& path, qint64 limit)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
-        return {};
-    return file.readAll();
-}
-
 void removeFolder(const QString& path)
 {
     pf::removeTree(native(path));
@@ -259,7 +251,7 @@ std::optional<HistoryShot> CaptureHistory::read(const QString& folder, const QSt
         return std::nullopt;
     const QString shotFolder = folder + QLatin1Char('/') + name;
     const QJsonObject meta
-        = QJsonDocument::fromJson(readLimited(shotFolder + QLatin1String("/meta.json"), maxMetaBytes)).object();
+        = QJsonDocument::fromJson(readFileUpTo(shotFolder + QLatin1String("/meta.json"), maxMetaBytes)).object();
     if (meta.value(QLatin1String("version")).toInt(0) != 1)
         return std::nullopt;
     HistoryShot shot;
@@ -293,7 +285,7 @@ std::optional<HistoryShot> CaptureHistory::read(const QString& folder, const QSt
                                   : !shot.screens.isEmpty() && shot.screen >= 0 && shot.screen < shot.screens.size();
     if (!valid)
         return std::nullopt;
-    shot.doc = readLimited(shotFolder + QLatin1String("/doc.json"), maxDocBytes);
+    shot.doc = readFileUpTo(shotFolder + QLatin1String("/doc.json"), maxDocBytes);
     return shot;
 }
 

@@ -38,20 +38,6 @@ QString indexPath(const QString& folder)
     return folder + QLatin1String("/index.json");
 }
 
-bool isRegularFile(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && !info.isSymLink();
-}
-
-QByteArray readUpTo(const QString& path, qint64 limit)
-{
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > limit)
-        return {};
-    return file.readAll();
-}
-
 int formOf(const QString& text)
 {
     if (text == QLatin1String("tile"))
@@ -160,7 +146,7 @@ bool writeFiles(const Files& files, const Content& content)
 
 QImage readKeptPicture(const QString& path)
 {
-    const QByteArray bytes = readUpTo(path, maxPictureBytes);
+    const QByteArray bytes = readFileUpTo(path, maxPictureBytes);
     return bytes.isEmpty() ? QImage() : dropOpaqueAlpha(decodePng(bytes));
 }
 
@@ -173,10 +159,10 @@ Content readFiles(const Files& files)
     content.translated = readKeptPicture(files.translated);
     if (content.translated.size() != content.picture.size())
         content.translated = QImage();
-    content.project = readUpTo(files.project, maxProjectBytes);
-    content.text = QString::fromUtf8(readUpTo(files.text, maxTextBytes));
+    content.project = readFileUpTo(files.project, maxProjectBytes);
+    content.text = QString::fromUtf8(readFileUpTo(files.text, maxTextBytes));
     if (!content.translated.isNull())
-        content.words = QString::fromUtf8(readUpTo(files.words, maxTextBytes));
+        content.words = QString::fromUtf8(readFileUpTo(files.words, maxTextBytes));
     return content;
 }
 
@@ -226,7 +212,7 @@ void Store::load()
     nextFile_ = 1;
     dirty_ = false;
 
-    const QJsonObject index = QJsonDocument::fromJson(readUpTo(indexPath(folder_), maxIndexBytes)).object();
+    const QJsonObject index = QJsonDocument::fromJson(readFileUpTo(indexPath(folder_), maxIndexBytes)).object();
     QSet<qint64> ids;
     QSet<QString> named;
     for (const QJsonValue& value : index.value(QLatin1String("items")).toArray()) {

@@ -42,4 +42,18 @@ bool removeFileInFolder(const QString& folder, const QString& path)
         == pf::error::success;
 }
 
+bool isRegularFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink();
+}
+
+QByteArray readFileUpTo(const QString& path, qint64 limit)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > limit)
+        return {};
+    return file.readAll();
+}
+
 } // namespace qx::capture

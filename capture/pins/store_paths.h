@@ -3,6 +3,7 @@
 // Paths of the plug-in's stores: owner-only folders, exact comparison after
 // resolving symlinks, and deletion that never leaves the store's folder.
 
+#include <QByteArray>
 #include <QString>
 
 namespace qx::capture {
@@ -16,5 +17,11 @@ bool makeDataFolder(const QString& folder);
 // Deletes `path` only when it is absolute, its folder resolves to exactly the
 // resolved `folder`, and it names a regular file there (not a symlink).
 bool removeFileInFolder(const QString& folder, const QString& path);
+
+// Whether the path names a regular file itself (a symlink does not count).
+bool isRegularFile(const QString& path);
+
+// The whole file when it opens and holds at most `limit` bytes, else empty.
+QByteArray readFileUpTo(const QString& path, qint64 limit);
 
 } // namespace qx::capture
