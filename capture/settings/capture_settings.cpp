@@ -606,7 +606,7 @@ QString CaptureSettings::setCaptureKey(const QString& id, int key, int modifiers
         return {};
     QKeyCombination combination(keyModifiers(modifiers, true), static_cast<Qt::Key>(key));
     if (row->scope == CaptureKeys::PinScope && !isFixedKey(key) && scanCode > 0) {
-        if (const std::optional<Qt::Key> fixed = qtKeyOfVirtualKey(platform::virtualKeyOfScanCode(unsigned(scanCode))))
+        if (const std::optional<Qt::Key> fixed = qtKeyOfVirtualKey(platform::virtualKeyOfKeycode(unsigned(scanCode))))
             combination = QKeyCombination(keyModifiers(modifiers, false), *fixed);
     }
     if (const std::optional<QString> problem = CaptureKeys::check(options.keys, row->action, combination))

@@ -55,7 +55,7 @@ bool ownIntegrity()
 
 int ownIntegrityLevel()
 {
-    return ownIntegrity() ? 0x3000 : 0x2000;
+    return ownIntegrity() ? platform::highIntegrity : platform::mediumIntegrity;
 }
 
 } // namespace qx::winfo

@@ -17,7 +17,7 @@ bool isShellHostProcess(const QString& imageName);
 
 // Whether this process runs with raised rights; read once.
 bool ownIntegrity();
-// This process's integrity level: 0x3000 (high) when elevated, else 0x2000 (medium).
+// This process's integrity level: high when elevated, else medium.
 int ownIntegrityLevel();
 
 } // namespace qx::winfo

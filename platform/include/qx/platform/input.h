@@ -9,4 +9,10 @@ namespace qx::platform {
 // place without a fixed virtual key.
 unsigned virtualKeyOfScanCode(unsigned scanCode);
 
+// The virtual key the active keyboard layout gives the key at an X keycode:
+// the layout's Latin letter or digit there (an AZERTY layout's key in the
+// place of Q is VK_A), else the key's place as virtualKeyOfScanCode names it.
+// Reads the layout from the X server (xkbcommon); without a display, the place.
+unsigned virtualKeyOfKeycode(unsigned keycode);
+
 } // namespace qx::platform

@@ -1,0 +1,128 @@
+#include "capture/settings/clipboard_pictures.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+namespace qx::clipboard {
+
+namespace {
+
+constexpr std::uint32_t biBitfields = 3;
+
+template <typename T> T readLe(const QByteArray& bytes, qsizetype offset)
+{
+    return qFromLittleEndian<T>(bytes.constData() + offset);
+}
+
+} // namespace
+
+QImage decodePicture(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > maxBlockBytes)
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    if (format != "gif" && format != "jpeg" && format != "jpg" && format != "png" && format != "bmp")
+        return {};
+    const QSize size = reader.size();
+    if (qint64(size.width()) * qint64(size.height()) > maxPicturePixels)
+        return {};
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    return image;
+}
+
+QImage decodeDib(const QByteArray& dib)
+{
+    if (dib.size() < 40)
+        return {};
+    const std::uint32_t headerSize = readLe<std::uint32_t>(dib, 0);
+    const qint64 width = readLe<std::int32_t>(dib, 4);
+    const qint64 height = readLe<std::int32_t>(dib, 8);
+    const std::uint16_t bitCount = readLe<std::uint16_t>(dib, 14);
+    const std::uint32_t compression = readLe<std::uint32_t>(dib, 16);
+    const std::uint32_t colorsUsed = readLe<std::uint32_t>(dib, 32);
+    const qint64 rows = std::abs(height);
+    const qint64 size = dib.size();
+    if (headerSize < 40 || headerSize > size || width <= 0 || height == 0 || width * rows > maxPicturePixels)
+        return {};
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
+        return {};
+
+    // The palette can hold at most one entry per pixel value.
+    qint64 colors = colorsUsed;
+    if (colors == 0 && bitCount <= 8)
+        colors = qint64(1) << bitCount;
+    if (colors > (qint64(1) << bitCount))
+        return {};
+    qint64 pixelOffset = qint64(headerSize) + 4 * colors;
+    if (compression == biBitfields) {
+        const qint64 stride = ((width * bitCount + 31) / 32) * 4;
+        if (headerSize == 40 || size - pixelOffset == rows * stride + 12)
+            pixelOffset += 12;
+    }
+    if (pixelOffset > size)
+        return {};
+
+    QByteArray file(14, '\0');
+    file[0] = 'B';
+    file[1] = 'M';
+    qToLittleEndian<std::uint32_t>(std::uint32_t(size + 14), file.data() + 2);
+    qToLittleEndian<std::uint32_t>(std::uint32_t(pixelOffset + 14), file.data() + 10);
+    file += dib;
+    return QImage::fromData(file, "BMP");
+}
+
+} // namespace qx::clipboard
+
+namespace qx {
+
+void allowLargePictureAllocations()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(2048); });
+}
+
+QImage loadPictureFile(const QString& path, int maxSide)
+{
+    allowLargePictureAllocations();
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (!full.isValid() || full.isEmpty())
+        return {};
+    // The bound is square, so it is the same for the picture as stored and as shown.
+    double scale = 1.0;
+    if (maxSide >= 1)
+        scale = std::min({1.0, double(maxSide) / full.width(), double(maxSide) / full.height()});
+    QSize target = full;
+    if (scale < 1.0) {
+        target = QSize(std::max(1, int(std::floor(full.width() * scale + 0.5))),
+            std::max(1, int(std::floor(full.height() * scale + 0.5))));
+        reader.setScaledSize(target);
+    }
+    // A decoder that cannot decode at a reduced size would hold the whole picture first.
+    const qint64 decoded = reader.supportsOption(QImageIOHandler::ScaledSize)
+        ? qint64(target.width()) * qint64(target.height())
+        : qint64(full.width()) * qint64(full.height());
+    if (decoded > clipboard::maxPicturePixels)
+        return {};
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace qx

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWindow;
+
+// The desktop's file pickers, as Qt's dialogs in a window of their own. They
+// run a nested event loop on the GUI thread, so timers and other windows keep
+// working while one is open.
+namespace qx::platform {
+
+struct FileDialogRequest {
+    enum Mode { PickFolder, SaveFile };
+    Mode mode = PickFolder;
+    QWindow* owner = nullptr; // the dialog stays above it
+    QString title;
+    QString startFolder; // empty or missing: the dialog's own default place
+    QString fileName; // SaveFile: the proposed name
+    QStringList nameFilters; // SaveFile: "PNG 图片 (*.png)", ...
+    int filterIndex = 0; // SaveFile: the filter selected at the start
+    QString defaultSuffix; // SaveFile: added to a name typed without one
+};
+
+// The chosen local path, empty when the dialog was cancelled, could not be
+// shown, or the application began to quit while it was open (which closes it).
+QString runFileDialog(const FileDialogRequest& request);
+
+} // namespace qx::platform
