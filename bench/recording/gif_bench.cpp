@@ -3,6 +3,7 @@
 // 10 and 15 frames a second: time, CPU and size of our export against
 // ffmpeg's palettegen / paletteuse at the same size and rate.
 #include "bench/recording/cpu_time.h"
+#include "capture/recording/failure.h"
 #include "capture/recording/gif_export.h"
 #include "capture/recording/mp4_writer.h"
 #include "capture/recording/recording_engine.h"
