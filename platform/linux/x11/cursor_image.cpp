@@ -1,5 +1,7 @@
 #include "qx/platform/cursor_image.h"
 
+#include "platform/linux/x11/display_connection.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -29,16 +31,8 @@ std::unique_ptr<CursorReader> CursorReader::open()
 {
     std::unique_ptr<CursorReader> reader(new CursorReader);
     State& s = *reader->state_;
-    int screenNumber = 0;
-    s.connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(s.connection))
+    if (!x11::connectToDisplay(&s.connection, &s.root))
         return nullptr;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(s.connection));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem)
-        return nullptr;
-    s.root = it.data->root;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(s.connection, &xcb_xfixes_id);
     if (!ext || !ext->present)
         return nullptr;

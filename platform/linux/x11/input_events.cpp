@@ -2,6 +2,8 @@
 
 #include "qx/platform/input.h"
 
+#include "platform/linux/x11/display_connection.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -177,16 +179,8 @@ std::unique_ptr<RawInputListener> RawInputListener::open(bool keys, Handler hand
     };
     std::unique_ptr<RawInputListener> listener(new RawInputListener);
     State& s = *listener->state_;
-    int screenNumber = 0;
-    s.connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(s.connection))
+    if (!x11::connectToDisplay(&s.connection, &s.root))
         return fail(error::invalidHandle);
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(s.connection));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem)
-        return fail(error::invalidHandle);
-    s.root = it.data->root;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(s.connection, &xcb_input_id);
     if (!ext || !ext->present)
         return fail(error::notSupported);
