@@ -1,6 +1,7 @@
 // Records 1920 x 1080 of the X display at 30 and 60 fps while a window keeps
 // changing under it, and the same with ffmpeg's x11grab and libx264 at the
 // same rate control: achieved frame rate, CPU time and file size.
+#include "bench/recording/cpu_time.h"
 #include "capture/recording/mp4_writer.h"
 #include "capture/recording/recording_engine.h"
 
@@ -10,7 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
 
@@ -80,14 +80,6 @@ private:
     std::atomic<bool> running_{true};
     std::thread thread_;
 };
-
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Our recording; returns the x264 preset it used.
 QString ours(int fps, const QString& path)

@@ -14,4 +14,12 @@ void ClickStream::add(QPoint point, bool secondary, std::int64_t time)
     recent_.add({local.x(), local.y(), time, secondary});
 }
 
+void ClickStream::addAtServerTime(QPoint point, bool secondary, std::uint32_t serverTime)
+{
+    const std::uint32_t age = ageOfServerTime(serverTime);
+    if (age > 1000)
+        return;
+    add(point, secondary, clockNow() - static_cast<std::int64_t>(age) * 10'000);
+}
+
 } // namespace qx::capture::recording

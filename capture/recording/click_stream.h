@@ -22,15 +22,21 @@ using ClickBatch = RecentEvents<Click, 16>::Batch;
 // are kept between two snapshots.
 class ClickStream {
 public:
-    explicit ClickStream(const QRect& region)
+    // `controlWindow`: the X window of the recording panel, whose clicks are
+    // not shown while it is visible (0 for none).
+    explicit ClickStream(const QRect& region, std::uint32_t controlWindow = 0)
         : region_(region)
+        , controlWindow_(controlWindow)
     {
     }
 
     const QRect& region() const { return region_; }
+    std::uint32_t controlWindow() const { return controlWindow_; }
 
     // A click at a desktop point; a time of 0 means now.
     void add(QPoint point, bool secondary, std::int64_t time);
+    // A click stamped with an X server time; dropped when older than a second.
+    void addAtServerTime(QPoint point, bool secondary, std::uint32_t serverTime);
     // Empties the queue; clicks stamped before `time` are dropped from now on.
     void start(std::int64_t time) { recent_.start(time); }
     // The pending clicks; empties the queue.
@@ -38,6 +44,7 @@ public:
 
 private:
     const QRect region_;
+    const std::uint32_t controlWindow_;
     RecentEvents<Click, 16> recent_;
 };
 

@@ -20,6 +20,20 @@ struct Hotkey {
 int parseKeyPlace(const QString& text);
 QString keyPlaceText(int place);
 
+// Key display modes: 0 off, 1 shortcuts, 2 all.
+int parseKeyDisplay(const QString& text);
+QString keyDisplayText(int mode);
+
+// Modifier bits: Ctrl 1, Shift 2, Alt 4, Win 8, AltGr 16.
+constexpr std::uint8_t shortcutModifiers = 0xD;
+// The modifier bit of a virtual key (AltGr is key 7); 0 for other keys.
+std::uint8_t modifierBit(unsigned key);
+bool isMouseButton(unsigned key);
+// Keys shown in shortcut mode without Ctrl, Alt or Win.
+bool isSpecialKey(unsigned key);
+// Whether a key event is shown in a key display mode (0 shows mouse buttons only).
+bool passesKeyFilter(int mode, unsigned key, std::uint8_t modifiers);
+
 } // namespace qx::capture::keycaps
 
 namespace qx::capture::recording {

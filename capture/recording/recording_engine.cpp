@@ -1,9 +1,11 @@
 #include "capture/recording/recording_engine.h"
 
 #include "capture/recording/audio_source.h"
+#include "capture/recording/cap_track.h"
 #include "capture/recording/failure.h"
 #include "capture/recording/frame_source.h"
 #include "capture/recording/mp4_writer.h"
+#include "capture/recording/overlay_compositor.h"
 #include "capture/recording/recording_clock.h"
 
 #include <QCoreApplication>
@@ -51,6 +53,8 @@ public:
         , sound_(options.systemAudio || options.microphone)
         , temporary_(std::move(temporary))
         , writer_(synthetic_)
+        , keyDisplay_(options.keys != 0 || options.mouse)
+        , track_({options.keys, options.mouse, options.words, options.hotkeys, options.doubleTap})
     {
         result_.percent = -1;
         result_.scale = 1;
@@ -82,6 +86,25 @@ private:
     bool finalized_ = false;
     bool inLoop_ = false;
 
+    // Overlays: click rings, pointer and trail, key caps.
+    const bool keyDisplay_;
+    std::unique_ptr<OverlayCompositor> compositor_;
+    std::unique_ptr<PointerOverlay> pointer_;
+    ClickRings rings_;
+    keycaps::CapTrack track_;
+    int capHeight_ = 0;
+    int capRows_ = 1;
+    int capPitch_ = 0;
+    int capSlideBy_ = 0;
+    int place_ = 0;
+    std::uint64_t drawnRevision_ = 0;
+    std::size_t firstDrawn_ = 0;
+    keycaps::KeyCapPicture capPicture_;
+    std::vector<QPoint> capPoints_;
+    std::vector<CapItem> capItems_;
+    bool syntheticKeyDue_ = false;
+    std::int64_t nextSyntheticClick_ = 0;
+
     void report(const char* stage)
     {
         result_.stage = QString::fromLatin1(stage);
@@ -110,6 +133,11 @@ private:
         });
     }
     const std::uint8_t* syntheticFrame(std::int64_t t);
+    void openOverlays();
+    void resetOverlays();
+    void takeEvents(std::int64_t t, bool paused);
+    const std::uint8_t* drawOverlays(const std::uint8_t* frame, std::int64_t t);
+    void layoutKeyCaps(std::int64_t t);
     QString timing() const;
     void releaseAfterFailure();
     void settleFile();
@@ -209,6 +237,105 @@ QString Recording::timing() const
     return text + sound;
 }
 
+void Recording::openOverlays()
+{
+    const bool trail = options_.cursorTrail && options_.cursor;
+    if (!options_.clickHighlights && !keyDisplay_ && !trail)
+        return;
+    const QSize size = options_.region.size();
+    compositor_ = std::make_unique<OverlayCompositor>(size, options_.pointerScale);
+    if (trail)
+        pointer_ = std::make_unique<PointerOverlay>(
+            options_.region, options_.pointerScale, source_ && !source_->pointerInFrames, synthetic_);
+    capHeight_ = keycaps::capSize(size, options_.pointerScale, options_.outputScale);
+    capRows_ = keycaps::maxCapRows(size, capHeight_);
+    capPitch_ = capHeight_ + keycaps::capGap(capHeight_);
+    capSlideBy_ = keycaps::capSlide(capHeight_);
+    place_ = options_.keysPlace;
+    syntheticKeyDue_ = synthetic_ && keyDisplay_;
+}
+
+void Recording::resetOverlays()
+{
+    rings_.clear();
+    if (pointer_)
+        pointer_->reset();
+    track_.clear();
+}
+
+void Recording::takeEvents(std::int64_t t, bool paused)
+{
+    const ClickBatch clicks = options_.clickStream ? options_.clickStream->snapshot() : ClickBatch();
+    const KeyBatch keys = options_.keyStream ? options_.keyStream->snapshot() : KeyBatch();
+    if (paused)
+        return;
+    for (std::int64_t i = 0; i < clicks.count; ++i) {
+        Click click = clicks.items[static_cast<std::size_t>(i)];
+        click.time = clock_.recordingTime(click.time);
+        rings_.push(click);
+    }
+    for (std::int64_t i = 0; i < keys.count; ++i) {
+        KeyEvent event = keys.items[static_cast<std::size_t>(i)];
+        event.time = clock_.recordingTime(event.time);
+        track_.feed(event);
+    }
+    if (pointer_)
+        pointer_->track(t);
+    if (syntheticKeyDue_ && t >= 1'000'000) {
+        syntheticKeyDue_ = false;
+        KeyEvent event;
+        event.time = t;
+        event.key = options_.keys != 0 ? 83 : 1;
+        event.modifiers = options_.keys != 0 ? 1 : 0;
+        track_.feed(event);
+    }
+    if (synthetic_ && options_.clickHighlights && compositor_ && t >= nextSyntheticClick_) {
+        const QSize size = options_.region.size();
+        rings_.push({size.width() * 3 / 4, size.height() / 4, t, false});
+        nextSyntheticClick_ = t + ticksPerSecond;
+    }
+}
+
+void Recording::layoutKeyCaps(std::int64_t t)
+{
+    track_.expire(t);
+    const std::vector<keycaps::Cap>& caps = track_.caps();
+    const QSize size = options_.region.size();
+    if (capPicture_.rows.empty() && !caps.empty() && !synthetic_) {
+        int x = 0, y = 0;
+        place_ = source_ && source_->pointerPosition(&x, &y) ? keycaps::placeAwayFromPointer(
+                     options_.keysPlace, QPoint(x, y) - options_.region.topLeft(), size, capHeight_)
+                                                             : options_.keysPlace;
+    }
+    if (track_.revision() != drawnRevision_) {
+        drawnRevision_ = track_.revision();
+        const std::size_t count = std::min(caps.size(), static_cast<std::size_t>(capRows_));
+        firstDrawn_ = caps.size() - count;
+        capPicture_ = keycaps::renderKeyCap(
+            std::span<const keycaps::Cap>(caps).subspan(firstDrawn_), options_.font, capHeight_);
+        capPoints_ = keycaps::layoutCaps(capPicture_, size, capHeight_, place_);
+        compositor_->setKeyCaps(capPicture_.image);
+    }
+    capItems_.clear();
+    const bool top = place_ >= 3 && place_ <= 5;
+    for (std::size_t i = 0; i < capPicture_.rows.size(); ++i) {
+        const std::size_t index = firstDrawn_ + i;
+        const int offset = keycaps::capOffset(caps, index, t, capPitch_, capSlideBy_);
+        const QPoint& point = capPoints_[i];
+        capItems_.push_back({capPicture_.rows[i], point.x(), point.y() + (top ? -offset : offset),
+            keycaps::capOpacity(caps[index], t)});
+    }
+}
+
+const std::uint8_t* Recording::drawOverlays(const std::uint8_t* frame, std::int64_t t)
+{
+    if (keyDisplay_)
+        layoutKeyCaps(t);
+    const PointerDraw pointer = pointer_ ? pointer_->pointerPicture(t) : PointerDraw();
+    const TrailSnapshot trail = pointer_ ? pointer_->trailSnapshot(t) : TrailSnapshot();
+    return compositor_->compose(frame, rings_.prune(t), t, capItems_, trail, pointer);
+}
+
 void Recording::loop()
 {
     inLoop_ = true;
@@ -231,6 +358,7 @@ void Recording::loop()
                 clock_.pausedTotal += std::max<std::int64_t>(0, now - clock_.pausedAt);
                 clock_.pausedAt = -1;
             }
+            resetOverlays();
             if (options_.clickStream)
                 options_.clickStream->start(now);
             if (options_.keyStream)
@@ -241,12 +369,7 @@ void Recording::loop()
         if (synthetic_ && t >= syntheticTicks_)
             break;
         pumpAll(now, paused);
-        // Clicks and keys are taken each pass so that none piles up; they are
-        // drawn by the overlay, which this build does not have.
-        if (options_.clickStream)
-            options_.clickStream->snapshot();
-        if (options_.keyStream)
-            options_.keyStream->snapshot();
+        takeEvents(t, paused);
 
         if (!paused) {
             const std::int64_t frameTime = n * ticksPerSecond / fps;
@@ -254,6 +377,8 @@ void Recording::loop()
                 std::int64_t started = clockNow();
                 const std::uint8_t* frame = synthetic_ ? syntheticFrame(t) : source_->nextFrame();
                 readTotal_ += clockNow() - started;
+                if (compositor_)
+                    frame = drawOverlays(frame, t);
                 started = clockNow();
                 try {
                     pipeline_->write(frame, frameTime);
@@ -306,6 +431,8 @@ void Recording::finish()
     }
     report("capture shutdown");
     source_.reset();
+    pointer_.reset();
+    compositor_.reset();
     result_.timing = timing();
     for (auto& s : sources_)
         s->stop();
@@ -380,6 +507,8 @@ Result Recording::run()
             source_ = openSource(options_, &result_.screen);
             haveFrame = waitForFirstFrame() != nullptr;
         }
+        if (haveFrame && !control_.stop.load())
+            openOverlays();
         clock_.start = clockNow();
         if (options_.clickStream)
             options_.clickStream->start(clock_.start);

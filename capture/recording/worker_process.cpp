@@ -8,7 +8,10 @@
 #include <QJsonDocument>
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdio>
@@ -176,6 +179,9 @@ int runWorker()
 
 int workerMain()
 {
+    // The worker ends with the plug-in thread that started it (and blocks
+    // for its whole run), however the plug-in ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     int code = 1;
     std::thread worker([&code] { code = runWorker(); });
     worker.join();

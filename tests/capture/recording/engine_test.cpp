@@ -1,3 +1,4 @@
+#include "capture/recording/key_caps.h"
 #include "capture/recording/recording_engine.h"
 
 #include "mp4_probe.h"
@@ -200,4 +201,66 @@ TEST_F(RecordingEngine, APauseIsLeftOutOfTheRecording)
     EXPECT_GE(r.frames, 1);
     EXPECT_LE(r.frames, 17);
     EXPECT_LE(facts.lastVideoPts, 16);
+}
+
+TEST_F(RecordingEngine, OverlaysShowTheKeyCapClickRingAndTrail)
+{
+    Control control;
+    Options o = options(QSize(800, 480));
+    o.fps = 20;
+    o.keys = 1;
+    o.clickHighlights = true;
+    o.cursorTrail = true;
+    const Result r = recordSynthetic(o, 1500, control, {});
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    std::vector<double> seconds;
+    const std::vector<QImage> frames = decodeFrames(r.path, &seconds);
+    ASSERT_GE(frames.size(), 5u);
+    ASSERT_EQ(seconds.size(), frames.size());
+    const QImage& first = frames.front();
+    EXPECT_EQ(seconds.front(), 0);
+
+    // The Ctrl+S cap, bottom right, from the synthetic key at 0.1 s on: a
+    // point inside the "S" key's face, right of its letter.
+    const int n = qx::capture::keycaps::capSize(o.region.size(), 1, 1);
+    const std::vector<qx::capture::keycaps::Cap> caps{{{"Ctrl", "S"}, false, false, 1, 0, 0}};
+    const QRect row = qx::capture::keycaps::renderKeyCap(caps, o.font, n).rows.at(0);
+    const int margin = qx::capture::keycaps::capMargin(n);
+    const QPoint face(800 - margin - 5 - 6, 480 - margin - n + 5 + 8);
+    ASSERT_GT(row.width(), 60);
+    EXPECT_GT(qGray(first.pixel(face)), 180);
+    int shown = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (seconds[i] >= 0.6) {
+            EXPECT_LT(qGray(frames[i].pixel(face)), 110) << seconds[i];
+            ++shown;
+        }
+    }
+    EXPECT_GE(shown, 3);
+
+    // A click ring at (600, 120) made at the start, 10 pixels out.
+    const QRgb ring = first.pixel(610, 120);
+    EXPECT_GT(qRed(ring) - qBlue(ring), 60) << std::hex << ring;
+
+    // The magenta trail follows the test path (y from 81 to 159) in the
+    // early frames and shows nowhere else.
+    const auto magenta = [](QRgb c) { return qGreen(c) < 110 && qRed(c) > 150 && qBlue(c) > 150; };
+    int framesWithTrail = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        int along = 0;
+        for (int y = 0; y < 480; y += 2) {
+            for (int x = 0; x < 800; x += 2) {
+                if (!magenta(frames[i].pixel(x, y)))
+                    continue;
+                EXPECT_TRUE(y >= 70 && y <= 170 && x >= 150 && x <= 650) << x << "," << y << " at " << seconds[i];
+                ++along;
+            }
+        }
+        if (i == 0) {
+            EXPECT_EQ(along, 0);
+        }
+        if (along >= 20)
+            ++framesWithTrail;
+    }
+    EXPECT_GE(framesWithTrail, 1);
 }

@@ -49,7 +49,7 @@ Mp4Facts probeMp4(const QString& path)
     return facts;
 }
 
-std::vector<QImage> decodeFrames(const QString& path)
+std::vector<QImage> decodeFrames(const QString& path, std::vector<double>* seconds)
 {
     std::vector<QImage> frames;
     AVFormatContext* format = nullptr;
@@ -79,6 +79,9 @@ std::vector<QImage> decodeFrames(const QString& path)
             int pitches[1] = {static_cast<int>(image.bytesPerLine())};
             sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches);
             frames.push_back(image);
+            if (seconds)
+                seconds->push_back(
+                    static_cast<double>(frame->best_effort_timestamp) * av_q2d(format->streams[index]->time_base));
         }
     };
     while (av_read_frame(format, packet) >= 0) {

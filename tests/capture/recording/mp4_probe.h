@@ -23,5 +23,5 @@ struct Mp4Facts {
 
 Mp4Facts probeMp4(const QString& path);
 
-// The decoded pictures of the video stream, as RGB.
-std::vector<QImage> decodeFrames(const QString& path);
+// The decoded pictures of the video stream, as RGB, with their times in seconds.
+std::vector<QImage> decodeFrames(const QString& path, std::vector<double>* seconds = nullptr);

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 using namespace qx::capture::recording;
 
@@ -79,6 +83,61 @@ TEST(ScreenRecording, RecordsAMovingWindowFromTheXServer)
     EXPECT_FALSE(reddish(frames.front().pixel(300, 100)));
     EXPECT_TRUE(reddish(frames.back().pixel(300, 100)));
     EXPECT_FALSE(reddish(frames.back().pixel(100, 100)));
+}
+
+// Moves the pointer with XTest.
+void movePointer(int x, int y)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_test_fake_input(
+        c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}
+
+TEST(ScreenRecording, TheTrailFollowsThePointerAndThePointerIsDrawnOverIt)
+{
+    RedWindow window(50, 50);
+    movePointer(60, 100);
+    QTemporaryDir dir;
+    Options o;
+    o.region = QRect(0, 0, 400, 200);
+    o.path = dir.filePath("trail.mp4");
+    o.cursorTrail = true;
+    Control control;
+    // Once frames are written the pointer glides right, 2 pixels every 10 ms,
+    // and the recording stops when it arrives.
+    std::thread mover;
+    const Result r = recordScreen(o, control, [&](const Progress& p) {
+        if (p.frames >= 3 && !mover.joinable()) {
+            mover = std::thread([&] {
+                for (int x = 60; x <= 140; x += 2) {
+                    movePointer(x, 100);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                control.stop = 1;
+            });
+        }
+    });
+    if (mover.joinable())
+        mover.join();
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    const std::vector<QImage> frames = decodeFrames(r.path);
+    ASSERT_GE(frames.size(), 2u);
+    const QImage& last = frames.back();
+    // The grey trail over the red window behind the pointer, the pointer's
+    // black and white picture at its place.
+    int trail = 0;
+    for (int px = 100; px <= 130; ++px)
+        trail += !reddish(last.pixel(px, 100)) && qGreen(last.pixel(px, 100)) > 60;
+    EXPECT_GE(trail, 10);
+    bool pointer = false;
+    for (int dy = -10; dy <= 10; ++dy)
+        for (int dx = -10; dx <= 10; ++dx)
+            pointer = pointer || qRed(last.pixel(140 + dx, 100 + dy)) < 80;
+    EXPECT_TRUE(pointer);
+    EXPECT_TRUE(reddish(last.pixel(70, 130)));
 }
 
 TEST(ScreenRecording, RegionsOutsideOrAcrossTheScreenAreRefused)

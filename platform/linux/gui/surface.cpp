@@ -1,0 +1,88 @@
+#include "qx/platform/surface.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRasterWindow>
+
+#include <xcb/xcb.h>
+
+namespace qx::platform::surface {
+
+struct Surface::Window : QRasterWindow {
+    QImage picture;
+    std::string className;
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
+        if (!picture.isNull())
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture.size()) / devicePixelRatio()), picture);
+    }
+
+    void nameClass()
+    {
+        if (className.empty())
+            return;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11)
+            return;
+        // Instance and class, each ending in a NUL.
+        const std::string value = className + '\0' + className + '\0';
+        xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()),
+            XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()), value.data());
+    }
+};
+
+Surface::Surface(const Options& options)
+    : window_(std::make_unique<Window>())
+{
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    if (options.topmost)
+        flags |= Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+    if (options.inputTransparent)
+        flags |= Qt::WindowTransparentForInput;
+    window_->setFlags(flags);
+    QSurfaceFormat format = window_->format();
+    format.setAlphaBufferSize(8);
+    window_->setFormat(format);
+    window_->className = options.className;
+}
+
+Surface::~Surface() = default;
+
+void Surface::setGeometry(const QRect& rect)
+{
+    const qreal ratio = window_->devicePixelRatio();
+    window_->setGeometry(QRect(QPoint(qRound(rect.x() / ratio), qRound(rect.y() / ratio)),
+        QSize(qMax(1, qRound(rect.width() / ratio)), qMax(1, qRound(rect.height() / ratio)))));
+}
+
+void Surface::setPicture(const QImage& picture)
+{
+    window_->picture = picture;
+    window_->update();
+}
+
+void Surface::show()
+{
+    if (!window_->handle()) {
+        window_->create();
+        window_->nameClass();
+    }
+    window_->show();
+    window_->raise();
+}
+
+void Surface::hide()
+{
+    window_->hide();
+}
+
+std::uint32_t Surface::nativeId() const
+{
+    return window_->handle() ? static_cast<std::uint32_t>(window_->winId()) : 0;
+}
+
+} // namespace qx::platform::surface
