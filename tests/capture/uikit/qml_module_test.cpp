@@ -125,7 +125,18 @@ TEST(QuilletModule, EachStyleMakesItsLookOnceWithFluentAsFallback)
         made.insert(style, look);
         fixture.saveReview(QStringLiteral("sample-") + style);
     }
-    EXPECT_EQ(made.value(QStringLiteral("liquid"))->property("name").toString(), QStringLiteral("liquid"));
+    for (auto it = made.cbegin(); it != made.cend(); ++it)
+        EXPECT_EQ(it.value()->property("name").toString(), it.key());
+    // Optional tokens: tactile's caret, and the reader's fallback under fluent.
+    qx::SystemTheme::setUiStyle(QStringLiteral("tactile"));
+    QVariant caret;
+    QMetaObject::invokeMethod(theme, "tok", Q_RETURN_ARG(QVariant, caret), Q_ARG(QVariant, QStringLiteral("caret")),
+        Q_ARG(QVariant, QStringLiteral("transparent")));
+    EXPECT_EQ(caret.value<QColor>(), QColor(QStringLiteral("#F2600F")));
+    qx::SystemTheme::setUiStyle(QStringLiteral("fluent"));
+    QMetaObject::invokeMethod(theme, "tok", Q_RETURN_ARG(QVariant, caret), Q_ARG(QVariant, QStringLiteral("caret")),
+        Q_ARG(QVariant, QStringLiteral("transparent")));
+    EXPECT_EQ(caret.toString(), QStringLiteral("transparent"));
     // Back and forth: the Looks are kept, not made again.
     qx::SystemTheme::setUiStyle(QStringLiteral("fluent"));
     EXPECT_EQ(lookOf(), fluent);

@@ -13,7 +13,7 @@ QtObject {
     function edge(dpr) { return Math.max(1, Math.round(dpr)) / dpr }
     function hair(dpr) { return 1 / Math.max(1, dpr) }
     function glyphFont(pixels) { return SystemTheme.glyphFont(iconFont, 0, pixels) }
-    function ink(c, opacity) { const k = Qt.color(c); return Qt.rgba(k.r, k.g, k.b, opacity) }
+    function fade(c, opacity) { const k = Qt.color(c); return Qt.rgba(k.r, k.g, k.b, opacity) }
     function pair(light, darkValue) { return dark ? darkValue : light }
     function time(ms) { return animations ? ms : 0 }
 }

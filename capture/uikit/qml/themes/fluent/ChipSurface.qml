@@ -24,7 +24,7 @@ Item {
                 return "transparent"
             if (part.checked)
                 return part.isAll ? l.chipRest : (part.pressed ? Qt.darker(l.accentFill, 1.15) : l.accentFill)
-            return part.pressed ? l.pressed : part.hovered ? l.hover : l.ink(l.hover, 0)
+            return part.pressed ? l.pressed : part.hovered ? l.hover : l.fade(l.hover, 0)
         }
         Behavior on color { ColorAnimation { duration: part.look && part.look.animations ? 120 : 0 } }
     }

@@ -36,7 +36,7 @@ Item {
                 return part.pressed ? Qt.darker(base, 1.15) : part.hovered ? Qt.lighter(base, 1.08) : base
             }
             if (part.flat)
-                return part.pressed ? l.pressed : (part.hovered || part.current) ? l.hover : l.ink(l.hover, 0)
+                return part.pressed ? l.pressed : (part.hovered || part.current) ? l.hover : l.fade(l.hover, 0)
             return part.pressed ? l.controlPressed : part.hovered ? l.controlHover : l.control
         }
         border.width: part.look && !part.flat && !part.filled ? part.look.edge(part.dpr) : 0

@@ -53,7 +53,7 @@ Item {
                     return l.pressed
                 if (index === part.hoveredIndex || (part.iconOnly && index === part.currentIndex))
                     return l.hover
-                return l.ink(l.hover, 0)
+                return l.fade(l.hover, 0)
             }
             Behavior on color { ColorAnimation { duration: part.look ? part.look.animFast : 0 } }
         }

@@ -37,7 +37,7 @@ Item {
         anchors.fill: parent
         radius: !part.look ? 0 : part.checkbox ? part.look.controlRadius : part.look.pill(height)
         color: !part.look ? "transparent" : part.lit ? part.look.accentFill
-            : part.hovered ? part.look.controlHover : part.look.ink(part.look.controlHover, 0)
+            : part.hovered ? part.look.controlHover : part.look.fade(part.look.controlHover, 0)
         border.width: part.look && !part.lit ? part.look.edge(part.dpr) : 0
         border.color: part.look ? part.look.subtext : "transparent"
     }

@@ -22,6 +22,6 @@ GlassSurface {
             return l.controlPressed
         if (checked)
             return l.chipRest
-        return hovered ? (l.dark ? l.ink("white", 0.10) : l.ink("black", 0.06)) : "transparent"
+        return hovered ? (l.dark ? l.fade("white", 0.10) : l.fade("black", 0.06)) : "transparent"
     }
 }
