@@ -3,6 +3,7 @@
 #include "capture/uikit/system_theme.h"
 
 #include <QtQml/QQmlContext>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,37 @@ TEST(SettingsPage, PageTabLabelsKeepTheirPlaceWhenChosen)
     ASSERT_EQ(before.size(), 3);
     tabs->setProperty("current", 2);
     EXPECT_EQ(tabs->property("segments").toList(), before);
+}
+
+TEST(SettingsPage, ScopeTabsActivateToggleAndSkipDisabledTabs)
+{
+    QuickFixture fixture;
+    ASSERT_TRUE(fixture.load(R"(
+import QtQuick
+import Quillet
+Column {
+    property var got: []
+    ScopeTabs { objectName: "scope"; current: 1; disabled: [2]; subOf: 1; subValue: 5; subLabel: "图片"
+                onActivated: scope => parent.got = parent.got.concat([scope]) }
+    ScopeTabs { objectName: "multi"; multiSelect: true; checkedIndices: [0]
+                onToggled: (index, on) => parent.got = parent.got.concat([index * 10 + (on ? 1 : 0)]) }
+}
+)"));
+    QQuickItem* scope = fixture.find("scope");
+    const QVariantList segments = scope->property("segments").toList();
+    ASSERT_EQ(segments.size(), 3);
+    EXPECT_EQ(scope->property("currentSegment").toInt(), 1);
+    const auto click = [&](QQuickItem* tabs, int index) {
+        const QVariantMap segment = tabs->property("segments").toList().at(index).toMap();
+        const QPointF at(segment.value(QStringLiteral("x")).toReal() + 12, tabs->height() / 2);
+        QTest::mouseClick(&fixture.view(), Qt::LeftButton, {}, tabs->mapToScene(at).toPoint());
+    };
+    click(scope, 0);
+    click(scope, 2); // disabled
+    QQuickItem* multi = fixture.find("multi");
+    click(multi, 0);
+    click(multi, 1);
+    EXPECT_EQ(fixture.root()->property("got").toList(), (QVariantList{0, 0, 11}));
 }
 
 TEST(SettingsPage, ScreenshotsOfEveryStyle)
