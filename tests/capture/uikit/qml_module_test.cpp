@@ -146,4 +146,9 @@ TEST(QuilletModule, EachStyleMakesItsLookOnceWithFluentAsFallback)
     EXPECT_EQ(theme->property("pieHover").value<QColor>(), fluent->property("pieHover").value<QColor>());
     qx::SystemTheme::setUiStyle(QStringLiteral("fluent"));
     EXPECT_FALSE(theme->property("typeIcon").value<QObject*>());
+    // A style whose Look cannot be made falls back to fluent's and is not kept.
+    QVariant fallback;
+    QMetaObject::invokeMethod(
+        theme, "lookFor", Q_RETURN_ARG(QVariant, fallback), Q_ARG(QVariant, QStringLiteral("no-such-style")));
+    EXPECT_EQ(fallback.value<QObject*>(), fluent);
 }
