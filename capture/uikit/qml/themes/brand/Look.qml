@@ -1,0 +1,191 @@
+import QtQuick
+import Quillet
+import ".."
+import "../fluent" as Fluent
+
+// brand: quiet neutrals with the product's terracotta as the one mark.
+LookBase {
+    id: lookRoot
+    name: "brand"
+
+    function fieldKeyInsetAt(dpr) { return Math.round(8 * dpr) / dpr }
+    function hueFor(index) {
+        if (index === -2)
+            return folderHue
+        if (index < 0)
+            return faint
+        return typeHues[index % typeHues.length]
+    }
+
+    // brand's own tokens
+    readonly property color logoRed: pair("#FF5A4A", "#FF7A68")
+    readonly property color logoGreen: pair("#2FBF5E", "#4ED67F")
+    readonly property color logoBlue: pair("#2D86FF", "#5AA4FF")
+    readonly property color logoAmber: pair("#FFB01F", "#FFC542")
+    readonly property color ink: pair("#1B1B20", "#F2F2F5")
+    readonly property color ink2: pair("#5C5C66", "#B6B6BF")
+    readonly property color ink3: pair("#74747D", "#8C8C96")
+    readonly property color fieldFill: pair("#FFFFFF", "#2B2B31")
+    readonly property color fieldEdge: pair(fade("black", 0.12), fade("white", 0.12))
+    readonly property color line: pair(fade("black", 0.075), fade("white", 0.08))
+    readonly property color hoverFill: pair(fade("black", 0.04), fade("white", 0.05))
+    readonly property color pressedFill: pair(fade("black", 0.07), fade("white", 0.08))
+    readonly property color segTrack: pair(fade("black", 0.05), fade("white", 0.06))
+    readonly property color segPill: pair("#FFFFFF", "#45454D")
+    readonly property color segShadow: pair(fade("black", 0.10), fade("black", 0.25))
+    readonly property color segRing: pair(fade("black", 0.05), fade("white", 0))
+    readonly property color neutralFill: pair("#2A2A30", "#ECECF0")
+    readonly property color neutralFillInk: pair("#FFFFFF", "#1B1B20")
+    readonly property color capEdge: pair(fade("black", 0.14), fade("white", 0.16))
+    readonly property color rowSelected: pair("#FFFFFF", fade("white", 0.10))
+    readonly property color rowSelectedEdge: pair(fade("black", 0.16), fade("white", 0.14))
+    readonly property color rowSelectedShadow: pair(fade("black", 0.10), "transparent")
+    readonly property color rowHover: pair(fade("black", 0.025), fade("white", 0.035))
+    readonly property color panelHover: pair(fade("black", 0.025), fade("white", 0.022))
+    readonly property color indicator: pair("#3A3A42", "#D4D4DA")
+    readonly property color subRowBar: fade(indicator, pair(0.32, 0.38))
+    readonly property color brandInk: pair("#A8402C", "#EDA591")
+    readonly property color caret: pair("#F2553F", "#FF7A68")
+    readonly property real ringWidth: 2
+    readonly property color favorite: "#E39A12"
+    readonly property color cardHover: pair("#FFFFFF", "#2C2C32")
+    readonly property color cardBorderHover: pair(fade("black", 0.12), fade("white", 0.10))
+    readonly property color menuFill: pair("#FFFFFF", "#2F2F35")
+    readonly property color menuShadowNear: pair(fade("black", 0.03), fade("black", 0.06))
+    readonly property color menuShadowFar: pair(fade("black", 0.08), fade("black", 0.14))
+    readonly property real keyRadius: r(7)
+    readonly property real keyHintRadius: r(5)
+    readonly property real segRadius: r(8)
+    readonly property real segInFieldRadius: r(2)
+    readonly property real segPad: 2
+    readonly property real toggleWidth: 40
+    readonly property real toggleHeight: 20
+    readonly property real scopeKeyInset: 4
+    readonly property real searchFontDelta: -4
+    readonly property real hintX: 23
+    readonly property real clipHintX: 19
+    readonly property var matchStyle: ({"color": matchColor, "weight": matchWeight})
+
+    // the shared tokens
+    readonly property bool backdropCapable: true
+    readonly property bool backdrop: SystemTheme.backdrop
+    readonly property color accent: brandInk
+    readonly property color accentFill: "#A8402C"
+    readonly property color accentLine: pair("#A8402C", "#EDA591")
+    readonly property color accentTint: pair("#FFFFFF", fade("white", 0.10))
+    readonly property color matchColor: brandInk
+    readonly property int matchWeight: Font.Bold
+    readonly property color background: pair("#FDFCFD", "#1D1D20")
+    readonly property color layer: backdrop ? pair(fade("#FAF9FA", 0.86), fade("#202024", 0.88)) : pair("#FAF9FA", "#202024")
+    readonly property color layerEdge: line
+    readonly property real cardRadius: r(10)
+    readonly property real largeCardRadius: r(12)
+    readonly property real insetCardRadius: r(8)
+    readonly property real controlRadius: r(6)
+    readonly property real chipRadius: r(8)
+    readonly property real largeControlRadius: r(8)
+    readonly property real smallControlRadius: r(4)
+    readonly property real smallRadius: r(2)
+    readonly property real lineRadius: r(1)
+    readonly property real progressRadius: r(2)
+    readonly property real cardFocusRadius: r(15)
+    readonly property real menuRadius: r(8)
+    readonly property real menuItemRadius: r(4)
+    readonly property real rowRadius: r(10)
+    readonly property color windowEdge: pair("#B4B4B4", "#6A6A6A")
+    readonly property color divider: line
+    readonly property color text: ink
+    readonly property color subtext: ink2
+    readonly property color faint: ink3
+    readonly property color hover: hoverFill
+    readonly property color pressed: pressedFill
+    readonly property color selection: pair(fade("black", 0.10), fade("white", 0.11))
+    readonly property color textSelection: pair(fade("#A8402C", 0.30), fade("#EDA591", 0.30))
+    readonly property color badge: pair(fade("black", 0.05), fade("white", 0.07))
+    readonly property color tagFill: pair(fade("black", 0.045), fade("white", 0.07))
+    readonly property color track: segTrack
+    readonly property color chipActive: pair("#FFFFFF", "#45454D")
+    readonly property color chipHover: pair(fade("black", 0.06), fade("white", 0.07))
+    readonly property color chipBorder: pair(fade("black", 0.14), fade("white", 0.16))
+    readonly property color chipRest: neutralFill
+    readonly property color pieHover: pair("#E6E5E9", "#3E3E46")
+    readonly property color pieShadow: pair(fade("black", 0.12), fade("black", 0.36))
+    readonly property color keycap: "transparent"
+    readonly property color keyEdge: capEdge
+    readonly property color checker: pair("#FFFFFF", "#D0D0D0")
+    readonly property color checkerAlt: pair("#D6D6D6", "#A0A0A0")
+    readonly property color page: pair("#FAF9FA", "#202024")
+    readonly property color cardFill: pair("#FFFFFF", "#28282D")
+    readonly property color cardBorder: pair(fade("black", 0.07), fade("white", 0.06))
+    readonly property color navHover: pair(fade("black", 0.04), fade("white", 0.05))
+    readonly property color navSelected: pair(fade("black", 0.055), fade("white", 0.07))
+    readonly property color control: pair("#FFFFFF", "#2B2B31")
+    readonly property color controlHover: pair("#F7F7F9", "#31313A")
+    readonly property color controlPressed: pair("#F1F1F4", "#29292F")
+    readonly property color controlBorder: pair(fade("black", 0.14), fade("white", 0.14))
+    readonly property color inputFocused: pair("#FFFFFF", "#232328")
+    readonly property color accentText: "#FFFFFF"
+    readonly property color menuBackground: menuFill
+    readonly property color menuHover: pair(fade("black", 0.04), fade("white", 0.05))
+    readonly property color menuEdge: pair(fade("black", 0.08), fade("white", 0.08))
+    readonly property color menuShadow: pair(fade("black", 0.08), fade("black", 0.14))
+    readonly property real menuShadowSpread: 6
+    readonly property real menuItemHeight: 34
+    readonly property real menuPadding: 4
+    readonly property color danger: pair("#D2363E", "#FF7A80")
+    readonly property color dangerFill: "#C42F38"
+    readonly property color success: pair("#0F7B0F", "#6CCB5F")
+    readonly property color caution: pair("#9D5D00", "#FCE100")
+    readonly property color closeHover: "#C42B1C"
+    readonly property color closePressed: fade("#C42B1C", 0.9)
+    readonly property real fieldInset: 10
+    readonly property real fieldRadius: r(4)
+    readonly property real rowInset: 10
+    readonly property real iconInset: 24
+    readonly property real textStart: 70
+    readonly property real actionsInset: 23
+    readonly property real rowSlide: time(0)
+    readonly property real capsuleRadius: r(9)
+    readonly property real capsulePadding: 2
+    readonly property real capsuleKeyRadius: SystemTheme.roundedCorners ? Math.max(2, capsuleRadius - capsulePadding) : 0
+    readonly property color capsuleFill: pair(fade("black", 0.045), fade("white", 0.07))
+    readonly property real typeChipHeight: 0
+    readonly property real animFast: time(120)
+    readonly property real animMove: time(180)
+    readonly property color searchBoxFill: fieldFill
+    readonly property color searchBoxEdge: fieldEdge
+    readonly property real searchBoxRadius: fieldRadius
+    readonly property real pageTabsInset: 0
+    readonly property real pageTabsPad: 2
+    readonly property real checkSize: 20
+    readonly property color scrim: pair(fade("black", 0.3), fade("black", 0.5))
+    readonly property color menuHoverEdge: "transparent"
+    readonly property var typeHues: [pair("#336ABB", "#8DBCFF"), pair("#007A90", "#7CC8DB"), pair("#7358B3", "#C0ACFB"),
+        pair("#AC4923", "#F8A183"), pair("#90601F", "#DCB282"), pair("#5560C1", "#A4B4FF"), pair("#007E79", "#7BCBC6"),
+        pair("#984B89", "#E4A1D5")]
+    readonly property color folderHue: pair("#935F00", "#DFB273")
+    readonly property var placeDeep: ["#2D64B5", "#00748A", "#6D52AD", "#A6431C", "#8A5A18", "#4F5ABA", "#007873", "#924583"]
+    // {ink, deep} of a type strip place: -2 the folder, 0 and up the places in order.
+    function chipHue(place) {
+        if (place === -2)
+            return {"ink": folderHue, "deep": "#8D5A00"}
+        if (place >= 0)
+            return {"ink": typeHues[place % 8], "deep": placeDeep[place % 8]}
+        return {"ink": ink2, "deep": neutralFill}
+    }
+
+    readonly property Component searchField: Component { SearchField { look: lookRoot } }
+    readonly property Component inputField: Component { InputField { look: lookRoot } }
+    readonly property Component keySurface: Component { KeySurface { look: lookRoot } }
+    readonly property Component segmented: Component { Fluent.Segmented { look: lookRoot } }
+    readonly property Component chipSurface: Component { ChipSurface { look: lookRoot } }
+    readonly property Component rowHighlight: Component { RowHighlight { look: lookRoot } }
+    readonly property Component menuFrame: Component { MenuFrame { look: lookRoot } }
+    readonly property Component toggle: Component { Toggle { look: lookRoot } }
+    readonly property Component keyHint: Component { HintCap { look: lookRoot } }
+    readonly property Component separator: Component { Separator { look: lookRoot } }
+    readonly property Component scrollBar: Component { Fluent.ScrollThumb { look: lookRoot } }
+    readonly property Component card: Component { CardSurface { look: lookRoot } }
+    readonly property Component actionCapsule: Component { ActionCapsule { look: lookRoot } }
+    readonly property Component checkMark: Component { ToggleCheck {} }
+}

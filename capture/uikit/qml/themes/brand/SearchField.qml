@@ -1,0 +1,68 @@
+import QtQuick
+
+// brand's search field: a white field; focused, the logo colours run along its edge.
+Item {
+    id: part
+    property QtObject look: null
+    property real dpr: 1
+    property bool flat: false
+    property bool focused: false
+    property bool hovered: false
+    property bool error: false
+    readonly property real radius: look ? look.fieldRadius : 0
+    readonly property color caretColor: look ? look.caret : "black"
+    readonly property color textColor: look ? look.ink : "black"
+    readonly property color placeholderColor: look ? look.ink3 : "gray"
+    readonly property color iconColor: look ? look.ink2 : "gray"
+    readonly property real leadingInset: 60
+    readonly property real iconInset: 13
+    readonly property real contentOffsetY: -1
+    property real focusLevel: focused ? 1 : 0
+    Behavior on focusLevel { NumberAnimation { duration: part.visible && part.look && part.look.animations ? 200 : 0; easing.type: Easing.OutCubic } }
+    readonly property color neutral: !look ? "transparent" : hovered && !focused ? look.controlBorder : look.fieldEdge
+    readonly property real band: look ? Math.round(look.ringWidth * dpr) / dpr : 2
+
+    Rectangle {
+        anchors.fill: parent
+        visible: part.look !== null
+        radius: part.radius
+        color: part.look ? part.look.fieldFill : "transparent"
+        border.width: part.flat || !part.look ? 0 : part.look.edge(part.dpr)
+        border.color: part.flat ? "transparent" : part.neutral
+    }
+    Rectangle {
+        visible: part.flat
+        x: part.radius / 2
+        width: part.width - part.radius
+        height: Math.round(part.dpr) / part.dpr
+        y: part.height - height
+        color: part.neutral
+        opacity: 1 - part.focusLevel
+    }
+    Rectangle {
+        readonly property var l: part.look
+        x: part.flat ? part.radius / 2 : 0
+        width: part.flat ? part.width - part.radius : part.width
+        height: part.flat ? part.band : part.height
+        y: part.flat ? part.height - height : 0
+        radius: part.flat ? height / 2 : part.radius
+        color: "transparent"
+        opacity: part.focusLevel
+        visible: l !== null && opacity > 0
+        border.width: part.flat ? 0 : part.band
+        border.color: l ? l.logoBlue : "transparent"
+        gradient: part.flat && l ? logoLine : null
+        Gradient {
+            id: logoLine
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: part.look ? part.look.logoRed : "red" }
+            GradientStop { position: 0.18; color: part.look ? part.look.logoRed : "red" }
+            GradientStop { position: 0.32; color: part.look ? part.look.logoGreen : "green" }
+            GradientStop { position: 0.43; color: part.look ? part.look.logoGreen : "green" }
+            GradientStop { position: 0.57; color: part.look ? part.look.logoBlue : "blue" }
+            GradientStop { position: 0.68; color: part.look ? part.look.logoBlue : "blue" }
+            GradientStop { position: 0.82; color: part.look ? part.look.logoAmber : "orange" }
+            GradientStop { position: 1; color: part.look ? part.look.logoAmber : "orange" }
+        }
+    }
+}

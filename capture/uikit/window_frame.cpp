@@ -1,0 +1,506 @@
+#include "capture/uikit/window_frame.h"
+
+#include "capture/uikit/window_functions.h"
+
+#include <QtCore/QDebug>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
+#include <QtGui/QStyleHints>
+#include <QtQuick/QQuickWindow>
+
+#include <cmath>
+#include <utility>
+
+namespace qx {
+
+namespace {
+
+QString& applicationIcon()
+{
+    static QString url = QStringLiteral("image://quilleticon/app");
+    return url;
+}
+
+Qt::Edges edgesOf(int hit)
+{
+    switch (hit) {
+    case WindowFrame::HitLeft:
+        return Qt::LeftEdge;
+    case WindowFrame::HitRight:
+        return Qt::RightEdge;
+    case WindowFrame::HitTop:
+        return Qt::TopEdge;
+    case WindowFrame::HitBottom:
+        return Qt::BottomEdge;
+    case WindowFrame::HitTopLeft:
+        return Qt::TopEdge | Qt::LeftEdge;
+    case WindowFrame::HitTopRight:
+        return Qt::TopEdge | Qt::RightEdge;
+    case WindowFrame::HitBottomLeft:
+        return Qt::BottomEdge | Qt::LeftEdge;
+    case WindowFrame::HitBottomRight:
+        return Qt::BottomEdge | Qt::RightEdge;
+    default:
+        return {};
+    }
+}
+
+Qt::CursorShape cursorOf(int hit)
+{
+    switch (hit) {
+    case WindowFrame::HitLeft:
+    case WindowFrame::HitRight:
+        return Qt::SizeHorCursor;
+    case WindowFrame::HitTop:
+    case WindowFrame::HitBottom:
+        return Qt::SizeVerCursor;
+    case WindowFrame::HitTopLeft:
+    case WindowFrame::HitBottomRight:
+        return Qt::SizeFDiagCursor;
+    default:
+        return Qt::SizeBDiagCursor;
+    }
+}
+
+bool beyondDragDistance(QPointF from, QPointF to)
+{
+    const int distance = QGuiApplication::styleHints()->startDragDistance();
+    return std::abs(to.x() - from.x()) >= distance || std::abs(to.y() - from.y()) >= distance;
+}
+
+} // namespace
+
+WindowFrame::WindowFrame(bool framed, QObject* parent)
+    : QObject(parent)
+    , framed_(framed)
+{
+}
+
+WindowFrame::~WindowFrame()
+{
+    if (window_)
+        window_->removeEventFilter(this);
+}
+
+void WindowFrame::setApplicationIcon(const QString& url)
+{
+    applicationIcon() = url;
+}
+
+QString WindowFrame::icon() const
+{
+    return applicationIcon();
+}
+
+void WindowFrame::attach(QWindow* window)
+{
+    if (!window || window_)
+        return;
+    window_ = window;
+    if (noActivate_)
+        window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    window->installEventFilter(this);
+    win::syncDarkTitleBarOnShow(window);
+    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (visible)
+            return;
+        pressButton_ = Qt::NoButton;
+        pendingExtraButton_ = 0;
+        drag_ = Drag::None;
+        resetPointer();
+    });
+    if (auto* quick = qobject_cast<QQuickWindow*>(window)) {
+        connect(
+            quick, &QQuickWindow::afterSynchronizing, this,
+            [this] {
+                if (frameRequested_.exchange(false))
+                    frameSynchronized_.store(true);
+            },
+            Qt::DirectConnection);
+        connect(
+            quick, &QQuickWindow::frameSwapped, this,
+            [this] {
+                if (frameSynchronized_.exchange(false))
+                    QMetaObject::invokeMethod(this, &WindowFrame::frameShown, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+    }
+}
+
+void WindowFrame::setNoActivate(bool on)
+{
+    if (!window_ || noActivate_ == on)
+        return;
+    noActivate_ = on;
+    window_->setFlag(Qt::WindowDoesNotAcceptFocus, on);
+}
+
+void WindowFrame::setFixedSize(bool on)
+{
+    fixedSize_ = on;
+}
+
+void WindowFrame::setBrowserNavigation(bool on)
+{
+    if (browserNavigation_ == on)
+        return;
+    browserNavigation_ = on;
+    pendingExtraButton_ = 0;
+    emit browserNavigationChanged();
+}
+
+void WindowFrame::addDragArea(QQuickItem* item)
+{
+    if (item)
+        dragAreas_.append(item);
+}
+
+void WindowFrame::addDragHandle(QQuickItem* item)
+{
+    if (item)
+        dragHandles_.append(item);
+}
+
+void WindowFrame::addControl(QQuickItem* item)
+{
+    if (item)
+        controls_.append(item);
+}
+
+void WindowFrame::addPopup(QQuickItem* item)
+{
+    popups_.removeIf([](const QPointer<QQuickItem>& p) { return p.isNull(); });
+    if (item && !popups_.contains(item))
+        popups_.append(item);
+}
+
+void WindowFrame::addHandle(QQuickItem* item)
+{
+    if (item)
+        handles_.append(item);
+}
+
+void WindowFrame::setMaximizeButton(QQuickItem* item)
+{
+    maximizeButton_ = item;
+}
+
+int WindowFrame::resizeBorder(qreal dpr)
+{
+    // The padded border and sizing frame of the system, 4 + 4 pixels at 100 %.
+    return static_cast<int>(std::lround(8 * std::max<qreal>(dpr, 1)));
+}
+
+qreal WindowFrame::resizeMargin(qreal devicePixelRatio) const
+{
+    const qreal windowRatio = window_ ? window_->devicePixelRatio() : 1;
+    return std::max<qreal>(6, resizeBorder(windowRatio) / std::max<qreal>(devicePixelRatio, 1));
+}
+
+QRectF WindowFrame::availableArea(QQuickItem* item) const
+{
+    QScreen* screen = item && item->window() ? item->window()->screen() : QGuiApplication::primaryScreen();
+    return screen ? QRectF(screen->availableGeometry()) : QRectF();
+}
+
+void WindowFrame::afterNextFrame()
+{
+    frameRequested_.store(true);
+    if (auto* quick = qobject_cast<QQuickWindow*>(window_.data()))
+        quick->update();
+}
+
+bool WindowFrame::hits(const QQuickItem* item, QPointF point)
+{
+    if (!item || !item->isVisible())
+        return false;
+    QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    for (const QQuickItem* up = item->parentItem(); up && rect.contains(point); up = up->parentItem()) {
+        if (up->clip())
+            rect &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+    }
+    return rect.contains(point);
+}
+
+bool WindowFrame::hitsAny(const Items& items, QPointF point)
+{
+    for (const QPointer<QQuickItem>& item : items) {
+        if (hits(item, point))
+            return true;
+    }
+    return false;
+}
+
+bool WindowFrame::overHandle(QPointF point) const
+{
+    return hitsAny(dragHandles_, point) || hitsAny(handles_, point);
+}
+
+int WindowFrame::hitTest(QPointF logical) const
+{
+    if (hitsAny(popups_, logical))
+        return HitClient;
+    bool overMaximize = false;
+    bool overControl = false;
+    if (framed_ && hits(maximizeButton_, logical))
+        overMaximize = overControl = true;
+    else
+        overControl = hitsAny(controls_, logical);
+    if (!overControl && overHandle(logical))
+        return HitCaption;
+    const bool maximized = window_ && (window_->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (framed_ && !fixedSize_ && !maximized && window_) {
+        const qreal ratio = window_->devicePixelRatio();
+        const int b = resizeBorder(ratio);
+        const qreal x = logical.x() * ratio;
+        const qreal y = logical.y() * ratio;
+        const qreal w = window_->width() * ratio;
+        const qreal h = window_->height() * ratio;
+        if (y < b)
+            return x < b ? HitTopLeft : (x >= w - b ? HitTopRight : HitTop);
+        if (y >= h - b) {
+            if (overControl)
+                return HitBottom;
+            return x < b ? HitBottomLeft : (x >= w - b ? HitBottomRight : HitBottom);
+        }
+        if (!overControl && x < b)
+            return HitLeft;
+        if (!overControl && x >= w - b)
+            return HitRight;
+    }
+    if (overMaximize)
+        return HitMaxButton;
+    if (overControl)
+        return HitClient;
+    if (hitsAny(dragAreas_, logical))
+        return HitCaption;
+    return HitClient;
+}
+
+void WindowFrame::setPointer(QPointF point)
+{
+    if (pointer_ == point)
+        return;
+    pointer_ = point;
+    emit pointerChanged();
+}
+
+void WindowFrame::setMaximizeState(bool hovered, bool pressed)
+{
+    if (maximizeHovered_ == hovered && maximizePressed_ == pressed)
+        return;
+    maximizeHovered_ = hovered;
+    maximizePressed_ = pressed;
+    emit maximizeButtonChanged();
+}
+
+void WindowFrame::resetPointer()
+{
+    setPointer(QPointF(-1, -1));
+    setMaximizeState(false, false);
+}
+
+void WindowFrame::toggleMaximized()
+{
+    if (!window_)
+        return;
+    if (window_->windowStates() & Qt::WindowMaximized)
+        window_->showNormal();
+    else
+        window_->showMaximized();
+}
+
+void WindowFrame::queueHandleClick(Qt::MouseButton button)
+{
+    QMetaObject::invokeMethod(
+        this, [this, button] { emit handleClicked(button); }, Qt::QueuedConnection);
+}
+
+void WindowFrame::startMove(QPointF globalPress)
+{
+    if (window_->startSystemMove())
+        return;
+    drag_ = Drag::Move;
+    dragStart_ = globalPress;
+    dragGeometry_ = window_->geometry();
+}
+
+void WindowFrame::startResize(int hit, QPointF globalPress)
+{
+    if (window_->startSystemResize(edgesOf(hit)))
+        return;
+    drag_ = Drag::Resize;
+    dragHit_ = hit;
+    dragStart_ = globalPress;
+    dragGeometry_ = window_->geometry();
+}
+
+bool WindowFrame::mousePress(QMouseEvent* event)
+{
+    const QPointF point = event->position();
+    const Qt::MouseButton button = event->button();
+    if (button == Qt::BackButton || button == Qt::ForwardButton) {
+        if (browserNavigation_)
+            pendingExtraButton_ = button == Qt::BackButton ? 1 : 2;
+        return browserNavigation_;
+    }
+    const int hit = hitTest(point);
+    if (button == Qt::RightButton || button == Qt::MiddleButton) {
+        pressButton_ = Qt::NoButton;
+        if (hit == HitCaption && overHandle(point)) {
+            pressButton_ = button;
+            pressPoint_ = event->globalPosition();
+            return true;
+        }
+        return false;
+    }
+    if (button != Qt::LeftButton)
+        return false;
+    switch (hit) {
+    case HitClient:
+        return false;
+    case HitMaxButton:
+        setMaximizeState(true, true);
+        return true;
+    case HitCaption:
+        if (!noActivate_ && overHandle(point)) {
+            pressButton_ = Qt::LeftButton;
+            pressPoint_ = event->globalPosition();
+        } else {
+            startMove(event->globalPosition());
+        }
+        return true;
+    default:
+        startResize(hit, event->globalPosition());
+        return true;
+    }
+}
+
+bool WindowFrame::mouseMove(QMouseEvent* event)
+{
+    const QPointF global = event->globalPosition();
+    if (drag_ != Drag::None) {
+        const QPoint delta = (global - dragStart_).toPoint();
+        QRect g = dragGeometry_;
+        if (drag_ == Drag::Move) {
+            g.translate(delta);
+        } else {
+            const Qt::Edges edges = edgesOf(dragHit_);
+            if (edges & Qt::LeftEdge)
+                g.setLeft(std::min(g.left() + delta.x(), g.right() - window_->minimumWidth()));
+            if (edges & Qt::RightEdge)
+                g.setRight(g.right() + delta.x());
+            if (edges & Qt::TopEdge)
+                g.setTop(std::min(g.top() + delta.y(), g.bottom() - window_->minimumHeight()));
+            if (edges & Qt::BottomEdge)
+                g.setBottom(g.bottom() + delta.y());
+        }
+        window_->setGeometry(g);
+        return true;
+    }
+    if (pressButton_ != Qt::NoButton && beyondDragDistance(pressPoint_, global)) {
+        const bool left = pressButton_ == Qt::LeftButton;
+        pressButton_ = Qt::NoButton;
+        if (left && (event->buttons() & Qt::LeftButton)) {
+            startMove(pressPoint_);
+            return true;
+        }
+    }
+    const int hit = hitTest(event->position());
+    setPointer(hit == HitCaption ? event->position() : QPointF(-1, -1));
+    const bool hovered = hit == HitMaxButton;
+    setMaximizeState(hovered, maximizePressed_ && hovered);
+    if (edgesOf(hit)) {
+        window_->setCursor(cursorOf(hit));
+        cursorSet_ = true;
+    } else if (cursorSet_) {
+        window_->unsetCursor();
+        cursorSet_ = false;
+    }
+    return pressButton_ != Qt::NoButton;
+}
+
+bool WindowFrame::mouseRelease(QMouseEvent* event)
+{
+    const Qt::MouseButton button = event->button();
+    if (button == Qt::BackButton || button == Qt::ForwardButton) {
+        if (!browserNavigation_)
+            return false;
+        const int released = button == Qt::BackButton ? 1 : 2;
+        const int pending = std::exchange(pendingExtraButton_, 0);
+        if (released == pending && released == 1)
+            emit navigateBack();
+        else if (released == pending)
+            emit navigateForward();
+        return true;
+    }
+    if (drag_ != Drag::None && button == Qt::LeftButton) {
+        drag_ = Drag::None;
+        return true;
+    }
+    const int hit = hitTest(event->position());
+    if (pressButton_ != Qt::NoButton) {
+        const Qt::MouseButton pressed = pressButton_;
+        pressButton_ = Qt::NoButton;
+        if (pressed == button && hit == HitCaption && overHandle(event->position())
+            && !beyondDragDistance(pressPoint_, event->globalPosition()))
+            queueHandleClick(button);
+        return true;
+    }
+    if (button == Qt::LeftButton && hit == HitMaxButton && maximizePressed_) {
+        setMaximizeState(false, false);
+        toggleMaximized();
+        return true;
+    }
+    if (button == Qt::LeftButton)
+        setMaximizeState(hit == HitMaxButton, false);
+    return hit != HitClient && button == Qt::LeftButton;
+}
+
+bool WindowFrame::mouseDoubleClick(QMouseEvent* event)
+{
+    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
+        if (browserNavigation_)
+            pendingExtraButton_ = event->button() == Qt::BackButton ? 1 : 2;
+        return browserNavigation_;
+    }
+    if (event->button() != Qt::LeftButton)
+        return false;
+    const int hit = hitTest(event->position());
+    if (hit == HitMaxButton) {
+        setMaximizeState(true, true);
+        return true;
+    }
+    if (hit != HitCaption)
+        return hit != HitClient;
+    if (overHandle(event->position()))
+        return true;
+    emit doubleClicked();
+    if (framed_ && !fixedSize_)
+        toggleMaximized();
+    return true;
+}
+
+bool WindowFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != window_)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        return mousePress(static_cast<QMouseEvent*>(event));
+    case QEvent::MouseButtonRelease:
+        return mouseRelease(static_cast<QMouseEvent*>(event));
+    case QEvent::MouseMove:
+        return mouseMove(static_cast<QMouseEvent*>(event));
+    case QEvent::MouseButtonDblClick:
+        return mouseDoubleClick(static_cast<QMouseEvent*>(event));
+    case QEvent::Leave:
+        resetPointer();
+        return false;
+    default:
+        return false;
+    }
+}
+
+} // namespace qx

@@ -1,0 +1,140 @@
+#include "quick_fixture.h"
+
+#include "capture/uikit/system_theme.h"
+
+#include <QtQml/QQmlContext>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A settings page of the kit, as the settings window lays one out.
+constexpr char samplePage[] = R"(
+import QtQuick
+import Quillet
+Rectangle {
+    color: Theme.page
+    WindowEdge { fill: Theme.page }
+    Column {
+        id: column
+        objectName: "column"
+        x: 24; y: 16; width: parent.width - 48; spacing: 12
+        property int currentPage: 0
+        property int currentTab: 0
+        property real dpr: 1
+        PageTabs { objectName: "tabs"; labels: ["常规", "快捷键", "外观"]; current: column.currentTab
+                   onActivated: index => column.currentTab = index }
+        SettingsSection {
+            objectName: "general"; title: "截图"; glyph: "ph:gear"; page: 0; tab: 0
+            SettingRow { title: "显示放大镜"; description: "拖动选区时在指针旁显示像素放大镜"; ToggleSwitch { checked: true } }
+            SettingRow { title: "截图时包含鼠标指针"; ToggleSwitch {} }
+            SettingRow { title: "保存位置"; tip: "图片默认保存的文件夹"
+                         InputBox { width: 240; text: "~/Pictures" } FlatButton { text: "浏览" } }
+            SettingRow { title: "截图快捷键"; HotkeyRecorder { hotkey: "Ctrl+Shift+A" } }
+            SettingRow { title: "重置"; sub: true; FlatButton { text: "恢复默认"; danger: true } }
+        }
+        SettingsSection { objectName: "keys"; title: "快捷键"; page: 0; tab: 1
+            SettingRow { title: "贴图"; KeyCap { keys: "F3" } } }
+        Row {
+            spacing: 8
+            FlatButton { text: "确定"; highlighted: true }
+            FlatButton { text: "取消" }
+            FlatButton { glyph: "ph:copy"; flat: true }
+            Item { width: 20; height: 1 }
+            KeyCap { keys: "Ctrl" }
+            KeyCap { keys: "F4"; taken: true }
+        }
+    }
+}
+)";
+
+} // namespace
+
+TEST(SettingsPage, SectionsFollowTheColumnsTabAndRowsStackWideControls)
+{
+    QuickFixture fixture;
+    ASSERT_TRUE(fixture.load(samplePage, QSize(640, 560)));
+    QQuickItem* general = fixture.find("general");
+    QQuickItem* keys = fixture.find("keys");
+    ASSERT_TRUE(general && keys);
+    EXPECT_TRUE(general->isVisible());
+    EXPECT_FALSE(keys->isVisible());
+    fixture.find("column")->setProperty("currentTab", 1);
+    EXPECT_FALSE(general->isVisible());
+    EXPECT_TRUE(keys->isVisible());
+    fixture.find("column")->setProperty("currentTab", 0);
+
+    QuickFixture narrow;
+    ASSERT_TRUE(narrow.load(R"(
+import QtQuick
+import Quillet
+Column {
+    width: 300
+    property int currentPage: 0
+    property int currentTab: 0
+    SettingsSection { page: 0
+        SettingRow { objectName: "wide"; title: "A"; InputBox { width: 240 } }
+        SettingRow { objectName: "small"; title: "B"; ToggleSwitch {} } }
+}
+)",
+        QSize(300, 300)));
+    EXPECT_TRUE(narrow.find("wide")->property("stackControl").toBool());
+    EXPECT_FALSE(narrow.find("small")->property("stackControl").toBool());
+}
+
+TEST(SettingsPage, PageTabLabelsKeepTheirPlaceWhenChosen)
+{
+    QuickFixture fixture;
+    ASSERT_TRUE(fixture.load(samplePage, QSize(640, 560)));
+    QQuickItem* tabs = fixture.find("tabs");
+    const QVariantList before = tabs->property("segments").toList();
+    ASSERT_EQ(before.size(), 3);
+    tabs->setProperty("current", 2);
+    EXPECT_EQ(tabs->property("segments").toList(), before);
+}
+
+TEST(SettingsPage, ScopeTabsActivateToggleAndSkipDisabledTabs)
+{
+    QuickFixture fixture;
+    ASSERT_TRUE(fixture.load(R"(
+import QtQuick
+import Quillet
+Column {
+    property var got: []
+    ScopeTabs { objectName: "scope"; current: 1; disabled: [2]; subOf: 1; subValue: 5; subLabel: "图片"
+                onActivated: scope => parent.got = parent.got.concat([scope]) }
+    ScopeTabs { objectName: "multi"; multiSelect: true; checkedIndices: [0]
+                onToggled: (index, on) => parent.got = parent.got.concat([index * 10 + (on ? 1 : 0)]) }
+}
+)"));
+    QQuickItem* scope = fixture.find("scope");
+    const QVariantList segments = scope->property("segments").toList();
+    ASSERT_EQ(segments.size(), 3);
+    EXPECT_EQ(scope->property("currentSegment").toInt(), 1);
+    const auto click = [&](QQuickItem* tabs, int index) {
+        const QVariantMap segment = tabs->property("segments").toList().at(index).toMap();
+        const QPointF at(segment.value(QStringLiteral("x")).toReal() + 12, tabs->height() / 2);
+        QTest::mouseClick(&fixture.view(), Qt::LeftButton, {}, tabs->mapToScene(at).toPoint());
+    };
+    click(scope, 0);
+    click(scope, 2); // disabled
+    QQuickItem* multi = fixture.find("multi");
+    click(multi, 0);
+    click(multi, 1);
+    EXPECT_EQ(fixture.root()->property("got").toList(), (QVariantList{0, 0, 11}));
+}
+
+TEST(SettingsPage, ScreenshotsOfEveryStyle)
+{
+    QuickFixture fixture;
+    ASSERT_TRUE(fixture.load(samplePage, QSize(640, 560)));
+    for (const QString& style :
+        {QStringLiteral("brand"), QStringLiteral("tactile"), QStringLiteral("fluent"), QStringLiteral("liquid")}) {
+        qx::SystemTheme::setUiStyle(style);
+        ASSERT_TRUE(fixture.waitForFrame());
+        const QImage picture = fixture.saveReview(QStringLiteral("settings-page-") + style);
+        EXPECT_FALSE(picture.isNull());
+    }
+    qx::SystemTheme::setUiStyle(QStringLiteral("fluent"));
+}
