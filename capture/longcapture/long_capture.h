@@ -1,0 +1,170 @@
+#pragma once
+
+#include "capture/longcapture/scroll_diagnostics.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qx::capture {
+
+// A long (scrolling) screenshot of one screen region, the GUI-thread side:
+// the run's start, its stop and the hand-over of the finished picture, with
+// the properties and invokables of its panel. A frame thread per run joins
+// the frames and reports back only through queued calls and the shared Run.
+class LongCapture : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Status status READ status NOTIFY changed)
+    Q_PROPERTY(int pictureHeight READ pictureHeight NOTIFY changed)
+    Q_PROPERTY(bool autoScroll READ autoScroll WRITE setAutoScroll NOTIFY changed)
+    Q_PROPERTY(bool canAutoScroll READ canAutoScroll NOTIFY changed)
+    Q_PROPERTY(Speed autoScrollSpeed READ autoScrollSpeed WRITE setAutoScrollSpeed NOTIFY changed)
+    Q_PROPERTY(bool horizontal READ horizontal WRITE setHorizontal NOTIFY changed)
+    Q_PROPERTY(QString hint READ hintText NOTIFY changed)
+    Q_PROPERTY(bool partial READ partial NOTIFY changed)
+    Q_PROPERTY(QImage preview READ preview NOTIFY previewChanged)
+    Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY previewChanged)
+    Q_PROPERTY(QSize previewSize READ previewSize NOTIFY previewChanged)
+    Q_PROPERTY(QSize previewBox READ previewBox NOTIFY changed)
+
+public:
+    enum class Status { Waiting = 0, Stitching = 1, Behind = 2, Lost = 3, Full = 4 };
+    Q_ENUM(Status)
+    enum class Speed { Slow = 0, Normal = 1, Fast = 2 };
+    Q_ENUM(Speed)
+    enum class Output { Edit = 0, Copy = 1, Save = 2, Pin = 3 };
+    Q_ENUM(Output)
+    enum class Hint {
+        None = 0,
+        Auto = 1,
+        Manual = 2,
+        MouseOutside = 3,
+        Elevated = 4,
+        NothingWorks = 5,
+        Reconnect = 6,
+        NoFrames = 7,
+        AtLimit = 8,
+        Copied = 9
+    };
+    Q_ENUM(Hint)
+
+    struct Callbacks {
+        std::function<void(const QImage& picture, Output output, QPoint topLeft)> deliver;
+        std::function<void(const QString& text)> copyText;
+        std::function<void()> finished;
+        std::function<void(const QString& message)> notify;
+        std::function<void()> released;
+    };
+
+    // Shared by the GUI and the run's frame thread.
+    struct Run {
+        QRect region; // physical screen pixels, clipped to its monitor
+        double scale = 1.0;
+        QString dumpFolder; // empty: no scroll dump
+        std::atomic_int stop{0}; // 0 running, 1 finish, 2 cancel
+        std::atomic_bool autoScroll{false};
+        std::atomic_int speed{static_cast<int>(Speed::Normal)};
+        std::atomic_bool sideways{false};
+        std::atomic_bool directionChanged{false};
+        std::mutex lock; // guards diagnostics, ownWindows, ownWindowsVersion
+        scroll::Diagnostics diagnostics{2000};
+        std::vector<QRect> ownWindows;
+        std::int64_t ownWindowsVersion = 0;
+        int output = static_cast<int>(Output::Edit);
+    };
+
+    // What the frame thread publishes.
+    struct Snapshot {
+        Status status = Status::Waiting;
+        int pictureHeight = 0;
+        bool partial = false;
+        bool canAutoScroll = true;
+        bool horizontal = false;
+        Hint hint = Hint::None;
+        bool operator==(const Snapshot&) const = default;
+    };
+
+    // The frame thread's body for one run; it ends by calling postComplete.
+    using FrameLoop = std::function<void(LongCapture& capture, Run& run)>;
+
+    LongCapture(FrameLoop frameLoop, Callbacks callbacks, QObject* parent = nullptr);
+    ~LongCapture() override;
+
+    // Starts a run over `region` (physical pixels) of the monitor `monitor` with its scale.
+    void start(QRect region, QRect monitor, double scale);
+    bool isRunning() const { return run_ != nullptr; }
+
+    Q_INVOKABLE void cycleAutoScrollSpeed();
+    Q_INVOKABLE void finish();
+    Q_INVOKABLE void exportTo(int output);
+    Q_INVOKABLE void cancel();
+    Q_INVOKABLE void copyDiagnostics();
+
+    Status status() const { return status_; }
+    int pictureHeight() const { return pictureHeight_; }
+    bool autoScroll() const { return autoScroll_; }
+    void setAutoScroll(bool on);
+    bool canAutoScroll() const { return canAutoScroll_; }
+    Speed autoScrollSpeed() const { return autoScrollSpeed_; }
+    void setAutoScrollSpeed(Speed speed);
+    bool horizontal() const { return horizontal_; }
+    void setHorizontal(bool on);
+    Hint hint() const { return hint_; }
+    QString hintText() const;
+    bool partial() const { return partial_; }
+    QImage preview() const { return preview_; }
+    bool hasPreview() const { return !preview_.isNull(); }
+    QSize previewSize() const { return preview_.size(); }
+    QSize previewBox() const { return horizontal_ ? QSize(340, 220) : QSize(260, 340); }
+
+    // For the frame thread: queued calls on the GUI thread, dropped when this object is gone.
+    void postSnapshot(const Snapshot& snapshot, const QImage& preview);
+    void postFinish();
+    void postComplete(const QImage& picture, const QString& reason);
+
+    // The report's text of a hint.
+    static QString hintText(Hint hint, bool horizontal, bool elevatedProcess);
+
+signals:
+    void changed();
+    void previewChanged();
+
+private:
+    void applySnapshot(const Snapshot& snapshot, const QImage& preview);
+    void complete(const QImage& picture, const QString& reason);
+    void restoreHint();
+    void stopRun(int stop);
+    void teardown();
+
+    FrameLoop frameLoop_;
+    Callbacks callbacks_;
+    std::unique_ptr<Run> run_;
+    std::thread thread_;
+    Status status_ = Status::Waiting;
+    int pictureHeight_ = 0;
+    bool partial_ = false;
+    bool autoScroll_ = false;
+    bool autoScrollChoice_ = false;
+    bool canAutoScroll_ = true;
+    Speed autoScrollSpeed_ = Speed::Normal;
+    bool horizontal_ = false;
+    bool horizontalChoice_ = false;
+    Hint hint_ = Hint::None;
+    Hint savedHint_ = Hint::None;
+    QImage preview_;
+    QTimer copiedTimer_;
+};
+
+} // namespace qx::capture

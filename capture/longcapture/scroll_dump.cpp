@@ -1,0 +1,97 @@
+#include "capture/longcapture/scroll_dump.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace qx::capture::scroll {
+
+namespace {
+
+// Makes the folder and its missing parents, each one 0700.
+bool makePrivateFolder(const QString& folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(path).isDir())
+        return true;
+    const QString parent = QFileInfo(path).path();
+    if (parent != path && !makePrivateFolder(parent))
+        return false;
+    return QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) || QFileInfo(path).isDir();
+}
+
+} // namespace
+
+QString ScrollDump::runFolder(const QString& root, const QDateTime& startLocal)
+{
+    if (root.isEmpty())
+        return {};
+    return QDir(root).filePath(startLocal.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+bool ScrollDump::open(const QString& folder, QSize region, int margin, double scale)
+{
+    folder_.clear();
+    counter_ = 0;
+    failureLogged_ = false;
+    if (folder.isEmpty() || !makePrivateFolder(folder))
+        return false;
+    QFile steps(QDir(folder).filePath(QStringLiteral("steps.txt")));
+    if (!steps.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    steps.write(QStringLiteral("# region %1x%2, ignore right %3 px, scale %4\n")
+                    .arg(region.width())
+                    .arg(region.height())
+                    .arg(margin)
+                    .arg(scale, 0, 'g')
+                    .toUtf8());
+    folder_ = folder;
+    return true;
+}
+
+void ScrollDump::frame(const QImage& picture, const ScrollStitcher::Step& step, int expected)
+{
+    if (!isOpen())
+        return;
+    ++counter_;
+    const QString number = QStringLiteral("%1").arg(counter_, 4, 10, QLatin1Char('0'));
+    const QString framePath = QDir(folder_).filePath(QStringLiteral("frame_%1.png").arg(number));
+    if (!picture.save(framePath, "PNG"))
+        failed(framePath);
+    const QString stepsPath = QDir(folder_).filePath(QStringLiteral("steps.txt"));
+    QFile steps(stepsPath);
+    const QByteArray line = QStringLiteral("%1 %2 dy %3 score %4 votes %5%6 height %7 bands %8/%9 expect %10\n")
+                                .arg(number, ScrollStitcher::statusName(step.status))
+                                .arg(step.shift)
+                                .arg(step.score, 0, 'f', 3)
+                                .arg(step.votes)
+                                .arg(step.hinted ? QStringLiteral(" guessed") : QString())
+                                .arg(step.height)
+                                .arg(step.fixedTop)
+                                .arg(step.fixedBottom)
+                                .arg(expected)
+                                .toUtf8();
+    if (!steps.open(QIODevice::Append | QIODevice::Text) || steps.write(line) != line.size())
+        failed(stepsPath);
+}
+
+void ScrollDump::windowPicture(const QString& name, const QImage& picture)
+{
+    if (!isOpen())
+        return;
+    const QString path = QDir(folder_).filePath(name);
+    if (!makePrivateFolder(folder_) || !picture.save(path, "PNG"))
+        failed(path);
+}
+
+void ScrollDump::failed(const QString& path)
+{
+    if (failureLogged_)
+        return;
+    failureLogged_ = true;
+    qWarning().noquote() << "Long screenshot: the scroll dump could not write" << QDir::toNativeSeparators(path);
+}
+
+} // namespace qx::capture::scroll
