@@ -33,28 +33,6 @@ bool isEdgeHit(int hit)
     return hit >= WindowFrame::HitLeft && hit <= WindowFrame::HitBottomRight;
 }
 
-// A resize edge of a window, by the frame's border.
-int edgeAt(const QWindow* window, QPointF logical)
-{
-    const qreal ratio = window->devicePixelRatio();
-    const int b = WindowFrame::resizeBorder(ratio);
-    const qreal x = logical.x() * ratio;
-    const qreal y = logical.y() * ratio;
-    const qreal w = window->width() * ratio;
-    const qreal h = window->height() * ratio;
-    const bool left = x < b;
-    const bool right = x >= w - b;
-    if (y < b)
-        return left ? WindowFrame::HitTopLeft : (right ? WindowFrame::HitTopRight : WindowFrame::HitTop);
-    if (y >= h - b)
-        return left ? WindowFrame::HitBottomLeft : (right ? WindowFrame::HitBottomRight : WindowFrame::HitBottom);
-    if (left)
-        return WindowFrame::HitLeft;
-    if (right)
-        return WindowFrame::HitRight;
-    return WindowFrame::HitClient;
-}
-
 } // namespace
 
 SavedWindowSize::SavedWindowSize(const QString& iniPath, const QString& key, QObject* parent)
@@ -202,7 +180,7 @@ bool SavedWindowSize::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && !maximizedOrFull(window_)
-            && isEdgeHit(edgeAt(window_, mouse->position()))) {
+            && isEdgeHit(WindowFrame::edgeAt(window_, mouse->position()))) {
             restoreDefaultSize();
             return true;
         }

@@ -237,6 +237,25 @@ bool WindowFrame::overHandle(QPointF point) const
     return hitsAny(dragHandles_, point) || hitsAny(handles_, point);
 }
 
+int WindowFrame::edgeAt(const QWindow* window, QPointF logical)
+{
+    const qreal ratio = window->devicePixelRatio();
+    const int b = resizeBorder(ratio);
+    const qreal x = logical.x() * ratio;
+    const qreal y = logical.y() * ratio;
+    const qreal w = window->width() * ratio;
+    const qreal h = window->height() * ratio;
+    const bool left = x < b;
+    const bool right = x >= w - b;
+    if (y < b)
+        return left ? HitTopLeft : (right ? HitTopRight : HitTop);
+    if (y >= h - b)
+        return left ? HitBottomLeft : (right ? HitBottomRight : HitBottom);
+    if (left)
+        return HitLeft;
+    return right ? HitRight : HitClient;
+}
+
 int WindowFrame::hitTest(QPointF logical) const
 {
     if (hitsAny(popups_, logical))
@@ -251,23 +270,13 @@ int WindowFrame::hitTest(QPointF logical) const
         return HitCaption;
     const bool maximized = window_ && (window_->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen));
     if (framed_ && !fixedSize_ && !maximized && window_) {
-        const qreal ratio = window_->devicePixelRatio();
-        const int b = resizeBorder(ratio);
-        const qreal x = logical.x() * ratio;
-        const qreal y = logical.y() * ratio;
-        const qreal w = window_->width() * ratio;
-        const qreal h = window_->height() * ratio;
-        if (y < b)
-            return x < b ? HitTopLeft : (x >= w - b ? HitTopRight : HitTop);
-        if (y >= h - b) {
-            if (overControl)
-                return HitBottom;
-            return x < b ? HitBottomLeft : (x >= w - b ? HitBottomRight : HitBottom);
-        }
-        if (!overControl && x < b)
-            return HitLeft;
-        if (!overControl && x >= w - b)
-            return HitRight;
+        const int edge = edgeAt(window_, logical);
+        if (edge == HitTop || edge == HitTopLeft || edge == HitTopRight)
+            return edge; // the top band wins even over controls
+        if (edge == HitBottom || edge == HitBottomLeft || edge == HitBottomRight)
+            return overControl ? HitBottom : edge;
+        if (edge != HitClient && !overControl)
+            return edge;
     }
     if (overMaximize)
         return HitMaxButton;

@@ -61,6 +61,8 @@ public:
 
     // The answer for a point in logical window coordinates.
     int hitTest(QPointF logical) const;
+    // The resize edge or corner of a window at a logical point, HitClient inside the border.
+    static int edgeAt(const QWindow* window, QPointF logical);
     // The resize border of a window in physical pixels at a device pixel ratio.
     static int resizeBorder(qreal dpr);
     // The application icon URL that every frame's icon returns, set once at start-up.

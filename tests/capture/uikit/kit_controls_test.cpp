@@ -278,6 +278,31 @@ Rectangle {
     EXPECT_TRUE(fixture.find("bar")->isVisible());
 }
 
+TEST(KitControls, RowSnappingCarriesSmallDeltasAndAnswersEveryNotch)
+{
+    QuickFixture fixture;
+    ASSERT_TRUE(fixture.load(R"(
+import QtQuick
+import Quillet
+Rectangle {
+    ListView {
+        id: list; objectName: "list"; anchors.fill: parent; model: 40; clip: true
+        delegate: Rectangle { width: list.width; height: 60; color: index % 2 ? "#eee" : "#fff" }
+    }
+    ListWheelScroll { objectName: "wheel"; view: list; scrollLines: 3; animate: false; snapRows: true }
+}
+)",
+        QSize(300, 300)));
+    QQuickItem* list = fixture.find("list");
+    QObject* wheel = fixture.find("wheel");
+    call(wheel, "wheel", {-30, 0}); // 18 pixels: less than half a row
+    EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 0);
+    call(wheel, "wheel", {-30, 0}); // 36 carried: onto the next row edge
+    EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 60);
+    call(wheel, "wheel", {-120, 0}); // 72 more: a whole notch lands on a row edge
+    EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 120);
+}
+
 TEST(KitControls, HotkeyRecorderTakesAChordFromTheKeyboard)
 {
     QuickFixture fixture;

@@ -125,6 +125,36 @@ Column {
     EXPECT_EQ(fixture.root()->property("got").toList(), (QVariantList{0, 0, 11}));
 }
 
+TEST(SettingsPage, BrandRingStopsWrapWithoutASeam)
+{
+    qx::SystemTheme::setUiStyle(QStringLiteral("brand"));
+    QuickFixture fixture;
+    ASSERT_TRUE(fixture.load(R"(
+import QtQuick
+import Quillet
+Item {
+    readonly property var empty: Theme.look.ringStops ? Theme.look.ringStops(0, 40, false, 72) : [0]
+    readonly property var stops: Theme.look.ringStops ? Theme.look.ringStops(300, 40, false, 72) : []
+    readonly property string name: Theme.look.name
+    Hook { objectName: "field"; width: 300; height: 40; part: Theme.searchField; focused: true }
+}
+)"));
+    EXPECT_EQ(fixture.root()->property("name").toString(), QStringLiteral("brand"));
+    EXPECT_TRUE(fixture.root()->property("empty").toList().isEmpty());
+    const QVariantList stops = fixture.root()->property("stops").toList();
+    ASSERT_EQ(stops.size(), 74);
+    EXPECT_EQ(stops.first().toMap().value(QStringLiteral("position")).toReal(), 0);
+    EXPECT_EQ(stops.last().toMap().value(QStringLiteral("position")).toReal(), 1);
+    EXPECT_EQ(
+        stops.first().toMap().value(QStringLiteral("color")), stops.last().toMap().value(QStringLiteral("color")));
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        EXPECT_GE(stops[i].toMap().value(QStringLiteral("position")).toReal(),
+            stops[i - 1].toMap().value(QStringLiteral("position")).toReal());
+    ASSERT_TRUE(fixture.waitForFrame());
+    fixture.saveReview(QStringLiteral("brand-search-ring"));
+    qx::SystemTheme::setUiStyle(QStringLiteral("fluent"));
+}
+
 TEST(SettingsPage, ScreenshotsOfEveryStyle)
 {
     QuickFixture fixture;

@@ -174,6 +174,65 @@ LookBase {
         return {"ink": ink2, "deep": neutralFill}
     }
 
+    // An OKLCH colour by the OKLab conversion, opaque, each channel rounded to 1/255.
+    function oklch(L, C, h) {
+        const a = C * Math.cos(h * Math.PI / 180)
+        const b = C * Math.sin(h * Math.PI / 180)
+        const l = Math.pow(L + 0.3963377774 * a + 0.2158037573 * b, 3)
+        const m = Math.pow(L - 0.1055613458 * a - 0.0638541728 * b, 3)
+        const s = Math.pow(L - 0.0894841775 * a - 1.2914855480 * b, 3)
+        const linear = [4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s,
+            -1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s,
+            -0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s]
+        const channel = v => {
+            const c = v <= 0.0031308 ? 12.92 * v : 1.055 * Math.pow(v, 1 / 2.4) - 0.055
+            return Math.round(Math.max(0, Math.min(1, c)) * 255) / 255
+        }
+        return Qt.rgba(channel(linear[0]), channel(linear[1]), channel(linear[2]), 1)
+    }
+    // The focus ring's conical stops for a W × H box, placed by length along its outline.
+    function ringStops(W, H, isDark, count) {
+        if (W <= 0 || H <= 0)
+            return []
+        const P = 2 * (W + H)
+        const dL = isDark ? 0.08 : 0
+        const keys = [[0, 0.64, 0.19, 25], [W / 2, 0.78, 0.16, 75], [W, 0.70, 0.17, 148], [W + H, 0.70, 0.12, 195],
+            [W + H + W / 2, 0.62, 0.18, 258], [2 * W + H, 0.60, 0.17, 305], [P, 0.64, 0.19, 385]]
+        const colourAt = d => {
+            let i = 0
+            while (i < keys.length - 2 && keys[i + 1][0] < d)
+                ++i
+            const k0 = keys[i], k1 = keys[i + 1]
+            const t = k1[0] > k0[0] ? (d - k0[0]) / (k1[0] - k0[0]) : 0
+            const L = k0[1] + (k1[1] - k0[1]) * t + dL
+            const C = (k0[2] + (k1[2] - k0[2]) * t) * (isDark ? 0.9 : 1)
+            return oklch(L, C, k0[3] + (k1[3] - k0[3]) * t)
+        }
+        const pointAt = d => {
+            if (d <= W)
+                return [d - W / 2, -H / 2]
+            if (d <= W + H)
+                return [W / 2, d - W - H / 2]
+            if (d <= 2 * W + H)
+                return [W / 2 - (d - W - H), H / 2]
+            return [-W / 2, H / 2 - (d - 2 * W - H)]
+        }
+        const stops = []
+        for (let k = 0; k < count; ++k) {
+            const d = k / count * P
+            const p = pointAt(d)
+            const cssDeg = (Math.atan2(p[0], -p[1]) * 180 / Math.PI + 360) % 360
+            stops.push({"position": ((360 - cssDeg) % 360) / 360, "color": colourAt(d)})
+        }
+        stops.sort((x, y) => x.position - y.position)
+        const first = stops[0], last = stops[stops.length - 1]
+        const span = first.position + 1 - last.position
+        const t = span > 0 ? (1 - last.position) / span : 0
+        const seam = Qt.rgba(last.color.r + (first.color.r - last.color.r) * t, last.color.g + (first.color.g - last.color.g) * t,
+            last.color.b + (first.color.b - last.color.b) * t, 1)
+        return [{"position": 0, "color": seam}].concat(stops, [{"position": 1, "color": seam}])
+    }
+
     readonly property Component searchField: Component { SearchField { look: lookRoot } }
     readonly property Component inputField: Component { InputField { look: lookRoot } }
     readonly property Component keySurface: Component { KeySurface { look: lookRoot } }

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 
 // brand's search field: a white field; focused, the logo colours run along its edge.
 Item {
@@ -41,17 +42,14 @@ Item {
     }
     Rectangle {
         readonly property var l: part.look
-        x: part.flat ? part.radius / 2 : 0
-        width: part.flat ? part.width - part.radius : part.width
-        height: part.flat ? part.band : part.height
-        y: part.flat ? part.height - height : 0
-        radius: part.flat ? height / 2 : part.radius
-        color: "transparent"
+        x: part.radius / 2
+        width: part.width - part.radius
+        height: part.band
+        y: part.height - height
+        radius: height / 2
         opacity: part.focusLevel
-        visible: l !== null && opacity > 0
-        border.width: part.flat ? 0 : part.band
-        border.color: l ? l.logoBlue : "transparent"
-        gradient: part.flat && l ? logoLine : null
+        visible: part.flat && l !== null && opacity > 0
+        gradient: logoLine
         Gradient {
             id: logoLine
             orientation: Gradient.Horizontal
@@ -64,5 +62,21 @@ Item {
             GradientStop { position: 0.82; color: part.look ? part.look.logoAmber : "orange" }
             GradientStop { position: 1; color: part.look ? part.look.logoAmber : "orange" }
         }
+    }
+    Item {
+        anchors.fill: parent
+        visible: !part.flat && part.look !== null && part.focusLevel > 0
+        opacity: part.focusLevel
+        RingGradient { id: ringFill; anchors.fill: parent; look: part.look; visible: false }
+        Rectangle {
+            id: ringMask
+            anchors.fill: parent
+            visible: false
+            radius: part.radius
+            color: "transparent"
+            border.width: part.band
+            border.color: "black"
+        }
+        OpacityMask { anchors.fill: parent; source: ringFill; maskSource: ringMask }
     }
 }
