@@ -123,6 +123,15 @@ Service::Service(BackendList backends, Protocol& protocol)
     changeTimer_.setSingleShot(true);
     changeTimer_.setInterval(0);
     connect(&changeTimer_, &QTimer::timeout, this, &Service::publishChanges);
+    // Nothing is reported when the scheme cannot be watched.
+    powerWatch_ = platform::PowerSchemeWatch::open();
+    if (powerWatch_) {
+        powerNotifier_ = std::make_unique<QSocketNotifier>(powerWatch_->descriptor(), QSocketNotifier::Read);
+        connect(powerNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+            if (powerWatch_->takeChange())
+                markChanged(QStringLiteral("keep-awake"));
+        });
+    }
 }
 
 Service::~Service()
@@ -254,6 +263,8 @@ void Service::stop()
     if (!running_)
         return;
     running_ = false;
+    powerNotifier_.reset();
+    powerWatch_.reset();
     changeTimer_.stop();
     worker_.reset();
     backends_.clear();

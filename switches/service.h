@@ -1,11 +1,13 @@
 #pragma once
 
+#include "qx/platform/power.h"
 #include "switches/switch_backend.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 
 #include <memory>
@@ -51,6 +53,9 @@ private:
     QTimer changeTimer_;
     bool running_ = true;
     std::unique_ptr<ComWorker> worker_;
+    // A change of the active power scheme reports "keep-awake".
+    std::unique_ptr<platform::PowerSchemeWatch> powerWatch_;
+    std::unique_ptr<QSocketNotifier> powerNotifier_;
 };
 
 } // namespace qx::switchplugin

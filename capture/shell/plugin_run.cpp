@@ -5,6 +5,8 @@
 #include "capture/shell/shell_controller.h"
 #include "capture/shell/shell_open.h"
 #include "capture/shell/startup_params.h"
+#include "capture/settings/event_log.h"
+#include "capture/settings/ini_writer.h"
 #include "qx/platform/startup.h"
 
 #include <QtCore/QDebug>
@@ -66,6 +68,7 @@ int runPlugin(const QString& hostFolder)
     const QString dataFolder = dataFolderOrDefault(startup.dataDir);
     if (dataFolder.isEmpty())
         qWarning("Capture: no data folder; nothing is kept on disk");
+    diagnostics::open(dataFolder);
 
     auto protocol = std::make_unique<Protocol>(leftover);
     shell::setProtocol(protocol.get());
@@ -77,6 +80,9 @@ int runPlugin(const QString& hostFolder)
     qInfo().noquote() << "Capture: running, data folder" << QDir::toNativeSeparators(dataFolder);
 
     const int exitCode = QGuiApplication::exec();
+    if (!ini::flush(5000))
+        qWarning("Capture: settings still being written at exit");
+    diagnostics::flush(5000);
 
     controller.reset();
     shell::setProtocol(nullptr);

@@ -156,6 +156,22 @@ ErrorCode replaceFile(const std::string& source, const std::string& target, bool
     return writeThrough ? syncFolderOf(target) : error::success;
 }
 
+ErrorCode replaceFileKeepingMode(const std::string& source, const std::string& target, bool writeThrough)
+{
+    struct stat old { };
+    if (::stat(target.c_str(), &old) != 0)
+        return lastError();
+    const bool writable = (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    if (!writable || (::access(target.c_str(), W_OK) != 0 && errno == EACCES))
+        return error::accessDenied;
+    if (::chmod(source.c_str(), old.st_mode & 07777) != 0)
+        return lastError();
+    // Only root may give a file away; for anyone else the owner is already theirs.
+    if (::chown(source.c_str(), old.st_uid, old.st_gid) != 0 && errno != EPERM)
+        return lastError();
+    return replaceFile(source, target, writeThrough);
+}
+
 ErrorCode moveFileNoReplace(const std::string& source, const std::string& target, bool writeThrough)
 {
     if (writeThrough) {
@@ -244,6 +260,48 @@ ErrorCode removeTree(const std::string& rawPath)
         return errno == ENOENT ? error::pathNotFound : lastError();
     const ErrorCode code = removeAt(parent, name.c_str(), 0);
     ::close(parent);
+    return code;
+}
+
+ErrorCode makeFolders(const std::string& rawPath, unsigned mode)
+{
+    const std::string path = withoutTrailingSlashes(rawPath);
+    if (path.empty())
+        return error::invalidParameter;
+    struct stat st { };
+    if (::stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? error::success : error::pathNotFound;
+    if (errno != ENOENT)
+        return lastError();
+    const std::string parent = parentOf(path);
+    if (parent != path) {
+        if (const ErrorCode code = makeFolders(parent, mode); code != error::success)
+            return code;
+    }
+    if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
+        return lastError();
+    // mkdir applies the umask; the mode asked for is what the caller relies on.
+    if (::chmod(path.c_str(), mode) != 0)
+        return lastError();
+    return error::success;
+}
+
+ErrorCode removeFileIn(const std::string& folder, const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return error::invalidParameter;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? error::pathNotFound : lastError();
+    struct stat st { };
+    ErrorCode code = error::success;
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        code = lastError();
+    else if (!S_ISREG(st.st_mode))
+        code = error::accessDenied;
+    else if (::unlinkat(fd, name.c_str(), 0) != 0)
+        code = lastError();
+    ::close(fd);
     return code;
 }
 

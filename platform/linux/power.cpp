@@ -1,6 +1,9 @@
 #include "qx/platform/power.h"
 
+#include "platform/linux/inotify_watch.h"
+
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,6 +220,52 @@ ErrorCode powerWriteLidAction(const std::string& scheme, PowerSource source, std
         return error::accessDenied;
     values[sourceKey(source)] = std::to_string(action);
     return writeValues(schemePath(scheme), values);
+}
+
+struct PowerSchemeWatch::State {
+    detail::InotifyWatch inotify;
+    std::string scheme;
+};
+
+PowerSchemeWatch::PowerSchemeWatch()
+    : state_(std::make_unique<State>())
+{
+}
+
+PowerSchemeWatch::~PowerSchemeWatch() = default;
+
+std::unique_ptr<PowerSchemeWatch> PowerSchemeWatch::open(ErrorCode* error)
+{
+    std::unique_ptr<PowerSchemeWatch> watch(new PowerSchemeWatch);
+    const std::string folder = powerFolder();
+    ErrorCode made = makeFolders(folder);
+    if (made == error::success && !watch->state_->inotify.add(folder, IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE))
+        made = lastError();
+    if (error)
+        *error = made;
+    if (made != error::success)
+        return nullptr;
+    watch->state_->scheme = powerActiveScheme();
+    return watch;
+}
+
+int PowerSchemeWatch::descriptor() const
+{
+    return state_->inotify.descriptor();
+}
+
+bool PowerSchemeWatch::takeChange()
+{
+    bool touched = false;
+    for (const auto& event : state_->inotify.drain())
+        touched = touched || event.name == "active";
+    if (!touched)
+        return false;
+    std::string now = powerActiveScheme();
+    if (now == state_->scheme)
+        return false;
+    state_->scheme = std::move(now);
+    return true;
 }
 
 } // namespace qx::platform

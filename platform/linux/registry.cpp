@@ -349,6 +349,26 @@ Key* findKey(Hive& hive, std::string_view path)
     return nullptr;
 }
 
+// The names of the direct subkeys of `parent` (a normal key path).
+std::vector<std::string> subkeysOf(const Hive& hive, const std::string& parent)
+{
+    std::vector<std::string> names;
+    for (const Key& entry : hive.keys) {
+        if (entry.values.empty() || entry.path.size() <= parent.size() + 1
+            || !sameName(std::string_view(entry.path).substr(0, parent.size()), parent)
+            || entry.path[parent.size()] != '\\')
+            continue;
+        std::string_view rest = std::string_view(entry.path).substr(parent.size() + 1);
+        std::string child(rest.substr(0, rest.find('\\')));
+        bool seen = false;
+        for (const std::string& name : names)
+            seen = seen || sameName(name, child);
+        if (!seen)
+            names.push_back(child);
+    }
+    return names;
+}
+
 } // namespace
 
 std::string registryHivePath(RegistryHive hive)
@@ -422,29 +442,37 @@ ErrorCode deleteRegistryValue(RegistryHive hiveId, std::string_view key, std::st
     return error::fileNotFound;
 }
 
+std::optional<std::vector<RegistryNamedValue>> registryValues(
+    RegistryHive hiveId, std::string_view key, ErrorCode* errorOut)
+{
+    const std::string path = registryHivePath(hiveId);
+    HiveLock lock(path, LOCK_SH);
+    auto hive = load(path, errorOut);
+    if (!hive)
+        return std::nullopt;
+    Key* found = findKey(*hive, normalKey(key));
+    if (!found || found->values.empty()) {
+        if (subkeysOf(*hive, normalKey(key)).empty()) {
+            if (errorOut)
+                *errorOut = error::fileNotFound;
+            return std::nullopt;
+        }
+        return std::vector<RegistryNamedValue>();
+    }
+    std::vector<RegistryNamedValue> values;
+    for (Entry& entry : found->values)
+        values.push_back({std::move(entry.name), std::move(entry.value)});
+    return values;
+}
+
 std::vector<std::string> registrySubkeys(RegistryHive hiveId, std::string_view key)
 {
     const std::string path = registryHivePath(hiveId);
     HiveLock lock(path, LOCK_SH);
     auto hive = load(path, nullptr);
-    std::vector<std::string> names;
     if (!hive)
-        return names;
-    const std::string parent = normalKey(key);
-    for (const Key& entry : hive->keys) {
-        if (entry.values.empty() || entry.path.size() <= parent.size() + 1
-            || !sameName(std::string_view(entry.path).substr(0, parent.size()), parent)
-            || entry.path[parent.size()] != '\\')
-            continue;
-        std::string_view rest = std::string_view(entry.path).substr(parent.size() + 1);
-        std::string child(rest.substr(0, rest.find('\\')));
-        bool seen = false;
-        for (const std::string& name : names)
-            seen = seen || sameName(name, child);
-        if (!seen)
-            names.push_back(child);
-    }
-    return names;
+        return {};
+    return subkeysOf(*hive, normalKey(key));
 }
 
 } // namespace qx::platform

@@ -1,6 +1,10 @@
 #include "switches/backends/backend_set.h"
 
+#include "switches/backends/switch_audio.h"
+#include "switches/backends/switch_explorer.h"
 #include "switches/backends/switch_keep_awake.h"
+#include "switches/backends/switch_radios.h"
+#include "switches/backends/switch_theme.h"
 
 #include <QtCore/QFileInfo>
 
@@ -23,6 +27,10 @@ QString lidRecordPath(const QString& dataDir)
 std::vector<std::unique_ptr<SwitchBackend>> systemSwitchBackends(const QString& dataDir)
 {
     std::vector<std::unique_ptr<SwitchBackend>> backends;
+    backends.push_back(std::make_unique<SwitchTheme>());
+    backends.push_back(std::make_unique<SwitchExplorer>());
+    backends.push_back(std::make_unique<SwitchRadios>());
+    backends.push_back(std::make_unique<SwitchAudio>());
     auto lidOverride = std::make_unique<LidOverride>(std::make_unique<SystemPlans>(), lidRecordPath(dataDir));
     backends.push_back(std::make_unique<SwitchKeepAwake>(&QDateTime::currentDateTime, std::move(lidOverride)));
     return backends;

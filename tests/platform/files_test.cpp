@@ -105,3 +105,59 @@ TEST_F(Files, AttributesAndHolders)
     EXPECT_EQ(holders[0].pid, static_cast<std::uint32_t>(::getpid()));
     EXPECT_EQ(holders[0].name, "platform_test");
 }
+
+TEST_F(Files, ReplaceKeepingModeTakesTheOldModeAndRefusesReadOnly)
+{
+    const auto modeOf = [](const std::string& file) {
+        struct stat st { };
+        return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    std::ofstream(path("old")) << "old";
+    std::ofstream(path("new")) << "new";
+    ASSERT_EQ(::chmod(path("old").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(path("new").c_str(), 0600), 0);
+    EXPECT_EQ(replaceFileKeepingMode(path("new"), path("old"), true), error::success);
+    EXPECT_EQ(read(path("old")), "new");
+    EXPECT_EQ(modeOf(path("old")), 0644u);
+
+    std::ofstream(path("new")) << "newer";
+    ASSERT_EQ(::chmod(path("old").c_str(), 0444), 0);
+    EXPECT_EQ(replaceFileKeepingMode(path("new"), path("old")), error::accessDenied);
+    EXPECT_EQ(read(path("old")), "new");
+    EXPECT_EQ(read(path("new")), "newer");
+    EXPECT_EQ(replaceFileKeepingMode(path("new"), path("missing")), error::fileNotFound);
+}
+
+TEST_F(Files, MakeFoldersGivesEveryNewLevelItsMode)
+{
+    EXPECT_EQ(makeFolders(path("a/b/c"), 0700), error::success);
+    for (const char* level : {"a", "a/b", "a/b/c"}) {
+        struct stat st { };
+        ASSERT_EQ(::stat(path(level).c_str(), &st), 0) << level;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << level;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << level;
+    }
+    EXPECT_EQ(makeFolders(path("a/b/c/")), error::success);
+    std::ofstream(path("file")) << "x";
+    EXPECT_EQ(makeFolders(path("file")), error::pathNotFound);
+    EXPECT_EQ(makeFolders(path("file/sub")), error::pathNotFound);
+}
+
+TEST_F(Files, RemoveFileInDeletesOnlyRegularFilesOfTheFolder)
+{
+    fs::create_directories(root_ / "dir" / "sub");
+    std::ofstream(path("dir/a.png")) << "a";
+    std::ofstream(path("outside.png")) << "o";
+    fs::create_symlink(path("outside.png"), path("dir/link.png"));
+    fs::create_directory_symlink(path("dir"), path("dirlink"));
+    EXPECT_EQ(removeFileIn(path("dir"), "link.png"), error::accessDenied);
+    EXPECT_EQ(removeFileIn(path("dir"), "sub"), error::accessDenied);
+    EXPECT_EQ(removeFileIn(path("dir"), "../outside.png"), error::invalidParameter);
+    EXPECT_EQ(removeFileIn(path("dir"), ".."), error::invalidParameter);
+    EXPECT_EQ(removeFileIn(path("dirlink"), "a.png"), error::pathNotFound);
+    EXPECT_EQ(removeFileIn(path("dir"), "missing.png"), error::fileNotFound);
+    EXPECT_TRUE(fs::exists(path("outside.png")));
+    EXPECT_TRUE(fs::is_symlink(path("dir/link.png")));
+    EXPECT_EQ(removeFileIn(path("dir"), "a.png"), error::success);
+    EXPECT_FALSE(fs::exists(path("dir/a.png")));
+}

@@ -1,26 +1,79 @@
 // The switches plug-in started the way the host starts it: QuilletSwitches
-// with QX_APP_DIR and piped standard handles, over stand-in power files.
+// with QX_APP_DIR and piped standard handles, over the stand-ins' files.
+#include "qx/platform/audio.h"
+#include "qx/platform/registry.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
+#include "tests/switches/sound_server.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace qx::testhost;
 
 namespace {
 
+namespace platform = qx::platform;
+
+constexpr char explorerKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+constexpr char themeKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+constexpr char contrastKey[] = "Control Panel\\Accessibility\\HighContrast";
+
 class SwitchesPlugin : public ::testing::Test {
 protected:
-    std::unique_ptr<StandInHost> start()
+    // This process edits the same stand-ins as the plug-in.
+    void SetUp() override { ::setenv("QX_PLATFORM_ROOT", platformRoot.path().c_str(), 1); }
+    void TearDown() override
+    {
+        ::unsetenv("QX_PLATFORM_ROOT");
+        ::unsetenv("PULSE_SERVER");
+    }
+
+    std::unique_ptr<StandInHost> start(std::map<std::string, std::string> environment = {})
     {
         auto options = StandInHost::launcher("QuilletSwitches", hostFolder.path());
         options.environment["QX_PLATFORM_ROOT"] = platformRoot.path();
         options.environment["HOME"] = platformRoot.path();
+        options.environment["PULSE_SERVER"] = "unix:" + (platformRoot / "no-sound-server");
+        for (auto& [name, value] : environment)
+            options.environment[name] = value;
         return std::make_unique<StandInHost>(std::move(options));
+    }
+    static void setDword(const char* key, const char* name, std::uint32_t value)
+    {
+        ASSERT_EQ(platform::writeRegistryValue(
+                      platform::RegistryHive::CurrentUser, key, name, platform::RegistryValue::dword(value)),
+            0u);
+    }
+    static std::uint64_t dword(const char* key, const char* name)
+    {
+        const auto value = platform::readRegistryValue(platform::RegistryHive::CurrentUser, key, name);
+        return value ? value->number : 99;
+    }
+    // The ids of the next change notification, sorted.
+    static std::vector<std::string> nextChange(StandInHost& host)
+    {
+        std::vector<std::string> ids;
+        if (const auto changed = host.waitNotification("systemSwitches/changed"))
+            for (const json::Value& id : changed->get("params").get("ids").asArray())
+                ids.push_back(id.asString());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    // A radio appears whole, as the system's do.
+    void radio(const std::string& name, const std::string& type, int soft, int hard)
+    {
+        const std::filesystem::path staged = platformRoot / ("staged/" + name);
+        writeFile(staged / "type", type + "\n");
+        writeFile(staged / "soft", std::to_string(soft) + "\n");
+        writeFile(staged / "hard", std::to_string(hard) + "\n");
+        std::filesystem::create_directories(platformRoot / "rfkill");
+        std::filesystem::rename(staged, platformRoot / ("rfkill/" + name));
     }
     json::Object init(const std::string& locale, json::Object settings = {})
     {
@@ -156,4 +209,176 @@ TEST(SwitchesLauncher, FailsWithItsOwnCodesAndTexts)
         EXPECT_FALSE(process.nextLine(1s));
         EXPECT_TRUE(process.fullLog().ends_with(c.error)) << process.fullLog();
     }
+}
+
+TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheThemeAndTheFileManagerSwitches)
+{
+    setDword(themeKey, "AppsUseLightTheme", 0);
+    setDword(themeKey, "SystemUsesLightTheme", 1);
+    setDword(contrastKey, "Flags", 0);
+    setDword(explorerKey, "Hidden", 0);
+    auto host = start();
+    ASSERT_TRUE(host->initialize(init("en")));
+
+    EXPECT_EQ(json::dump(read(*host, "theme")),
+        R"({"availability":1,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"Custom: apps dark, system light","on":2,"openInstead":""})");
+    EXPECT_EQ(read(*host, "hidden-files").get("on").asNumber(), 0); // only 1 is on
+    EXPECT_EQ(read(*host, "file-extensions").get("on").asNumber(), 0); // missing: hidden
+
+    // Someone else changes a value of the key: both of its switches change.
+    setDword(explorerKey, "HideFileExt", 0);
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"file-extensions", "hidden-files"}));
+    EXPECT_EQ(read(*host, "file-extensions").get("on").asNumber(), 1);
+    setDword(contrastKey, "Flags", 1);
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
+    const json::Value blocked = read(*host, "theme");
+    EXPECT_EQ(blocked.get("availability").asNumber(), 4);
+    EXPECT_EQ(blocked.get("note").asString(), "Dark and light don't apply while a contrast theme is on");
+    EXPECT_EQ(blocked.get("openInstead").asString(), "ms-settings:easeofaccess-highcontrast");
+    const json::Value refused = write(*host, "theme", "on", 0).get("result");
+    EXPECT_FALSE(refused.get("ok").asBool());
+    EXPECT_EQ(refused.get("error").asString(), "");
+    EXPECT_EQ(dword(themeKey, "AppsUseLightTheme"), 0u);
+    EXPECT_EQ(dword(themeKey, "SystemUsesLightTheme"), 1u);
+
+    setDword(contrastKey, "Flags", 0);
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
+    const json::Value dark = write(*host, "theme", "on", 0).get("result");
+    EXPECT_TRUE(dark.get("ok").asBool());
+    EXPECT_TRUE(dark.get("wrote").asBool());
+    EXPECT_EQ(dark.get("after").get("on").asNumber(), 1);
+    EXPECT_EQ(dword(themeKey, "SystemUsesLightTheme"), 0u);
+
+    const json::Value shown = write(*host, "hidden-files", "on", 0).get("result");
+    EXPECT_TRUE(shown.get("ok").asBool() && shown.get("wrote").asBool());
+    EXPECT_EQ(dword(explorerKey, "Hidden"), 1u);
+    const json::Value again = write(*host, "hidden-files", "on", 0).get("result");
+    EXPECT_TRUE(again.get("ok").asBool());
+    EXPECT_FALSE(again.get("wrote").asBool());
+    const json::Value level = write(*host, "file-extensions", "set-level", 5).get("result");
+    EXPECT_FALSE(level.get("ok").asBool());
+    EXPECT_EQ(level.get("error").asString(), "");
+    EXPECT_EQ(level.get("after").get("availability").asNumber(), 1);
+
+    EXPECT_EQ(json::dump(host->request("shutdown")->get("result")), "{}");
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheRadios)
+{
+    radio("rfkill0", "wlan", 0, 0);
+    radio("rfkill1", "bluetooth", 1, 0);
+    radio("rfkill4", "nfc", 0, 0);
+    std::filesystem::create_directories(platformRoot / "net/wlan0/wireless");
+    writeFile(platformRoot / "net/wlan0/operstate", "up\n");
+    writeFile(platformRoot / "net-route",
+        "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
+        "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+        "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n");
+    auto host = start();
+    ASSERT_TRUE(host->initialize(init("en")));
+
+    // Connected over WLAN, but the internet goes through the wired adapter.
+    EXPECT_EQ(json::dump(read(*host, "wlan")),
+        R"({"availability":1,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"Connected","on":1,"openInstead":""})");
+    EXPECT_EQ(read(*host, "bluetooth").get("on").asNumber(), 0);
+
+    const json::Value on = write(*host, "bluetooth", "on", 0).get("result");
+    EXPECT_TRUE(on.get("ok").asBool() && on.get("wrote").asBool());
+    EXPECT_EQ(on.get("after").get("on").asNumber(), 1);
+    EXPECT_EQ(readFile(platformRoot / "rfkill/rfkill1/soft"), "0\n");
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"bluetooth"}));
+
+    writeFile(platformRoot / "rfkill/rfkill0/soft", "1\n");
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"wlan"}));
+    EXPECT_EQ(json::dump(read(*host, "wlan")),
+        R"({"availability":1,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"","on":0,"openInstead":""})");
+
+    // A second Bluetooth radio comes, behind a hardware switch like the first.
+    radio("rfkill7", "bluetooth", 0, 1);
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"bluetooth", "wlan"}));
+    writeFile(platformRoot / "rfkill/rfkill1/hard", "1\n");
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"bluetooth"}));
+    const json::Value blocked = read(*host, "bluetooth");
+    EXPECT_EQ(blocked.get("availability").asNumber(), 4);
+    EXPECT_EQ(blocked.get("note").asString(), "Turned off by a hardware switch");
+
+    std::filesystem::remove_all(platformRoot / "rfkill/rfkill0");
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"bluetooth", "wlan"}));
+    EXPECT_EQ(read(*host, "wlan").get("note").asString(), "This PC has no WLAN");
+    EXPECT_EQ(read(*host, "wlan").get("availability").asNumber(), 2);
+
+    writeFile(platformRoot / "rfkill/access", "denied-by-user\n");
+    const json::Value denied = read(*host, "bluetooth");
+    EXPECT_EQ(denied.get("availability").asNumber(), 3);
+    EXPECT_EQ(denied.get("openInstead").asString(), "ms-settings:privacy-radios");
+    const json::Value refused = write(*host, "bluetooth", "off", 0).get("result");
+    EXPECT_FALSE(refused.get("ok").asBool());
+    EXPECT_EQ(refused.get("error").asString(), "");
+
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(SwitchesPlugin, ReadsTheVolumeAsAbsentWithoutASoundServer)
+{
+    auto host = start();
+    ASSERT_TRUE(host->initialize(init("ru")));
+    EXPECT_EQ(json::dump(read(*host, "volume")),
+        R"({"availability":2,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"Нет устройства для вывода звука","on":-1,"openInstead":""})");
+    const json::Value written = write(*host, "volume", "set-level", 50).get("result");
+    EXPECT_FALSE(written.get("ok").asBool());
+    EXPECT_EQ(written.get("error").asString(), "");
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheVolumeOfTheDefaultOutput)
+{
+    SoundServer server;
+    if (!server.running())
+        GTEST_SKIP() << "no sound server program";
+    auto host = start({{"PULSE_SERVER", server.address()}});
+    ASSERT_TRUE(host->initialize(init("en")));
+
+    EXPECT_EQ(json::dump(read(*host, "volume")),
+        R"({"availability":1,"carriesInternet":false,"error":"","level":100,"mixedToggleOn":false,"note":"Quillet-Test","on":1,"openInstead":""})");
+    struct Step {
+        const char* kind;
+        int value;
+        bool wrote;
+        int level;
+        int on;
+    } steps[] = {
+        {"set-level", 150, false, 100, 1},
+        {"set-level", 40, true, 40, 1},
+        {"off", 0, true, 40, 0},
+        {"step-level", -5, true, 35, 0}, // lowering stays muted
+        {"step-level", 0, false, 35, 0},
+        {"step-level", 5, true, 40, 1}, // raising unmutes
+        {"level-only", -3, true, 0, 1},
+        {"on", 0, false, 0, 1},
+        {"awake-for", 5, false, 0, 1},
+    };
+    for (const Step& step : steps) {
+        const json::Value result = write(*host, "volume", step.kind, step.value).get("result");
+        EXPECT_EQ(result.get("ok").asBool(), std::string(step.kind) != "awake-for") << step.kind << step.value;
+        EXPECT_EQ(result.get("wrote").asBool(), step.wrote) << step.kind << step.value;
+        EXPECT_EQ(result.get("after").get("level").asNumber(), step.level) << step.kind << step.value;
+        EXPECT_EQ(result.get("after").get("on").asNumber(), step.on) << step.kind << step.value;
+    }
+
+    // Another program turns it up: the plug-in tells the host.
+    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+    {
+        platform::media::HResult error = 0;
+        auto other = platform::audio::OutputVolumeControl::connect({}, &error);
+        ASSERT_TRUE(other) << error;
+        ASSERT_EQ(other->setLevel(0.56f, 0), 0u);
+    }
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"volume"}));
+    EXPECT_EQ(read(*host, "volume").get("level").asNumber(), 56);
+
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
 }

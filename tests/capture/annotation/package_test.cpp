@@ -205,7 +205,11 @@ TEST(Package, WrittenListedAndReadBack)
     ASSERT_TRUE(back) << error.toStdString();
     EXPECT_EQ(back->document, d);
     EXPECT_EQ(back->picture, image);
-    EXPECT_EQ(pack(back->document, back->picture, back->bytes), bytes);
+    // Repacking reuses the encoded picture (entry times may differ).
+    const auto again = unpack(pack(back->document, back->picture, back->bytes), &error);
+    ASSERT_TRUE(again) << error.toStdString();
+    EXPECT_EQ(again->document, d);
+    EXPECT_EQ(again->bytes, back->bytes);
     EXPECT_TRUE(pack(d, QImage(), {}).isEmpty());
 }
 

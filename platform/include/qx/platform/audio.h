@@ -3,12 +3,14 @@
 #include "qx/platform/media.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-// Sound capture of the default playback device (its monitor) or the default
-// microphone, as 16-bit stereo PCM at 48 kHz in packets of about 10 ms.
+// The default playback device's volume, and sound capture of the default
+// playback device (its monitor) or the default microphone, as 16-bit stereo
+// PCM at 48 kHz in packets of about 10 ms.
 namespace qx::platform::audio {
 
 enum class Device { SystemSound, Microphone };
@@ -38,6 +40,49 @@ public:
 
 private:
     CaptureStream();
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The master volume and mute of the default playback device (the sound
+// server's default sink). A change made with a context is told with that
+// context, so its maker can tell its own changes from others'.
+struct OutputVolume {
+    float level = 0; // 0..1, the server's volume scale
+    bool muted = false;
+    std::string name; // the device's description
+};
+
+inline constexpr media::HResult notFoundResult = 0x80070490; // HRESULT_FROM_WIN32(ERROR_NOT_FOUND)
+inline constexpr media::HResult unchangedResult = 1; // S_FALSE
+inline constexpr media::HResult noServerResult = 0x800704C9; // HRESULT_FROM_WIN32(ERROR_CONNECTION_REFUSED)
+
+class OutputVolumeControl {
+public:
+    // Called on the sound server's thread.
+    struct Events {
+        // The default output changed, or a device came, went or was renamed.
+        std::function<void()> outputChanged;
+        // The default output's level or mute changed; `context` is the one
+        // the change was made with, 0 for a change made by someone else.
+        std::function<void(std::uint64_t context)> volumeChanged;
+    };
+
+    ~OutputVolumeControl();
+    OutputVolumeControl(const OutputVolumeControl&) = delete;
+    OutputVolumeControl& operator=(const OutputVolumeControl&) = delete;
+
+    // Connects without starting a server; none with noServerResult when none answers.
+    static std::unique_ptr<OutputVolumeControl> connect(Events events, media::HResult* error);
+
+    // notFoundResult when there is no default output.
+    media::HResult read(OutputVolume* volume);
+    media::HResult setLevel(float level, std::uint64_t context);
+    // unchangedResult when the mute already was as asked.
+    media::HResult setMute(bool muted, std::uint64_t context);
+
+private:
+    OutputVolumeControl();
     struct State;
     std::unique_ptr<State> state_;
 };

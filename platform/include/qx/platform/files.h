@@ -19,6 +19,14 @@ namespace qx::platform {
 // (17) across file systems, accessDenied, fileNotFound, pathNotFound, ...
 ErrorCode replaceFile(const std::string& source, const std::string& target, bool writeThrough = false);
 
+// Replaces an existing `target` with `source` the way ReplaceFile keeps the
+// replaced file's identity: the source takes the target's permission bits
+// (and owner and group where this user may set them) before it is renamed
+// over the target. A target without any write permission bit, or one this
+// user may not write, is read-only: accessDenied, and both files stay.
+// fileNotFound when the target does not exist.
+ErrorCode replaceFileKeepingMode(const std::string& source, const std::string& target, bool writeThrough = false);
+
 // Renames `source` to `target` only when `target` does not exist
 // (renameat2 with RENAME_NOREPLACE). Errors: alreadyExists (183) when it does,
 // notSameDevice (17) across file systems, ...
@@ -38,6 +46,19 @@ ErrorCode writeFileAtomically(
 // what it points at. Goes on after a failure and returns the first error;
 // fileNotFound when nothing was there.
 ErrorCode removeTree(const std::string& path);
+
+// Creates a folder with every missing parent; the folders it makes get
+// `mode`. success when the folder is there already; pathNotFound (3) when a
+// part of the path is not a folder.
+ErrorCode makeFolders(const std::string& path, unsigned mode = 0700);
+
+// Deletes the file `name` inside `folder` only when it is a regular file:
+// the folder is opened without following a symlink and the entry is looked at
+// and unlinked relative to it (fstatat and unlinkat with no follow), so
+// neither a symlink nor a folder is ever deleted through it. invalidParameter
+// for an empty name, ".", ".." or a name with '/'; accessDenied for an entry
+// that is not a regular file; fileNotFound when there is none.
+ErrorCode removeFileIn(const std::string& folder, const std::string& name);
 
 struct FileAttributes {
     bool exists = false;

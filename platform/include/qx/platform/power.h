@@ -3,6 +3,7 @@
 #include "qx/platform/errors.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Power requests and power schemes. There is no system counterpart here: a
@@ -50,6 +51,26 @@ ErrorCode powerSetActiveScheme(const std::string& scheme);
 // fileNotFound for a scheme that does not exist.
 ErrorCode powerReadLidAction(const std::string& scheme, PowerSource source, std::uint32_t* action);
 ErrorCode powerWriteLidAction(const std::string& scheme, PowerSource source, std::uint32_t action);
+
+// Changes of the active scheme: the descriptor turns readable after the
+// stand-in's scheme files changed; takeChange then says whether the active
+// scheme did.
+class PowerSchemeWatch {
+public:
+    ~PowerSchemeWatch();
+    PowerSchemeWatch(const PowerSchemeWatch&) = delete;
+    PowerSchemeWatch& operator=(const PowerSchemeWatch&) = delete;
+
+    // Makes the stand-in's folder when it is missing; none with the error when it cannot be watched.
+    static std::unique_ptr<PowerSchemeWatch> open(ErrorCode* error = nullptr);
+    int descriptor() const;
+    bool takeChange();
+
+private:
+    PowerSchemeWatch();
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The stand-in's folder.
 std::string powerFolder();

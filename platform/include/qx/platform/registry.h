@@ -50,6 +50,17 @@ ErrorCode writeRegistryValue(
 // Removes a value. fileNotFound when there was none.
 ErrorCode deleteRegistryValue(RegistryHive hive, std::string_view key, std::string_view name);
 
+struct RegistryNamedValue {
+    std::string name;
+    RegistryValue value;
+    bool operator==(const RegistryNamedValue&) const = default;
+};
+
+// The values directly under `key`, in the order they were created; none when
+// the key does not exist (fileNotFound) or the hive is damaged (invalidData).
+std::optional<std::vector<RegistryNamedValue>> registryValues(
+    RegistryHive hive, std::string_view key, ErrorCode* errorOut = nullptr);
+
 // The names of the direct subkeys of `key`, in the order they were created.
 std::vector<std::string> registrySubkeys(RegistryHive hive, std::string_view key);
 

@@ -1,0 +1,20 @@
+#pragma once
+
+// Paths of the plug-in's stores: owner-only folders, exact comparison after
+// resolving symlinks, and deletion that never leaves the store's folder.
+
+#include <QString>
+
+namespace qx::capture {
+
+// The absolute, cleaned path with the symlinks of its existing part resolved.
+QString resolvedPath(const QString& path);
+
+// Creates the folder and its missing parents, owner-only (0700).
+bool makeDataFolder(const QString& folder);
+
+// Deletes `path` only when it is absolute, its folder resolves to exactly the
+// resolved `folder`, and it names a regular file there (not a symlink).
+bool removeFileInFolder(const QString& folder, const QString& path);
+
+} // namespace qx::capture

@@ -1,0 +1,99 @@
+#include "qx/platform/registry_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
+
+using namespace qx::platform;
+
+namespace {
+
+constexpr char watchedKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+constexpr char otherKey[] = "Control Panel\\Keyboard";
+
+class RegistryWatchTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = std::filesystem::temp_directory_path() / ("qx-registry-watch-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root_);
+        ::setenv("QX_PLATFORM_ROOT", root_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("QX_PLATFORM_ROOT");
+        std::filesystem::remove_all(root_);
+    }
+    static void write(const char* key, const char* name, std::uint32_t value)
+    {
+        ASSERT_EQ(writeRegistryValue(RegistryHive::CurrentUser, key, name, RegistryValue::dword(value)), 0u);
+    }
+    // Waits (bounded) until the descriptor is readable, then takes the change.
+    static bool changedAfterWrite(RegistryWatch& watch)
+    {
+        pollfd fd{watch.descriptor(), POLLIN, 0};
+        EXPECT_EQ(::poll(&fd, 1, 10000), 1);
+        return watch.takeChange();
+    }
+    std::filesystem::path root_;
+};
+
+} // namespace
+
+TEST_F(RegistryWatchTest, AKeyThatDoesNotExistIsNotWatched)
+{
+    ErrorCode error = 0;
+    EXPECT_EQ(RegistryWatch::open(RegistryHive::CurrentUser, watchedKey, &error), nullptr);
+    EXPECT_EQ(error, error::fileNotFound);
+    write(otherKey, "PrintScreenKeyForSnippingEnabled", 1);
+    EXPECT_EQ(RegistryWatch::open(RegistryHive::CurrentUser, watchedKey, &error), nullptr);
+    EXPECT_EQ(error, error::fileNotFound);
+}
+
+TEST_F(RegistryWatchTest, ReportsChangesOfItsOwnValuesOnly)
+{
+    write(watchedKey, "Hidden", 2);
+    ErrorCode error = 1;
+    auto watch = RegistryWatch::open(RegistryHive::CurrentUser, watchedKey, &error);
+    ASSERT_NE(watch, nullptr);
+    EXPECT_EQ(error, 0u);
+    EXPECT_FALSE(watch->takeChange());
+
+    write(watchedKey, "Hidden", 1);
+    EXPECT_TRUE(changedAfterWrite(*watch));
+    write(otherKey, "PrintScreenKeyForSnippingEnabled", 0); // another key of the same hive
+    EXPECT_FALSE(changedAfterWrite(*watch));
+    write(watchedKey, "Hidden", 1); // the same value again
+    EXPECT_FALSE(changedAfterWrite(*watch));
+    write(watchedKey, "ShowSuperHidden", 0); // a new value, unrelated to any switch
+    EXPECT_TRUE(changedAfterWrite(*watch));
+    ASSERT_EQ(deleteRegistryValue(RegistryHive::CurrentUser, watchedKey, "ShowSuperHidden"), 0u);
+    EXPECT_TRUE(changedAfterWrite(*watch));
+    EXPECT_FALSE(watch->takeChange());
+}
+
+TEST_F(RegistryWatchTest, AKeyWithOnlySubkeysCanBeWatched)
+{
+    write("Software\\Quillet\\Child", "x", 1);
+    auto watch = RegistryWatch::open(RegistryHive::CurrentUser, "Software\\Quillet");
+    ASSERT_NE(watch, nullptr);
+    write("Software\\Quillet", "y", 1);
+    EXPECT_TRUE(changedAfterWrite(*watch));
+}
+
+TEST_F(RegistryWatchTest, GoesQuietWhenTheHiveFolderIsRemoved)
+{
+    write(watchedKey, "Hidden", 2);
+    auto watch = RegistryWatch::open(RegistryHive::CurrentUser, watchedKey);
+    ASSERT_NE(watch, nullptr);
+    std::filesystem::remove_all(root_ / "registry");
+    pollfd fd{watch->descriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&fd, 1, 10000), 1);
+    ErrorCode error = 0;
+    watch->takeChange(&error);
+    for (int i = 0; i < 100 && error == 0 && ::poll(&fd, 1, 100) == 1; ++i)
+        watch->takeChange(&error);
+    EXPECT_EQ(error, error::fileNotFound);
+}
