@@ -141,7 +141,8 @@ RegionGrabber::RegionGrabber()
 
 RegionGrabber::~RegionGrabber() = default;
 
-std::unique_ptr<RegionGrabber> RegionGrabber::open(const Rect& region, bool drawPointer, ErrorCode* errorOut)
+std::unique_ptr<RegionGrabber> RegionGrabber::open(
+    const Rect& region, bool drawPointer, ErrorCode* errorOut, bool sharedMemory)
 {
     auto fail = [&](ErrorCode code) {
         if (errorOut)
@@ -171,7 +172,8 @@ std::unique_ptr<RegionGrabber> RegionGrabber::open(const Rect& region, bool draw
             std::free(version);
         }
     }
-    s.attachSharedMemory();
+    if (sharedMemory)
+        s.attachSharedMemory();
     if (errorOut)
         *errorOut = error::success;
     return grabber;

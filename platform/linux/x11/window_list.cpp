@@ -77,6 +77,46 @@ std::vector<xcb_window_t> rootChildren(xcb_connection_t* c, xcb_window_t root)
     return std::vector<xcb_window_t>(ids, ids + xcb_query_tree_children_length(reply.get()));
 }
 
+std::vector<std::uint32_t> cardinals(xcb_get_property_reply_t* reply)
+{
+    if (!reply || reply->format != 32)
+        return {};
+    auto* values = static_cast<std::uint32_t*>(xcb_get_property_value(reply));
+    return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(reply) / 4);
+}
+
+std::string classPart(const std::string& classes, bool second)
+{
+    const auto split = classes.find('\0');
+    if (!second)
+        return classes.substr(0, split);
+    if (split == std::string::npos)
+        return {};
+    const std::string rest = classes.substr(split + 1);
+    return rest.substr(0, rest.find('\0'));
+}
+
+// The window's area in root coordinates; empty when it is gone.
+struct PendingRect {
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+
+    PendingRect(xcb_connection_t* c, xcb_window_t w, xcb_window_t root)
+        : geometry(xcb_get_geometry(c, w))
+        , origin(xcb_translate_coordinates(c, w, root, 0, 0))
+    {
+    }
+
+    WindowRect take(xcb_connection_t* c) const
+    {
+        auto g = own(xcb_get_geometry_reply(c, geometry, nullptr));
+        auto o = own(xcb_translate_coordinates_reply(c, origin, nullptr));
+        if (!g || !o)
+            return {};
+        return {o->dst_x, o->dst_y, g->width, g->height};
+    }
+};
+
 } // namespace
 
 std::vector<TopLevelWindow> listTopLevelWindows(bool includeUnmapped)
@@ -92,6 +132,11 @@ std::vector<TopLevelWindow> listTopLevelWindows(bool includeUnmapped)
     const xcb_atom_t netPid = atom(c, "_NET_WM_PID");
     const xcb_atom_t netName = atom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    const xcb_atom_t netState = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t netHidden = atom(c, "_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t netExtents = atom(c, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t netOpacity = atom(c, "_NET_WM_WINDOW_OPACITY");
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
 
     // Bottom to top in both lists; windows the manager does not list (its own
     // frames, withdrawn windows) come from the root's children.
@@ -112,7 +157,8 @@ std::vector<TopLevelWindow> listTopLevelWindows(bool includeUnmapped)
 
     struct Pending {
         xcb_get_window_attributes_cookie_t attributes;
-        xcb_get_property_cookie_t pid, netTitle, title, windowClass, transient;
+        xcb_get_property_cookie_t pid, netTitle, title, windowClass, transient, state, iconic, extents, opacity;
+        PendingRect rect;
     };
     std::vector<Pending> pending;
     pending.reserve(order.size());
@@ -121,7 +167,11 @@ std::vector<TopLevelWindow> listTopLevelWindows(bool includeUnmapped)
             xcb_get_property(c, 0, w, netName, utf8, 0, 4096),
             xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
             xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024),
-            xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1)});
+            xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+            xcb_get_property(c, 0, w, netState, XCB_ATOM_ATOM, 0, 64),
+            xcb_get_property(c, 0, w, wmState, wmState, 0, 2),
+            xcb_get_property(c, 0, w, netExtents, XCB_ATOM_CARDINAL, 0, 4),
+            xcb_get_property(c, 0, w, netOpacity, XCB_ATOM_CARDINAL, 0, 1), PendingRect(c, w, display.root)});
     }
     for (size_t i = 0; i < order.size(); ++i) {
         const Pending& p = pending[i];
@@ -131,6 +181,11 @@ std::vector<TopLevelWindow> listTopLevelWindows(bool includeUnmapped)
         auto title = own(xcb_get_property_reply(c, p.title, nullptr));
         auto windowClass = own(xcb_get_property_reply(c, p.windowClass, nullptr));
         auto transient = own(xcb_get_property_reply(c, p.transient, nullptr));
+        auto state = own(xcb_get_property_reply(c, p.state, nullptr));
+        auto iconic = own(xcb_get_property_reply(c, p.iconic, nullptr));
+        auto extents = own(xcb_get_property_reply(c, p.extents, nullptr));
+        auto opacity = own(xcb_get_property_reply(c, p.opacity, nullptr));
+        const WindowRect client = p.rect.take(c);
         if (!attributes || attributes->override_redirect)
             continue;
         TopLevelWindow window;
@@ -146,16 +201,67 @@ std::vector<TopLevelWindow> listTopLevelWindows(bool includeUnmapped)
         window.title = propertyText(netTitle.get());
         if (window.title.empty())
             window.title = propertyText(title.get());
-        std::string classes = propertyText(windowClass.get());
-        auto split = classes.find('\0');
-        window.instanceName = classes.substr(0, split);
-        if (split != std::string::npos) {
-            std::string rest = classes.substr(split + 1);
-            window.className = rest.substr(0, rest.find('\0'));
-        }
+        const std::string classes = propertyText(windowClass.get());
+        window.instanceName = classPart(classes, false);
+        window.className = classPart(classes, true);
+        const std::vector<std::uint32_t> states = cardinals(state.get());
+        const std::vector<std::uint32_t> wm = cardinals(iconic.get());
+        window.hidden = std::find(states.begin(), states.end(), netHidden) != states.end()
+            || (!wm.empty() && wm[0] == 3); // IconicState
+        const std::vector<std::uint32_t> alpha = cardinals(opacity.get());
+        window.transparent = !alpha.empty() && alpha[0] == 0;
+        // Extents: left, right, top, bottom.
+        std::vector<std::uint32_t> frame = cardinals(extents.get());
+        frame.resize(4, 0);
+        window.frame = {client.x - int(frame[0]), client.y - int(frame[2]), client.width + int(frame[0] + frame[1]),
+            client.height + int(frame[2] + frame[3])};
         window.owned = transient && transient->format == 32 && xcb_get_property_value_length(transient.get()) >= 4
             && *static_cast<xcb_window_t*>(xcb_get_property_value(transient.get())) != XCB_WINDOW_NONE;
         result.push_back(std::move(window));
+    }
+    return result;
+}
+
+std::vector<ChildWindow> listChildWindows(std::uint32_t window)
+{
+    std::vector<ChildWindow> result;
+    if (!std::getenv("DISPLAY") || window == 0)
+        return result;
+    Connection display;
+    if (!display.ok())
+        return result;
+    xcb_connection_t* c = display.connection;
+    // Breadth first, one round of requests per level.
+    std::vector<xcb_window_t> level = rootChildren(c, window);
+    while (!level.empty()) {
+        struct Pending {
+            xcb_get_window_attributes_cookie_t attributes;
+            xcb_get_property_cookie_t windowClass;
+            PendingRect rect;
+            xcb_query_tree_cookie_t tree;
+        };
+        std::vector<Pending> pending;
+        pending.reserve(level.size());
+        for (xcb_window_t w : level)
+            pending.push_back({xcb_get_window_attributes(c, w),
+                xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024), PendingRect(c, w, display.root),
+                xcb_query_tree(c, w)});
+        std::vector<xcb_window_t> next;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            auto attributes = own(xcb_get_window_attributes_reply(c, pending[i].attributes, nullptr));
+            auto windowClass = own(xcb_get_property_reply(c, pending[i].windowClass, nullptr));
+            const WindowRect rect = pending[i].rect.take(c);
+            auto tree = own(xcb_query_tree_reply(c, pending[i].tree, nullptr));
+            if (!attributes)
+                continue;
+            result.push_back({level[i], rect, attributes->map_state == XCB_MAP_STATE_VIEWABLE,
+                classPart(propertyText(windowClass.get()), true)});
+            if (tree) {
+                auto* ids = xcb_query_tree_children(tree.get());
+                next.insert(next.end(), ids, ids + xcb_query_tree_children_length(tree.get()));
+            }
+        }
+        level = std::move(next);
     }
     return result;
 }

@@ -34,9 +34,12 @@ public:
     RegionGrabber& operator=(const RegionGrabber&) = delete;
 
     // A grabber of `region`. With `drawPointer` the mouse pointer is drawn
-    // into every copy (X images never hold it). Errors: invalidHandle
-    // without a display, notEnoughMemory when no copy buffer can be made.
-    static std::unique_ptr<RegionGrabber> open(const Rect& region, bool drawPointer, ErrorCode* error);
+    // into every copy (X images never hold it). Copies travel through MIT-SHM
+    // shared memory when the server offers it and `sharedMemory` is set, else
+    // as plain GetImage replies. Errors: invalidHandle without a display,
+    // notEnoughMemory when no copy buffer can be made.
+    static std::unique_ptr<RegionGrabber> open(
+        const Rect& region, bool drawPointer, ErrorCode* error, bool sharedMemory = true);
 
     // Copies the region into `bgra` (width x height x 4 bytes, rows of
     // width x 4). False when the server refused the copy.

@@ -10,6 +10,11 @@
 // programs that only look at other programs' windows.
 namespace qx::platform {
 
+struct WindowRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const WindowRect&) const = default;
+};
+
 struct TopLevelWindow {
     std::uint32_t id = 0;
     ProcessId processId = 0; // _NET_WM_PID; 0 when the window names none
@@ -18,6 +23,18 @@ struct TopLevelWindow {
     std::string className; // WM_CLASS, second part
     bool mapped = false; // viewable on the screen
     bool owned = false; // WM_TRANSIENT_FOR names an owner
+    bool hidden = false; // minimised: _NET_WM_STATE_HIDDEN or WM_STATE iconic
+    bool transparent = false; // _NET_WM_WINDOW_OPACITY of 0
+    // The visible frame in root coordinates: the client area grown by the
+    // window manager's _NET_FRAME_EXTENTS.
+    WindowRect frame;
+};
+
+struct ChildWindow {
+    std::uint32_t id = 0;
+    WindowRect rect; // root coordinates
+    bool mapped = false;
+    std::string className; // WM_CLASS, second part
 };
 
 // The client windows of the display's first screen, front to back: the
@@ -25,5 +42,9 @@ struct TopLevelWindow {
 // Unmapped windows are left out unless `includeUnmapped`. Empty when no
 // display can be opened.
 std::vector<TopLevelWindow> listTopLevelWindows(bool includeUnmapped = false);
+
+// Every descendant of a window, parents before their children. Empty when
+// the window or the display is gone.
+std::vector<ChildWindow> listChildWindows(std::uint32_t window);
 
 } // namespace qx::platform

@@ -1,0 +1,442 @@
+#include "capture/screen/grabber.h"
+
+#include "qx/platform/grab.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace qx::capture {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+platform::grab::Rect toGrabRect(const QRect& r)
+{
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+QString hresultText(platform::ErrorCode code)
+{
+    return QStringLiteral("%1").arg(0x80070000u | (code & 0xFFFF), 8, 16, QLatin1Char('0'));
+}
+
+bool grabInto(platform::grab::RegionGrabber& grabber, QImage& image)
+{
+    return grabber.grab(image.bits());
+}
+
+// What an HDR screen shows of an SDR picture: each colour at SDR white, as
+// linear scRGB half floats (1.0 is 80 nits).
+HdrPixels widenToHdr(const QImage& picture, double sdrWhite)
+{
+    HdrPixels block;
+    block.width = picture.width();
+    block.height = picture.height();
+    block.sdrWhite = sdrWhite;
+    block.pixels.resize(std::size_t(block.width) * block.height * 4);
+    const float k = float(std::max(1.0, sdrWhite) / 80.0);
+    std::uint16_t* out = block.pixels.data();
+    for (int y = 0; y < block.height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < block.width; ++x, out += 4) {
+            out[0] = floatToHalf(srgbToLinear(std::uint8_t(qRed(row[x]))) * k);
+            out[1] = floatToHalf(srgbToLinear(std::uint8_t(qGreen(row[x]))) * k);
+            out[2] = floatToHalf(srgbToLinear(std::uint8_t(qBlue(row[x]))) * k);
+            out[3] = 0x3C00;
+        }
+    }
+    return block;
+}
+
+// The picture an HDR monitor gives: its FP16 frame tone-mapped to 8 bits.
+QImage hdrFrame(const QImage& picture, double sdrWhite, HdrPixels* keep)
+{
+    HdrPixels block = widenToHdr(picture, sdrWhite);
+    QImage mapped = toneMapHdr(block.pixels.data(), block.width, block.height, block.width * 8, sdrWhite);
+    if (keep)
+        *keep = std::move(block);
+    return mapped;
+}
+
+} // namespace
+
+HdrStatus sdrWhiteLevel(const QString&)
+{
+    return {};
+}
+
+QImage grabRegion(const QRect& region)
+{
+    if (region.isEmpty())
+        return {};
+    platform::ErrorCode error = platform::error::success;
+    auto grabber = platform::grab::RegionGrabber::open(toGrabRect(region), false, &error);
+    if (!grabber)
+        return {};
+    QImage image(region.size(), QImage::Format_RGB32);
+    if (image.isNull() || !grabInto(*grabber, image))
+        return {};
+    return image;
+}
+
+// Shared by a stream, the worker's job for it, and the worker's destruction.
+struct StreamState {
+    QRect region;
+    int paceMs = Grabber::streamPaceMs;
+    bool hdr = false; // set before `started`
+    double sdrWhite = 80;
+    std::promise<bool> started;
+    std::promise<void> finished;
+
+    std::mutex mutex; // guards everything below
+    std::condition_variable changed;
+    bool stopRequested = false;
+    bool workerStopping = false;
+    bool wanted = false;
+    std::uint64_t after = 0;
+    std::uint64_t arrived = 0;
+    std::uint64_t delivered = 0;
+    QImage image;
+    bool closed = false;
+    int readers = 0; // calls inside next()
+};
+
+class Grabber::Worker {
+public:
+    Worker()
+        : thread_([this] { run(); })
+    {
+    }
+
+    ~Worker()
+    {
+        std::shared_ptr<StreamState> stream;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            stream = running_.lock();
+        }
+        wake_.notify_all();
+        if (stream) {
+            std::lock_guard lock(stream->mutex);
+            stream->workerStopping = true;
+            stream->changed.notify_all();
+        }
+        thread_.join();
+    }
+
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(job));
+        }
+        wake_.notify_all();
+    }
+
+    void prepare();
+    std::vector<Shot> grabAll(QString* log, bool keepHdr);
+    void streamJob(const std::shared_ptr<StreamState>& state);
+
+private:
+    struct Monitor {
+        QRect rect;
+        bool hdr = false;
+        double sdrWhite = 80;
+        std::unique_ptr<platform::grab::RegionGrabber> grabber; // opened at its first grab
+    };
+
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (queue_.empty())
+                break; // stop requested and every queued job has run
+            std::function<void()> job = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+        monitors_.clear();
+    }
+
+    static std::vector<QRect> listedRects()
+    {
+        std::vector<QRect> rects;
+        for (const platform::grab::Rect& r : platform::grab::monitors())
+            rects.emplace_back(r.x, r.y, r.width, r.height);
+        return rects;
+    }
+
+    void checkMonitors()
+    {
+        const std::vector<QRect> now = listedRects();
+        bool same = now.size() == monitors_.size();
+        for (std::size_t i = 0; same && i < now.size(); ++i)
+            same = now[i] == monitors_[i].rect;
+        if (same)
+            return;
+        qInfo().noquote() << "Screen capture: the monitors changed with no word of it; listed again";
+        prepare();
+    }
+
+    QImage readMonitor(Monitor& m, HdrPixels* keep)
+    {
+        if (!m.grabber)
+            m.grabber = platform::grab::RegionGrabber::open(toGrabRect(m.rect), false, nullptr);
+        QImage picture(m.rect.size(), QImage::Format_RGB32);
+        if (!m.grabber || picture.isNull() || !grabInto(*m.grabber, picture)) {
+            m.grabber.reset(); // opened anew by the next grab
+            return {};
+        }
+        return m.hdr ? hdrFrame(picture, m.sdrWhite, keep) : picture;
+    }
+
+    std::mutex mutex_; // guards queue_, stop_ and running_
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> queue_;
+    bool stop_ = false;
+    std::weak_ptr<StreamState> running_;
+    std::vector<Monitor> monitors_; // worker thread only
+    std::thread thread_; // last: starts once everything above exists
+};
+
+void Grabber::Worker::prepare()
+{
+    QElapsedTimer timer;
+    timer.start();
+    monitors_.clear();
+    const bool testHdr = std::getenv("QUILLET_TEST_HDR_CAPTURE") != nullptr;
+    bool anyHdr = false;
+    for (const QRect& rect : listedRects()) {
+        Monitor m;
+        m.rect = rect;
+        const HdrStatus status = sdrWhiteLevel(QString());
+        m.hdr = status.hdr || testHdr;
+        m.sdrWhite = status.hdr ? status.sdrWhite : 80;
+        anyHdr |= m.hdr;
+        monitors_.push_back(std::move(m));
+    }
+    if (anyHdr)
+        qWarning().noquote() << "Screen capture: Windows.Graphics.Capture is not supported here; BitBlt is used";
+    qInfo().noquote() << QStringLiteral("Screen capture: prepared in %1 ms (%2 monitor(s), WGC no, borderless no)")
+                             .arg(timer.elapsed())
+                             .arg(monitors_.size());
+}
+
+std::vector<Grabber::Shot> Grabber::Worker::grabAll(QString* log, bool keepHdr)
+{
+    checkMonitors();
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<Shot> shots;
+    shots.reserve(monitors_.size());
+    for (std::size_t i = 0; i < monitors_.size(); ++i) {
+        Monitor& m = monitors_[i];
+        Shot shot;
+        shot.monitor = int(i);
+        shot.rect = m.rect;
+        HdrPixels kept;
+        shot.image = readMonitor(m, keepHdr && m.hdr ? &kept : nullptr);
+        shot.hdr = m.hdr && !shot.image.isNull();
+        if (!kept.isEmpty() && !shot.image.isNull())
+            shot.hdrPixels = std::make_shared<const HdrPixels>(std::move(kept));
+        shots.push_back(std::move(shot));
+    }
+    if (log)
+        *log = QStringLiteral("%1 monitor(s), 0 by WGC (frames in 0 ms), the rest by BitBlt, %2 ms in all")
+                   .arg(shots.size())
+                   .arg(timer.elapsed());
+    return shots;
+}
+
+void Grabber::Worker::streamJob(const std::shared_ptr<StreamState>& state)
+{
+    checkMonitors();
+    const Monitor* monitor = nullptr;
+    for (const Monitor& m : monitors_) {
+        if (m.rect.contains(state->region))
+            monitor = &m;
+    }
+    std::unique_ptr<platform::grab::RegionGrabber> grabber;
+    if (monitor && !state->region.isEmpty()) {
+        platform::ErrorCode error = platform::error::success;
+        grabber = platform::grab::RegionGrabber::open(toGrabRect(state->region), false, &error);
+        if (!grabber)
+            qWarning().noquote()
+                << QStringLiteral("Screen capture: could not stream a region (0x%1)").arg(hresultText(error));
+    }
+    if (!grabber) {
+        state->started.set_value(false);
+        state->finished.set_value();
+        return;
+    }
+    state->hdr = monitor->hdr;
+    state->sdrWhite = monitor->sdrWhite;
+    {
+        std::lock_guard lock(mutex_);
+        running_ = state;
+    }
+    state->started.set_value(true);
+
+    std::unique_lock lock(state->mutex);
+    const auto ending = [&] { return state->stopRequested || state->workerStopping; };
+    Clock::time_point nextGrab = Clock::now();
+    for (;;) {
+        state->changed.wait(lock, [&] { return ending() || state->wanted; });
+        if (ending())
+            break;
+        if (Clock::now() < nextGrab) {
+            state->changed.wait_until(lock, nextGrab, ending);
+            continue;
+        }
+        lock.unlock();
+        nextGrab = Clock::now() + std::chrono::milliseconds(state->paceMs);
+        QImage picture(state->region.size(), QImage::Format_RGB32);
+        const bool read = !picture.isNull() && grabInto(*grabber, picture);
+        if (!read) {
+            qWarning().noquote() << QStringLiteral("Screen capture: could not read a streamed frame (0x%1)")
+                                        .arg(hresultText(platform::error::readFault));
+            picture = QImage();
+        } else if (state->hdr) {
+            picture = hdrFrame(picture, state->sdrWhite, nullptr);
+        }
+        lock.lock();
+        state->image = std::move(picture);
+        state->delivered = ++state->arrived;
+        state->wanted = false;
+        state->changed.notify_all();
+    }
+    state->image = QImage();
+    state->closed = true;
+    state->changed.notify_all();
+    lock.unlock();
+    grabber.reset();
+    state->finished.set_value();
+}
+
+namespace {
+
+class StreamImpl final : public Grabber::Stream {
+public:
+    StreamImpl(std::shared_ptr<StreamState> state, std::future<void> finished)
+        : state_(std::move(state))
+        , finished_(std::move(finished))
+    {
+    }
+
+    ~StreamImpl() override
+    {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->stopRequested = true;
+        }
+        state_->changed.notify_all();
+        if (finished_.wait_for(std::chrono::milliseconds(Grabber::answerTimeoutMs)) != std::future_status::ready)
+            qWarning().noquote() << QStringLiteral(
+                "Screen capture: the stream did not end within %1 ms; left to end on its own")
+                                        .arg(Grabber::answerTimeoutMs);
+    }
+
+    Grabber::StreamFrame next(std::uint64_t after, int timeoutMs) override
+    {
+        StreamState& s = *state_;
+        std::unique_lock lock(s.mutex);
+        if (s.delivered > after)
+            return {s.image, s.delivered};
+        if (s.closed)
+            return {};
+        s.wanted = true;
+        s.after = after;
+        s.changed.notify_all();
+        ++s.readers;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+        s.changed.wait_until(lock, deadline, [&] { return s.closed || s.delivered > after; });
+        --s.readers;
+        Grabber::StreamFrame frame;
+        if (s.delivered > after)
+            frame = {s.image, s.delivered};
+        s.changed.notify_all();
+        return frame;
+    }
+
+    bool isHdr() const override { return state_->hdr; }
+
+private:
+    std::shared_ptr<StreamState> state_;
+    std::future<void> finished_;
+};
+
+} // namespace
+
+Grabber::Grabber()
+    : worker_(std::make_unique<Worker>())
+{
+    worker_->post([w = worker_.get()] { w->prepare(); });
+}
+
+Grabber::~Grabber() = default;
+
+std::vector<Grabber::Shot> Grabber::grab(QString* log, bool keepHdr)
+{
+    // Shared with the job, so an answer that comes too late lands nowhere.
+    struct Answer {
+        std::promise<std::vector<Shot>> shots;
+        QString log;
+    };
+    auto answer = std::make_shared<Answer>();
+    std::future<std::vector<Shot>> future = answer->shots.get_future();
+    worker_->post([w = worker_.get(), answer, wantLog = log != nullptr, keepHdr] {
+        answer->shots.set_value(w->grabAll(wantLog ? &answer->log : nullptr, keepHdr));
+    });
+    if (future.wait_for(std::chrono::milliseconds(answerTimeoutMs)) != std::future_status::ready) {
+        qWarning().noquote() << QStringLiteral("Screen capture: the grabber did not answer within %1 ms; no pictures")
+                                    .arg(answerTimeoutMs);
+        return {};
+    }
+    std::vector<Shot> shots = future.get();
+    if (log)
+        *log = answer->log;
+    return shots;
+}
+
+void Grabber::refresh()
+{
+    worker_->post([w = worker_.get()] { w->prepare(); });
+}
+
+std::unique_ptr<Grabber::Stream> Grabber::stream(const QRect& region, int paceMs)
+{
+    if (std::getenv("QUILLET_TEST_BITBLT_FRAMES"))
+        return nullptr;
+    auto state = std::make_shared<StreamState>();
+    state->region = region;
+    state->paceMs = std::max(0, paceMs);
+    std::future<bool> started = state->started.get_future();
+    std::future<void> finished = state->finished.get_future();
+    worker_->post([w = worker_.get(), state] { w->streamJob(state); });
+    if (started.wait_for(std::chrono::milliseconds(answerTimeoutMs)) != std::future_status::ready) {
+        qWarning().noquote()
+            << QStringLiteral("Screen capture: the grabber did not start a stream within %1 ms").arg(answerTimeoutMs);
+        std::lock_guard lock(state->mutex);
+        state->stopRequested = true; // the job ends as soon as it runs
+        return nullptr;
+    }
+    if (!started.get())
+        return nullptr;
+    return std::make_unique<StreamImpl>(std::move(state), std::move(finished));
+}
+
+} // namespace qx::capture
