@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qx/platform/process.h"
+#include "qx/platform/window_list.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,21 +15,6 @@
 namespace qx::platform {
 
 using WindowId = std::uint32_t;
-
-struct WindowRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
-    bool covers(const WindowRect& other) const
-    {
-        return x <= other.x && y <= other.y && x + width >= other.x + other.width
-            && y + height >= other.y + other.height;
-    }
-    bool operator==(const WindowRect&) const = default;
-};
 
 // _NET_WM_WINDOW_TYPE, the first type the window names that is known here.
 enum class WindowType {

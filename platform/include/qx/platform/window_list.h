@@ -11,7 +11,17 @@
 namespace qx::platform {
 
 struct WindowRect {
-    int x = 0, y = 0, width = 0, height = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+    bool covers(const WindowRect& other) const
+    {
+        return x <= other.x && y <= other.y && x + width >= other.x + other.width
+            && y + height >= other.y + other.height;
+    }
     bool operator==(const WindowRect&) const = default;
 };
 
