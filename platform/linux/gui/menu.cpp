@@ -319,7 +319,7 @@ private:
         const QRect area = screen ? screen->availableGeometry() : QRect(beside.topLeft(), logical);
         QPoint topLeft = submenu ? QPoint(beside.right() + 1, beside.top()) : beside.topLeft();
         if (topLeft.x() + logical.width() > area.right() + 1)
-            topLeft.rx() = (submenu ? beside.left() : beside.left()) - logical.width();
+            topLeft.rx() = beside.left() - logical.width();
         if (topLeft.y() + logical.height() > area.bottom() + 1)
             topLeft.ry() = submenu ? area.bottom() + 1 - logical.height() : beside.top() - logical.height();
         topLeft.rx() = std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - logical.width()));

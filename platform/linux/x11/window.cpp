@@ -75,9 +75,15 @@ struct Display {
     std::vector<std::pair<std::string, xcb_atom_t>> atoms;
 };
 
+// The connection, with the errors of requests about windows that are gone
+// (queued as events nobody reads) dropped.
 Display& display()
 {
     static Display instance;
+    if (instance.ok()) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(instance.c))
+            std::free(event);
+    }
     return instance;
 }
 
@@ -318,8 +324,9 @@ bool pointerGrabbedElsewhere()
     if (!grab)
         return false;
     if (grab->status == XCB_GRAB_STATUS_SUCCESS) {
+        // A round trip: the grab is gone before anyone else asks for one.
         xcb_ungrab_pointer(d.c, XCB_CURRENT_TIME);
-        xcb_flush(d.c);
+        std::free(xcb_get_input_focus_reply(d.c, xcb_get_input_focus(d.c), nullptr));
         return false;
     }
     return grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED || grab->status == XCB_GRAB_STATUS_FROZEN;

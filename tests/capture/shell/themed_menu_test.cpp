@@ -246,6 +246,15 @@ TEST(ThemedMenu, ReturnsTheIdChosenWithKeys)
     EXPECT_EQ(showThemedMenu(nullptr, {}, at, nullptr, {}), 0);
 }
 
+TEST(ThemedMenu, ClicksChooseRowsAndDismissOutside)
+{
+    // The top spacer row is 6 pixels, the first row 28: its middle is 20 pixels down.
+    FakeKeys::whenPopupShown([](FakeKeys& mouse) { mouse.click(260, 220); });
+    EXPECT_EQ(showThemedMenu(nullptr, sampleMenu(), QPoint(200, 200), nullptr, {}), 1);
+    FakeKeys::whenPopupShown([](FakeKeys& mouse) { mouse.click(1500, 900); });
+    EXPECT_EQ(showThemedMenu(nullptr, sampleMenu(), QPoint(200, 200), nullptr, {}), 0);
+}
+
 TEST(PopupMenu, PlainMenuReturnsTheIdChosenWithKeys)
 {
     FakeKeys::whenPopupShown({'m', 'f'});

@@ -49,8 +49,11 @@ TEST_F(RegistryWatchTest, EachChangeOfAValueFiresOnce)
     ASSERT_EQ(qx::platform::writeRegistryValue(RegistryHive::CurrentUser, keyboard, "Other", RegistryValue::dword(0)),
         qx::platform::error::success);
     int changes = 0;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
     qx::shell::RegistryWatch watch(QString::fromLatin1(keyboard), [&changes] { ++changes; });
-    ASSERT_TRUE(watch.watching());
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty());
 
     ASSERT_EQ(qx::platform::writeRegistryValue(
                   RegistryHive::CurrentUser, keyboard, "PrintScreenKeyForSnippingEnabled", RegistryValue::dword(1)),
@@ -72,7 +75,6 @@ TEST_F(RegistryWatchTest, AMissingKeyIsLoggedAndNeverFires)
     int changes = 0;
     qx::shell::RegistryWatch watch(QStringLiteral("Control Panel\\Missing"), [&changes] { ++changes; });
     qInstallMessageHandler(previous);
-    EXPECT_FALSE(watch.watching());
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_EQ(warnings.front().toStdString(), "Registry watch: not watching Control Panel\\Missing 2");
     EXPECT_EQ(changes, 0);
