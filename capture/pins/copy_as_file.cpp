@@ -3,7 +3,9 @@
 #include "capture/pins/picture_write.h"
 #include "capture/pins/store_paths.h"
 #include "capture/screen/capture_util.h"
+#include "qx/platform/clipboard.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -11,7 +13,10 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QSet>
+
+#include <thread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -109,6 +114,36 @@ QString writePictureCopy(const QImage& picture, const QString& folder)
         return {};
     }
     return path;
+}
+
+bool copyFileToClipboard(const QString& path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    const QFileInfo info(file);
+    if (file.isEmpty() || !info.isFile())
+        return false;
+    return platform::setClipboardFiles({info.absoluteFilePath()});
+}
+
+void writePictureCopyAsync(
+    QObject* context, const QImage& picture, const QString& folder, std::function<void(const QString&)> done)
+{
+    QPointer<QObject> guard(context);
+    std::thread([guard, picture, folder, done = std::move(done)]() mutable {
+        const QString path = writePictureCopy(picture, folder);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, path, done = std::move(done)] {
+                if (!guard)
+                    return;
+                const bool ok = !path.isEmpty() && copyFileToClipboard(path);
+                if (!path.isEmpty() && !ok)
+                    QFile::remove(path);
+                if (done)
+                    done(ok ? path : QString());
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 } // namespace qx::captureplugin

@@ -2,8 +2,12 @@
 
 #include "tests/capture/pins/scratch_folder.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QSet>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -98,4 +102,49 @@ TEST(CopyAsFile, NullPictureCreatesNothing)
     EXPECT_TRUE(writePictureCopy(QImage(), data.file("copied")).isEmpty());
     EXPECT_TRUE(writePictureCopy(picture(), QString()).isEmpty());
     EXPECT_TRUE(data.entries().isEmpty());
+}
+
+TEST(CopyAsFile, AsyncCopyReachesTheClipboardOnTheGuiThread)
+{
+    ScratchFolder data;
+    QObject context;
+    QEventLoop loop;
+    QString result = QStringLiteral("not called");
+    writePictureCopyAsync(&context, picture(), data.path(), [&](const QString& path) {
+        result = path;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit); // a bound, not a wait
+    loop.exec();
+    ASSERT_FALSE(result.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(result));
+
+    bool called = false;
+    writePictureCopyAsync(&context, QImage(), data.path(), [&](const QString& path) {
+        called = path.isEmpty();
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_TRUE(called);
+}
+
+TEST(CopyAsFile, AGoneContextGetsNoAnswerAndTheFileStays)
+{
+    ScratchFolder data;
+    auto* context = new QObject;
+    bool called = false;
+    writePictureCopyAsync(context, picture(), data.path(), [&](const QString&) { called = true; });
+    delete context;
+    // The answer is posted right after the file is written; a generous bound.
+    const auto written = [&] {
+        const QStringList names = data.entries();
+        return names.size() == 1 && QImage(data.file(names[0])).size() == QSize(6, 4);
+    };
+    for (int i = 0; i < 6000 && !written(); ++i)
+        QThread::msleep(10);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(called);
+    EXPECT_EQ(data.entries().size(), 1);
+    EXPECT_FALSE(copyFileToClipboard(data.file("missing.png")));
 }
