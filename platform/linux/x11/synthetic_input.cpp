@@ -1,6 +1,7 @@
 #include "qx/platform/synthetic_input.h"
 
 #include "qx/platform/clock.h"
+#include "qx/platform/input_events.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -129,6 +130,8 @@ public:
     {
         // Listed before it is sent: input capture may see the event before the answer comes back.
         injectionLog().add({Injection::Kind::Button, number, down, pointer(), unbiasedMilliseconds()});
+        input::noteOwnInjection(
+            down ? input::RawEvent::Kind::ButtonPress : input::RawEvent::Kind::ButtonRelease, number);
         return fake(down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, number);
     }
 
@@ -137,6 +140,7 @@ public:
         if (keycode < 8)
             return error::invalidParameter;
         injectionLog().add({Injection::Kind::Key, keycode, down, {}, unbiasedMilliseconds()});
+        input::noteOwnInjection(down ? input::RawEvent::Kind::KeyPress : input::RawEvent::Kind::KeyRelease, keycode);
         return fake(down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode);
     }
 

@@ -1,14 +1,18 @@
 #include "qx/platform/synthetic_input.h"
 
 #include "qx/platform/clock.h"
+#include "qx/platform/input_events.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace qx::platform {
 namespace {
@@ -95,6 +99,34 @@ TEST_F(TestWindow, ClickArrivesAtThePointAndIsListedAsOurs)
     EXPECT_FALSE(takeInjection(Injection::Kind::Button, 1, true, now, 60000)); // taken once
     EXPECT_FALSE(takeInjection(Injection::Kind::Button, 1, false, now + 120000, 60000)); // too old
     EXPECT_TRUE(takeInjection(Injection::Kind::Button, 1, false, now, 60000));
+}
+
+TEST_F(TestWindow, RawInputListenersKnowTheClickAsOurs)
+{
+    std::mutex mutex;
+    std::condition_variable seen;
+    std::vector<bool> own;
+    input::RawInputListener* listener = nullptr;
+    ErrorCode failure = error::success;
+    auto opened = input::RawInputListener::open(
+        false,
+        [&](const input::RawEvent& event) {
+            std::lock_guard lock(mutex);
+            if (listener && event.detail == 1)
+                own.push_back(listener->isOwnInjection(event));
+            seen.notify_all();
+        },
+        &failure);
+    ASSERT_TRUE(opened) << failure;
+    {
+        std::lock_guard lock(mutex);
+        listener = opened.get();
+    }
+    ASSERT_EQ(click({left + 30, top + 40}), error::success);
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(seen.wait_for(lock, std::chrono::seconds(10), [&] { return own.size() >= 2; }));
+    EXPECT_EQ(own, (std::vector<bool>{true, true}));
+    listener = nullptr;
 }
 
 TEST_F(TestWindow, DragHoldsTheButtonAcrossTheMoves)
