@@ -225,6 +225,7 @@ Item {
 
         // The box behind boxed words, as the compositor will draw it.
         Rectangle {
+            objectName: "textBox"
             visible: typing.boxed
             x: view.px((typing.ed.x || 0) - typing.pad)
             y: view.py((typing.ed.y || 0) - typing.pad)
@@ -246,6 +247,7 @@ Item {
                 model: ring.visible ? ring.outer + ring.inner : 0
                 Text {
                     required property int index
+                    objectName: "outlineCopy"
                     readonly property bool outside: index < ring.outer
                     readonly property real angle: outside ? 2 * Math.PI * index / ring.outer
                         : 2 * Math.PI * (index - ring.outer + 0.5) / ring.inner

@@ -295,3 +295,71 @@ TEST_F(ObjectsView, BoxesOpenOnlyInTheViewThatOwnsThePoint)
     click(QPoint(250, 60));
     EXPECT_TRUE(waitUntil([this] { return field() && field()->hasActiveFocus(); }));
 }
+
+TEST_F(ObjectsView, OutlinedAndBoxedWordsAreDrawnUnderTheField)
+{
+    ASSERT_TRUE(open());
+    tool(Kind::Text);
+    model.setPanel({{"stroke", 2}});
+    click(QPoint(50, 60));
+    ASSERT_TRUE(waitUntil([this] { return field() && field()->hasActiveFocus(); }));
+    type(QStringLiteral("ij."));
+    const int stroke = model.editing().value("stroke").toInt();
+    ASSERT_GT(stroke, 0);
+    const int outer = std::max(12, std::min(64, int(std::ceil(2 * M_PI * stroke))));
+    EXPECT_EQ(visible("outlineCopy").size(), outer + (stroke >= 4 ? (outer + 1) / 2 : 0));
+    EXPECT_FALSE(shown("textBox"));
+
+    model.setPanel({{"boxed", true}});
+    ASSERT_TRUE(waitUntil([this] { return shown("textBox"); }));
+    EXPECT_TRUE(visible("outlineCopy").isEmpty());
+    const double pad = model.editing().value("pad").toDouble();
+    EXPECT_DOUBLE_EQ(item("textBox")->x(), model.editing().value("x").toDouble() - pad);
+}
+
+TEST_F(ObjectsView, ThePointerOverTheFieldIsReportedInPicturePixels)
+{
+    ASSERT_TRUE(open(2, 2, 0.5, QSize(800, 600)));
+    tool(Kind::Text);
+    click(QPoint(50, 60));
+    ASSERT_TRUE(waitUntil([this] { return field() && field()->hasActiveFocus(); }));
+    type(QStringLiteral("words"));
+    const QPoint inside = centreOf(field());
+    QTest::mouseMove(&quick.view(), inside);
+    ASSERT_TRUE(waitUntil([&] { return model.inputAnchor() != QPoint(-1, -1) && model.inputAnchor().x() > 50; }));
+    EXPECT_EQ(model.inputAnchor(), QPoint(std::lround(inside.x() / 2.0), std::lround(inside.y() / 2.0)));
+}
+
+TEST_F(ObjectsView, TheLineUnderTheRedactionToolIsOutlined)
+{
+    std::function<void(RedactScan)> answer;
+    SmartHooks hooks;
+    hooks.scan = [&](const QImage&, const QRect&, double, std::function<void(RedactScan)> done) { answer = done; };
+    hooks.autoScan = [] { return true; };
+    model.setSmartHooks(hooks);
+    model.setCrop(QRect(100, 100, 300, 100));
+    tool(Kind::Redact);
+    ASSERT_TRUE(waitUntil([&] { return bool(answer); }));
+    RedactScan scan;
+    RedactLine line;
+    line.corners = QPolygonF{QPointF(10, 10), QPointF(210, 10), QPointF(210, 30), QPointF(10, 30)};
+    line.text = QStringLiteral("13812345678");
+    scan.lines = {line};
+    answer(std::move(scan));
+    model.hover(QPoint(150, 120));
+    const QRectF box = model.textTarget();
+    ASSERT_FALSE(box.isEmpty());
+    ASSERT_TRUE(open(2, 2, 0.5, QSize(800, 600)));
+
+    const QQuickItem* outline = item("textTargetOutline");
+    ASSERT_TRUE(outline->isVisible());
+    EXPECT_DOUBLE_EQ(outline->x(), 2 * box.x() - 1);
+    EXPECT_DOUBLE_EQ(outline->width(), 2 * box.width() + 2);
+    EXPECT_DOUBLE_EQ(outline->property("border").value<QObject*>()->property("width").toDouble(), 1.5);
+    EXPECT_GT(outline->property("color").value<QColor>().alpha(), 0);
+
+    click(QPoint(150, 120));
+    model.hover(QPoint(151, 120));
+    ASSERT_TRUE(model.textTargetHidden());
+    EXPECT_TRUE(waitUntil([outline] { return outline->property("color").value<QColor>().alpha() == 0; }));
+}

@@ -114,6 +114,14 @@ TEST_F(PanelView, AnEmptyPanelIsTheCardAlone)
     ASSERT_TRUE(open());
     EXPECT_EQ(panel()->implicitWidth(), 8);
     EXPECT_EQ(panel()->implicitHeight(), 40);
+
+    PanelSession bare;
+    ASSERT_TRUE(bare.show(R"(
+import QtQuick
+import Quillet
+Item { AnnotateStylePanel { objectName: "panel"; annot: null } }
+)"));
+    EXPECT_EQ(bare.panel()->implicitWidth(), 8);
 }
 
 TEST(PanelClicks, ReachTheTool)
