@@ -73,6 +73,14 @@ struct ObjectsSession : ViewFixture {
         return found;
     }
     QQuickItem* field() const { return item("annotateTextField"); }
+    bool typing() const { return field() && field()->hasActiveFocus(); }
+    // A click of the tool at a picture point; true once the text box has the keys.
+    bool startTyping(Kind kind, QPoint at)
+    {
+        tool(kind);
+        click(at);
+        return waitUntil([this] { return typing(); });
+    }
 };
 
 struct ObjectsView : ::testing::Test, ObjectsSession { };
@@ -175,9 +183,7 @@ TEST_F(ObjectsView, PressesGoThroughEverywhereButTheBoxes)
     clickAt(QPoint(40, 70));
     EXPECT_EQ(under(), 2);
 
-    model.setTool(toolIndex(Kind::Text));
-    click(QPoint(200, 200));
-    ASSERT_TRUE(waitUntil([this] { return field() && field()->hasActiveFocus(); }));
+    ASSERT_TRUE(startTyping(Kind::Text, QPoint(200, 200)));
     clickAt(centreOf(field()));
     EXPECT_EQ(under(), 2);
 }
@@ -185,9 +191,7 @@ TEST_F(ObjectsView, PressesGoThroughEverywhereButTheBoxes)
 TEST_F(ObjectsView, TypedWordsReachTheModelAndCommit)
 {
     ASSERT_TRUE(open(2, 2, 0.5, QSize(800, 600)));
-    tool(Kind::Text);
-    click(QPoint(50, 60));
-    ASSERT_TRUE(waitUntil([this] { return field() && field()->hasActiveFocus(); }));
+    ASSERT_TRUE(startTyping(Kind::Text, QPoint(50, 60)));
     EXPECT_DOUBLE_EQ(field()->x(), 100);
     type(QStringLiteral("ab"));
     QTest::keyClick(&quick.view(), Qt::Key_Return);
@@ -208,9 +212,7 @@ TEST_F(ObjectsView, TypedWordsReachTheModelAndCommit)
 TEST_F(ObjectsView, EscapeAndFinishKeysEndTyping)
 {
     ASSERT_TRUE(open());
-    tool(Kind::Text);
-    click(QPoint(50, 60));
-    ASSERT_TRUE(waitUntil([this] { return field() && field()->hasActiveFocus(); }));
+    ASSERT_TRUE(startTyping(Kind::Text, QPoint(50, 60)));
     type(QStringLiteral("x"));
     QTest::keyClick(&quick.view(), Qt::Key_Escape);
     ASSERT_EQ(model.itemCount(), 1);
@@ -222,7 +224,7 @@ TEST_F(ObjectsView, EscapeAndFinishKeysEndTyping)
     const auto modifiers = Qt::KeyboardModifiers(save & ~AnnotationModel::noKey);
     QSignalSpy forwarded(item("objects"), SIGNAL(keyForwarded(int, int)));
     click(QPoint(50, 160));
-    ASSERT_TRUE(waitUntil([this] { return field() && field()->hasActiveFocus(); }));
+    ASSERT_TRUE(waitUntil([this] { return typing(); }));
     type(QStringLiteral("y"));
     QTest::keyClick(&quick.view(), key, modifiers);
     ASSERT_EQ(forwarded.size(), 1);
@@ -235,9 +237,7 @@ TEST_F(ObjectsView, EscapeAndFinishKeysEndTyping)
 TEST_F(ObjectsView, BadgeNotesShowAHintAndCommitOnEnter)
 {
     ASSERT_TRUE(open());
-    tool(Kind::Number);
-    click(QPoint(50, 50));
-    ASSERT_TRUE(waitUntil([this] { return field() && field()->hasActiveFocus(); }));
+    ASSERT_TRUE(startTyping(Kind::Number, QPoint(50, 50)));
     EXPECT_TRUE(shown("noteHint"));
     EXPECT_FALSE(shown("textFrame"));
     type(QStringLiteral("n"));
@@ -293,7 +293,7 @@ TEST_F(ObjectsView, BoxesOpenOnlyInTheViewThatOwnsThePoint)
     EXPECT_FALSE(shown("annotateTextField"));
     model.commitText(QString());
     click(QPoint(250, 60));
-    EXPECT_TRUE(waitUntil([this] { return field() && field()->hasActiveFocus(); }));
+    EXPECT_TRUE(waitUntil([this] { return typing(); }));
 }
 
 TEST_F(ObjectsView, OutlinedAndBoxedWordsAreDrawnUnderTheField)
@@ -301,8 +301,7 @@ TEST_F(ObjectsView, OutlinedAndBoxedWordsAreDrawnUnderTheField)
     ASSERT_TRUE(open());
     tool(Kind::Text);
     model.setPanel({{"stroke", 2}});
-    click(QPoint(50, 60));
-    ASSERT_TRUE(waitUntil([this] { return field() && field()->hasActiveFocus(); }));
+    ASSERT_TRUE(startTyping(Kind::Text, QPoint(50, 60)));
     type(QStringLiteral("ij."));
     const int stroke = model.editing().value("stroke").toInt();
     ASSERT_GT(stroke, 0);
@@ -320,9 +319,7 @@ TEST_F(ObjectsView, OutlinedAndBoxedWordsAreDrawnUnderTheField)
 TEST_F(ObjectsView, ThePointerOverTheFieldIsReportedInPicturePixels)
 {
     ASSERT_TRUE(open(2, 2, 0.5, QSize(800, 600)));
-    tool(Kind::Text);
-    click(QPoint(50, 60));
-    ASSERT_TRUE(waitUntil([this] { return field() && field()->hasActiveFocus(); }));
+    ASSERT_TRUE(startTyping(Kind::Text, QPoint(50, 60)));
     type(QStringLiteral("words"));
     const QPoint inside = centreOf(field());
     QTest::mouseMove(&quick.view(), inside);
