@@ -329,20 +329,10 @@ TEST_F(ObjectsView, ThePointerOverTheFieldIsReportedInPicturePixels)
 
 TEST_F(ObjectsView, TheLineUnderTheRedactionToolIsOutlined)
 {
-    std::function<void(RedactScan)> answer;
-    SmartHooks hooks;
-    hooks.scan = [&](const QImage&, const QRect&, double, std::function<void(RedactScan)> done) { answer = done; };
-    hooks.autoScan = [] { return true; };
-    model.setSmartHooks(hooks);
+    scanByHand();
     model.setCrop(QRect(100, 100, 300, 100));
     tool(Kind::Redact);
-    ASSERT_TRUE(waitUntil([&] { return bool(answer); }));
-    RedactScan scan;
-    RedactLine line;
-    line.corners = QPolygonF{QPointF(10, 10), QPointF(210, 10), QPointF(210, 30), QPointF(10, 30)};
-    line.text = QStringLiteral("13812345678");
-    scan.lines = {line};
-    answer(std::move(scan));
+    ASSERT_TRUE(answerScan({lineAt(QRectF(10, 10, 200, 20), QStringLiteral("13812345678"))}));
     model.hover(QPoint(150, 120));
     const QRectF box = model.textTarget();
     ASSERT_FALSE(box.isEmpty());

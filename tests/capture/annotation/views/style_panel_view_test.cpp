@@ -1,5 +1,6 @@
 #include "view_fixture.h"
 
+#include <QtQuickTest/quicktest.h>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -96,11 +97,15 @@ TEST(PanelRows, FollowThePanelMap)
             {"raiseButton", "lowerButton"}},
         {"presenter", useTool(Kind::Rect), {"color_#E53935"}, {"eyedropper"}, false},
     };
+    // One window serves every case: each starts the model afresh.
+    PanelSession f;
+    ASSERT_TRUE(f.open());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PanelSession f;
+        f.capture();
+        f.panel()->setProperty("picker", c.picker);
         c.setup(f);
-        ASSERT_TRUE(f.open(c.picker));
+        QQuickTest::qWaitForPolish(&f.quick.view());
         f.quick.saveReview(QStringLiteral("panel-%1").arg(QString::fromLatin1(c.what).replace(u' ', u'-')));
         for (const QString& name : c.shown)
             EXPECT_TRUE(f.shown(name.toLatin1())) << qPrintable(name);
@@ -155,11 +160,12 @@ TEST(PanelClicks, ReachTheTool)
         {Kind::Number, "format_roman", "format", "roman"},
         {Kind::Number, "startPlus", "start", 2},
     };
+    PanelSession f;
+    ASSERT_TRUE(f.open());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
-        PanelSession f;
+        f.capture();
         f.tool(c.kind);
-        ASSERT_TRUE(f.open());
         ASSERT_TRUE(f.tap(c.button));
         EXPECT_EQ(f.shownValue(c.key), c.expected);
     }

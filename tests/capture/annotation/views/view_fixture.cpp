@@ -6,6 +6,8 @@
 #include <QtQuickTest/quicktest.h>
 #include <QtTest/QTest>
 
+#include <utility>
+
 namespace qx::capture::testing {
 
 namespace {
@@ -91,6 +93,34 @@ bool ViewFixture::wheel(const char* name, int angle)
         Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&quick.view(), &event);
     return true;
+}
+
+void ViewFixture::scanByHand()
+{
+    SmartHooks hooks;
+    hooks.scan = [this](const QImage&, const QRect&, double, std::function<void(RedactScan)> done) {
+        scanDone = std::move(done);
+    };
+    hooks.autoScan = [] { return true; };
+    model.setSmartHooks(hooks);
+}
+
+bool ViewFixture::answerScan(const QList<RedactLine>& lines)
+{
+    if (!waitUntil([this] { return bool(scanDone); }))
+        return false;
+    RedactScan scan;
+    scan.lines = lines;
+    std::exchange(scanDone, {})(std::move(scan));
+    return true;
+}
+
+RedactLine lineAt(const QRectF& box, const QString& text)
+{
+    RedactLine line;
+    line.corners = QPolygonF{box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()};
+    line.text = text;
+    return line;
 }
 
 bool waitUntil(const std::function<bool()>& condition)

@@ -34,9 +34,18 @@ struct ViewFixture : ModelFixture {
     bool tap(const char* name);
     // Types the characters one key at a time into the window.
     void type(const QString& text);
+    // One-click redaction scans that the test answers: the hooks keep the last request.
+    void scanByHand();
+    // Answers the last scan request with the lines; false when none came.
+    bool answerScan(const QList<RedactLine>& lines);
+    std::function<void(RedactScan)> scanDone;
+
     // Turns the wheel by angle (multiples of 120 for notches) over a named item.
     bool wheel(const char* name, int angle);
 };
+
+// A recognised line over the box (scan pixels).
+RedactLine lineAt(const QRectF& box, const QString& text);
 
 // Polls the event loop until the condition holds, at most ten seconds.
 bool waitUntil(const std::function<bool()>& condition);
