@@ -1,5 +1,6 @@
 #include "view_fixture.h"
 
+#include <QtGui/QInputMethodEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -349,4 +350,39 @@ TEST_F(ObjectsView, TheLineUnderTheRedactionToolIsOutlined)
     model.hover(QPoint(151, 120));
     ASSERT_TRUE(model.textTargetHidden());
     EXPECT_TRUE(waitUntil([outline] { return outline->property("color").value<QColor>().alpha() == 0; }));
+}
+
+TEST_F(ObjectsView, AnInputMethodKeepsEnterAndEscapeWhileItComposes)
+{
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(startTyping(Kind::Text, QPoint(50, 60)));
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(&quick.view(), &composing);
+    ASSERT_TRUE(field()->property("inputMethodComposing").toBool());
+    QTest::keyClick(&quick.view(), Qt::Key_Return);
+    QTest::keyClick(&quick.view(), Qt::Key_Escape);
+    EXPECT_TRUE(model.textEdit());
+
+    QInputMethodEvent chosen;
+    chosen.setCommitString(QStringLiteral("你"));
+    QCoreApplication::sendEvent(&quick.view(), &chosen);
+    EXPECT_EQ(model.textEdit()->text, QStringLiteral("你"));
+    QTest::keyClick(&quick.view(), Qt::Key_Escape);
+    EXPECT_FALSE(model.textEdit());
+    EXPECT_EQ(last().text, QStringLiteral("你"));
+}
+
+TEST_F(ObjectsView, TheNumberBoxClosesWhenItLosesTheKeys)
+{
+    ASSERT_TRUE(open());
+    tool(Kind::Number);
+    click(QPoint(100, 100));
+    model.commitText(QString());
+    model.setTool(-1);
+    ASSERT_TRUE(model.doubleClicked(QPoint(100, 100), false));
+    QQuickItem* input = item("numberInput");
+    ASSERT_TRUE(waitUntil([input] { return input->hasActiveFocus(); }));
+    item("keys")->forceActiveFocus();
+    EXPECT_FALSE(model.numberEditId());
+    EXPECT_FALSE(shown("numberBox"));
 }
