@@ -413,6 +413,8 @@ Item {
             inputMethodHints: Qt.ImhDigitsOnly
             selectByMouse: true
             color: face.out("textColor", Theme.text)
+            selectionColor: Theme.textSelection
+            selectedTextColor: color
             font.pixelSize: Theme.fontBody
 
             Keys.onPressed: event => {

@@ -265,6 +265,7 @@ TEST_F(ObjectsView, TheNumberBoxRenumbersAndKeepsOffTheEdge)
     EXPECT_DOUBLE_EQ(box->x(), 400 - 64 - 4);
     EXPECT_DOUBLE_EQ(box->y(), std::round(model.numberEditMap().value("y").toDouble() - 16));
     EXPECT_EQ(input->property("text").toString(), QStringLiteral("1"));
+    quick.saveReview(QStringLiteral("objects-number-box"));
     type(QStringLiteral("7"));
     QTest::keyClick(&quick.view(), Qt::Key_Return);
     EXPECT_EQ(doc().findItem(badge)->pinned, 7);
@@ -310,8 +311,10 @@ TEST_F(ObjectsView, OutlinedAndBoxedWordsAreDrawnUnderTheField)
     EXPECT_EQ(visible("outlineCopy").size(), outer + (stroke >= 4 ? (outer + 1) / 2 : 0));
     EXPECT_FALSE(shown("textBox"));
 
+    quick.saveReview(QStringLiteral("objects-outlined-words"));
     model.setPanel({{"boxed", true}});
     ASSERT_TRUE(waitUntil([this] { return shown("textBox"); }));
+    quick.saveReview(QStringLiteral("objects-boxed-words"));
     EXPECT_TRUE(visible("outlineCopy").isEmpty());
     const double pad = model.editing().value("pad").toDouble();
     EXPECT_DOUBLE_EQ(item("textBox")->x(), model.editing().value("x").toDouble() - pad);
