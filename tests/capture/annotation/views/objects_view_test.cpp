@@ -82,6 +82,15 @@ struct ObjectsSession : ViewFixture {
         click(at);
         return waitUntil([this] { return typing(); });
     }
+    // Places a badge without a note and opens its number box by a double click.
+    bool placeBadgeAndRenumber(QPoint at)
+    {
+        tool(Kind::Number);
+        click(at);
+        model.commitText(QString());
+        model.setTool(-1);
+        return model.doubleClicked(at, false);
+    }
 };
 
 struct ObjectsView : ::testing::Test, ObjectsSession { };
@@ -252,12 +261,8 @@ TEST_F(ObjectsView, BadgeNotesShowAHintAndCommitOnEnter)
 TEST_F(ObjectsView, TheNumberBoxRenumbersAndKeepsOffTheEdge)
 {
     ASSERT_TRUE(open());
-    tool(Kind::Number);
-    click(QPoint(390, 150));
-    model.commitText(QString());
-    model.setTool(-1);
+    ASSERT_TRUE(placeBadgeAndRenumber(QPoint(390, 150)));
     const std::uint32_t badge = last().id;
-    ASSERT_TRUE(model.doubleClicked(QPoint(390, 150), false));
     QQuickItem* input = item("numberInput");
     ASSERT_TRUE(waitUntil(
         [input] { return input->hasActiveFocus() && !input->property("selectedText").toString().isEmpty(); }));
@@ -378,11 +383,7 @@ TEST_F(ObjectsView, AnInputMethodKeepsEnterAndEscapeWhileItComposes)
 TEST_F(ObjectsView, TheNumberBoxClosesWhenItLosesTheKeys)
 {
     ASSERT_TRUE(open());
-    tool(Kind::Number);
-    click(QPoint(100, 100));
-    model.commitText(QString());
-    model.setTool(-1);
-    ASSERT_TRUE(model.doubleClicked(QPoint(100, 100), false));
+    ASSERT_TRUE(placeBadgeAndRenumber(QPoint(100, 100)));
     QQuickItem* input = item("numberInput");
     ASSERT_TRUE(waitUntil([input] { return input->hasActiveFocus(); }));
     item("keys")->forceActiveFocus();
