@@ -245,6 +245,25 @@ TEST_F(CanvasTest, ADestroyedModelLeavesAnEmptyCanvas)
     EXPECT_EQ(frame.pixel(100, 100), background);
 }
 
+TEST_F(CanvasTest, ReleasedGraphicsAreDrawnAgainWhenShown)
+{
+    show(QSize(600, 400));
+    f.addRect(QRect(100, 100, 300, 200));
+    grab();
+    window->setPersistentGraphics(false);
+    window->setPersistentSceneGraph(false);
+    window->hide();
+    window->releaseResources();
+    QCoreApplication::processEvents();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QImage frame;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        frame = grab();
+        return differingPixels(frame, composed(QRect(0, 0, 600, 400))) == 0;
+    })) << differingPixels(frame, composed(QRect(0, 0, 600, 400)));
+}
+
 TEST_F(CanvasTest, AGestureOfEightPolishesLogsOneStatisticsLine)
 {
     static QStringList lines;
