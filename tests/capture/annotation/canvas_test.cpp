@@ -3,6 +3,7 @@
 #include "model_fixture.h"
 
 #include <QMutex>
+#include <QScopeGuard>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -196,13 +197,14 @@ TEST_F(CanvasTest, LimitedKeepsTheViewAndARingWithinTheUploadBudget)
     show(QSize(2560, 2560), QSize(640, 640), 0.25, nullptr, [](AnnotationCanvas& c) { c.setLimited(true); });
     QList<int> nodesPerSync{0};
     QMutex mutex;
-    QObject::connect(
+    const QMetaObject::Connection counting = QObject::connect(
         window.get(), &QQuickWindow::afterSynchronizing, window.get(),
         [&] {
             QMutexLocker lock(&mutex);
             nodesPerSync.append(int(withNodes().size()));
         },
         Qt::DirectConnection);
+    const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
     canvas->setViewport(QRectF(4 * 256, 4 * 256, 3 * 256, 2 * 256));
     window->update();
     QList<int> view;
