@@ -192,6 +192,17 @@ TEST_F(CanvasTest, SparseDrawsOnlyTilesWithAnnotations)
     EXPECT_EQ(differingPixels(frame.copy(0, 0, 768, 512), composed(QRect(0, 0, 768, 512))), 0);
 }
 
+TEST_F(CanvasTest, TransparentTilesShowWhatLiesUnderneath)
+{
+    show(QSize(600, 400), {}, 1.0, nullptr, [](AnnotationCanvas& c) { c.setSparse(true); });
+    f.model.compositor().transparent = true;
+    addHollowRect(QRect(50, 50, 100, 100));
+    const QImage frame = grab();
+    EXPECT_EQ(withNodes(), QList<int>{0});
+    EXPECT_TRUE(near(frame.pixel(52, 100), annot::Style().color)) << std::hex << frame.pixel(52, 100);
+    EXPECT_EQ(frame.pixel(100, 100), background) << "the picture is not drawn";
+}
+
 TEST_F(CanvasTest, LimitedKeepsTheViewAndARingWithinTheUploadBudget)
 {
     show(QSize(2560, 2560), QSize(640, 640), 0.25, nullptr, [](AnnotationCanvas& c) { c.setLimited(true); });
