@@ -4,30 +4,13 @@
 #include "capture/uikit/hotkey_rule_object.h"
 #include "capture/uikit/system_theme.h"
 #include "capture/uikit/window_frame.h"
+#include "qx/platform/synthetic_input.h"
 
 #include <QtQml/QQmlContext>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-QVariant call(QObject* object, const char* method, QVariantList args = {})
-{
-    QVariant result;
-    QGenericArgument a0 = args.size() > 0 ? Q_ARG(QVariant, args[0]) : QGenericArgument();
-    QGenericArgument a1 = args.size() > 1 ? Q_ARG(QVariant, args[1]) : QGenericArgument();
-    QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, result), a0, a1);
-    return result;
-}
-
-QPoint centreOf(QQuickItem* item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-} // namespace
 
 TEST(HotkeyRule, PreviewKeys)
 {
@@ -301,6 +284,43 @@ Rectangle {
     EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 60);
     call(wheel, "wheel", {-120, 0}); // 72 more: a whole notch lands on a row edge
     EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 120);
+}
+
+TEST(KitControls, WheelTurnsFromTheServerGlideOntoRowEdges)
+{
+    QuickFixture fixture;
+    ASSERT_TRUE(fixture.load(R"(
+import QtQuick
+import Quillet
+Rectangle {
+    ListView {
+        id: list; objectName: "list"; anchors.fill: parent; model: 40; clip: true
+        delegate: Rectangle { width: list.width; height: 60; color: index % 2 ? "#eee" : "#fff" }
+    }
+    ListWheelScroll { objectName: "wheel"; view: list; scrollLines: 3; snapRows: true }
+}
+)",
+        QSize(300, 300)));
+    QQuickItem* list = fixture.find("list");
+    QObject* wheel = fixture.find("wheel");
+    QSignalSpy glides(wheel, SIGNAL(runningChanged()));
+    QSignalSpy overscrolled(wheel, SIGNAL(overscrolled(int, qreal)));
+    const QPoint middle = fixture.view().mapToGlobal(QPoint(150, 150));
+    const auto turn = [&](qx::platform::WheelDirection direction) {
+        return qx::platform::turnWheel(direction, 1, qx::platform::ScreenPoint{middle.x(), middle.y()});
+    };
+    // One notch is 72 pixels: it glides onto the first row edge, 60.
+    ASSERT_EQ(turn(qx::platform::WheelDirection::Down), qx::platform::error::success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return glides.count() >= 2 && !wheel->property("running").toBool(); }, 5000));
+    EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 60);
+    ASSERT_EQ(turn(qx::platform::WheelDirection::Up), qx::platform::error::success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return glides.count() >= 4 && !wheel->property("running").toBool(); }, 5000));
+    EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 0);
+    // At the top with nothing gliding, a notch up only reports the overscroll.
+    ASSERT_EQ(turn(qx::platform::WheelDirection::Up), qx::platform::error::success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overscrolled.count() == 1; }, 5000));
+    EXPECT_EQ(overscrolled.first().at(0).toInt(), -1);
+    EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 0);
 }
 
 TEST(KitControls, HotkeyRecorderTakesAChordFromTheKeyboard)
