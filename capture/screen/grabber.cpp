@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -280,6 +281,16 @@ std::vector<Grabber::Shot> Grabber::Worker::grabAll(QString* log, bool keepHdr)
 
 void Grabber::Worker::streamJob(const std::shared_ptr<StreamState>& state)
 {
+    bool abandoned = false;
+    {
+        std::lock_guard lock(state->mutex);
+        abandoned = state->stopRequested; // the caller gave up before the job began
+    }
+    if (abandoned) {
+        state->started.set_value(false);
+        state->finished.set_value();
+        return;
+    }
     checkMonitors();
     const Monitor* monitor = nullptr;
     for (const Monitor& m : monitors_) {
@@ -414,17 +425,21 @@ Grabber::~Grabber()
 
 std::vector<Grabber::Shot> Grabber::grab(QString* log, bool keepHdr)
 {
-    // Shared with the job, so an answer that comes too late lands nowhere.
+    // Shared with the job, so an answer that comes too late lands nowhere;
+    // a job whose caller gave up before it began does not grab at all.
     struct Answer {
         std::promise<std::vector<Shot>> shots;
         QString log;
+        std::atomic_bool abandoned{false};
     };
     auto answer = std::make_shared<Answer>();
     std::future<std::vector<Shot>> future = answer->shots.get_future();
     worker_->post([w = worker_.get(), answer, wantLog = log != nullptr, keepHdr] {
-        answer->shots.set_value(w->grabAll(wantLog ? &answer->log : nullptr, keepHdr));
+        if (!answer->abandoned)
+            answer->shots.set_value(w->grabAll(wantLog ? &answer->log : nullptr, keepHdr));
     });
     if (future.wait_for(std::chrono::milliseconds(answerTimeoutMs_)) != std::future_status::ready) {
+        answer->abandoned = true;
         qWarning().noquote() << QStringLiteral("Screen capture: the grabber did not answer within %1 ms; no pictures")
                                     .arg(answerTimeoutMs_);
         return {};

@@ -78,15 +78,10 @@ std::unique_ptr<FrameClock> FrameClock::open(const std::string& monitor, Status*
         // An unmapped window in the middle of the monitor: the server paces
         // its presentations by the monitor's own blanks.
         const screen::Rect& r = list[std::size_t(index)].rect;
-        const xcb_screen_t* screen = nullptr;
-        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(s.connection)); it.rem; xcb_screen_next(&it)) {
-            if (it.data->root == root)
-                screen = it.data;
-        }
         s.window = xcb_generate_id(s.connection);
         const std::uint32_t overrideRedirect = 1;
         xcb_create_window(s.connection, XCB_COPY_FROM_PARENT, s.window, root, std::int16_t(r.x + r.width / 2),
-            std::int16_t(r.y + r.height / 2), 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+            std::int16_t(r.y + r.height / 2), 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
             XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
     }
     s.eventId = xcb_generate_id(s.connection);

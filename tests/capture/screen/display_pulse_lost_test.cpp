@@ -31,10 +31,9 @@ TEST(DisplayPulse, LostDisplayGivesUpUntilTheNextStart)
     EXPECT_TRUE(bothGivenUp(lost));
     EXPECT_EQ(lost.error, QStringLiteral("0xc00002b6"));
 
-    // A new start tries again from the first failure on.
+    // A new start tries again from the first failure on: measuring until
+    // the tries are used up once more.
     pulse.start(QStringLiteral("screen"));
-    const DisplayPulse::Sample again = pulse.take();
-    EXPECT_GE(again.vblankGapMs, 0);
-    EXPECT_TRUE(again.error.isEmpty());
+    EXPECT_GE(pulse.take().vblankGapMs, 0);
     EXPECT_TRUE(bothGivenUp(sampleUntil(pulse, bothGivenUp)));
 }

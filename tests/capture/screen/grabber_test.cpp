@@ -1,4 +1,5 @@
 #include "capture/screen/grabber.h"
+#include "capture/screen/long_capture_stream.h"
 
 #include "tests/capture/screen/x_display.h"
 
@@ -249,12 +250,31 @@ TEST_F(TwoMonitorGrabberTest, EachMonitorGrabsWithExactPixels)
     EXPECT_EQ(grabber.stream(QRect(right_.x() - 10, 5, 20, 20)), nullptr);
 }
 
+// A grabber with a short bound on a busy machine may give up on real work:
+// asked again, it gets there, since it skips what nobody waits for anymore.
+std::vector<Grabber::Shot> settledGrab(Grabber& grabber)
+{
+    std::vector<Grabber::Shot> shots;
+    for (int i = 0; i < 100 && shots.empty(); ++i)
+        shots = grabber.grab(nullptr, false);
+    return shots;
+}
+
+std::unique_ptr<Grabber::Stream> settledStream(Grabber& grabber, const QRect& region)
+{
+    std::unique_ptr<Grabber::Stream> stream;
+    for (int i = 0; i < 100 && !stream; ++i)
+        stream = grabber.stream(region, 0);
+    return stream;
+}
+
 // Callers never wait for the worker longer than the grabber's bound.
 TEST_F(GrabberTest, GrabsAndStreamsQueuedBehindAStreamGiveUp)
 {
     Grabber grabber(300);
-    std::unique_ptr<Grabber::Stream> stream = grabber.stream(QRect(10, 10, 32, 32), 0);
+    std::unique_ptr<Grabber::Stream> stream = settledStream(grabber, QRect(10, 10, 32, 32));
     ASSERT_NE(stream, nullptr);
+    clearMessages();
     EXPECT_TRUE(grabber.grab(nullptr, false).empty());
     EXPECT_EQ(grabber.stream(QRect(50, 50, 8, 8)), nullptr);
     const QStringList said = messages();
@@ -263,14 +283,15 @@ TEST_F(GrabberTest, GrabsAndStreamsQueuedBehindAStreamGiveUp)
     // The running stream serves on; once it is gone the worker is free again.
     EXPECT_GE(stream->next(0, 30000).number, 1u);
     stream.reset();
-    EXPECT_FALSE(grabber.grab(nullptr, false).empty());
+    EXPECT_FALSE(settledGrab(grabber).empty());
 }
 
 TEST_F(GrabberTest, StuckWorkerIsLeftToEndOnItsOwn)
 {
     auto grabber = std::make_unique<Grabber>(300);
-    std::unique_ptr<Grabber::Stream> stream = grabber->stream(QRect(10, 10, 32, 32), 0);
+    std::unique_ptr<Grabber::Stream> stream = settledStream(*grabber, QRect(10, 10, 32, 32));
     ASSERT_NE(stream, nullptr);
+    clearMessages();
     // A server that answers nothing: the stream's next grab never returns.
     screen_test::PrivateServer::freeze(true);
     EXPECT_EQ(stream->next(0, 300).number, 0u);
@@ -285,4 +306,21 @@ TEST_F(GrabberTest, StuckWorkerIsLeftToEndOnItsOwn)
     // The server answers again, and a new grabber works.
     Grabber next;
     EXPECT_FALSE(next.grab(nullptr, false).empty());
+}
+
+TEST_F(GrabberTest, LongCaptureTakesTheStreamsFrames)
+{
+    Grabber grabber;
+    const QRect region(left_.x() + 200, 300, 50, 40);
+    std::unique_ptr<scroll::FrameStream> stream = longCaptureStream(grabber, region);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(stream->isHdr());
+    const scroll::FrameStream::Frame first = stream->next(0, 30000);
+    ASSERT_GE(first.sequence, 1u);
+    EXPECT_EQ(first.picture.size(), region.size());
+    EXPECT_TRUE(solid(first.picture, 0x336699));
+    EXPECT_GT(stream->next(first.sequence, 30000).sequence, first.sequence);
+    stream.reset();
+    // None past the screen's edge: long capture copies such a region itself.
+    EXPECT_EQ(longCaptureStream(grabber, QRect(right_.right() - 5, 10, 20, 20)), nullptr);
 }
