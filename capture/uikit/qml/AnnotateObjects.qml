@@ -290,9 +290,13 @@ Item {
                 const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
                 const control = (event.modifiers & Qt.ControlModifier) !== 0
                 const shift = (event.modifiers & Qt.ShiftModifier) !== 0
+                // While an input method composes, Enter and Esc belong to it: the field takes
+                // neither as a line break or an end.
                 if (enter) {
-                    if (inputMethodComposing && !control)
+                    if (inputMethodComposing && !control) {
+                        event.accepted = true
                         return
+                    }
                     if (control || (typing.isNumber && !shift)) {
                         event.accepted = true
                         view.annot.commitText(text)
@@ -300,9 +304,9 @@ Item {
                     return
                 }
                 if (event.key === Qt.Key_Escape) {
+                    event.accepted = true
                     if (inputMethodComposing)
                         return
-                    event.accepted = true
                     if (view.annot.gestureActive)
                         view.annot.cancelGesture()
                     else
@@ -409,6 +413,8 @@ Item {
             inputMethodHints: Qt.ImhDigitsOnly
             selectByMouse: true
             color: face.out("textColor", Theme.text)
+            selectionColor: Theme.textSelection
+            selectedTextColor: color
             font.pixelSize: Theme.fontBody
 
             Keys.onPressed: event => {

@@ -1,5 +1,6 @@
 #include "view_fixture.h"
 
+#include <QtGui/QInputMethodEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -80,6 +81,15 @@ struct ObjectsSession : ViewFixture {
         tool(kind);
         click(at);
         return waitUntil([this] { return typing(); });
+    }
+    // Places a badge without a note and opens its number box by a double click.
+    bool placeBadgeAndRenumber(QPoint at)
+    {
+        tool(Kind::Number);
+        click(at);
+        model.commitText(QString());
+        model.setTool(-1);
+        return model.doubleClicked(at, false);
     }
 };
 
@@ -251,12 +261,8 @@ TEST_F(ObjectsView, BadgeNotesShowAHintAndCommitOnEnter)
 TEST_F(ObjectsView, TheNumberBoxRenumbersAndKeepsOffTheEdge)
 {
     ASSERT_TRUE(open());
-    tool(Kind::Number);
-    click(QPoint(390, 150));
-    model.commitText(QString());
-    model.setTool(-1);
+    ASSERT_TRUE(placeBadgeAndRenumber(QPoint(390, 150)));
     const std::uint32_t badge = last().id;
-    ASSERT_TRUE(model.doubleClicked(QPoint(390, 150), false));
     QQuickItem* input = item("numberInput");
     ASSERT_TRUE(waitUntil(
         [input] { return input->hasActiveFocus() && !input->property("selectedText").toString().isEmpty(); }));
@@ -264,6 +270,7 @@ TEST_F(ObjectsView, TheNumberBoxRenumbersAndKeepsOffTheEdge)
     EXPECT_DOUBLE_EQ(box->x(), 400 - 64 - 4);
     EXPECT_DOUBLE_EQ(box->y(), std::round(model.numberEditMap().value("y").toDouble() - 16));
     EXPECT_EQ(input->property("text").toString(), QStringLiteral("1"));
+    quick.saveReview(QStringLiteral("objects-number-box"));
     type(QStringLiteral("7"));
     QTest::keyClick(&quick.view(), Qt::Key_Return);
     EXPECT_EQ(doc().findItem(badge)->pinned, 7);
@@ -309,8 +316,10 @@ TEST_F(ObjectsView, OutlinedAndBoxedWordsAreDrawnUnderTheField)
     EXPECT_EQ(visible("outlineCopy").size(), outer + (stroke >= 4 ? (outer + 1) / 2 : 0));
     EXPECT_FALSE(shown("textBox"));
 
+    quick.saveReview(QStringLiteral("objects-outlined-words"));
     model.setPanel({{"boxed", true}});
     ASSERT_TRUE(waitUntil([this] { return shown("textBox"); }));
+    quick.saveReview(QStringLiteral("objects-boxed-words"));
     EXPECT_TRUE(visible("outlineCopy").isEmpty());
     const double pad = model.editing().value("pad").toDouble();
     EXPECT_DOUBLE_EQ(item("textBox")->x(), model.editing().value("x").toDouble() - pad);
@@ -349,4 +358,35 @@ TEST_F(ObjectsView, TheLineUnderTheRedactionToolIsOutlined)
     model.hover(QPoint(151, 120));
     ASSERT_TRUE(model.textTargetHidden());
     EXPECT_TRUE(waitUntil([outline] { return outline->property("color").value<QColor>().alpha() == 0; }));
+}
+
+TEST_F(ObjectsView, AnInputMethodKeepsEnterAndEscapeWhileItComposes)
+{
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(startTyping(Kind::Text, QPoint(50, 60)));
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(&quick.view(), &composing);
+    ASSERT_TRUE(field()->property("inputMethodComposing").toBool());
+    QTest::keyClick(&quick.view(), Qt::Key_Return);
+    QTest::keyClick(&quick.view(), Qt::Key_Escape);
+    EXPECT_TRUE(model.textEdit());
+
+    QInputMethodEvent chosen;
+    chosen.setCommitString(QStringLiteral("你"));
+    QCoreApplication::sendEvent(&quick.view(), &chosen);
+    EXPECT_EQ(model.textEdit()->text, QStringLiteral("你"));
+    QTest::keyClick(&quick.view(), Qt::Key_Escape);
+    EXPECT_FALSE(model.textEdit());
+    EXPECT_EQ(last().text, QStringLiteral("你"));
+}
+
+TEST_F(ObjectsView, TheNumberBoxClosesWhenItLosesTheKeys)
+{
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(placeBadgeAndRenumber(QPoint(100, 100)));
+    QQuickItem* input = item("numberInput");
+    ASSERT_TRUE(waitUntil([input] { return input->hasActiveFocus(); }));
+    item("keys")->forceActiveFocus();
+    EXPECT_FALSE(model.numberEditId());
+    EXPECT_FALSE(shown("numberBox"));
 }
