@@ -20,6 +20,9 @@ struct Sizing {
     QString path = folder.filePath(QStringLiteral("state.ini"));
     QuickFixture fixture;
 
+    // The last write of the file ends before its folder goes.
+    ~Sizing() { qx::ini::waitForFile(path, 10000); }
+
     bool load() { return fixture.load("import QtQuick\nRectangle { color: \"white\" }\n", QSize(400, 300)); }
     QRect available() const { return fixture.root()->window()->screen()->availableGeometry(); }
     QSettings file()
@@ -90,6 +93,7 @@ TEST(SavedWindowSize, OutOfRangeOrHalfSavedSizesAreIgnored)
         store.setValue(QStringLiteral("W/Height"), c.height);
         SavedWindowSize saved(path, QStringLiteral("W"));
         EXPECT_EQ(saved.savedSize(), c.saved);
+        qx::ini::waitForFile(path, 10000);
     }
 }
 
