@@ -107,7 +107,7 @@ std::vector<std::string> atomNames(xcb_connection_t* c, const std::vector<RandrM
     return names;
 }
 
-enum class Side { left, right, top, bottom };
+enum class Side { Left, Right, Top, Bottom };
 
 // An area that a dock or panel reserves along one edge of the screen.
 struct Band {
@@ -135,13 +135,13 @@ std::vector<Band> strutBands(xcb_connection_t* c, xcb_window_t root, int screenW
         const auto v = [&](int i) { return int(std::min<std::uint32_t>(s[std::size_t(i)], 1u << 20)); };
         const auto span = [](int start, int end) { return std::max(0, end - start + 1); };
         if (v(0))
-            bands.push_back({Side::left, {0, v(4), v(0), span(v(4), v(5))}});
+            bands.push_back({Side::Left, {0, v(4), v(0), span(v(4), v(5))}});
         if (v(1))
-            bands.push_back({Side::right, {screenWidth - v(1), v(6), v(1), span(v(6), v(7))}});
+            bands.push_back({Side::Right, {screenWidth - v(1), v(6), v(1), span(v(6), v(7))}});
         if (v(2))
-            bands.push_back({Side::top, {v(8), 0, span(v(8), v(9)), v(2)}});
+            bands.push_back({Side::Top, {v(8), 0, span(v(8), v(9)), v(2)}});
         if (v(3))
-            bands.push_back({Side::bottom, {v(10), screenHeight - v(3), span(v(10), v(11)), v(3)}});
+            bands.push_back({Side::Bottom, {v(10), screenHeight - v(3), span(v(10), v(11)), v(3)}});
     }
     return bands;
 }
@@ -155,22 +155,36 @@ Rect withoutBands(const Rect& monitor, const std::vector<Band>& bands)
         if (!b.area.intersects(monitor))
             continue;
         switch (b.side) {
-        case Side::left:
+        case Side::Left:
             left = std::max(left, b.area.x + b.area.width);
             break;
-        case Side::right:
+        case Side::Right:
             right = std::min(right, b.area.x);
             break;
-        case Side::top:
+        case Side::Top:
             top = std::max(top, b.area.y + b.area.height);
             break;
-        case Side::bottom:
+        case Side::Bottom:
             bottom = std::min(bottom, b.area.y);
             break;
         }
     }
     const Rect area{left, top, right - left, bottom - top};
     return area.isEmpty() ? monitor : area;
+}
+
+// The window manager's _NET_WORKAREA of the desktop shown; empty when it
+// sets none.
+Rect currentWorkArea(xcb_connection_t* c, xcb_window_t root)
+{
+    const std::vector<std::uint32_t> areas = cardinals(c, root, internAtom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL);
+    const std::vector<std::uint32_t> current
+        = cardinals(c, root, internAtom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    const std::size_t desktop = current.empty() ? 0 : current[0];
+    if (desktop >= areas.size() / 4)
+        return {};
+    const auto v = [&](std::size_t i) { return int(std::min<std::uint32_t>(areas[desktop * 4 + i], INT_MAX / 2)); };
+    return {v(0), v(1), v(2), v(3)};
 }
 
 } // namespace
@@ -212,18 +226,7 @@ std::vector<Monitor> monitors()
 
     const int dpi = resourceDpi(c, root);
     const std::vector<Band> bands = strutBands(c, root, width, height);
-    Rect desktopArea;
-    if (bands.empty()) {
-        const std::vector<std::uint32_t> areas = cardinals(c, root, internAtom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL);
-        const std::vector<std::uint32_t> current
-            = cardinals(c, root, internAtom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
-        const std::size_t desktop = current.empty() ? 0 : current[0];
-        if (desktop < areas.size() / 4) {
-            const auto v
-                = [&](std::size_t i) { return int(std::min<std::uint32_t>(areas[desktop * 4 + i], INT_MAX / 2)); };
-            desktopArea = {v(0), v(1), v(2), v(3)};
-        }
-    }
+    const Rect desktopArea = bands.empty() ? currentWorkArea(c, root) : Rect{};
     for (Monitor& m : result) {
         if (dpi > 0)
             m.dpi = dpi;
@@ -244,9 +247,9 @@ int monitorAt(const std::vector<Monitor>& list, int x, int y, Fallback fallback)
         if (list[i].rect.contains(x, y))
             return int(i);
     }
-    if (list.empty() || fallback == Fallback::none)
+    if (list.empty() || fallback == Fallback::None)
         return -1;
-    if (fallback == Fallback::primary) {
+    if (fallback == Fallback::Primary) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (list[i].primary)
                 return int(i);

@@ -147,14 +147,14 @@ TEST(MonitorAt, PointsOnAndOffTheMonitors)
         Fallback fallback;
         int expected;
     } cases[] = {
-        {0, 0, Fallback::none, 0}, {1919, 1079, Fallback::none, 0}, {1920, 200, Fallback::none, 1},
-        {2000, 100, Fallback::none, -1}, {2000, 100, Fallback::primary, 1}, {-50, 500, Fallback::primary, 1},
-        {-50, 500, Fallback::nearest, 0}, {2500, 1000, Fallback::nearest, 1},
-        {1925, 1075, Fallback::nearest, 0}, // just past the corner of the first
+        {0, 0, Fallback::None, 0}, {1919, 1079, Fallback::None, 0}, {1920, 200, Fallback::None, 1},
+        {2000, 100, Fallback::None, -1}, {2000, 100, Fallback::Primary, 1}, {-50, 500, Fallback::Primary, 1},
+        {-50, 500, Fallback::Nearest, 0}, {2500, 1000, Fallback::Nearest, 1},
+        {1925, 1075, Fallback::Nearest, 0}, // just past the corner of the first
     };
     for (const auto& c : cases)
         EXPECT_EQ(monitorAt(list, c.x, c.y, c.fallback), c.expected) << c.x << "," << c.y;
     list[1].primary = false;
-    EXPECT_EQ(monitorAt(list, 2000, 100, Fallback::primary), 0); // no primary: the first
-    EXPECT_EQ(monitorAt({}, 0, 0, Fallback::nearest), -1);
+    EXPECT_EQ(monitorAt(list, 2000, 100, Fallback::Primary), 0); // no primary: the first
+    EXPECT_EQ(monitorAt({}, 0, 0, Fallback::Nearest), -1);
 }

@@ -41,7 +41,7 @@ struct Monitor {
 // the server lists none. Empty without a display.
 std::vector<Monitor> monitors();
 
-enum class Fallback { none, primary, nearest };
+enum class Fallback { None, Primary, Nearest };
 
 // The monitor holding the point: its index in `list`. A point off every
 // monitor gives -1, the primary one (else the first) or the nearest one, as

@@ -1,0 +1,134 @@
+#include "capture/screen/window_list.h"
+
+#include "qx/platform/screen.h"
+
+#include "tests/capture/screen/x_display.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace qx::capture;
+using screen_test::XDisplay;
+
+namespace {
+
+[[maybe_unused]] const auto* server = ::testing::AddGlobalTestEnvironment(new screen_test::PrivateServer);
+
+// Polls every 20 ms until `done`, for at most 30 s.
+bool until(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done();
+}
+
+// The test's server with a real window manager, which frames, stacks and
+// minimises the windows and keeps the docks' edges out of the work area.
+class ManagedDesktopTest : public ::testing::Test {
+protected:
+    // Starts the manager. It frames the windows mapped before it at once;
+    // once it has, it also frames every window mapped later.
+    void startManager()
+    {
+        char name[] = "openbox";
+        char* argv[] = {name, nullptr};
+        ASSERT_EQ(posix_spawnp(&wm_, "openbox", nullptr, nullptr, argv, environ), 0);
+    }
+
+    void TearDown() override
+    {
+        if (wm_ > 0) {
+            kill(wm_, SIGTERM);
+            waitpid(wm_, nullptr, 0);
+        }
+    }
+
+    bool framed(xcb_window_t w)
+    {
+        return until([&] { return display_.cardinals(w, "_NET_FRAME_EXTENTS").size() == 4; });
+    }
+
+    // The manager's frame around a window, in root coordinates.
+    QRect frameOf(xcb_window_t w)
+    {
+        xcb_connection_t* c = display_.connection();
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        const xcb_window_t frame = tree ? tree->parent : 0;
+        std::free(tree);
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr);
+        auto* origin
+            = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, frame, display_.root(), 0, 0), nullptr);
+        QRect r;
+        if (geometry && origin)
+            r = QRect(origin->dst_x - geometry->border_width, origin->dst_y - geometry->border_width,
+                geometry->width + 2 * geometry->border_width, geometry->height + 2 * geometry->border_width);
+        std::free(geometry);
+        std::free(origin);
+        return r;
+    }
+
+    // Asks the manager to minimise the window, as a client's minimise button does.
+    void minimise(xcb_window_t w)
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = w;
+        event.type = display_.atom("WM_CHANGE_STATE");
+        event.data.data32[0] = 3; // IconicState
+        xcb_send_event(display_.connection(), 0, display_.root(),
+            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+            reinterpret_cast<const char*>(&event));
+        display_.sync();
+    }
+
+    XDisplay display_;
+    pid_t wm_ = 0;
+};
+
+} // namespace
+
+TEST_F(ManagedDesktopTest, NewestWindowFirstWithItsFrameAndMinimisedOnesLeftOut)
+{
+    const xcb_window_t back = display_.window(QRect(100, 100, 300, 200));
+    startManager();
+    ASSERT_TRUE(framed(back));
+    const xcb_window_t front = display_.window(QRect(500, 300, 400, 250));
+    ASSERT_TRUE(framed(front));
+    ASSERT_TRUE(until([&] { return listWindows({}).indexOf(front) == 0; }));
+    const WindowList list = listWindows({});
+    EXPECT_EQ(list.indexOf(back), 1);
+    EXPECT_EQ(list.rects[0], frameOf(front));
+    EXPECT_EQ(list.rects[1], frameOf(back));
+    EXPECT_GT(list.rects[0].height(), 250); // the title bar counts
+
+    minimise(front);
+    EXPECT_TRUE(until([&] { return listWindows({}).indexOf(front) == -1; }));
+    EXPECT_EQ(listWindows({}).indexOf(back), 0);
+    display_.destroy(front);
+    display_.destroy(back);
+}
+
+TEST_F(ManagedDesktopTest, WorkAreaLeavesTheDocksOut)
+{
+    // A panel along the bottom edge.
+    const xcb_window_t dock = display_.window(QRect(0, 1040, 1920, 40));
+    display_.setProperty(dock, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {display_.atom("_NET_WM_WINDOW_TYPE_DOCK")});
+    display_.setProperty(dock, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1919});
+    startManager();
+    const std::vector<std::uint32_t> expected{0, 0, 1920, 1040};
+    // One work area a desktop; the first is shown.
+    ASSERT_TRUE(until([&] {
+        const std::vector<std::uint32_t> areas = display_.cardinals(display_.root(), "_NET_WORKAREA");
+        return areas.size() >= 4 && std::equal(expected.begin(), expected.end(), areas.begin());
+    }));
+    const std::vector<qx::platform::screen::Monitor> monitors = qx::platform::screen::monitors();
+    ASSERT_EQ(monitors.size(), 1u);
+    EXPECT_EQ(monitors[0].workArea, (qx::platform::screen::Rect{0, 0, 1920, 1040}));
+    display_.destroy(dock);
+}
