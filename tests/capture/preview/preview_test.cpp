@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 
 using namespace qx::captureplugin::preview;
 using namespace qx::testhost;
@@ -31,6 +33,44 @@ TEST(PreviewEntry, ChoosesTheModeByPriorityAndTheFolderAfterIt)
         EXPECT_EQ(chosenMode(c.arguments), c.mode) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(outputFolder(c.arguments), c.folder) << c.arguments.join(' ').toStdString();
     }
+}
+
+TEST(PreviewEntry, PrepareSetsTheScalingAndTheRenderer)
+{
+    const char* names[] = {"QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR", "QT_QUICK_BACKEND", "QSG_RHI_BACKEND"};
+    std::map<std::string, std::optional<QByteArray>> kept;
+    for (const char* name : names)
+        kept[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    struct Case {
+        QStringList arguments;
+        const char* scaling; // null: left unset, the screens' own scaling
+        const char* factor;
+        const char* quick;
+        const char* rhi;
+    } cases[] = {
+        {{"--span", "--scale", "2"}, nullptr, nullptr, "software", nullptr},
+        {{"--overlay-pixels", "--scale", "1.5"}, "0", "1.5", "software", nullptr},
+        {{"--overlay-pixels"}, nullptr, nullptr, "software", nullptr},
+        {{"--line"}, nullptr, nullptr, "software", nullptr},
+        {{"--scale", "2", "--renderer", "d3d11"}, "0", "2", nullptr, "opengl"},
+        {{"--renderer", "D3D11"}, "0", "1", "software", nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : names)
+            qunsetenv(name);
+        prepare(c.arguments);
+        const char* expected[] = {c.scaling, c.factor, c.quick, c.rhi};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(qEnvironmentVariableIsSet(names[i]), expected[i] != nullptr)
+                << names[i] << " " << c.arguments.join(' ').toStdString();
+            if (expected[i]) {
+                EXPECT_EQ(qgetenv(names[i]), expected[i]) << names[i] << " " << c.arguments.join(' ').toStdString();
+            }
+        }
+        EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "xcb");
+    }
+    for (const auto& [name, value] : kept)
+        value ? qputenv(name.c_str(), *value) : qunsetenv(name.c_str());
 }
 
 TEST(PreviewEntry, AppliesTheLookEveryCheckShares)
@@ -109,6 +149,7 @@ TEST(PreviewRun, ThroughTheLauncher)
     } cases[] = {
         {{"--preview-capture-tools"}, 2, true},
         {{"--preview-over", out.path()}, 2, false},
+        {{"--Preview-formula", out.path()}, 2, false},
         {{"--preview-formula", out / "formula"}, 2, false},
         {{"--preview-capture-tools", out / "tools", "--span", "--selection-keys"}, 2, false},
         {{"--preview-capture-tools", out / "tools", "--save-options"}, 2, false},
@@ -129,11 +170,15 @@ TEST(PreviewRun, TheAnnotationPreviewWithoutItsViewsLogsWhyAndExits3)
 {
     HostFolder host;
     TempFolder out;
-    PluginProcess process(
-        StandInHost::launcher("QuilletCapture", host.path(), {"--preview-capture-tools", out / "tools", "--pin"}));
-    process.closeInput();
-    EXPECT_EQ(process.waitExit(60s), 3);
+    // A second run into the folder starts a fresh log.
+    for (int run = 0; run < 2; ++run) {
+        PluginProcess process(
+            StandInHost::launcher("QuilletCapture", host.path(), {"--preview-capture-tools", out / "tools", "--pin"}));
+        process.closeInput();
+        EXPECT_EQ(process.waitExit(60s), 3);
+    }
     const std::string log = readFile(out / "tools/preview.log");
+    EXPECT_EQ(log.find("preparing", 1), std::string::npos) << log;
     EXPECT_EQ(log.rfind("preparing\nloading the font\nqrc:/capture-tools-preview.qml:", 0), 0u) << log;
     for (const auto& entry : std::filesystem::directory_iterator(out / "tools"))
         EXPECT_NE(entry.path().extension(), ".png") << entry.path();
