@@ -11,11 +11,12 @@ function(quillet_qt_pch target)
     <QtGui/QImage> <QtGui/QPainter>)
 endfunction()
 
-# quillet_test(<name> SOURCES ... LIBS ... [GUI] [TIMEOUT s] [ENVIRONMENT k=v ...])
+# quillet_test(<name> SOURCES ... LIBS ... [GUI] [TIMEOUT s] [PREFIX p] [ENVIRONMENT k=v ...])
 # A GoogleTest executable. Tests of a GUI target run under their own X server
-# through scripts/xvfb-test and carry the label "gui".
+# through scripts/xvfb-test and carry the label "gui". PREFIX tells apart the
+# cases of a second build of the same tests.
 function(quillet_test name)
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT;PREFIX" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -29,6 +30,6 @@ function(quillet_test name)
   else()
     # The environment travels as a launcher, so discovery and every case see it.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${T_TIMEOUT})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_PREFIX "${T_PREFIX}" PROPERTIES TIMEOUT ${T_TIMEOUT})
   endif()
 endfunction()

@@ -9,8 +9,8 @@ namespace {
 constexpr unsigned evdevOffset = 8;
 
 // Virtual keys by evdev code for the places that have one.
-constexpr std::array<unsigned, 112> virtualKeys = [] {
-    std::array<unsigned, 112> table{};
+constexpr std::array<unsigned, 195> virtualKeys = [] {
+    std::array<unsigned, 195> table{};
     table[1] = 0x1B; // Esc
     for (unsigned i = 0; i < 9; ++i)
         table[2 + i] = 0x31 + i; // 1..9
@@ -43,6 +43,20 @@ constexpr std::array<unsigned, 112> virtualKeys = [] {
         {108, 0x28}, {109, 0x22}, {110, 0x2D}, {111, 0x2E}};
     for (const auto& [code, vk] : navigation)
         table[code] = vk;
+    const unsigned modifiers[][2] = {{29, 0xA2}, {97, 0xA3}, {42, 0xA0}, {54, 0xA1}, {56, 0xA4}, {100, 0xA5},
+        {125, 0x5B}, {126, 0x5C}, {127, 0x5D}, {58, 0x14}, {69, 0x90}, {70, 0x91}};
+    for (const auto& [code, vk] : modifiers)
+        table[code] = vk; // left and right apart, as keyboard hooks report them
+    const unsigned system[][2] = {{99, 0x2C}, {119, 0x13}, {113, 0xAD}, {114, 0xAE}, {115, 0xAF}, {163, 0xB0},
+        {165, 0xB1}, {166, 0xB2}, {164, 0xB3}, {55, 0x6A}, {83, 0x6E}, {98, 0x6F}};
+    for (const auto& [code, vk] : system)
+        table[code] = vk; // print, pause, media keys, keypad * . /
+    const unsigned punctuation[][2] = {{26, 0xDB}, {27, 0xDD}, {39, 0xBA}, {40, 0xDE}, {41, 0xC0}, {43, 0xDC},
+        {51, 0xBC}, {52, 0xBE}, {53, 0xBF}, {86, 0xE2}};
+    for (const auto& [code, vk] : punctuation)
+        table[code] = vk;
+    for (unsigned i = 0; i < 12; ++i)
+        table[183 + i] = 0x7C + i; // F13..F24
     return table;
 }();
 

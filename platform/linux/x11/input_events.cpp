@@ -1,7 +1,5 @@
 #include "qx/platform/input_events.h"
 
-#include "qx/platform/input.h"
-
 #include "platform/linux/x11/display_connection.h"
 
 #include <xcb/xcb.h>
@@ -328,27 +326,6 @@ std::array<char16_t, 2> RawInputListener::keyText(std::uint32_t keycode, bool sh
         text[0] = static_cast<char16_t>(c);
     }
     return text;
-}
-
-unsigned virtualKeyOfKeycode(std::uint32_t keycode)
-{
-    if (const unsigned vk = virtualKeyOfScanCode(keycode))
-        return vk;
-    // evdev codes of the places the layout-independent table leaves out.
-    static const std::pair<unsigned, unsigned> more[] = {{29, 162}, {97, 163}, {42, 160}, {54, 161}, {56, 164},
-        {100, 165}, {125, 91}, {126, 92}, {127, 93}, {58, 20}, {69, 144}, {70, 145}, {99, 44}, {119, 19}, {113, 173},
-        {114, 174}, {115, 175}, {163, 176}, {165, 177}, {166, 178}, {164, 179}, {55, 106}, {83, 110}, {98, 111},
-        {26, 219}, {27, 221}, {39, 186}, {40, 222}, {41, 192}, {43, 220}, {51, 188}, {52, 190}, {53, 191}, {86, 226}};
-    if (keycode < 8)
-        return 0;
-    const unsigned code = keycode - 8;
-    if (code >= 183 && code <= 194)
-        return 124 + (code - 183); // F13..F24
-    for (const auto& [evdev, vk] : more) {
-        if (evdev == code)
-            return vk;
-    }
-    return 0;
 }
 
 std::uint32_t serverMilliseconds()

@@ -1,6 +1,5 @@
 #include "qx/platform/synthetic_input.h"
 
-#include "qx/platform/clock.h"
 #include "qx/platform/input_events.h"
 
 #include <xcb/xcb.h>
@@ -8,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -79,25 +77,6 @@ private:
     bool hasXTest_ = false;
 };
 
-struct InjectionLog {
-    std::mutex mutex;
-    std::deque<Injection> entries;
-
-    void add(Injection entry)
-    {
-        std::lock_guard lock(mutex);
-        entries.push_back(entry);
-        while (entries.size() > injectionHistorySize)
-            entries.pop_front();
-    }
-};
-
-InjectionLog& injectionLog()
-{
-    static InjectionLog log;
-    return log;
-}
-
 // The injecting side: the connection held under the display's lock.
 class Injector {
 public:
@@ -128,8 +107,7 @@ public:
 
     ErrorCode button(std::uint8_t number, bool down)
     {
-        // Listed before it is sent: input capture may see the event before the answer comes back.
-        injectionLog().add({Injection::Kind::Button, number, down, pointer(), unbiasedMilliseconds()});
+        // Noted before it is sent: input capture may see the event before the answer comes back.
         input::noteOwnInjection(
             down ? input::RawEvent::Kind::ButtonPress : input::RawEvent::Kind::ButtonRelease, number);
         return fake(down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, number);
@@ -139,7 +117,6 @@ public:
     {
         if (keycode < 8)
             return error::invalidParameter;
-        injectionLog().add({Injection::Kind::Key, keycode, down, {}, unbiasedMilliseconds()});
         input::noteOwnInjection(down ? input::RawEvent::Kind::KeyPress : input::RawEvent::Kind::KeyRelease, keycode);
         return fake(down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode);
     }
@@ -165,12 +142,6 @@ public:
             }
         }
         return false;
-    }
-
-    ScreenPoint pointer()
-    {
-        auto reply = own(xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr));
-        return reply ? ScreenPoint{reply->root_x, reply->root_y} : ScreenPoint{};
     }
 
     xcb_connection_t* connection() const { return c_; }
@@ -368,26 +339,6 @@ ErrorCode sendWheel(std::uint32_t window, ScreenPoint at, WheelDirection directi
         }
     }
     return error::success;
-}
-
-std::vector<Injection> recentInjections()
-{
-    InjectionLog& log = injectionLog();
-    std::lock_guard lock(log.mutex);
-    return {log.entries.begin(), log.entries.end()};
-}
-
-bool takeInjection(Injection::Kind kind, std::uint8_t detail, bool down, std::int64_t nowMs, std::int64_t withinMs)
-{
-    InjectionLog& log = injectionLog();
-    std::lock_guard lock(log.mutex);
-    auto match = std::find_if(log.entries.begin(), log.entries.end(), [&](const Injection& e) {
-        return e.kind == kind && e.detail == detail && e.down == down && e.atMs <= nowMs && nowMs - e.atMs <= withinMs;
-    });
-    if (match == log.entries.end())
-        return false;
-    log.entries.erase(match);
-    return true;
 }
 
 } // namespace qx::platform

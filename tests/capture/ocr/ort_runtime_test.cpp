@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -136,13 +137,17 @@ TEST(OrtRuntime, TableSlotsMatchTheLibrary)
 TEST(OrtRuntime, PoolThreadsRunBelowNormal)
 {
     ASSERT_TRUE(OrtRuntime::load(test::runtimeComponent()));
-    const size_t before = threadNiceValues().count(5);
+    // Below normal is nice 5; a process started lower leaves nothing to see.
+    const int belowNormal = 5;
+    if (::getpriority(PRIO_PROCESS, 0) >= belowNormal)
+        GTEST_SKIP() << "the process already runs at nice 5 or lower";
+    const size_t before = threadNiceValues().count(belowNormal);
     {
         OrtPtr<OrtEnv> env = setupEnvironment(3);
         // Two intra-operation threads beside the caller.
-        EXPECT_EQ(threadNiceValues().count(5), before + 2);
+        EXPECT_EQ(threadNiceValues().count(belowNormal), before + 2);
     }
-    EXPECT_EQ(threadNiceValues().count(5), before);
+    EXPECT_EQ(threadNiceValues().count(belowNormal), before);
 }
 
 } // namespace

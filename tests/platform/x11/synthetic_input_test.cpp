@@ -1,6 +1,5 @@
 #include "qx/platform/synthetic_input.h"
 
-#include "qx/platform/clock.h"
 #include "qx/platform/input_events.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +73,7 @@ protected:
     xcb_window_t window = 0;
 };
 
-TEST_F(TestWindow, ClickArrivesAtThePointAndIsListedAsOurs)
+TEST_F(TestWindow, ClickArrivesAtThePoint)
 {
     ASSERT_EQ(click({left + 30, top + 40}), error::success);
     const auto press = nextButton(XCB_BUTTON_PRESS);
@@ -84,21 +83,6 @@ TEST_F(TestWindow, ClickArrivesAtThePointAndIsListedAsOurs)
     EXPECT_EQ(press.event_y, 40);
     EXPECT_EQ(release.detail, 1);
     EXPECT_FALSE(press.response_type & 0x80); // from the input stream, not sent
-
-    const auto listed = recentInjections();
-    ASSERT_GE(listed.size(), 2u);
-    const Injection& down = listed[listed.size() - 2];
-    EXPECT_EQ(down.kind, Injection::Kind::Button);
-    EXPECT_EQ(down.detail, 1);
-    EXPECT_TRUE(down.down);
-    EXPECT_EQ(down.position, (ScreenPoint{left + 30, top + 40}));
-    EXPECT_FALSE(listed.back().down);
-
-    const std::int64_t now = unbiasedMilliseconds();
-    EXPECT_TRUE(takeInjection(Injection::Kind::Button, 1, true, now, 60000));
-    EXPECT_FALSE(takeInjection(Injection::Kind::Button, 1, true, now, 60000)); // taken once
-    EXPECT_FALSE(takeInjection(Injection::Kind::Button, 1, false, now + 120000, 60000)); // too old
-    EXPECT_TRUE(takeInjection(Injection::Kind::Button, 1, false, now, 60000));
 }
 
 TEST_F(TestWindow, RawInputListenersKnowTheClickAsOurs)
@@ -195,8 +179,6 @@ TEST_F(TestWindow, KeysymsFindTheirKeyAndLevel)
     ASSERT_TRUE(plain);
     EXPECT_EQ(reinterpret_cast<xcb_key_press_event_t*>(plain.get())->detail, keycode);
     EXPECT_FALSE(reinterpret_cast<xcb_key_press_event_t*>(plain.get())->state & XCB_MOD_MASK_SHIFT);
-    EXPECT_EQ(recentInjections().back().kind, Injection::Kind::Key);
-    EXPECT_EQ(recentInjections().back().detail, keycode);
 
     EXPECT_EQ(tapKeysym(0x10FFFFF), error::notFound);
     EXPECT_EQ(pressKeycode(3, true), error::invalidParameter);

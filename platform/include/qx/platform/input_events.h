@@ -61,10 +61,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// The Windows virtual key of a key place, from the X keycode (the evdev code
-// + 8), modifiers told left and right; 0 for a place without one.
-unsigned virtualKeyOfKeycode(std::uint32_t keycode);
-
 // X server time now, in milliseconds, as event times carry it.
 std::uint32_t serverMilliseconds();
 

@@ -11,7 +11,8 @@
 // and wheel events sent straight to one window (XSendEvent). Coordinates are
 // root-window pixels of the display's default screen. Every call waits until
 // the server has taken the events, so what the caller observes next already
-// follows them. Calls are safe from any thread.
+// follows them. Calls are safe from any thread. Each click and key is noted
+// as the program's own (input::noteOwnInjection), so input capture leaves it out.
 namespace qx::platform {
 
 struct ScreenPoint {
@@ -83,32 +84,5 @@ ErrorCode turnWheel(WheelDirection direction, int notches, std::optional<ScreenP
 // invalidWindowHandle when the window does not exist. The events carry the
 // "sent" flag; some programs ignore those.
 ErrorCode sendWheel(std::uint32_t window, ScreenPoint at, WheelDirection direction, int notches);
-
-// One event this process injected through XTest, newest last in
-// recentInjections(). Input capture (click and key streams) asks for these to
-// tell the program's own clicks and keys from the user's: an event captured
-// from the server's input stream that matches an entry of the same kind,
-// detail and direction within a few hundred milliseconds is ours.
-struct Injection {
-    enum class Kind : std::uint8_t { Button, Key };
-    Kind kind = Kind::Button;
-    std::uint8_t detail = 0; // button number or keycode
-    bool down = false;
-    ScreenPoint position; // pointer position for buttons; {0, 0} for keys
-    std::int64_t atMs = 0; // unbiasedMilliseconds() when it was injected
-};
-
-// How many injections recentInjections() keeps.
-inline constexpr std::size_t injectionHistorySize = 64;
-
-// The last injectionHistorySize injections, oldest first. Wheel sends to one
-// window (sendWheel) and pointer moves are not listed: they never reach the
-// input stream.
-std::vector<Injection> recentInjections();
-
-// Finds the oldest listed injection of `kind`, `detail` and `down` made within
-// `withinMs` before `nowMs` and removes it, so one injection accounts for one
-// captured event; false when none matches.
-bool takeInjection(Injection::Kind kind, std::uint8_t detail, bool down, std::int64_t nowMs, std::int64_t withinMs);
 
 } // namespace qx::platform
