@@ -306,16 +306,27 @@ void StyleHook::makePart()
             properties_.append({index, p});
         declared_ |= std::uint64_t(1) << index;
     }
-    for (const Declared& d : properties_) {
-        if (!(overridden_ & (std::uint64_t(1) << d.state)))
-            meta->property(d.property).write(made, stateValue(d.state));
-    }
-    for (auto it = extraMap_.constBegin(); it != extraMap_.constEnd(); ++it) {
-        const int property = meta->indexOfProperty(it.key().toLatin1().constData());
-        if (property >= 0 && meta->property(property).isWritable())
-            meta->property(property).write(made, it.value());
-    }
+    // The state goes in before the part completes, so that it starts in it, and again where a
+    // default of the part that is an expression (bound only on completion) took its place.
+    const auto feed = [&](bool changedOnly) {
+        for (const Declared& d : properties_) {
+            if (overridden_ & (std::uint64_t(1) << d.state))
+                continue;
+            const QMetaProperty property = meta->property(d.property);
+            const QVariant value = stateValue(d.state);
+            if (!changedOnly || property.read(made) != value)
+                property.write(made, value);
+        }
+        for (auto it = extraMap_.constBegin(); it != extraMap_.constEnd(); ++it) {
+            const int index = meta->indexOfProperty(it.key().toLatin1().constData());
+            const QMetaProperty property = meta->property(index);
+            if (index >= 0 && property.isWritable() && (!changedOnly || property.read(made) != it.value()))
+                property.write(made, it.value());
+        }
+    };
+    feed(false);
     part_->completeCreate();
+    feed(true);
     if (made->size() != QQuickItem::size())
         made->setSize(QQuickItem::size());
     item_ = made;

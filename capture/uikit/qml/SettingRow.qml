@@ -22,22 +22,59 @@ Item {
     readonly property Item section: parent && parent.section !== undefined ? parent.section : null
     readonly property var search: section ? section.search : null
     readonly property bool searching: section !== null && section.searching
-    readonly property var options: []
-    readonly property string context: ""
-    readonly property bool hit: false
-    readonly property bool found: false
-    readonly property bool unlocked: false
-    readonly property real score: 0
+    // The words on its controls: their labels, or the text of buttons with a glyph.
+    readonly property var options: {
+        const words = []
+        for (let i = 0; i < controls.children.length; ++i) {
+            const control = controls.children[i]
+            if (control.labels && typeof control.labels !== "string" && control.labels.length !== undefined)
+                for (let k = 0; k < control.labels.length; ++k)
+                    words.push(String(control.labels[k]))
+            else if (typeof control.text === "string" && typeof control.glyph === "string" && control.glyph !== "")
+                words.push(control.text)
+        }
+        return words
+    }
+    // Its page's title and keywords and its section's title.
+    readonly property string context: {
+        if (!section)
+            return ""
+        const info = section.pageInfo
+        const keys = section.pageKeywords ? section.pageKeywords[section.page] : undefined
+        return [info ? info.title : "", keys && typeof keys.join === "function" ? keys.join(" ") : String(keys || ""), section.title].join(" ").trim()
+    }
+    readonly property real matchScore: !searching ? 0 : search.scoreOf([[title, 8],
+        [tip !== "" ? description + " · " + tip : description, 3], [keywords.join(" "), 5], [options.join(" "), 3],
+        [context, 1], [values.join(" "), 3], [inner.join(" "), 2]])
+    readonly property bool hit: matchScore > 0
+    // The hidden rows this row opens that the search found.
+    readonly property var unlockedRows: searching ? unlocks.filter(other => other && !other.shown && other.hit) : []
+    readonly property bool unlocked: unlockedRows.length > 0
+    readonly property bool found: searching && shown && (hit || unlocked)
+    readonly property real score: !found ? 0 : Math.max(matchScore, ...unlockedRows.map(other => other.matchScore))
     readonly property real dpr: section ? section.dpr : (Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1)
     readonly property real edge: Theme.edge(dpr)
     readonly property real leftInset: sub ? 36 : 18
     readonly property bool hovered: hover.hovered
-    readonly property bool current: false
+    readonly property bool current: search !== null && search.current === row
     property Item marks: null
     property Item tipBadge: null
+    property Item unlockLine: null
 
-    function valueFound(value) { return false }
-    function orderKey() { return y }
+    function valueFound(value) { return searching && search.matches(value) }
+    // Where the row stands in the column: its section's place, then its own place in the card.
+    function orderKey() {
+        const sections = section && section.column ? section.column.children : []
+        const rows = parent ? parent.children : []
+        let sectionAt = 0, rowAt = 0
+        for (let i = 0; i < sections.length; ++i)
+            if (sections[i] === section)
+                sectionAt = i
+        for (let i = 0; i < rows.length; ++i)
+            if (rows[i] === row)
+                rowAt = i
+        return sectionAt * 10000 + rowAt
+    }
     function focusControl() {
         for (let i = 0; i < controls.children.length; ++i) {
             const control = controls.children[i]
@@ -61,6 +98,21 @@ Item {
         if (marks)
             marks.flash()
     }
+    onScoreChanged: if (search) search.report(row, score)
+    Component.onDestruction: if (search && score > 0) search.report(row, 0)
+    onCurrentChanged: if (current && !marks) marks = makePart("SettingRowMarks.qml", {"row": row})
+    onUnlockedChanged: if (unlocked && !unlockLine) unlockLine = unlockLineMaker.createObject(texts)
+    Component {
+        id: unlockLineMaker
+        Text {
+            width: texts.width
+            visible: row.unlocked
+            text: qsTr("打开后可以设置：%1").arg(row.unlockedRows.map(other => other.title).join("、"))
+            color: Theme.accent
+            font.pixelSize: Theme.fontCaption
+            wrapMode: Text.Wrap
+        }
+    }
     onTipChanged: {
         if (tip !== "" && !tipBadge)
             tipBadge = makePart("SettingRowTip.qml", {"row": row, "title": titleText})
@@ -69,7 +121,7 @@ Item {
     width: parent ? parent.width : implicitWidth
     implicitHeight: Theme.snapUp(content.height + 28 + (sub ? 22 : 0), dpr)
     height: implicitHeight
-    visible: shown
+    visible: searching ? found : shown
 
     HoverHandler { id: hover }
     Hook {

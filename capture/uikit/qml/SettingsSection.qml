@@ -18,8 +18,36 @@ Column {
     readonly property var pageKeywords: column && column.pageKeywords !== undefined ? column.pageKeywords : []
     readonly property real dpr: column && column.dpr !== undefined && column.dpr > 0 ? column.dpr
         : (Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1)
-    readonly property bool found: false
-    readonly property bool leads: false
+    readonly property bool found: {
+        if (!searching)
+            return false
+        for (let i = 0; i < cardColumn.children.length; ++i)
+            if (cardColumn.children[i].found === true)
+                return true
+        return false
+    }
+    // While searching, the first shown section of its page leads with the page's name.
+    readonly property bool leads: {
+        if (!found || !column)
+            return false
+        for (let i = 0; i < column.children.length; ++i) {
+            const sibling = column.children[i]
+            if (sibling === section)
+                return true
+            if (sibling.visible && sibling.page === page)
+                return false
+        }
+        return true
+    }
+    property Item lead: null
+    onLeadsChanged: {
+        if (leads && !lead) {
+            const component = Qt.createComponent("SettingsSectionLead.qml")
+            lead = component.status === Component.Ready ? component.createObject(leadSlot, {"section": section}) : null
+            if (!lead)
+                console.warn("SettingsSection: SettingsSectionLead.qml could not be made:", component.errorString())
+        }
+    }
     function layoutNow() {
         cardColumn.forceLayout()
         section.forceLayout()
@@ -27,10 +55,16 @@ Column {
 
     spacing: 8
     width: column ? column.width : implicitWidth
-    visible: !searching && shown && column !== null && column.currentPage === page && column.currentTab === tab
+    visible: searching ? found : shown && column !== null && column.currentPage === page && column.currentTab === tab
     Accessible.role: Accessible.Grouping
     Accessible.name: title !== "" ? title : (pageInfo ? pageInfo.title : "")
 
+    Item {
+        id: leadSlot
+        visible: section.leads
+        width: section.width
+        height: 32
+    }
     Row {
         visible: section.title !== ""
         height: 26

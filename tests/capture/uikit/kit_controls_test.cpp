@@ -4,6 +4,7 @@
 #include "capture/uikit/hotkey_rule_object.h"
 #include "capture/uikit/system_theme.h"
 #include "capture/uikit/window_frame.h"
+#include "qx/platform/synthetic_input.h"
 
 #include <QtQml/QQmlContext>
 #include <QtTest/QSignalSpy>
@@ -13,19 +14,18 @@
 
 namespace {
 
-QVariant call(QObject* object, const char* method, QVariantList args = {})
-{
-    QVariant result;
-    QGenericArgument a0 = args.size() > 0 ? Q_ARG(QVariant, args[0]) : QGenericArgument();
-    QGenericArgument a1 = args.size() > 1 ? Q_ARG(QVariant, args[1]) : QGenericArgument();
-    QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, result), a0, a1);
-    return result;
+// A list of 60-pixel rows whose wheel stops on row edges.
+constexpr char rowList[] = R"(
+import QtQuick
+import Quillet
+Rectangle {
+    ListView {
+        id: list; objectName: "list"; anchors.fill: parent; model: 40; clip: true
+        delegate: Rectangle { width: list.width; height: 60; color: index % 2 ? "#eee" : "#fff" }
+    }
+    ListWheelScroll { objectName: "wheel"; view: list; scrollLines: 3; animate: false; snapRows: true }
 }
-
-QPoint centreOf(QQuickItem* item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
+)";
 
 } // namespace
 
@@ -177,6 +177,13 @@ Rectangle {
     // A press elsewhere closes it and goes on to what lies there.
     QTest::mouseClick(&fixture.view(), Qt::LeftButton, {}, QPoint(40, 160));
     EXPECT_FALSE(lowMenu->property("open").toBool());
+    // So does a wheel turn from the X server.
+    lowMenu->setProperty("open", true);
+    const QPoint elsewhere = fixture.view().mapToGlobal(QPoint(40, 160));
+    ASSERT_EQ(qx::platform::turnWheel(
+                  qx::platform::WheelDirection::Down, 1, qx::platform::ScreenPoint{elsewhere.x(), elsewhere.y()}),
+        qx::platform::error::success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lowMenu->property("open").toBool(); }, 5000));
 }
 
 TEST(KitControls, HoverTipsWaitLingerAndFollowTheSwitch)
@@ -188,7 +195,10 @@ import Quillet
 Rectangle {
     Rectangle { id: a; objectName: "a"; x: 40; y: 150; width: 60; height: 30
         MouseArea { id: ma; anchors.fill: parent; hoverEnabled: true } }
-    HoverTip { objectName: "tip"; target: ma.containsMouse ? a : null; text: "复制到剪贴板"; shortcut: "Ctrl+C" }
+    Rectangle { id: b; x: 100; y: 150; width: 60; height: 30
+        MouseArea { id: mb; anchors.fill: parent; hoverEnabled: true } }
+    HoverTip { objectName: "tip"; target: ma.containsMouse ? a : mb.containsMouse ? b : null
+               text: mb.containsMouse ? "粘贴" : "复制到剪贴板"; shortcut: mb.containsMouse ? "Ctrl+V" : "Ctrl+C" }
     HoverTip { objectName: "essential"; target: ma.containsMouse ? a : null; text: "always"; essential: true }
 }
 )"));
@@ -197,6 +207,14 @@ Rectangle {
     ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("shown").toBool(); }, 5000));
     EXPECT_EQ(tip->property("shownText").toString(), QStringLiteral("复制到剪贴板"));
     EXPECT_LT(tip->property("bubbleY").toReal(), 150); // above the anchor
+    // Onto the neighbour: the shown bubble takes its text and place without hiding.
+    QSignalSpy shownChanges(tip, SIGNAL(shownChanged()));
+    const qreal firstX = tip->property("bubbleX").toReal();
+    QTest::mouseMove(&fixture.view(), QPoint(130, 165));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("shownText").toString() == QStringLiteral("粘贴"); }, 5000));
+    EXPECT_EQ(tip->property("shownShortcut").toString(), QStringLiteral("Ctrl+V"));
+    EXPECT_GT(tip->property("bubbleX").toReal(), firstX);
+    EXPECT_EQ(shownChanges.count(), 0);
     QTest::mouseMove(&fixture.view(), QPoint(300, 40));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tip->property("shown").toBool(); }, 5000));
 
@@ -281,18 +299,7 @@ Rectangle {
 TEST(KitControls, RowSnappingCarriesSmallDeltasAndAnswersEveryNotch)
 {
     QuickFixture fixture;
-    ASSERT_TRUE(fixture.load(R"(
-import QtQuick
-import Quillet
-Rectangle {
-    ListView {
-        id: list; objectName: "list"; anchors.fill: parent; model: 40; clip: true
-        delegate: Rectangle { width: list.width; height: 60; color: index % 2 ? "#eee" : "#fff" }
-    }
-    ListWheelScroll { objectName: "wheel"; view: list; scrollLines: 3; animate: false; snapRows: true }
-}
-)",
-        QSize(300, 300)));
+    ASSERT_TRUE(fixture.load(rowList, QSize(300, 300)));
     QQuickItem* list = fixture.find("list");
     QObject* wheel = fixture.find("wheel");
     call(wheel, "wheel", {-30, 0}); // 18 pixels: less than half a row
@@ -301,6 +308,33 @@ Rectangle {
     EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 60);
     call(wheel, "wheel", {-120, 0}); // 72 more: a whole notch lands on a row edge
     EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 120);
+}
+
+TEST(KitControls, WheelTurnsFromTheServerGlideOntoRowEdges)
+{
+    QuickFixture fixture;
+    ASSERT_TRUE(fixture.load(rowList, QSize(300, 300)));
+    QQuickItem* list = fixture.find("list");
+    QObject* wheel = fixture.find("wheel");
+    wheel->setProperty("animate", true);
+    QSignalSpy glides(wheel, SIGNAL(runningChanged()));
+    QSignalSpy overscrolled(wheel, SIGNAL(overscrolled(int, qreal)));
+    const QPoint middle = fixture.view().mapToGlobal(QPoint(150, 150));
+    const auto turn = [&](qx::platform::WheelDirection direction) {
+        return qx::platform::turnWheel(direction, 1, qx::platform::ScreenPoint{middle.x(), middle.y()});
+    };
+    // One notch is 72 pixels: it glides onto the first row edge, 60.
+    ASSERT_EQ(turn(qx::platform::WheelDirection::Down), qx::platform::error::success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return glides.count() >= 2 && !wheel->property("running").toBool(); }, 5000));
+    EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 60);
+    ASSERT_EQ(turn(qx::platform::WheelDirection::Up), qx::platform::error::success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return glides.count() >= 4 && !wheel->property("running").toBool(); }, 5000));
+    EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 0);
+    // At the top with nothing gliding, a notch up only reports the overscroll.
+    ASSERT_EQ(turn(qx::platform::WheelDirection::Up), qx::platform::error::success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overscrolled.count() == 1; }, 5000));
+    EXPECT_EQ(overscrolled.first().at(0).toInt(), -1);
+    EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 0);
 }
 
 TEST(KitControls, HotkeyRecorderTakesAChordFromTheKeyboard)

@@ -86,3 +86,16 @@ QObject* createQml(QQmlEngine& engine, const QByteArray& qml, QString* errors)
     }
     return made;
 }
+
+QVariant call(QObject* object, const char* method, const QVariantList& args)
+{
+    QVariant result;
+    const auto arg = [&](int i) { return args.size() > i ? Q_ARG(QVariant, args[i]) : QGenericArgument(); };
+    QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, result), arg(0), arg(1), arg(2));
+    return result;
+}
+
+QPoint centreOf(QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}

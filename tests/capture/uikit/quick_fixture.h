@@ -28,5 +28,10 @@ private:
     QString errors_;
 };
 
+// Calls a QML function of an object with up to three arguments and returns its result.
+QVariant call(QObject* object, const char* method, const QVariantList& args = {});
+// The centre of an item in its window.
+QPoint centreOf(QQuickItem* item);
+
 // An object made from a QML text in an engine, or null with the errors printed.
 QObject* createQml(QQmlEngine& engine, const QByteArray& qml, QString* errors = nullptr);

@@ -1,4 +1,5 @@
 #include "quick_fixture.h"
+#include "xtest_keys.h"
 
 #include "capture/uikit/system_theme.h"
 
@@ -45,9 +46,58 @@ Rectangle {
             KeyCap { keys: "Ctrl" }
             KeyCap { keys: "F4"; taken: true }
         }
+        Row {
+            spacing: 8
+            Repeater {
+                model: ["folder", "doc", "xlsx", "pptx", "pdf", "png", "zip", "code", "audio", "video", "epub", "exe", "txt", "md"]
+                Hook { width: 32; height: 32; part: Theme.typeIcon; kind: modelData }
+            }
+        }
+        ScopeTabs { current: 1; labels: ["全部", "文件", "内容"] }
     }
 }
 )";
+
+// A searchable settings column: a field whose keys drive the column's search.
+constexpr char searchPage[] = R"(
+import QtQuick
+import Quillet
+Rectangle {
+    color: Theme.page
+    InputBox {
+        id: field; objectName: "field"; x: 24; y: 8; width: 300
+        onTextChanged: column.search.query = text
+        Keys.onPressed: event => { event.accepted = column.search.handleKey(event.key) }
+    }
+    Connections { target: column.search; function onQueryChanged() { field.text = column.search.query } }
+    Column {
+        id: column; objectName: "column"
+        x: 24; y: 56; width: parent.width - 48; spacing: 12
+        property int currentPage: 0
+        property int currentTab: 0
+        property var pages: [{"title": "Capture", "glyph": "ph:camera"}, {"title": "Pins", "glyph": "ph:push-pin"}]
+        property var pageKeywords: [["screenshot"], ["sticky"]]
+        property SettingsSearch search: SettingsSearch { column: column }
+        function openPage(page, tab) { currentPage = page; currentTab = tab }
+        SettingsSection { objectName: "capture"; title: "Selection"; page: 0; tab: 0
+            SettingRow { objectName: "loupe"; title: "Show loupe"; description: "A magnifier beside the pointer"; ToggleSwitch { checked: true } }
+            SettingRow { objectName: "cursor"; title: "Include the pointer"; keywords: ["mouse"]; ToggleSwitch {} } }
+        SettingsSection { objectName: "saving"; title: "Saving"; page: 0; tab: 1
+            SettingRow { objectName: "format"; title: "Picture format"; ScopeTabs { labels: ["PNG", "JPEG"] } } }
+        SettingsSection { objectName: "pins"; title: "Pins"; page: 1; tab: 0
+            SettingRow { objectName: "shadow"; title: "Pin shadow"; unlocks: [border]; ToggleSwitch { objectName: "shadowSwitch" } }
+            SettingRow { id: border; objectName: "border"; title: "Magnified border"; shown: false } }
+    }
+}
+)";
+
+bool typeKeys(const QStringList& keysyms)
+{
+    for (const QString& key : keysyms)
+        if (!pressChord({key}))
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -158,7 +208,7 @@ Item {
 TEST(SettingsPage, ScreenshotsOfEveryStyle)
 {
     QuickFixture fixture;
-    ASSERT_TRUE(fixture.load(samplePage, QSize(640, 560)));
+    ASSERT_TRUE(fixture.load(samplePage, QSize(640, 640)));
     for (const QString& style :
         {QStringLiteral("brand"), QStringLiteral("tactile"), QStringLiteral("fluent"), QStringLiteral("liquid")}) {
         qx::SystemTheme::setUiStyle(style);
@@ -167,4 +217,69 @@ TEST(SettingsPage, ScreenshotsOfEveryStyle)
         EXPECT_FALSE(picture.isNull());
     }
     qx::SystemTheme::setUiStyle(QStringLiteral("fluent"));
+}
+
+TEST(SettingsPage, SearchFindsRowsKeysMoveThroughThemAndRevealOne)
+{
+    QuickFixture fixture;
+    ASSERT_TRUE(fixture.load(searchPage, QSize(640, 600)));
+    fixture.view().requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fixture.view()));
+    QObject* column = fixture.find("column");
+    QObject* search = column->property("search").value<QObject*>();
+    ASSERT_TRUE(search);
+    const auto item = [&](const char* name) { return fixture.find(name); };
+    EXPECT_FALSE(search->property("active").toBool());
+    EXPECT_TRUE(item("capture")->isVisible());
+    EXPECT_FALSE(item("pins")->isVisible());
+    QTest::mouseClick(&fixture.view(), Qt::LeftButton, {}, centreOf(item("field")));
+
+    // "mag": the loupe by its description; the hidden border by its title, through the row that opens it.
+    ASSERT_TRUE(typeKeys({QStringLiteral("m"), QStringLiteral("a"), QStringLiteral("g")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("query").toString() == QLatin1String("mag"); }, 5000));
+    EXPECT_EQ(search->property("total").toInt(), 2);
+    EXPECT_TRUE(item("capture")->isVisible());
+    EXPECT_TRUE(item("pins")->isVisible());
+    EXPECT_FALSE(item("saving")->isVisible());
+    EXPECT_TRUE(item("loupe")->isVisible());
+    EXPECT_FALSE(item("cursor")->isVisible());
+    EXPECT_FALSE(item("border")->isVisible());
+    EXPECT_TRUE(item("shadow")->property("unlocked").toBool());
+    QObject* line = item("shadow")->property("unlockLine").value<QObject*>();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("打开后可以设置：Magnified border"));
+    EXPECT_TRUE(item("capture")->property("leads").toBool());
+    EXPECT_TRUE(item("pins")->property("leads").toBool());
+    EXPECT_TRUE(item("loupe")->property("current").toBool());
+
+    ASSERT_TRUE(pressChord({QStringLiteral("Down")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("shadow")->property("current").toBool(); }, 5000));
+    QObject* marks = item("shadow")->property("marks").value<QObject*>();
+    ASSERT_TRUE(marks);
+    ASSERT_TRUE(pressChord({QStringLiteral("Down")})); // wraps round
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("loupe")->property("current").toBool(); }, 5000));
+    ASSERT_TRUE(pressChord({QStringLiteral("Up")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("shadow")->property("current").toBool(); }, 5000));
+    ASSERT_TRUE(fixture.waitForFrame());
+    fixture.saveReview(QStringLiteral("settings-search"));
+
+    // Return reveals it: the search ends, its page opens and its switch takes the focus.
+    ASSERT_TRUE(pressChord({QStringLiteral("Return")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->property("active").toBool(); }, 5000));
+    EXPECT_EQ(column->property("currentPage").toInt(), 1);
+    EXPECT_TRUE(item("pins")->isVisible());
+    EXPECT_FALSE(item("capture")->isVisible());
+    EXPECT_TRUE(item("shadowSwitch")->hasActiveFocus());
+    EXPECT_EQ(item("field")->property("text").toString(), QString());
+
+    // The words on a control find its row; Escape ends the search.
+    QTest::mouseClick(&fixture.view(), Qt::LeftButton, {}, centreOf(item("field")));
+    ASSERT_TRUE(typeKeys({QStringLiteral("p"), QStringLiteral("n"), QStringLiteral("g")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("format")->isVisible(); }, 5000));
+    EXPECT_EQ(search->property("total").toInt(), 1);
+    EXPECT_TRUE(call(item("format"), "valueFound", {QStringLiteral("PNG")}).toBool());
+    EXPECT_FALSE(call(item("format"), "valueFound", {QStringLiteral("JPEG")}).toBool());
+    ASSERT_TRUE(pressChord({QStringLiteral("Escape")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->property("active").toBool(); }, 5000));
+    EXPECT_FALSE(item("format")->isVisible());
 }

@@ -1,7 +1,6 @@
 import QtQuick
 import Quillet
 import ".."
-import "../fluent" as Fluent
 
 // brand: quiet neutrals with the product's terracotta as the one mark.
 LookBase {
@@ -58,6 +57,7 @@ LookBase {
     readonly property real segRadius: r(8)
     readonly property real segInFieldRadius: r(2)
     readonly property real segPad: 2
+    readonly property var easeOut: [0, 0, 0, 1, 1, 1]
     readonly property real toggleWidth: 40
     readonly property real toggleHeight: 20
     readonly property real scopeKeyInset: 4
@@ -160,10 +160,49 @@ LookBase {
     readonly property real checkSize: 20
     readonly property color scrim: pair(fade("black", 0.3), fade("black", 0.5))
     readonly property color menuHoverEdge: "transparent"
-    readonly property var typeHues: [pair("#336ABB", "#8DBCFF"), pair("#007A90", "#7CC8DB"), pair("#7358B3", "#C0ACFB"),
-        pair("#AC4923", "#F8A183"), pair("#90601F", "#DCB282"), pair("#5560C1", "#A4B4FF"), pair("#007E79", "#7BCBC6"),
-        pair("#984B89", "#E4A1D5")]
-    readonly property color folderHue: pair("#935F00", "#DFB273")
+    // The type palette: each kind's ink (the mark) and tint (the tile), light and dark.
+    readonly property var kinds: ({
+        "slides": ["#B04613", "#F5A578", "#FFEBDE", "#4A2E1E"], "sheet": ["#2C7F44", "#8DCC9A", "#E4F6E7", "#253C2A"],
+        "doc": ["#336ABB", "#8DBCFF", "#E4F1FF", "#25364E"], "pdf": ["#B23F3F", "#FE9B95", "#FFE8E5", "#4D2A28"],
+        "image": ["#007A90", "#7CC8DB", "#E0F4F9", "#1F3A41"], "md": ["#6B668D", "#B9B6D8", "#F0EFF9", "#353440"],
+        "folder": ["#935F00", "#DFB273", "#FBEEDD", "#42321C"], "video": ["#7358B3", "#C0ACFB", "#F1EDFF", "#373149"],
+        "audio": ["#AC4923", "#F8A183", "#FFEBE4", "#482E25"], "archive": ["#90601F", "#DCB282", "#FBEEDF", "#43321D"],
+        "app": ["#5560C1", "#A4B4FF", "#EBEFFF", "#2F344B"], "ebook": ["#007E79", "#7BCBC6", "#DFF6F4", "#183C3A"],
+        "code": ["#984B89", "#E4A1D5", "#FBEAF7", "#432D3E"], "text": ["#696B78", "#B8B9C8", "#EFF0F4", "#34353B"],
+        "file": ["#696B78", "#B8B9C8", "#EFF0F4", "#34353B"]
+    })
+    readonly property var kindAliases: {
+        const names = {
+            "folder": "folder dir directory", "doc": "doc docx word rtf wps odt document",
+            "sheet": "xls xlsx xlsm csv et ods excel sheet spreadsheet",
+            "slides": "ppt pptx dps odp key powerpoint slides presentation", "pdf": "pdf",
+            "image": "image png jpg jpeg gif bmp webp svg ico tif tiff heic jxr picture", "md": "md markdown",
+            "archive": "archive zip rar 7z tar gz xz cab iso compressed",
+            "code": "code js ts py c cpp h hpp cs java go rs qml json xml html css ps1 bat sh lua yaml yml toml ini",
+            "audio": "audio mp3 wav flac aac ogg m4a wma music", "video": "video mp4 mkv avi mov wmv webm flv movie",
+            "ebook": "ebook epub mobi azw3 djvu book", "app": "app exe msi program lnk", "text": "text txt log",
+            "file": "file other"
+        }
+        const table = {}
+        for (const kind in names)
+            for (const alias of names[kind].split(" "))
+                table[alias] = kind
+        return table
+    }
+    // A kind or extension as a palette kind: lower case, one leading point dropped; unknown is "file".
+    function kindOf(kind) {
+        const key = String(kind || "").toLowerCase().replace(/^\./, "")
+        return kindAliases[key] || "file"
+    }
+    function kindInk(kind) { const k = kinds[kindOf(kind)]; return pair(k[0], k[1]) }
+    function kindTint(kind) { const k = kinds[kindOf(kind)]; return pair(k[2], k[3]) }
+    readonly property var placeKinds: ["doc", "image", "video", "audio", "archive", "app", "ebook", "code"]
+    readonly property var typeHues: placeKinds.map(kindInk)
+    readonly property color folderHue: kindInk("folder")
+    readonly property color clipTextTint: kindTint("doc")
+    readonly property color clipTextInk: kindInk("doc")
+    readonly property color clipLinkTint: kindTint("ebook")
+    readonly property color clipLinkInk: kindInk("ebook")
     readonly property var placeDeep: ["#2D64B5", "#00748A", "#6D52AD", "#A6431C", "#8A5A18", "#4F5ABA", "#007873", "#924583"]
     // {ink, deep} of a type strip place: -2 the folder, 0 and up the places in order.
     function chipHue(place) {
@@ -236,15 +275,16 @@ LookBase {
     readonly property Component searchField: Component { SearchField { look: lookRoot } }
     readonly property Component inputField: Component { InputField { look: lookRoot } }
     readonly property Component keySurface: Component { KeySurface { look: lookRoot } }
-    readonly property Component segmented: Component { Fluent.Segmented { look: lookRoot } }
+    readonly property Component segmented: Component { Segmented { look: lookRoot } }
     readonly property Component chipSurface: Component { ChipSurface { look: lookRoot } }
     readonly property Component rowHighlight: Component { RowHighlight { look: lookRoot } }
     readonly property Component menuFrame: Component { MenuFrame { look: lookRoot } }
     readonly property Component toggle: Component { Toggle { look: lookRoot } }
     readonly property Component keyHint: Component { HintCap { look: lookRoot } }
     readonly property Component separator: Component { Separator { look: lookRoot } }
-    readonly property Component scrollBar: Component { Fluent.ScrollThumb { look: lookRoot } }
+    readonly property Component scrollBar: Component { ScrollThumb { look: lookRoot } }
     readonly property Component card: Component { CardSurface { look: lookRoot } }
+    readonly property Component typeIcon: Component { TypeIcon { look: lookRoot } }
     readonly property Component actionCapsule: Component { ActionCapsule { look: lookRoot } }
     readonly property Component checkMark: Component { ToggleCheck {} }
 }

@@ -12,9 +12,10 @@ Item {
     property int hueIndex: -1
     property real corner: -1
     property string role: ""
-    readonly property bool coloured: !isAll && (hueIndex === -2 || hueIndex >= 0)
-    readonly property color hue: !look ? "gray" : hueIndex === -2 ? look.folderHue : hueIndex >= 0 ? look.typeHues[hueIndex % 8] : look.ink2
-    readonly property color deep: !look ? "transparent" : hueIndex === -2 ? "#A35B05" : hueIndex >= 0 ? look.typeDeeps[hueIndex % 8] : "transparent"
+    readonly property string hueKey: look ? look.hueKey(hueIndex) : ""
+    readonly property bool coloured: !isAll && hueKey !== ""
+    readonly property color hue: !look ? "gray" : coloured ? look.typeHue(hueKey) : look.ink2
+    readonly property color deep: coloured ? look.typeDeep(hueKey) : "transparent"
     readonly property real contentOffsetY: key.contentOffsetY
     readonly property real leadingInset: key.leadingInset
     readonly property var foreground: key.foreground

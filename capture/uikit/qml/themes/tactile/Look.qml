@@ -1,7 +1,6 @@
 import QtQuick
 import Quillet
 import ".."
-import "../fluent" as Fluent
 
 // tactile: one opaque warm panel of material; whatever can be clicked is a key that goes down.
 LookBase {
@@ -187,25 +186,54 @@ LookBase {
     readonly property real pageTabsPad: 2
     readonly property color scrim: pair(fade("black", 0.3), fade("black", 0.5))
     readonly property color menuHoverEdge: "transparent"
-    readonly property var typeHues: [pair("#2F6FDE", "#77A6FF"), pair("#119A72", "#45CFA4"), pair("#7F54E0", "#AE8DFF"),
-        pair("#E0562F", "#FF8D6C"), pair("#A97A25", "#D7A657"), pair("#5558E6", "#8E90FF"), pair("#0F9393", "#3FCBC9"),
-        pair("#BC4CAB", "#E585D6")]
-    readonly property var typeDeeps: ["#2459C9", "#0C7A5C", "#6C43CF", "#BC3C1D", "#83601C", "#4649C8", "#0B7474", "#A03A8F"]
-    readonly property color folderHue: pair("#D18A0E", "#F2B640")
+    // paper icons
+    readonly property color paperTop: pair("#FFFFFF", "#F2EFEA")
+    readonly property color paperBottom: pair("#F2EDE6", "#E3DED5")
+    readonly property color paperSide: pair("#D3CABB", "#99928A")
+    readonly property color paperRim: pair(warm(0.22), fade("black", 0.32))
+    readonly property color paperFold: pair("#E6E0D5", "#D2CBC0")
+    readonly property color iconDrop: pair(fade("#3C2814", 0.16), fade("black", 0.32))
+
+    // The type palette: an icon hue in light and dark and a deep fill under white words.
+    readonly property var types: ({
+        "folder": {"hue": "#D18A0E", "hueDark": "#F2B640", "deep": "#A35B05"},
+        "document": {"hue": "#2F6FDE", "hueDark": "#77A6FF", "deep": "#2459C9"},
+        "image": {"hue": "#119A72", "hueDark": "#45CFA4", "deep": "#0C7A5C"},
+        "video": {"hue": "#7F54E0", "hueDark": "#AE8DFF", "deep": "#6C43CF"},
+        "audio": {"hue": "#E0562F", "hueDark": "#FF8D6C", "deep": "#BC3C1D"},
+        "archive": {"hue": "#A97A25", "hueDark": "#D7A657", "deep": "#83601C"},
+        "program": {"hue": "#5558E6", "hueDark": "#8E90FF", "deep": "#4649C8"},
+        "ebook": {"hue": "#0F9393", "hueDark": "#3FCBC9", "deep": "#0B7474"},
+        "code": {"hue": "#BC4CAB", "hueDark": "#E585D6", "deep": "#A03A8F"}
+    })
+    readonly property var typeOrder: ["document", "image", "video", "audio", "archive", "program", "ebook", "code"]
+    // A palette key's entry, or one made from a colour (#888888 for an empty one).
+    function typeEntry(hue) {
+        if (types[hue] !== undefined)
+            return types[hue]
+        const c = Qt.color(hue ? hue : "#888888")
+        return {"hue": c, "hueDark": Qt.lighter(c, 1.35), "deep": Qt.darker(c, 1.3)}
+    }
+    function typeHue(hue) { const e = typeEntry(hue); return dark ? e.hueDark : e.hue }
+    function typeDeep(hue) { return typeEntry(hue).deep }
+    function hueKey(index) { return index === -2 ? "folder" : index < 0 ? "" : typeOrder[index % typeOrder.length] }
+    readonly property var typeHues: typeOrder.map(typeHue)
+    readonly property color folderHue: typeHue("folder")
 
     readonly property Component windowFrame: Component { WindowBody { look: lookRoot } }
     readonly property Component searchField: Component { SearchField { look: lookRoot } }
     readonly property Component inputField: Component { InputField { look: lookRoot } }
     readonly property Component keySurface: Component { KeySurface { look: lookRoot } }
-    readonly property Component segmented: Component { Fluent.Segmented { look: lookRoot } }
+    readonly property Component segmented: Component { Segmented { look: lookRoot } }
     readonly property Component chipSurface: Component { ChipSurface { look: lookRoot } }
     readonly property Component rowHighlight: Component { RowHighlight { look: lookRoot } }
     readonly property Component menuFrame: Component { MenuFrame { look: lookRoot } }
     readonly property Component toggle: Component { Toggle { look: lookRoot } }
     readonly property Component keyHint: Component { HintCap { look: lookRoot } }
     readonly property Component separator: Component { Separator { look: lookRoot } }
-    readonly property Component scrollBar: Component { Fluent.ScrollThumb { look: lookRoot } }
+    readonly property Component scrollBar: Component { ScrollThumb { look: lookRoot } }
     readonly property Component card: Component { CardSurface { look: lookRoot } }
+    readonly property Component typeIcon: Component { TypeIcon { look: lookRoot } }
     readonly property Component tray: Component { Tray { look: lookRoot } }
-    readonly property Component checkMark: Component { Fluent.ToggleCheck {} }
+    readonly property Component checkMark: Component { ToggleCheck {} }
 }

@@ -31,7 +31,7 @@ Item {
     Component.onCompleted: makeMark()
     function makeMark() {
         if (checkbox && !mark && look && look.checkMark)
-            mark = look.checkMark.createObject(box, {"toggle": part})
+            mark = look.checkMark.createObject(part, {"toggle": part})
     }
     Groove {
         anchors.fill: parent
@@ -64,16 +64,5 @@ Item {
             x: Math.round((knob.width - width) / 2 * part.dpr) / part.dpr
             y: Math.round(((knob.height - height) / 2 + knob.contentOffsetY) * part.dpr) / part.dpr
         }
-    }
-    KeySurface {
-        id: box
-        visible: part.checkbox
-        anchors.fill: parent
-        look: part.look
-        dpr: part.dpr
-        corner: part.look ? part.look.smallControlRadius : 4
-        checked: part.active && (part.checked || part.mixed)
-        hovered: part.hovered
-        pressed: part.pressed
     }
 }
