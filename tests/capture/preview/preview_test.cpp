@@ -6,6 +6,9 @@
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -166,20 +169,53 @@ TEST(PreviewRun, ThroughTheLauncher)
     EXPECT_EQ(readFile(out / "formula/preview.log"), "preparing\nloading the font\n");
 }
 
-TEST(PreviewRun, TheAnnotationPreviewWithoutItsViewsLogsWhyAndExits3)
+namespace {
+
+// The annotation preview's pictures, in the order it saves them.
+const char* const annotationPictures[] = {"rect-selected", "bezier", "polyline", "arrow-polyline", "dimension-line",
+    "marker-rectangle", "marker-rounded", "marker-line", "spotlight", "spotlight-freehand"};
+
+int runCaptureToolsInto(const HostFolder& host, const std::string& folder, std::vector<std::string> extra = {})
+{
+    std::vector<std::string> arguments = {"--preview-capture-tools", folder};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    PluginProcess process(StandInHost::launcher("QuilletCapture", host.path(), arguments));
+    process.closeInput();
+    return process.waitExit(120s).value_or(-1);
+}
+
+int cornerLightness(const std::string& picture)
+{
+    return QColor(QImage(QString::fromStdString(picture)).pixel(5, 5)).lightness();
+}
+
+} // namespace
+
+TEST(PreviewRun, TheAnnotationPreviewDrawsEachToolFamilyAndPasses)
 {
     HostFolder host;
     TempFolder out;
-    // A second run into the folder starts a fresh log.
-    for (int run = 0; run < 2; ++run) {
-        PluginProcess process(
-            StandInHost::launcher("QuilletCapture", host.path(), {"--preview-capture-tools", out / "tools", "--pin"}));
-        process.closeInput();
-        EXPECT_EQ(process.waitExit(60s), 3);
-    }
+    // "--pin" alone is no check of its own.
+    EXPECT_EQ(runCaptureToolsInto(host, out / "tools", {"--pin"}), 0);
     const std::string log = readFile(out / "tools/preview.log");
-    EXPECT_EQ(log.find("preparing", 1), std::string::npos) << log;
-    EXPECT_EQ(log.rfind("preparing\nloading the font\nqrc:/capture-tools-preview.qml:", 0), 0u) << log;
-    for (const auto& entry : std::filesystem::directory_iterator(out / "tools"))
-        EXPECT_NE(entry.path().extension(), ".png") << entry.path();
+    std::size_t at = 0;
+    for (const char* line : {"preparing\nloading the font\n", "\nselected rectangle: the picture inside it is shown (#",
+             "), selection 1\n", "\npolyline arrow: ok (4 points)\n", "\ndimension line: ok\n",
+             "\nfreehand spotlight: ok (", "\npointing number: ok\n", "\n0 warning(s)\n"}) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+    for (const char* name : annotationPictures) {
+        const std::string picture = out / "tools/" + name + ".png";
+        EXPECT_EQ(QImage(QString::fromStdString(picture)).size(), QSize(940, 530)) << name;
+        EXPECT_NE(log.find("saved " + picture + " 940x530\n"), std::string::npos) << name;
+    }
+    const int light = cornerLightness(out / "tools/bezier.png");
+
+    // A second run into the folder, dark: a fresh log, the pictures overwritten
+    // and the kit's window background dark.
+    EXPECT_EQ(runCaptureToolsInto(host, out / "tools", {"--dark"}), 0);
+    EXPECT_EQ(readFile(out / "tools/preview.log").find("preparing", 1), std::string::npos);
+    EXPECT_GT(light, 160);
+    EXPECT_LT(cornerLightness(out / "tools/bezier.png"), 96);
 }
