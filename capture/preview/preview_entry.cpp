@@ -3,6 +3,7 @@
 #include "capture/preview/capture_tools.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/shell/ui_font.h"
+#include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/system_theme.h"
 #include "qx/platform/startup.h"
 
@@ -161,6 +162,7 @@ int runPreviewEntry(const QString& hostFolder)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
     logLine(QStringLiteral("loading the font"));
     loadUiFont(hostFolder);
+    icons::loadPhosphorFonts();
     const int result = run(arguments);
     application.reset();
     return result;
