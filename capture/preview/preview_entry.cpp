@@ -1,7 +1,10 @@
 #include "capture/preview/preview_entry.h"
 
+#include "capture/preview/capture_tools.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/shell/ui_font.h"
+#include "capture/uikit/phosphor_icons.h"
+#include "capture/uikit/system_theme.h"
 #include "qx/platform/startup.h"
 
 #include <QtCore/QDir>
@@ -32,7 +35,7 @@ constexpr Mode modes[] = {
     {"--preview-ocr", nullptr},
     {"--preview-long-capture", nullptr},
     {"--preview-recording", nullptr},
-    {"--preview-capture-tools", nullptr},
+    {"--preview-capture-tools", runCaptureTools},
 };
 
 constexpr char usage[]
@@ -85,6 +88,14 @@ QString outputFolder(const QStringList& arguments)
     return valueAfter(arguments, chosenMode(arguments));
 }
 
+void applyLook(const QStringList& arguments)
+{
+    SystemTheme::setDarkScheme(arguments.contains(QLatin1String("--dark")));
+    SystemTheme::setBackdropAvailable(false);
+    SystemTheme::setUiStyle(valueAfter(arguments, QStringLiteral("--style"), QStringLiteral("fluent")));
+    SystemTheme::setUiSize(valueAfter(arguments, QStringLiteral("--size"), QStringLiteral("standard")));
+}
+
 void prepare(const QStringList& arguments)
 {
     const QString folder = outputFolder(arguments);
@@ -122,6 +133,7 @@ int run(const QStringList& arguments)
     }
     installMessageHandler();
     setEdgesWanted(arguments.contains(QLatin1String("--edges")));
+    applyLook(arguments);
     const Mode& mode = modeOf(arguments);
     if (!mode.check)
         return 2;
@@ -150,6 +162,7 @@ int runPreviewEntry(const QString& hostFolder)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
     logLine(QStringLiteral("loading the font"));
     loadUiFont(hostFolder);
+    icons::loadPhosphorFonts();
     const int result = run(arguments);
     application.reset();
     return result;

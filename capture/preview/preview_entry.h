@@ -13,6 +13,10 @@ bool hasPreviewFlag(const QStringList& arguments);
 QString chosenMode(const QStringList& arguments);
 QString outputFolder(const QStringList& arguments);
 
+// The look every check shares: "--dark" (else light), no system backdrop,
+// "--style" (default "fluent") and "--size" (default "standard").
+void applyLook(const QStringList& arguments);
+
 // Before the GUI application exists: the output folder, its fresh log and
 // the run's Qt environment (scale, renderer, platform).
 void prepare(const QStringList& arguments);

@@ -7,6 +7,7 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
+#include <QtCore/QTranslator>
 #include <QtGui/QWindow>
 
 #include <algorithm>
@@ -81,6 +82,12 @@ void setEdgesWanted(bool wanted)
 bool edgesWanted()
 {
     return edges;
+}
+
+void loadEnglish(const QStringList& arguments, QTranslator& translator)
+{
+    if (arguments.contains(QLatin1String("--english")) && translator.load(QStringLiteral(":/i18n/capture_en.qm")))
+        QCoreApplication::installTranslator(&translator);
 }
 
 QString valueAfter(const QStringList& arguments, const QString& flag, const QString& fallback)

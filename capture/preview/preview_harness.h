@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+class QTranslator;
 class QWindow;
 
 // The routines every preview check is built from.
@@ -28,6 +29,10 @@ int warningCount();
 // "--edges": every saved picture gets its edge list beside it.
 void setEdgesWanted(bool wanted);
 bool edgesWanted();
+
+// With "--english", loads the English catalogue into `translator` and
+// installs it when it loaded.
+void loadEnglish(const QStringList& arguments, QTranslator& translator);
 
 // The argument right after the first `flag`, else `fallback`.
 QString valueAfter(const QStringList& arguments, const QString& flag, const QString& fallback = {});

@@ -8,6 +8,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -59,6 +60,18 @@ void writeEdges(QTextStream& out, QQuickItem* item, int depth, const QString& pa
     }
     for (QQuickItem* child : item->childItems())
         writeEdges(out, child, depth + 1, path, dpr);
+}
+
+QQuickWindow* createFixtureWindow(QQmlComponent& component, const QByteArray& qml, const QUrl& url)
+{
+    component.setData(qml, url);
+    QObject* object = component.isReady() ? component.create() : nullptr;
+    if (auto* window = qobject_cast<QQuickWindow*>(object))
+        return window;
+    log(object ? QStringLiteral("%1: the fixture is no window").arg(url.toString())
+               : component.errorString().trimmed());
+    delete object;
+    return nullptr;
 }
 
 bool saveShot(QQuickWindow* window, const QString& path)

@@ -2,7 +2,9 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
+class QQmlComponent;
 class QQuickItem;
 class QQuickWindow;
 class QTextStream;
@@ -10,6 +12,10 @@ class QWindow;
 
 // A preview check's windows: shown off-screen, settled, saved as pictures.
 namespace qx::captureplugin::preview {
+
+// The fixture window made by `component` from QML text under a made-up
+// URL; null, with the component's error string logged, when it fails.
+QQuickWindow* createFixtureWindow(QQmlComponent& component, const QByteArray& qml, const QUrl& url);
 
 // Grabs the window and saves it as PNG at `path` (with an edge list beside
 // it when the edges flag is set); logs "saved" or "NOT saved".

@@ -28,6 +28,7 @@ struct ProcessLook {
     QString uiSize = QStringLiteral("standard");
     QString uiStyle = QStringLiteral("fluent");
     bool dark = false;
+    std::optional<bool> darkScheme;
     QColor accent;
     bool desktopRead = false;
     QVariantMap lookMap;
@@ -111,7 +112,7 @@ bool SystemTheme::eventFilter(QObject* watched, QEvent* event)
 
 bool SystemTheme::dark() const
 {
-    return desktop().dark;
+    return state().darkScheme.value_or(desktop().dark);
 }
 
 QColor SystemTheme::accent() const
@@ -326,6 +327,14 @@ void SystemTheme::setUiStyle(const QString& style)
         return;
     state().uiStyle = normalized;
     win::setBackdropMode(normalized == QLatin1String("liquid") ? 1 : 0);
+    notifyChanged();
+}
+
+void SystemTheme::setDarkScheme(bool dark)
+{
+    if (state().darkScheme == dark)
+        return;
+    state().darkScheme = dark;
     notifyChanged();
 }
 

@@ -83,6 +83,8 @@ public:
     static void setRoundedCorners(bool on);
     static void setUiSize(const QString& size);
     static void setUiStyle(const QString& style);
+    // The application's colour scheme, dark or light, in place of the desktop's.
+    static void setDarkScheme(bool dark);
     // Re-reads the desktop's look (dark mode, accent) and notifies on a change.
     static void refreshDesktopLook();
 

@@ -1,12 +1,19 @@
+#include "capture/preview/capture_tools.h"
 #include "capture/preview/preview_entry.h"
 #include "capture/preview/preview_harness.h"
 
+#include "capture/uikit/system_theme.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
+
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 
 using namespace qx::captureplugin::preview;
 using namespace qx::testhost;
@@ -29,6 +36,91 @@ TEST(PreviewEntry, ChoosesTheModeByPriorityAndTheFolderAfterIt)
         EXPECT_EQ(chosenMode(c.arguments), c.mode) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(outputFolder(c.arguments), c.folder) << c.arguments.join(' ').toStdString();
     }
+}
+
+TEST(PreviewEntry, PrepareSetsTheScalingAndTheRenderer)
+{
+    const char* names[] = {"QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR", "QT_QUICK_BACKEND", "QSG_RHI_BACKEND"};
+    std::map<std::string, std::optional<QByteArray>> kept;
+    for (const char* name : names)
+        kept[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    struct Case {
+        QStringList arguments;
+        const char* scaling; // null: left unset, the screens' own scaling
+        const char* factor;
+        const char* quick;
+        const char* rhi;
+    } cases[] = {
+        {{"--span", "--scale", "2"}, nullptr, nullptr, "software", nullptr},
+        {{"--overlay-pixels", "--scale", "1.5"}, "0", "1.5", "software", nullptr},
+        {{"--overlay-pixels"}, nullptr, nullptr, "software", nullptr},
+        {{"--line"}, nullptr, nullptr, "software", nullptr},
+        {{"--scale", "2", "--renderer", "d3d11"}, "0", "2", nullptr, "opengl"},
+        {{"--renderer", "D3D11"}, "0", "1", "software", nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : names)
+            qunsetenv(name);
+        prepare(c.arguments);
+        const char* expected[] = {c.scaling, c.factor, c.quick, c.rhi};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(qEnvironmentVariableIsSet(names[i]), expected[i] != nullptr)
+                << names[i] << " " << c.arguments.join(' ').toStdString();
+            if (expected[i]) {
+                EXPECT_EQ(qgetenv(names[i]), expected[i]) << names[i] << " " << c.arguments.join(' ').toStdString();
+            }
+        }
+        EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "xcb");
+    }
+    for (const auto& [name, value] : kept)
+        value ? qputenv(name.c_str(), *value) : qunsetenv(name.c_str());
+}
+
+TEST(PreviewEntry, AppliesTheLookEveryCheckShares)
+{
+    struct Case {
+        QStringList arguments;
+        bool dark;
+        QString style, size;
+    } cases[] = {
+        {{"--dark", "--style", "brand", "--size", "dense"}, true, "brand", "dense"},
+        {{}, false, "fluent", "standard"},
+        {{"--style", "tactile", "--size", "roomy", "--dark"}, true, "tactile", "roomy"},
+        {{"--style", "Brand", "--size", "huge"}, false, "fluent", "huge"},
+        {{"--style"}, false, "fluent", "standard"},
+    };
+    qx::SystemTheme theme;
+    for (const auto& c : cases) {
+        qx::SystemTheme::setBackdropAvailable(true);
+        applyLook(c.arguments);
+        EXPECT_EQ(theme.dark(), c.dark) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(theme.uiStyle(), c.style) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(theme.uiSize(), c.size) << c.arguments.join(' ').toStdString();
+        EXPECT_FALSE(theme.backdropAvailable());
+    }
+}
+
+TEST(PreviewCaptureTools, TheFirstFlagOfTheTableChoosesTheCheck)
+{
+    struct Case {
+        QStringList arguments;
+        QString check;
+    } cases[] = {
+        {{"--selection-keys", "--span"}, "runSpan"},
+        {{"--span", "--elements"}, "runElements"},
+        {{"--pin", "--edit-window"}, "runEditPin"},
+        {{"--edit-window", "--pin-keys"}, "runPinKeys"},
+        {{"--edit-window"}, "runEditWindow"},
+        {{"--pin"}, ""},
+        {{"--line", "--save-options"}, "runCaptureSave"},
+        {{"--start-search", "--task-view"}, "runTaskView"},
+        {{"--rounded-corners", "--start-search"}, "runStartSearch"},
+        {{"--arrow-performance"}, "runToolbarDrag"},
+        {{"--brush", "--size-label"}, "runSizeLabel"},
+        {{"--Span", "--preview-capture-tools", "/out"}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(captureToolsCheck(c.arguments), c.check) << c.arguments.join(' ').toStdString();
 }
 
 TEST(PreviewHarness, ExitCodesNeverWrapAndCapTheWarnings)
@@ -60,16 +152,70 @@ TEST(PreviewRun, ThroughTheLauncher)
     } cases[] = {
         {{"--preview-capture-tools"}, 2, true},
         {{"--preview-over", out.path()}, 2, false},
+        {{"--Preview-formula", out.path()}, 2, false},
         {{"--preview-formula", out / "formula"}, 2, false},
+        {{"--preview-capture-tools", out / "tools", "--span", "--selection-keys"}, 2, false},
+        {{"--preview-capture-tools", out / "tools", "--save-options"}, 2, false},
     };
     for (const auto& c : cases) {
         PluginProcess process(StandInHost::launcher("QuilletCapture", host.path(), c.arguments));
         process.closeInput();
         EXPECT_EQ(process.waitExit(), c.code);
         EXPECT_FALSE(process.nextLine(1s));
-        EXPECT_EQ(
-            process.fullLog().find("usage: QuilletCapture --preview-capture-tools <folder>") != std::string::npos, c.usage)
+        EXPECT_EQ(process.fullLog().find("usage: QuilletCapture --preview-capture-tools <folder>") != std::string::npos,
+            c.usage)
             << process.fullLog();
     }
     EXPECT_EQ(readFile(out / "formula/preview.log"), "preparing\nloading the font\n");
+}
+
+namespace {
+
+// The annotation preview's pictures, in the order it saves them.
+const char* const annotationPictures[] = {"rect-selected", "bezier", "polyline", "arrow-polyline", "dimension-line",
+    "marker-rectangle", "marker-rounded", "marker-line", "spotlight", "spotlight-freehand"};
+
+int runCaptureToolsInto(const HostFolder& host, const std::string& folder, std::vector<std::string> extra = {})
+{
+    std::vector<std::string> arguments = {"--preview-capture-tools", folder};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    PluginProcess process(StandInHost::launcher("QuilletCapture", host.path(), arguments));
+    process.closeInput();
+    return process.waitExit(120s).value_or(-1);
+}
+
+int cornerLightness(const std::string& picture)
+{
+    return QColor(QImage(QString::fromStdString(picture)).pixel(5, 5)).lightness();
+}
+
+} // namespace
+
+TEST(PreviewRun, TheAnnotationPreviewDrawsEachToolFamilyAndPasses)
+{
+    HostFolder host;
+    TempFolder out;
+    // "--pin" alone is no check of its own.
+    EXPECT_EQ(runCaptureToolsInto(host, out / "tools", {"--pin"}), 0);
+    const std::string log = readFile(out / "tools/preview.log");
+    std::size_t at = 0;
+    for (const char* line : {"preparing\nloading the font\n", "\nselected rectangle: the picture inside it is shown (#",
+             "), selection 1\n", "\npolyline arrow: ok (4 points)\n", "\ndimension line: ok\n",
+             "\nfreehand spotlight: ok (", "\npointing number: ok\n", "\n0 warning(s)\n"}) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+    for (const char* name : annotationPictures) {
+        const std::string picture = out / "tools/" + name + ".png";
+        EXPECT_EQ(QImage(QString::fromStdString(picture)).size(), QSize(940, 530)) << name;
+        EXPECT_NE(log.find("saved " + picture + " 940x530\n"), std::string::npos) << name;
+    }
+    const int light = cornerLightness(out / "tools/bezier.png");
+
+    // A second run into the folder, dark: a fresh log, the pictures overwritten
+    // and the kit's window background dark.
+    EXPECT_EQ(runCaptureToolsInto(host, out / "tools", {"--dark"}), 0);
+    EXPECT_EQ(readFile(out / "tools/preview.log").find("preparing", 1), std::string::npos);
+    EXPECT_GT(light, 160);
+    EXPECT_LT(cornerLightness(out / "tools/bezier.png"), 96);
 }

@@ -139,3 +139,29 @@ TEST(PreviewWaits, WaitForSeesAConditionTurnTrueAndProcessCountersRead)
     EXPECT_GT(counters.workingSetBytes, 0u);
     EXPECT_GT(counters.privateBytes, 0u);
 }
+
+TEST(PreviewFixtures, AFixtureThatFailsOrIsNoWindowIsLoggedAndGivesNone)
+{
+    ensureApplication();
+    qx::testhost::TempFolder out;
+    setLogPath(QString::fromStdString(out / "preview.log"));
+    QQmlEngine engine;
+    const QUrl url(QStringLiteral("qrc:/fixture-check.qml"));
+    struct Case {
+        const char* qml;
+        const char* logged;
+    } cases[] = {
+        {"import QtQuick\nItem { NoSuchType {} }\n", "qrc:/fixture-check.qml:2 NoSuchType is not a type\n"},
+        {"import QtQuick\nItem {}\n", "qrc:/fixture-check.qml: the fixture is no window\n"},
+    };
+    for (const Case& c : cases) {
+        QQmlComponent component(&engine);
+        EXPECT_EQ(createFixtureWindow(component, c.qml, url), nullptr) << c.qml;
+        EXPECT_NE(qx::testhost::readFile(out / "preview.log").find(c.logged), std::string::npos)
+            << qx::testhost::readFile(out / "preview.log");
+    }
+    QQmlComponent component(&engine);
+    std::unique_ptr<QQuickWindow> window(createFixtureWindow(component, fixture, url));
+    EXPECT_TRUE(window);
+    setLogPath(QString());
+}

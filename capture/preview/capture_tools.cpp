@@ -1,0 +1,76 @@
+#include "capture/preview/capture_tools.h"
+
+#include "capture/preview/annotation_preview.h"
+#include "capture/preview/preview_harness.h"
+
+namespace qx::captureplugin::preview {
+
+namespace {
+
+using Check = int (*)(const QStringList&);
+
+struct SubCheck {
+    const char* flag;
+    const char* alsoNeeds; // a second flag that must be present too, or null
+    const char* name;
+    Check check; // null while the check is not built
+    bool addsWarnings; // the check ends without finish: its result is raised by the warnings
+};
+
+// In the order they are tested; the first that matches wins.
+constexpr SubCheck subChecks[] = {
+    {"--elements", nullptr, "runElements", nullptr, false},
+    {"--span", nullptr, "runSpan", nullptr, false},
+    {"--edit-window", "--pin", "runEditPin", nullptr, false},
+    {"--pin-keys", nullptr, "runPinKeys", nullptr, false},
+    {"--edit-window", nullptr, "runEditWindow", nullptr, false},
+    {"--key-hints", nullptr, "runKeyHints", nullptr, false},
+    {"--whole", nullptr, "runWhole", nullptr, false},
+    {"--code-marks", nullptr, "runCodeMarks", nullptr, false},
+    {"--pick-windows", nullptr, "runPickWindows", nullptr, false},
+    {"--save-options", nullptr, "runCaptureSave", nullptr, true},
+    {"--overlay-pixels", nullptr, "runOverlayPixels", nullptr, true},
+    {"--overlay-memory", nullptr, "runOverlayMemory", nullptr, true},
+    {"--line", nullptr, "runLine", nullptr, true},
+    {"--task-view", nullptr, "runTaskView", nullptr, true},
+    {"--start-search", nullptr, "runStartSearch", nullptr, true},
+    {"--selection-keys", nullptr, "runSelectionKeys", nullptr, false},
+    {"--selection-size", nullptr, "runSelectionSize", nullptr, false},
+    {"--size-label", nullptr, "runSizeLabel", nullptr, false},
+    {"--rounded-corners", nullptr, "runRoundedCorners", nullptr, false},
+    {"--toolbar-drag", nullptr, "runToolbarDrag", nullptr, false},
+    {"--brush", nullptr, "runToolbarDrag", nullptr, false},
+    {"--brush-performance", nullptr, "runToolbarDrag", nullptr, false},
+    {"--arrow-performance", nullptr, "runToolbarDrag", nullptr, false},
+};
+
+const SubCheck* subCheckOf(const QStringList& arguments)
+{
+    for (const SubCheck& sub : subChecks)
+        if (arguments.contains(QLatin1String(sub.flag))
+            && (!sub.alsoNeeds || arguments.contains(QLatin1String(sub.alsoNeeds))))
+            return &sub;
+    return nullptr;
+}
+
+} // namespace
+
+QString captureToolsCheck(const QStringList& arguments)
+{
+    const SubCheck* sub = subCheckOf(arguments);
+    return sub ? QLatin1String(sub->name) : QString();
+}
+
+int runCaptureTools(const QStringList& arguments)
+{
+    const SubCheck* sub = subCheckOf(arguments);
+    if (!sub)
+        return runAnnotationPreview(arguments);
+    // A check that is not built answers as a mode that does not exist.
+    if (!sub->check)
+        return 2;
+    const int result = sub->check(arguments);
+    return sub->addsWarnings ? withWarnings(result) : result;
+}
+
+} // namespace qx::captureplugin::preview
