@@ -180,6 +180,14 @@ public:
     std::optional<std::uint32_t> numberEditId() const { return m_numberEdit; }
     int gesture() const { return m_gesture; }
 
+    // What the canvas leaves out of or changes in its tiles: the item a draw
+    // gesture has put in, that item when it is a brush redaction, the text
+    // item being retyped and the badge whose note is being typed.
+    std::optional<std::uint32_t> drawnItemId() const;
+    std::optional<std::uint32_t> brushPreviewId() const;
+    std::optional<std::uint32_t> editedTextId() const;
+    std::optional<std::uint32_t> editedNumberId() const;
+
     // QML properties.
     int tool() const { return m_tool; }
     void setTool(int index);

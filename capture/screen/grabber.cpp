@@ -1,10 +1,12 @@
 #include "capture/screen/grabber.h"
 
 #include "qx/platform/grab.h"
+#include "qx/platform/screen.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -108,17 +110,28 @@ struct StreamState {
     std::uint64_t delivered = 0;
     QImage image;
     bool closed = false;
-    int readers = 0; // calls inside next()
 };
 
+// Runs every job of a grabber, one at a time, on a thread of its own. The
+// thread holds a share of the worker, so a grabber that stops waiting for a
+// worker stuck in the X server can leave it to end on its own.
 class Grabber::Worker {
 public:
-    Worker()
-        : thread_([this] { run(); })
+    // Starts the thread; throws std::system_error when it cannot.
+    static std::shared_ptr<Worker> start()
     {
+        auto worker = std::make_shared<Worker>();
+        worker->ended_ = worker->endedPromise_.get_future();
+        std::thread([worker] {
+            worker->run();
+            worker->endedPromise_.set_value();
+        }).detach();
+        return worker;
     }
 
-    ~Worker()
+    // Stops after the queued jobs and ends a running stream; true when the
+    // thread ended within `waitMs`.
+    bool stop(int waitMs)
     {
         std::shared_ptr<StreamState> stream;
         {
@@ -132,7 +145,7 @@ public:
             stream->workerStopping = true;
             stream->changed.notify_all();
         }
-        thread_.join();
+        return ended_.wait_for(std::chrono::milliseconds(waitMs)) == std::future_status::ready;
     }
 
     void post(std::function<void()> job)
@@ -150,6 +163,7 @@ public:
 
 private:
     struct Monitor {
+        QString name;
         QRect rect;
         bool hdr = false;
         double sdrWhite = 80;
@@ -172,20 +186,25 @@ private:
         monitors_.clear();
     }
 
-    static std::vector<QRect> listedRects()
+    // The server's monitors now: names and rectangles.
+    static std::vector<Monitor> listed()
     {
-        std::vector<QRect> rects;
-        for (const platform::grab::Rect& r : platform::grab::monitors())
-            rects.emplace_back(r.x, r.y, r.width, r.height);
-        return rects;
+        std::vector<Monitor> list;
+        for (const platform::screen::Monitor& m : platform::screen::monitors()) {
+            Monitor monitor;
+            monitor.name = QString::fromStdString(m.name);
+            monitor.rect = QRect(m.rect.x, m.rect.y, m.rect.width, m.rect.height);
+            list.push_back(std::move(monitor));
+        }
+        return list;
     }
 
     void checkMonitors()
     {
-        const std::vector<QRect> now = listedRects();
+        const std::vector<Monitor> now = listed();
         bool same = now.size() == monitors_.size();
         for (std::size_t i = 0; same && i < now.size(); ++i)
-            same = now[i] == monitors_[i].rect;
+            same = now[i].name == monitors_[i].name && now[i].rect == monitors_[i].rect;
         if (same)
             return;
         qInfo().noquote() << "Screen capture: the monitors changed with no word of it; listed again";
@@ -210,24 +229,22 @@ private:
     bool stop_ = false;
     std::weak_ptr<StreamState> running_;
     std::vector<Monitor> monitors_; // worker thread only
-    std::thread thread_; // last: starts once everything above exists
+    std::promise<void> endedPromise_;
+    std::future<void> ended_;
 };
 
 void Grabber::Worker::prepare()
 {
     QElapsedTimer timer;
     timer.start();
-    monitors_.clear();
+    monitors_ = listed();
     const bool testHdr = std::getenv("QUILLET_TEST_HDR_CAPTURE") != nullptr;
     bool anyHdr = false;
-    for (const QRect& rect : listedRects()) {
-        Monitor m;
-        m.rect = rect;
-        const HdrStatus status = sdrWhiteLevel(QString());
+    for (Monitor& m : monitors_) {
+        const HdrStatus status = sdrWhiteLevel(m.name);
         m.hdr = status.hdr || testHdr;
         m.sdrWhite = status.hdr ? status.sdrWhite : 80;
         anyHdr |= m.hdr;
-        monitors_.push_back(std::move(m));
     }
     if (anyHdr)
         qWarning().noquote() << "Screen capture: Windows.Graphics.Capture is not supported here; BitBlt is used";
@@ -264,6 +281,16 @@ std::vector<Grabber::Shot> Grabber::Worker::grabAll(QString* log, bool keepHdr)
 
 void Grabber::Worker::streamJob(const std::shared_ptr<StreamState>& state)
 {
+    bool abandoned = false;
+    {
+        std::lock_guard lock(state->mutex);
+        abandoned = state->stopRequested; // the caller gave up before the job began
+    }
+    if (abandoned) {
+        state->started.set_value(false);
+        state->finished.set_value();
+        return;
+    }
     checkMonitors();
     const Monitor* monitor = nullptr;
     for (const Monitor& m : monitors_) {
@@ -331,9 +358,10 @@ namespace {
 
 class StreamImpl final : public Grabber::Stream {
 public:
-    StreamImpl(std::shared_ptr<StreamState> state, std::future<void> finished)
+    StreamImpl(std::shared_ptr<StreamState> state, std::future<void> finished, int endTimeoutMs)
         : state_(std::move(state))
         , finished_(std::move(finished))
+        , endTimeoutMs_(endTimeoutMs)
     {
     }
 
@@ -344,10 +372,10 @@ public:
             state_->stopRequested = true;
         }
         state_->changed.notify_all();
-        if (finished_.wait_for(std::chrono::milliseconds(Grabber::answerTimeoutMs)) != std::future_status::ready)
+        if (finished_.wait_for(std::chrono::milliseconds(endTimeoutMs_)) != std::future_status::ready)
             qWarning().noquote() << QStringLiteral(
                 "Screen capture: the stream did not end within %1 ms; left to end on its own")
-                                        .arg(Grabber::answerTimeoutMs);
+                                        .arg(endTimeoutMs_);
     }
 
     Grabber::StreamFrame next(std::uint64_t after, int timeoutMs) override
@@ -361,10 +389,8 @@ public:
         s.wanted = true;
         s.after = after;
         s.changed.notify_all();
-        ++s.readers;
         const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
         s.changed.wait_until(lock, deadline, [&] { return s.closed || s.delivered > after; });
-        --s.readers;
         Grabber::StreamFrame frame;
         if (s.delivered > after)
             frame = {s.image, s.delivered};
@@ -377,33 +403,45 @@ public:
 private:
     std::shared_ptr<StreamState> state_;
     std::future<void> finished_;
+    int endTimeoutMs_;
 };
 
 } // namespace
 
-Grabber::Grabber()
-    : worker_(std::make_unique<Worker>())
+Grabber::Grabber(int answerTimeoutMs)
+    : worker_(Worker::start())
+    , answerTimeoutMs_(std::max(0, answerTimeoutMs))
 {
     worker_->post([w = worker_.get()] { w->prepare(); });
 }
 
-Grabber::~Grabber() = default;
+Grabber::~Grabber()
+{
+    if (!worker_->stop(answerTimeoutMs_))
+        qWarning().noquote() << QStringLiteral(
+            "Screen capture: the grabber's worker did not end within %1 ms; left to end on its own")
+                                    .arg(answerTimeoutMs_);
+}
 
 std::vector<Grabber::Shot> Grabber::grab(QString* log, bool keepHdr)
 {
-    // Shared with the job, so an answer that comes too late lands nowhere.
+    // Shared with the job, so an answer that comes too late lands nowhere;
+    // a job whose caller gave up before it began does not grab at all.
     struct Answer {
         std::promise<std::vector<Shot>> shots;
         QString log;
+        std::atomic_bool abandoned{false};
     };
     auto answer = std::make_shared<Answer>();
     std::future<std::vector<Shot>> future = answer->shots.get_future();
     worker_->post([w = worker_.get(), answer, wantLog = log != nullptr, keepHdr] {
-        answer->shots.set_value(w->grabAll(wantLog ? &answer->log : nullptr, keepHdr));
+        if (!answer->abandoned)
+            answer->shots.set_value(w->grabAll(wantLog ? &answer->log : nullptr, keepHdr));
     });
-    if (future.wait_for(std::chrono::milliseconds(answerTimeoutMs)) != std::future_status::ready) {
+    if (future.wait_for(std::chrono::milliseconds(answerTimeoutMs_)) != std::future_status::ready) {
+        answer->abandoned = true;
         qWarning().noquote() << QStringLiteral("Screen capture: the grabber did not answer within %1 ms; no pictures")
-                                    .arg(answerTimeoutMs);
+                                    .arg(answerTimeoutMs_);
         return {};
     }
     std::vector<Shot> shots = future.get();
@@ -427,16 +465,16 @@ std::unique_ptr<Grabber::Stream> Grabber::stream(const QRect& region, int paceMs
     std::future<bool> started = state->started.get_future();
     std::future<void> finished = state->finished.get_future();
     worker_->post([w = worker_.get(), state] { w->streamJob(state); });
-    if (started.wait_for(std::chrono::milliseconds(answerTimeoutMs)) != std::future_status::ready) {
+    if (started.wait_for(std::chrono::milliseconds(answerTimeoutMs_)) != std::future_status::ready) {
         qWarning().noquote()
-            << QStringLiteral("Screen capture: the grabber did not start a stream within %1 ms").arg(answerTimeoutMs);
+            << QStringLiteral("Screen capture: the grabber did not start a stream within %1 ms").arg(answerTimeoutMs_);
         std::lock_guard lock(state->mutex);
         state->stopRequested = true; // the job ends as soon as it runs
         return nullptr;
     }
     if (!started.get())
         return nullptr;
-    return std::make_unique<StreamImpl>(std::move(state), std::move(finished));
+    return std::make_unique<StreamImpl>(std::move(state), std::move(finished), answerTimeoutMs_);
 }
 
 } // namespace qx::capture

@@ -49,13 +49,20 @@ public:
         virtual bool isHdr() const = 0;
     };
 
-    // Longest wait of a caller for the worker.
-    static constexpr int answerTimeoutMs = 10000;
+    // Longest wait of a caller for the worker by default: for a grab, for a
+    // stream to start or to end, and for the worker to end. A first grab of
+    // a 4K desktop may take a few hundred milliseconds on a busy machine.
+    static constexpr int defaultAnswerTimeoutMs = 5000;
     // Least time between two streamed grabs.
     static constexpr int streamPaceMs = 16;
 
-    Grabber(); // starts the worker and queues its first monitor listing
-    ~Grabber(); // ends a running stream, runs the queued jobs, joins
+    // Starts the worker and queues its first monitor listing; throws
+    // std::system_error when no thread can be made. Callers wait for the
+    // worker at most answerTimeoutMs each time.
+    explicit Grabber(int answerTimeoutMs = defaultAnswerTimeoutMs);
+    // Ends a running stream and lets the queued jobs run; a worker that has
+    // not ended in time is left to end on its own.
+    ~Grabber();
     Grabber(const Grabber&) = delete;
     Grabber& operator=(const Grabber&) = delete;
 
@@ -72,7 +79,8 @@ public:
     class Worker;
 
 private:
-    std::unique_ptr<Worker> worker_;
+    std::shared_ptr<Worker> worker_;
+    int answerTimeoutMs_;
 };
 
 } // namespace qx::capture

@@ -2,7 +2,6 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -49,25 +48,9 @@ void drawPointerPicture(
 
 std::vector<Rect> monitors()
 {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
     std::vector<Rect> result;
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return result;
-    }
-    if (xcb_screen_t* screen = screenOf(connection, screenNumber)) {
-        xcb_randr_get_monitors_reply_t* reply
-            = xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, screen->root, 1), nullptr);
-        if (reply) {
-            for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem; xcb_randr_monitor_info_next(&it))
-                result.push_back({it.data->x, it.data->y, it.data->width, it.data->height});
-            std::free(reply);
-        }
-        if (result.empty())
-            result.push_back({0, 0, screen->width_in_pixels, screen->height_in_pixels});
-    }
-    xcb_disconnect(connection);
+    for (const screen::Monitor& m : screen::monitors())
+        result.push_back(m.rect);
     return result;
 }
 

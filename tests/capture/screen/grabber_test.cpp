@@ -1,4 +1,5 @@
 #include "capture/screen/grabber.h"
+#include "capture/screen/long_capture_stream.h"
 
 #include "tests/capture/screen/x_display.h"
 
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 #include <future>
+#include <mutex>
 
 using namespace qx::capture;
 using screen_test::XDisplay;
@@ -15,11 +17,26 @@ namespace {
 
 [[maybe_unused]] const auto* server = ::testing::AddGlobalTestEnvironment(new screen_test::PrivateServer);
 
-QStringList messages;
+// Messages come from the grabber's worker too.
+std::mutex messageLock;
+QStringList messageList;
 
 void collect(QtMsgType, const QMessageLogContext&, const QString& text)
 {
-    messages << text;
+    std::lock_guard lock(messageLock);
+    messageList << text;
+}
+
+QStringList messages()
+{
+    std::lock_guard lock(messageLock);
+    return messageList;
+}
+
+void clearMessages()
+{
+    std::lock_guard lock(messageLock);
+    messageList.clear();
 }
 
 bool solid(const QImage& image, QRgb color)
@@ -43,7 +60,7 @@ protected:
         left_ = QRect(0, 0, s.width() / 2, s.height());
         right_ = QRect(s.width() / 2, 0, s.width() - s.width() / 2, s.height());
         display_.paintRoot({{left_, 0x336699}, {right_, 0xCC5500}, {QRect(100, 100, 40, 30), 0x00FF00}});
-        messages.clear();
+        clearMessages();
         previous_ = qInstallMessageHandler(collect);
     }
     void TearDown() override
@@ -101,14 +118,14 @@ TEST_F(GrabberTest, EveryMonitorGrabsWithExactPixels)
     const QString count = QString::number(shots.size());
     EXPECT_TRUE(log.startsWith(count + QStringLiteral(" monitor(s), 0 by WGC (frames in 0 ms), the rest by BitBlt, ")));
     EXPECT_TRUE(log.endsWith(QStringLiteral(" ms in all")));
-    ASSERT_FALSE(messages.isEmpty());
-    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Screen capture: prepared in ")));
-    EXPECT_TRUE(messages.first().endsWith(QStringLiteral(" ms (%1 monitor(s), WGC no, borderless no)").arg(count)));
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_TRUE(messages().first().startsWith(QStringLiteral("Screen capture: prepared in ")));
+    EXPECT_TRUE(messages().first().endsWith(QStringLiteral(" ms (%1 monitor(s), WGC no, borderless no)").arg(count)));
     // A refresh lists the monitors again on purpose, without the warning of a change.
     grabber.refresh();
     EXPECT_EQ(grabber.grab(nullptr, false).size(), shots.size());
     EXPECT_FALSE(
-        messages.contains(QStringLiteral("Screen capture: the monitors changed with no word of it; listed again")));
+        messages().contains(QStringLiteral("Screen capture: the monitors changed with no word of it; listed again")));
 }
 
 TEST_F(GrabberTest, TestSwitchMakesMonitorsHdr)
@@ -124,7 +141,7 @@ TEST_F(GrabberTest, TestSwitchMakesMonitorsHdr)
         EXPECT_EQ(shot.hdrPixels->width, shot.rect.width());
         EXPECT_EQ(shot.hdrPixels->height, shot.rect.height());
     }
-    EXPECT_TRUE(messages.contains(
+    EXPECT_TRUE(messages().contains(
         QStringLiteral("Screen capture: Windows.Graphics.Capture is not supported here; BitBlt is used")));
     EXPECT_EQ(grabber.grab(nullptr, false)[0].hdrPixels, nullptr); // kept only when asked
 }
@@ -192,4 +209,118 @@ TEST(GrabRegion, CopiesTheDesktop)
     EXPECT_EQ(image.size(), QSize(20, 10));
     EXPECT_TRUE(solid(image, 0x445566)) << std::hex << image.pixel(0, 0);
     EXPECT_TRUE(grabRegion(QRect()).isNull());
+}
+
+// Two RandR monitors side by side on the one screen.
+class TwoMonitorGrabberTest : public GrabberTest {
+protected:
+    void TearDown() override
+    {
+        display_.deleteMonitor("left");
+        display_.deleteMonitor("right");
+        GrabberTest::TearDown();
+    }
+};
+
+TEST_F(TwoMonitorGrabberTest, EachMonitorGrabsWithExactPixels)
+{
+    Grabber grabber;
+    ASSERT_EQ(grabber.grab(nullptr, false).size(), 1u);
+    // Monitors added between grabs are found by the next one.
+    display_.setMonitor("left", left_, true);
+    display_.setMonitor("right", right_, false);
+    QString log;
+    const std::vector<Grabber::Shot> shots = grabber.grab(&log, false);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots[0].rect, left_);
+    EXPECT_EQ(shots[1].rect, right_);
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        EXPECT_EQ(shots[i].monitor, int(i));
+        EXPECT_EQ(shots[i].image.size(), shots[i].rect.size());
+        EXPECT_TRUE(matches(shots[i])) << i;
+    }
+    EXPECT_TRUE(log.startsWith(QStringLiteral("2 monitor(s), 0 by WGC (frames in 0 ms), the rest by BitBlt, ")));
+    const QStringList said = messages();
+    EXPECT_TRUE(said.contains(QStringLiteral("Screen capture: the monitors changed with no word of it; listed again")));
+    EXPECT_TRUE(said.last().startsWith(QStringLiteral("Screen capture: prepared in ")));
+    EXPECT_TRUE(said.last().endsWith(QStringLiteral(" ms (2 monitor(s), WGC no, borderless no)")));
+
+    // A stream takes the monitor that holds its region, and none spans both.
+    EXPECT_NE(grabber.stream(QRect(right_.x() + 5, 5, 20, 20)), nullptr);
+    EXPECT_EQ(grabber.stream(QRect(right_.x() - 10, 5, 20, 20)), nullptr);
+}
+
+// A grabber with a short bound on a busy machine may give up on real work:
+// asked again, it gets there, since it skips what nobody waits for anymore.
+std::vector<Grabber::Shot> settledGrab(Grabber& grabber)
+{
+    std::vector<Grabber::Shot> shots;
+    for (int i = 0; i < 100 && shots.empty(); ++i)
+        shots = grabber.grab(nullptr, false);
+    return shots;
+}
+
+std::unique_ptr<Grabber::Stream> settledStream(Grabber& grabber, const QRect& region)
+{
+    std::unique_ptr<Grabber::Stream> stream;
+    for (int i = 0; i < 100 && !stream; ++i)
+        stream = grabber.stream(region, 0);
+    return stream;
+}
+
+// Callers never wait for the worker longer than the grabber's bound.
+TEST_F(GrabberTest, GrabsAndStreamsQueuedBehindAStreamGiveUp)
+{
+    Grabber grabber(300);
+    std::unique_ptr<Grabber::Stream> stream = settledStream(grabber, QRect(10, 10, 32, 32));
+    ASSERT_NE(stream, nullptr);
+    clearMessages();
+    EXPECT_TRUE(grabber.grab(nullptr, false).empty());
+    EXPECT_EQ(grabber.stream(QRect(50, 50, 8, 8)), nullptr);
+    const QStringList said = messages();
+    EXPECT_TRUE(said.contains(QStringLiteral("Screen capture: the grabber did not answer within 300 ms; no pictures")));
+    EXPECT_TRUE(said.contains(QStringLiteral("Screen capture: the grabber did not start a stream within 300 ms")));
+    // The running stream serves on; once it is gone the worker is free again.
+    EXPECT_GE(stream->next(0, 30000).number, 1u);
+    stream.reset();
+    EXPECT_FALSE(settledGrab(grabber).empty());
+}
+
+TEST_F(GrabberTest, StuckWorkerIsLeftToEndOnItsOwn)
+{
+    auto grabber = std::make_unique<Grabber>(300);
+    std::unique_ptr<Grabber::Stream> stream = settledStream(*grabber, QRect(10, 10, 32, 32));
+    ASSERT_NE(stream, nullptr);
+    clearMessages();
+    // A server that answers nothing: the stream's next grab never returns.
+    screen_test::PrivateServer::freeze(true);
+    EXPECT_EQ(stream->next(0, 300).number, 0u);
+    stream.reset();
+    grabber.reset();
+    screen_test::PrivateServer::freeze(false);
+    const QStringList said = messages();
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("Screen capture: the stream did not end within 300 ms; left to end on its own")));
+    EXPECT_TRUE(said.contains(
+        QStringLiteral("Screen capture: the grabber's worker did not end within 300 ms; left to end on its own")));
+    // The server answers again, and a new grabber works.
+    Grabber next;
+    EXPECT_FALSE(next.grab(nullptr, false).empty());
+}
+
+TEST_F(GrabberTest, LongCaptureTakesTheStreamsFrames)
+{
+    Grabber grabber;
+    const QRect region(left_.x() + 200, 300, 50, 40);
+    std::unique_ptr<scroll::FrameStream> stream = longCaptureStream(grabber, region);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(stream->isHdr());
+    const scroll::FrameStream::Frame first = stream->next(0, 30000);
+    ASSERT_GE(first.sequence, 1u);
+    EXPECT_EQ(first.picture.size(), region.size());
+    EXPECT_TRUE(solid(first.picture, 0x336699));
+    EXPECT_GT(stream->next(first.sequence, 30000).sequence, first.sequence);
+    stream.reset();
+    // None past the screen's edge: long capture copies such a region itself.
+    EXPECT_EQ(longCaptureStream(grabber, QRect(right_.right() - 5, 10, 20, 20)), nullptr);
 }

@@ -3,7 +3,9 @@
 // The test's own X server seen through plain xcb: a painted root and windows
 // with the properties clients and window managers set.
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <QRect>
 #include <QtGui/qrgb.h>
@@ -14,6 +16,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -27,38 +30,78 @@ namespace screen_test {
 // share one server, and these tests paint and read the whole screen.
 class PrivateServer : public ::testing::Environment {
 public:
+    // Xvfb picks a free display itself, from :0 up; with `farDisplay` it
+    // takes one far above those that the other tests' servers get, so no
+    // other server takes its number after it ended.
+    explicit PrivateServer(bool farDisplay = false)
+        : farDisplay_(farDisplay)
+    {
+    }
+
     void SetUp() override
     {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args{
-            "Xvfb", "-displayfd", fd, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ), 0);
-        close(fds[1]);
         std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
+        for (int attempt = 0; number.empty() && attempt < (farDisplay_ ? 50 : 1); ++attempt)
+            number = start(farDisplay_ ? 700 + (getpid() + attempt * 7) % 250 : -1);
         ASSERT_FALSE(number.empty()) << "Xvfb did not start";
         setenv("DISPLAY", (":" + number).c_str(), 1);
     }
 
-    void TearDown() override
+    // Holds the server still (SIGSTOP) or lets it go on (SIGCONT): a display
+    // that answers nothing for a while.
+    static void freeze(bool frozen)
     {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+        if (running_ > 0)
+            kill(running_, frozen ? SIGSTOP : SIGCONT);
+    }
+
+    void TearDown() override { end(); }
+
+    // Ends the server: a display that went away.
+    static void end()
+    {
+        if (running_ > 0) {
+            kill(running_, SIGCONT);
+            kill(running_, SIGTERM);
+            waitpid(running_, nullptr, 0);
+            running_ = 0;
         }
     }
 
 private:
-    pid_t pid_ = 0;
+    // The display number once the server listens; empty when it did not start.
+    static std::string start(int display)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return {};
+        std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
+            "-nolisten", "tcp", "-noreset"};
+        if (display >= 0)
+            args.insert(args.begin() + 1, ":" + std::to_string(display));
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::string number;
+        if (posix_spawnp(&running_, "Xvfb", nullptr, nullptr, argv.data(), environ) == 0) {
+            close(fds[1]);
+            char c = 0;
+            while (read(fds[0], &c, 1) == 1 && c != '\n')
+                number += c;
+        } else {
+            close(fds[1]);
+        }
+        close(fds[0]);
+        if (number.empty() && running_ > 0) {
+            waitpid(running_, nullptr, 0);
+            running_ = 0;
+        }
+        return number;
+    }
+
+    bool farDisplay_;
+    static inline pid_t running_ = 0;
 };
 
 class XDisplay {
@@ -119,6 +162,71 @@ public:
         xcb_map_window(c_, w);
         sync();
         return w;
+    }
+
+    // Adds the RandR monitor `name` (or changes it). With `takeOutput` it
+    // takes over the screen's only output, which drops the server's own
+    // monitor of the whole screen. Sent by hand: libxcb counts the length of
+    // a SetMonitor with outputs wrong.
+    void setMonitor(const char* name, const QRect& r, bool takeOutput)
+    {
+        std::free(xcb_randr_query_version_reply(c_, xcb_randr_query_version(c_, 1, 6), nullptr));
+        xcb_randr_output_t output = 0;
+        if (takeOutput) {
+            auto* res = xcb_randr_get_screen_resources_current_reply(
+                c_, xcb_randr_get_screen_resources_current(c_, root()), nullptr);
+            ASSERT_TRUE(res && res->num_outputs > 0);
+            output = xcb_randr_get_screen_resources_current_outputs(res)[0];
+            std::free(res);
+        }
+        struct {
+            xcb_randr_set_monitor_request_t header;
+            xcb_randr_monitor_info_t monitor;
+            xcb_randr_output_t output;
+        } request{};
+        request.header.window = root();
+        request.monitor.name = atom(name);
+        request.monitor.x = std::int16_t(r.x());
+        request.monitor.y = std::int16_t(r.y());
+        request.monitor.width = std::uint16_t(r.width());
+        request.monitor.height = std::uint16_t(r.height());
+        request.monitor.width_in_millimeters = std::uint32_t(r.width() / 4);
+        request.monitor.height_in_millimeters = std::uint32_t(r.height() / 4);
+        request.monitor.nOutput = takeOutput ? 1 : 0;
+        request.output = output;
+        iovec parts[3];
+        parts[2].iov_base = &request;
+        parts[2].iov_len = sizeof request.header + sizeof request.monitor + (takeOutput ? sizeof output : 0);
+        xcb_protocol_request_t kind{1, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 0};
+        const xcb_void_cookie_t cookie{xcb_send_request(c_, XCB_REQUEST_CHECKED, parts + 2, &kind)};
+        xcb_generic_error_t* error = xcb_request_check(c_, cookie);
+        EXPECT_EQ(error, nullptr) << "SetMonitor failed";
+        std::free(error);
+    }
+
+    void deleteMonitor(const char* name)
+    {
+        std::free(xcb_request_check(c_, xcb_randr_delete_monitor_checked(c_, root(), atom(name))));
+    }
+
+    void setProperty(xcb_window_t w, const char* property, xcb_atom_t type, const std::vector<std::uint32_t>& values)
+    {
+        xcb_change_property(
+            c_, XCB_PROP_MODE_REPLACE, w, atom(property), type, 32, std::uint32_t(values.size()), values.data());
+        sync();
+    }
+
+    void setText(xcb_window_t w, xcb_atom_t property, const std::string& text)
+    {
+        xcb_change_property(
+            c_, XCB_PROP_MODE_REPLACE, w, property, XCB_ATOM_STRING, 8, std::uint32_t(text.size()), text.data());
+        sync();
+    }
+
+    void deleteProperty(xcb_window_t w, const char* property)
+    {
+        xcb_delete_property(c_, w, atom(property));
+        sync();
     }
 
     void destroy(xcb_window_t w)

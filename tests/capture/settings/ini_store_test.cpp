@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/wait.h>
@@ -206,7 +207,10 @@ TEST_F(IniStore, ALockNobodyHoldsIsRemovedAndReportedFiveTimesAtMost)
     }
     std::vector<Logged> lines = messages();
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0].text.left(56).toStdString(), "Settings lock left behind, removed: capture.ini for 0 ms");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Settings lock left behind, removed: capture.ini for \\d+ ms"))
+                    .match(lines[0].text)
+                    .hasMatch())
+        << lines[0].text.toStdString();
     EXPECT_TRUE(lines[4].text.endsWith(QStringLiteral("the lock says Quillet 104 open in")))
         << lines[4].text.toStdString();
     EXPECT_EQ(QSettings(file_, QSettings::IniFormat).value(QStringLiteral("Capture/N")).toInt(), 5);

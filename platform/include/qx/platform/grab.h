@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qx/platform/errors.h"
+#include "qx/platform/screen.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,20 +12,9 @@
 // region of the desktop in 32-bit BGRA with opaque pixels.
 namespace qx::platform::grab {
 
-struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool contains(const Rect& r) const
-    {
-        return r.x >= x && r.y >= y && r.x + r.width <= x + width && r.y + r.height <= y + height;
-    }
-    bool intersects(const Rect& r) const
-    {
-        return r.x < x + width && x < r.x + r.width && r.y < y + height && y < r.y + r.height;
-    }
-};
+using Rect = screen::Rect;
 
-// The monitors of the display named by DISPLAY, in desktop pixels; the whole
-// screen as one monitor when the server has no monitor list. Empty without a display.
+// The rectangles of screen::monitors().
 std::vector<Rect> monitors();
 
 class RegionGrabber {
