@@ -225,6 +225,29 @@ Rectangle {
     qx::SystemTheme::setHoverTips(true);
 }
 
+TEST(KitControls, HoverTipOnAFooterThatMovedComesBackAtItsNewPlace)
+{
+    QuickFixture fixture;
+    ASSERT_TRUE(fixture.load(R"(
+import QtQuick
+import Quillet
+Rectangle {
+    id: page
+    property bool hot: false
+    Rectangle { id: footer; anchors.bottom: parent.bottom; x: 40; width: 80; height: 30 }
+    HoverTip { objectName: "tip"; target: page.hot ? footer : null; text: "页脚" }
+}
+)"));
+    QQuickItem* tip = fixture.find("tip");
+    fixture.root()->setProperty("hot", true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("shown").toBool(); }, 5000));
+    const QPointF before = tip->property("placedAt").toPointF();
+    fixture.view().resize(480, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tip->property("shown").toBool(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("shown").toBool(); }, 5000));
+    EXPECT_EQ(tip->property("placedAt").toPointF(), before + QPointF(0, 80));
+}
+
 TEST(KitControls, TitleBarRegistersItsCaptionAndButtons)
 {
     QuickFixture fixture;
