@@ -35,19 +35,24 @@ Item {
     onFlickableChanged: forget()
     onVisibleChanged: if (!visible) forget()
     onScrollableChanged: if (!scrollable) forget()
+    // Movement is judged once the turn that moved the view is over: a model reset moves the view
+    // before the list has measured its new content, and both changes are seen together.
+    function observe() {
+        if (!flickable)
+            return
+        const offset = flickable.contentY - minY
+        const extent = maxY - minY
+        if (!isNaN(lastOffset) && Math.abs(offset - lastOffset) >= 1) {
+            const toEdge = Math.abs(offset) <= 1 || Math.abs(offset - extent) <= 1
+            if (!(toEdge && Math.abs(extent - lastExtent) > 1))
+                scrollLinger.restart()
+        }
+        lastOffset = offset
+        lastExtent = extent
+    }
     Connections {
         target: bar.flickable
-        function onContentYChanged() {
-            const offset = bar.flickable.contentY - bar.minY
-            const extent = bar.maxY - bar.minY
-            if (!isNaN(bar.lastOffset) && Math.abs(offset - bar.lastOffset) >= 1) {
-                const toEdge = Math.abs(offset) <= 1 || Math.abs(offset - extent) <= 1
-                if (!(toEdge && Math.abs(extent - bar.lastExtent) > 1))
-                    scrollLinger.restart()
-            }
-            bar.lastOffset = offset
-            bar.lastExtent = extent
-        }
+        function onContentYChanged() { Qt.callLater(bar.observe) }
     }
     Timer { id: scrollLinger; interval: 900 }
     Timer { id: expandLinger; interval: 600 }

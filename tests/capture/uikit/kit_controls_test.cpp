@@ -2,6 +2,7 @@
 #include "xtest_keys.h"
 
 #include "capture/uikit/hotkey_rule_object.h"
+#include "capture/uikit/style_hook.h"
 #include "capture/uikit/system_theme.h"
 #include "capture/uikit/window_frame.h"
 #include "qx/platform/synthetic_input.h"
@@ -224,6 +225,29 @@ Rectangle {
     qx::SystemTheme::setHoverTips(true);
 }
 
+TEST(KitControls, HoverTipOnAFooterThatMovedComesBackAtItsNewPlace)
+{
+    QuickFixture fixture;
+    ASSERT_TRUE(fixture.load(R"(
+import QtQuick
+import Quillet
+Rectangle {
+    id: page
+    property bool hot: false
+    Rectangle { id: footer; anchors.bottom: parent.bottom; x: 40; width: 80; height: 30 }
+    HoverTip { objectName: "tip"; target: page.hot ? footer : null; text: "页脚" }
+}
+)"));
+    QQuickItem* tip = fixture.find("tip");
+    fixture.root()->setProperty("hot", true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("shown").toBool(); }, 5000));
+    const QPointF before = tip->property("placedAt").toPointF();
+    fixture.view().resize(480, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tip->property("shown").toBool(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("shown").toBool(); }, 5000));
+    EXPECT_EQ(tip->property("placedAt").toPointF(), before + QPointF(0, 80));
+}
+
 TEST(KitControls, TitleBarRegistersItsCaptionAndButtons)
 {
     QuickFixture fixture;
@@ -294,6 +318,54 @@ Rectangle {
     ASSERT_TRUE(QTest::qWaitFor([&] { return reached.count() == 1; }, 5000));
     EXPECT_EQ(reached.first().at(0).toInt(), 1);
     EXPECT_TRUE(fixture.find("bar")->isVisible());
+}
+
+TEST(KitControls, ScrollBarPagesDragsAndStaysQuietOnAModelReset)
+{
+    QuickFixture fixture;
+    ASSERT_TRUE(fixture.load(R"(
+import QtQuick
+import Quillet
+Rectangle {
+    ListView {
+        id: list; objectName: "list"; anchors.fill: parent; model: 400; clip: true
+        delegate: Rectangle { width: list.width; height: 30; color: index % 2 ? "#eee" : "#fff" }
+        ListScrollBar { objectName: "bar"; flickable: list }
+    }
+}
+)",
+        QSize(300, 300)));
+    QQuickItem* list = fixture.find("list");
+    QQuickItem* bar = fixture.find("bar");
+    auto* track = bar->findChild<qx::StyleHook*>();
+    ASSERT_TRUE(track);
+    EXPECT_DOUBLE_EQ(track->extent(), 24); // 292 × 300 / 12000 would be 7.3
+    const qreal maxY = 12000 - 300;
+
+    list->setProperty("contentY", 3000);
+    ASSERT_TRUE(fixture.waitForFrame()); // the first position seen only sets where movement counts from
+    EXPECT_FALSE(bar->property("scrolling").toBool());
+    const auto barPoint = [&](qreal y) { return bar->mapToScene({bar->width() / 2, y}).toPoint(); };
+    QTest::mouseClick(&fixture.view(), Qt::LeftButton, {}, barPoint(track->y() + 4));
+    EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 3000 - 300); // one view height up
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->property("scrolling").toBool(); }, 5000));
+
+    const qreal thumbMiddle = track->y() + track->position() + track->extent() / 2;
+    QTest::mousePress(&fixture.view(), Qt::LeftButton, {}, barPoint(thumbMiddle));
+    EXPECT_TRUE(track->pressed());
+    QTest::mouseMove(&fixture.view(), barPoint(thumbMiddle + 20));
+    QTest::mouseMove(&fixture.view(), barPoint(bar->height() - 1));
+    QTest::mouseRelease(&fixture.view(), Qt::LeftButton, {}, barPoint(bar->height() - 1));
+    EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), maxY);
+
+    // A reset that jumps the view to the top does not wake the bar.
+    QTest::mouseMove(&fixture.view(), QPoint(40, 150));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !bar->property("scrolling").toBool() && !bar->property("expanded").toBool(); }, 5000));
+    list->setProperty("model", 300);
+    EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 0);
+    ASSERT_TRUE(fixture.waitForFrame());
+    EXPECT_FALSE(bar->property("scrolling").toBool());
 }
 
 TEST(KitControls, RowSnappingCarriesSmallDeltasAndAnswersEveryNotch)
