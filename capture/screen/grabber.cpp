@@ -380,7 +380,9 @@ public:
 
     Grabber::StreamFrame next(std::uint64_t after, int timeoutMs) override
     {
-        StreamState& s = *state_;
+        // A share of its own: the stream may be destroyed while this waits.
+        const std::shared_ptr<StreamState> state = state_;
+        StreamState& s = *state;
         std::unique_lock lock(s.mutex);
         if (s.delivered > after)
             return {s.image, s.delivered};

@@ -1,3 +1,4 @@
+#include "capture/screen/countdown_window.h"
 #include "capture/screen/window_list.h"
 
 #include "qx/platform/screen.h"
@@ -5,6 +6,9 @@
 #include "tests/capture/screen/x_display.h"
 
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QProcess>
 
 #include <algorithm>
 #include <chrono>
@@ -72,6 +76,49 @@ protected:
         return r;
     }
 
+    // Asks the manager to make the window the active one, as a task bar does.
+    void activate(xcb_window_t w)
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = w;
+        event.type = display_.atom("_NET_ACTIVE_WINDOW");
+        event.data.data32[0] = 2; // from a pager
+        xcb_send_event(display_.connection(), 0, display_.root(),
+            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+            reinterpret_cast<const char*>(&event));
+        display_.sync();
+    }
+
+    // Returns once the manager has handled everything sent to it before:
+    // it answers a request for another count of desktops in order.
+    bool managerCaughtUp()
+    {
+        const std::vector<std::uint32_t> count = display_.cardinals(display_.root(), "_NET_NUMBER_OF_DESKTOPS");
+        const std::uint32_t wanted = count.empty() || count[0] != 5 ? 5 : 6;
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = display_.root();
+        event.type = display_.atom("_NET_NUMBER_OF_DESKTOPS");
+        event.data.data32[0] = wanted;
+        xcb_send_event(display_.connection(), 0, display_.root(),
+            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+            reinterpret_cast<const char*>(&event));
+        display_.sync();
+        return until([&] {
+            const std::vector<std::uint32_t> now = display_.cardinals(display_.root(), "_NET_NUMBER_OF_DESKTOPS");
+            return !now.empty() && now[0] == wanted;
+        });
+    }
+
+    std::uint32_t activeWindow()
+    {
+        const std::vector<std::uint32_t> active = display_.cardinals(display_.root(), "_NET_ACTIVE_WINDOW");
+        return active.empty() ? 0 : active[0];
+    }
+
     // Asks the manager to minimise the window, as a client's minimise button does.
     void minimise(xcb_window_t w)
     {
@@ -131,4 +178,38 @@ TEST_F(ManagedDesktopTest, WorkAreaLeavesTheDocksOut)
     ASSERT_EQ(monitors.size(), 1u);
     EXPECT_EQ(monitors[0].workArea, (qx::platform::screen::Rect{0, 0, 1920, 1040}));
     display_.destroy(dock);
+}
+
+TEST_F(ManagedDesktopTest, ClickOnTheCountdownLeavesTheActiveWindowActive)
+{
+    const xcb_window_t app = display_.window(QRect(200, 200, 600, 400));
+    startManager();
+    ASSERT_TRUE(framed(app));
+    activate(app);
+    ASSERT_TRUE(until([&] { return activeWindow() == app; }));
+
+    static int argc = 1;
+    static char name[] = "managed_desktop_test";
+    static char* argv[] = {name, nullptr};
+    QGuiApplication gui(argc, argv);
+    int cancels = 0;
+    CountdownWindow badge(QRect(0, 0, 1920, 1080), QColor(), 8, [&] { ++cancels; });
+    badge.setSeconds(3);
+    const auto pumpUntil = [](const std::function<bool()>& done) {
+        return until([&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            return done();
+        });
+    };
+    ASSERT_TRUE(pumpUntil([&] { return badge.isExposed(); }));
+    const QPoint centre = badge.geometry().center();
+    QProcess click;
+    click.start(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()), QStringLiteral("click"),
+            QStringLiteral("1")});
+    ASSERT_TRUE(click.waitForFinished(30000));
+    EXPECT_TRUE(pumpUntil([&] { return cancels > 0; }));
+    EXPECT_EQ(cancels, 1);
+    ASSERT_TRUE(managerCaughtUp()); // so a focus change for the click would show by now
+    EXPECT_EQ(activeWindow(), app);
 }
