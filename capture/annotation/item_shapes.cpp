@@ -193,7 +193,12 @@ QPainterPath strokedArrow(const Item& item, double dpr)
         const QPainterPath core = strokeOf(shaft, item.style.width - 2 * border, LineStyle::Solid, false);
         inner = inner.isEmpty() ? core : inner.united(core);
     }
-    return inner.isEmpty() ? outline : outline.subtracted(inner);
+    if (inner.isEmpty())
+        return outline;
+    // The difference is an outer contour with hole contours: only even-odd keeps the holes open.
+    QPainterPath hollow = outline.subtracted(inner);
+    hollow.setFillRule(Qt::OddEvenFill);
+    return hollow;
 }
 
 struct ArrowCache {
@@ -390,7 +395,9 @@ QPainterPath buildArrowOutline(const Item& item, double dpr)
     const LineMode mode = item.style.lineMode;
     const bool stroked = (mode == LineMode::Bezier && item.points.size() == 4)
         || (mode == LineMode::Polyline && item.points.size() >= 3) || item.style.lineStyle != LineStyle::Solid;
-    QPainterPath path = stroked ? strokedArrow(item, dpr) : polygonArrow(item, dpr);
+    if (stroked)
+        return strokedArrow(item, dpr);
+    QPainterPath path = polygonArrow(item, dpr);
     path.setFillRule(Qt::WindingFill);
     return path;
 }

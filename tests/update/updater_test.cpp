@@ -52,12 +52,20 @@ protected:
 
     void TearDown() override
     {
-        for (platform::ProcessId pid : hostPids()) {
-            platform::Process host = platform::Process::open(pid);
-            host.terminate();
-            host.wait(2000);
+        // An updater killed right after starting a host leaves a host that may
+        // record itself only now: end the recorded hosts until the folder goes.
+        std::error_code removed;
+        for (int tries = 0; tries < 50; ++tries) {
+            for (platform::ProcessId pid : hostPids()) {
+                platform::Process host = platform::Process::open(pid);
+                host.terminate();
+                host.wait(2000);
+            }
+            if (fs::remove_all(root_, removed) != static_cast<std::uintmax_t>(-1) && !removed)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        fs::remove_all(root_);
+        EXPECT_FALSE(removed) << removed.message();
         if (!shmStage_.empty())
             fs::remove_all(shmStage_);
     }

@@ -51,6 +51,14 @@ TEST(Shapes, ArrowOutlines)
     const QPainterPath h = buildArrowOutline(hollow, 1);
     EXPECT_FALSE(h.contains(QPointF(100, 0.5)));
     EXPECT_TRUE(h.contains(QPointF(100, 4)));
+    // A hollow arrow along a polyline keeps its head and shaft open as well.
+    Item bent = make(Kind::Arrow, {{420.5, 290.5}, {560.5, 290.5}, {560.5, 340.5}, {740.5, 340.5}}, 10);
+    bent.style.lineMode = LineMode::Polyline;
+    bent.style.hollowArrow = true;
+    const QPainterPath b = buildArrowOutline(bent, 1);
+    EXPECT_FALSE(b.contains(QPointF(650, 340.5))); // the shaft's middle
+    EXPECT_TRUE(b.contains(QPointF(650, 344.5))); // its wall
+    EXPECT_FALSE(b.contains(QPointF(b.boundingRect().right() - 14, 340.5))); // inside the head
 }
 
 TEST(Shapes, AlignedPoints)
