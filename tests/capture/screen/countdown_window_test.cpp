@@ -1,12 +1,12 @@
 #include "capture/screen/countdown_window.h"
 
+#include "qx/platform/synthetic_input.h"
 #include "tests/capture/screen/x_display.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 
 using namespace qx::capture;
 
@@ -53,11 +53,7 @@ TEST(CountdownWindow, ShowsCountsAndIsCancelledByAClick)
 
     // A real click on it through the X server.
     const QPoint centre = badge.geometry().center();
-    QProcess click;
-    click.start(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()), QStringLiteral("click"),
-            QStringLiteral("1")});
-    ASSERT_TRUE(click.waitForFinished(30000));
+    ASSERT_EQ(qx::platform::click({centre.x(), centre.y()}), qx::platform::error::success);
     EXPECT_TRUE(until([&] { return cancels > 0; }));
     EXPECT_EQ(cancels, 1);
 }

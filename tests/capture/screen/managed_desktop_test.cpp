@@ -2,13 +2,13 @@
 #include "capture/screen/window_list.h"
 
 #include "qx/platform/screen.h"
+#include "qx/platform/synthetic_input.h"
 
 #include "tests/capture/screen/x_display.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QProcess>
 
 #include <algorithm>
 #include <chrono>
@@ -76,19 +76,25 @@ protected:
         return r;
     }
 
-    // Asks the manager to make the window the active one, as a task bar does.
-    void activate(xcb_window_t w)
+    // A client message to the window manager about `w`, as pagers and clients send them.
+    void tellManager(xcb_window_t w, const char* type, std::uint32_t value)
     {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
         event.window = w;
-        event.type = display_.atom("_NET_ACTIVE_WINDOW");
-        event.data.data32[0] = 2; // from a pager
+        event.type = display_.atom(type);
+        event.data.data32[0] = value;
         xcb_send_event(display_.connection(), 0, display_.root(),
             XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
             reinterpret_cast<const char*>(&event));
         display_.sync();
+    }
+
+    // Asks the manager to make the window the active one, as a task bar does.
+    void activate(xcb_window_t w)
+    {
+        tellManager(w, "_NET_ACTIVE_WINDOW", 2); // from a pager
     }
 
     // Returns once the manager has handled everything sent to it before:
@@ -97,16 +103,7 @@ protected:
     {
         const std::vector<std::uint32_t> count = display_.cardinals(display_.root(), "_NET_NUMBER_OF_DESKTOPS");
         const std::uint32_t wanted = count.empty() || count[0] != 5 ? 5 : 6;
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = display_.root();
-        event.type = display_.atom("_NET_NUMBER_OF_DESKTOPS");
-        event.data.data32[0] = wanted;
-        xcb_send_event(display_.connection(), 0, display_.root(),
-            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-            reinterpret_cast<const char*>(&event));
-        display_.sync();
+        tellManager(display_.root(), "_NET_NUMBER_OF_DESKTOPS", wanted);
         return until([&] {
             const std::vector<std::uint32_t> now = display_.cardinals(display_.root(), "_NET_NUMBER_OF_DESKTOPS");
             return !now.empty() && now[0] == wanted;
@@ -122,16 +119,7 @@ protected:
     // Asks the manager to minimise the window, as a client's minimise button does.
     void minimise(xcb_window_t w)
     {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = w;
-        event.type = display_.atom("WM_CHANGE_STATE");
-        event.data.data32[0] = 3; // IconicState
-        xcb_send_event(display_.connection(), 0, display_.root(),
-            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-            reinterpret_cast<const char*>(&event));
-        display_.sync();
+        tellManager(w, "WM_CHANGE_STATE", 3); // IconicState
     }
 
     XDisplay display_;
@@ -203,11 +191,7 @@ TEST_F(ManagedDesktopTest, ClickOnTheCountdownLeavesTheActiveWindowActive)
     };
     ASSERT_TRUE(pumpUntil([&] { return badge.isExposed(); }));
     const QPoint centre = badge.geometry().center();
-    QProcess click;
-    click.start(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()), QStringLiteral("click"),
-            QStringLiteral("1")});
-    ASSERT_TRUE(click.waitForFinished(30000));
+    ASSERT_EQ(qx::platform::click({centre.x(), centre.y()}), qx::platform::error::success);
     EXPECT_TRUE(pumpUntil([&] { return cancels > 0; }));
     EXPECT_EQ(cancels, 1);
     ASSERT_TRUE(managerCaughtUp()); // so a focus change for the click would show by now
