@@ -82,11 +82,13 @@ TEST(ThreadSampler, CpuTimesGrowWithWork)
     while (id == 0)
         ;
     const std::int64_t processBefore = processCpuMs();
+    const std::int64_t threadBefore = threadCpuMs(id);
     // On a busy machine the thread may wait for a processor: give it time.
+    // Thread times count in clock ticks, so the wait asks for two ticks more.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (threadCpuMs(id) < 50 && std::chrono::steady_clock::now() < deadline)
+    while (threadCpuMs(id) - threadBefore < 70 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_GE(threadCpuMs(id), 50);
+    EXPECT_GE(threadCpuMs(id) - threadBefore, 70);
     EXPECT_GE(processCpuMs() - processBefore, 50);
     stop = true;
     busy.join();
