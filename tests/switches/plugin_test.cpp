@@ -265,6 +265,22 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheThemeAndTheFileManagerSwitches)
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
+TEST_F(SwitchesPlugin, ReportsKeysThatAppearOnlyAfterTheStartOfAFreshProfile)
+{
+    ASSERT_FALSE(std::filesystem::exists(platformRoot / "registry"));
+    auto host = start();
+    ASSERT_TRUE(host->initialize(init("en")));
+    setDword(themeKey, "AppsUseLightTheme", 0);
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
+    setDword(explorerKey, "Hidden", 1);
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"file-extensions", "hidden-files"}));
+    setDword(contrastKey, "Flags", 1);
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
+    EXPECT_EQ(read(*host, "theme").get("availability").asNumber(), 4);
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
 TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheRadios)
 {
     radio("rfkill0", "wlan", 0, 0);
