@@ -4,12 +4,12 @@
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 #include "tests/platform/desktop/mock_logind.h"
+#include "tests/switches/switch_calls.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
-#include <algorithm>
 #include <filesystem>
 
 using namespace qx::testhost;
@@ -57,28 +57,6 @@ protected:
         EXPECT_EQ(process.waitExit(), 0) << process.fullLog();
         return line.value_or("");
     }
-    static json::Value read(StandInHost& host, const std::string& id)
-    {
-        auto answer = host.request("systemSwitches/read", {{"id", id}});
-        return answer ? answer->get("result") : json::Value();
-    }
-    static json::Value write(StandInHost& host, const std::string& id, const std::string& kind, int value = 0)
-    {
-        auto answer = host.request(
-            "systemSwitches/write", {{"id", id}, {"intent", json::Object{{"kind", kind}, {"value", value}}}});
-        return answer ? answer->get("result") : json::Value();
-    }
-    // The ids of the next change notification, sorted.
-    static std::vector<std::string> nextChange(StandInHost& host)
-    {
-        std::vector<std::string> ids;
-        if (const auto changed = host.waitNotification("systemSwitches/changed"))
-            for (const json::Value& id : changed->get("params").get("ids").asArray())
-                ids.push_back(id.asString());
-        std::sort(ids.begin(), ids.end());
-        return ids;
-    }
-
     MockLogind logind;
     HostFolder hostFolder;
     TempFolder profile, data;
@@ -89,7 +67,7 @@ protected:
 TEST_F(DesktopSwitchesPlugin, KeepAwakeHoldsOneLogindLockWhileItIsOn)
 {
     auto host = start();
-    const json::Value on = write(*host, "keep-awake", "on");
+    const json::Value on = writeSwitch(*host, "keep-awake", "on").get("result");
     EXPECT_TRUE(on.get("ok").asBool() && on.get("wrote").asBool());
     EXPECT_EQ(on.get("after").get("on").asNumber(), 1);
     auto locks = logind.inhibitors();
@@ -99,12 +77,12 @@ TEST_F(DesktopSwitchesPlugin, KeepAwakeHoldsOneLogindLockWhileItIsOn)
     EXPECT_EQ(locks[0].why, reason);
     EXPECT_EQ(locks[0].mode, "block");
 
-    const json::Value off = write(*host, "keep-awake", "off");
+    const json::Value off = writeSwitch(*host, "keep-awake", "off").get("result");
     EXPECT_TRUE(off.get("ok").asBool() && off.get("wrote").asBool());
     EXPECT_TRUE(logind.waitInhibitors(0));
 
     // A plug-in that dies gives its lock back with its descriptors.
-    EXPECT_TRUE(write(*host, "keep-awake", "awake-for", 5).get("ok").asBool());
+    EXPECT_TRUE(writeSwitch(*host, "keep-awake", "awake-for", 5).get("result").get("ok").asBool());
     EXPECT_EQ(logind.inhibitors().size(), 1u);
     host->process().kill(SIGKILL);
     EXPECT_EQ(host->process().waitExit(), 128 + SIGKILL);
@@ -114,7 +92,7 @@ TEST_F(DesktopSwitchesPlugin, KeepAwakeHoldsOneLogindLockWhileItIsOn)
 TEST_F(DesktopSwitchesPlugin, KeepAwakeSaysItCouldNotWithoutASystemBus)
 {
     auto host = start({{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (profile / "no-bus")}});
-    const json::Value on = write(*host, "keep-awake", "on");
+    const json::Value on = writeSwitch(*host, "keep-awake", "on").get("result");
     EXPECT_FALSE(on.get("ok").asBool());
     EXPECT_FALSE(on.get("wrote").asBool());
     EXPECT_EQ(on.get("error").asString(), "Couldn't keep awake: Windows refused the request");
@@ -127,25 +105,25 @@ TEST_F(DesktopSwitchesPlugin, KeepAwakeSaysItCouldNotWithoutASystemBus)
 TEST_F(DesktopSwitchesPlugin, TheThemeAndHiddenFilesFollowTheDesktopsSettings)
 {
     auto host = start();
-    EXPECT_EQ(json::dump(read(*host, "theme")),
+    EXPECT_EQ(json::dump(readSwitch(*host, "theme")),
         R"({"availability":1,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"","on":0,"openInstead":""})");
-    EXPECT_EQ(read(*host, "hidden-files").get("on").asNumber(), 0);
-    EXPECT_EQ(json::dump(read(*host, "file-extensions")),
+    EXPECT_EQ(readSwitch(*host, "hidden-files").get("on").asNumber(), 0);
+    EXPECT_EQ(json::dump(readSwitch(*host, "file-extensions")),
         R"({"availability":2,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"","on":-1,"openInstead":""})");
 
     // Changes made by others while the plug-in runs.
     gsettings({"set", "org.gnome.desktop.interface", "color-scheme", "prefer-dark"});
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
-    EXPECT_EQ(read(*host, "theme").get("on").asNumber(), 1);
+    EXPECT_EQ(readSwitch(*host, "theme").get("on").asNumber(), 1);
     gsettings({"set", "org.gtk.Settings.FileChooser", "show-hidden", "true"});
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"file-extensions", "hidden-files"}));
-    EXPECT_EQ(read(*host, "hidden-files").get("on").asNumber(), 1);
+    EXPECT_EQ(readSwitch(*host, "hidden-files").get("on").asNumber(), 1);
     gsettings({"set", "org.gnome.desktop.a11y.interface", "high-contrast", "true"});
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
-    const json::Value blocked = read(*host, "theme");
+    const json::Value blocked = readSwitch(*host, "theme");
     EXPECT_EQ(blocked.get("availability").asNumber(), 4);
     EXPECT_EQ(blocked.get("note").asString(), "Dark and light don't apply while a contrast theme is on");
-    const json::Value refused = write(*host, "theme", "off");
+    const json::Value refused = writeSwitch(*host, "theme", "off").get("result");
     EXPECT_FALSE(refused.get("ok").asBool());
     EXPECT_EQ(refused.get("error").asString(), "");
     EXPECT_EQ(gsettings({"get", "org.gnome.desktop.interface", "color-scheme"}), "'prefer-dark'");
@@ -153,14 +131,14 @@ TEST_F(DesktopSwitchesPlugin, TheThemeAndHiddenFilesFollowTheDesktopsSettings)
     // The plug-in's own writes reach the store.
     gsettings({"set", "org.gnome.desktop.a11y.interface", "high-contrast", "false"});
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
-    const json::Value light = write(*host, "theme", "off");
+    const json::Value light = writeSwitch(*host, "theme", "off").get("result");
     EXPECT_TRUE(light.get("ok").asBool() && light.get("wrote").asBool());
     EXPECT_EQ(light.get("after").get("on").asNumber(), 0);
     EXPECT_EQ(gsettings({"get", "org.gnome.desktop.interface", "color-scheme"}), "'default'");
-    const json::Value hidden = write(*host, "hidden-files", "off");
+    const json::Value hidden = writeSwitch(*host, "hidden-files", "off").get("result");
     EXPECT_TRUE(hidden.get("ok").asBool() && hidden.get("wrote").asBool());
     EXPECT_EQ(gsettings({"get", "org.gtk.Settings.FileChooser", "show-hidden"}), "false");
-    const json::Value extensions = write(*host, "file-extensions", "off");
+    const json::Value extensions = writeSwitch(*host, "file-extensions", "off").get("result");
     EXPECT_FALSE(extensions.get("ok").asBool());
     EXPECT_EQ(extensions.get("error").asString(), "");
 
@@ -173,8 +151,8 @@ TEST_F(DesktopSwitchesPlugin, TheThemeAndHiddenFilesAreAbsentWithoutTheirSetting
     std::filesystem::create_directories(profile / "no-schemas");
     auto host = start({{"XDG_DATA_DIRS", profile / "no-schemas"}});
     for (const char* id : {"theme", "hidden-files", "file-extensions"}) {
-        EXPECT_EQ(read(*host, id).get("availability").asNumber(), 2) << id;
-        const json::Value written = write(*host, id, "on");
+        EXPECT_EQ(readSwitch(*host, id).get("availability").asNumber(), 2) << id;
+        const json::Value written = writeSwitch(*host, id, "on").get("result");
         EXPECT_FALSE(written.get("ok").asBool()) << id;
         EXPECT_EQ(written.get("error").asString(), "") << id;
     }
