@@ -48,6 +48,7 @@ private:
 // The lid-close action of a scheme: 0 do nothing, 1 sleep, 2 hibernate, 3 shut down.
 enum class PowerSource { Ac, Dc };
 
+// On the desktop: an input device reports the lid switch.
 bool powerLidPresent();
 // A machine policy fixes the lid-close action.
 bool powerLidActionLocked();
