@@ -112,6 +112,9 @@ TEST_F(DesktopSwitchesPlugin, TheThemeAndHiddenFilesFollowTheDesktopsSettings)
         R"({"availability":2,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"","on":-1,"openInstead":""})");
 
     // Changes made by others while the plug-in runs.
+    gsettings({"set", "org.gnome.desktop.interface", "color-scheme", "prefer-light"});
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
+    EXPECT_EQ(readSwitch(*host, "theme").get("on").asNumber(), 0);
     gsettings({"set", "org.gnome.desktop.interface", "color-scheme", "prefer-dark"});
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
     EXPECT_EQ(readSwitch(*host, "theme").get("on").asNumber(), 1);
