@@ -2,6 +2,7 @@
 #include "capture/shell/protocol.h"
 #include "capture/shell/request_id.h"
 #include "capture/shell/shell_open.h"
+#include "tests/capture/screen/x_display.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 
@@ -364,29 +365,26 @@ namespace {
 using qx::testhost::StandInHost;
 using namespace std::chrono_literals;
 
-// The two Qt plug-ins, started as the host starts them; the capture plug-in
-// on an X server of its own.
+// The two Qt plug-ins, started as the host starts them.
 struct PluginCase {
     const char* name;
-    std::vector<std::string> command; // program and arguments from the build's bin folder
+    const char* program; // in the build's bin folder
 };
 
-std::vector<PluginCase> plugins()
-{
-    const std::string xvfb = std::string(std::getenv("QUILLET_SOURCE_DIR")) + "/scripts/xvfb-test";
-    return {{"capture", {xvfb, qx::testhost::binPath("QuilletCapture")}},
-        {"switches", {qx::testhost::binPath("QuilletSwitches")}}};
-}
+const PluginCase plugins[] = {{"capture", "QuilletCapture"}, {"switches", "QuilletSwitches"}};
 
 class RealPlugins : public ::testing::Test {
 protected:
+    // The capture plug-in needs an X server: one of the test's own.
+    void SetUp() override { server.SetUp(); }
+    void TearDown() override { server.TearDown(); }
+
     // Started through a shell that closes the plug-in's standard descriptors `closing` first.
     std::unique_ptr<StandInHost> start(const PluginCase& plugin, const std::string& closing = "")
     {
         qx::testhost::PluginProcess::Options options = StandInHost::launcher("", hostFolder.path());
         options.program = "/bin/sh";
-        options.arguments = {"-c", "exec \"$0\" \"$@\" " + closing};
-        options.arguments.insert(options.arguments.end(), plugin.command.begin(), plugin.command.end());
+        options.arguments = {"-c", "exec \"$0\" " + closing, qx::testhost::binPath(plugin.program)};
         options.environment["HOME"] = home.path();
         options.environment["QX_PLATFORM_ROOT"] = home.path();
         options.environment["PULSE_SERVER"] = "unix:" + (home / "no-sound-server");
@@ -400,6 +398,7 @@ protected:
             + R"("}})";
     }
 
+    screen_test::PrivateServer server;
     qx::testhost::HostFolder hostFolder;
     qx::testhost::TempFolder home, data;
 };
@@ -408,7 +407,7 @@ protected:
 
 TEST_F(RealPlugins, AnswerHugeAndFractionalIdsAsWritten)
 {
-    for (const PluginCase& plugin : plugins()) {
+    for (const PluginCase& plugin : plugins) {
         auto host = start(plugin);
         ASSERT_TRUE(host->process().sendLine(initialize("12345678901234567890")));
         const std::string hello = host->process().nextLine(30s).value_or("");
@@ -428,7 +427,7 @@ TEST_F(RealPlugins, AnswerHugeAndFractionalIdsAsWritten)
 
 TEST_F(RealPlugins, EndWithTheirInputWhenStartedWithoutOutputOrErrors)
 {
-    for (const PluginCase& plugin : plugins()) {
+    for (const PluginCase& plugin : plugins) {
         auto host = start(plugin, ">&- 2>&-");
         ASSERT_TRUE(host->process().sendLine(initialize("1")));
         ASSERT_TRUE(host->process().sendLine(R"({"id":2,"jsonrpc":"2.0","method":"shutdown"})"));
