@@ -3,10 +3,6 @@
 #include "cli/command_table.h"
 #include "cli/environment.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qx::cli {
 
@@ -29,33 +25,6 @@ std::string_view unquoted(std::string_view value)
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         value = trimmed(value.substr(1, value.size() - 2));
     return value;
-}
-
-// The whole of a regular file of at most `limit` bytes. Opened without
-// blocking, so a FIFO or a device at the path cannot hold qx up.
-bool readRegularFile(const std::string& path, std::string& bytes, std::uint64_t limit)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat info { };
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) <= limit;
-    bytes.clear();
-    char block[65536];
-    while (ok) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0 || bytes.size() + static_cast<std::size_t>(got) > limit) {
-            ok = got == 0;
-            break;
-        }
-        bytes.append(block, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    if (!ok)
-        bytes.clear();
-    return ok;
 }
 
 } // namespace
@@ -88,7 +57,7 @@ Settings loadSettings(const std::string& path)
 {
     Settings settings;
     std::string bytes;
-    if (!path.empty() && readRegularFile(path, bytes, settingsLimit)) {
+    if (!path.empty() && readFileBytes(path, bytes, settingsLimit)) {
         settings = readSettings(bytes);
         settings.loaded = true;
     }
