@@ -3,7 +3,6 @@
 #include "cli/command_table.h"
 #include "cli/environment.h"
 
-
 namespace qx::cli {
 
 namespace {
