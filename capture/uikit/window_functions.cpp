@@ -72,6 +72,15 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
     return found;
 }
 
+bool overrideRedirect(xcb_connection_t* c, NativeHandle handle)
+{
+    xcb_get_window_attributes_reply_t* reply
+        = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(handle)), nullptr);
+    const bool unmanaged = reply && reply->override_redirect;
+    std::free(reply);
+    return unmanaged;
+}
+
 std::vector<std::uint32_t> cardinals(xcb_connection_t* c, NativeHandle handle, xcb_atom_t property)
 {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
@@ -372,6 +381,9 @@ int windowBand(NativeHandle handle)
         = handle ? platform::windowFacts(static_cast<platform::WindowId>(handle)) : std::nullopt;
     if (!facts)
         return 0;
+    // A window the manager leaves alone stays above the managed ones.
+    if (xcb_connection_t* c = xcbConnection(); c && overrideRedirect(c, handle))
+        return 2;
     switch (facts->type) {
     case platform::WindowType::Dock:
     case platform::WindowType::Menu:
@@ -418,10 +430,11 @@ bool isExplorerFlyout(NativeHandle handle)
 void setWindowIcon(QWindow* window, NativeHandle handle, int dpi)
 {
     xcb_connection_t* c = xcbConnection();
-    if (!window || !handle || !c || !window->icon().isNull())
+    if (!window || !handle || !c)
         return;
     const QIcon icon = QGuiApplication::windowIcon();
-    if (icon.isNull())
+    // A window without an icon of its own answers the application's.
+    if (icon.isNull() || window->icon().cacheKey() != icon.cacheKey())
         return;
     if (dpi <= 0)
         dpi = qRound(96 * window->devicePixelRatio());
