@@ -8,6 +8,7 @@
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPlatformSurfaceEvent>
 #include <QtGui/QResizeEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
@@ -211,6 +212,13 @@ bool SavedWindowSize::eventFilter(QObject* watched, QEvent* event)
             maximizeOnFirstShow_ = false;
             if (!maximizedOrFull(window_) && !(window_->windowStates() & Qt::WindowMinimized))
                 window_->setWindowStates(Qt::WindowMaximized);
+        }
+        break;
+    case QEvent::PlatformSurface:
+        // A new native window starts outside any resize.
+        if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
+            sizedInLoop_ = false;
+            loopWatch_.stop();
         }
         break;
     case QEvent::Resize:
