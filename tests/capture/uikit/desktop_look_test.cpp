@@ -62,3 +62,17 @@ Rectangle {
     OwnRegistry::set("AppsUseLightTheme", 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return pixel({60, 40}) == QColor(Qt::white); }, 10000));
 }
+
+TEST(DesktopLook, AWindowFollowsAValueWrittenForTheFirstTime)
+{
+    OwnRegistry registry; // no Personalize key yet
+    qx::SystemTheme::refreshDesktopLook();
+    QuickFixture fixture;
+    ASSERT_TRUE(
+        fixture.load("import QtQuick\nimport Quillet\nRectangle { color: SystemTheme.dark ? \"black\" : \"white\" }\n",
+            QSize(80, 60)));
+    const auto pixel = [&] { return fixture.view().grabWindow().pixelColor(40, 30); };
+    ASSERT_EQ(pixel(), QColor(Qt::white));
+    OwnRegistry::set("AppsUseLightTheme", 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pixel() == QColor(Qt::black); }, 10000));
+}
