@@ -44,38 +44,39 @@ DesktopLookWatch::~DesktopLookWatch() = default;
 
 bool DesktopLookWatch::openMissing()
 {
-    bool missing = false;
+    bool watching = false;
     bool opened = false;
     for (const std::unique_ptr<Key>& key : keys_) {
-        if (key->watch)
-            continue;
-        key->watch = platform::RegistryWatch::open(platform::RegistryHive::CurrentUser, key->path);
         if (!key->watch) {
-            missing = true;
-            continue;
+            key->watch = platform::RegistryWatch::open(platform::RegistryHive::CurrentUser, key->path);
+            if (!key->watch)
+                continue;
+            opened = true;
+            key->notifier = std::make_unique<QSocketNotifier>(key->watch->descriptor(), QSocketNotifier::Read);
+            Key* raw = key.get();
+            connect(key->notifier.get(), &QSocketNotifier::activated, this, [this, raw] { take(*raw); });
         }
-        opened = true;
-        key->notifier = std::make_unique<QSocketNotifier>(key->watch->descriptor(), QSocketNotifier::Read);
-        Key* raw = key.get();
-        connect(key->notifier.get(), &QSocketNotifier::activated, this, [this, raw] { take(*raw); });
+        watching = true;
     }
-    if (missing && !retry_.isActive())
-        retry_.start();
-    else if (!missing)
+    // A watched key hears every change of the hive, a new key included; without one, look again now and then.
+    if (watching)
         retry_.stop();
+    else if (!retry_.isActive())
+        retry_.start();
     return opened;
 }
 
 void DesktopLookWatch::take(Key& key)
 {
     platform::ErrorCode error = platform::error::success;
-    const bool changedNow = key.watch->takeChange(&error);
+    bool changedNow = key.watch->takeChange(&error);
     if (error == platform::error::fileNotFound) {
         // The hive's folder is gone: start over once it is back.
         key.notifier.reset();
         key.watch.reset();
-        openMissing();
     }
+    // The hive changed: a key that was missing may exist now.
+    changedNow = openMissing() || changedNow;
     if (changedNow)
         emit changed();
 }

@@ -16,7 +16,8 @@ namespace qx {
 
 // Watches the registry keys the desktop look is read from (the Personalize
 // values and the accent) and emits changed when one of their values changes.
-// A key that does not exist yet is looked for again now and then.
+// A key that does not exist yet is looked for again whenever the hive
+// changes, or now and then while no key of the hive is there to hear it.
 class DesktopLookWatch : public QObject {
     Q_OBJECT
 

@@ -8,7 +8,6 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>

@@ -23,12 +23,12 @@ struct OwnRegistry {
         qputenv("QX_PLATFORM_ROOT", before);
         qx::SystemTheme::refreshDesktopLook();
     }
-    static void set(const char* name, std::uint64_t number)
+    static void set(const char* name, std::uint64_t number, const char* key = personalize)
     {
         qx::platform::RegistryValue value;
         value.kind = qx::platform::RegistryKind::Dword;
         value.number = number;
-        ASSERT_EQ(qx::platform::writeRegistryValue(qx::platform::RegistryHive::CurrentUser, personalize, name, value),
+        ASSERT_EQ(qx::platform::writeRegistryValue(qx::platform::RegistryHive::CurrentUser, key, name, value),
             qx::platform::error::success);
     }
 };
@@ -63,16 +63,25 @@ Rectangle {
     EXPECT_TRUE(QTest::qWaitFor([&] { return pixel({60, 40}) == QColor(Qt::white); }, 10000));
 }
 
-TEST(DesktopLook, AWindowFollowsAValueWrittenForTheFirstTime)
+TEST(DesktopLook, AWindowFollowsValuesWrittenForTheFirstTime)
 {
-    OwnRegistry registry; // no Personalize key yet
+    OwnRegistry registry; // no keys yet, not even the hive
     qx::SystemTheme::refreshDesktopLook();
     QuickFixture fixture;
-    ASSERT_TRUE(
-        fixture.load("import QtQuick\nimport Quillet\nRectangle { color: SystemTheme.dark ? \"black\" : \"white\" }\n",
-            QSize(80, 60)));
-    const auto pixel = [&] { return fixture.view().grabWindow().pixelColor(40, 30); };
-    ASSERT_EQ(pixel(), QColor(Qt::white));
+    ASSERT_TRUE(fixture.load(R"(
+import QtQuick
+import Quillet
+Rectangle {
+    color: SystemTheme.dark ? "black" : "white"
+    Rectangle { width: 20; height: 20; color: SystemTheme.accent }
+}
+)",
+        QSize(80, 60)));
+    const auto pixel = [&](QPoint at) { return fixture.view().grabWindow().pixelColor(at); };
+    ASSERT_EQ(pixel({40, 30}), QColor(Qt::white));
     OwnRegistry::set("AppsUseLightTheme", 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pixel() == QColor(Qt::black); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pixel({40, 30}) == QColor(Qt::black); }, 10000));
+    // Another key of the same hive, made later: stored as 0xAABBGGRR.
+    OwnRegistry::set("AccentColor", 0xFF00A000u, "Software\\Microsoft\\Windows\\DWM");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pixel({5, 5}) == QColor(0, 0xA0, 0); }, 10000));
 }
