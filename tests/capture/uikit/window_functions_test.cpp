@@ -67,6 +67,23 @@ bool shown(QWindow& window)
     return QTest::qWaitForWindowExposed(&window);
 }
 
+QStringList& warnings()
+{
+    static QStringList list;
+    return list;
+}
+
+// Collects the warnings logged while it lives.
+struct WarningLog {
+    QtMessageHandler before
+        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+              if (type == QtWarningMsg)
+                  warnings().append(text);
+          });
+    WarningLog() { warnings().clear(); }
+    ~WarningLog() { qInstallMessageHandler(before); }
+};
+
 } // namespace
 
 TEST(WindowFunctions, SendEscapeInjectsOneEscDownAndUp)
@@ -173,4 +190,22 @@ TEST(WindowFunctions, BringToFrontSaysWhatItDid)
     front.hide();
     EXPECT_EQ(qx::win::bringToFront(&front), qx::win::Brought);
     EXPECT_TRUE(front.isVisible());
+}
+
+TEST(WindowFunctions, AWindowThatCannotTakeTheFrontIsReportedAndLogged)
+{
+    KeyWindow front;
+    ASSERT_TRUE(shown(front));
+    front.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    KeyWindow refusing;
+    refusing.setFlag(Qt::WindowDoesNotAcceptFocus);
+    ASSERT_TRUE(shown(refusing));
+    WarningLog log;
+    EXPECT_EQ(qx::win::bringToFront(&refusing), qx::win::NotBrought);
+    const QStringList ours = warnings().filter(QStringLiteral("Could not bring the window to the front over "));
+    ASSERT_EQ(ours.size(), 1) << warnings().join(QLatin1Char('\n')).toStdString();
+    // Over the window in front, described by its class and program.
+    EXPECT_EQ(ours.front(),
+        QStringLiteral("Could not bring the window to the front over uikit_controls_test (uikit_controls_test)"));
 }
