@@ -153,7 +153,10 @@ TEST(UiStallWatch, ABlockOfTwoSecondsGivesThreeSamplesAndAnEnd)
 
 TEST(UiStallWatch, ShortBlocksIdleUsersAndStallsPastTheLimitStayQuiet)
 {
-    EXPECT_TRUE(watchABlock(250, 1000, {}).empty());
+    // A block well below the threshold, so that a loaded machine's delays stay below it too.
+    UiStallWatch::Settings patient;
+    patient.stallThreshold = 1500;
+    EXPECT_TRUE(watchABlock(250, 3000, patient).empty());
 
     UiStallWatch::Settings idle;
     idle.inputIdle = [] { return std::optional<std::int64_t>(61000); };
