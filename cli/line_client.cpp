@@ -2,6 +2,8 @@
 
 #include "qx/platform/identity.h"
 
+#include <algorithm>
+
 namespace qx::pipe {
 
 namespace {
@@ -41,21 +43,55 @@ bool LineClient::readLine(std::string& line, int timeoutMs)
             line.assign(buffer_, 0, end);
             buffer_.erase(0, feed + 1);
             scanned_ = 0;
+            lineDropped_ = 0;
             return true;
         }
         scanned_ = buffer_.size();
-        if (!pipe_.isOpen() || buffer_.size() > lineLimit)
+        if (!readMore(timeoutMs))
             return false;
-        char chunk[readSize];
-        auto result = pipe_.read(chunk, sizeof chunk, timeoutMs);
-        if (result.error != platform::error::success) {
-            timedOut_ = result.error == platform::error::waitTimeout;
-            return false;
-        }
-        if (result.bytes == 0)
-            return false;
-        buffer_.append(chunk, result.bytes);
     }
+}
+
+std::string_view LineClient::lineSoFar(bool& complete)
+{
+    std::size_t feed = buffer_.find('\n', scanned_);
+    complete = feed != std::string::npos;
+    scanned_ = complete ? feed : buffer_.size();
+    return std::string_view(buffer_).substr(0, scanned_);
+}
+
+void LineClient::dropLineBytes(std::size_t count)
+{
+    count = std::min(count, scanned_);
+    buffer_.erase(0, count);
+    scanned_ -= count;
+    lineDropped_ += count;
+}
+
+bool LineClient::readMore(int timeoutMs)
+{
+    timedOut_ = false;
+    if (!pipe_.isOpen() || lineDropped_ + buffer_.size() > lineLimit)
+        return false;
+    char chunk[readSize];
+    auto result = pipe_.read(chunk, sizeof chunk, timeoutMs);
+    if (result.error != platform::error::success) {
+        timedOut_ = result.error == platform::error::waitTimeout;
+        return false;
+    }
+    if (result.bytes == 0)
+        return false;
+    buffer_.append(chunk, result.bytes);
+    return true;
+}
+
+void LineClient::endLine()
+{
+    bool complete = false;
+    lineSoFar(complete);
+    buffer_.erase(0, complete ? scanned_ + 1 : scanned_);
+    scanned_ = 0;
+    lineDropped_ = 0;
 }
 
 bool LineClient::write(std::string_view bytes)

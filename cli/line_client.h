@@ -20,6 +20,17 @@ public:
     // One message without its line end (one CR before the LF is dropped).
     // `timeoutMs` bounds each wait for data; negative waits without limit.
     bool readLine(std::string& line, int timeoutMs);
+
+    // The next line read in pieces, for a reader that works while it arrives:
+    // the bytes of the line received and not yet dropped (without its LF),
+    // and whether its LF has arrived.
+    std::string_view lineSoFar(bool& complete);
+    // Drops the first `count` bytes of the line.
+    void dropLineBytes(std::size_t count);
+    // Reads more of the line; fails the way readLine fails.
+    bool readMore(int timeoutMs);
+    // Drops the rest of the line and its LF, which has arrived.
+    void endLine();
     bool write(std::string_view bytes);
     // Ends a read or write in progress at once; from any thread.
     void cancelIo();
@@ -31,6 +42,8 @@ private:
     bool timedOut_ = false;
     std::string buffer_;
     std::size_t scanned_ = 0;
+    // Bytes of the current line dropped before the buffer's start.
+    std::size_t lineDropped_ = 0;
 };
 
 } // namespace qx::pipe
