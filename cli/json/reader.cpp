@@ -253,7 +253,7 @@ private:
         }
         if (error != std::errc() || end != run.data() + run.size() || !std::isfinite(x))
             return fail("bad number");
-        if (whole && std::fabs(x) > 9007199254740992.0)
+        if (whole && std::fabs(x) >= 9007199254740992.0)
             out = Value::integer((negative ? "-" : "") + std::string(digits));
         else
             out = Value(x);
