@@ -1,5 +1,8 @@
 #include "cli/json/value.h"
 
+#include "cli/json/byte_scan.h"
+#include "cli/json/staged_append.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -38,32 +41,6 @@ bool isDigit(unsigned char c)
 bool isNumberByte(unsigned char c)
 {
     return isDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
-}
-
-// Bytes copied into a string as they are: not a quote, a backslash or a control byte.
-bool isPlainStringByte(unsigned char c)
-{
-    return c >= 0x20 && c != '"' && c != '\\';
-}
-
-// The end of the run of plain string bytes from `at`, eight bytes a step.
-std::size_t plainRunEnd(const char* data, std::size_t at, std::size_t size)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    while (size - at >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + at, 8);
-        const std::uint64_t quote = word ^ (ones * '"');
-        const std::uint64_t backslash = word ^ (ones * '\\');
-        const std::uint64_t special = ((word - ones * 0x20) | (quote - ones) | (backslash - ones)) & ~word & highs;
-        if (special)
-            break;
-        at += 8;
-    }
-    while (at < size && isPlainStringByte(static_cast<unsigned char>(data[at])))
-        ++at;
-    return at;
 }
 
 class Reader {
@@ -285,7 +262,7 @@ private:
         return unit;
     }
 
-    static void appendUtf8(std::string& out, unsigned long cp)
+    static void appendUtf8(StagedAppend& out, unsigned long cp)
     {
         char bytes[4];
         std::size_t length;
@@ -308,10 +285,10 @@ private:
             bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
             length = 4;
         }
-        out.append(bytes, length);
+        out.put(bytes, length);
     }
 
-    bool readUnicodeEscape(std::string& out)
+    bool readUnicodeEscape(StagedAppend& out)
     {
         if (!available(4))
             return fail("bad \\u escape");
@@ -339,12 +316,13 @@ private:
         return true;
     }
 
-    bool readString(std::string& out)
+    bool readString(std::string& text)
     {
+        StagedAppend out(text);
         ++pos_; // the opening quote
         for (;;) {
-            const std::size_t run = plainRunEnd(data_, pos_, size_);
-            out.append(data_ + pos_, run - pos_);
+            const std::size_t run = plainRunEnd<false>(data_, pos_, size_);
+            out.put(data_ + pos_, run - pos_);
             pos_ = run;
             if (pos_ == size_) {
                 if (!fill())
@@ -361,28 +339,28 @@ private:
             const unsigned char e = static_cast<unsigned char>(data_[pos_++]);
             switch (e) {
             case '"':
-                out += '"';
+                out.put('"');
                 break;
             case '/':
-                out += '/';
+                out.put('/');
                 break;
             case '\\':
-                out += '\\';
+                out.put('\\');
                 break;
             case 'b':
-                out += '\b';
+                out.put('\b');
                 break;
             case 'f':
-                out += '\f';
+                out.put('\f');
                 break;
             case 'n':
-                out += '\n';
+                out.put('\n');
                 break;
             case 'r':
-                out += '\r';
+                out.put('\r');
                 break;
             case 't':
-                out += '\t';
+                out.put('\t');
                 break;
             case 'u':
                 if (!readUnicodeEscape(out))

@@ -1,5 +1,8 @@
 #include "cli/json/value.h"
 
+#include "cli/json/byte_scan.h"
+#include "cli/json/staged_append.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -65,54 +68,53 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i)
 
 } // namespace
 
-void appendEscaped(std::string& out, std::string_view text)
+void appendEscaped(std::string& text, std::string_view bytes)
 {
     static constexpr char hex[] = "0123456789abcdef";
-    out.reserve(out.size() + text.size() + 2);
-    out += '"';
+    StagedAppend out(text);
+    out.put('"');
     std::size_t copied = 0;
     std::size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-            ++i;
-            continue;
-        }
+    while (i < bytes.size()) {
+        i = plainRunEnd<true>(bytes.data(), i, bytes.size());
+        if (i == bytes.size())
+            break;
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
         if (c >= 0x80) {
-            if (std::size_t length = utf8SequenceLength(text, i)) {
+            if (std::size_t length = utf8SequenceLength(bytes, i)) {
                 i += length;
                 continue;
             }
         }
-        out.append(text.data() + copied, i - copied);
+        out.put(bytes.data() + copied, i - copied);
         switch (c) {
         case '\t':
-            out += "\\t";
+            out.put("\\t", 2);
             break;
         case '\n':
-            out += "\\n";
+            out.put("\\n", 2);
             break;
         case '\r':
-            out += "\\r";
+            out.put("\\r", 2);
             break;
         case '"':
-            out += "\\\"";
+            out.put("\\\"", 2);
             break;
         case '\\':
-            out += "\\\\";
+            out.put("\\\\", 2);
             break;
         default:
             if (c < 0x20) {
                 const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-                out.append(escaped, sizeof escaped);
+                out.put(escaped, sizeof escaped);
             } else {
-                out += "\xEF\xBF\xBD";
+                out.put("\xEF\xBF\xBD", 3);
             }
         }
         copied = ++i;
     }
-    out.append(text.data() + copied, text.size() - copied);
-    out += '"';
+    out.put(bytes.data() + copied, bytes.size() - copied);
+    out.put('"');
 }
 
 std::string escape(std::string_view text)
