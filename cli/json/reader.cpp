@@ -316,14 +316,59 @@ private:
         return true;
     }
 
+    // The byte a two-byte escape stands for, 0 for "u" and bad escapes.
+    static char escaped(unsigned char e)
+    {
+        switch (e) {
+        case '"':
+            return '"';
+        case '/':
+            return '/';
+        case '\\':
+            return '\\';
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        default:
+            return 0;
+        }
+    }
+
+    // Copies plain bytes and two-byte escapes of the window into `out`; stops
+    // at the closing quote, a control byte, a \u escape or the window's end.
+    void copyPlainAndEscaped(StagedAppend& out)
+    {
+        const char* data = data_;
+        std::size_t at = pos_;
+        const std::size_t size = size_;
+        for (;;) {
+            const std::size_t run = plainRunEnd<false>(data, at, size);
+            out.put(data + at, run - at);
+            at = run;
+            if (at + 1 >= size || data[at] != '\\')
+                break;
+            const char byte = escaped(static_cast<unsigned char>(data[at + 1]));
+            if (byte == 0)
+                break;
+            out.put(byte);
+            at += 2;
+        }
+        pos_ = at;
+    }
+
     bool readString(std::string& text)
     {
         StagedAppend out(text);
         ++pos_; // the opening quote
         for (;;) {
-            const std::size_t run = plainRunEnd<false>(data_, pos_, size_);
-            out.put(data_ + pos_, run - pos_);
-            pos_ = run;
+            copyPlainAndEscaped(out);
             if (pos_ == size_) {
                 if (!fill())
                     return fail("unterminated string");
@@ -337,36 +382,12 @@ private:
             if (!available(1))
                 return fail("unterminated escape");
             const unsigned char e = static_cast<unsigned char>(data_[pos_++]);
-            switch (e) {
-            case '"':
-                out.put('"');
-                break;
-            case '/':
-                out.put('/');
-                break;
-            case '\\':
-                out.put('\\');
-                break;
-            case 'b':
-                out.put('\b');
-                break;
-            case 'f':
-                out.put('\f');
-                break;
-            case 'n':
-                out.put('\n');
-                break;
-            case 'r':
-                out.put('\r');
-                break;
-            case 't':
-                out.put('\t');
-                break;
-            case 'u':
+            if (const char byte = escaped(e)) {
+                out.put(byte);
+            } else if (e == 'u') {
                 if (!readUnicodeEscape(out))
                     return false;
-                break;
-            default:
+            } else {
                 return fail("bad escape");
             }
         }
