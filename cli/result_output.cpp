@@ -233,6 +233,14 @@ void ItemPrinter::add(const Value& item)
     ++count_;
     if (stopped_)
         return;
+    print(item);
+    // The first line goes out at once, the rest in large writes.
+    if (count_ == 1)
+        ctx_.out.flush();
+}
+
+void ItemPrinter::print(const Value& item)
+{
     ConsoleWriter& out = ctx_.out;
     if (options_.jsonForm) {
         scratch_.assign(count_ == 1 ? "[" : ",");

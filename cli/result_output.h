@@ -67,6 +67,7 @@ private:
     };
 
     bool stopped() const;
+    void print(const Value& item);
     void writeJson(std::string_view text);
 
     Context& ctx_;
