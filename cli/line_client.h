@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The host's per-user pipe carrying LF-terminated lines, with time limits.
 namespace qx::pipe {
@@ -38,9 +39,17 @@ public:
     bool timedOut() const { return timedOut_; }
 
 private:
+    // The bytes received and not yet handed out.
+    std::string_view pending() const { return std::string_view(bytes_.data() + begin_, end_ - begin_); }
+    void consume(std::size_t count);
+
     platform::NamedPipeClient pipe_;
     bool timedOut_ = false;
-    std::string buffer_;
+    // Received bytes live in bytes_[begin_, end_); reads go straight in after them.
+    std::vector<char> bytes_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    // Bytes at the start of pending() known to hold no line feed.
     std::size_t scanned_ = 0;
     // Bytes of the current line dropped before the buffer's start.
     std::size_t lineDropped_ = 0;

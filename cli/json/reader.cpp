@@ -365,8 +365,15 @@ private:
 
     bool readString(std::string& text)
     {
-        StagedAppend out(text);
         ++pos_; // the opening quote
+        // Most strings hold no escape and lie whole in the window: one copy.
+        const std::size_t run = plainRunEnd<false>(data_, pos_, size_);
+        if (run < size_ && data_[run] == '"') {
+            text.assign(data_ + pos_, run - pos_);
+            pos_ = run + 1;
+            return true;
+        }
+        StagedAppend out(text);
         for (;;) {
             copyPlainAndEscaped(out);
             if (pos_ == size_) {
