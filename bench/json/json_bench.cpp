@@ -87,6 +87,16 @@ void parseFiveMegabytes(benchmark::State& state)
 }
 BENCHMARK(parseFiveMegabytes)->Unit(benchmark::kMillisecond);
 
+// The answer's text content alone: one long string with an escape every few bytes.
+void parseEscapedText(benchmark::State& state)
+{
+    const std::string text = json::escape(json::dump(*json::parse(fiveMegabyteAnswer())));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(json::parse(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(parseEscapedText)->Unit(benchmark::kMillisecond);
+
 void writeFiveMegabytes(benchmark::State& state)
 {
     const auto value = json::parse(fiveMegabyteAnswer());

@@ -345,20 +345,40 @@ private:
     // at the closing quote, a control byte, a \u escape or the window's end.
     void copyPlainAndEscaped(StagedAppend& out)
     {
+        constexpr std::size_t batch = 256;
         const char* data = data_;
         std::size_t at = pos_;
         const std::size_t size = size_;
         for (;;) {
-            const std::size_t run = plainRunEnd<false>(data, at, size);
-            out.put(data + at, run - at);
-            at = run;
-            if (at + 1 >= size || data[at] != '\\')
+            // Each input byte gives at most one output byte here.
+            char* const start = out.space(batch);
+            char* to = start;
+            const std::size_t stop = std::min(size, at + batch - 8);
+            bool special = false;
+            while (at < stop) {
+                if (size - at >= 8 && isPlainWord(data + at)) {
+                    std::memcpy(to, data + at, 8);
+                    to += 8;
+                    at += 8;
+                    continue;
+                }
+                const auto c = static_cast<unsigned char>(data[at]);
+                if (c >= 0x20 && c != '"' && c != '\\') {
+                    *to++ = static_cast<char>(c);
+                    ++at;
+                    continue;
+                }
+                const char byte = c == '\\' && at + 1 < size ? escaped(static_cast<unsigned char>(data[at + 1])) : 0;
+                if (byte == 0) {
+                    special = true;
+                    break;
+                }
+                *to++ = byte;
+                at += 2;
+            }
+            out.commit(static_cast<std::size_t>(to - start));
+            if (special || at >= size)
                 break;
-            const char byte = escaped(static_cast<unsigned char>(data[at + 1]));
-            if (byte == 0)
-                break;
-            out.put(byte);
-            at += 2;
         }
         pos_ = at;
     }

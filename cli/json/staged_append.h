@@ -38,6 +38,16 @@ public:
         used_ += count;
     }
 
+    // Room for `count` bytes (at most the buffer's size) written in place,
+    // then handed in with commit.
+    char* space(std::size_t count)
+    {
+        if (count > sizeof buffer_ - used_)
+            flush();
+        return buffer_ + used_;
+    }
+    void commit(std::size_t count) { used_ += count; }
+
     void flush()
     {
         out_.append(buffer_, used_);
