@@ -130,7 +130,6 @@ public:
     const_iterator find(std::string_view key) const;
     iterator find(std::string_view key);
     bool contains(std::string_view key) const { return find(key) != end(); }
-    std::size_t count(std::string_view key) const { return contains(key) ? 1 : 0; }
 
     // The member `key`, added as null when missing.
     Value& operator[](std::string_view key);
@@ -138,8 +137,6 @@ public:
     std::pair<iterator, bool> emplace(std::string key, Value value);
     std::pair<iterator, bool> insert_or_assign(std::string key, Value value);
     std::size_t erase(std::string_view key);
-    iterator erase(const_iterator at) { return members_.erase(at); }
-    void clear() { members_.clear(); }
 
 private:
     const_iterator lowerBound(std::string_view key) const;
