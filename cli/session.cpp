@@ -249,11 +249,14 @@ bool Session::flush()
 
 bool Session::readMessage(std::optional<Value>& message, std::int64_t awaited, const ItemSink* items)
 {
-    LineSource source(client_, answerTimeoutMs);
     if (!items) {
-        message = json::parse(source);
-        return source.finishLine();
+        std::string line;
+        if (!client_.readLine(line, answerTimeoutMs))
+            return false;
+        message = json::parse(line);
+        return true;
     }
+    LineSource source(client_, answerTimeoutMs);
     // Items go out as they arrive only in the awaited answer that is no error.
     std::optional<std::int64_t> lineId;
     bool error = false;

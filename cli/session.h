@@ -60,8 +60,8 @@ public:
     int testTimeoutMs = 0;
 
 private:
-    // One line of the host parsed as it arrives: no value when it is no JSON
-    // text; false when the pipe failed.
+    // One line of the host, parsed as it arrives when its items are wanted:
+    // no value when it is no JSON text; false when the pipe failed.
     bool readMessage(std::optional<Value>& message, std::int64_t awaited, const ItemSink* items);
 
     pipe::LineClient& client_;
