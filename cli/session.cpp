@@ -262,6 +262,9 @@ bool Session::readMessage(std::optional<Value>& message, std::int64_t awaited, c
     bool error = false;
     json::ElementTap tap;
     tap.path = {"result", "structuredContent", "items"};
+    // The text content repeats the items; only an error answer's short text is read.
+    tap.shortPath = {"result", "content", "text"};
+    tap.shortLength = 65536;
     tap.member = [&](std::size_t depth, std::string_view key, const Value& value) {
         if (depth == 0 && key == "id" && isNumber(value))
             lineId = value.asInt();

@@ -156,7 +156,7 @@ private:
         switch (c) {
         case '"': {
             std::string s;
-            if (!readString(s))
+            if (!readString(s, shortened() ? tap_->shortLength : std::string::npos))
                 return false;
             out = Value(std::move(s));
             return true;
@@ -383,17 +383,17 @@ private:
         pos_ = at;
     }
 
-    bool readString(std::string& text)
+    bool readString(std::string& text, std::size_t limit = std::string::npos)
     {
         ++pos_; // the opening quote
         // Most strings hold no escape and lie whole in the window: one copy.
         const std::size_t run = plainRunEnd<false>(data_, pos_, size_);
-        if (run < size_ && data_[run] == '"') {
+        if (run < size_ && data_[run] == '"' && run - pos_ <= limit) {
             text.assign(data_ + pos_, run - pos_);
             pos_ = run + 1;
             return true;
         }
-        StagedAppend out(text);
+        StagedAppend out(text, limit);
         for (;;) {
             copyPlainAndEscaped(out);
             if (pos_ == size_) {
@@ -418,6 +418,17 @@ private:
                 return fail("bad escape");
             }
         }
+    }
+
+    bool shortened() const
+    {
+        if (!tap_ || tap_->shortPath.empty() || path_.size() != tap_->shortPath.size())
+            return false;
+        for (std::size_t i = 0; i < path_.size(); ++i) {
+            if (*path_[i] != tap_->shortPath[i])
+                return false;
+        }
+        return true;
     }
 
     bool tapped(int depth) const

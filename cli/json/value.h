@@ -168,6 +168,10 @@ struct ElementTap {
     // Each member, once read, of the objects above the array: its depth (0
     // for the top object), key and value. May be empty.
     std::function<void(std::size_t depth, std::string_view key, const Value& value)> member;
+    // Strings under these object keys keep only their first `shortLength`
+    // bytes (cut before a UTF-8 sequence that would not fit).
+    std::vector<std::string> shortPath;
+    std::size_t shortLength = 0;
 };
 
 // Reads one JSON text from `source`, the same as the text read whole; the

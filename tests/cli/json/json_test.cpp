@@ -408,3 +408,37 @@ TEST(JsonValue, ObjectsKeepTheirKeysInByteOrder)
     EXPECT_TRUE(
         std::is_sorted(built.begin(), built.end(), [](const auto& a, const auto& b) { return a.first < b.first; }));
 }
+
+TEST(JsonReader, ATapKeepsOnlyTheStartOfLongStringsAtItsPath)
+{
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string kept;
+    };
+    const std::string chinese = "\xE4\xB8\xAD"; // three bytes
+    const std::vector<Case> cases = {
+        {"abcdef", 4, "abcd"},
+        {"ab", 4, "ab"},
+        {"a\\nb\\\"cdef", 4, "a\nb\""},
+        {"ab" + chinese + "z", 4, "ab"},
+        {"a" + chinese + "z", 4, "a" + chinese},
+        {"ab\\u4e2dz", 4, "ab"},
+        {std::string(10000, 'x') + "\\n", 5000, std::string(5000, 'x')},
+    };
+    for (const Case& c : cases) {
+        ElementTap tap;
+        tap.shortPath = {"a", "text"};
+        tap.shortLength = c.limit;
+        const std::string text
+            = "{\"a\":[{\"text\":\"" + c.text + "\",\"other\":\"" + c.text + "\"}],\"text\":\"" + c.text + "\"}";
+        Pieces pieces(text, 3);
+        std::optional<Value> value = parse(pieces, nullptr, &tap);
+        ASSERT_TRUE(value) << c.text;
+        const Value& element = value->get("a").asArray().at(0);
+        EXPECT_EQ(element.get("text").asString(), c.kept) << c.text;
+        // Strings elsewhere are whole.
+        EXPECT_EQ(element.get("other").asString(), value->get("text").asString());
+        EXPECT_EQ(value->get("text").asString(), parse("\"" + c.text + "\"")->asString());
+    }
+}
