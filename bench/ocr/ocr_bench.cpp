@@ -1,7 +1,11 @@
 // Reading screenshots of text: cold (engine loaded inside the timing) and
 // warm reads at 1920 × 1080 and 3840 × 2160, against Debian's tesseract
-// (chi_sim+eng) on the same pictures. Counters: the character error rate
-// against the drawn text (white space ignored) and the peak resident memory.
+// (chi_sim+eng) on the same pictures, each side with the same number of
+// threads (the second argument; tesseract's OpenMP pool is held to it with
+// OMP_THREAD_LIMIT). Counters: the character error rate against the drawn
+// text (white space ignored) and the peak resident memory (ours while the
+// engine is loaded, tesseract's whole process). Pin the run to as many cores
+// as threads, e.g. taskset -c 2 ocr_bench.
 #include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
 #include "capture/ocr/reading_order.h"
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -135,7 +140,7 @@ void coldRead(benchmark::State& state)
     resetPeak();
     for (auto _ : state) {
         QString error;
-        std::unique_ptr<Engine> engine = loadEngine(components(), 4, &error);
+        std::unique_ptr<Engine> engine = loadEngine(components(), int(state.range(1)), &error);
         if (!engine) {
             state.SkipWithError(error.toStdString().c_str());
             return;
@@ -150,7 +155,7 @@ void warmRead(benchmark::State& state)
 {
     const Screenshot& s = shot(int(state.range(0)));
     QString error;
-    std::unique_ptr<Engine> engine = loadEngine(components(), 4, &error);
+    std::unique_ptr<Engine> engine = loadEngine(components(), int(state.range(1)), &error);
     if (!engine) {
         state.SkipWithError(error.toStdString().c_str());
         return;
@@ -163,7 +168,8 @@ void warmRead(benchmark::State& state)
     state.counters["peak_mb"] = peakMegabytes();
 }
 
-// tesseract IMAGE stdout -l chi_sim+eng, its output and its peak memory.
+// tesseract IMAGE OUT -l chi_sim+eng with OMP_THREAD_LIMIT = threads, its
+// output and its peak memory.
 void tesseractRead(benchmark::State& state)
 {
     const Screenshot& s = shot(int(state.range(0)));
@@ -176,6 +182,16 @@ void tesseractRead(benchmark::State& state)
         state.SkipWithError("tesseract is not installed");
         return;
     }
+    // Our environment with the thread limit in place of any given one.
+    std::vector<std::string> environment{"OMP_THREAD_LIMIT=" + std::to_string(state.range(1))};
+    for (char** e = environ; *e; ++e) {
+        if (std::string_view(*e).rfind("OMP_THREAD_LIMIT=", 0) != 0)
+            environment.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     long peakKb = 0;
     for (auto _ : state) {
         std::vector<std::string> args{program, png.toStdString(), out.toStdString(), "-l", "chi_sim+eng"};
@@ -184,7 +200,7 @@ void tesseractRead(benchmark::State& state)
             argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
-        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
             state.SkipWithError("tesseract did not start");
             return;
         }
@@ -208,9 +224,15 @@ void tesseractRead(benchmark::State& state)
     state.counters["peak_mb"] = peakKb / 1024.0;
 }
 
-BENCHMARK(coldRead)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(warmRead)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(tesseractRead)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Picture rows × threads, one thread each side by default.
+void pictures(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"rows", "threads"})->ArgsProduct({{1080, 2160}, {1}})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(coldRead)->Apply(pictures)->Iterations(2);
+BENCHMARK(warmRead)->Apply(pictures)->Iterations(3);
+BENCHMARK(tesseractRead)->Apply(pictures)->Iterations(2);
 
 } // namespace
 
