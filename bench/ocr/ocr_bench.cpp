@@ -108,15 +108,21 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-double peakMegabytes()
+// A size from /proc/self/status ("VmHWM:" the peak, "VmRSS:" now), in megabytes.
+double statusMegabytes(std::string_view key)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(key.size())) / 1024.0;
     }
     return 0;
+}
+
+double peakMegabytes()
+{
+    return statusMegabytes("VmHWM:");
 }
 
 QString components()
@@ -151,9 +157,11 @@ void coldRead(benchmark::State& state)
     state.counters["peak_mb"] = peakMegabytes();
 }
 
+// Also the resident size before the engine is loaded and after it is released.
 void warmRead(benchmark::State& state)
 {
     const Screenshot& s = shot(int(state.range(0)));
+    const double before = statusMegabytes("VmRSS:");
     QString error;
     std::unique_ptr<Engine> engine = loadEngine(components(), int(state.range(1)), &error);
     if (!engine) {
@@ -166,6 +174,9 @@ void warmRead(benchmark::State& state)
         read = readWithEngine(*engine, s.picture);
     state.counters["cer"] = errorRate(s.text, read);
     state.counters["peak_mb"] = peakMegabytes();
+    engine.reset();
+    state.counters["before_mb"] = before;
+    state.counters["released_mb"] = statusMegabytes("VmRSS:");
 }
 
 // tesseract IMAGE OUT -l chi_sim+eng with OMP_THREAD_LIMIT = threads, its
