@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,12 +98,12 @@ public:
     AnimationProcess()
     {
         int ends[2];
-        if (pipe(ends) != 0)
+        // Close-on-exec, so that only the child's standard input stays open in it.
+        if (pipe2(ends, O_CLOEXEC) != 0)
             return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
-        posix_spawn_file_actions_addclose(&actions, ends[1]);
         std::string self = "/proc/self/exe";
         std::string argument = animateArgument;
         char* argv[] = {self.data(), argument.data(), nullptr};
