@@ -180,11 +180,12 @@ Status htmlToText(std::string_view bytes, TextSink& sink, std::uint32_t codePage
     while (i < n && !sink.truncated()) {
         char16_t c = text[i];
         if (c == '&') {
-            std::size_t semicolon = text.find(u';', i + 1);
-            if (semicolon != std::u16string_view::npos && semicolon - i <= 10) {
-                if (char32_t value = entityValue(text.substr(i + 1, semicolon - i - 1))) {
+            // The ';' must lie at most 10 units after the '&'; nothing further is looked at.
+            const std::size_t semicolon = text.substr(i + 1, 10).find(u';');
+            if (semicolon != std::u16string_view::npos) {
+                if (char32_t value = entityValue(text.substr(i + 1, semicolon))) {
                     sink.putChar(value);
-                    i = semicolon + 1;
+                    i += semicolon + 2;
                     continue;
                 }
             }
@@ -229,8 +230,11 @@ Status htmlToText(std::string_view bytes, TextSink& sink, std::uint32_t codePage
             }
             i = after;
         } else {
-            sink.putUtf16(c);
-            ++i;
+            std::size_t end = i + 1;
+            while (end < n && text[end] != '&' && text[end] != '<' && !isBlank(text[end]))
+                ++end;
+            sink.putUtf16(text.substr(i, end - i));
+            i = end;
         }
     }
     sink.newLine();
