@@ -105,9 +105,47 @@ std::u16string decodeText(std::string_view bytes, std::uint32_t fallbackCodePage
     return convertCodePage(bytes, codePage);
 }
 
+namespace {
+
+// UTF-8 to UTF-16 by the system's conversion, with long ASCII runs widened
+// here. An ASCII byte is always a whole character, so cutting before and
+// after one changes nothing the conversion yields.
+void appendUtf8(std::string_view bytes, std::u16string& out)
+{
+    constexpr std::size_t longRun = 64;
+    std::size_t pending = 0; // start of the bytes not converted yet
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80)
+            ++end;
+        if (end - i >= longRun || end == bytes.size()) {
+            if (i > pending) {
+                if (auto piece = platform::toUtf16(bytes.substr(pending, i - pending), 65001))
+                    out += *piece;
+            }
+            out.append(bytes.begin() + i, bytes.begin() + end);
+            pending = end;
+        }
+        i = end;
+    }
+    if (pending < bytes.size()) {
+        if (auto piece = platform::toUtf16(bytes.substr(pending), 65001))
+            out += *piece;
+    }
+}
+
+} // namespace
+
 std::u16string convertCodePage(std::string_view bytes, std::uint32_t codePage)
 {
     std::u16string out;
+    if (codePage == 65001)
+        out.reserve(bytes.size());
     std::size_t at = 0;
     while (at < bytes.size()) {
         std::size_t end = bytes.size();
@@ -126,7 +164,9 @@ std::u16string convertCodePage(std::string_view bytes, std::uint32_t codePage)
             if (end == at)
                 break;
         }
-        if (auto piece = platform::toUtf16(bytes.substr(at, end - at), codePage))
+        if (codePage == 65001)
+            appendUtf8(bytes.substr(at, end - at), out);
+        else if (auto piece = platform::toUtf16(bytes.substr(at, end - at), codePage))
             out += *piece;
         at = end;
     }

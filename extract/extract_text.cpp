@@ -57,6 +57,8 @@ Status extractText(Source& source, const ExtractOptions& options, ExtractResult&
         || head.find('\0') == std::string_view::npos) {
         std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), wholeTextLimit)), '\0');
         bytes.resize(static_cast<std::size_t>(source.read(0, bytes.data(), bytes.size())));
+        // Text rarely outgrows its document; room made at once is never copied.
+        result.text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(options.textLimit, bytes.size() + 1)));
         status = looksLikeHtml(bytes) ? htmlToText(bytes, sink, codePage) : plainText(bytes, sink, codePage);
     }
     sink.finish();

@@ -134,8 +134,9 @@ void TextSink::newLine()
 
 template <typename Unit> std::size_t TextSink::putVisibleAscii(const Unit* units, std::size_t n)
 {
+    // Single spaces between visible characters stay as they are, too.
     std::size_t run = 1;
-    while (run < n && isVisibleAscii(units[run]))
+    while (run < n && (isVisibleAscii(units[run]) || (units[run] == ' ' && units[run - 1] != ' ')))
         ++run;
     // The first character may start a line (and record a pending span); the
     // rest only append, as far as the limit leaves room for them and the LF.

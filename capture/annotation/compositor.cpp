@@ -20,7 +20,7 @@ namespace {
 struct PatchEntry {
     Item item;
     QRect clip;
-    QRect area; // the image covers the item's part inside it
+    QRect area; // the image covers the item's part inside it, and serves any area within
     std::int64_t baseKey = 0;
     QList<Item> redactions;
     QImage image;
@@ -60,7 +60,7 @@ public:
     {
         const std::uint64_t k = key(1, item.id);
         if (const CacheEntry* e = lookup(k); e && e->recipe && e->recipe->dpr == dpr && e->recipe->number == number
-            && e->recipe->format == format && e->recipe->visible == visible && e->recipe->item == item)
+            && e->recipe->format == format && e->recipe->visible.contains(visible) && e->recipe->item == item)
             return e->recipe;
         auto built = buildRecipe(
             item, dpr, number, format,
@@ -80,7 +80,7 @@ public:
     {
         const std::uint64_t k = key(2, item.id);
         if (const CacheEntry* e = lookup(k); e && e->patch && e->patch->baseKey == base.cacheKey()
-            && e->patch->clip == clip && e->patch->area == area && e->patch->redactions == redactions
+            && e->patch->clip == clip && e->patch->area.contains(area) && e->patch->redactions == redactions
             && e->patch->item == item)
             return e->patch;
         const auto m = mask(clip, redactions);
@@ -252,7 +252,8 @@ void Compositor::compose(const Document& document, const QImage& base, const QRe
     QPainter painter(target);
     const QTransform toTarget = QTransform::fromTranslate(-region.x(), -region.y());
     // Patches and text layers cover no more of their items than the canvas
-    // (and the region, should that reach beyond it) shows.
+    // (and the region, should that reach beyond it) shows; one made for a
+    // larger area serves a smaller one.
     const QRect visible = QRect(QPoint(0, 0), document.canvas).united(region);
     const auto spotlightRecipe = [this, &document, &visible](const Item& item) {
         return d->recipe(item, document.dpr, 0, NumberFormat::Arabic, visible);

@@ -48,6 +48,20 @@ std::string rel(const std::string& id, const std::string& type, const std::strin
     return "<Relationship Id=\"" + id + "\" Type=\"" + relBase + type + "\" Target=\"" + target + "\"/>";
 }
 
+// "[Content_Types].xml": the standard defaults and one override per named part.
+Part contentTypes(const std::vector<std::pair<std::string, std::string>>& overrides)
+{
+    std::string types
+        = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+          R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+          R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+          R"(<Default Extension="xml" ContentType="application/xml"/>)";
+    for (const auto& [part, type] : overrides)
+        types += "<Override PartName=\"/" + part + "\" ContentType=\"application/vnd.openxmlformats-officedocument."
+            + type + "+xml\"/>";
+    return {"[Content_Types].xml", types + "</Types>"};
+}
+
 std::string packageRels(const std::string& main)
 {
     return relsHead + "<Relationship Id=\"rId1\" Type=\"" + officeDocument + "\" Target=\"" + main
@@ -59,6 +73,7 @@ std::string packageRels(const std::string& main)
 std::string makeDocx(const std::string& body, const std::vector<Part>& extra, const std::string& rels)
 {
     std::vector<Part> parts = {
+        contentTypes({{"word/document.xml", "wordprocessingml.document.main"}}),
         {"_rels/.rels", packageRels("word/document.xml")},
         {"word/document.xml",
             R"(<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
@@ -77,6 +92,7 @@ std::string makeXlsx(const std::vector<std::pair<std::string, std::string>>& she
         = R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
           R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
     std::string rels = relsHead;
+    std::vector<std::pair<std::string, std::string>> types = {{"xl/workbook.xml", "spreadsheetml.sheet.main"}};
     std::vector<Part> parts = {{"_rels/.rels", packageRels("xl/workbook.xml")}};
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         std::string id = "rId" + std::to_string(i + 1);
@@ -84,18 +100,22 @@ std::string makeXlsx(const std::vector<std::pair<std::string, std::string>>& she
         workbook += "<sheet name=\"" + sheets[i].first + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"" + id
             + "\"/>";
         rels += rel(id, "worksheet", "worksheets/" + file);
-        if (!sheets[i].second.empty())
+        if (!sheets[i].second.empty()) {
+            types.emplace_back("xl/worksheets/" + file, "spreadsheetml.worksheet");
             parts.push_back({"xl/worksheets/" + file,
                 R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
                     + sheets[i].second + "</sheetData></worksheet>"});
+        }
     }
     workbook += "</sheets></workbook>";
     if (!sharedStrings.empty()) {
+        types.emplace_back("xl/sharedStrings.xml", "spreadsheetml.sharedStrings");
         rels += rel("rIdS", "sharedStrings", "sharedStrings.xml");
         parts.push_back({"xl/sharedStrings.xml",
             R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + sharedStrings + "</sst>"});
     }
     rels += "</Relationships>";
+    parts.insert(parts.begin(), contentTypes(types));
     parts.push_back({"xl/workbook.xml", workbook});
     parts.push_back({"xl/_rels/workbook.xml.rels", rels});
     return makeZip(parts);
@@ -107,7 +127,8 @@ std::string makePptx(const std::vector<std::string>& slides, const std::vector<s
         = R"(<p:presentation xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" )"
           R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><p:sldIdLst>)";
     std::string rels = relsHead;
-    std::vector<Part> parts = {{"_rels/.rels", packageRels("ppt/presentation.xml")}};
+    std::vector<Part> parts = {contentTypes({{"ppt/presentation.xml", "presentationml.presentation.main"}}),
+        {"_rels/.rels", packageRels("ppt/presentation.xml")}};
     for (std::size_t i = 0; i < slides.size(); ++i) {
         std::string id = "rId" + std::to_string(i + 1);
         std::string file = "slide" + std::to_string(i + 1) + ".xml";
@@ -239,7 +260,9 @@ std::string makeRepeatedDocx(const std::string& chunk, std::size_t repeats)
         = R"(<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
           R"(<w:body><w:p><w:r><w:t>)";
     const std::string tail = "</w:t></w:r></w:p></w:body></w:document>";
-    return zipOfDeflated({deflatedPart("_rels/.rels", packageRels("word/document.xml"), "", 0, ""),
+    const Part types = contentTypes({{"word/document.xml", "wordprocessingml.document.main"}});
+    return zipOfDeflated({deflatedPart(types.name, types.content, "", 0, ""),
+        deflatedPart("_rels/.rels", packageRels("word/document.xml"), "", 0, ""),
         deflatedPart("word/document.xml", head, chunk, repeats, tail)});
 }
 
