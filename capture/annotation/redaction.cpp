@@ -83,8 +83,8 @@ public:
             take(sampledColumn(x, y - 1, -1, reach), y);
             take(sampledColumn(x, y + 1, 1, reach), y);
         } else {
-            const Sides row = rowSidesAt(y);
-            const Sides column = columnSidesAt(x);
+            const Sides row = sidesAt(y, true);
+            const Sides column = sidesAt(x, false);
             take(row.first, x);
             take(row.second, x);
             take(column.first, y);
@@ -101,33 +101,25 @@ private:
         std::optional<Found> first, second;
     };
 
-    // The samples beside the item on row y, searched once for a row of the node range.
-    Sides rowSidesAt(int y)
+    // The samples beside the item on a row (or column) v, searched once for
+    // each row and column of the node range.
+    Sides sidesAt(int v, bool row)
     {
         const auto search = [&] {
-            return Sides{true, sampledRow(y, std::min(outer.right(), inner.left() - 1), -1, -1),
-                sampledRow(y, std::max(outer.left(), inner.right() + 1), 1, -1)};
+            if (row)
+                return Sides{true, sampledRow(v, std::min(outer.right(), inner.left() - 1), -1, -1),
+                    sampledRow(v, std::max(outer.left(), inner.right() + 1), 1, -1)};
+            return Sides{true, sampledColumn(v, std::min(outer.bottom(), inner.top() - 1), -1, -1),
+                sampledColumn(v, std::max(outer.top(), inner.bottom() + 1), 1, -1)};
         };
-        if (y < cached.top() || y > cached.bottom())
+        const int low = row ? cached.top() : cached.left();
+        const int high = row ? cached.bottom() : cached.right();
+        if (v < low || v > high)
             return search();
-        Sides& row = rowSides[y - cached.top()];
-        if (!row.searched)
-            row = search();
-        return row;
-    }
-
-    Sides columnSidesAt(int x)
-    {
-        const auto search = [&] {
-            return Sides{true, sampledColumn(x, std::min(outer.bottom(), inner.top() - 1), -1, -1),
-                sampledColumn(x, std::max(outer.top(), inner.bottom() + 1), 1, -1)};
-        };
-        if (x < cached.left() || x > cached.right())
-            return search();
-        Sides& column = columnSides[x - cached.left()];
-        if (!column.searched)
-            column = search();
-        return column;
+        Sides& sides = (row ? rowSides : columnSides)[v - low];
+        if (!sides.searched)
+            sides = search();
+        return sides;
     }
 
     bool masked(int x, int y) const
