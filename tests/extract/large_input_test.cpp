@@ -1,6 +1,7 @@
 // Documents built to make a reader's cost grow faster than its input: each
 // must still come back whole, in time linear in its size.
 #include "extract/extract_text.h"
+#include "tests/extract/compound_builder.h"
 #include "tests/extract/test_support.h"
 
 #include <gtest/gtest.h>
@@ -121,4 +122,23 @@ TEST(LargeInput, ZipBombEndsAtTheTextLimit)
     EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line of words";
     EXPECT_EQ(text.compare(0, 64, chunk, 0, 64), 0);
     EXPECT_EQ(text.compare(chunk.size(), 64, chunk, 0, 64), 0);
+}
+
+// Sheet substreams are matched to the sheet list by position; a list that
+// first names 150,000 positions no substream has must not be searched again
+// for every sheet.
+TEST(LargeInput, BinarySheetsAreFoundByPosition)
+{
+    std::vector<BiffRecord> unmatched;
+    for (int i = 0; i < 150000; ++i)
+        unmatched.push_back({0x0085, le32s(0xFFFFFFF0u - i) + le16s(0) + std::string("\x01\x00x", 3)});
+    std::vector<std::pair<std::string, std::vector<BiffRecord>>> sheets(60000, {"s", {}});
+    sheets.back() = {"Last", {{0x0204, le16s(4) + le16s(0) + le16s(15) + le16s(4) + std::string(1, '\0') + "cell"}}};
+    const Extracted out = extractBytes(makeXls(sheets, {}, unmatched));
+    ASSERT_EQ(out.status, Status::Done);
+    EXPECT_EQ(out.result.text, "cell\n");
+    ASSERT_EQ(out.result.spans.size(), 1u);
+    EXPECT_EQ(out.result.spans[0].value, 5u);
+    ASSERT_LT(out.result.spans[0].string, out.result.strings.size());
+    EXPECT_EQ(out.result.strings[out.result.spans[0].string], "Last");
 }
