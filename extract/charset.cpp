@@ -30,6 +30,56 @@ constexpr DeclaredCharset declaredCharsets[] = {
 
 constexpr std::size_t pieceSize = 0x1000000;
 
+// The length of a shortest-form sequence led by b and the range its second
+// byte must lie in; length 0 when b leads none.
+struct Lead {
+    std::size_t length;
+    unsigned char low, high;
+};
+
+Lead leadOf(unsigned char b)
+{
+    struct Range {
+        unsigned char first, last;
+        Lead lead;
+    };
+    static constexpr Range leads[] = {
+        {0xC2, 0xDF, {2, 0x80, 0xBF}},
+        {0xE0, 0xE0, {3, 0xA0, 0xBF}},
+        {0xE1, 0xEC, {3, 0x80, 0xBF}},
+        {0xED, 0xED, {3, 0x80, 0x9F}},
+        {0xEE, 0xEF, {3, 0x80, 0xBF}},
+        {0xF0, 0xF0, {4, 0x90, 0xBF}},
+        {0xF1, 0xF3, {4, 0x80, 0xBF}},
+        {0xF4, 0xF4, {4, 0x80, 0x8F}},
+    };
+    for (const Range& range : leads)
+        if (b >= range.first && b <= range.last)
+            return range.lead;
+    return {0, 0, 0};
+}
+
+// Every byte part of a shortest-form sequence of a scalar value.
+bool wellFormedUtf8(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const Lead lead = leadOf(p[i]);
+        if (lead.length == 0 || n - i < lead.length || p[i + 1] < lead.low || p[i + 1] > lead.high)
+            return false;
+        for (std::size_t k = 2; k < lead.length; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return false;
+        i += lead.length;
+    }
+    return true;
+}
+
 bool looksLikeUtf8(std::string_view bytes)
 {
     std::size_t n = std::min<std::size_t>(bytes.size(), 0x100000);
@@ -140,6 +190,19 @@ void appendUtf8(std::string_view bytes, std::u16string& out)
 }
 
 } // namespace
+
+std::optional<std::string_view> wellFormedUtf8Text(std::string_view bytes)
+{
+    if (bytes.size() >= 2 && (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")))
+        return std::nullopt;
+    if (bytes.size() >= 3 && bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    else if (!looksLikeUtf8(bytes))
+        return std::nullopt;
+    if (!wellFormedUtf8(bytes))
+        return std::nullopt;
+    return bytes;
+}
 
 std::u16string convertCodePage(std::string_view bytes, std::uint32_t codePage)
 {

@@ -156,18 +156,42 @@ bool looksLikeHtml(std::string_view bytes)
     return false;
 }
 
-Status plainText(std::string_view bytes, TextSink& sink, std::uint32_t codePage)
+namespace {
+
+void put(TextSink& sink, std::string_view utf8)
 {
-    std::u16string text = decodeText(bytes, codePage, false);
-    std::u16string_view rest(text);
+    sink.putUtf8(utf8);
+}
+
+void put(TextSink& sink, std::u16string_view utf16)
+{
+    sink.putUtf16(utf16);
+}
+
+// Each part of the text between line feeds, then a line end.
+template <typename Char> void putLines(std::basic_string_view<Char> rest, TextSink& sink)
+{
     while (!rest.empty() && !sink.truncated()) {
-        std::size_t lf = rest.find(u'\n');
-        sink.putUtf16(rest.substr(0, lf));
+        const std::size_t lf = rest.find(Char('\n'));
+        put(sink, rest.substr(0, lf));
         sink.newLine();
-        if (lf == std::u16string_view::npos)
+        if (lf == std::basic_string_view<Char>::npos)
             break;
         rest.remove_prefix(lf + 1);
     }
+}
+
+} // namespace
+
+Status plainText(std::string_view bytes, TextSink& sink, std::uint32_t codePage)
+{
+    // Well-formed UTF-8 is read in place: the conversion would give these very code points.
+    if (const std::optional<std::string_view> utf8 = wellFormedUtf8Text(bytes)) {
+        putLines(*utf8, sink);
+        return Status::Done;
+    }
+    const std::u16string text = decodeText(bytes, codePage, false);
+    putLines(std::u16string_view(text), sink);
     return Status::Done;
 }
 

@@ -136,8 +136,12 @@ template <typename Unit> std::size_t TextSink::putVisibleAscii(const Unit* units
 {
     // Single spaces between visible characters stay as they are, too.
     std::size_t run = 1;
-    while (run < n && (isVisibleAscii(units[run]) || (units[run] == ' ' && units[run - 1] != ' ')))
-        ++run;
+    for (Unit previous = units[0]; run < n; ++run) {
+        const Unit u = units[run];
+        if (!(isVisibleAscii(u) || (u == ' ' && previous != ' ')))
+            break;
+        previous = u;
+    }
     // The first character may start a line (and record a pending span); the
     // rest only append, as far as the limit leaves room for them and the LF.
     appendCodePoint(char32_t(units[0]));
@@ -146,10 +150,14 @@ template <typename Unit> std::size_t TextSink::putVisibleAscii(const Unit* units
     std::string& text = result_.text;
     const std::uint64_t room = limit_ > text.size() + 1 ? limit_ - text.size() - 1 : 0;
     const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(run - 1, room));
-    const std::size_t at = text.size();
-    text.resize(at + taken);
-    for (std::size_t k = 0; k < taken; ++k)
-        text[at + k] = static_cast<char>(units[1 + k]);
+    if constexpr (sizeof(Unit) == 1) {
+        text.append(reinterpret_cast<const char*>(units + 1), taken);
+    } else {
+        const std::size_t at = text.size();
+        text.resize(at + taken);
+        for (std::size_t k = 0; k < taken; ++k)
+            text[at + k] = static_cast<char>(units[1 + k]);
+    }
     if (taken > 0)
         lastCodePoint_ = char32_t(units[taken]);
     if (taken < run - 1)

@@ -69,6 +69,36 @@ TEST(Charset, Utf8ConversionMatchesTheSystemsAroundAsciiRuns)
         EXPECT_EQ(convertCodePage(bytes, 65001), *qx::platform::toUtf16(bytes, 65001)) << bytes.size();
 }
 
+// Well-formed UTF-8 plain text is read in place; it must read as its
+// conversion does, and text with a broken byte still goes through that.
+TEST(Charset, PlainUtf8InPlaceReadsAsItsConversion)
+{
+    const std::string cases[] = {
+        "plain words\r\nsecond line\n",
+        "\xEF\xBB\xBF"
+        "with a mark \xE4\xB8\xAD\xE6\x96\x87 and \xF0\x9F\x98\x80\n\nend",
+        std::string("nul\0byte\ttab  double\xC2\xA0nbsp", 26),
+        "broken \xED\xA0\x80 surrogate\nand \xC0\xAF overlong",
+    };
+    for (const std::string& bytes : cases) {
+        ExtractResult expected;
+        TextSink reference(expected, 1000);
+        const std::u16string units = decodeText(bytes, 1252, false);
+        std::u16string_view rest(units);
+        for (std::size_t lf; (lf = rest.find(u'\n')) != std::u16string_view::npos; rest.remove_prefix(lf + 1)) {
+            reference.putUtf16(rest.substr(0, lf));
+            reference.newLine();
+        }
+        reference.putUtf16(rest);
+        reference.finish();
+        ExtractResult read;
+        TextSink sink(read, 1000);
+        plainText(bytes, sink, 1252);
+        sink.finish();
+        EXPECT_EQ(read.text, expected.text) << bytes;
+    }
+}
+
 TEST(Html, EntitiesAndReferences)
 {
     struct Case {
