@@ -37,6 +37,10 @@ Status extractText(Source& source, const ExtractOptions& options, ExtractResult&
     Status status = Status::Unsupported;
 
     if (head.starts_with("PK\x03\x04")) {
+        // A package's text may reach the limit from a small file; room for it
+        // made at once is never copied while it grows (untouched pages cost
+        // nothing).
+        result.text.reserve(static_cast<std::size_t>(std::min(options.textLimit, options.zipBudget)));
         Zip zip(source, options.zipBudget);
         status = zip.ok() ? readOoxml(zip, sink, result) : Status::Damaged;
     } else if (hasOleSignature(head)) {
