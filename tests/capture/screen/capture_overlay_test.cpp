@@ -330,6 +330,59 @@ TEST_F(CaptureOverlayTest, CaptureNowCopiesOrSavesTheScreenWithoutShowingTheOver
     EXPECT_EQ(driver_.seen.shown, 0);
 }
 
+// A grab of the keyboard by another client; its status (0 success, 1 already grabbed).
+int grabKeyboardElsewhere(XDisplay& display)
+{
+    auto* reply = xcb_grab_keyboard_reply(display.connection(),
+        xcb_grab_keyboard(
+            display.connection(), 1, display.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    const int status = reply ? reply->status : -1;
+    std::free(reply);
+    return status;
+}
+
+void ungrabKeyboardElsewhere(XDisplay& display)
+{
+    xcb_ungrab_keyboard(display.connection(), XCB_CURRENT_TIME);
+    display.sync();
+}
+
+QStringList warnings;
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        warnings << text;
+}
+
+TEST_F(CaptureOverlayTest, TheOverlayHoldsTheKeyboardUntilItCloses)
+{
+    ASSERT_TRUE(driver_.startAndWait());
+    ASSERT_TRUE(driver_.waitFor([&] { return grabKeyboardElsewhere(display_) == XCB_GRAB_STATUS_ALREADY_GRABBED; }));
+    driver_.key(XK_Escape);
+    ASSERT_TRUE(driver_.waitIdle());
+    EXPECT_EQ(grabKeyboardElsewhere(display_), XCB_GRAB_STATUS_SUCCESS);
+    ungrabKeyboardElsewhere(display_);
+}
+
+TEST_F(CaptureOverlayTest, WithoutTheKeyboardTheRightButtonStillLeaves)
+{
+    ASSERT_EQ(grabKeyboardElsewhere(display_), XCB_GRAB_STATUS_SUCCESS);
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    ASSERT_TRUE(driver_.startAndWait());
+    EXPECT_TRUE(driver_.waitFor([&] { return !warnings.isEmpty(); }, 5000));
+    EXPECT_TRUE(warnings.value(0).startsWith(QStringLiteral("Screen capture: the keyboard could not be grabbed")));
+    qInstallMessageHandler(previous);
+    drag({100, 100}, {300, 200});
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.capture->session().phase() == CapturePhase::Selected; }));
+    click({150, 150}, PointerButton::Right);
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.capture->session().phase() == CapturePhase::Hover; }));
+    click({150, 150}, PointerButton::Right);
+    EXPECT_TRUE(driver_.waitIdle());
+    ungrabKeyboardElsewhere(display_);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
