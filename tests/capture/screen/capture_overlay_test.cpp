@@ -307,6 +307,23 @@ TEST_F(CaptureOverlayTest, CaptureNowCopiesOrSavesTheScreenWithoutShowingTheOver
     EXPECT_TRUE(showsDesktop(driver_.seen.copied.copy(QRect(90, 90, 60, 50)), QPoint(90, 90)));
     ASSERT_TRUE(driver_.waitIdle());
     EXPECT_EQ(driver_.seen.shown, 0);
+    // The window asked for: the front window that is not a panel or the desktop.
+    const QRect frame(200, 200, 400, 300);
+    windows_.push_back(display_.window(frame));
+    const xcb_window_t panel = display_.window(QRect(0, 0, 1920, 30));
+    windows_.push_back(panel);
+    display_.setProperty(panel, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {display_.atom("_NET_WM_WINDOW_TYPE_DOCK")});
+    driver_.capture->captureNow(1, QStringLiteral("copy"));
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.copies == 2; }));
+    EXPECT_EQ(driver_.seen.copied.size(), frame.size());
+    ASSERT_TRUE(driver_.waitIdle());
+    // Any other word only selects.
+    driver_.capture->captureNow(2, QStringLiteral("Copy"));
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.shown == 1; }));
+    EXPECT_EQ(selectedGlobal(), QRect(0, 0, 1920, 1080));
+    driver_.key(XK_Escape);
+    ASSERT_TRUE(driver_.waitIdle());
+    EXPECT_EQ(driver_.seen.copies, 2);
 
     QTemporaryDir folder;
     driver_.saveFolder = folder.path();
@@ -327,7 +344,7 @@ TEST_F(CaptureOverlayTest, CaptureNowCopiesOrSavesTheScreenWithoutShowingTheOver
     const QImage written(saved.absoluteFilePath());
     EXPECT_EQ(written.size(), QSize(1920, 1080));
     EXPECT_EQ(written.pixel(110, 110) | 0xFF000000u, 0xFF00FF00u);
-    EXPECT_EQ(driver_.seen.shown, 0);
+    EXPECT_EQ(driver_.seen.shown, 1);
 }
 
 // A grab of the keyboard by another client; its status (0 success, 1 already grabbed).
