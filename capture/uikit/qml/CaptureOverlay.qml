@@ -39,6 +39,20 @@ Window {
         image: overlay.screenModel.image
     }
 
+    AnnotationCanvas {
+        objectName: "captureAnnotations"
+        readonly property rect area: overlay.screenModel.annotationArea
+        x: overlay.px(area.x)
+        y: overlay.py(area.y)
+        width: overlay.px(area.width)
+        height: overlay.py(area.height)
+        visible: overlay.selectedHere
+        model: overlay.session.annotation
+        sparse: true
+        scaleX: overlay.sx
+        scaleY: overlay.sy
+    }
+
     // The shade: four rectangles around the clear area, or one without it.
     Item {
         id: shade
