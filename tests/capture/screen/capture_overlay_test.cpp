@@ -382,6 +382,44 @@ TEST_F(CaptureOverlayTest, AnnotationsDrawnOnTheSelectionGoIntoTheCopy)
     EXPECT_EQ(driver_.seen.taken.value(0).project, driver_.seen.project);
 }
 
+TEST_F(CaptureOverlayTest, HotkeysDuringACaptureFollowTheirDecisionTables)
+{
+    Capture& capture = *driver_.capture;
+    CaptureSession& session = capture.session();
+    EXPECT_FALSE(capture.pinKey()) << "idle: the shell pins on its own";
+
+    // The same quick hotkey twice cancels.
+    capture.captureCopy();
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.shown == 1; }));
+    EXPECT_TRUE(session.quickPicking());
+    EXPECT_EQ(session.screenOf(0)->notice(), QStringLiteral("截图并复制：拖选区域，或单击窗口 · Esc 取消"));
+    // Recognising text during capture-and-copy retargets it.
+    capture.recognize(0);
+    EXPECT_TRUE(session.ocrOnly());
+    EXPECT_EQ(session.screenOf(0)->notice(), QStringLiteral("识别文字：拖选区域，或单击窗口 · Esc 取消"));
+    capture.recognize(0);
+    ASSERT_TRUE(driver_.waitIdle());
+    EXPECT_EQ(driver_.seen.copies, 0);
+
+    // During a plain capture: recognition does nothing, capture-and-pin with a selection pins at once.
+    ASSERT_TRUE(driver_.startAndWait());
+    capture.recognize(2);
+    EXPECT_FALSE(session.quickPicking());
+    drag({100, 100}, {200, 180});
+    ASSERT_TRUE(driver_.waitFor([&] { return session.phase() == CapturePhase::Selected; }));
+    EXPECT_TRUE(capture.pinKey());
+    ASSERT_TRUE(driver_.waitIdle());
+    ASSERT_EQ(driver_.seen.taken.size(), 1);
+    EXPECT_EQ(driver_.seen.taken.first().picture.size(), QSize(101, 81));
+    EXPECT_EQ(driver_.seen.taken.first().pin, nullptr) << "no pin manager: no pin";
+
+    // The capture hotkey while the overlay is up cancels.
+    ASSERT_TRUE(driver_.startAndWait());
+    capture.toggle();
+    ASSERT_TRUE(driver_.waitIdle());
+    EXPECT_EQ(driver_.seen.taken.size(), 1);
+}
+
 // A grab of the keyboard by another client; its status (0 success, 1 already grabbed).
 int grabKeyboardElsewhere(XDisplay& display)
 {
