@@ -30,6 +30,10 @@ Window {
     color: "black"
     title: "截图"
 
+    CaptureToolbarButtons {
+        id: table
+    }
+
     CaptureImage {
         objectName: "capturePicture"
         x: 0
@@ -199,7 +203,8 @@ Window {
                 objectName: "capturePinButton"
                 flat: true
                 dpr: overlay.dpr
-                glyph: "\uE718"
+                glyph: table.glyph("pin")
+                Accessible.name: table.name("pin")
                 keyboardActivation: false
                 onClicked: overlay.session.act(CaptureSession.Pin)
             }
@@ -216,7 +221,8 @@ Window {
                 objectName: "captureCancelButton"
                 flat: true
                 dpr: overlay.dpr
-                glyph: "\uE711"
+                glyph: table.glyph("cancel")
+                Accessible.name: table.name("cancel")
                 keyboardActivation: false
                 onClicked: overlay.session.act(CaptureSession.Cancel)
             }
@@ -224,7 +230,8 @@ Window {
                 objectName: "captureCopyButton"
                 highlighted: true
                 dpr: overlay.dpr
-                glyph: "\uE73E"
+                glyph: table.glyph("copy")
+                Accessible.name: table.name("copy")
                 keyboardActivation: false
                 onClicked: overlay.session.act(CaptureSession.Copy)
             }
