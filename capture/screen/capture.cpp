@@ -770,9 +770,9 @@ struct Capture::Impl {
         const bool cuts = action != CaptureSession::Cancel && action != CaptureSession::Delay
             && action != CaptureSession::Long && action != CaptureSession::Record;
         if (action == CaptureSession::Long || action == CaptureSession::Record) {
-            qInfo().noquote() << QStringLiteral("Screen capture: %1 of %2 is not available here")
-                                     .arg(action == CaptureSession::Long ? QStringLiteral("long screenshot")
-                                                                         : QStringLiteral("recording"))
+            qInfo().noquote() << QStringLiteral("Screen capture: no %1 to hand the %2 region to")
+                                     .arg(action == CaptureSession::Long ? QStringLiteral("long capture")
+                                                                         : QStringLiteral("recorder"))
                                      .arg(sizeText(rect.size()));
         } else if (cuts && screen == CaptureScreen::spanning) {
             picture = session.desktopPicture().copy(rect);
