@@ -156,6 +156,22 @@ Window {
         }
     }
 
+    AnnotateLayer {
+        anchors.fill: parent
+        session: overlay.session
+        screenModel: overlay.screenModel
+        annot: overlay.session.annotation
+        keyTarget: keyItem
+        here: overlay.selectedHere
+        home: overlay.homeSelected || (!overlay.selectedHere && overlay.home)
+        area: overlay.screenModel.annotationArea
+        barRect: Qt.rect(toolbar.x, toolbar.y, toolbar.width, toolbar.height)
+        blockRect: Qt.rect(toolbar.x, toolbar.y, toolbar.width, toolbar.height)
+        toolbarSide: toolbar.y >= overlay.py(overlay.selection.y + overlay.selection.height) ? "below"
+            : toolbar.y + toolbar.height <= overlay.py(overlay.selection.y) ? "above" : "inside"
+        toolbarShown: toolbar.visible
+    }
+
     // The size of the selection (or of the hovered candidate).
     Rectangle {
         id: sizeBox
@@ -324,33 +340,6 @@ Window {
                 font.pixelSize: Theme.fontCaption
                 text: overlay.screenModel.flash !== "" ? overlay.screenModel.flash : "C 复制 · Shift 换格式"
             }
-        }
-    }
-
-    // The notice: centred on the selection on its home monitor, else at the top.
-    Rectangle {
-        id: notice
-        objectName: "captureNotice"
-        visible: overlay.screenModel.notice !== ""
-        height: 28
-        width: Math.ceil((noticeText.implicitWidth + 20) / 4) * 4
-        readonly property bool onSelection: overlay.homeSelected
-        x: overlay.snap(onSelection
-            ? Math.max(4, Math.min(overlay.px(overlay.selection.x + overlay.selection.width / 2) - width / 2, overlay.width - width - 4))
-            : (overlay.width - width) / 2)
-        y: overlay.snap(onSelection
-            ? (overlay.py(overlay.selection.y) - 8 - height >= 4 ? overlay.py(overlay.selection.y) - 8 - height : overlay.py(overlay.selection.y) + 8)
-            : 16)
-        radius: 6
-        color: Theme.background
-        border.width: Theme.edge(overlay.dpr)
-        border.color: Theme.windowEdge
-        Text {
-            id: noticeText
-            anchors.centerIn: parent
-            color: Theme.text
-            font.pixelSize: Theme.fontCaption
-            text: overlay.screenModel.notice
         }
     }
 
