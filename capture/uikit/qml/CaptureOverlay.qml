@@ -338,7 +338,8 @@ Window {
                 elide: Text.ElideRight
                 color: Theme.subtext
                 font.pixelSize: Theme.fontCaption
-                text: overlay.screenModel.flash !== "" ? overlay.screenModel.flash : "C 复制 · Shift 换格式"
+                text: overlay.session.annotation.picking ? "单击取色 · Esc 取消"
+                    : overlay.screenModel.flash !== "" ? overlay.screenModel.flash : "C 复制 · Shift 换格式"
             }
         }
     }
