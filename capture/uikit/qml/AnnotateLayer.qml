@@ -23,8 +23,6 @@ Item {
     readonly property real noticeTop: 16
     readonly property real barHeight: 28
     readonly property real barPad: 10
-    readonly property int fadeInMs: 120
-    readonly property int fadeOutMs: 200
     readonly property real sx: screenModel.scaleX
     readonly property real sy: screenModel.scaleY
     readonly property real dpr: screenModel.dpr
@@ -50,18 +48,20 @@ Item {
         onKeyForwarded: (key, modifiers) => layer.session.keyPressed(key, modifiers)
     }
 
-    // A short floating word bar that fades in and out.
+    // A short floating word bar that fades in and out; one shown when it is
+    // made is there at once.
     component FadeBar: Rectangle {
         id: bar
         property string words
         property bool wanted: false
         property bool allowed: true
+        property real dpr: 1
         signal clicked()
-        height: layer.barHeight
-        width: Math.ceil((label.implicitWidth + 2 * layer.barPad) / 4) * 4
+        height: 28
+        width: Math.ceil((label.implicitWidth + 2 * 10) / 4) * 4
         radius: 6
         color: Theme.background
-        border.width: Theme.edge(layer.dpr)
+        border.width: Theme.edge(dpr)
         border.color: Theme.windowEdge
         opacity: wanted ? 1 : 0
         visible: opacity > 0 && allowed
@@ -69,7 +69,7 @@ Item {
         Behavior on opacity {
             id: fade
             enabled: false
-            NumberAnimation { duration: bar.wanted ? layer.fadeInMs : layer.fadeOutMs }
+            NumberAnimation { duration: bar.wanted ? 120 : 200 }
         }
         Text {
             id: label
@@ -90,6 +90,7 @@ Item {
     FadeBar {
         objectName: "captureToolbarHiddenHint"
         words: "按 H 显示工具条"
+        dpr: layer.dpr
         allowed: layer.home
         wanted: layer.session.toolbarHidden && !layer.screenModel.adjusting && layer.here
         x: layer.snap(layer.clampX(layer.barRect.x + layer.barRect.width - width, width))
@@ -103,6 +104,7 @@ Item {
         objectName: "captureNotice"
         property string shownWords
         words: shownWords
+        dpr: layer.dpr
         wanted: layer.screenModel.notice !== ""
         onWantedChanged: if (wanted) shownWords = layer.screenModel.notice
         Connections {
