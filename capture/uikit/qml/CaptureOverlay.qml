@@ -118,7 +118,8 @@ Window {
             border.color: Theme.accent
         }
         Repeater {
-            model: overlay.session.gridLines && overlay.selection.width >= 48 && overlay.selection.height >= 48 ? 4 : 0
+            model: overlay.session.gridLines && overlay.selection.width >= 48 && overlay.selection.height >= 48
+                && overlay.session.annotation.tool < 0 ? 4 : 0
             Item {
                 objectName: "captureGridLine"
                 readonly property bool vertical: index < 2
@@ -210,6 +211,18 @@ Window {
         color: Theme.background
         border.width: Theme.edge(overlay.dpr)
         border.color: Theme.windowEdge
+        // Steps aside while an annotation gesture runs under it.
+        readonly property rect gesture: {
+            const b = overlay.session.annotation.gestureBounds
+            const a = overlay.screenModel.annotationArea
+            return Qt.rect(a.x + b.x, a.y + b.y, b.width, b.height)
+        }
+        readonly property bool underGesture: overlay.session.annotation.gestureActive
+            && overlay.px(gesture.x + gesture.width) > x && overlay.px(gesture.x) < x + width
+            && overlay.py(gesture.y + gesture.height) > y && overlay.py(gesture.y) < y + height
+        opacity: underGesture ? 0 : 1
+        enabled: !underGesture
+        Behavior on opacity { NumberAnimation { duration: 100 } }
 
         Row {
             id: buttons
