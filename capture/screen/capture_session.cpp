@@ -1,5 +1,7 @@
 #include "capture/screen/capture_session.h"
 
+#include "capture/screen/element_reader.h"
+
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QPainter>
@@ -48,6 +50,7 @@ CaptureSession::CaptureSession(QObject* parent)
 {
     keys_ = {Qt::Key_F3, int(Qt::ControlModifier) | Qt::Key_S, int(Qt::ControlModifier) | Qt::Key_L,
         int(Qt::ControlModifier) | Qt::Key_R, Qt::Key_F4};
+    connect(&annotation_, &AnnotationModel::notice, this, &CaptureSession::showNotice);
     noticeTimer_.setSingleShot(true);
     noticeTimer_.setInterval(noticeMs);
     connect(&noticeTimer_, &QTimer::timeout, this, [this] {
@@ -377,6 +380,14 @@ void CaptureSession::updateHover(int screen, const QPoint& point)
     QList<QRect> list = hoverCandidates(windows, children, point, bounds, &under);
     if (!windowsOnly_ && sources_.askUia && phase_ == CapturePhase::Hover && under >= 0)
         sources_.askUia(std::size_t(under), point + offset);
+    if (!windowsOnly_ && sources_.elements && bounds.contains(point)) {
+        const QRect around = under >= 0 ? windows[under].intersected(bounds) : bounds;
+        QList<QRect> found;
+        for (const QRect& r : sources_.elements(around.translated(offset), point + offset))
+            found.append(r.translated(-offset));
+        if (!found.isEmpty())
+            list = mergeElementRects(list, found, s->dpr());
+    }
     int index = 0;
     if (candidatesScreen_ == screen && candidateIndex_ != 0 && candidateIndex_ < candidates_.size()) {
         index = std::max(0, int(list.indexOf(candidates_[candidateIndex_])));
@@ -384,6 +395,14 @@ void CaptureSession::updateHover(int screen, const QPoint& point)
     candidatesScreen_ = screen;
     candidates_ = list;
     candidateIndex_ = index;
+}
+
+void CaptureSession::refreshHover()
+{
+    if (!active_ || phase_ != CapturePhase::Hover || hoverScreen_ < 0)
+        return;
+    updateHover(hoverScreen_, hoverPoint_);
+    updateScreens();
 }
 
 QRect CaptureSession::hoverRect() const

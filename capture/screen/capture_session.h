@@ -115,6 +115,8 @@ public:
     void showNotice(const QString& text);
     void pinSelection();
     void markDelayed() { delayed_ = true; }
+    // Hovers again at the pointer, for answers that came in later.
+    void refreshHover();
 
     void setCopyOnSelect(bool on) { copyOnSelect_ = on; }
     void setPinAfterCopy(bool on) { pinAfterCopy_ = on; }

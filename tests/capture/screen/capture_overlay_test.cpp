@@ -150,6 +150,26 @@ TEST_F(CaptureOverlayTest, HoverAndMagnifierShowOverTheFrozenPicture)
     EXPECT_TRUE(driver_.waitIdle());
 }
 
+TEST_F(CaptureOverlayTest, HoverFindsABoxDrawnInThePicture)
+{
+    // A framed panel on the desktop, with no window of its own.
+    const QRect panel(1200, 200, 400, 300);
+    display_.paintRoot(
+        {{leftHalf, 0x336699}, {rightHalf, 0xCC5500}, {panel, 0x202020}, {panel.adjusted(2, 2, -2, -2), 0xF0F0F0}});
+    movePointer({1400, 350});
+    ASSERT_TRUE(driver_.startAndWait());
+    CaptureScreen* screen = driver_.capture->session().screenOf(0);
+    movePointer({1401, 351});
+    EXPECT_TRUE(driver_.waitFor(
+        [&] {
+            return screen->hover().intersected(panel).size() == screen->hover().size()
+                && screen->hover().width() >= 300;
+        },
+        5000))
+        << screen->hover().x() << "," << screen->hover().y() << " " << screen->hover().width() << "x"
+        << screen->hover().height();
+}
+
 TEST_F(CaptureOverlayTest, ClickSelectsTheWindowFrameUnderThePointer)
 {
     const QRect frame(300, 250, 420, 310);
