@@ -564,6 +564,7 @@ struct Capture::Impl {
         purpose = why;
         hotkeyClock.start();
         session.setToolStyles(annot::parseToolStyles(callbacks.toolStyles ? callbacks.toolStyles() : QString()));
+        session.setLastTool(callbacks.lastTool ? callbacks.lastTool() : QString());
         faultsAtStart = pageFaults();
         overlayUp = false;
         overlayUpMs = -1;
@@ -862,6 +863,8 @@ struct Capture::Impl {
         elements.reset();
         if (session.toolStylesChanged() && callbacks.saveToolStyles)
             callbacks.saveToolStyles(annot::writeToolStyles(session.toolStyles()));
+        if (callbacks.lastTool && callbacks.saveLastTool && session.lastToolName() != callbacks.lastTool())
+            callbacks.saveLastTool(session.lastToolName());
         releaseKeyboard();
         state = Closing;
         session.end();

@@ -51,6 +51,14 @@ CaptureSession::CaptureSession(QObject* parent)
     keys_ = {Qt::Key_F3, int(Qt::ControlModifier) | Qt::Key_S, int(Qt::ControlModifier) | Qt::Key_L,
         int(Qt::ControlModifier) | Qt::Key_R, Qt::Key_F4};
     connect(&annotation_, &AnnotationModel::notice, this, &CaptureSession::showNotice);
+    connect(&annotation_, &AnnotationModel::toolChanged, this, [this] {
+        if (settingModel_ || annotation_.picture().isNull())
+            return;
+        autoTool_ = false;
+        toolToPutOn_ = annotation_.tool();
+        if (toolToPutOn_ >= 0)
+            lastTool_ = toolToPutOn_;
+    });
     noticeTimer_.setSingleShot(true);
     noticeTimer_.setInterval(noticeMs);
     connect(&noticeTimer_, &QTimer::timeout, this, [this] {
@@ -228,6 +236,8 @@ void CaptureSession::begin(const QList<CaptureScreen*>& screens, const HoverSour
     abandoned_ = {};
     dropAnnotations();
     stylesChanged_ = false;
+    toolToPutOn_ = rememberLastTool_ ? lastTool_ : -1;
+    autoTool_ = false;
     if (toolbarHidden_) {
         toolbarHidden_ = false;
         emit toolbarHiddenChanged();
@@ -858,7 +868,7 @@ void CaptureSession::back(bool fromKey)
         return;
     }
     if ((phase_ == CapturePhase::Selected || phase_ == CapturePhase::Annotating) && !annotation_.picture().isNull()
-        && annotation_.escapePressed(true)) {
+        && annotation_.escapePressed(!(autoTool_ && !annotation_.hasItems()))) {
         phase_ = CapturePhase::Selected;
         updateScreens();
         return;
@@ -1289,6 +1299,22 @@ QPoint CaptureSession::annotationPoint(int screen, const QPoint& point) const
     return from && to ? from->origin() + point - to->origin() : point;
 }
 
+void CaptureSession::setLastTool(const QString& kindName)
+{
+    lastTool_ = -1;
+    const QList<annot::ToolInfo>& table = annot::tools();
+    for (int i = 0; i < int(table.size()) && !kindName.isEmpty(); ++i) {
+        if (annot::kindName(table[i].kind) == kindName)
+            lastTool_ = i;
+    }
+}
+
+QString CaptureSession::lastToolName() const
+{
+    const QList<annot::ToolInfo>& table = annot::tools();
+    return lastTool_ >= 0 && lastTool_ < int(table.size()) ? annot::kindName(table[lastTool_].kind) : QString();
+}
+
 const annot::ToolStyles& CaptureSession::toolStyles() const
 {
     return annotation_.picture().isNull() ? keptStyles_ : annotation_.toolStyles();
@@ -1300,8 +1326,11 @@ void CaptureSession::dropAnnotations()
         keptStyles_ = annotation_.toolStyles();
         stylesChanged_ = true;
     }
-    if (!annotation_.picture().isNull())
+    if (!annotation_.picture().isNull()) {
+        settingModel_ = true;
         annotation_.clear();
+        settingModel_ = false;
+    }
     annotationScreen_ = -1;
 }
 
@@ -1311,11 +1340,20 @@ void CaptureSession::handOff()
         = phase_ == CapturePhase::Selected || phase_ == CapturePhase::Adjusting || phase_ == CapturePhase::Annotating;
     if (standing && hasSelection() && screenOf(selection_.screen)) {
         if (annotation_.picture().isNull() || annotationScreen_ != selection_.screen) {
+            const bool fresh = annotation_.picture().isNull();
+            const int previousTool = annotation_.tool();
             dropAnnotations();
             abandoned_ = {};
             const int home = homeScreenOf(selection_);
             const CaptureScreen* dprFrom = screenOf(home >= 0 ? home : selection_.screen);
+            settingModel_ = true;
             annotation_.start(pictureOf(selection_.screen), dprFrom ? dprFrom->dpr() : 1.0, keptStyles_);
+            const int tool = fresh ? (quickMode_ != 0 ? -1 : toolToPutOn_) : previousTool;
+            if (tool >= 0)
+                annotation_.setTool(tool);
+            settingModel_ = false;
+            if (fresh)
+                autoTool_ = tool >= 0;
             annotationScreen_ = selection_.screen;
         }
         if (annotation_.crop() != selection_.rect)

@@ -90,6 +90,10 @@ public:
     const annot::ToolStyles& toolStyles() const;
     bool toolStylesChanged() const { return stylesChanged_ || annotation_.toolStylesChanged(); }
     void setToolStyles(const annot::ToolStyles& styles) { keptStyles_ = styles; }
+    // The kind name of the tool the user chose last; empty for none.
+    void setLastTool(const QString& kindName);
+    QString lastToolName() const;
+    void setRememberLastTool(bool on) { rememberLastTool_ = on; }
 
     // ---- for the overlays (logical coordinates of the screen's window) ----
     Q_INVOKABLE void mouseMoved(int screen, double x, double y);
@@ -195,6 +199,11 @@ private:
     int annotationScreen_ = -1;
     annot::ToolStyles keptStyles_ = annot::defaultToolStyles();
     bool stylesChanged_ = false;
+    bool rememberLastTool_ = false;
+    int lastTool_ = -1;
+    int toolToPutOn_ = -1;
+    bool autoTool_ = false;
+    bool settingModel_ = false; // tool changes now are the session's, not the user's
     ScreenRect abandoned_;
     CaptureScreen spanning_{CaptureScreen::spanning};
     QImage desktop_;
