@@ -322,6 +322,15 @@ void CaptureSession::setWindowsOnly(bool on)
     }
 }
 
+void CaptureSession::setSaveDirect(bool on)
+{
+    annotation_.setSaveDirect(on);
+    if (on == saveDirect_)
+        return;
+    saveDirect_ = on;
+    emit saveDirectChanged();
+}
+
 void CaptureSession::setMouseActions(const QStringList& words)
 {
     static constexpr std::array<int, 5> defaults{1, 6, 0, 0, 0};

@@ -37,6 +37,7 @@ class CaptureSession : public QObject {
     Q_PROPERTY(int cornerRadius READ cornerRadius CONSTANT)
     Q_PROPERTY(int phase READ phaseValue NOTIFY selectionChanged)
     Q_PROPERTY(qx::capture::AnnotationModel* annotation READ annotation CONSTANT)
+    Q_PROPERTY(bool saveDirect READ saveDirect NOTIFY saveDirectChanged)
 
 public:
     // How a capture ends; the values are kept by the plug-in's settings.
@@ -131,7 +132,8 @@ public:
     void setWindowsOnly(bool on);
     void setLineAvailable(bool on) { lineAvailable_ = on; }
     // Save goes straight into the save folder, without the dialog.
-    void setSaveDirect(bool on) { saveDirect_ = on; }
+    void setSaveDirect(bool on);
+    bool saveDirect() const { return saveDirect_; }
     // The key combinations of the capture's rows, in row order; -1 unbound.
     void setKeyBindings(const std::array<int, keyRows>& keys) { keys_ = keys; }
     // Five words: left double click, right, middle, back and forward buttons.
@@ -161,6 +163,7 @@ signals:
     void quickModeChanged();
     void windowsOnlyChanged(bool on);
     void gridLinesChanged();
+    void saveDirectChanged();
     void colorCopied(const QString& color);
     void colorFormatChanged(qx::capture::ColorFormat format);
     void cursorMoveRequested(const QPoint& global);

@@ -239,6 +239,7 @@ Window {
             }
             CaptureSaveButton {
                 dpr: overlay.dpr
+                direct: overlay.session.saveDirect
                 onSaveRequested: overlay.session.act(CaptureSession.Save)
                 onSavePreviousRequested: overlay.session.act(CaptureSession.SavePrevious)
                 onSaveAsRequested: overlay.session.act(CaptureSession.SaveAs)
