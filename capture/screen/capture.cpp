@@ -408,8 +408,6 @@ struct Capture::Impl {
                 overlayUpMs = hotkeyClock.elapsed();
                 sessionClock.start();
                 faultsToUp = pageFaults() - faultsAtStart;
-                qInfo().noquote()
-                    << QStringLiteral("Screen capture: overlay up %1 ms after the request").arg(overlayUpMs);
                 if (callbacks.overlayShown)
                     callbacks.overlayShown();
             }
