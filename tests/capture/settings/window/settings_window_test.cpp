@@ -2,6 +2,7 @@
 #include "capture/settings/settings_window.h"
 #include "capture/uikit/quillet_module.h"
 #include "qx/platform/synthetic_input.h"
+#include "tests/capture/settings/window/find_item.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,18 +44,9 @@ protected:
         return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
     }
 
-    static QQuickItem* below(QQuickItem* root, const QString& name)
-    {
-        if (root->objectName() == name)
-            return root;
-        for (QQuickItem* child : root->childItems())
-            if (QQuickItem* found = below(child, name))
-                return found;
-        return nullptr;
-    }
     static QQuickItem* item(QQuickWindow* window, const char* name)
     {
-        return below(window->contentItem(), QString::fromLatin1(name));
+        return findBelow(window->contentItem(), QString::fromLatin1(name));
     }
 
     // Shows the group of the page and waits until the named item is on screen.

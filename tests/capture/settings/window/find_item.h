@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QQuickItem>
+
+// The item itself or the first visual descendant with that object name.
+inline QQuickItem* findBelow(QQuickItem* root, const QString& name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findBelow(child, name))
+            return found;
+    return nullptr;
+}
