@@ -171,3 +171,50 @@ TEST_F(SettingsWindowTest, AKeyBoxTakesKeysWhileTheHotkeysAreLetGoAndEscLeavesTh
     ASSERT_EQ(platform::tapKeysym(keysymEscape), 0u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
 }
+
+TEST_F(SettingsWindowTest, PinGroupNamesAndOwnWordsShowWhatTheModelKept)
+{
+    QQuickWindow* window = openAndWait();
+    ASSERT_NE(window, nullptr);
+    QQuickItem* input = shownItem(window, 4, "capturePinGroupInput");
+    QQuickItem* add = item(window, "capturePinGroupAddButton");
+    ASSERT_TRUE(input && add);
+    QQuickItem* row = input->parentItem();
+    while (row && row->metaObject()->indexOfProperty("groupError") < 0)
+        row = row->parentItem();
+    ASSERT_NE(row, nullptr);
+
+    // An empty name cannot be added by the button; Enter says why.
+    EXPECT_FALSE(add->isEnabled());
+    QMetaObject::invokeMethod(input, "accepted");
+    EXPECT_EQ(row->property("groupError").toString(), QStringLiteral("请输入分组名称"));
+    EXPECT_EQ(settings->capturePinGroups().size(), 1);
+
+    input->setProperty("text", QStringLiteral("工作"));
+    EXPECT_TRUE(row->property("groupError").toString().isEmpty()) << "typing clears the reason";
+    EXPECT_TRUE(add->isEnabled());
+    QMetaObject::invokeMethod(add, "clicked");
+    EXPECT_EQ(settings->capturePinGroups().size(), 2);
+    EXPECT_TRUE(input->property("text").toString().isEmpty());
+    savePicture(window, "pin-groups.png");
+
+    QQuickItem* words = shownItem(window, 5, "captureSmartWords");
+    ASSERT_NE(words, nullptr);
+    words->setProperty("text", QStringLiteral("Alpha，beta、ALPHA"));
+    QMetaObject::invokeMethod(words, "accepted");
+    EXPECT_EQ(settings->captureSmartWords(), QStringLiteral("Alpha,beta"));
+    EXPECT_EQ(words->property("text").toString(), QStringLiteral("Alpha,beta"));
+}
+
+TEST_F(SettingsWindowTest, OnlyTheCurrentTabIsMadeAtOnceAndTheOthersFollow)
+{
+    QQuickWindow* window = openAndWait();
+    ASSERT_NE(window, nullptr);
+    QQuickItem* options = item(window, "captureOptions");
+    ASSERT_NE(options, nullptr);
+    const auto made = [&] { return options->property("made").toList(); };
+    EXPECT_TRUE(made().value(0).toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return options->property("allMade").toBool(); }, 5000));
+    QMetaObject::invokeMethod(window, "unloadTabs");
+    EXPECT_EQ(made().count(true), 1) << "the shown tab is made again at once";
+}
