@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -217,4 +218,15 @@ TEST_F(SettingsWindowTest, OnlyTheCurrentTabIsMadeAtOnceAndTheOthersFollow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return options->property("allMade").toBool(); }, 5000));
     QMetaObject::invokeMethod(window, "unloadTabs");
     EXPECT_EQ(made().count(true), 1) << "the shown tab is made again at once";
+}
+
+TEST(SettingsModelType, QmlCannotMakeTheModelItself)
+{
+    QQmlEngine engine;
+    qx::uikit::prepareEngine(engine);
+    QQmlComponent component(&engine);
+    component.setData("import Quillet\nCaptureSettings {}\n", QUrl(QStringLiteral("qrc:/made-in-qml.qml")));
+    EXPECT_TRUE(component.isError());
+    EXPECT_TRUE(component.errorString().contains(QStringLiteral("Made by the plugin")))
+        << component.errorString().toStdString();
 }
