@@ -896,7 +896,10 @@ Column {
         border.width: active ? 0 : Theme.edge(optionsPage.dpr)
         border.color: Theme.cardBorder
         HoverHandler { id: chipHover }
-        TapHandler { onTapped: chip.chosen() }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: chip.chosen()
+        }
         Row {
             id: chipRow
             anchors.centerIn: parent
@@ -921,7 +924,12 @@ Column {
                     color: chip.active ? Theme.accentText : markHover.hovered ? Theme.danger : Theme.subtext
                 }
                 HoverHandler { id: markHover }
-                TapHandler { onTapped: chip.removed() }
+                // Takes the click, so the chip under it is not chosen too.
+                MouseArea {
+                    objectName: "capturePinGroupRemove"
+                    anchors.fill: parent
+                    onClicked: chip.removed()
+                }
             }
         }
     }

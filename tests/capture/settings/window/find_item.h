@@ -12,3 +12,14 @@ inline QQuickItem* findBelow(QQuickItem* root, const QString& name)
             return found;
     return nullptr;
 }
+
+// The first visual descendant with that object name that is shown.
+inline QQuickItem* findShown(QQuickItem* root, const QString& name)
+{
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findShown(child, name))
+            return found;
+    return nullptr;
+}

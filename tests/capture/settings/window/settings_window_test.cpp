@@ -199,6 +199,19 @@ TEST_F(SettingsWindowTest, PinGroupNamesAndOwnWordsShowWhatTheModelKept)
     EXPECT_TRUE(input->property("text").toString().isEmpty());
     savePicture(window, "pin-groups.png");
 
+    // The remove mark takes away the group and chooses nothing.
+    const QString active = settings->options.activePinGroup;
+    QQuickItem* mark = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (mark = findShown(window->contentItem(), QStringLiteral("capturePinGroupRemove"))); }, 5000));
+    QQuickItem* flick = item(window, "captureSettingsFlick");
+    flick->setProperty(
+        "contentY", mark->mapToItem(flick->property("contentItem").value<QQuickItem*>(), QPointF()).y() - 200);
+    QTest::mouseClick(
+        window, Qt::LeftButton, {}, mark->mapToScene(QPointF(mark->width() / 2, mark->height() / 2)).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings->capturePinGroups().size() == 1; }, 5000));
+    EXPECT_EQ(settings->options.activePinGroup, active);
+
     QQuickItem* words = shownItem(window, 5, "captureSmartWords");
     ASSERT_NE(words, nullptr);
     words->setProperty("text", QStringLiteral("Alpha，beta、ALPHA"));
