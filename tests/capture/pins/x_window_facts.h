@@ -1,0 +1,19 @@
+#pragma once
+
+// What the X server knows of a window, and keys held through XTest, for the
+// desktop tests (kept apart: the X headers' macros clash with GoogleTest).
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+struct XWindowFacts {
+    QString instance, className, title;
+    std::optional<quint32> opacity; // _NET_WM_WINDOW_OPACITY
+};
+
+XWindowFacts factsOf(std::uint32_t window);
+
+// Presses or releases the key of an X keysym name ("Control_L", "Escape"); false without XTest.
+bool holdKey(const char* keysym, bool down);
