@@ -275,6 +275,98 @@ TEST_F(PinDesktop, KeptPinsComeBackWhereTheyWereAndClosingDeletesTheirFiles)
     EXPECT_TRUE(QJsonDocument::fromJson(data.read("pins/index.json")).object().value("items").toArray().isEmpty());
 }
 
+TEST_F(PinDesktop, ATurnRewritesTheKeptPictureUnderNewNamesAndDropsTheOld)
+{
+    ScratchFolder data;
+    const QString folder = data.file(QStringLiteral("pins"));
+    auto manager = makeManager(folder);
+    PinWindow* pin = manager->pin(solid({120, 60}, QColor(10, 120, 120)), QPoint(200, 600), true, {});
+    ASSERT_TRUE(pin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.entries("pins") == QStringList({"index.json", "pin-1-1.png"}); },
+        waitMs));
+    // A move only rewrites the index.
+    manager->setTopmostAll(false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !QJsonDocument::fromJson(data.read("pins/index.json"))
+                        .object()
+                        .value("items")
+                        .toArray()[0]
+                        .toObject()
+                        .value("topmost")
+                        .toBool(true);
+        },
+        waitMs));
+    EXPECT_EQ(data.entries("pins"), (QStringList{"index.json", "pin-1-1.png"}));
+
+    ASSERT_EQ(pf::click(at(QPoint(260, 630))), pf::error::success);
+    tapKey("r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.entries("pins") == QStringList({"index.json", "pin-1-2.png"}); },
+        waitMs))
+        << data.entries("pins").join(' ').toStdString();
+    const QJsonObject item
+        = QJsonDocument::fromJson(data.read("pins/index.json")).object().value("items").toArray()[0].toObject();
+    EXPECT_EQ(item.value("picture").toString(), "pin-1-2.png");
+    EXPECT_EQ(item.value("w").toInt(), 60);
+    EXPECT_EQ(item.value("h").toInt(), 120);
+}
+
+TEST_F(PinDesktop, GroupsAndHidingDecideWhichPinsShow)
+{
+    QStringList notices;
+    int stored = 0;
+    PinManager::Callbacks c = callbacks();
+    c.notify = [&notices](const QString& text) { notices.append(text); };
+    c.groupsChanged = [&stored] { ++stored; };
+    PinManager manager(c);
+    PinWindow* first = manager.pin(solid({80, 80}, Qt::gray), QPoint(100, 100), true, {});
+    PinWindow* second = manager.pin(solid({80, 80}, Qt::darkGray), QPoint(300, 100), true, {});
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->isVisible() && second->isVisible(); }, waitMs));
+
+    // A new group that is not the shown one takes the pin out of sight, with a toast.
+    QString error;
+    const auto added = manager.moveToNewGroup(QStringLiteral(" 工作  资料 "), second, &error);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->name, "工作 资料");
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(notices, QStringList{"已新建分组「工作 资料」并移入贴图"});
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(manager.countInGroup(QString()), 1);
+    EXPECT_EQ(manager.countInGroup(QStringLiteral("g9")), 1); // no such group: the default one
+    EXPECT_EQ(manager.countInGroup(added->id), 1);
+
+    manager.selectGroup(added->id);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_FALSE(first->isVisible());
+    // Shown pins are told in the pin itself.
+    manager.moveToGroup(first, added->id);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->hintText(), "已移至「工作 资料」");
+    EXPECT_EQ(notices.size(), 1);
+
+    // While all groups show, a new pin joins the default group.
+    manager.showAllGroups();
+    PinWindow* third = manager.pin(solid({80, 80}, Qt::black), QPoint(500, 100), true, {});
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->group(), QString());
+
+    // Hiding all pins, then pinning again, shows them all.
+    manager.setHidden(true);
+    EXPECT_FALSE(first->isVisible() || second->isVisible() || third->isVisible());
+    PinWindow* fourth = manager.pin(solid({80, 80}, Qt::white), QPoint(700, 100), true, {});
+    ASSERT_TRUE(fourth);
+    EXPECT_TRUE(first->isVisible() && second->isVisible() && third->isVisible() && fourth->isVisible());
+
+    EXPECT_TRUE(manager.removeGroup(added->id));
+    EXPECT_EQ(first->group(), QString());
+    EXPECT_EQ(manager.countInGroup(QString()), 4);
+    manager.closeOthers(first);
+    ASSERT_EQ(manager.pins().size(), 1u);
+    EXPECT_EQ(manager.pins().front().get(), first);
+    EXPECT_EQ(manager.pin(QImage(), QPoint(0, 0), true, {}), nullptr);
+}
+
 TEST_F(PinDesktop, APinKeptOnAMonitorThatIsGoneComesBackInsideAWorkArea)
 {
     ScratchFolder data;
