@@ -195,6 +195,7 @@ void InteractiveSurface::setOpacity(double opacity)
 
 void InteractiveSurface::setTopmost(bool topmost)
 {
+    // Qt asks the window manager for _NET_WM_STATE_ABOVE on a mapped window.
     window_->setFlag(Qt::WindowStaysOnTopHint, topmost);
     if (topmost && window_->isVisible())
         window_->raise();

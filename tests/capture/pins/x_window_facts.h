@@ -4,6 +4,7 @@
 // desktop tests (kept apart: the X headers' macros clash with GoogleTest).
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,12 @@ struct XWindowFacts {
 };
 
 XWindowFacts factsOf(std::uint32_t window);
+// The atom names of the window's _NET_WM_STATE.
+QStringList netWmState(std::uint32_t window);
+// Whether the window manager lists the window among its clients.
+bool managedByWindowManager(std::uint32_t window);
+// Whether a window manager has announced itself on the root window.
+bool windowManagerRunning();
 
 // Presses or releases the key of an X keysym name ("Control_L", "Escape"); false without XTest.
 bool holdKey(const char* keysym, bool down);
