@@ -86,8 +86,7 @@ PinWindow* PinManager::add(const QImage& picture, QPoint position, bool screensh
     std::optional<PinWindow::KeptLook> look;
     if (kept)
         look = PinWindow::KeptLook{kept->zoom, kept->fitZoom, kept->opacity, kept->topmost};
-    auto made = std::make_unique<PinWindow>(
-        picture, position, hooksFor(), anchor, kept ? kept->framed : framed_, look);
+    auto made = std::make_unique<PinWindow>(picture, position, hooksFor(), anchor, kept ? kept->framed : framed_, look);
     made->setScreenshot(screenshot);
     made->setProject(project);
     made->setDoubleClickAction(doubleClickAction_);
@@ -159,9 +158,8 @@ PinWindow::Callbacks PinManager::hooksFor()
     hooks.pillRadius = callbacks_.pillRadius;
     hooks.copyText = callbacks_.copyText;
     if (callbacks_.copyText) {
-        hooks.copyWholeText = [this](const QString& text) {
-            callbacks_.copyText(mergeCopiedLines_ ? mergeLines(text) : text);
-        };
+        hooks.copyWholeText
+            = [this](const QString& text) { callbacks_.copyText(mergeCopiedLines_ ? mergeLines(text) : text); };
     }
     hooks.readLines = callbacks_.readLines;
     hooks.canReadLines = callbacks_.canReadLines;
@@ -251,7 +249,8 @@ void PinManager::onPinClosed(PinWindow* pin)
     removed_.push_back(std::move(*it));
     pins_.erase(it);
     updateWatcher();
-    QMetaObject::invokeMethod(this, [this] { sweep(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { sweep(); }, Qt::QueuedConnection);
 }
 
 void PinManager::sweep()
@@ -349,28 +348,28 @@ void PinManager::refreshLook()
         p->refreshLook();
 }
 
-void PinManager::closeAll()
+void PinManager::closeWhere(const std::function<bool(const PinWindow*)>& wanted)
 {
     std::vector<PinWindow*> snapshot;
-    for (const auto& p : pins_)
-        snapshot.push_back(p.get());
+    for (const auto& p : pins_) {
+        if (wanted(p.get()))
+            snapshot.push_back(p.get());
+    }
+    // Each close runs the pin's hooks, so the list is checked again before every one.
     for (PinWindow* p : snapshot) {
         if (contains(p))
             p->close();
     }
 }
 
+void PinManager::closeAll()
+{
+    closeWhere([](const PinWindow*) { return true; });
+}
+
 void PinManager::closeOthers(PinWindow* keep)
 {
-    std::vector<PinWindow*> snapshot;
-    for (const auto& p : pins_) {
-        if (p.get() != keep && !p->isGroupHidden())
-            snapshot.push_back(p.get());
-    }
-    for (PinWindow* p : snapshot) {
-        if (contains(p))
-            p->close();
-    }
+    closeWhere([keep](const PinWindow* p) { return p != keep && !p->isGroupHidden(); });
 }
 
 void PinManager::closeCurrentGroup()
@@ -379,15 +378,7 @@ void PinManager::closeCurrentGroup()
         closeAll();
         return;
     }
-    std::vector<PinWindow*> snapshot;
-    for (const auto& p : pins_) {
-        if (groups_.normalise(p->group()) == groups_.current())
-            snapshot.push_back(p.get());
-    }
-    for (PinWindow* p : snapshot) {
-        if (contains(p))
-            p->close();
-    }
+    closeWhere([this](const PinWindow* p) { return groups_.normalise(p->group()) == groups_.current(); });
 }
 
 void PinManager::applyGroups()
@@ -539,7 +530,8 @@ void PinManager::scheduleKeep()
 
 void PinManager::postMerge()
 {
-    QMetaObject::invokeMethod(this, [this] { mergeKeptWork(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { mergeKeptWork(); }, Qt::QueuedConnection);
 }
 
 void PinManager::restoreKept(std::function<void()> done)
@@ -668,8 +660,8 @@ void PinManager::restoreOne(const pinkeep::Item& item, const pinkeep::Content& c
     const QSize size(std::max(1, int(std::lround(item.size.width() * item.state.zoom))),
         std::max(1, int(std::lround(item.size.height() * item.state.zoom))));
     const QPoint position = pinkeep::placeRestored(QRect(item.state.pos, size), workAreas());
-    PinWindow* made = add(content.picture, position, item.state.screenshot, content.project, std::nullopt, {}, false,
-        item.state);
+    PinWindow* made
+        = add(content.picture, position, item.state.screenshot, content.project, std::nullopt, {}, false, item.state);
     if (!made) {
         store_->remove(item.id);
         return;

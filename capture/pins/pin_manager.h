@@ -139,6 +139,7 @@ private:
     PinWindow::Callbacks hooksFor();
     double scaleOf(const PinWindow* pin) const;
     void copyAllText(PinWindow* pin);
+    void closeWhere(const std::function<bool(const PinWindow*)>& wanted);
     void onPinClosed(PinWindow* pin);
     void sweep();
     void showHiddenPins();

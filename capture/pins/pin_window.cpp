@@ -130,9 +130,8 @@ PinWindow::PinWindow(const QImage& picture, QPoint position, Callbacks callbacks
             onDoubleClick(p.global);
     };
     handlers.move = [this](const psf::InteractiveSurface::Pointer& p) { onMove(p.global); };
-    handlers.wheel = [this](int delta, QPoint point, Qt::KeyboardModifiers modifiers) {
-        onWheel(delta, point, modifiers);
-    };
+    handlers.wheel
+        = [this](int delta, QPoint point, Qt::KeyboardModifiers modifiers) { onWheel(delta, point, modifiers); };
     handlers.keyDown = [this](const psf::InteractiveSurface::Key& key) { onKey(key.key, key.modifiers, key.text); };
     handlers.leave = [this] { onLeave(); };
     handlers.activated = [this](bool active, bool otherIsOurs) {
@@ -286,10 +285,10 @@ void PinWindow::redraw()
     } else {
         if (scaledCache_.size() != content) {
             const bool whole = zoom_ > 1.0 && std::abs(zoom_ - std::round(zoom_)) < 1e-9;
-            scaledCache_ = picture_
-                               .scaled(content, Qt::IgnoreAspectRatio,
-                                   whole ? Qt::FastTransformation : Qt::SmoothTransformation)
-                               .convertToFormat(picture_.format());
+            scaledCache_
+                = picture_
+                      .scaled(content, Qt::IgnoreAspectRatio, whole ? Qt::FastTransformation : Qt::SmoothTransformation)
+                      .convertToFormat(picture_.format());
         }
         shown = &scaledCache_;
     }
@@ -309,7 +308,8 @@ void PinWindow::redraw()
     if (const QRect close = closeButtonRect(); !close.isEmpty()) {
         const QRectF r = QRectF(close.translated(-origin));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(closeHover_ ? (closePressed_ ? QColor(163, 35, 23) : QColor(196, 43, 28)) : QColor(0, 0, 0, 150));
+        painter.setBrush(
+            closeHover_ ? (closePressed_ ? QColor(163, 35, 23) : QColor(196, 43, 28)) : QColor(0, 0, 0, 150));
         painter.drawEllipse(r);
         QPen pen(Qt::white, 1.5 * s, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin);
         painter.setPen(pen);
@@ -338,8 +338,8 @@ void PinWindow::paintFrame(QImage& surface) const
 {
     if (borderWidth_ <= 0)
         return;
-    const QRect border(shadowMargin_, shadowMargin_, surface.width() - 2 * shadowMargin_,
-        surface.height() - 2 * shadowMargin_);
+    const QRect border(
+        shadowMargin_, shadowMargin_, surface.width() - 2 * shadowMargin_, surface.height() - 2 * shadowMargin_);
     const int g = std::min({borderWidth_, border.width(), border.height()});
     const bool dark = callbacks_.darkLook && callbacks_.darkLook();
     QColor colour;
@@ -533,8 +533,8 @@ void PinWindow::rotate(bool clockwise)
     pictureSize_ = picture_.size();
     scaledCache_ = QImage();
     const QSize after = scaledSize(pictureSize_, zoom_);
-    position_ = QPoint(before.left() + (before.width() - after.width()) / 2,
-        before.top() + (before.height() - after.height()) / 2);
+    position_ = QPoint(
+        before.left() + (before.width() - after.width()) / 2, before.top() + (before.height() - after.height()) / 2);
     project_.clear();
     lines_.clear();
     ++revision_;
@@ -577,7 +577,8 @@ void PinWindow::resizeTo(QPoint c)
     const double rx = double(left ? fixedX - c.x() : c.x() - fixedX) / std::max(1, pictureSize_.width());
     const double ry = double(top ? fixedY - c.y() : c.y() - fixedY) / std::max(1, pictureSize_.height());
     const double z = std::clamp(std::max(rx, ry), minimumZoom(), maximumZoom());
-    const QSize size(std::max(1, roundAway(pictureSize_.width() * z)), std::max(1, roundAway(pictureSize_.height() * z)));
+    const QSize size(
+        std::max(1, roundAway(pictureSize_.width() * z)), std::max(1, roundAway(pictureSize_.height() * z)));
     const QPoint p(left ? fixedX - size.width() : fixedX, top ? fixedY - size.height() : fixedY);
     if (p != position_ || std::abs(z - zoom_) > 1e-9) {
         position_ = p;

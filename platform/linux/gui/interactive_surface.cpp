@@ -64,8 +64,8 @@ struct InteractiveSurface::Window : QRasterWindow {
     {
         const QPoint angle = event->angleDelta();
         if (handlers.wheel)
-            handlers.wheel(angle.y() != 0 ? angle.y() : angle.x(), toDesktop(event->globalPosition(), devicePixelRatio()),
-                event->modifiers());
+            handlers.wheel(angle.y() != 0 ? angle.y() : angle.x(),
+                toDesktop(event->globalPosition(), devicePixelRatio()), event->modifiers());
     }
     void keyPressEvent(QKeyEvent* event) override
     {

@@ -282,7 +282,10 @@ TEST_F(PinDesktop, ATurnRewritesTheKeptPictureUnderNewNamesAndDropsTheOld)
     auto manager = makeManager(folder);
     PinWindow* pin = manager->pin(solid({120, 60}, QColor(10, 120, 120)), QPoint(200, 600), true, {});
     ASSERT_TRUE(pin);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.entries("pins") == QStringList({"index.json", "pin-1-1.png"}); },
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return data.entries("pins") == QStringList({"index.json", "pin-1-1.png"});
+        },
         waitMs));
     // A move only rewrites the index.
     manager->setTopmostAll(false);
@@ -301,7 +304,10 @@ TEST_F(PinDesktop, ATurnRewritesTheKeptPictureUnderNewNamesAndDropsTheOld)
 
     ASSERT_EQ(pf::click(at(QPoint(260, 630))), pf::error::success);
     tapKey("r");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.entries("pins") == QStringList({"index.json", "pin-1-2.png"}); },
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return data.entries("pins") == QStringList({"index.json", "pin-1-2.png"});
+        },
         waitMs))
         << data.entries("pins").join(' ').toStdString();
     const QJsonObject item
@@ -309,6 +315,38 @@ TEST_F(PinDesktop, ATurnRewritesTheKeptPictureUnderNewNamesAndDropsTheOld)
     EXPECT_EQ(item.value("picture").toString(), "pin-1-2.png");
     EXPECT_EQ(item.value("w").toInt(), 60);
     EXPECT_EQ(item.value("h").toInt(), 120);
+}
+
+TEST_F(PinDesktop, RestoreCallsItsDoneOnceAndKeepingOffDeletesTheKeptFiles)
+{
+    ScratchFolder data;
+    const QString folder = data.file(QStringLiteral("pins"));
+    {
+        auto manager = makeManager(folder);
+        int done = 0;
+        manager->restoreKept([&done] { ++done; });
+        EXPECT_EQ(done, 1); // nothing kept: at once
+        manager->restoreKept([&done] { ++done; });
+        EXPECT_EQ(done, 2); // a second restore only answers
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(manager->pin(solid({40, 40}, QColor(i * 60, 0, 0)), QPoint(100 + 60 * i, 800), true, {}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return data.entries("pins").size() == 4; }, waitMs));
+    }
+    {
+        auto manager = makeManager(folder);
+        int done = 0;
+        std::size_t pinsWhenDone = 0;
+        manager->restoreKept([&] {
+            ++done;
+            pinsWhenDone = manager->pins().size();
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done > 0; }, waitMs));
+        EXPECT_EQ(pinsWhenDone, 3u);
+        EXPECT_EQ(done, 1);
+        manager->setKeepFolder(QString());
+        EXPECT_EQ(data.entries("pins"), QStringList{"index.json"});
+        EXPECT_EQ(manager->pins().size(), 3u);
+    }
 }
 
 TEST_F(PinDesktop, GroupsAndHidingDecideWhichPinsShow)

@@ -39,7 +39,8 @@ TEST(PinGroupPrompt, TypedNamesSubmitErrorsClearOnEditAndEscCancels)
     qx::uikit::prepareEngine(engine);
     qx::WindowFrame frame(true);
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/PinGroupPrompt.qml")));
-    std::unique_ptr<QObject> made(component.createWithInitialProperties(QVariantMap{{QStringLiteral("frame"), QVariant::fromValue(&frame)}}));
+    std::unique_ptr<QObject> made(
+        component.createWithInitialProperties(QVariantMap{{QStringLiteral("frame"), QVariant::fromValue(&frame)}}));
     ASSERT_TRUE(made) << component.errorString().toStdString();
     auto* window = qobject_cast<QQuickWindow*>(made.get());
     ASSERT_TRUE(window);

@@ -3,12 +3,42 @@
 #include "qx/platform/synthetic_input.h"
 
 #include <QByteArray>
-
-#include <algorithm>
+#include <QList>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+namespace {
+
+// One property of a window as raw bytes (32-bit items widened to long, as Xlib gives them).
+QByteArray readProperty(Display* display, Window window, const char* name, Atom type)
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    QByteArray bytes;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type, &actual, &format,
+            &count, &after, &data)
+            == Success
+        && data) {
+        bytes = QByteArray(reinterpret_cast<const char*>(data), int(count * (format == 32 ? sizeof(long) : 1)));
+    }
+    if (data)
+        XFree(data);
+    return bytes;
+}
+
+template <typename T> QList<T> itemsOf(const QByteArray& bytes)
+{
+    QList<T> items;
+    for (qsizetype i = 0; i + qsizetype(sizeof(long)) <= bytes.size(); i += qsizetype(sizeof(long)))
+        items.append(T(*reinterpret_cast<const unsigned long*>(bytes.constData() + i)));
+    return items;
+}
+
+} // namespace
 
 XWindowFacts factsOf(std::uint32_t window)
 {
@@ -23,25 +53,12 @@ XWindowFacts factsOf(std::uint32_t window)
         XFree(hint.res_name);
         XFree(hint.res_class);
     }
-    const auto property = [&](const char* name, Atom type) -> QByteArray {
-        Atom actual = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        QByteArray bytes;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type, &actual,
-                &format, &count, &after, &data)
-                == Success
-            && data) {
-            bytes = QByteArray(reinterpret_cast<const char*>(data), int(count * (format == 32 ? sizeof(long) : 1)));
-            XFree(data);
-        }
-        return bytes;
-    };
-    facts.title = QString::fromUtf8(property("_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False)));
-    const QByteArray opacity = property("_NET_WM_WINDOW_OPACITY", XA_CARDINAL);
-    if (opacity.size() >= int(sizeof(long)))
-        facts.opacity = quint32(*reinterpret_cast<const unsigned long*>(opacity.constData()));
+    facts.title
+        = QString::fromUtf8(readProperty(display, window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False)));
+    if (const QList<quint32> opacity
+        = itemsOf<quint32>(readProperty(display, window, "_NET_WM_WINDOW_OPACITY", XA_CARDINAL));
+        !opacity.isEmpty())
+        facts.opacity = opacity.first();
     XCloseDisplay(display);
     return facts;
 }
@@ -52,22 +69,11 @@ QStringList netWmState(std::uint32_t window)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return names;
-    Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
-            &actual, &format, &count, &after, &data)
-            == Success
-        && data) {
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            if (char* name = XGetAtomName(display, atoms[i])) {
-                names.append(QString::fromLatin1(name));
-                XFree(name);
-            }
+    for (const Atom atom : itemsOf<Atom>(readProperty(display, window, "_NET_WM_STATE", XA_ATOM))) {
+        if (char* name = XGetAtomName(display, atom)) {
+            names.append(QString::fromLatin1(name));
+            XFree(name);
         }
-        XFree(data);
     }
     XCloseDisplay(display);
     return names;
@@ -78,21 +84,10 @@ bool managedByWindowManager(std::uint32_t window)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_CLIENT_LIST", False), 0,
-            1024, False, XA_WINDOW, &actual, &format, &count, &after, &data)
-            == Success
-        && data) {
-        const auto* windows = reinterpret_cast<const Window*>(data);
-        found = std::find(windows, windows + count, Window(window)) != windows + count;
-        XFree(data);
-    }
+    const QList<Window> clients
+        = itemsOf<Window>(readProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW));
     XCloseDisplay(display);
-    return found;
+    return clients.contains(Window(window));
 }
 
 bool windowManagerRunning()
@@ -100,17 +95,8 @@ bool windowManagerRunning()
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(display, DefaultRootWindow(display),
-                           XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW, &actual,
-                           &format, &count, &after, &data)
-            == Success
-        && count == 1;
-    if (data)
-        XFree(data);
+    const bool found
+        = !readProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).isEmpty();
     XCloseDisplay(display);
     return found;
 }
