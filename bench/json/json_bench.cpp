@@ -10,8 +10,9 @@ std::string sampleAnswer(int items)
     for (int i = 0; i < items; ++i) {
         if (i)
             text += ',';
-        text += "{\"path\":\"/home/user/Documents/report-" + std::to_string(i) + ".docx\",\"type\":\"file\",\"size\":"
-            + std::to_string(1000 + i) + ",\"modified\":\"2026-12-15T10:00:00\",\"name\":\"report \\u4e2d\"}";
+        text += "{\"path\":\"/home/user/Documents/report-" + std::to_string(i)
+            + ".docx\",\"type\":\"file\",\"size\":" + std::to_string(1000 + i)
+            + ",\"modified\":\"2026-12-15T10:00:00\",\"name\":\"report \\u4e2d\"}";
     }
     text += "]}}";
     return text;
@@ -39,4 +40,4 @@ void dumpAnswer(benchmark::State& state)
 }
 BENCHMARK(dumpAnswer)->Arg(10)->Arg(1000)->Arg(100000);
 
-} // namespace
+}  // namespace

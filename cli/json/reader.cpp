@@ -11,10 +11,7 @@ constexpr int maxDepth = 64;
 
 class Reader {
 public:
-    explicit Reader(std::string_view text)
-        : text_(text)
-    {
-    }
+    explicit Reader(std::string_view text) : text_(text) {}
 
     std::optional<Value> document(std::string* errorOut)
     {
@@ -69,18 +66,12 @@ private:
                 return std::nullopt;
             return Value(std::move(s));
         }
-        case '[':
-            return readArray(depth);
-        case '{':
-            return readObject(depth);
-        case 't':
-            return readWord("true", Value(true));
-        case 'f':
-            return readWord("false", Value(false));
-        case 'n':
-            return readWord("null", Value());
-        default:
-            break;
+        case '[': return readArray(depth);
+        case '{': return readObject(depth);
+        case 't': return readWord("true", Value(true));
+        case 'f': return readWord("false", Value(false));
+        case 'n': return readWord("null", Value());
+        default: break;
         }
         unsigned char c = peek();
         if (!atEnd() && (c == '-' || (c >= '0' && c <= '9')))
@@ -189,7 +180,7 @@ private:
 
     bool readString(std::string& out)
     {
-        ++pos_; // the opening quote
+        ++pos_;  // the opening quote
         for (;;) {
             if (atEnd())
                 return fail("unterminated string"), false;
@@ -206,36 +197,19 @@ private:
                 return fail("unterminated escape"), false;
             unsigned char e = static_cast<unsigned char>(text_[pos_++]);
             switch (e) {
-            case '"':
-                out += '"';
-                break;
-            case '/':
-                out += '/';
-                break;
-            case '\\':
-                out += '\\';
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
+            case '"': out += '"'; break;
+            case '/': out += '/'; break;
+            case '\\': out += '\\'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
             case 'u':
                 if (!readUnicodeEscape(out))
                     return false;
                 break;
-            default:
-                return fail("bad escape"), false;
+            default: return fail("bad escape"), false;
             }
         }
     }
@@ -297,11 +271,11 @@ private:
     }
 };
 
-} // namespace
+}  // namespace
 
 std::optional<Value> parse(std::string_view text, std::string* error)
 {
     return Reader(text).document(error);
 }
 
-} // namespace qx::plugin::json
+}  // namespace qx::plugin::json

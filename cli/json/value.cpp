@@ -31,19 +31,11 @@ const Object& sharedEmptyObject()
     return value;
 }
 
-} // namespace
+}  // namespace
 
-Value::Value(Array elements)
-    : kind_(Kind::Array)
-    , array_(std::make_shared<const Array>(std::move(elements)))
-{
-}
+Value::Value(Array elements) : kind_(Kind::Array), array_(std::make_shared<const Array>(std::move(elements))) {}
 
-Value::Value(Object members)
-    : kind_(Kind::Object)
-    , object_(std::make_shared<const Object>(std::move(members)))
-{
-}
+Value::Value(Object members) : kind_(Kind::Object), object_(std::make_shared<const Object>(std::move(members))) {}
 
 const Value& Value::get(std::string_view key) const
 {
@@ -86,4 +78,4 @@ const Object& Value::asObject() const
     return kind_ == Kind::Object ? *object_ : sharedEmptyObject();
 }
 
-} // namespace qx::plugin::json
+}  // namespace qx::plugin::json

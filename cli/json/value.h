@@ -22,33 +22,12 @@ using Object = std::map<std::string, Value, std::less<>>;
 class Value {
 public:
     Value() = default;
-    Value(bool b)
-        : kind_(Kind::Bool)
-        , boolean_(b)
-    {
-    }
-    Value(double n)
-        : kind_(Kind::Number)
-        , number_(n)
-    {
-    }
-    Value(int n)
-        : Value(static_cast<double>(n))
-    {
-    }
-    Value(std::int64_t n)
-        : Value(static_cast<double>(n))
-    {
-    }
-    Value(std::string s)
-        : kind_(Kind::String)
-        , string_(std::move(s))
-    {
-    }
-    Value(const char* s)
-        : Value(std::string(s))
-    {
-    }
+    Value(bool b) : kind_(Kind::Bool), boolean_(b) {}
+    Value(double n) : kind_(Kind::Number), number_(n) {}
+    Value(int n) : Value(static_cast<double>(n)) {}
+    Value(std::int64_t n) : Value(static_cast<double>(n)) {}
+    Value(std::string s) : kind_(Kind::String), string_(std::move(s)) {}
+    Value(const char* s) : Value(std::string(s)) {}
     Value(Array elements);
     Value(Object members);
 
@@ -87,4 +66,4 @@ std::string dump(const Value& value);
 // `text` as a JSON string literal, quotes included; bad UTF-8 becomes U+FFFD.
 std::string escape(std::string_view text);
 
-} // namespace qx::plugin::json
+}  // namespace qx::plugin::json

@@ -58,7 +58,7 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i)
     return length;
 }
 
-} // namespace
+}  // namespace
 
 std::string escape(std::string_view text)
 {
@@ -69,21 +69,11 @@ std::string escape(std::string_view text)
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             switch (c) {
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
             default:
                 if (c < 0x20) {
                     char buffer[8];
@@ -111,18 +101,10 @@ std::string escape(std::string_view text)
 void write(std::string& out, const Value& value)
 {
     switch (value.kind()) {
-    case Kind::Null:
-        out += "null";
-        break;
-    case Kind::Bool:
-        out += value.asBool() ? "true" : "false";
-        break;
-    case Kind::Number:
-        writeNumber(out, value.asNumber());
-        break;
-    case Kind::String:
-        out += escape(value.asString());
-        break;
+    case Kind::Null: out += "null"; break;
+    case Kind::Bool: out += value.asBool() ? "true" : "false"; break;
+    case Kind::Number: writeNumber(out, value.asNumber()); break;
+    case Kind::String: out += escape(value.asString()); break;
     case Kind::Array: {
         out += '[';
         bool first = true;
@@ -159,4 +141,4 @@ std::string dump(const Value& value)
     return out;
 }
 
-} // namespace qx::plugin::json
+}  // namespace qx::plugin::json

@@ -277,8 +277,8 @@ TEST(QxHostLink, CtrlCCancelsThePendingCallsAndExits130)
     // still be pending too and gets its own cancellation.
     auto lines = host.waitReceived(5);
     ASSERT_GE(lines.size(), 5u);
-    const std::string cancelled
-        = R"j({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"reason":"Interrupted (Ctrl+C)","requestId":3}})j";
+    const std::string cancelled =
+        R"j({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"reason":"Interrupted (Ctrl+C)","requestId":3}})j";
     EXPECT_NE(std::find(lines.begin() + 4, lines.end(), cancelled), lines.end());
     for (auto it = lines.begin() + 4; it != lines.end(); ++it)
         EXPECT_NE(it->find("\"notifications/cancelled\""), std::string::npos) << *it;

@@ -28,7 +28,7 @@ std::string roundTrip(std::string_view text)
     return value ? dump(*value) : std::string();
 }
 
-} // namespace
+}  // namespace
 
 TEST(JsonReader, ReportsTheFirstErrorWithItsOffset)
 {
@@ -159,17 +159,17 @@ TEST(JsonWriter, EscapesStringsAndRepairsBadUtf8)
     const std::vector<Case> cases = {
         {"A\xFF"
          "B",
-            "\"A\xEF\xBF\xBD"
-            "B\""},
+         "\"A\xEF\xBF\xBD"
+         "B\""},
         {"\x01", "\"\\u0001\""},
         {"\b\f", "\"\\u0008\\u000c\""},
         {"\t\n\r\"\\", "\"\\t\\n\\r\\\"\\\\\""},
         {"/\x7F", "\"/\x7F\""},
         {"\xE4\xB8\xAD\xF0\x9F\x98\x80", "\"\xE4\xB8\xAD\xF0\x9F\x98\x80\""},
-        {"\xE0\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // overlong
-        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // surrogate
-        {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // above U+10FFFF
-        {"\xE4\xB8", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""}, // cut short
+        {"\xE0\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},            // overlong
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},            // surrogate
+        {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // above U+10FFFF
+        {"\xE4\xB8", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                             // cut short
         {"\xC3(", "\"\xEF\xBF\xBD(\""},
     };
     for (const Case& c : cases)
