@@ -701,6 +701,7 @@ void PinWindow::onMove(QPoint point)
 {
     if (!surface_)
         return;
+    const int cornerBefore = corner_;
     if (!tracking_) {
         tracking_ = true;
         const QRect r = pictureRect();
@@ -714,7 +715,7 @@ void PinWindow::onMove(QPoint point)
     }
     const bool closeHover = closeButtonRect().contains(point) && (!dragging_ || closePressed_) && !menuPressed_;
     const bool menuHover = menuButtonRect().contains(point) && (!dragging_ || menuPressed_) && !closePressed_;
-    if (closeHover != closeHover_ || menuHover != menuHover_) {
+    if (corner_ != cornerBefore || closeHover != closeHover_ || menuHover != menuHover_) {
         closeHover_ = closeHover;
         menuHover_ = menuHover;
         redraw();

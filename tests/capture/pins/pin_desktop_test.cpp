@@ -178,6 +178,33 @@ TEST_F(PinDesktop, DragCornerResizeWheelZoomAndCtrlWheelOpacity)
         [&] { return factsOf(pin->nativeId()).opacity == quint32(std::llround(0.7 * 0xffffffffu)); }, waitMs));
 }
 
+TEST_F(PinDesktop, TheCloseButtonClosesOnlyWhenReleasedOverItAndADoubleClickResetsTheZoom)
+{
+    auto manager = makeManager();
+    PinWindow* pin = manager->pin(solid({200, 200}, QColor(120, 120, 20)), QPoint(1000, 300), true, {});
+    ASSERT_TRUE(pin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pin->isVisible(); }, waitMs));
+    // Entering at the bottom right puts the 24-pixel button 8 pixels in from that corner.
+    ASSERT_EQ(pf::movePointer({1150, 450}), pf::error::success);
+    // The round button: black at alpha 150 over the picture, beside its cross.
+    ASSERT_TRUE(screenShows(QPoint(1180, 472), qRgb(49, 49, 8), 6));
+    const QPoint button(1180, 480);
+    ASSERT_EQ(pf::drag(at(button), {1100, 400}), pf::error::success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pin->isVisible(); }, waitMs));
+    EXPECT_EQ(pin->pictureRect().topLeft(), QPoint(1000, 300)); // the button does not drag
+
+    ASSERT_EQ(pf::turnWheel(pf::WheelDirection::Up, 2, pf::ScreenPoint{1100, 400}), pf::error::success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pin->zoom() > 1.0; }, waitMs));
+    ASSERT_EQ(pf::click({1100, 400}, pf::PointerButton::Left, 2), pf::error::success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pin->zoom() == 1.0; }, waitMs)) << pin->zoom();
+    EXPECT_EQ(pin->hintText(), "100%");
+
+    const QRect r = pin->pictureRect();
+    ASSERT_EQ(pf::movePointer(at(r.bottomRight() - QPoint(30, 30))), pf::error::success);
+    ASSERT_EQ(pf::click(at(r.bottomRight() - QPoint(19, 19))), pf::error::success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->pins().empty(); }, waitMs));
+}
+
 TEST_F(PinDesktop, WheelZoomStopsAtThePixelCap)
 {
     auto manager = makeManager();
@@ -267,6 +294,10 @@ TEST_F(PinDesktop, KeptPinsComeBackWhereTheyWereAndClosingDeletesTheirFiles)
     EXPECT_EQ(pin->pictureRect(), QRect(510, 400, 120, 80));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pin->isVisible(); }, waitMs));
     ASSERT_TRUE(screenShows(QPoint(570, 440), qRgb(40, 40, 200)));
+    // Its automatic text use waits for the first input.
+    EXPECT_FALSE(pin->textAuto());
+    ASSERT_EQ(pf::click(at(QPoint(570, 440))), pf::error::success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pin->textAuto(); }, waitMs));
 
     pin->close();
     ASSERT_TRUE(manager->pins().empty());
