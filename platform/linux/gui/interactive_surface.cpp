@@ -154,6 +154,17 @@ void InteractiveSurface::setGeometry(const QRect& rect)
     const qreal ratio = window_->devicePixelRatio();
     window_->setGeometry(QRect(QPoint(qRound(rect.x() / ratio), qRound(rect.y() / ratio)),
         QSize(qMax(1, qRound(rect.width() / ratio)), qMax(1, qRound(rect.height() / ratio)))));
+    if (ratio == 1.0 || !window_->handle())
+        return;
+    // At a fractional scale whole logical pixels miss some desktop pixels: place the window exactly.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    const std::uint32_t values[] = {std::uint32_t(rect.x()), std::uint32_t(rect.y()),
+        std::uint32_t(qMax(1, rect.width())), std::uint32_t(qMax(1, rect.height()))};
+    xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(window_->winId()),
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(x11->connection());
 }
 
 QRect InteractiveSurface::geometry() const

@@ -63,6 +63,22 @@ XWindowFacts factsOf(std::uint32_t window)
     return facts;
 }
 
+QRect rootGeometryOf(std::uint32_t window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return {};
+    Window root = 0, child = 0;
+    int x = 0, y = 0, rootX = 0, rootY = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    QRect rect;
+    if (XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth)
+        && XTranslateCoordinates(display, window, root, 0, 0, &rootX, &rootY, &child))
+        rect = QRect(rootX, rootY, int(width), int(height));
+    XCloseDisplay(display);
+    return rect;
+}
+
 QStringList netWmState(std::uint32_t window)
 {
     QStringList names;

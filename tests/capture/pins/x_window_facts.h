@@ -3,6 +3,7 @@
 // What the X server knows of a window, and keys held through XTest, for the
 // desktop tests (kept apart: the X headers' macros clash with GoogleTest).
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,8 @@ struct XWindowFacts {
 };
 
 XWindowFacts factsOf(std::uint32_t window);
+// Where the window lies on the root window, in desktop pixels.
+QRect rootGeometryOf(std::uint32_t window);
 // The atom names of the window's _NET_WM_STATE.
 QStringList netWmState(std::uint32_t window);
 // Whether the window manager lists the window among its clients.
