@@ -7,8 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QKeySequence>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTransform>
 
 #include <algorithm>
@@ -467,24 +467,89 @@ void PinWindow::showHint(const QString& text, bool sticky, int durationMs)
     hintStart_ = text.isEmpty() ? 0 : std::max<qint64>(1, clock_.elapsed() + 1);
 }
 
+int PinWindow::fadedAlpha(qint64 elapsed, int holdMs)
+{
+    // Opaque for the hold time, then a 240 ms fade.
+    if (elapsed < holdMs)
+        return 255;
+    if (elapsed < holdMs + 240)
+        return int((holdMs - elapsed + 240) * 255 / 240);
+    return 0;
+}
+
 int PinWindow::hintAlpha() const
 {
     if (hintText_.isEmpty() || hintStart_ == 0)
         return 0;
-    if (hintSticky_)
-        return 255;
-    const qint64 t = clock_.elapsed() + 1 - hintStart_;
-    if (t < hintDuration_)
-        return 255;
-    if (t < hintDuration_ + 240)
-        return int((hintDuration_ - t + 240) * 255 / 240);
-    return 0;
+    return hintSticky_ ? 255 : fadedAlpha(clock_.elapsed() + 1 - hintStart_, hintDuration_);
+}
+
+void PinWindow::setStatus(int kind)
+{
+    statusKind_ = kind;
+    statusStart_ = kind == 0 ? 0 : std::max<qint64>(1, clock_.elapsed() + 1);
+}
+
+int PinWindow::statusHoldMs() const
+{
+    switch (statusKind_) {
+    case 1:
+    case 7:
+        return 1600;
+    case 4:
+        return 1800;
+    case 5:
+    case 6:
+        return 1500;
+    default:
+        return 2200;
+    }
+}
+
+int PinWindow::statusAlpha() const
+{
+    if (statusKind_ == 0 || statusStart_ == 0)
+        return 0;
+    return statusKind_ == 2 ? 255 : fadedAlpha(clock_.elapsed() + 1 - statusStart_, statusHoldMs());
+}
+
+QString PinWindow::statusText() const
+{
+    if (statusAlpha() == 0)
+        return {};
+    switch (statusKind_) {
+    case 1:
+        return tr("已识别文字，可拖选");
+    case 2:
+        return tr("识别文字中…");
+    case 3:
+        return tr("拖选文字 · Esc 退出");
+    case 4: {
+        const QKeyCombination key = keys_[std::size_t(KeyAction::PinCopy)];
+        return CaptureKeys::isNone(key) ? tr("右键复制选中文字")
+                                        : tr("%1 复制文字").arg(QKeySequence(key).toString(QKeySequence::NativeText));
+    }
+    case 5:
+        return tr("已复制选中文字");
+    case 6:
+        return tr("已复制全部文字");
+    case 7:
+        return tr("图片里没有找到文字");
+    default:
+        return {};
+    }
+}
+
+void PinWindow::clearReadStatus()
+{
+    if (statusKind_ == 1)
+        setStatus(0);
 }
 
 void PinWindow::showCopiedAll()
 {
     if (form_ == 0)
-        showHint(tr("已复制全部文字"), false, 1500);
+        setStatus(6);
 }
 
 void PinWindow::refreshLook()
@@ -497,6 +562,7 @@ void PinWindow::setZoom(double zoom, QPoint anchor)
     if (form_ != 0)
         return;
     const double z = std::clamp(zoom, minimumZoom(), maximumZoom());
+    clearReadStatus();
     if (std::abs(z - zoom_) >= 1e-9) {
         position_ = zoomPoint(position_, anchor, zoom_, z);
         zoom_ = z;
@@ -615,6 +681,7 @@ void PinWindow::onPress(QPoint point, Qt::MouseButton button)
         callbacks_.input(this, PinInput::ButtonDown);
     if (button != Qt::LeftButton || !surface_)
         return;
+    clearReadStatus();
     pressPoint_ = point;
     moved_ = false;
     if (closeButtonRect().contains(point)) {
@@ -826,8 +893,11 @@ void PinWindow::onKey(int key, Qt::KeyboardModifiers modifiers, const QString& t
             callbacks_.keyCard(this);
         return;
     }
-    if (!CaptureKeys::isModifierKey(key) && callbacks_.input)
-        callbacks_.input(this, PinInput::KeyOrWheel);
+    if (!CaptureKeys::isModifierKey(key)) {
+        clearReadStatus();
+        if (callbacks_.input)
+            callbacks_.input(this, PinInput::KeyOrWheel);
+    }
     if (!surface_)
         return;
     if (matched) {

@@ -115,6 +115,10 @@ public:
 
     void showHint(const QString& text, bool sticky = false, int durationMs = 1800);
     QString hintText() const { return hintAlpha() > 0 ? hintText_ : QString(); }
+    // Status kinds: 1 text read, 2 reading, 3 pick mode, 4 copy key, 5 copied selection, 6 copied all, 7 no text.
+    void setStatus(int kind);
+    // The status line while it shows, else empty.
+    QString statusText() const;
     void showCopiedAll();
     void refreshLook();
 
@@ -174,6 +178,10 @@ private:
     void updateCursor(QPoint cursor);
     void endDrag();
     int hintAlpha() const;
+    int statusAlpha() const;
+    void clearReadStatus();
+    int statusHoldMs() const;
+    static int fadedAlpha(qint64 elapsed, int holdMs);
     void stepZoomBy(int steps, QPoint anchor);
     void onNativeGone();
 
@@ -219,6 +227,8 @@ private:
     QString hintText_;
     bool hintSticky_ = false;
     qint64 hintStart_ = 0;
+    int statusKind_ = 0;
+    qint64 statusStart_ = 0;
     int hintDuration_ = 0;
     QElapsedTimer clock_;
     int corner_ = 0;

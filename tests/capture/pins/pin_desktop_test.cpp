@@ -241,6 +241,13 @@ TEST_F(PinDesktop, APinnedTextCopiesItsTextAndShowsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !copied.isEmpty(); }, waitMs));
     EXPECT_EQ(copied, QStringList{"贴图文字"});
     EXPECT_TRUE(copiedPictures.isEmpty());
+    // Copying all text of a text pin copies its text and says so in the status line.
+    ASSERT_TRUE(holdKey("Shift_L", true));
+    tapKey("c");
+    ASSERT_TRUE(holdKey("Shift_L", false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copied.size() == 2; }, waitMs));
+    EXPECT_EQ(copied.last(), "贴图文字");
+    EXPECT_EQ(pin->statusText(), "已复制全部文字");
 }
 
 TEST_F(PinDesktop, KeptPinsComeBackWhereTheyWereAndClosingDeletesTheirFiles)
@@ -412,6 +419,14 @@ TEST_F(PinDesktop, GroupsAndHidingDecideWhichPinsShow)
     manager.moveToGroup(first, added->id);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->hintText(), "已移至「工作 资料」");
+    first->showHint(QString());
+    EXPECT_EQ(first->hintText(), QString());
+    first->showHint(QStringLiteral("固定"), true);
+    EXPECT_EQ(first->hintText(), "固定");
+    first->setStatus(2);
+    EXPECT_EQ(first->statusText(), "识别文字中…");
+    first->setStatus(0);
+    EXPECT_EQ(first->statusText(), QString());
     EXPECT_EQ(notices.size(), 1);
 
     // While all groups show, a new pin joins the default group.
