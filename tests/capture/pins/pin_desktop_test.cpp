@@ -250,6 +250,41 @@ TEST_F(PinDesktop, APinnedTextCopiesItsTextAndShowsIt)
     EXPECT_EQ(pin->statusText(), "已复制全部文字");
 }
 
+TEST_F(PinDesktop, KeysMatchTheirBindingsExactly)
+{
+    int saves = 0;
+    PinManager::Callbacks c = callbacks();
+    c.save = [&saves](const QImage&, const QString&) { ++saves; };
+    PinManager manager(c);
+    CaptureKeys::Keys keys = CaptureKeys::defaults();
+    keys[std::size_t(KeyAction::PinSave)] = QKeyCombination(Qt::Key_Return);
+    keys[std::size_t(KeyAction::PinCopy)] = QKeyCombination(Qt::ShiftModifier, Qt::Key_X);
+    keys[std::size_t(KeyAction::PinClose)] = QKeyCombination(Qt::Key_Q);
+    manager.setKeys(keys);
+    PinWindow* pin = manager.pin(solid({100, 100}, Qt::gray), QPoint(1300, 700), true, {});
+    ASSERT_TRUE(pin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pin->isVisible(); }, waitMs));
+    ASSERT_EQ(pf::click({1350, 750}), pf::error::success);
+
+    // Enter on the keypad counts as Return.
+    tapKey("KP_Enter");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; }, waitMs));
+    // A binding with Shift wants Shift.
+    tapKey("x");
+    ASSERT_TRUE(holdKey("Shift_L", true));
+    tapKey("x");
+    ASSERT_TRUE(holdKey("Shift_L", false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copiedPictures.size() == 1; }, waitMs));
+    // With the close action moved to Q, Esc no longer closes.
+    tapKey("Escape");
+    tapKey("Return");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 2; }, waitMs));
+    EXPECT_EQ(manager.pins().size(), 1u);
+    EXPECT_EQ(copiedPictures.size(), 1);
+    tapKey("q");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.pins().empty(); }, waitMs));
+}
+
 TEST_F(PinDesktop, KeptPinsComeBackWhereTheyWereAndClosingDeletesTheirFiles)
 {
     ScratchFolder data;
