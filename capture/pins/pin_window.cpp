@@ -180,6 +180,7 @@ void PinWindow::onNativeGone()
     *alive_ = false;
     // The window may be inside one of its own event handlers: it goes once they return.
     std::shared_ptr<psf::InteractiveSurface> gone(surface_.release());
+    gone->detach();
     gone->grabMouse(false);
     gone->hide();
     QMetaObject::invokeMethod(

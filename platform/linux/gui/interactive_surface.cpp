@@ -42,55 +42,55 @@ struct InteractiveSurface::Window : QRasterWindow {
 
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (handlers.press)
-            handlers.press(pointer(event));
+        if (const auto handler = handlers.press)
+            handler(pointer(event));
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (handlers.release)
-            handlers.release(pointer(event));
+        if (const auto handler = handlers.release)
+            handler(pointer(event));
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
-        if (handlers.doubleClick)
-            handlers.doubleClick(pointer(event));
+        if (const auto handler = handlers.doubleClick)
+            handler(pointer(event));
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
-        if (handlers.move)
-            handlers.move(pointer(event));
+        if (const auto handler = handlers.move)
+            handler(pointer(event));
     }
     void wheelEvent(QWheelEvent* event) override
     {
         const QPoint angle = event->angleDelta();
-        if (handlers.wheel)
-            handlers.wheel(angle.y() != 0 ? angle.y() : angle.x(),
-                toDesktop(event->globalPosition(), devicePixelRatio()), event->modifiers());
+        if (const auto handler = handlers.wheel)
+            handler(angle.y() != 0 ? angle.y() : angle.x(), toDesktop(event->globalPosition(), devicePixelRatio()),
+                event->modifiers());
     }
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (handlers.keyDown)
-            handlers.keyDown({event->key(), event->modifiers(), event->text(), event->isAutoRepeat()});
+        if (const auto handler = handlers.keyDown)
+            handler({event->key(), event->modifiers(), event->text(), event->isAutoRepeat()});
     }
     void keyReleaseEvent(QKeyEvent* event) override
     {
-        if (handlers.keyUp)
-            handlers.keyUp({event->key(), event->modifiers(), event->text(), event->isAutoRepeat()});
+        if (const auto handler = handlers.keyUp)
+            handler({event->key(), event->modifiers(), event->text(), event->isAutoRepeat()});
     }
     bool event(QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::Leave:
-            if (handlers.leave)
-                handlers.leave();
+            if (const auto handler = handlers.leave)
+                handler();
             break;
         case QEvent::FocusIn:
-            if (handlers.activated)
-                handlers.activated(true, false);
+            if (const auto handler = handlers.activated)
+                handler(true, false);
             break;
         case QEvent::FocusOut:
-            if (handlers.activated)
-                handlers.activated(false, QGuiApplication::focusWindow() != nullptr);
+            if (const auto handler = handlers.activated)
+                handler(false, QGuiApplication::focusWindow() != nullptr);
             break;
         default:
             break;
@@ -124,8 +124,8 @@ InteractiveSurface::InteractiveSurface(const Options& options, Handlers handlers
     format.setAlphaBufferSize(8);
     window_->setFormat(format);
     QObject::connect(window_.get(), &QWindow::screenChanged, window_.get(), [this] {
-        if (window_->handlers.dpiChanged)
-            window_->handlers.dpiChanged(dpi());
+        if (const auto handler = window_->handlers.dpiChanged)
+            handler(dpi());
     });
 }
 
@@ -142,6 +142,12 @@ bool InteractiveSurface::create()
         window_->nameClass();
     }
     return true;
+}
+
+void InteractiveSurface::detach()
+{
+    // Each event calls a copy of its handler, so a handler may detach its own window.
+    window_->handlers = {};
 }
 
 bool InteractiveSurface::isCreated() const

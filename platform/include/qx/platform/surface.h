@@ -82,6 +82,8 @@ public:
 
     // Makes the native window (hidden); false when there is no display.
     bool create();
+    // Drops every handler: nothing more is reported.
+    void detach();
     bool isCreated() const;
     void setGeometry(const QRect& rect);
     QRect geometry() const;
