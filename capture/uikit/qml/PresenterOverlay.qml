@@ -114,9 +114,9 @@ Window {
             onKeyForwarded: (key, modifiers) => overlay.screenModel.keyPressed(key, modifiers)
         }
 
+        // Places and sizes itself to the trail, in this item's coordinates.
         LaserTrail {
             id: laser
-            anchors.fill: parent
             color: overlay.presenter.laserColor
             lineWidth: overlay.presenter.laserWidth
         }

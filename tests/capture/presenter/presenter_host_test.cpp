@@ -59,6 +59,24 @@ QImage desktop()
     return QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 1920, 1080).toImage();
 }
 
+// The desktop once the window's area on it shows more than the background.
+QImage desktopShowing(const QWindow* window)
+{
+    QImage picture;
+    const bool drawn = waitUntil([&] {
+        picture = desktop();
+        const QRgb background = picture.pixel(2, picture.height() - 2);
+        const QRect area = window->geometry() & picture.rect();
+        for (int y = area.top(); y <= area.bottom(); y += 2)
+            for (int x = area.left(); x <= area.right(); x += 2)
+                if (picture.pixel(x, y) != background)
+                    return true;
+        return false;
+    });
+    EXPECT_TRUE(drawn) << "the window shows on the desktop";
+    return picture;
+}
+
 void saveReview(const QImage& picture, const QString& name)
 {
     const QString folder = qEnvironmentVariable("QUILLET_REVIEW_DIR");
@@ -229,12 +247,12 @@ TEST_F(PresenterHostTest, TheToolbarMaskIsItsVisibleParts)
     };
     EXPECT_FALSE(toolbar->mask().isEmpty());
     EXPECT_EQ(toolbar->mask(), maskOf());
-    saveReview(desktop(), QStringLiteral("toolbar.png"));
+    saveReview(desktopShowing(toolbar), QStringLiteral("toolbar.png"));
     const int wide = toolbar->mask().boundingRect().width();
     host->presenter().toggleToolbar();
     ASSERT_TRUE(waitUntil([&] { return toolbar->mask().boundingRect().width() < wide; })) << "folded is shorter";
     EXPECT_EQ(toolbar->mask(), maskOf());
-    saveReview(desktop(), QStringLiteral("toolbar-folded.png"));
+    saveReview(desktopShowing(toolbar), QStringLiteral("toolbar-folded.png"));
     host->presenter().close();
 }
 
