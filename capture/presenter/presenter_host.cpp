@@ -225,6 +225,8 @@ void PresenterHost::modeStep()
         if (m_toolbar && !m_toolbar->isVisible()) {
             placeToolbar();
             m_toolbar->show();
+            // The window manager may place a window anew as it maps it.
+            placeToolbar();
         }
         const int current = m_presenter.currentScreen() ? m_presenter.currentScreen()->index() : 0;
         if (current < int(m_inkWindows.size()) && m_inkWindows[size_t(current)]) {
@@ -314,6 +316,10 @@ void PresenterHost::placeToolbar()
     if (!saved.isNull() && g.contains(saved) && g.contains(saved + toolbarInsideMargin))
         position = saved;
     m_toolbar->setScreen(screen);
+    // Window managers keep a window above the one it is transient for.
+    const int index = int(screens.indexOf(screen));
+    if (index >= 0 && index < int(m_inkWindows.size()) && m_inkWindows[size_t(index)])
+        m_toolbar->setTransientParent(m_inkWindows[size_t(index)]);
     m_toolbar->setPosition(position);
 }
 

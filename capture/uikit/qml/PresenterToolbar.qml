@@ -118,6 +118,7 @@ Window {
 
     Column {
         id: column
+        objectName: "presenterColumn"
         spacing: toolbar.gap
 
         Item {

@@ -25,6 +25,7 @@ struct Connection {
     xcb_atom_t state = 0;
     xcb_atom_t above = 0;
     xcb_atom_t active = 0;
+    xcb_atom_t restack = 0;
     xcb_atom_t check = 0;
     bool xfixes = false;
 
@@ -37,6 +38,7 @@ struct Connection {
         state = atom("_NET_WM_STATE");
         above = atom("_NET_WM_STATE_ABOVE");
         active = atom("_NET_ACTIVE_WINDOW");
+        restack = atom("_NET_RESTACK_WINDOW");
         check = atom("_NET_SUPPORTING_WM_CHECK");
         const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xfixes_id);
         if (extension && extension->present) {
@@ -98,8 +100,14 @@ bool keepAbove(WindowId window)
     if (!x.ok() || window == 0)
         return false;
     x.sendToRoot(window, x.state, stateAdd, x.above, 0);
-    const uint32_t mode = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(x.c, window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    // A window manager raises a window asked for by a tool acting for the
+    // user; a raise request of the window's own may be refused as stealing.
+    if (x.managed()) {
+        x.sendToRoot(window, x.restack, sourcePager, XCB_NONE, XCB_STACK_MODE_ABOVE);
+    } else {
+        const uint32_t mode = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(x.c, window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    }
     xcb_flush(x.c);
     return true;
 }

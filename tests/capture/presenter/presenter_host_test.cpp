@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QQmlAbstractUrlInterceptor>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -23,6 +24,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using qx::PresenterHost;
 using qx::capture::Presenter;
@@ -59,21 +61,24 @@ QImage desktop()
     return QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 1920, 1080).toImage();
 }
 
-// The desktop once the window's area on it shows more than the background.
-QImage desktopShowing(const QWindow* window)
+// The desktop once the toolbar's fade-in is over and its area on screen
+// shows more than `background` (by default the desktop's own colour).
+QImage desktopShowing(QQuickWindow* toolbar, std::optional<QRgb> background = std::nullopt)
 {
+    auto* column = toolbar->findChild<QQuickItem*>(QStringLiteral("presenterColumn"));
+    EXPECT_TRUE(column && waitUntil([&] { return column->opacity() == 1.0; })) << "the toolbar faded in";
     QImage picture;
     const bool drawn = waitUntil([&] {
         picture = desktop();
-        const QRgb background = picture.pixel(2, picture.height() - 2);
-        const QRect area = window->geometry() & picture.rect();
+        const QRgb behind = background.value_or(picture.pixel(2, picture.height() - 2));
+        const QRect area = toolbar->geometry() & picture.rect();
         for (int y = area.top(); y <= area.bottom(); y += 2)
             for (int x = area.left(); x <= area.right(); x += 2)
-                if (picture.pixel(x, y) != background)
+                if (picture.pixel(x, y) != behind)
                     return true;
         return false;
     });
-    EXPECT_TRUE(drawn) << "the window shows on the desktop";
+    EXPECT_TRUE(drawn) << "the toolbar shows on the desktop";
     return picture;
 }
 
@@ -202,6 +207,8 @@ TEST_F(PresenterHostTest, TheBoardCoversItsMonitorAndTheDesktopShowsElsewhere)
         picture = desktop();
         return picture.pixel(boardRect.center() + QPoint(0, 200)) == black;
     })) << "the black board shows on its monitor";
+    picture = desktopShowing(host->toolbarWindow(), black);
+    EXPECT_TRUE(boardRect.contains(host->toolbarWindow()->geometry())) << "the toolbar is on the current monitor";
     saveReview(picture, QStringLiteral("black-board.png"));
     EXPECT_NE(picture.pixel(otherRect.center() + QPoint(0, 200)), black) << "the other monitor shows the desktop";
     host->presenter().close();
