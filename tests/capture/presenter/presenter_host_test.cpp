@@ -82,6 +82,16 @@ QImage desktopShowing(QQuickWindow* toolbar, std::optional<QRgb> background = st
     return picture;
 }
 
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
 void saveReview(const QImage& picture, const QString& name)
 {
     const QString folder = qEnvironmentVariable("QUILLET_REVIEW_DIR");
@@ -261,6 +271,41 @@ TEST_F(PresenterHostTest, TheToolbarMaskIsItsVisibleParts)
     EXPECT_EQ(toolbar->mask(), maskOf());
     saveReview(desktopShowing(toolbar), QStringLiteral("toolbar-folded.png"));
     host->presenter().close();
+}
+
+TEST_F(PresenterHostTest, ToolbarButtonsAreClickedWithoutTakingTheKeysFromTheInk)
+{
+    auto host = makeHost();
+    host->presenter().open();
+    ASSERT_TRUE(waitUntil([&] { return shown(*host); }));
+    QQuickWindow* toolbar = host->toolbarWindow();
+    desktopShowing(toolbar);
+    const auto clickOn = [&](const char* name) {
+        QQuickItem* item = findItem(toolbar->contentItem(), QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        const QPointF centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2));
+        qx::platform::click({qRound(centre.x()), qRound(centre.y())});
+    };
+    const int pen = host->presenter().tool();
+    ASSERT_GE(pen, 0);
+    clickOn(("presenterTool" + std::to_string(pen)).c_str());
+    EXPECT_TRUE(waitUntil([&] { return host->presenter().tool() == -1; })) << "the checked tool clicked leaves none";
+    clickOn("presenterTool0");
+    EXPECT_TRUE(waitUntil([&] { return host->presenter().tool() == 0; }));
+    EXPECT_NE(QGuiApplication::focusWindow(), toolbar) << "the toolbar never takes the focus";
+
+    QQuickItem* through = findItem(toolbar->contentItem(), QStringLiteral("presenterThrough"));
+    ASSERT_TRUE(through);
+    EXPECT_EQ(through->property("keys").toString(), QStringLiteral("Esc"));
+    clickOn("presenterThrough");
+    ASSERT_TRUE(waitUntil([&] { return host->presenter().mode() == Presenter::Mode::Through; }));
+    EXPECT_EQ(through->property("name").toString(), QStringLiteral("回到画笔"));
+    EXPECT_EQ(through->property("keys").toString(), QString());
+    clickOn("presenterThrough");
+    EXPECT_TRUE(waitUntil([&] { return host->presenter().mode() == Presenter::Mode::Draw; }))
+        << "the toolbar takes clicks while through";
+    clickOn("presenterEnd");
+    EXPECT_TRUE(waitUntil([&] { return host->presenter().mode() == Presenter::Mode::Closed; }));
 }
 
 TEST_F(PresenterHostTest, ADraggedToolbarReturnsToItsPlaceAndAPlaceTooNearTheEdgeIsIgnored)
