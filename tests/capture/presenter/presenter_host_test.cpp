@@ -304,6 +304,15 @@ TEST_F(PresenterHostTest, ToolbarButtonsAreClickedWithoutTakingTheKeysFromTheInk
     clickOn("presenterThrough");
     EXPECT_TRUE(waitUntil([&] { return host->presenter().mode() == Presenter::Mode::Draw; }))
         << "the toolbar takes clicks while through";
+    // The grip moves the window by hand, keeping the focus where it was.
+    QQuickItem* grip = findItem(toolbar->contentItem(), QStringLiteral("presenterGrip"));
+    ASSERT_TRUE(grip);
+    const QPoint before = toolbar->position();
+    const QPointF from = grip->mapToGlobal(QPointF(grip->width() / 2, grip->height() / 2));
+    qx::platform::drag({qRound(from.x()), qRound(from.y())}, {qRound(from.x()) - 200, qRound(from.y()) + 100});
+    EXPECT_TRUE(waitUntil([&] { return toolbar->position() == before + QPoint(-200, 100); }))
+        << toolbar->position().x() << "," << toolbar->position().y();
+    EXPECT_NE(QGuiApplication::focusWindow(), toolbar);
     clickOn("presenterEnd");
     EXPECT_TRUE(waitUntil([&] { return host->presenter().mode() == Presenter::Mode::Closed; }));
 }
