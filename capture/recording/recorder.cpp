@@ -494,7 +494,8 @@ void Recorder::runRecording(recording::Options options, bool gif, GifExport::Opt
         recording::Result made = recording::makeGif(program, result.path, gifOptions, *control, onProgress);
         if (control->discard.load()) {
             QFile::remove(result.path);
-            QFile::remove(made.path);
+            if (!made.path.isEmpty())
+                QFile::remove(made.path);
             result = recording::Result{};
         } else if (made.path.isEmpty() || !made.error.isEmpty()) {
             result.error = tr("%1\n已保留原始视频：%2").arg(made.error, QDir::toNativeSeparators(result.path));
