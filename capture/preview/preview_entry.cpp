@@ -2,6 +2,7 @@
 
 #include "capture/preview/capture_tools.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/recording_preview.h"
 #include "capture/shell/ui_font.h"
 #include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/system_theme.h"
@@ -34,7 +35,7 @@ constexpr Mode modes[] = {
     {"--preview-capture-settings", nullptr},
     {"--preview-ocr", nullptr},
     {"--preview-long-capture", nullptr},
-    {"--preview-recording", nullptr},
+    {"--preview-recording", runRecording},
     {"--preview-capture-tools", runCaptureTools},
 };
 
