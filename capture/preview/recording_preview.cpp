@@ -142,6 +142,12 @@ struct Check {
     }
 
     void panelChecks();
+    bool dragPanel(QPointF point);
+    QPointF itemPoint(const QByteArray& name) const;
+    void dragChecks();
+    void compactLayout();
+    void optionsByKeyboard();
+    void keysPlace();
     int uiOnly();
     int failureRun();
     int fullRun();
@@ -171,6 +177,17 @@ void Check::panelChecks()
     }
     log(QStringLiteral("compact ready: %1 x %2").arg(panel->width()).arg(panel->height()));
     expect(panel->height() <= 60 && !panel->property("optionsShown").toBool());
+
+    dragChecks();
+    // Into the work area's bottom-right corner, so that the options open against two edges.
+    if (const auto m = monitorOf(panel)) {
+        const QRect work = physical(m->workArea);
+        const QRect frame = panel->frameGeometry();
+        panel->setFramePosition(work.bottomRight() - QPoint(4, 4) - QPoint(frame.width() - 1, frame.height() - 1));
+        pump(50);
+    }
+    if (has("--compact-width") && valueAfter(arguments, QStringLiteral("--compact-width")).toInt() > 0)
+        compactLayout();
 
     const int format = r.format(), quality = r.quality();
     const bool systemAudio = r.systemAudio(), microphone = r.microphone();
@@ -206,6 +223,8 @@ void Check::panelChecks()
     } else {
         expect(false);
     }
+
+    optionsByKeyboard();
 
     toggleTwice(*this, "recordingSystemAudio", [&] { return r.systemAudio(); });
     click("recordingGif");
@@ -261,6 +280,7 @@ void Check::panelChecks()
     expect(r.keys() == Recorder::KeysAll);
     click("recordingKeysShortcuts");
     expect(r.keys() == Recorder::KeysShortcuts);
+    keysPlace();
     click("recordingKeysOff");
     expect(r.clickHighlights() != savedClicks);
     click("recordingClicks");
@@ -283,6 +303,13 @@ void Check::panelChecks()
             QStringLiteral("%1 × %2 ").arg(r.region().width() * scale).arg(r.region().height() * scale));
         log(QStringLiteral("ultra quality shows the saved size (%1): %2").arg(r.dimensions()).arg(sized ? 1 : 0));
         expect(sized);
+        const int rate = r.frameRate();
+        click("recordingFps60");
+        expect(r.frameRate() == 60 && r.dimensions().contains(QLatin1String(" 60 ")));
+        click("recordingFps15");
+        expect(r.frameRate() == 15 && r.dimensions().contains(QLatin1String(" 15 ")));
+        click(rate == 60 ? "recordingFps60" : rate == 15 ? "recordingFps15" : "recordingFps30");
+        expect(r.frameRate() == rate);
     }
     static const char* const qualityButtons[]
         = {"recordingSmallFile", "recordingStandard", "recordingHighQuality", "recordingUltraQuality"};
@@ -292,6 +319,179 @@ void Check::panelChecks()
     click("recordingOptions");
     settlePanel();
     expect(!panel->property("optionsShown").toBool() && panel->height() <= 60);
+}
+
+// Presses at a point, moves straight down in steps with the button held and
+// answers whether the panel's drag handler took over.
+bool Check::dragPanel(QPointF point)
+{
+    QObject* handler = panel->findChild<QObject*>(QStringLiteral("recordingPanelDrag"));
+    mouseAt(panel, QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton);
+    bool active = false;
+    for (int dy : {15, 30, 45, 60}) {
+        mouseAt(panel, QEvent::MouseMove, point + QPointF(0, dy), Qt::NoButton, Qt::LeftButton);
+        active = active || (handler && handler->property("active").toBool());
+    }
+    mouseAt(panel, QEvent::MouseButtonRelease, point + QPointF(0, 60), Qt::LeftButton, Qt::NoButton);
+    pump(20);
+    return active;
+}
+
+QPointF Check::itemPoint(const QByteArray& name) const
+{
+    QQuickItem* item = findWindowItem(panel, name);
+    return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)) : QPointF(-1, -1);
+}
+
+void Check::dragChecks()
+{
+    const bool handler = panel->findChild<QObject*>(QStringLiteral("recordingPanelDrag")) != nullptr;
+    const bool grip = dragPanel(itemPoint("recordingDragHandle"));
+    const bool margin = dragPanel(QPointF(panel->width() / 2.0, 4));
+    QQuickItem* options = findWindowItem(panel, "recordingOptions");
+    const bool gap = options && dragPanel(options->mapToScene(QPointF(-3, options->height() / 2)));
+    bool buttonDragged = false;
+    for (const char* name : {"recordingOptions", "recordingStart", "recordingGif"}) {
+        if ((buttonDragged = dragPanel(itemPoint(name))))
+            break;
+    }
+    const bool ok = handler && grip && margin && gap && !buttonDragged && !panel->property("optionsShown").toBool()
+        && recorder->stage() == Recorder::Ready;
+    log(QStringLiteral("panel drags by grip %1, margin %2, gap %3, not by a button %4: %5")
+            .arg(grip ? 1 : 0)
+            .arg(margin ? 1 : 0)
+            .arg(gap ? 1 : 0)
+            .arg(buttonDragged ? 0 : 1)
+            .arg(ok ? 1 : 0));
+    expect(ok);
+}
+
+void Check::compactLayout()
+{
+    panel->setWidth(valueAfter(arguments, QStringLiteral("--compact-width")).toInt());
+    settlePanel();
+    bool ok = true;
+    qreal previousRight = 0;
+    for (const char* name : {"recordingArea", "recordingFullScreen", "recordingMp4", "recordingGif",
+             "recordingSystemAudio", "recordingMicrophone", "recordingOptions", "recordingStart", "recordingClose"}) {
+        QQuickItem* item = findWindowItem(panel, name);
+        if (!item) {
+            ok = false;
+            break;
+        }
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        ok = ok && box.left() >= previousRight && box.right() <= panel->width() - 10 && box.width() >= 24;
+        previousRight = box.right();
+    }
+    log(QStringLiteral("recording controls fit compact width %1 without overlap: %2")
+            .arg(panel->width())
+            .arg(ok ? 1 : 0));
+    expect(ok);
+}
+
+void Check::optionsByKeyboard()
+{
+    QQuickItem* options = findWindowItem(panel, "recordingOptions");
+    if (!options) {
+        expect(false);
+        return;
+    }
+    options->forceActiveFocus(Qt::TabFocusReason);
+    pressKey(panel, Qt::Key_Space);
+    settlePanel();
+    shot("keyboard-options.png");
+    expect(panel->property("optionsShown").toBool());
+    const auto m = monitorOf(panel);
+    const QRect frame = panel->frameGeometry();
+    const bool inside = m && physical(m->workArea).contains(frame);
+    log(QStringLiteral("options expanded beside screen edge stay in work area: %1").arg(inside ? 1 : 0));
+    expect(inside);
+
+    QQuickItem* divider = findWindowItem(panel, "recordingOptionsDivider");
+    QQuickItem* content = findWindowItem(panel, "recordingOptionsContent");
+    if (divider && content) {
+        const qreal dpr = panel->devicePixelRatio();
+        const qreal optionsBottom = options->mapToScene(QPointF(0, options->height())).y();
+        const qreal dividerTop = divider->mapToScene(QPointF(0, 0)).y();
+        const int gap1 = qRound((dividerTop - optionsBottom) * dpr);
+        const int gap2 = qRound((content->mapToScene(QPointF(0, 0)).y() - dividerTop - divider->height()) * dpr);
+        const bool spaced = panel->height() <= 240 && gap1 >= qRound(8 * dpr) && gap2 >= qRound(8 * dpr);
+        log(QStringLiteral("compact options with spacing on both sides of divider: %1 (%2 x %3; native gaps %4/%5 px)")
+                .arg(spaced ? 1 : 0)
+                .arg(panel->width())
+                .arg(panel->height())
+                .arg(gap1)
+                .arg(gap2));
+        expect(spaced);
+    } else {
+        expect(false);
+    }
+
+    QQuickItem* viewport = findWindowItem(panel, "recordingOptionsViewport");
+    QQuickItem* chooser = findWindowItem(panel, "recordingChooseFolder");
+    if (findWindowItem(panel, "recordingOptionsLoader") && viewport && chooser) {
+        const QVariant maximum = panel->property("maximumOptionsHeight");
+        panel->setProperty("maximumOptionsHeight", 96);
+        settlePanel();
+        chooser->forceActiveFocus(Qt::TabFocusReason);
+        pump(20);
+        const QRectF box = chooser->mapRectToItem(viewport, QRectF(0, 0, chooser->width(), chooser->height()));
+        const bool scrolled
+            = box.top() >= 0 && box.bottom() <= viewport->height() + 1 && viewport->property("contentY").toReal() > 0;
+        log(QStringLiteral("keyboard focus scrolls the final option into a short viewport: %1").arg(scrolled ? 1 : 0));
+        if (scrolled)
+            shot("options-short-height.png");
+        expect(scrolled);
+        panel->setProperty("maximumOptionsHeight", maximum);
+    } else {
+        expect(false);
+    }
+
+    pressKey(panel, Qt::Key_Escape);
+    settlePanel();
+    const bool closedOnly = !panel->property("optionsShown").toBool() && panel->isVisible();
+    log(QStringLiteral("keyboard Space opens options, Escape closes only options: %1").arg(closedOnly ? 1 : 0));
+    expect(closedOnly && panel->activeFocusItem() == options);
+}
+
+void Check::keysPlace()
+{
+    Recorder& r = *recorder;
+    QQuickItem* row = findWindowItem(panel, "recordingKeysPlace");
+    QQuickItem* content = findWindowItem(panel, "recordingOptionsContent");
+    bool ok = row && content && row->isVisible();
+    const bool wide = content && content->property("wide").toBool();
+    const int remembered = r.keysPlace();
+    static const struct {
+        const char* button;
+        int place;
+    } places[] = {{"recordingKeysPlaceBottomLeft", 2}, {"recordingKeysPlaceBottomCenter", 1},
+        {"recordingKeysPlaceBottomRight", 0}, {"recordingKeysPlaceTopRight", 5}, {"recordingKeysPlaceTopCenter", 4},
+        {"recordingKeysPlaceTopLeft", 3}};
+    for (const auto& p : places) {
+        click(p.button);
+        QQuickItem* button = findWindowItem(panel, p.button);
+        ok = ok && r.keysPlace() == p.place && preferences.keysPlace == p.place && button
+            && button->property("checked").toBool();
+    }
+    settlePanel();
+    ok = saveShot(panel, output.filePath(QStringLiteral("options-keys-place.png"))) && ok;
+    const char* back = "recordingKeysPlaceTopLeft";
+    for (const auto& p : places) {
+        if (p.place == remembered)
+            back = p.button;
+    }
+    click(back);
+    ok = ok && r.keysPlace() == remembered;
+    click("recordingKeysOff");
+    settlePanel();
+    ok = ok && row && !row->isVisible() && content && content->property("wide").toBool() == wide;
+    click("recordingMouseButtons");
+    settlePanel();
+    ok = ok && row && row->isVisible();
+    click("recordingMouseButtons");
+    log(QStringLiteral("keys' place: chosen, remembered, hidden with nothing to show: %1").arg(ok ? 1 : 0));
+    expect(ok);
 }
 
 int Check::uiOnly()

@@ -10,13 +10,16 @@ Item {
     readonly property bool gif: recorder.format === Recorder.Gif
     readonly property real labelWidth: Math.max(qualityLabel.implicitWidth, fpsLabel.implicitWidth,
         mouseLabel.implicitWidth, keysLabel.implicitWidth, saveLabel.implicitWidth)
-    readonly property real leftColumnWidth: labelWidth + 8 + Math.max(qualityRow.implicitWidth, fpsRow.implicitWidth)
-    readonly property real rightColumnWidth: labelWidth + 8 + Math.max(mouseRow.implicitWidth,
-        keysRow.implicitWidth + 8 + place.width)
+    readonly property real qualityWidth: labelWidth + 8 + qualityRow.implicitWidth
+    readonly property real fpsWidth: labelWidth + 8 + Math.max(fpsGroup.implicitWidth, gifRate.implicitWidth)
+    // The place picker counts while hidden, so that showing it moves nothing.
+    readonly property real keysWidth: labelWidth + 8 + keysRow.implicitWidth + 8 + place.width
+    readonly property real mouseWidth: labelWidth + 8 + mouseRow.implicitWidth
     property real availableWidth: width
-    readonly property bool wide: leftColumnWidth + 16 + rightColumnWidth <= availableWidth
+    // Quality and frame rate share a line.
+    readonly property bool wide: qualityWidth + 8 + fpsWidth <= availableWidth
 
-    implicitWidth: wide ? leftColumnWidth + 16 + rightColumnWidth : Math.max(leftColumnWidth, rightColumnWidth)
+    implicitWidth: Math.max(wide ? qualityWidth + 8 + fpsWidth : Math.max(qualityWidth, fpsWidth), mouseWidth, keysWidth)
     implicitHeight: body.implicitHeight
 
     function qualityTip(q) {
@@ -78,12 +81,10 @@ Item {
         id: body
         width: parent.width
         spacing: 8
-        Grid {
-            columns: options.wide ? 2 : 1
-            columnSpacing: 16
-            rowSpacing: 8
-            Column {
-                spacing: 8
+        // The rows side by side while they fit, the labels all as wide.
+        Flow {
+            width: parent.width
+            spacing: 8
                 Row {
                     spacing: 8
                     OptionLabel { id: qualityLabel; text: qsTr("画质"); width: options.labelWidth }
@@ -138,9 +139,6 @@ Item {
                         }
                     }
                 }
-            }
-            Column {
-                spacing: 8
                 Row {
                     spacing: 8
                     OptionLabel { id: mouseLabel; text: qsTr("鼠标"); width: options.labelWidth }
@@ -242,7 +240,6 @@ Item {
                         }
                     }
                 }
-            }
         }
         Text {
             visible: options.recorder.keys === Recorder.KeysAll

@@ -20,7 +20,23 @@ Window {
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     color: Theme.background
     title: qsTr("录屏")
-    width: Math.min(toolBar.implicitWidth + 2 * padding, Screen.desktopAvailableWidth - 16)
+    // The tool bar's natural width counts the status area at its preferred width;
+    // a narrower window takes the difference from the status area alone.
+    readonly property real statusPreferred: ready ? 168 : (recording || completed) ? 152 : 250
+    readonly property real statusMinimum: ready ? 24 : 60
+    readonly property real toolBarOthers: {
+        let sum = 0
+        let count = 0
+        for (let i = 0; i < toolBar.children.length; ++i) {
+            const child = toolBar.children[i]
+            if (!child.visible || child === statusArea)
+                continue
+            sum += child.width
+            ++count
+        }
+        return sum + count * toolBar.spacing
+    }
+    width: Math.min(toolBarOthers + statusPreferred + 2 * padding, Screen.desktopAvailableWidth - 16)
     height: body.implicitHeight + 2 * padding
 
     onVisibleChanged: if (!visible) optionsShown = false
@@ -151,7 +167,8 @@ Window {
                     }
                     Item {
                         id: statusArea
-                        width: panel.ready ? 168 : (panel.recording || panel.completed) ? 152 : 250
+                        width: Math.max(panel.statusMinimum, Math.min(panel.statusPreferred,
+                            panel.width - 2 * panel.padding - panel.toolBarOthers))
                         height: 36
                         Rectangle {
                             id: dot
