@@ -339,3 +339,22 @@ TEST_F(RecorderTest, AStopBeforeAnyFrameClosesThePanelInsteadOfFailing)
     EXPECT_TRUE(recorder->error().isEmpty());
     EXPECT_TRUE(files().isEmpty());
 }
+
+TEST_F(RecorderTest, ClicksOnTheShownPanelAreNotHighlighted)
+{
+    open(area());
+    QQuickWindow* panel = recorder->panel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 5000));
+    const QRect frame = panel->frameGeometry();
+    qx::capture::recording::ClickStream clicks(
+        frame.united(area()).adjusted(-20, -20, 20, 20), static_cast<std::uint32_t>(panel->winId()));
+    clicks.add(frame.center(), false, 1);
+    clicks.add(area().center(), true, 2);
+    const auto shown = clicks.snapshot();
+    ASSERT_EQ(shown.count, 1);
+    EXPECT_TRUE(shown.items[0].secondary) << "only the click beside the panel is kept";
+    recorder->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+    clicks.add(frame.center(), false, 3);
+    EXPECT_EQ(clicks.snapshot().count, 1) << "after the panel hides, the same place is highlighted";
+}

@@ -85,6 +85,8 @@ TEST(RecordingPreview, EachModeExitsCleanlyWithItsLinesPicturesAndFiles)
             0, ""},
         {"no-countdown", {QStringLiteral("--no-countdown")}, panelLines + takeLines, panelPictures + takePictures, 2,
             "mp4"},
+        {"start-by-key", {QStringLiteral("--start-by-key"), QStringLiteral("--skip-countdown")}, panelLines + takeLines,
+            panelPictures + takePictures, 2, "mp4"},
         {"gif", {QStringLiteral("--gif")}, panelLines + takeLines,
             panelPictures + takePictures + QStringList{QStringLiteral("counting.png")}, 2, "gif"},
     };
