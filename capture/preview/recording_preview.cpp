@@ -124,6 +124,7 @@ struct Check {
     bool passed = true;
     bool fullScreen = false;
     bool savedCursor = true, savedCountdown = true, savedClicks = false;
+    int flagQuality = Recorder::Standard; // the quality the flags chose
 
     bool has(const char* flag) const { return arguments.contains(QLatin1String(flag)); }
     void click(const QByteArray& name) { clickItem(panel, passed, name); }
@@ -313,8 +314,8 @@ void Check::panelChecks()
     }
     static const char* const qualityButtons[]
         = {"recordingSmallFile", "recordingStandard", "recordingHighQuality", "recordingUltraQuality"};
-    click(qualityButtons[preferences.quality]);
-    expect(r.quality() == preferences.quality && r.cursor() == savedCursor && r.countdown() == savedCountdown
+    click(qualityButtons[flagQuality]);
+    expect(r.quality() == flagQuality && r.cursor() == savedCursor && r.countdown() == savedCountdown
         && r.clickHighlights() == savedClicks);
     click("recordingOptions");
     settlePanel();
@@ -694,6 +695,7 @@ int runRecording(const QStringList& arguments)
         : c.has("--high-quality")     ? Recorder::HighQuality
         : c.has("--ultra-quality")    ? Recorder::UltraQuality
                                       : Recorder::Standard;
+    c.flagQuality = p.quality;
     p.cursor = !c.has("--no-cursor");
     p.countdown = !c.has("--no-countdown");
     p.clickHighlights = c.has("--clicks");

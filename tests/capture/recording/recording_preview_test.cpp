@@ -17,8 +17,8 @@ QString ffprobe(const QString& path)
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"),
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-            QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name,profile"), QStringLiteral("-of"),
-            QStringLiteral("default=noprint_wrappers=1"), path});
+            QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name,profile,width,height"),
+            QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
     probe.waitForFinished(30000);
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
 }
@@ -107,7 +107,9 @@ TEST(RecordingPreview, EachModeExitsCleanlyWithItsLinesPicturesAndFiles)
         EXPECT_TRUE(run.files.filter(QStringLiteral(".quillet-gif")).isEmpty());
         for (const QString& file : recordings) {
             if (QLatin1String(mode.extension) == QLatin1String("mp4"))
-                EXPECT_EQ(ffprobe(QDir(output.path()).filePath(file)), QStringLiteral("codec_name=h264\nprofile=High"));
+                // The fixture's 800 x 460 client area at the standard quality the flags chose.
+                EXPECT_EQ(ffprobe(QDir(output.path()).filePath(file)),
+                    QStringLiteral("codec_name=h264\nprofile=High\nwidth=800\nheight=460"));
             else
                 EXPECT_TRUE(QFile(QDir(output.path()).filePath(file)).open(QIODevice::ReadOnly));
         }
