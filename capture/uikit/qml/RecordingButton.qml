@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Quillet
 
 // The recording panel's button: an icon and words on the style's key, or,
@@ -107,39 +108,58 @@ Item {
         acceptedButtons: Qt.LeftButton
         onClicked: button.activate()
     }
+    // The tip opens in a window of its own, so that the small panel never cuts it.
+    readonly property bool tipWanted: tipsEnabled && tip !== "" && SystemTheme.hoverTips && (hovered || activeFocus)
+        && Window.window !== null && Window.window.visible
+    property bool tipShown: false
+    onTipWantedChanged: {
+        tipShown = false
+        if (tipWanted)
+            tipDelay.restart()
+        else
+            tipDelay.stop()
+    }
     Timer {
         id: tipDelay
         interval: 450
-        running: button.tipsEnabled && button.tip !== "" && SystemTheme.hoverTips
-            && (button.hovered || button.activeFocus) && button.Window.window !== null && button.Window.window.visible
-        onTriggered: tipBubble.visible = true
-        onRunningChanged: if (!running) tipBubble.visible = false
+        onTriggered: button.tipShown = true
     }
     Timer {
         interval: 5000
-        running: tipBubble.visible
-        onTriggered: tipBubble.visible = false
+        running: button.tipShown
+        onTriggered: button.tipShown = false
     }
-    Rectangle {
-        id: tipBubble
-        visible: false
-        z: 100
-        y: button.height + 4
-        width: Math.min(480, tipText.implicitWidth + 16)
-        height: tipText.implicitHeight + 16
-        radius: Theme.controlRadius
-        color: Theme.menuBackground
-        border.color: Theme.menuEdge
-        Text {
-            id: tipText
-            x: 8
-            y: 8
-            width: Math.min(464, implicitWidth)
-            text: button.tip
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: Theme.text
-            font.pixelSize: Theme.fontCaption
+    Loader {
+        active: button.tipShown
+        sourceComponent: Window {
+            id: tipWindow
+            flags: Qt.ToolTip | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowDoesNotAcceptFocus
+                | Qt.WindowTransparentForInput
+            color: Theme.menuBackground
+            width: Math.min(480, Screen.desktopAvailableWidth - 16, Math.ceil(metrics.advanceWidth) + 16)
+            height: tipText.implicitHeight + 16
+            Component.onCompleted: {
+                const at = button.mapToGlobal(0, button.height + 4)
+                x = at.x
+                y = at.y
+                visible = true
+            }
+            TextMetrics {
+                id: metrics
+                text: button.tip
+                font: tipText.font
+            }
+            Text {
+                id: tipText
+                x: 8
+                y: 8
+                width: tipWindow.width - 16
+                text: button.tip
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.text
+                font.pixelSize: Theme.fontCaption
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -357,4 +358,30 @@ TEST_F(RecorderTest, ClicksOnTheShownPanelAreNotHighlighted)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
     clicks.add(frame.center(), false, 3);
     EXPECT_EQ(clicks.snapshot().count, 1) << "after the panel hides, the same place is highlighted";
+}
+
+TEST_F(RecorderTest, ATipOpensInAWindowOfItsOwnBelowTheButton)
+{
+    open(area());
+    QQuickWindow* panel = recorder->panel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 5000));
+    auto* start = panel->findChild<QQuickItem*>(QStringLiteral("recordingStart"));
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    start->forceActiveFocus(Qt::TabFocusReason); // a tip shows for the focused button as for the hovered one
+    QWindow* tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWindow* window : QGuiApplication::topLevelWindows()) {
+                if (window->isVisible() && (window->flags() & Qt::ToolTip) == Qt::ToolTip)
+                    tip = window;
+            }
+            return tip != nullptr;
+        },
+        5000));
+    const QPoint below = start->mapToGlobal(QPointF(0, start->height())).toPoint();
+    EXPECT_GE(tip->y(), below.y());
+    EXPECT_GT(tip->width(), start->width()) << "the whole tip shows, wider than the panel's button";
+    if (auto* quick = qobject_cast<QQuickWindow*>(tip); quick && !qEnvironmentVariableIsEmpty("QUILLET_REVIEW_DIR"))
+        quick->grabWindow().save(QDir(qEnvironmentVariable("QUILLET_REVIEW_DIR")).filePath("start-tip.png"));
 }
