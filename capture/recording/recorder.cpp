@@ -81,7 +81,6 @@ Recorder::Recorder(QQmlEngine* engine, Callbacks callbacks, QObject* parent)
     , engine_(engine)
     , callbacks_(std::move(callbacks))
 {
-    (void)addedToModule;
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &Recorder::countdownTick);
 }
