@@ -145,8 +145,12 @@ TEST_F(CaptureOverlayTest, RecordHandsTheSelectionToTheRecorderOnceTheOverlaysAr
     EXPECT_EQ(driver_.seen.recorderAsked, 1);
     EXPECT_TRUE(driver_.overlays().isEmpty());
     EXPECT_EQ(driver_.seen.copies, 0);
-    // The panel stands beside the region it records, never over it.
-    EXPECT_FALSE(panel->frameGeometry().intersects(QRect(QPoint(100, 100), QPoint(400, 300))));
+    // The panel stands beside the region it records, never over it (desktop pixels).
+    const QRect frame = panel->frameGeometry();
+    const double dpr = panel->devicePixelRatio();
+    const QRect panelPixels(QPoint(qRound(frame.x() * dpr), qRound(frame.y() * dpr)),
+        QSize(qRound(frame.width() * dpr), qRound(frame.height() * dpr)));
+    EXPECT_FALSE(panelPixels.intersects(QRect(QPoint(100, 100), QPoint(400, 300))));
 }
 
 TEST_F(CaptureOverlayTest, HoverAndMagnifierShowOverTheFrozenPicture)
