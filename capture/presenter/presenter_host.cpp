@@ -57,18 +57,10 @@ void releaseWhenHidden(QQuickWindow* window, int ms, std::function<void()> relea
 
 QQuickWindow* createWindow(QQmlEngine* engine, const char* type, const QVariantMap& properties, const char* failure)
 {
-    QQmlComponent component(engine);
-    component.setData(QByteArray("import Quillet\n") + type + " {}\n", QUrl(QStringLiteral("qrc:/presenter/host.qml")));
-    QObject* made = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
-    auto* window = qobject_cast<QQuickWindow*>(made);
-    if (!window) {
-        qWarning("%s %s", failure, qPrintable(component.errorString()));
-        delete made;
-        return nullptr;
-    }
-    QSurfaceFormat format = window->format();
-    format.setAlphaBufferSize(8);
-    window->setFormat(format);
+    QString error;
+    QQuickWindow* window = createPresenterWindow(*engine, type, properties, &error);
+    if (!window)
+        qWarning("%s %s", failure, qPrintable(error));
     return window;
 }
 
@@ -93,6 +85,24 @@ bool intersects(const platform::WindowRect& a, const platform::WindowRect& b)
 }
 
 } // namespace
+
+QQuickWindow* createPresenterWindow(QQmlEngine& engine, const char* type, const QVariantMap& properties, QString* error)
+{
+    QQmlComponent component(&engine);
+    component.setData(QByteArray("import Quillet\n") + type + " {}\n", QUrl(QStringLiteral("qrc:/presenter/host.qml")));
+    QObject* made = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
+    auto* window = qobject_cast<QQuickWindow*>(made);
+    if (!window) {
+        if (error)
+            *error = component.errorString();
+        delete made;
+        return nullptr;
+    }
+    QSurfaceFormat format = window->format();
+    format.setAlphaBufferSize(8);
+    window->setFormat(format);
+    return window;
+}
 
 PresenterHost::PresenterHost(QQmlEngine* engine, QString iniPath, QObject* parent)
     : QObject(parent)

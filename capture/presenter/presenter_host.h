@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,11 @@ class RootPropertyWatch;
 }
 
 namespace qx {
+
+// A window of one of the presenter's QML types, with an alpha channel; null
+// when the type cannot be made, with the component's error in `error`.
+QQuickWindow* createPresenterWindow(
+    QQmlEngine& engine, const char* type, const QVariantMap& properties, QString* error = nullptr);
 
 class PresenterHost : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "capture/preview/presenter_preview.h"
 
 #include "capture/presenter/presenter.h"
+#include "capture/presenter/presenter_host.h"
 #include "capture/presenter/presenter_qml.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_input.h"
@@ -35,19 +36,10 @@ constexpr int logicalHeight = 625;
 
 QQuickWindow* createByType(QQmlEngine& engine, const char* type, const QVariantMap& properties)
 {
-    QQmlComponent component(&engine);
-    component.setData(
-        QByteArray("import Quillet\n") + type + " {}\n", QUrl(QStringLiteral("qrc:/preview/Presenter.qml")));
-    QObject* made = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
-    auto* window = qobject_cast<QQuickWindow*>(made);
-    if (!window) {
-        log(component.errorString());
-        delete made;
-        return nullptr;
-    }
-    QSurfaceFormat format = window->format();
-    format.setAlphaBufferSize(8);
-    window->setFormat(format);
+    QString error;
+    QQuickWindow* window = qx::createPresenterWindow(engine, type, properties, &error);
+    if (!window)
+        log(error);
     return window;
 }
 

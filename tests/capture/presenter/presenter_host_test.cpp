@@ -24,6 +24,8 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <optional>
 
 using qx::PresenterHost;
@@ -213,14 +215,19 @@ TEST_F(PresenterHostTest, TheBoardCoversItsMonitorAndTheDesktopShowsElsewhere)
     const QRect otherRect = boardScreen == 0 ? rightMonitor : leftMonitor;
     const QRgb black = Presenter::blackBoardColor().rgb();
     QImage picture;
+    // The compositor may round the board's colour by one step.
+    auto isBlack = [black](QRgb pixel) {
+        return std::abs(qRed(pixel) - qRed(black)) <= 2 && std::abs(qGreen(pixel) - qGreen(black)) <= 2
+            && std::abs(qBlue(pixel) - qBlue(black)) <= 2;
+    };
     EXPECT_TRUE(waitUntil([&] {
         picture = desktop();
-        return picture.pixel(boardRect.center() + QPoint(0, 200)) == black;
+        return isBlack(picture.pixel(boardRect.center() + QPoint(0, 200)));
     })) << "the black board shows on its monitor";
     picture = desktopShowing(host->toolbarWindow(), black);
     EXPECT_TRUE(boardRect.contains(host->toolbarWindow()->geometry())) << "the toolbar is on the current monitor";
     saveReview(picture, QStringLiteral("black-board.png"));
-    EXPECT_NE(picture.pixel(otherRect.center() + QPoint(0, 200)), black) << "the other monitor shows the desktop";
+    EXPECT_FALSE(isBlack(picture.pixel(otherRect.center() + QPoint(0, 200)))) << "the other monitor shows the desktop";
     host->presenter().close();
 }
 
