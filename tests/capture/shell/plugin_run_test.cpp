@@ -38,9 +38,9 @@ TEST_F(PluginRun, AnswersInitializeAndEndsOnShutdown)
     EXPECT_EQ(host->process().nextLine(),
         R"({"id":1,"jsonrpc":"2.0","result":{"name":"quillet.capture","protocolVersion":"1"}})");
 
-    const auto unknown = host->request("query", {{"text", "x"}});
+    const auto unknown = host->request("scan", {{"text", "x"}});
     ASSERT_TRUE(unknown);
-    EXPECT_EQ(json::dump(unknown->get("error")), R"({"code":-32601,"message":"Unknown method: query"})");
+    EXPECT_EQ(json::dump(unknown->get("error")), R"({"code":-32601,"message":"Unknown method: scan"})");
 
     // Notifications, blank lines and broken lines get no answer.
     host->process().write("\r\n   \n{\"method\":\"hotkey\",\"params\":{\"key\":1}}\nnot json\n");
