@@ -111,14 +111,23 @@ std::vector<json::Value> StandInHost::toolCalls() const
 
 std::optional<json::Value> StandInHost::waitToolCall(const std::string& name, std::chrono::milliseconds timeout)
 {
+    std::vector<json::Value> calls = waitToolCalls(name, 1, timeout);
+    if (calls.empty())
+        return std::nullopt;
+    return std::move(calls.front());
+}
+
+std::vector<json::Value> StandInHost::waitToolCalls(
+    const std::string& name, std::size_t count, std::chrono::milliseconds timeout)
+{
     std::unique_lock lock(mutex_);
-    std::size_t seen = 0;
-    std::optional<json::Value> found;
+    std::vector<json::Value> found;
     toolCalled_.wait_for(lock, timeout, [&] {
-        for (; seen < toolCalls_.size() && !found; ++seen)
-            if (toolCalls_[seen].get("name").asString() == name)
-                found = toolCalls_[seen].get("arguments");
-        return found.has_value();
+        found.clear();
+        for (const json::Value& call : toolCalls_)
+            if (call.get("name").asString() == name)
+                found.push_back(call.get("arguments"));
+        return found.size() >= count;
     });
     return found;
 }

@@ -63,6 +63,9 @@ public:
     std::vector<json::Value> toolCalls() const;
     // Waits for a call of the tool `name`; returns its arguments.
     std::optional<json::Value> waitToolCall(const std::string& name, std::chrono::milliseconds timeout = 10s);
+    // Waits until `count` calls of the tool `name` came; the arguments of all of them so far.
+    std::vector<json::Value> waitToolCalls(
+        const std::string& name, std::size_t count, std::chrono::milliseconds timeout = 10s);
 
     // Sends a message object as one line ("jsonrpc": "2.0" added).
     bool send(json::Object message);

@@ -48,5 +48,4 @@ public:
         });
         poll->start();
     }
-
 };

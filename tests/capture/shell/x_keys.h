@@ -54,8 +54,8 @@ public:
     // Grabs the key with exactly these modifiers on the root window, as another program holding it; false when taken.
     bool grab(uint16_t modifiers, xcb_keysym_t key)
     {
-        xcb_generic_error_t* error = xcb_request_check(c_,
-            xcb_grab_key_checked(c_, 0, root_, modifiers, codeOf(key), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        xcb_generic_error_t* error = xcb_request_check(
+            c_, xcb_grab_key_checked(c_, 0, root_, modifiers, codeOf(key), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         std::free(error);
         return error == nullptr;
     }
