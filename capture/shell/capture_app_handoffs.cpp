@@ -164,6 +164,7 @@ void CaptureApp::apply()
 {
     if (!started_)
         return;
+    applyTimer_.stop(); // this pass covers every change made so far
     if (!capture_)
         makeCapture();
     pushCaptureSettings();
