@@ -91,6 +91,12 @@ void StandInHost::answerTool(const std::string& name, ToolAnswer answer)
     tools_[name] = std::move(answer);
 }
 
+void StandInHost::handleTool(const std::string& name, std::function<ToolAnswer(const json::Value& arguments)> handler)
+{
+    std::lock_guard lock(mutex_);
+    handlers_[name] = std::move(handler);
+}
+
 void StandInHost::setToolDelay(std::chrono::milliseconds delay)
 {
     std::lock_guard lock(mutex_);
@@ -139,6 +145,7 @@ bool StandInHost::interceptToolCall(const std::string& line)
         return false;
     const json::Value& params = message->get("params");
     ToolAnswer answer = ToolAnswer::error(-32601, "Unknown tool");
+    std::function<ToolAnswer(const json::Value&)> handler;
     std::chrono::milliseconds delay;
     {
         std::lock_guard lock(mutex_);
@@ -146,10 +153,15 @@ bool StandInHost::interceptToolCall(const std::string& line)
         toolCalled_.notify_all();
         if (silent_)
             return true;
-        if (auto found = tools_.find(params.get("name").asString()); found != tools_.end())
-            answer = found->second;
-        delay = toolDelay_ + answer.delay;
+        if (auto found = handlers_.find(params.get("name").asString()); found != handlers_.end())
+            handler = found->second;
+        else if (auto scripted = tools_.find(params.get("name").asString()); scripted != tools_.end())
+            answer = scripted->second;
+        delay = toolDelay_;
     }
+    if (handler)
+        answer = handler(params.get("arguments"));
+    delay += answer.delay;
     if (answer.silent)
         return true;
     json::Object response{{"id", message->get("id")}, {"jsonrpc", "2.0"}};

@@ -55,6 +55,8 @@ public:
 
     // The scripted tool table.
     void answerTool(const std::string& name, ToolAnswer answer);
+    // A tool whose answer is worked out from each call's arguments (on the reading thread).
+    void handleTool(const std::string& name, std::function<ToolAnswer(const json::Value& arguments)> handler);
     // Every tool answer waits this long first (slow host).
     void setToolDelay(std::chrono::milliseconds delay);
     // Tool calls get no answer at all (silent host).
@@ -90,6 +92,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable toolCalled_;
     std::map<std::string, ToolAnswer> tools_;
+    std::map<std::string, std::function<ToolAnswer(const json::Value&)>> handlers_;
     std::vector<json::Value> toolCalls_;
     std::chrono::milliseconds toolDelay_{0};
     bool silent_ = false;

@@ -56,7 +56,8 @@ protected:
         QStringList calls;
         for (const QJsonObject& message : messages) {
             const QJsonObject params = message[QLatin1String("params")].toObject();
-            if (message[QLatin1String("method")].toString() == u"quillet/tool" && params[QLatin1String("name")].toString() == name)
+            if (message[QLatin1String("method")].toString() == u"quillet/tool"
+                && params[QLatin1String("name")].toString() == name)
                 calls.append(QString::fromUtf8(
                     QJsonDocument(params[QLatin1String("arguments")].toObject()).toJson(QJsonDocument::Compact)));
         }

@@ -137,7 +137,8 @@ TEST_F(PluginRun, WithoutADisplayEndsWithOneLineAndItsExitCode)
     };
     const Case cases[] = {
         {{}, "Capture: no X display to show captures on (DISPLAY is unset or does not answer); not started\n"},
-        {{"--recording-worker"}, "Recording: no X display to record (DISPLAY is unset or does not answer); not started\n"},
+        {{"--recording-worker"},
+            "Recording: no X display to record (DISPLAY is unset or does not answer); not started\n"},
     };
     for (const std::string display : {"", ":4242"}) {
         for (const Case& c : cases) {
