@@ -124,7 +124,6 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
             return;
         for (const auto& [id, key] : keys)
             ungrab(key);
-        xcb_flush(connection);
         if (qGuiApp)
             qGuiApp->removeNativeEventFilter(this);
     }
@@ -192,10 +191,12 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         lockCombinations.assign(combinations.begin(), combinations.end());
     }
 
+    // Returns once the server has let the key go, so another client can take it at once.
     void ungrab(const Key& key)
     {
         for (std::uint16_t locked : lockCombinations)
             xcb_ungrab_key(connection, key.keycode, root, static_cast<std::uint16_t>(key.mask | locked));
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
 
     // Grabs the key with every lock combination; all or nothing.
@@ -214,10 +215,8 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
                 std::free(failure);
             }
         }
-        if (result != error::success) {
+        if (result != error::success)
             ungrab(key);
-            xcb_flush(connection);
-        }
         return result;
     }
 
@@ -311,7 +310,6 @@ bool GlobalHotkeys::unregisterKey(int id)
     if (found == state_->keys.end())
         return false;
     state_->ungrab(found->second);
-    xcb_flush(state_->connection);
     state_->keys.erase(found);
     return true;
 }
@@ -326,7 +324,6 @@ ErrorCode GlobalHotkeys::probe(unsigned modifiers, unsigned virtualKey)
     if (const ErrorCode failed = state_->grab(key))
         return failed;
     state_->ungrab(key);
-    xcb_flush(state_->connection);
     return error::success;
 }
 
