@@ -5,8 +5,10 @@
 #include "capture/shell/protocol.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -49,6 +51,28 @@ protected:
         for (qsizetype end; (end = pending_.indexOf('\n')) >= 0; pending_.remove(0, end + 1))
             messages.append(QJsonDocument::fromJson(pending_.left(end)).object());
         return messages;
+    }
+
+    // Waits for the next tool request the plug-in sends; an empty object when none comes.
+    QJsonObject nextToolCall()
+    {
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            for (const QJsonObject& message : written())
+                if (message[QLatin1String("method")].toString() == u"quillet/tool")
+                    return message;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
+        return {};
+    }
+
+    // The host's answer to a request of the plug-in.
+    void answer(const QJsonObject& request, const QJsonObject& members)
+    {
+        QJsonObject response = members;
+        response.insert(QStringLiteral("id"), request[QLatin1String("id")]);
+        const QByteArray line = QJsonDocument(response).toJson(QJsonDocument::Compact) + '\n';
+        ASSERT_EQ(::write(toPlugin_[1], line.constData(), size_t(line.size())), line.size());
     }
 
     static QStringList toolCalls(const QList<QJsonObject>& messages, const QString& name)
@@ -101,4 +125,112 @@ TEST_F(CaptureAppTest, NothingIsAppliedBeforeStartAndRecordingAKeyReleasesEveryK
     EXPECT_EQ(toolCalls(written(), QStringLiteral("register_hotkeys")), QStringList({R"({"keys":[]})"}));
     app_->settings().setRecordingHotkey(false);
     EXPECT_EQ(toolCalls(written(), QStringLiteral("register_hotkeys")), QStringList({R"({"keys":["Ctrl+Alt+A"]})"}));
+}
+
+namespace {
+
+QImage testPicture()
+{
+    QImage picture(16, 12, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(200, 30, 90));
+    return picture;
+}
+
+// Runs the event loop until `done` holds.
+bool waitUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+} // namespace
+
+TEST_F(CaptureAppTest, CopiesGoToTheHostAsNumberedFilesInTheOutFolder)
+{
+    app_->start(QJsonObject(), true);
+    written();
+    const QString base = data_.filePath(QStringLiteral("out/%1-").arg(::getpid()));
+    app_->copyImage(testPicture(), QByteArray("project bytes"), true, true, QStringLiteral("shot-id"),
+        QList<qx::capture::RedactLine>());
+    const QJsonObject first = nextToolCall();
+    EXPECT_EQ(QJsonDocument(first[QLatin1String("params")].toObject()).toJson(QJsonDocument::Compact),
+        QStringLiteral(R"({"arguments":{"copy":true,"file":"%1","origin":"shot-id","project":"%2","screenshot":true,)"
+                       R"("words":""},"name":"clipboard_add_image"})")
+            .arg(base + QStringLiteral("1.qimg"), base + QStringLiteral("1.qxproj"))
+            .toUtf8());
+    answer(first, {{QStringLiteral("result"), QJsonObject()}});
+
+    app_->copyImage(testPicture(), QByteArray(), false, false, QString(), std::nullopt);
+    const QJsonObject second = nextToolCall();
+    EXPECT_EQ(QJsonDocument(second[QLatin1String("params")].toObject()).toJson(QJsonDocument::Compact),
+        QStringLiteral(R"({"arguments":{"copy":false,"file":"%1","screenshot":false},"name":"clipboard_add_image"})")
+            .arg(base + QStringLiteral("2.qimg"))
+            .toUtf8());
+    answer(second, {{QStringLiteral("result"), QJsonObject()}});
+    written();
+    // Files handed over are the host's: they stay.
+    EXPECT_TRUE(QFile::exists(base + QStringLiteral("1.qimg")));
+    EXPECT_TRUE(QFile::exists(base + QStringLiteral("1.qxproj")));
+    EXPECT_TRUE(QFile::exists(base + QStringLiteral("2.qimg")));
+}
+
+TEST_F(CaptureAppTest, AFailedHandOffDeletesItsFilesAndCopiesHereWhenACopyWasAsked)
+{
+    app_->start(QJsonObject(), true);
+    written();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    for (const bool copy : {false, true}) {
+        app_->copyImage(testPicture(), QByteArray("p"), copy, true, QStringLiteral("id"), std::nullopt);
+        const QJsonObject call = nextToolCall();
+        const QJsonObject arguments = call[QLatin1String("params")][QLatin1String("arguments")].toObject();
+        const QString picture = arguments[QLatin1String("file")].toString();
+        ASSERT_TRUE(QFile::exists(picture));
+        answer(call,
+            {{QStringLiteral("error"),
+                QJsonObject{{QStringLiteral("code"), 1}, {QStringLiteral("message"), QStringLiteral("no")}}}});
+        ASSERT_TRUE(waitUntil([&] { return !QFile::exists(picture); })) << copy;
+        EXPECT_FALSE(QFile::exists(arguments[QLatin1String("project")].toString()));
+        if (!copy) {
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        }
+    }
+    ASSERT_TRUE(waitUntil([] { return !QGuiApplication::clipboard()->image().isNull(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32),
+        testPicture().convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST_F(CaptureAppTest, SaveNoticesOfferWhatIsThereToOpen)
+{
+    QFile saved(data_.filePath(QStringLiteral("shot.png")));
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    saved.close();
+    struct Case {
+        QString path, error;
+        bool toSource;
+        const char* params;
+    };
+    const QString folder = data_.path();
+    const Case cases[] = {
+        {saved.fileName(), {}, false,
+            R"({"click":[{"path":"FILE","type":"reveal"},{"path":"DIR","type":"open"}],"text":"点击打开所在文件夹","title":"截图已保存","toast":true})"},
+        {folder + QStringLiteral("/gone.PDF"), {}, false,
+            R"({"click":[{"path":"DIR","type":"open"}],"text":"点击打开所在文件夹","title":"已保存为 PDF","toast":true})"},
+        {folder + QStringLiteral("/missing/x.png"), {}, true,
+            R"({"text":"点击打开所在文件夹","title":"已保存到原文件","toast":true})"},
+        {{}, QStringLiteral("disk full"), false, R"({"text":"disk full","title":"截图没能保存","toast":true})"},
+        {{}, QStringLiteral("disk full"), true, R"({"text":"disk full","title":"没能保存到原文件","toast":true})"},
+    };
+    for (const Case& c : cases) {
+        app_->reportSaveResult(c.path, c.error, c.toSource);
+        const QList<QJsonObject> messages = written();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0][QLatin1String("method")].toString(), QStringLiteral("quillet/notify"));
+        EXPECT_EQ(QString::fromUtf8(
+                      QJsonDocument(messages[0][QLatin1String("params")].toObject()).toJson(QJsonDocument::Compact)),
+            QString::fromUtf8(c.params)
+                .replace(QLatin1String("FILE"), saved.fileName())
+                .replace(QLatin1String("DIR"), folder));
+    }
 }
