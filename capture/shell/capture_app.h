@@ -122,7 +122,6 @@ public:
     // Capture record intake and capture-time services.
     std::int64_t takeCapturedShot(capture::PinHistory::Entry entry);
     capture::SmartHooks smartHooks();
-    std::vector<std::pair<unsigned, unsigned>> ownHotkeys() const; // {modifiers, virtual key}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,7 +7,6 @@
 #include "capture/settings/idle_trim.h"
 #include "capture/settings/page_set.h"
 #include "capture/settings/ui_stall_watch.h"
-#include "capture/shell/hotkey_text.h"
 
 #include <thread>
 
@@ -46,18 +45,6 @@ capture::SmartHooks CaptureApp::smartHooks()
     };
     hooks.autoScan = [] { return false; };
     return hooks;
-}
-
-std::vector<std::pair<unsigned, unsigned>> CaptureApp::ownHotkeys() const
-{
-    std::vector<std::pair<unsigned, unsigned>> keys;
-    int modifiers = 0;
-    int key = 0;
-    if (parseHotkey(settings_.options.hotkey, &modifiers, &key))
-        keys.emplace_back(static_cast<unsigned>(modifiers), static_cast<unsigned>(key));
-    if (settings_.options.printScreen)
-        keys.emplace_back(0u, 0x2Cu);
-    return keys;
 }
 
 void CaptureApp::captureStarting()
