@@ -153,6 +153,11 @@ public:
     CaptureSession& session();
     State state() const;
 
+    // The save dialog of a capture; empty when cancelled.
+    static QString askSavePath(QWindow* owner, bool pdf, const QString& suggestedName);
+    // The word the "capture" event gives an outcome.
+    static QString outcomeName(int action);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -1,15 +1,39 @@
 #pragma once
 
-// The selection over all screens of one capture: the phase, the hover
-// rectangle, the chosen rectangle and the decision that ends the capture.
+// The selection over all screens of one capture: which monitors take part,
+// what lies under the pointer, what is selected, which gesture is under way
+// and which action ends the capture. The overlays send it every pointer and
+// key event; it alone decides.
 
+#include "capture/screen/capture_geometry.h"
+#include "capture/screen/capture_screen.h"
+#include "capture/screen/capture_util.h"
+#include "capture/screen/hover_sources.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QList>
 #include <QObject>
 #include <QRect>
+#include <QTimer>
+
+#include <array>
 
 namespace qx::capture {
 
+enum class CapturePhase : int { Hover = 0, Pressed = 1, Dragging = 2, Selected = 3, Adjusting = 4, Annotating = 5 };
+
 class CaptureSession : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool active READ active NOTIFY activeChanged)
+    Q_PROPERTY(bool toolbarHidden READ toolbarHidden NOTIFY toolbarHiddenChanged)
+    Q_PROPERTY(bool ocrOnly READ ocrOnly NOTIFY ocrOnlyChanged)
+    Q_PROPERTY(bool quickPicking READ quickPicking NOTIFY quickModeChanged)
+    Q_PROPERTY(bool windowsOnly READ windowsOnly NOTIFY windowsOnlyChanged)
+    Q_PROPERTY(bool gridLines READ gridLines NOTIFY gridLinesChanged)
+    Q_PROPERTY(int cornerRadius READ cornerRadius CONSTANT)
+    Q_PROPERTY(int phase READ phaseValue NOTIFY selectionChanged)
 
 public:
     // How a capture ends; the values are kept by the plug-in's settings.
@@ -37,10 +61,162 @@ public:
     };
     Q_ENUM(Action)
 
+    // Rows of the in-capture key table that act in a capture.
+    enum KeyRow { PinRow = 0, SaveRow = 1, LongRow = 2, RecordRow = 3, HangRow = 4, keyRows = 5 };
+
     explicit CaptureSession(QObject* parent = nullptr);
+
+    bool hasSelection() const { return selection_.screen >= 0; }
+    bool active() const { return active_; }
+    bool toolbarHidden() const { return toolbarHidden_; }
+    bool ocrOnly() const { return quickMode_ == 1; }
+    bool quickPicking() const { return quickMode_ != 0; }
+    bool windowsOnly() const { return windowsOnly_; }
+    bool gridLines() const { return gridLines_; }
+    int cornerRadius() const { return 0; }
+    CapturePhase phase() const { return phase_; }
+    int phaseValue() const { return int(phase_); }
+    ScreenRect selection() const { return selection_; }
+    int quickMode() const { return quickMode_; }
+    const QList<CaptureScreen*>& screens() const { return screens_; }
+
+    // ---- for the overlays (logical coordinates of the screen's window) ----
+    Q_INVOKABLE void mouseMoved(int screen, double x, double y);
+    Q_INVOKABLE void mousePressed(int screen, double x, double y, int button);
+    Q_INVOKABLE void mouseReleased(int screen, double x, double y, int button);
+    Q_INVOKABLE void mouseDoubleClicked(int screen, double x, double y);
+    Q_INVOKABLE void mouseLeft(int screen);
+    Q_INVOKABLE void wheeled(int screen, double x, double y, int angleDeltaY);
+    Q_INVOKABLE bool keyPressed(int key, int modifiers, bool autoRepeat = false);
+    Q_INVOKABLE void keyReleased(int key);
+    Q_INVOKABLE void act(int action);
+
+    // ---- for the controller (pixels of a screen) ----
+    void begin(const QList<CaptureScreen*>& screens, const HoverSources& sources);
+    void end();
+    void pointerMoved(int screen, const QPoint& point, Qt::KeyboardModifiers modifiers = {});
+    void pointerPressed(int screen, const QPoint& point, int button, Qt::KeyboardModifiers modifiers = {});
+    void pointerReleased(int screen, const QPoint& point, int button, Qt::KeyboardModifiers modifiers = {});
+    void pointerDoubleClicked(int screen, const QPoint& point);
+    void wheelAt(int screen, const QPoint& point, int delta);
+    bool selectRect(const QRect& global);
+    void setQuickMode(int mode);
+    void showNotice(const QString& text);
+    void pinSelection();
+    void markDelayed() { delayed_ = true; }
+
+    void setCopyOnSelect(bool on) { copyOnSelect_ = on; }
+    void setPinAfterCopy(bool on) { pinAfterCopy_ = on; }
+    void setMagnifier(bool on) { magnifier_ = on; }
+    bool magnifier() const { return magnifier_; }
+    bool copyOnSelect() const { return copyOnSelect_; }
+    void setGridLines(bool on);
+    void setWindowsOnly(bool on);
+    void setLineAvailable(bool on) { lineAvailable_ = on; }
+    // Save goes straight into the save folder, without the dialog.
+    void setSaveDirect(bool on) { saveDirect_ = on; }
+    // The key combinations of the capture's rows, in row order; -1 unbound.
+    void setKeyBindings(const std::array<int, keyRows>& keys) { keys_ = keys; }
+    // Five words: left double click, right, middle, back and forward buttons.
+    void setMouseActions(const QStringList& words);
+    void setColorFormat(ColorFormat format);
+    ColorFormat colorFormat() const { return colorFormat_; }
+
+    // ---- for finishing ----
+    CaptureScreen* screenOf(int index) const;
+    int homeScreenOf(const ScreenRect& place) const;
+    QRect toGlobal(int screen, const QRect& rect) const;
+    const QImage& desktopPicture();
+    QImage pictureOf(int screen);
+    static bool deliversPicture(int action);
+    void rememberSelection(const QRect& global);
+    const QList<QRect>& selectionHistory() const { return history_; }
+    QRect hoverRect() const;
+    ScreenRect clickTarget() const;
+    QRect desktopRect() const { return spanning_.nativeRect(); }
 
 signals:
     void finished(qx::capture::CaptureSession::Action action, int screen, const QRect& rect);
+    void selectionChanged();
+    void activeChanged();
+    void toolbarHiddenChanged();
+    void ocrOnlyChanged();
+    void quickModeChanged();
+    void windowsOnlyChanged(bool on);
+    void gridLinesChanged();
+    void colorCopied(const QString& color);
+    void colorFormatChanged(qx::capture::ColorFormat format);
+    void cursorMoveRequested(const QPoint& global);
+
+private:
+    bool toPixels(int screen, double x, double y, QPoint* point) const;
+    QRect screenBounds(int screen) const;
+    QPoint clampInto(int screen, const QPoint& point) const;
+    ScreenRect assign(const QRect& global) const;
+    int dragThreshold(int screen) const;
+    void updateHover(int screen, const QPoint& point);
+    void stepHover(int steps);
+    void dragTo(int screen, const QPoint& point, Qt::KeyboardModifiers modifiers);
+    void adjustTo(int screen, const QPoint& point, Qt::KeyboardModifiers modifiers);
+    void extendTo(int screen, const QPoint& point);
+    void back(bool fromKey);
+    void finish(Action action);
+    void quickFinish();
+    void runMouseAction(int action);
+    void setSelection(const ScreenRect& place);
+    void toggleWindowsOnly();
+    void nudgePointer(int dx, int dy);
+    void nudgeSelection(int dx, int dy, bool resize);
+    void colorPick();
+    void pointerAt(int screen, const QPoint& point);
+    bool magnifierWanted(const QPoint& point) const;
+    void updateScreens();
+    void clearNotices();
+
+    QList<CaptureScreen*> screens_;
+    CaptureScreen spanning_{CaptureScreen::spanning};
+    QImage desktop_;
+    HoverSources sources_;
+    bool active_ = false;
+    bool copyOnSelect_ = false;
+    bool pinAfterCopy_ = false;
+    bool magnifier_ = true;
+    bool gridLines_ = false;
+    bool windowsOnly_ = false;
+    bool lineAvailable_ = false;
+    bool saveDirect_ = false;
+    bool toolbarHidden_ = false;
+    bool delayed_ = false;
+    int quickMode_ = 0;
+    CapturePhase phase_ = CapturePhase::Hover;
+    ScreenRect selection_;
+    ScreenRect pressSelection_;
+    int pressScreen_ = -1;
+    QPoint pressPoint_;
+    SelectionHandle adjustHandle_ = SelectionHandle::None;
+    ScreenRect adjustStart_;
+    bool adjustMoved_ = false;
+    int pendingButton_ = 0;
+    int pendingAction_ = 0;
+    int pendingScreen_ = -1;
+    QPoint pendingPoint_;
+    int hoverScreen_ = -1;
+    QPoint hoverPoint_;
+    bool pointerLeft_ = false;
+    bool shiftAlone_ = false;
+    int lastDragScreen_ = -1;
+    QPoint lastDragPoint_;
+    int candidatesScreen_ = -1;
+    QList<QRect> candidates_;
+    int candidateIndex_ = 0;
+    bool wholeDesktop_ = false;
+    bool tabNotice_ = false;
+    bool justExtended_ = false;
+    std::array<int, keyRows> keys_;
+    std::array<int, 5> mouseActions_{1, 6, 0, 0, 0};
+    ColorFormat colorFormat_ = ColorFormat::Hex;
+    QList<QRect> history_;
+    QTimer noticeTimer_;
 };
 
 } // namespace qx::capture

@@ -1,0 +1,37 @@
+#pragma once
+
+class QWindow;
+
+// Windows that cover a whole monitor above everything else for a screen
+// capture: placed by the program itself (no window manager), hidden from
+// view without being unmapped, and holding the keyboard while they are up.
+namespace qx::platform::overlay {
+
+// Marks a window, before its native window is made, to bypass the window
+// manager (override-redirect), so it stands above panels and full-screen windows.
+void prepare(QWindow* window);
+
+// Cloaks (empty bounding and input shape: nothing drawn, nothing hit) or
+// uncloaks the window. The request travels on the application's own
+// connection, so it takes effect before any later map or draw of the window.
+// False without an X display or a native window.
+bool cloak(QWindow* window, bool on);
+
+// One attempt to grab the keyboard for the window; true when the server
+// granted it. Callers retry while another client holds the keyboard.
+bool grabKeyboard(QWindow* window);
+// Lets the keyboard go again (nothing when it was not held).
+void releaseKeyboard();
+
+// Places the window's native window at `x`, `y` with the device size
+// `width` × `height` and raises it above its siblings.
+void placeOnTop(QWindow* window, int x, int y, int width, int height);
+
+// Moves the pointer to a desktop pixel (the user's own pointer, not input).
+void warpPointer(int x, int y);
+
+// The pointer's base size in device pixels: Xcursor.size of the root's
+// resources, else XCURSOR_SIZE, else 32.
+int cursorBaseSize();
+
+} // namespace qx::platform::overlay

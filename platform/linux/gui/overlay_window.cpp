@@ -1,0 +1,133 @@
+#include "qx/platform/overlay_window.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace qx::platform::overlay {
+
+namespace {
+
+xcb_connection_t* appConnection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The first number of "name:" in an X resource text; 0 when absent.
+int resourceNumber(const std::string& text, const std::string& name)
+{
+    const std::string key = name + ":";
+    for (std::size_t line = 0; line < text.size();) {
+        std::size_t end = text.find('\n', line);
+        if (end == std::string::npos)
+            end = text.size();
+        if (text.compare(line, key.size(), key) == 0)
+            return std::atoi(text.substr(line + key.size(), end - line - key.size()).c_str());
+        line = end + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+void prepare(QWindow* window)
+{
+    if (window)
+        window->setFlags(window->flags() | Qt::BypassWindowManagerHint);
+}
+
+bool cloak(QWindow* window, bool on)
+{
+    xcb_connection_t* c = appConnection();
+    if (!c || !window)
+        return false;
+    const auto id = xcb_window_t(window->winId());
+    if (on) {
+        xcb_shape_rectangles(
+            c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 0, nullptr);
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 0, nullptr);
+    } else {
+        // A mask of None gives the window back its whole area.
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_NONE);
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_NONE);
+    }
+    xcb_flush(c);
+    return true;
+}
+
+bool grabKeyboard(QWindow* window)
+{
+    xcb_connection_t* c = appConnection();
+    if (!c || !window)
+        return false;
+    const auto cookie = xcb_grab_keyboard(
+        c, 1, xcb_window_t(window->winId()), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> reply(
+        xcb_grab_keyboard_reply(c, cookie, nullptr), &std::free);
+    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void releaseKeyboard()
+{
+    xcb_connection_t* c = appConnection();
+    if (!c)
+        return;
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
+void placeOnTop(QWindow* window, int x, int y, int width, int height)
+{
+    xcb_connection_t* c = appConnection();
+    if (!c || !window || width <= 0 || height <= 0)
+        return;
+    const std::uint32_t values[]
+        = {std::uint32_t(x), std::uint32_t(y), std::uint32_t(width), std::uint32_t(height), XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c, xcb_window_t(window->winId()),
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT
+            | XCB_CONFIG_WINDOW_STACK_MODE,
+        values);
+    xcb_flush(c);
+}
+
+void warpPointer(int x, int y)
+{
+    xcb_connection_t* c = appConnection();
+    if (!c)
+        return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, std::int16_t(x), std::int16_t(y));
+    xcb_flush(c);
+}
+
+int cursorBaseSize()
+{
+    if (xcb_connection_t* c = appConnection()) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(
+                c, xcb_get_property(c, 0, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 65536), nullptr),
+            &std::free);
+        if (reply && reply->format == 8) {
+            const std::string text(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                std::size_t(xcb_get_property_value_length(reply.get())));
+            if (const int size = resourceNumber(text, "Xcursor.size"); size > 0)
+                return size;
+        }
+    }
+    if (const char* env = std::getenv("XCURSOR_SIZE")) {
+        if (const int size = std::atoi(env); size > 0)
+            return size;
+    }
+    return 32;
+}
+
+} // namespace qx::platform::overlay

@@ -1,0 +1,139 @@
+#pragma once
+
+// A real capture controller on the test's own X server, driven from outside
+// by synthetic input, with every callback it makes written down.
+
+#include "capture/screen/capture.h"
+#include "capture/uikit/phosphor_icons.h"
+#include "capture/uikit/quillet_module.h"
+#include "qx/platform/synthetic_input.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QWindow>
+
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace capture_test {
+
+using qx::capture::Capture;
+using qx::capture::CaptureSession;
+using qx::platform::ScreenPoint;
+
+struct Recorded {
+    int copies = 0;
+    QImage copied;
+    int shown = 0;
+    int ended = 0;
+    QString savedPath;
+    QString saveError;
+    int saves = 0;
+    QList<Capture::CapturedShot> taken;
+    QStringList colors;
+};
+
+class CaptureDriver {
+public:
+    CaptureDriver()
+    {
+        qx::uikit::prepareEngine(engine_);
+        Capture::Callbacks callbacks;
+        callbacks.copyShot = [this](const QImage& picture, const QByteArray&, const QString&, const Capture::Lines&) {
+            ++seen.copies;
+            seen.copied = picture;
+        };
+        callbacks.overlayShown = [this] { ++seen.shown; };
+        callbacks.captureEnded = [this] { ++seen.ended; };
+        callbacks.saveFolder = [this] { return saveFolder; };
+        callbacks.saveResult = [this](const QString& path, const QString& error) {
+            ++seen.saves;
+            seen.savedPath = path;
+            seen.saveError = error;
+        };
+        callbacks.shotTaken = [this](Capture::CapturedShot shot) { seen.taken.append(shot); };
+        callbacks.colorCopied = [this](const QString& text) { seen.colors.append(text); };
+        capture = std::make_unique<Capture>(&engine_, std::move(callbacks));
+    }
+
+    ~CaptureDriver()
+    {
+        if (capture->state() != Capture::Idle) {
+            capture->session().act(CaptureSession::Cancel);
+            waitIdle();
+        }
+    }
+
+    // Starts a capture with the hotkey and waits until every overlay is up.
+    bool startAndWait()
+    {
+        const int before = seen.shown;
+        capture->toggle();
+        return QTest::qWaitFor([&] { return seen.shown > before; }, 10000);
+    }
+
+    bool waitIdle()
+    {
+        return QTest::qWaitFor([&] { return capture->state() == Capture::Idle; }, 10000);
+    }
+
+    // Lets the overlays see the input sent so far and draw it.
+    void settle() { QTest::qWait(0), QCoreApplication::processEvents(); }
+
+    bool waitFor(const std::function<bool()>& condition, int ms = 10000) { return QTest::qWaitFor(condition, ms); }
+
+    // The overlay windows that are up.
+    static QList<QQuickWindow*> overlays()
+    {
+        QList<QQuickWindow*> list;
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (auto* q = qobject_cast<QQuickWindow*>(w); q && q->isVisible() && q->title() == QStringLiteral("截图"))
+                list.append(q);
+        }
+        return list;
+    }
+
+    // Saves what an overlay window shows into the review folder.
+    static void review(QQuickWindow* window, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("QUILLET_REVIEW_DIR");
+        if (folder.isEmpty() || !window)
+            return;
+        QDir().mkpath(folder);
+        window->grabWindow().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
+
+    // The item of the window with the object name, searched through the item tree.
+    static QQuickItem* item(QQuickWindow* window, const QString& name)
+    {
+        std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* at) -> QQuickItem* {
+            if (at->objectName() == name)
+                return at;
+            for (QQuickItem* child : at->childItems()) {
+                if (QQuickItem* found = find(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        return window ? find(window->contentItem()) : nullptr;
+    }
+
+    static void key(std::uint32_t keysym) { ASSERT_EQ(qx::platform::tapKeysym(keysym), qx::platform::error::success); }
+
+    Recorded seen;
+    QString saveFolder;
+    std::unique_ptr<Capture> capture;
+
+private:
+    QQmlEngine engine_;
+};
+
+} // namespace capture_test

@@ -1,0 +1,345 @@
+// The capture as a person uses it: the real controller and overlay on the
+// test's own X server, driven by synthetic pointer and key input.
+
+#include "capture/screen/capture_screen.h"
+#include "capture/settings/event_log.h"
+#include "tests/capture/screen/capture_driver.h"
+#include "tests/capture/screen/x_display.h"
+#include "tests/capture/uikit/xtest_keys.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace capture_test;
+using qx::capture::CapturePhase;
+using qx::capture::CaptureScreen;
+using qx::platform::click;
+using qx::platform::drag;
+using qx::platform::movePointer;
+using qx::platform::PointerButton;
+using qx::platform::pressButton;
+using screen_test::XDisplay;
+
+namespace {
+
+const QRect leftHalf(0, 0, 960, 1080);
+const QRect rightHalf(960, 0, 960, 1080);
+const QRect block(100, 100, 40, 30);
+
+QRgb painted(const QPoint& p)
+{
+    if (block.contains(p))
+        return 0xFF00FF00u;
+    return leftHalf.contains(p) ? 0xFF336699u : 0xFFCC5500u;
+}
+
+// True when every pixel of the picture is the painted colour of its place.
+bool showsDesktop(const QImage& picture, const QPoint& origin)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if ((picture.pixel(x, y) | 0xFF000000u) != painted(origin + QPoint(x, y)))
+                return false;
+        }
+    }
+    return true;
+}
+
+QString scaleTag()
+{
+    const QString factor = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+    return factor == QLatin1String("1") ? QStringLiteral("1x") : factor + QStringLiteral("x");
+}
+
+class CaptureOverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        display_.paintRoot({{leftHalf, 0x336699}, {rightHalf, 0xCC5500}, {block, 0x00FF00}});
+        movePointer({700, 700});
+    }
+    void TearDown() override
+    {
+        for (xcb_window_t w : windows_)
+            display_.destroy(w);
+    }
+
+    // The session's selection in desktop pixels.
+    QRect selectedGlobal() const
+    {
+        CaptureSession& s = driver_.capture->session();
+        return s.hasSelection() ? s.toGlobal(s.selection().screen, s.selection().rect) : QRect();
+    }
+
+    XDisplay display_;
+    std::vector<xcb_window_t> windows_;
+    CaptureDriver driver_;
+};
+
+TEST_F(CaptureOverlayTest, DragAndEnterCopiesTheDraggedPixels)
+{
+    ASSERT_TRUE(driver_.startAndWait());
+    ASSERT_EQ(driver_.overlays().size(), 1);
+    QQuickWindow* overlay = driver_.overlays().first();
+    driver_.settle();
+    CaptureDriver::review(overlay, QStringLiteral("idle-%1").arg(scaleTag()));
+
+    ASSERT_EQ(pressButton(PointerButton::Left, false), qx::platform::error::success);
+    ASSERT_EQ(movePointer({100, 100}), qx::platform::error::success);
+    ASSERT_EQ(pressButton(PointerButton::Left, true), qx::platform::error::success);
+    ASSERT_EQ(movePointer({250, 200}), qx::platform::error::success);
+    ASSERT_EQ(movePointer({400, 300}), qx::platform::error::success);
+    ASSERT_TRUE(driver_.waitFor([&] {
+        return driver_.capture->session().phase() == CapturePhase::Dragging
+            && selectedGlobal().bottomRight() == QPoint(400, 300);
+    }));
+    driver_.settle();
+    CaptureDriver::review(overlay, QStringLiteral("selecting-%1").arg(scaleTag()));
+    ASSERT_EQ(pressButton(PointerButton::Left, false), qx::platform::error::success);
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.capture->session().phase() == CapturePhase::Selected; }));
+    EXPECT_EQ(selectedGlobal(), QRect(QPoint(100, 100), QPoint(400, 300)));
+    driver_.settle();
+    CaptureDriver::review(overlay, QStringLiteral("selected-%1").arg(scaleTag()));
+    QQuickItem* toolbar = CaptureDriver::item(overlay, QStringLiteral("captureToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(toolbar->isVisible());
+
+    driver_.key(XK_Return);
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.copies == 1; }));
+    EXPECT_EQ(driver_.seen.copied.size(), QSize(301, 201));
+    EXPECT_TRUE(showsDesktop(driver_.seen.copied, QPoint(100, 100)));
+    ASSERT_EQ(driver_.seen.taken.size(), 1);
+    EXPECT_EQ(driver_.seen.taken.first().position, QPoint(100, 100));
+    EXPECT_FALSE(driver_.seen.taken.first().id.isEmpty());
+    EXPECT_TRUE(driver_.waitIdle());
+    EXPECT_EQ(driver_.seen.ended, 1);
+    EXPECT_TRUE(driver_.overlays().isEmpty());
+}
+
+TEST_F(CaptureOverlayTest, HoverAndMagnifierShowOverTheFrozenPicture)
+{
+    const xcb_window_t window = display_.window(QRect(500, 400, 300, 200));
+    windows_.push_back(window);
+    movePointer({600, 450});
+    ASSERT_TRUE(driver_.startAndWait());
+    QQuickWindow* overlay = driver_.overlays().first();
+    // The test window covers what was painted, but the overlay shows what was grabbed.
+    CaptureScreen* screen = driver_.capture->session().screenOf(0);
+    ASSERT_NE(screen, nullptr);
+    movePointer({610, 455});
+    ASSERT_TRUE(driver_.waitFor([&] {
+        return screen->hover() == QRect(500, 400, 300, 200) && screen->magnifierShown()
+            && screen->cursor() == QPoint(610, 455);
+    }));
+    EXPECT_EQ(screen->color(), QStringLiteral("#808080"));
+    driver_.settle();
+    CaptureDriver::review(overlay, QStringLiteral("hover-%1").arg(scaleTag()));
+    movePointer({130, 110});
+    ASSERT_TRUE(driver_.waitFor([&] { return screen->color() == QStringLiteral("#00FF00"); }));
+    driver_.settle();
+    CaptureDriver::review(overlay, QStringLiteral("magnifier-%1").arg(scaleTag()));
+    // C copies the colour under the magnifier and ends the capture.
+    driver_.key(XK_c);
+    ASSERT_TRUE(driver_.waitFor([&] { return !driver_.seen.colors.isEmpty(); }));
+    EXPECT_EQ(driver_.seen.colors.first(), QStringLiteral("#00FF00"));
+    EXPECT_TRUE(driver_.waitIdle());
+}
+
+TEST_F(CaptureOverlayTest, ClickSelectsTheWindowFrameUnderThePointer)
+{
+    const QRect frame(300, 250, 420, 310);
+    windows_.push_back(display_.window(frame));
+    ASSERT_TRUE(driver_.startAndWait());
+    ASSERT_EQ(click({400, 300}), qx::platform::error::success);
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.capture->session().phase() == CapturePhase::Selected; }));
+    EXPECT_EQ(selectedGlobal(), frame);
+    driver_.key(XK_Return);
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.copies == 1; }));
+    EXPECT_EQ(driver_.seen.copied.size(), frame.size());
+}
+
+TEST_F(CaptureOverlayTest, EscBacksOutStageByStageThenCancels)
+{
+    qx::diagnostics::open(QString());
+    QTemporaryDir data;
+    qx::diagnostics::open(data.path());
+    ASSERT_TRUE(driver_.startAndWait());
+    CaptureSession& session = driver_.capture->session();
+
+    // Esc during a drag drops the dragged rectangle and goes back to hovering.
+    movePointer({200, 200});
+    pressButton(PointerButton::Left, true);
+    movePointer({300, 260});
+    ASSERT_TRUE(driver_.waitFor([&] { return session.phase() == CapturePhase::Dragging; }));
+    driver_.key(XK_Escape);
+    ASSERT_TRUE(driver_.waitFor([&] { return session.phase() == CapturePhase::Hover; }));
+    EXPECT_FALSE(session.hasSelection());
+    EXPECT_EQ(driver_.capture->state(), Capture::Shown);
+    pressButton(PointerButton::Left, false);
+
+    // A right click on a selection only clears it, with the notice.
+    drag({200, 200}, {320, 280});
+    ASSERT_TRUE(driver_.waitFor([&] { return session.phase() == CapturePhase::Selected; }));
+    click({250, 250}, PointerButton::Right);
+    ASSERT_TRUE(driver_.waitFor([&] { return session.phase() == CapturePhase::Hover; }));
+    EXPECT_EQ(session.screenOf(0)->notice(), QStringLiteral("已取消选区 · 再点一次右键退出截图"));
+
+    // Esc while hovering ends the capture as cancelled.
+    driver_.key(XK_Escape);
+    ASSERT_TRUE(driver_.waitIdle());
+    EXPECT_EQ(driver_.seen.copies, 0);
+    EXPECT_TRUE(driver_.seen.taken.isEmpty());
+
+    ASSERT_TRUE(qx::diagnostics::flush(5000));
+    QFile log(QDir(data.path()).filePath(QStringLiteral("diagnostics/events.jsonl")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QJsonObject details;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        if (event.value(QStringLiteral("event")).toString() == QStringLiteral("capture"))
+            details = event.value(QStringLiteral("details")).toObject();
+    }
+    const QStringList keys{"overlay_up_ms", "grab_ms", "begun_ms", "shown_ms", "page_faults", "refresh_hz", "graphics",
+        "presented", "monitors", "dpr", "overlays_made", "graphics_made", "wgc", "hdr", "magnifier", "windows_only",
+        "copy_on_select", "smart_prescan", "first_since_start", "seconds_since_start", "seconds_since_last_capture",
+        "session_ms", "outcome", "selection", "stalls", "pointer", "cursor_shown", "vblank_gap_max_ms",
+        "dwm_gap_max_ms"};
+    for (const QString& key : keys)
+        EXPECT_TRUE(details.contains(key)) << key.toStdString();
+    EXPECT_EQ(details.value(QStringLiteral("outcome")).toString(), QStringLiteral("cancelled"));
+    EXPECT_EQ(details.value(QStringLiteral("selection")).toString(), QString());
+    EXPECT_EQ(details.value(QStringLiteral("monitors")).toInt(), 1);
+    EXPECT_GE(details.value(QStringLiteral("overlay_up_ms")).toInt(), 0);
+    qx::diagnostics::open(QString());
+}
+
+TEST_F(CaptureOverlayTest, KeysAndWheelChangeTheSelection)
+{
+    const QRect frame(300, 250, 420, 310);
+    windows_.push_back(display_.window(frame));
+    movePointer({400, 300});
+    ASSERT_TRUE(driver_.startAndWait());
+    CaptureSession& session = driver_.capture->session();
+    CaptureScreen* screen = session.screenOf(0);
+    ASSERT_TRUE(driver_.waitFor([&] { return screen->hover() == frame; }));
+
+    // The wheel away from the user steps out to the screen; towards, back in.
+    qx::platform::turnWheel(qx::platform::WheelDirection::Up, 1);
+    ASSERT_TRUE(driver_.waitFor([&] { return screen->hover() == QRect(0, 0, 1920, 1080); }));
+    qx::platform::turnWheel(qx::platform::WheelDirection::Down, 1);
+    ASSERT_TRUE(driver_.waitFor([&] { return screen->hover() == frame; }));
+
+    // Tab hovers windows only, and says so.
+    driver_.key(XK_Tab);
+    ASSERT_TRUE(driver_.waitFor([&] { return session.windowsOnly(); }));
+    EXPECT_EQ(screen->notice(), QStringLiteral("只检测窗口 · Tab 切换"));
+    driver_.key(XK_Tab);
+    ASSERT_TRUE(driver_.waitFor([&] { return !session.windowsOnly(); }));
+
+    // WASD moves the pointer a pixel at a time.
+    driver_.key(XK_d);
+    ASSERT_TRUE(driver_.waitFor([&] { return qx::platform::queryPointer()->position == ScreenPoint{401, 300}; }));
+    driver_.key(XK_s);
+    ASSERT_TRUE(driver_.waitFor([&] { return qx::platform::queryPointer()->position == ScreenPoint{401, 301}; }));
+
+    // With a selection the arrows move it, and with Shift they resize it.
+    click({401, 301});
+    ASSERT_TRUE(driver_.waitFor([&] { return session.phase() == CapturePhase::Selected; }));
+    ASSERT_EQ(selectedGlobal(), frame);
+    driver_.key(XK_Right);
+    ASSERT_TRUE(driver_.waitFor([&] { return selectedGlobal() == frame.translated(1, 0); }));
+    driver_.key(XK_Up);
+    ASSERT_TRUE(driver_.waitFor([&] { return selectedGlobal() == frame.translated(1, -1); }));
+    ASSERT_TRUE(pressChord({QStringLiteral("Shift_L"), QStringLiteral("Right")}));
+    ASSERT_TRUE(driver_.waitFor([&] { return selectedGlobal() == frame.translated(1, -1).adjusted(0, 0, 1, 0); }));
+
+    // Ctrl+C copies the selection.
+    ASSERT_TRUE(pressChord({QStringLiteral("Control_L"), QStringLiteral("c")}));
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.copies == 1; }));
+    EXPECT_EQ(driver_.seen.copied.size(), QSize(421, 310));
+}
+
+TEST_F(CaptureOverlayTest, CtrlSOpensTheSaveDialogAndCancellingKeepsTheCapture)
+{
+    ASSERT_TRUE(driver_.startAndWait());
+    CaptureSession& session = driver_.capture->session();
+    drag({100, 100}, {300, 200});
+    ASSERT_TRUE(driver_.waitFor([&] { return session.phase() == CapturePhase::Selected; }));
+    const QRect before = selectedGlobal();
+
+    // The dialog runs its own loop: a timer finds it there and cancels it.
+    QString title;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (w->objectName() == QStringLiteral("qx-file-dialog") && w->isVisible()) {
+                title = w->title();
+                EXPECT_EQ(driver_.capture->state(), Capture::InDialog);
+                QObject* dialog = w->property("fileDialog").value<QObject*>();
+                QMetaObject::invokeMethod(dialog, "reject");
+            }
+        }
+    });
+    closer.start();
+    ASSERT_TRUE(pressChord({QStringLiteral("Control_L"), QStringLiteral("s")}));
+    ASSERT_TRUE(driver_.waitFor([&] { return !title.isEmpty(); }));
+    closer.stop();
+    EXPECT_EQ(title, QStringLiteral("保存截图"));
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.capture->state() == Capture::Shown; }));
+    EXPECT_EQ(selectedGlobal(), before);
+    EXPECT_EQ(driver_.seen.saves, 0);
+    // The capture still takes keys.
+    driver_.key(XK_Escape);
+    EXPECT_TRUE(driver_.waitIdle());
+}
+
+TEST_F(CaptureOverlayTest, CaptureNowCopiesOrSavesTheScreenWithoutShowingTheOverlay)
+{
+    driver_.capture->captureNow(2, QStringLiteral("copy"));
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.copies == 1; }));
+    EXPECT_EQ(driver_.seen.copied.size(), QSize(1920, 1080));
+    EXPECT_TRUE(showsDesktop(driver_.seen.copied.copy(QRect(90, 90, 60, 50)), QPoint(90, 90)));
+    ASSERT_TRUE(driver_.waitIdle());
+    EXPECT_EQ(driver_.seen.shown, 0);
+
+    QTemporaryDir folder;
+    driver_.saveFolder = folder.path();
+    // A name already taken gets the next suffix.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QDateTime& t : {now, now.addSecs(1)}) {
+        QFile taken(QDir(folder.path()).filePath(qx::capture::defaultFileName(t)));
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    }
+    driver_.capture->captureNow(2, QStringLiteral("save"));
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.saves == 1; }));
+    EXPECT_EQ(driver_.seen.saveError, QString());
+    const QFileInfo saved(driver_.seen.savedPath);
+    EXPECT_EQ(saved.absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Quillet_\\d{8}_\\d{6}_1\\.png$")).match(saved.fileName()).hasMatch())
+        << saved.fileName().toStdString();
+    const QImage written(saved.absoluteFilePath());
+    EXPECT_EQ(written.size(), QSize(1920, 1080));
+    EXPECT_EQ(written.pixel(110, 110) | 0xFF000000u, 0xFF00FF00u);
+    EXPECT_EQ(driver_.seen.shown, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    screen_test::PrivateServer server;
+    server.SetUp();
+    QGuiApplication app(argc, argv);
+    qx::icons::loadPhosphorFonts();
+    const int result = RUN_ALL_TESTS();
+    server.TearDown();
+    return result;
+}
