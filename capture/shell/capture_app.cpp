@@ -13,6 +13,7 @@
 #include "capture/shell/ui_font.h"
 #include "capture/uikit/phosphor_glyph.h"
 #include "capture/uikit/phosphor_icons.h"
+#include "capture/uikit/quillet_module.h"
 #include "capture/uikit/saved_window_size.h"
 #include "capture/uikit/system_theme.h"
 #include "capture/uikit/window_frame.h"
@@ -106,6 +107,7 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
 {
     recentShots_.setLimit(capture::PinHistory::defaultLimit);
     recentShots_.setBudget(48ll << 20);
+    uikit::prepareEngine(*engine_);
     engine_->addImportPath(hostFolder_ + QStringLiteral("/qml"));
 
     capture::ocr::setTableModelPath(QCoreApplication::applicationDirPath() + QStringLiteral("/table/slanet-plus.onnx"));

@@ -5,6 +5,7 @@
 #include "capture/ocr/reading_order.h"
 #include "capture/pins/picture_write.h"
 #include "capture/screen/capture.h"
+#include "capture/screen/capture_util.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/picture_utilities.h"
 #include "capture/shell/protocol.h"
@@ -158,6 +159,16 @@ void CaptureApp::pushCaptureSettings()
     capture_->setHistoryFolder(
         dataFolder_.isEmpty() ? QString() : QDir(dataFolder_).filePath(QStringLiteral("capture-history")));
     capture_->setHistoryLimit(o.historyCount);
+    capture::CaptureSession& session = capture_->session();
+    session.setCopyOnSelect(o.copyOnSelect);
+    session.setPinAfterCopy(features_.pins && o.pinOnCopy);
+    session.setMagnifier(o.magnifier);
+    session.setGridLines(o.gridLines);
+    session.setWindowsOnly(o.windowsOnly);
+    session.setLineAvailable(features_.line && o.line);
+    session.setSaveDirect(!o.saveFolder.isEmpty());
+    session.setMouseActions({o.mouseDoubleLeft, o.mouseRight, o.mouseMiddle, o.mouseBack, o.mouseForward});
+    session.setColorFormat(capture::colorFormatFromName(o.colorFormat));
 }
 
 void CaptureApp::apply()

@@ -7,13 +7,55 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace qx::testhost;
 
 namespace {
 
 constexpr uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+
+// Whether a window of the process is on the screen (viewable, with its _NET_WM_PID).
+bool showsWindow(pid_t pid)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
+    bool shown = false;
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; atom && !shown && i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_window_attributes_reply_t* attributes
+                = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!viewable)
+                continue;
+            xcb_get_property_reply_t* property = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, children[i], atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            shown = property && xcb_get_property_value_length(property) == 4
+                && *static_cast<const uint32_t*>(xcb_get_property_value(property)) == uint32_t(pid);
+            std::free(property);
+        }
+        std::free(tree);
+    }
+    std::free(atom);
+    xcb_disconnect(c);
+    return shown;
+}
+
+bool eventually(const std::function<bool()>& done)
+{
+    const auto deadline = Clock::now() + 10s;
+    while (!done() && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms); // polls the condition
+    return done();
+}
 
 class ControllerRun : public ::testing::Test {
 protected:
@@ -101,6 +143,11 @@ TEST_F(ControllerRun, OwnHotkeysAreGrabbedOnTheServerAndAKeyHeldElsewhereIsRepor
         R"("title":"快捷键不可用","toast":true}})");
     EXPECT_FALSE(otherProgram.grab(ctrlAlt, 'a')) << "the capture key is not held by the plug-in";
     EXPECT_TRUE(host->toolCalls().empty());
+    // The capture key opens the overlay; Esc closes it again.
+    otherProgram.chord({XKeys::controlL, XKeys::altL}, 'a');
+    EXPECT_TRUE(eventually([&] { return showsWindow(host->process().pid()); }));
+    otherProgram.type({0xff1b});
+    EXPECT_TRUE(eventually([&] { return !showsWindow(host->process().pid()); }));
     const auto bye = host->request("shutdown");
     ASSERT_TRUE(bye);
     EXPECT_EQ(host->process().waitExit(), 0);
@@ -146,6 +193,64 @@ TEST_F(ControllerRun, AnswersTheLauncherTheTrayAndUnknownMethodsAsTheHostExpects
     }
     // There is no settings window in this build: the request says so in the log and shows nothing.
     EXPECT_TRUE(host->process().waitForLog("Screen capture: no settings window:"));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(ControllerRun, CapturingTheScreenWithCopyHandsTheHostARawPictureInTheOutFolder)
+{
+    writeSettings("ScreenAction=copy\n");
+    auto host = start(true);
+    const auto hide = host->request("action", {{"item", json::Object{{"id", "captureScreen"}}}});
+    ASSERT_TRUE(hide);
+    EXPECT_EQ(json::dump(hide->get("result")), R"({"effects":[{"type":"hide"}]})");
+    const auto copy = host->waitToolCall("clipboard_add_image");
+    ASSERT_TRUE(copy);
+    const std::string file = copy->get("file").asString();
+    EXPECT_EQ(file.rfind(data / "out/", 0), 0u) << file;
+    EXPECT_EQ(file.substr(file.size() - 5), ".qimg");
+    EXPECT_TRUE(copy->get("copy").asBool());
+    EXPECT_TRUE(copy->get("screenshot").asBool());
+    EXPECT_FALSE(copy->get("origin").asString().empty());
+    struct stat st { };
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+    // The host keeps the file; the shot is in the capture history too.
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(::stat((data / "capture-history").c_str(), &st), 0);
+}
+
+TEST_F(ControllerRun, AFailingCopyToolDeletesThePictureAndCopiesItHere)
+{
+    writeSettings("ScreenAction=copy\n");
+    auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
+    options.environment["HOME"] = home.path();
+    StandInHost host(std::move(options));
+    host.answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
+    host.answerTool("clipboard_add_image", ToolAnswer::error(5, "no clipboard"));
+    ASSERT_TRUE(host.initialize({{"dataDir", data.path()}, {"capabilities", json::Object{{"hostHotkeys", true}}}}));
+    host.notify("menu", {{"id", "captureScreen"}});
+    const auto copy = host.waitToolCall("clipboard_add_image");
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(host.process().waitForLog("Quillet's tool clipboard_add_image failed: no clipboard"));
+    // The next answer comes after the fallback ran.
+    ASSERT_TRUE(host.request("trayMenu"));
+    struct stat st { };
+    EXPECT_NE(::stat(copy->get("file").asString().c_str(), &st), 0);
+    host.process().closeInput();
+    EXPECT_EQ(host.process().waitExit(), 0);
+}
+
+TEST_F(ControllerRun, TheHostsHotkeyNotificationRunsTheSlotOfItsKey)
+{
+    writeSettings("Hotkey=Ctrl+Alt+A\n");
+    auto host = start(true);
+    ASSERT_TRUE(host->waitToolCall("register_hotkeys"));
+    host->notify("hotkey", {{"key", "alt + CTRL + a"}});
+    EXPECT_TRUE(eventually([&] { return showsWindow(host->process().pid()); }));
+    host->notify("hotkey", {{"key", "Ctrl+Alt+A"}}); // the capture key again cancels
+    EXPECT_TRUE(eventually([&] { return !showsWindow(host->process().pid()); }));
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
