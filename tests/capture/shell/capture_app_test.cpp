@@ -234,3 +234,30 @@ TEST_F(CaptureAppTest, SaveNoticesOfferWhatIsThereToOpen)
                 .replace(QLatin1String("DIR"), folder));
     }
 }
+
+TEST_F(CaptureAppTest, AFinishedCaptureJoinsTheRecentShotsWithItsPictureEncoded)
+{
+    app_->settings().setCaptureScreenAction(QStringLiteral("copy"));
+    app_->start(QJsonObject(), true);
+    written();
+    app_->runLauncherAction(QStringLiteral("captureScreen"));
+    const QJsonObject copy = nextToolCall();
+    ASSERT_EQ(copy[QLatin1String("params")][QLatin1String("name")].toString(), QStringLiteral("clipboard_add_image"));
+    answer(copy, {{QStringLiteral("result"), QJsonObject()}});
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& shots = app_->recentShots().entries();
+        return shots.size() == 1 && !shots.front().png.isEmpty();
+    }));
+    const qx::capture::PinHistory::Entry& shot = app_->recentShots().entries().front();
+    EXPECT_TRUE(shot.picture.isNull()) << "the decoded picture stays after its PNG bytes came";
+    EXPECT_FALSE(shot.image().isNull());
+    EXPECT_EQ(shot.note, copy[QLatin1String("params")][QLatin1String("arguments")][QLatin1String("origin")].toString());
+
+    // Without room for recent shots nothing is kept.
+    app_->settings().setCapturePinHistoryCount(0);
+    written();
+    app_->runLauncherAction(QStringLiteral("captureScreen"));
+    answer(nextToolCall(), {{QStringLiteral("result"), QJsonObject()}});
+    written();
+    EXPECT_TRUE(app_->recentShots().entries().empty());
+}
