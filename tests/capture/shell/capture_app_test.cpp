@@ -1,6 +1,7 @@
 // The controller in this process, its protocol on pipes: what one pass of
 // the event loop does with many settings changes.
 #include "capture/settings/ini_writer.h"
+#include "capture/shell/app_icon.h"
 #include "capture/shell/capture_app.h"
 #include "capture/shell/protocol.h"
 
@@ -260,4 +261,22 @@ TEST_F(CaptureAppTest, AFinishedCaptureJoinsTheRecentShotsWithItsPictureEncoded)
     answer(nextToolCall(), {{QStringLiteral("result"), QJsonObject()}});
     written();
     EXPECT_TRUE(app_->recentShots().entries().empty());
+}
+
+TEST(AppIcon, ServesTheHostsIconAtTheAskedEdge)
+{
+    QTemporaryDir host;
+    AppIcon none(host.path());
+    QSize size(1, 1);
+    EXPECT_TRUE(none.requestImage(QStringLiteral("app"), &size, QSize(16, 16)).isNull());
+    EXPECT_TRUE(size.isEmpty());
+
+    QImage icon(64, 64, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    ASSERT_TRUE(icon.save(host.filePath(QStringLiteral("Quillet.png"))));
+    AppIcon provider(host.path());
+    const QImage asked = provider.requestImage(QStringLiteral("app"), &size, QSize(24, 20));
+    EXPECT_EQ(asked.size(), QSize(24, 24));
+    EXPECT_EQ(size, QSize(24, 24));
+    EXPECT_EQ(provider.requestImage(QStringLiteral("other"), nullptr, QSize()).size(), QSize(32, 32));
 }

@@ -1,4 +1,6 @@
 // Hotkey texts, launcher items and the tray menu tree, as the host receives them.
+#include "capture/settings/window_info.h"
+#include "capture/shell/capture_app.h"
 #include "capture/shell/hotkey_text.h"
 #include "capture/shell/launcher_items.h"
 #include "capture/shell/tray_menu.h"
@@ -245,4 +247,34 @@ TEST(TrayMenu, WithEveryFeatureGroupsPinsAndThePresenterShow)
         R"({"checked":true,"id":"pinGroup:*","title":"显示全部分组（3）"},{"separator":true},)"
         R"({"id":"pinGroupNew","title":"新建分组…"},{"enabled":false,"id":"pinGroupRename","title":"重命名当前分组…"},)"
         R"({"enabled":false,"id":"pinGroupDelete","title":"删除当前分组"}])");
+}
+
+TEST(GuardedKeys, TheForegroundAsksToLetKeysGoWhenItOwnsTheScreenOrThePointer)
+{
+    struct Case {
+        qx::winfo::ForegroundInfo info;
+        bool asks;
+    };
+    const auto info = [](bool named, bool full, bool exclusive, bool hidden, bool captured) {
+        qx::winfo::ForegroundInfo i;
+        if (named)
+            i.program = QStringLiteral("game");
+        i.fullScreen = full;
+        i.exclusiveFullScreen = exclusive;
+        i.cursorHidden = hidden;
+        i.mouseCaptured = captured;
+        return i;
+    };
+    const Case cases[] = {
+        {info(false, true, true, true, true), false}, // no program: the desktop or this process
+        {info(true, false, false, false, false), false},
+        {info(true, true, false, false, false), true},
+        {info(true, false, true, false, false), true},
+        {info(true, false, false, true, false), false},
+        {info(true, false, false, true, true), true},
+        {info(true, false, false, false, true), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CaptureApp::foregroundAsksLetGo(c.info), c.asks)
+            << c.info.fullScreen << c.info.exclusiveFullScreen << c.info.cursorHidden << c.info.mouseCaptured;
 }
