@@ -264,7 +264,8 @@ void CaptureApp::dispatchHotkey(int slot)
             capture_->toggle();
         break;
     case 5:
-        capture_->pinKey();
+        if (features_.pins)
+            capture_->pinKey();
         break;
     case 7:
     case 8:
