@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qx::testhost;
 
@@ -49,6 +51,49 @@ bool showsWindow(pid_t pid)
     return shown;
 }
 
+// Another program's window in front, covering the whole screen (the active
+// window as the root's _NET_ACTIVE_WINDOW names it), until destroyed.
+class FullScreenProgram {
+public:
+    FullScreenProgram()
+        : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        root_ = screen->root;
+        window_ = xcb_generate_id(c_);
+        const uint32_t overrideRedirect = 1;
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, screen->width_in_pixels,
+            screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_OVERRIDE_REDIRECT,
+            &overrideRedirect);
+        const uint32_t pid = uint32_t(::getpid());
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_map_window(c_, window_);
+        xcb_change_property(
+            c_, XCB_PROP_MODE_REPLACE, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &window_);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~FullScreenProgram()
+    {
+        xcb_delete_property(c_, root_, atom("_NET_ACTIVE_WINDOW"));
+        xcb_destroy_window(c_, window_);
+        xcb_disconnect(c_);
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply
+            = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+    xcb_window_t window_ = 0;
+};
+
 bool eventually(const std::function<bool()>& done)
 {
     const auto deadline = Clock::now() + 10s;
@@ -71,6 +116,12 @@ protected:
         EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", "zh"},
             {"capabilities", json::Object{{"hostHotkeys", hostHotkeys}}}}));
         return host;
+    }
+
+    // Whether the event log holds an event of that name.
+    bool logged(const std::string& event)
+    {
+        return readFile(data / "diagnostics/events.jsonl").find("\"" + event + "\"") != std::string::npos;
     }
 
     static std::string dump(const std::optional<json::Value>& value)
@@ -253,4 +304,44 @@ TEST_F(ControllerRun, TheHostsHotkeyNotificationRunsTheSlotOfItsKey)
     EXPECT_TRUE(eventually([&] { return !showsWindow(host->process().pid()); }));
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(ControllerRun, GuardedKeysAskForASecondPressOrLetTheKeyGoWhileAProgramFillsTheScreen)
+{
+    XKeys user;
+    {
+        writeSettings("Hotkey=Ctrl+Alt+A\nGuardedKeys=1\n");
+        auto host = start(false);
+        ASSERT_TRUE(host->waitNotification("quillet/hotkeys"));
+        FullScreenProgram game;
+        user.chord({XKeys::controlL, XKeys::altL}, 'a');
+        ASSERT_TRUE(eventually([&] { return logged("capture-hotkey-held"); }));
+        EXPECT_FALSE(showsWindow(host->process().pid())) << "the first press went through";
+        user.chord({XKeys::controlL, XKeys::altL}, 'a');
+        EXPECT_TRUE(eventually([&] { return showsWindow(host->process().pid()); }));
+        user.type({0xff1b});
+        EXPECT_TRUE(eventually([&] { return !showsWindow(host->process().pid()); }));
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(), 0);
+    }
+    {
+        writeSettings("Hotkey=Ctrl+Alt+A\nGuardedKeys=2\n");
+        auto host = start(false);
+        ASSERT_TRUE(host->waitNotification("quillet/hotkeys"));
+        EXPECT_FALSE(user.grab(ctrlAlt, 'a'));
+        auto game = std::make_unique<FullScreenProgram>();
+        // The key goes back to the program in front, and comes back when it leaves.
+        ASSERT_TRUE(eventually([&] { return user.grab(ctrlAlt, 'a'); }));
+        user.ungrab(ctrlAlt, 'a');
+        EXPECT_TRUE(eventually([&] { return logged("capture-hotkeys-let-go"); }));
+        game.reset();
+        EXPECT_TRUE(eventually([&] {
+            if (!user.grab(ctrlAlt, 'a'))
+                return true;
+            user.ungrab(ctrlAlt, 'a');
+            return false;
+        }));
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(), 0);
+    }
 }
