@@ -46,6 +46,8 @@ namespace {
 
 constexpr int hiddenMs = 200;
 constexpr int remakeMs = 300;
+constexpr int trimMs = 1500;
+constexpr int releaseMs = 120000;
 constexpr int grabRetryMs = 10;
 constexpr int grabRetries = 100; // 1 s
 
@@ -158,6 +160,8 @@ struct Capture::Impl {
     QSet<QScreen*> watchedScreens;
     QTimer hiddenTimer;
     QTimer remakeTimer;
+    QTimer trimTimer;
+    QTimer releaseTimer;
     QTimer keyboardTimer;
     int keyboardTries = 0;
     bool keyboardHeld = false;
@@ -449,8 +453,33 @@ struct Capture::Impl {
             o.cloaked = false;
         }
         state = Idle;
+        trimTimer.start();
         if (callbacks.captureEnded)
             callbacks.captureEnded();
+    }
+
+    // Hidden overlays give their scene graphs back, and the grabber goes,
+    // a while after the last capture.
+    void releaseGraphics()
+    {
+        if (state != Idle)
+            return;
+        bool released = false;
+        for (Overlay& o : overlays) {
+            if (!o.window || o.window->isVisible() || !o.graphicsHeld)
+                continue;
+            o.window->setPersistentSceneGraph(false);
+            o.window->setPersistentGraphics(false);
+            o.window->releaseResources();
+            o.graphicsHeld = false;
+            released = true;
+        }
+        if (grabber) {
+            grabber.reset();
+            released = true;
+        }
+        if (released && callbacks.trimMemory)
+            callbacks.trimMemory();
     }
 
     void remakeOverlays()
@@ -523,6 +552,8 @@ struct Capture::Impl {
     {
         if (QGuiApplication::screens().isEmpty())
             return;
+        trimTimer.stop();
+        releaseTimer.stop();
         if (callbacks.captureStarting)
             callbacks.captureStarting();
         purpose = why;
@@ -588,11 +619,20 @@ struct Capture::Impl {
         if (nowTarget != 0) {
             QRect target;
             if (nowTarget == 1) {
-                const int index = windows.indexOf(platform::foregroundWindow());
+                // The desktop and the panels are never the window of a request.
+                const auto plain = [this](int index) {
+                    const auto facts = platform::windowFacts(windows.handle(index));
+                    return !facts
+                        || (facts->type != platform::WindowType::Desktop && facts->type != platform::WindowType::Dock);
+                };
+                int index = windows.indexOf(platform::foregroundWindow());
+                if (index < 0 || !plain(index)) {
+                    index = -1;
+                    for (int i = 0; i < int(windows.rects.size()) && index < 0; ++i)
+                        index = plain(i) ? i : -1;
+                }
                 if (index >= 0)
                     target = windows.rects[std::size_t(index)];
-                else if (!windows.rects.empty())
-                    target = windows.rects.front();
             }
             if (target.isEmpty()) {
                 const auto pointer = platform::queryPointer();
@@ -860,6 +900,15 @@ Capture::Capture(QQmlEngine* engine, Callbacks callbacks, QObject* parent)
     d->remakeTimer.setSingleShot(true);
     d->remakeTimer.setInterval(remakeMs);
     connect(&d->remakeTimer, &QTimer::timeout, this, [this] { d->remakeOverlays(); });
+    d->trimTimer.setSingleShot(true);
+    d->trimTimer.setInterval(trimMs);
+    connect(&d->trimTimer, &QTimer::timeout, this, [this] {
+        if (d->state == Idle)
+            d->releaseTimer.start();
+    });
+    d->releaseTimer.setSingleShot(true);
+    d->releaseTimer.setInterval(releaseMs);
+    connect(&d->releaseTimer, &QTimer::timeout, this, [this] { d->releaseGraphics(); });
     d->keyboardTimer.setInterval(grabRetryMs);
     connect(&d->keyboardTimer, &QTimer::timeout, this, [this] { d->tryKeyboard(); });
 

@@ -307,6 +307,23 @@ TEST_F(CaptureOverlayTest, CaptureNowCopiesOrSavesTheScreenWithoutShowingTheOver
     EXPECT_TRUE(showsDesktop(driver_.seen.copied.copy(QRect(90, 90, 60, 50)), QPoint(90, 90)));
     ASSERT_TRUE(driver_.waitIdle());
     EXPECT_EQ(driver_.seen.shown, 0);
+    // The window asked for: the front window that is not a panel or the desktop.
+    const QRect frame(200, 200, 400, 300);
+    windows_.push_back(display_.window(frame));
+    const xcb_window_t panel = display_.window(QRect(0, 0, 1920, 30));
+    windows_.push_back(panel);
+    display_.setProperty(panel, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {display_.atom("_NET_WM_WINDOW_TYPE_DOCK")});
+    driver_.capture->captureNow(1, QStringLiteral("copy"));
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.copies == 2; }));
+    EXPECT_EQ(driver_.seen.copied.size(), frame.size());
+    ASSERT_TRUE(driver_.waitIdle());
+    // Any other word only selects.
+    driver_.capture->captureNow(2, QStringLiteral("Copy"));
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.shown == 1; }));
+    EXPECT_EQ(selectedGlobal(), QRect(0, 0, 1920, 1080));
+    driver_.key(XK_Escape);
+    ASSERT_TRUE(driver_.waitIdle());
+    EXPECT_EQ(driver_.seen.copies, 2);
 
     QTemporaryDir folder;
     driver_.saveFolder = folder.path();
@@ -327,7 +344,60 @@ TEST_F(CaptureOverlayTest, CaptureNowCopiesOrSavesTheScreenWithoutShowingTheOver
     const QImage written(saved.absoluteFilePath());
     EXPECT_EQ(written.size(), QSize(1920, 1080));
     EXPECT_EQ(written.pixel(110, 110) | 0xFF000000u, 0xFF00FF00u);
-    EXPECT_EQ(driver_.seen.shown, 0);
+    EXPECT_EQ(driver_.seen.shown, 1);
+}
+
+// A grab of the keyboard by another client; its status (0 success, 1 already grabbed).
+int grabKeyboardElsewhere(XDisplay& display)
+{
+    auto* reply = xcb_grab_keyboard_reply(display.connection(),
+        xcb_grab_keyboard(
+            display.connection(), 1, display.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    const int status = reply ? reply->status : -1;
+    std::free(reply);
+    return status;
+}
+
+void ungrabKeyboardElsewhere(XDisplay& display)
+{
+    xcb_ungrab_keyboard(display.connection(), XCB_CURRENT_TIME);
+    display.sync();
+}
+
+QStringList warnings;
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        warnings << text;
+}
+
+TEST_F(CaptureOverlayTest, TheOverlayHoldsTheKeyboardUntilItCloses)
+{
+    ASSERT_TRUE(driver_.startAndWait());
+    ASSERT_TRUE(driver_.waitFor([&] { return grabKeyboardElsewhere(display_) == XCB_GRAB_STATUS_ALREADY_GRABBED; }));
+    driver_.key(XK_Escape);
+    ASSERT_TRUE(driver_.waitIdle());
+    EXPECT_EQ(grabKeyboardElsewhere(display_), XCB_GRAB_STATUS_SUCCESS);
+    ungrabKeyboardElsewhere(display_);
+}
+
+TEST_F(CaptureOverlayTest, WithoutTheKeyboardTheRightButtonStillLeaves)
+{
+    ASSERT_EQ(grabKeyboardElsewhere(display_), XCB_GRAB_STATUS_SUCCESS);
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    ASSERT_TRUE(driver_.startAndWait());
+    EXPECT_TRUE(driver_.waitFor([&] { return !warnings.isEmpty(); }, 5000));
+    EXPECT_TRUE(warnings.value(0).startsWith(QStringLiteral("Screen capture: the keyboard could not be grabbed")));
+    qInstallMessageHandler(previous);
+    drag({100, 100}, {300, 200});
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.capture->session().phase() == CapturePhase::Selected; }));
+    click({150, 150}, PointerButton::Right);
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.capture->session().phase() == CapturePhase::Hover; }));
+    click({150, 150}, PointerButton::Right);
+    EXPECT_TRUE(driver_.waitIdle());
+    ungrabKeyboardElsewhere(display_);
 }
 
 } // namespace
