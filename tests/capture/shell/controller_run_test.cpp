@@ -242,6 +242,16 @@ TEST_F(ControllerRun, AnswersTheLauncherTheTrayAndUnknownMethodsAsTheHostExpects
         object.erase("jsonrpc");
         EXPECT_EQ(json::dump(json::Value(object)), c.answer) << c.method;
     }
+    // The self-test loads each window's component without showing it.
+    const auto selfTest = host->request("query", {{"text", " __selftest "}});
+    ASSERT_TRUE(selfTest);
+    const json::Array& items = selfTest->get("result").get("items").asArray();
+    ASSERT_EQ(items.size(), 11u);
+    EXPECT_EQ(json::dump(items[0]).rfind(R"({"id":"CaptureOverlay","subtitle":"Qt 6.)", 0), 0u) << json::dump(items[0]);
+    EXPECT_EQ(items[0].get("title").asString(), "ok  CaptureOverlay");
+    EXPECT_EQ(items[5].get("title").asString(), "FAIL  CaptureSettingsWindow");
+    for (const json::Value& item : items)
+        EXPECT_FALSE(item.get("valid").asBool(true));
     // There is no settings window in this build: the request says so in the log and shows nothing.
     EXPECT_TRUE(host->process().waitForLog("Screen capture: no settings window:"));
     host->process().closeInput();
