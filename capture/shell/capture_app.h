@@ -127,11 +127,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Slot {
-        int id;
-        QString text;
-    };
-
     void makeCapture();
     void pushCaptureSettings();
     void captureStarting();
@@ -139,7 +134,7 @@ private:
     void captureEnded();
     bool captureBusy() const;
     bool captureIdle() const;
-    void sendHostHotkeys(const QStringList& keys, bool withReply, const CaptureSettings::Problems& problems);
+    void sendHostHotkeys(const QStringList& keys, const CaptureSettings::Problems& problems);
     void onRegisterReply(
         std::uint64_t generation, const QJsonValue& result, const QString& error, CaptureSettings::Problems problems);
     void letGoStep();

@@ -166,18 +166,14 @@ void CaptureApp::applyHotkeys()
         }
     }
     if (hostHotkeys_)
-        sendHostHotkeys(registered, true, problems);
+        sendHostHotkeys(registered, problems);
     else
         reportHotkeyProblems(problems);
 }
 
-void CaptureApp::sendHostHotkeys(const QStringList& keys, bool withReply, const CaptureSettings::Problems& problems)
+// The reply is handled only while its generation is the current one.
+void CaptureApp::sendHostHotkeys(const QStringList& keys, const CaptureSettings::Problems& problems)
 {
-    if (!withReply) {
-        protocol_.tool(
-            QStringLiteral("register_hotkeys"), {{QStringLiteral("keys"), QJsonArray::fromStringList(keys)}});
-        return;
-    }
     const std::uint64_t generation = hotkeyGeneration_;
     protocol_.tool(QStringLiteral("register_hotkeys"), {{QStringLiteral("keys"), QJsonArray::fromStringList(keys)}},
         [this, guard = QPointer<CaptureApp>(this), generation, problems](
