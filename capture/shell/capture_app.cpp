@@ -32,7 +32,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPixmapCache>
 #include <QtGui/QSurfaceFormat>
-#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
@@ -280,15 +279,11 @@ void CaptureApp::showSettings()
     loadFonts();
     if (!settingsWindow_) {
         settingsFrame_ = std::make_unique<WindowFrame>(true);
-        const auto component = moduleComponent(*engine_, QStringLiteral("CaptureSettingsWindow"));
-        QObject* made = component->isReady()
-            ? component->createWithInitialProperties({{QStringLiteral("editor"), QVariant::fromValue(&settings_)},
-                {QStringLiteral("frame"), QVariant::fromValue(settingsFrame_.get())}})
-            : nullptr;
-        auto* window = qobject_cast<QQuickWindow*>(made);
+        QQuickWindow* window = createModuleWindow(*engine_, QStringLiteral("CaptureSettingsWindow"),
+            {{QStringLiteral("editor"), QVariant::fromValue(&settings_)},
+                {QStringLiteral("frame"), QVariant::fromValue(settingsFrame_.get())}},
+            "Screen capture: no settings window:");
         if (!window) {
-            qWarning().noquote() << "Screen capture: no settings window:" << component->errorString().trimmed();
-            delete made;
             settingsFrame_.reset();
             return;
         }

@@ -18,7 +18,6 @@
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
-#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickWindow>
 
 #include <chrono>
@@ -371,14 +370,9 @@ void CaptureApp::showKeyAgainHint(int slot)
     loadFonts();
     if (!keyHint_) {
         keyHintFrame_ = std::make_unique<WindowFrame>(true);
-        const auto component = moduleComponent(*engine_, QStringLiteral("KeyAgainHint"));
-        QObject* made = component->isReady() ? component->createWithInitialProperties(
-                            {{QStringLiteral("frame"), QVariant::fromValue(keyHintFrame_.get())}})
-                                             : nullptr;
-        auto* window = qobject_cast<QQuickWindow*>(made);
+        QQuickWindow* window = createModuleWindow(*engine_, QStringLiteral("KeyAgainHint"),
+            {{QStringLiteral("frame"), QVariant::fromValue(keyHintFrame_.get())}}, "Screen capture: no key hint:");
         if (!window) {
-            qWarning().noquote() << "Screen capture: no key hint:" << component->errorString().trimmed();
-            delete made;
             keyHintFrame_.reset();
             return;
         }
