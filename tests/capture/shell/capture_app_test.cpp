@@ -9,6 +9,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -279,4 +280,31 @@ TEST(AppIcon, ServesTheHostsIconAtTheAskedEdge)
     EXPECT_EQ(asked.size(), QSize(24, 24));
     EXPECT_EQ(size, QSize(24, 24));
     EXPECT_EQ(provider.requestImage(QStringLiteral("other"), nullptr, QSize()).size(), QSize(32, 32));
+}
+
+TEST_F(CaptureAppTest, TextGoesThroughTheHostUnlessItRefusesAndTablesAreCopiedHere)
+{
+    app_->copyText(QString());
+    EXPECT_TRUE(written().isEmpty());
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    app_->copyText(QStringLiteral("hello"));
+    const QJsonObject accepted = nextToolCall();
+    EXPECT_EQ(QJsonDocument(accepted[QLatin1String("params")].toObject()).toJson(QJsonDocument::Compact),
+        QByteArray(R"({"arguments":{"text":"hello"},"name":"clipboard_copy"})"));
+    answer(accepted, {{QStringLiteral("result"), QJsonObject()}});
+    written();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+    app_->copyText(QStringLiteral("refused"));
+    answer(nextToolCall(), {{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), 1}}}});
+    EXPECT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->text() == u"refused"; }));
+
+    app_->copyTable(QString(), QStringLiteral("<table></table>"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("refused"));
+    app_->copyTable(QStringLiteral("a\tb"), QStringLiteral("<table><tr><td>a</td><td>b</td></tr></table>"));
+    EXPECT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->text() == u"a\tb"; }));
+    const QMimeData* table = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->html().contains(QLatin1String("<td>b</td>")));
+    EXPECT_TRUE(written().isEmpty()) << "a table does not go through the host";
 }
