@@ -58,7 +58,8 @@ bool pathExists(const std::string& path)
 
 bool readFileBytes(const std::string& path, std::string& bytes, std::uint64_t limit)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Without blocking, so a FIFO or a device at the path cannot hold qx up.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
     struct stat info { };

@@ -24,7 +24,8 @@ enum class PathKind { Missing = 0, File = 1, Folder = 2 };
 PathKind pathKind(const std::string& path);
 bool pathExists(const std::string& path);
 
-// The whole file into `bytes`; false when it is missing, unreadable or above `limit` bytes.
+// The whole of a regular file into `bytes`; false when it is missing, unreadable, not a
+// regular file (a FIFO or a device never blocks the caller) or above `limit` bytes.
 bool readFileBytes(const std::string& path, std::string& bytes, std::uint64_t limit);
 
 // The absolute path of a path as typed, with "." and ".." steps removed; never fails.

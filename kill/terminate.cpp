@@ -41,9 +41,9 @@ EndResult terminate(std::uint32_t id, std::uint64_t expected, bool wholeTree)
         return {EndOutcome::failed, code};
     }
     const std::uint64_t started = process.startTime();
-    // Without an expected time only a process whose own time cannot be read
-    // either may be ended: anything else could be a newcomer on a reused id.
-    if (process.hasExited() || (started != 0 && expected != started))
+    // An expected time of 0 (a row whose start was not readable) turns the
+    // check off: the process that holds the id now is ended.
+    if (process.hasExited() || (expected != 0 && started != 0 && expected != started))
         return {EndOutcome::gone};
     if (platform::isCriticalProcess(id))
         return {EndOutcome::critical};

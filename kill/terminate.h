@@ -21,9 +21,9 @@ struct Child {
 };
 
 // Ends `id` when it is still the process that started at `expectedCreationTime`
-// (0 only matches a process whose start cannot be read) and, with `wholeTree`,
-// its descendants. Returns once the process
-// has ended, or as failed with waitTimeout when it still runs after 2000 ms.
+// (0: whichever process holds the id) and, with `wholeTree`, its descendants.
+// Returns once the process has ended, or as failed with waitTimeout when it
+// still runs after 2000 ms.
 EndResult terminate(std::uint32_t id, std::uint64_t expectedCreationTime, bool wholeTree);
 
 // All descendants of `root`, nearest first, from one snapshot; a process that

@@ -1,5 +1,7 @@
 #include "switches/protocol.h"
 
+#include "capture/shell/request_id.h"
+
 #include <QtCore/QJsonDocument>
 
 #include <cerrno>
@@ -51,7 +53,7 @@ std::optional<QJsonObject> readFirstLine(int fd, QByteArray& leftover)
             const QJsonDocument document = QJsonDocument::fromJson(line);
             if (!document.isObject())
                 return std::nullopt;
-            return document.object();
+            return jsonrpc::withExactId(document.object(), line);
         }
         if (!readMore(fd, leftover) || leftover.size() > inputLimit)
             return std::nullopt;
@@ -124,8 +126,7 @@ void Protocol::handleLine(const QByteArray& line)
     const QJsonValue method = message.value(QLatin1String("method"));
     if (message.value(QLatin1String("jsonrpc")) != QLatin1String("2.0") || !method.isString())
         return;
-    onRequest_(
-        message.value(QLatin1String("id")), method.toString(), message.value(QLatin1String("params")).toObject());
+    onRequest_(jsonrpc::exactId(message, line), method.toString(), message.value(QLatin1String("params")).toObject());
 }
 
 void Protocol::respond(const QJsonValue& id, const QJsonValue& result)
@@ -151,7 +152,7 @@ void Protocol::notify(const QString& method, const QJsonObject& params)
 void Protocol::send(QJsonObject message)
 {
     message.insert(QStringLiteral("jsonrpc"), QStringLiteral("2.0"));
-    QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    QByteArray bytes = jsonrpc::serialize(message);
     bytes.append('\n');
     qsizetype written = 0;
     while (written < bytes.size()) {

@@ -24,7 +24,8 @@ std::optional<QJsonObject> readFirstLine(int fd, QByteArray& leftover);
 // each request or notification ("jsonrpc" "2.0" and a string "method") to
 // the request handler on the main thread; responses and anything else are
 // ignored. The end of input, a read error, the limit or a failed write run
-// the close handler.
+// the close handler. A request's id is answered exactly as it came
+// (see capture/shell/request_id.h).
 class Protocol : public QObject {
 public:
     using RequestHandler = std::function<void(const QJsonValue& id, const QString& method, const QJsonObject& params)>;

@@ -6,6 +6,7 @@
 #include "qx/platform/startup.h"
 #include "qx/platform/sync.h"
 #include "update/arguments.h"
+#include "update/folder_check.h"
 #include "update/host.h"
 #include "update/portable_swap.h"
 #include "update/update_log.h"
@@ -51,6 +52,11 @@ int updaterMain(int argc, char** argv)
         platform::NamedEvent::set(arguments.get("--ready"));
 
     if (arguments.mode == "--portable" && !app.empty() && !stage.empty() && !backup.empty()) {
+        // Nothing is moved, deleted or ended in folders that overlap or are no installation.
+        if (const std::string problem = folderProblem(app, stage, backup); !problem.empty()) {
+            log("bad folders: " + problem);
+            return 1;
+        }
         log("portable update of " + app);
         return portableSwap(pid, app, stage, backup, process.isOpen() ? &process : nullptr);
     }

@@ -6,23 +6,38 @@
 
 #include <QtQml/qqml.h>
 
-namespace qx::capture {
+#include <utility>
 
-void registerAnnotationQmlTypes()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    constexpr const char* uri = "Quillet";
-    qmlRegisterUncreatableType<AnnotationModel>(uri, 1, 0, "AnnotationModel", QStringLiteral("Made by the capture"));
-    qmlRegisterType<AnnotationCanvas>(uri, 1, 0, "AnnotationCanvas");
-}
+namespace qx::capture {
 
 namespace {
 
-const bool addedToModule = (uikit::addQuilletTypes(&registerAnnotationQmlTypes), true);
+constexpr const char* uri = "Quillet";
+
+void registerCanvas()
+{
+    static bool registered = false;
+    if (!std::exchange(registered, true))
+        qmlRegisterType<AnnotationCanvas>(uri, 1, 0, "AnnotationCanvas");
+}
+
+void registerModel()
+{
+    static bool registered = false;
+    if (!std::exchange(registered, true))
+        qmlRegisterUncreatableType<AnnotationModel>(
+            uri, 1, 0, "AnnotationModel", QStringLiteral("Made by the capture"));
+}
+
+const bool addedToModule = (uikit::addQuilletType(uikit::QuilletType::AnnotationCanvas, &registerCanvas),
+    uikit::addQuilletType(uikit::QuilletType::AnnotationModel, &registerModel), true);
 
 } // namespace
+
+void registerAnnotationQmlTypes()
+{
+    registerCanvas();
+    registerModel();
+}
 
 } // namespace qx::capture

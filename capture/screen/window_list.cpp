@@ -1,10 +1,14 @@
 #include "capture/screen/window_list.h"
 
+#include "qx/platform/window.h"
 #include "qx/platform/window_list.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
 
 namespace qx::capture {
 
@@ -13,6 +17,25 @@ namespace {
 QRect toRect(const platform::WindowRect& r)
 {
     return QRect(r.x, r.y, r.width, r.height);
+}
+
+// The client area grown by its frame extents. A client may set any extents on
+// its own window: one that is negative or larger than the window's monitor
+// is left out.
+QRect frameRect(const platform::TopLevelWindow& w)
+{
+    const QRect client = toRect(w.client);
+    const std::uint32_t* e = w.frameExtents;
+    if (!e[0] && !e[1] && !e[2] && !e[3])
+        return client;
+    const std::optional<platform::WindowRect> monitor = platform::nearestMonitor(w.client);
+    const auto fit = [](std::uint32_t extent, int limit) {
+        return extent <= std::uint32_t(std::numeric_limits<std::int32_t>::max()) && std::int64_t(extent) <= limit
+            ? int(extent)
+            : 0;
+    };
+    const int width = monitor ? monitor->width : 0, height = monitor ? monitor->height : 0;
+    return client.adjusted(-fit(e[0], width), -fit(e[2], height), fit(e[1], width), fit(e[3], height));
 }
 
 } // namespace
@@ -36,7 +59,7 @@ WindowList listWindows(const std::vector<WindowHandle>& skip)
         const QString className = QString::fromStdString(w.className);
         if (ownClasses.contains(className))
             continue;
-        const QRect rect = toRect(w.frame);
+        const QRect rect = frameRect(w);
         if (rect.isEmpty())
             continue;
         list.entries.push_back({w.id, {}, false, false, 0, className});

@@ -170,6 +170,12 @@ private:
         if (!lockFree(batch))
             return Outcome::later;
         const QString& path = batch.jobs.front().path;
+        // A folder removed meanwhile is not made again; the write fails at once.
+        if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
+            qWarning().noquote() << "Could not write" << QFileInfo(path).fileName() << "as its folder is gone";
+            finish(batch, QSettings::AccessError);
+            return Outcome::finished;
+        }
         QSettings::Status status;
         {
             QSettings settings(path, QSettings::IniFormat);
@@ -187,11 +193,16 @@ private:
                 return Outcome::later;
             }
         }
+        finish(batch, status);
+        return Outcome::finished;
+    }
+
+    static void finish(const Batch& batch, QSettings::Status status)
+    {
         for (const Job& job : batch.jobs) {
             if (job.done)
                 job.done(status);
         }
-        return Outcome::finished;
     }
 
     // One try at the batch's lock file; false (with the next try planned) while it is held.

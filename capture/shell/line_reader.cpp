@@ -3,12 +3,14 @@
 #include <QtCore/QDebug>
 
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 namespace qx::captureplugin {
 
-LineReader::LineReader(int fd, QByteArray pending, qsizetype limit)
+LineReader::LineReader(int fd, QByteArray pending, qsizetype limit, int stopFd)
     : fd_(fd)
+    , stopFd_(stopFd)
     , buffer_(std::move(pending))
     , limit_(limit)
 {
@@ -51,6 +53,15 @@ QByteArray LineReader::takePending()
 
 bool LineReader::readBlock()
 {
+    if (stopFd_ >= 0) {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+        int ready;
+        do {
+            ready = ::poll(fds, 2, -1);
+        } while (ready < 0 && errno == EINTR);
+        if (ready < 0 || fds[1].revents)
+            return false;
+    }
     const qsizetype before = buffer_.size();
     buffer_.resize(before + blockSize);
     ssize_t got;

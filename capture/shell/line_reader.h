@@ -14,11 +14,12 @@ public:
     static constexpr qsizetype defaultLimit = qsizetype(256) << 20;
     static constexpr qsizetype blockSize = 65536;
 
-    explicit LineReader(int fd, QByteArray pending = {}, qsizetype limit = defaultLimit);
+    // With a `stopFd`, reading ends as soon as that descriptor turns readable.
+    explicit LineReader(int fd, QByteArray pending = {}, qsizetype limit = defaultLimit, int stopFd = -1);
 
     // The next line with ASCII white space trimmed from both ends (possibly
-    // empty); none at the end of input or on a failed read, when an
-    // unfinished line is lost.
+    // empty); none at the end of input, on a failed read or once stopped,
+    // when an unfinished line is lost.
     std::optional<QByteArray> next();
 
     // The bytes read beyond the last line returned.
@@ -29,6 +30,7 @@ private:
     void dropTooLong();
 
     int fd_;
+    int stopFd_;
     QByteArray buffer_;
     qsizetype scanned_ = 0;
     qsizetype limit_;

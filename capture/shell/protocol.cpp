@@ -1,6 +1,7 @@
 #include "capture/shell/protocol.h"
 
 #include "capture/shell/line_reader.h"
+#include "capture/shell/request_id.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
@@ -8,7 +9,7 @@
 #include <QtCore/QJsonParseError>
 
 #include <cerrno>
-#include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace qx::captureplugin {
@@ -43,24 +44,43 @@ FirstMessage readFirstMessage(QByteArray* leftover, int fd)
     const QJsonDocument document = QJsonDocument::fromJson(*line);
     if (!document.isObject())
         return {};
-    return {document.object(), true};
+    return {jsonrpc::withExactId(document.object(), *line), true};
 }
 
 Protocol::Protocol(QByteArray leftover, QObject* parent, int inputFd, int outputFd)
     : QObject(parent)
     , outputFd_(outputFd)
 {
-    std::thread(readLoop, QPointer<Protocol>(this), inputFd, std::move(leftover)).detach();
+    if (::pipe2(stop_, O_CLOEXEC) != 0) {
+        qWarning("Protocol: no stop pipe (error %d); the reader ends with the input", errno);
+        stop_[0] = stop_[1] = -1;
+    }
+    reader_ = std::thread(readLoop, QPointer<Protocol>(this), inputFd, stop_[0], std::move(leftover));
 }
 
-void Protocol::readLoop(QPointer<Protocol> protocol, int fd, QByteArray leftover)
+Protocol::~Protocol()
+{
+    if (stop_[1] >= 0) {
+        const char byte = 1;
+        while (::write(stop_[1], &byte, 1) < 0 && errno == EINTR) { }
+        reader_.join();
+    } else {
+        reader_.detach();
+    }
+    for (int fd : stop_) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+void Protocol::readLoop(QPointer<Protocol> protocol, int fd, int stopFd, QByteArray leftover)
 {
     // Each call goes through the application object in force at that moment.
     auto post = [](auto function) {
         if (QCoreApplication* application = QCoreApplication::instance())
             QMetaObject::invokeMethod(application, std::move(function), Qt::QueuedConnection);
     };
-    LineReader reader(fd, std::move(leftover));
+    LineReader reader(fd, std::move(leftover), LineReader::defaultLimit, stopFd);
     while (std::optional<QByteArray> line = reader.next()) {
         if (line->isEmpty())
             continue;
@@ -111,7 +131,7 @@ void Protocol::handleLine(const QByteArray& line)
     if (id.isUndefined() || id.isNull())
         emit notified(method, params);
     else
-        emit requested(id, method, params);
+        emit requested(jsonrpc::exactId(message, line), method, params);
 }
 
 void Protocol::notify(const QString& method, const QJsonObject& params)
@@ -156,7 +176,7 @@ void Protocol::send(const QJsonObject& message)
 {
     QJsonObject stamped = message;
     stamped.insert(QStringLiteral("jsonrpc"), QStringLiteral("2.0"));
-    QByteArray bytes = QJsonDocument(stamped).toJson(QJsonDocument::Compact);
+    QByteArray bytes = jsonrpc::serialize(stamped);
     bytes.append('\n');
     qsizetype written = 0;
     while (written < bytes.size()) {

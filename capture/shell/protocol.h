@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <thread>
 
 namespace qx::captureplugin {
 
@@ -24,7 +25,8 @@ FirstMessage readFirstMessage(QByteArray* leftover, int fd = 0);
 
 // The plug-in's JSON-RPC link: one compact JSON object a line on standard
 // input and output. A reader thread hands every line to the GUI thread; all
-// handling, signals, callbacks and writes happen there.
+// handling, signals, callbacks and writes happen there. A request's id is
+// answered exactly as it came (see request_id.h).
 class Protocol : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +34,8 @@ public:
 
     // Starts the reader thread at once with the bytes left from the first message.
     explicit Protocol(QByteArray leftover, QObject* parent = nullptr, int inputFd = 0, int outputFd = 1);
+    // Stops and joins the reader thread; lines it had not handed over are dropped.
+    ~Protocol() override;
 
     void notify(const QString& method, const QJsonObject& params);
     void respond(const QJsonValue& id, const QJsonValue& result);
@@ -50,12 +54,14 @@ signals:
     void closed();
 
 private:
-    static void readLoop(QPointer<Protocol> protocol, int fd, QByteArray leftover);
+    static void readLoop(QPointer<Protocol> protocol, int fd, int stopFd, QByteArray leftover);
     void handleLine(const QByteArray& line);
 
     QMap<QString, Callback> pending_;
     qint64 next_ = 1;
     int outputFd_;
+    int stop_[2] = {-1, -1};
+    std::thread reader_;
 };
 
 } // namespace qx::captureplugin

@@ -1,5 +1,6 @@
 #include "capture/uikit/quillet_module.h"
 
+#include "capture/settings/capture_settings.h"
 #include "capture/uikit/hotkey_rule_object.h"
 #include "capture/uikit/phosphor_glyph.h"
 #include "capture/uikit/phosphor_icons.h"
@@ -12,21 +13,61 @@
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlmoduleregistration.h>
 
+#include <map>
+
 namespace qx::uikit {
 
 namespace {
 
-QList<TypeRegistrar>& registrars()
+constexpr char uri[] = "Quillet";
+
+std::multimap<QuilletType, TypeRegistrar>& listedRegistrars()
+{
+    static std::multimap<QuilletType, TypeRegistrar> list;
+    return list;
+}
+
+QList<TypeRegistrar>& otherRegistrars()
 {
     static QList<TypeRegistrar> list;
     return list;
 }
 
+void registerKitTypes()
+{
+    addQuilletType(QuilletType::HotkeyRule, [] {
+        qmlRegisterSingletonType<HotkeyRuleObject>(
+            uri, 1, 0, "HotkeyRule", [](QQmlEngine*, QJSEngine*) -> QObject* { return new HotkeyRuleObject; });
+    });
+    addQuilletType(QuilletType::PhosphorGlyph, [] { qmlRegisterType<PhosphorGlyph>(uri, 1, 0, "PhosphorGlyph"); });
+    addQuilletType(QuilletType::AnonymousItem, [] { qmlRegisterAnonymousType<QQuickItem>(uri, 1); });
+    addQuilletType(QuilletType::StyleHook, [] { qmlRegisterType<StyleHook>(uri, 1, 0, "StyleHook"); });
+    addQuilletType(QuilletType::SystemTheme, [] {
+        qmlRegisterSingletonType<SystemTheme>(
+            uri, 1, 0, "SystemTheme", [](QQmlEngine*, QJSEngine*) -> QObject* { return new SystemTheme; });
+    });
+    addQuilletType(QuilletType::WindowFrame, [] {
+        qmlRegisterUncreatableType<WindowFrame>(
+            uri, 1, 0, "WindowFrame", QStringLiteral("Provided by the application"));
+    });
+    addQuilletType(QuilletType::CaptureSettings, [] {
+        qmlRegisterUncreatableType<captureplugin::CaptureSettings>(
+            uri, 1, 0, "CaptureSettings", QStringLiteral("Made by the plugin"));
+    });
+}
+
+const bool kitTypesAdded = (registerKitTypes(), true);
+
 } // namespace
+
+void addQuilletType(QuilletType type, TypeRegistrar registrar)
+{
+    listedRegistrars().emplace(type, registrar);
+}
 
 void addQuilletTypes(TypeRegistrar registrar)
 {
-    registrars().append(registrar);
+    otherRegistrars().append(registrar);
 }
 
 void prepareEngine(QQmlEngine& engine)
@@ -39,17 +80,10 @@ void prepareEngine(QQmlEngine& engine)
 
 Q_DECL_EXPORT void qml_register_types_Quillet()
 {
-    constexpr char uri[] = "Quillet";
-    qmlRegisterSingletonType<qx::HotkeyRuleObject>(
-        uri, 1, 0, "HotkeyRule", [](QQmlEngine*, QJSEngine*) -> QObject* { return new qx::HotkeyRuleObject; });
-    qmlRegisterType<qx::PhosphorGlyph>(uri, 1, 0, "PhosphorGlyph");
-    qmlRegisterAnonymousType<QQuickItem>(uri, 1);
-    qmlRegisterType<qx::StyleHook>(uri, 1, 0, "StyleHook");
-    qmlRegisterSingletonType<qx::SystemTheme>(
-        uri, 1, 0, "SystemTheme", [](QQmlEngine*, QJSEngine*) -> QObject* { return new qx::SystemTheme; });
-    qmlRegisterUncreatableType<qx::WindowFrame>(
-        uri, 1, 0, "WindowFrame", QStringLiteral("Provided by the application"));
-    for (const qx::uikit::TypeRegistrar registrar : qx::uikit::registrars())
+    using namespace qx::uikit;
+    for (const auto& [type, registrar] : listedRegistrars())
+        registrar();
+    for (const TypeRegistrar registrar : otherRegistrars())
         registrar();
     qmlRegisterModule(uri, 1, 0);
 }

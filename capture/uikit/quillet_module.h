@@ -6,7 +6,42 @@ namespace qx::uikit {
 
 using TypeRegistrar = void (*)();
 
-// Adds a part's registration; call it from a static initializer of that part.
+// The module's native types in the order they are registered.
+enum class QuilletType {
+    HotkeyRule,
+    PhosphorGlyph,
+    AnonymousItem,
+    StyleHook,
+    SystemTheme,
+    WindowFrame,
+    AnnotationCanvas,
+    AnnotationModel,
+    CaptureEditor,
+    CaptureFormula,
+    CaptureImage,
+    CaptureLoupe,
+    CaptureOcr,
+    CapturePointer,
+    CaptureScreen,
+    CaptureSession,
+    FormulaView,
+    LaserTrail,
+    LongCapture,
+    PictureView,
+    Presenter,
+    PresenterScreen,
+    Recorder,
+    PresenterState,
+    CaptureSettings,
+};
+
+// Adds the registration of one of the module's types; the module runs them in
+// the order of QuilletType, whatever the order they were added in. Call it from
+// a static initializer of the part that provides the type.
+void addQuilletType(QuilletType type, TypeRegistrar registrar);
+
+// Adds a part's registration of types outside that list; these run after the
+// listed ones, in the order they were added.
 void addQuilletTypes(TypeRegistrar registrar);
 
 } // namespace qx::uikit

@@ -3,10 +3,12 @@
 #include "capture/settings/ini_store.h"
 #include "capture/uikit/window_frame.h"
 #include "capture/uikit/window_functions.h"
+#include "qx/platform/synthetic_input.h"
 
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPlatformSurfaceEvent>
 #include <QtGui/QResizeEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
@@ -28,6 +30,14 @@ bool maximizedOrFull(const QWindow* window)
     return window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen);
 }
 
+constexpr int loopPollMs = 30;
+
+bool pointerButtonHeld()
+{
+    const std::optional<platform::PointerState> pointer = platform::queryPointer();
+    return pointer && (pointer->leftDown || pointer->middleDown || pointer->rightDown);
+}
+
 bool isEdgeHit(int hit)
 {
     return hit >= WindowFrame::HitLeft && hit <= WindowFrame::HitBottomRight;
@@ -41,6 +51,8 @@ SavedWindowSize::SavedWindowSize(const QString& iniPath, const QString& key, QOb
     , key_(key)
 {
     liveObjects().append(this);
+    loopWatch_.setInterval(loopPollMs);
+    connect(&loopWatch_, &QTimer::timeout, this, &SavedWindowSize::watchLoop);
     if (!rememberSwitch) {
         forget();
         return;
@@ -128,13 +140,42 @@ void SavedWindowSize::restoreDefaultSize()
     applying_ = false;
 }
 
-void SavedWindowSize::userResized(QSize size)
+void SavedWindowSize::resized(QSize oldSize)
 {
+    if (sizedInLoop_) {
+        releaseSeen_ = false;
+        return;
+    }
+    if (!pointerButtonHeld())
+        return;
+    sizedInLoop_ = true;
+    releaseSeen_ = false;
+    loopStart_ = oldSize.isValid() ? oldSize : current_;
+    loopWatch_.start();
+}
+
+void SavedWindowSize::watchLoop()
+{
+    if (pointerButtonHeld()) {
+        releaseSeen_ = false;
+        return;
+    }
+    // One more turn after the release, for the manager's last configure to arrive.
+    if (!std::exchange(releaseSeen_, true))
+        return;
+    endLoop();
+}
+
+void SavedWindowSize::endLoop()
+{
+    loopWatch_.stop();
+    sizedInLoop_ = false;
     if (!window_ || maximizedOrFull(window_) || (window_->windowStates() & Qt::WindowMinimized))
         return;
+    const QSize size = window_->size();
     // A dimension the user did not change keeps its remembered value.
-    const QSize next(size.width() != current_.width() ? size.width() : current_.width(),
-        size.height() != current_.height() ? size.height() : current_.height());
+    const QSize next(size.width() != loopStart_.width() ? size.width() : current_.width(),
+        size.height() != loopStart_.height() ? size.height() : current_.height());
     if (next == current_)
         return;
     current_ = next;
@@ -173,9 +214,16 @@ bool SavedWindowSize::eventFilter(QObject* watched, QEvent* event)
                 window_->setWindowStates(Qt::WindowMaximized);
         }
         break;
+    case QEvent::PlatformSurface:
+        // A new native window starts outside any resize.
+        if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
+            sizedInLoop_ = false;
+            loopWatch_.stop();
+        }
+        break;
     case QEvent::Resize:
         if (!applying_ && window_->isVisible())
-            userResized(static_cast<QResizeEvent*>(event)->size());
+            resized(static_cast<QResizeEvent*>(event)->oldSize());
         break;
     case QEvent::MouseButtonDblClick: {
         const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -4,6 +4,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSize>
 #include <QtCore/QString>
+#include <QtCore/QTimer>
 
 class QScreen;
 class QWindow;
@@ -41,7 +42,13 @@ protected:
 private:
     void save();
     void forget();
-    void userResized(QSize size);
+    // A user's resize is one made while a pointer button is held (dragging the
+    // frame, a size grip or the window manager's border); it ends once the
+    // buttons are up. Other resizes, like the manager fitting the window to a
+    // small screen, are not the user's and are not remembered.
+    void resized(QSize oldSize);
+    void watchLoop();
+    void endLoop();
     void stateChanged(Qt::WindowState state);
     QString keyOf(const char* suffix) const;
 
@@ -55,6 +62,10 @@ private:
     bool placed_ = false;
     bool maximizeOnFirstShow_ = false;
     bool applying_ = false; // our own geometry changes are no user resize
+    bool sizedInLoop_ = false;
+    bool releaseSeen_ = false;
+    QSize loopStart_;
+    QTimer loopWatch_;
 };
 
 } // namespace qx

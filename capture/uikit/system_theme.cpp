@@ -1,5 +1,6 @@
 #include "capture/uikit/system_theme.h"
 
+#include "capture/uikit/desktop_look_watch.h"
 #include "capture/uikit/window_functions.h"
 #include "qx/platform/window_style.h"
 
@@ -94,6 +95,12 @@ SystemTheme::SystemTheme(QObject* parent)
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
+    // Dark mode, the accent and the transparency effects follow the desktop's values as they change.
+    auto* watch = new DesktopLookWatch(this);
+    connect(watch, &DesktopLookWatch::changed, this, [this] {
+        readDesktop();
+        emit changed();
+    });
     state().instance = this;
 }
 

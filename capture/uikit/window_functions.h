@@ -2,6 +2,8 @@
 
 #include <QtCore/QPoint>
 
+#include <QtCore/QString>
+
 #include <cstdint>
 
 class QWindow;
@@ -13,6 +15,8 @@ class QWindow;
 namespace qx::win {
 
 enum BringResult : std::uint8_t { AlreadyInFront = 0, Brought = 1, BroughtAfterInput = 2, NotBrought = 3 };
+
+using NativeHandle = std::uintptr_t; // an X window id
 
 void styleFramelessWindow(QWindow* window, bool backdrop);
 // 0: the system's shadow and edge; 1: none; 2: none and never rounded.
@@ -32,12 +36,35 @@ bool isWindows11();
 void setDarkTitleBar(QWindow* window, bool dark);
 void syncDarkTitleBarOnShow(QWindow* window);
 void setDarkMenus(bool dark);
+// Asks compositors not to animate the window's opening and closing.
+void disableTransitions(QWindow* window);
 // A cloaked window stays mapped but shows nothing.
 void cloak(QWindow* window, bool on);
 bool drawsActive(QWindow* window, bool active);
-BringResult bringToFront(QWindow* window);
+// Shows, raises and activates the window; unless skipShellEsc, a shell host or
+// shell pop-up in front is first closed with Esc. Logs when it stays behind.
+BringResult bringToFront(QWindow* window, bool skipShellEsc = false);
+// Injects Esc down and up; answers the number of events injected.
+int sendEscape();
 bool modifierKeyDown();
+// The window's stacking band: 0 no window, 1 ordinary windows, 2 the desktop
+// shell's panels, menus, tips and notifications, which stay above them.
+int windowBand(NativeHandle handle);
+// "<class> (<program>)" for log lines; "no window" for none.
+QString describeWindow(NativeHandle handle);
+// The window belongs to one of the shell's Start and search hosts.
+bool isShellHostWindow(NativeHandle handle);
+// A shown pop-up of the shell's explorer process, not its task bar.
+bool isExplorerFlyout(NativeHandle handle);
+// Gives the native window the application's icon in a big and a small size for
+// a DPI (0: the window's), unless the QWindow has an icon of its own.
+void setWindowIcon(QWindow* window, NativeHandle handle, int dpi);
 // Moves the window onto the screen at the point, at its available area's top-left, when it is on another one.
 void moveToScreenAt(QWindow* window, QPoint point);
+
+// The frameless styling and the dark title bar as applied to the current
+// native window, without recording them (the style keeper's reapplication).
+void applyFrameless(QWindow* window, bool backdrop);
+void applyDarkTitleBar(QWindow* window, bool dark);
 
 } // namespace qx::win

@@ -1,5 +1,6 @@
 #include "switches/backends/backend_set.h"
 
+#include "qx/platform/desktop_settings.h"
 #include "switches/backends/switch_audio.h"
 #include "switches/backends/switch_explorer.h"
 #include "switches/backends/switch_keep_awake.h"
@@ -27,8 +28,10 @@ QString lidRecordPath(const QString& dataDir)
 std::vector<std::unique_ptr<SwitchBackend>> systemSwitchBackends(const QString& dataDir)
 {
     std::vector<std::unique_ptr<SwitchBackend>> backends;
-    backends.push_back(std::make_unique<SwitchTheme>());
-    backends.push_back(std::make_unique<SwitchExplorer>());
+    const SettingsSource source
+        = platform::desktopSettingsStandIn() ? SettingsSource::Registry : SettingsSource::Desktop;
+    backends.push_back(std::make_unique<SwitchTheme>(source));
+    backends.push_back(std::make_unique<SwitchExplorer>(source));
     backends.push_back(std::make_unique<SwitchRadios>());
     backends.push_back(std::make_unique<SwitchAudio>());
     auto lidOverride = std::make_unique<LidOverride>(std::make_unique<SystemPlans>(), lidRecordPath(dataDir));

@@ -1,5 +1,6 @@
 #include "switches/backends/switch_explorer.h"
 
+#include "qx/platform/desktop_settings.h"
 #include "qx/platform/registry.h"
 
 #include <QtCore/QDebug>
@@ -39,23 +40,47 @@ std::uint32_t currentUserDword(const QString& key, const char* name, std::uint32
 void SwitchExplorer::watch(std::function<void(const QString&)> onChange)
 {
     registryWatch_.reset();
-    registryWatch_ = std::make_unique<RegistryWatch>(advancedKey, [onChange = std::move(onChange)] {
+    desktopWatch_.reset();
+    auto report = [onChange = std::move(onChange)] {
         onChange(QStringLiteral("hidden-files"));
         onChange(QStringLiteral("file-extensions"));
-    });
+    };
+    if (source_ == SettingsSource::Desktop)
+        desktopWatch_ = std::make_unique<DesktopWatch>(
+            std::vector<platform::DesktopSetting>{platform::DesktopSetting::ShowHiddenFiles}, report);
+    else
+        registryWatch_ = std::make_unique<RegistryWatch>(advancedKey, report);
 }
 
 SwitchState SwitchExplorer::read(const QString& id)
 {
-    const Setting& setting = settingOf(id);
     SwitchState state;
+    if (source_ == SettingsSource::Desktop) {
+        const std::optional<bool> shown = id == QLatin1String("hidden-files")
+            ? platform::readDesktopBool(platform::DesktopSetting::ShowHiddenFiles)
+            : std::nullopt;
+        state.availability = shown ? SwitchAvailability::Available : SwitchAvailability::Absent;
+        if (shown)
+            state.on = *shown ? 1 : 0;
+        return state;
+    }
+    const Setting& setting = settingOf(id);
     state.availability = SwitchAvailability::Available;
     state.on = currentUserDword(advancedKey, setting.valueName, setting.whenMissing) == setting.on ? 1 : 0;
     return state;
 }
 
+platform::ErrorCode SwitchExplorer::store(const QString& id, bool on)
+{
+    if (source_ == SettingsSource::Desktop)
+        return platform::writeDesktopBool(platform::DesktopSetting::ShowHiddenFiles, on);
+    const Setting& setting = settingOf(id);
+    return platform::writeRegistryValue(platform::RegistryHive::CurrentUser, advancedKey.toStdString(),
+        setting.valueName, platform::RegistryValue::dword(on ? setting.on : setting.off));
+}
+
 // The system's own settings call has no counterpart here: the value is
-// written directly and the registry watch tells everyone who listens.
+// written directly and the watches tell everyone who listens.
 SwitchWriteResult SwitchExplorer::write(const QString& id, const SwitchIntent& intent)
 {
     SwitchWriteResult result;
@@ -63,15 +88,14 @@ SwitchWriteResult SwitchExplorer::write(const QString& id, const SwitchIntent& i
     const std::optional<bool> wanted = onOffTarget(intent, "SwitchExplorer");
     if (!wanted)
         return result;
+    if (result.after.availability != SwitchAvailability::Available)
+        return result;
     const bool target = *wanted;
     if (result.after.on == (target ? 1 : 0)) {
         result.ok = true;
         return result;
     }
-    const Setting& setting = settingOf(id);
-    const platform::ErrorCode written
-        = platform::writeRegistryValue(platform::RegistryHive::CurrentUser, advancedKey.toStdString(),
-            setting.valueName, platform::RegistryValue::dword(target ? setting.on : setting.off));
+    const platform::ErrorCode written = store(id, target);
     if (written != platform::error::success)
         qWarning("SwitchExplorer: %s not written: %u", qPrintable(id), written);
     result.after = read(id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "switches/backends/desktop_watch.h"
 #include "switches/backends/registry_watch.h"
 #include "switches/switch_backend.h"
 
@@ -9,12 +10,23 @@
 
 namespace qx {
 
+// Where the theme and file-manager switches keep their values: the
+// desktop's own settings, or the registry stand-in.
+enum class SettingsSource { Registry, Desktop };
+
 // "hidden-files" and "file-extensions": the file manager's view settings,
-// DWORD values of the current user's Explorer key.
+// DWORD values of the current user's Explorer key. On the desktop hidden
+// files are the file chooser's setting; file extensions are always shown
+// there, so that switch is absent.
 class SwitchExplorer : public SwitchBackend {
     Q_DECLARE_TR_FUNCTIONS(qx::SwitchExplorer)
 public:
     static const QString advancedKey;
+
+    explicit SwitchExplorer(SettingsSource source = SettingsSource::Registry)
+        : source_(source)
+    {
+    }
 
     QStringList ids() const override { return {QStringLiteral("hidden-files"), QStringLiteral("file-extensions")}; }
     void watch(std::function<void(const QString&)> onChange) override;
@@ -22,7 +34,12 @@ public:
     SwitchWriteResult write(const QString& id, const SwitchIntent& intent) override;
 
 private:
+    // Writes the switch's value; the error code of a failed write.
+    platform::ErrorCode store(const QString& id, bool on);
+
+    SettingsSource source_;
     std::unique_ptr<RegistryWatch> registryWatch_;
+    std::unique_ptr<DesktopWatch> desktopWatch_;
 };
 
 // A DWORD of HKEY_CURRENT_USER; `fallback` when it is missing or not a DWORD.

@@ -1,7 +1,7 @@
 #include "switches/backends/switch_theme.h"
 
+#include "qx/platform/desktop_settings.h"
 #include "qx/platform/registry.h"
-#include "switches/backends/switch_explorer.h"
 
 #include <QtCore/QDebug>
 
@@ -12,6 +12,7 @@ namespace {
 constexpr char appsValue[] = "AppsUseLightTheme";
 constexpr char systemValue[] = "SystemUsesLightTheme";
 constexpr std::uint32_t highContrastOn = 1;
+constexpr char darkScheme[] = "prefer-dark";
 
 } // namespace
 
@@ -24,16 +25,32 @@ void SwitchTheme::watch(std::function<void(const QString&)> onChange)
     themeWatch_.reset();
     auto report = [onChange = std::move(onChange)] { onChange(QStringLiteral("theme")); };
     themeWatch_ = std::make_unique<Watch>();
+    if (source_ == SettingsSource::Desktop) {
+        themeWatch_->desktop = std::make_unique<DesktopWatch>(
+            std::vector{platform::DesktopSetting::ColorScheme, platform::DesktopSetting::HighContrast}, report);
+        return;
+    }
     themeWatch_->personalize = std::make_unique<RegistryWatch>(personalizeKey, report);
     themeWatch_->highContrast = std::make_unique<RegistryWatch>(highContrastKey, report);
 }
 
 SwitchState SwitchTheme::read(const QString&)
 {
-    const bool appsDark = currentUserDword(personalizeKey, appsValue, 1) == 0;
-    const bool systemDark = currentUserDword(personalizeKey, systemValue, 1) == 0;
-    const bool highContrast = currentUserDword(highContrastKey, "Flags", 0) & highContrastOn;
     SwitchState state;
+    bool appsDark, systemDark, highContrast;
+    if (source_ == SettingsSource::Desktop) {
+        const std::optional<std::string> scheme = platform::readDesktopString(platform::DesktopSetting::ColorScheme);
+        if (!scheme) {
+            state.availability = SwitchAvailability::Absent;
+            return state;
+        }
+        appsDark = systemDark = *scheme == darkScheme;
+        highContrast = platform::readDesktopBool(platform::DesktopSetting::HighContrast).value_or(false);
+    } else {
+        appsDark = currentUserDword(personalizeKey, appsValue, 1) == 0;
+        systemDark = currentUserDword(personalizeKey, systemValue, 1) == 0;
+        highContrast = currentUserDword(highContrastKey, "Flags", 0) & highContrastOn;
+    }
     state.availability = highContrast ? SwitchAvailability::Blocked : SwitchAvailability::Available;
     state.on = appsDark == systemDark ? (appsDark ? 1 : 0) : 2;
     if (state.on == 2) {
@@ -61,25 +78,37 @@ SwitchWriteResult SwitchTheme::write(const QString& id, const SwitchIntent& inte
         result.ok = true;
         return result;
     }
-    platform::ErrorCode failure = platform::error::success;
-    for (const char* name : {appsValue, systemValue}) {
-        const platform::ErrorCode written = platform::writeRegistryValue(platform::RegistryHive::CurrentUser,
-            personalizeKey.toStdString(), name, platform::RegistryValue::dword(dark ? 0 : 1));
-        if (written == platform::error::success) {
-            result.wrote = true;
-        } else {
-            qWarning("SwitchTheme: cannot write %s %u", name, written);
-            failure = written;
-        }
-    }
+    const bool failed = !store(dark, &result.wrote);
     result.after = read(id);
     result.ok = result.after.on == (dark ? 1 : 0);
     if (!result.ok) {
-        const QString reason
-            = failure != platform::error::success ? tr("Windows 不让改这项设置") : tr("被系统改回去了");
+        const QString reason = failed ? tr("Windows 不让改这项设置") : tr("被系统改回去了");
         result.error = (dark ? tr("没能切到深色：%1") : tr("没能切到浅色：%1")).arg(reason);
     }
     return result;
+}
+
+bool SwitchTheme::store(bool dark, bool* wrote)
+{
+    bool stored = true;
+    auto written = [&](const char* name, platform::ErrorCode code) {
+        if (code == platform::error::success) {
+            *wrote = true;
+        } else {
+            qWarning("SwitchTheme: cannot write %s %u", name, code);
+            stored = false;
+        }
+    };
+    if (source_ == SettingsSource::Desktop) {
+        written("color-scheme",
+            platform::writeDesktopString(platform::DesktopSetting::ColorScheme, dark ? darkScheme : "default"));
+        return stored;
+    }
+    for (const char* name : {appsValue, systemValue})
+        written(name,
+            platform::writeRegistryValue(platform::RegistryHive::CurrentUser, personalizeKey.toStdString(), name,
+                platform::RegistryValue::dword(dark ? 0 : 1)));
+    return stored;
 }
 
 } // namespace qx

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -190,39 +191,50 @@ TEST(KillPlugin, PidOneShowsWhyItCannotBeEnded)
     EXPECT_NE(items[0].get("subtitle").asString().find(note), std::string::npos) << items[0].get("subtitle").asString();
 }
 
-TEST(KillPlugin, StaleOrMissingStartTimeKeepsTheProcessAlive)
+TEST(KillPlugin, AStaleStartTimeKeepsTheProcessAliveAMissingOneChecksNothing)
 {
-    platform::Process child = startSleep();
     KillPlugin plugin;
     plugin.ask(initialize("en"));
-    Value row = plugin.result(query(std::to_string(child.id()))).get("items").asArray().at(0);
-
-    auto withStarted = [&](const Value* started) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> started; // none: no "started" member
+        const char* notice;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"stale", "stale", "sleep has already exited", false},
+        {"unreadable", "0", "Ended sleep", true},
+        {"missing", std::nullopt, "Ended sleep", true},
+        {"matching", "own", "Ended sleep", true},
+    };
+    for (const Case& c : cases) {
+        platform::Process child = startSleep();
+        Value row = plugin.result(query(std::to_string(child.id()))).get("items").asArray().at(0);
         qx::plugin::json::Object data = row.get("data").asObject();
-        if (started)
-            data["started"] = *started;
-        else
+        if (!c.started)
             data.erase("started");
+        else if (*c.started == "stale")
+            data["started"] = Value(std::to_string(child.startTime() - 1));
+        else if (*c.started != "own")
+            data["started"] = Value(*c.started);
         qx::plugin::json::Object item = row.asObject();
         item["data"] = Value(data);
-        return Value(item);
-    };
-    Value stale(std::to_string(child.startTime() - 1));
-    for (const Value* started : std::vector<const Value*>{&stale, nullptr}) {
-        Value answer = plugin.result(action(withStarted(started), "kill", std::to_string(child.id())));
-        EXPECT_EQ(notice(answer), "sleep has already exited");
-        EXPECT_EQ(effectTypes(answer), (std::vector<std::string>{"notify", "replace", "keep"}));
-        // The refreshed list for the same text still shows the process.
-        auto replaced = answer.get("effects").asArray().at(1).get("items").asArray();
-        ASSERT_EQ(replaced.size(), 1u);
-        EXPECT_EQ(replaced[0].get("id").asString(), "pid-" + std::to_string(child.id()));
-        EXPECT_FALSE(child.hasExited());
-    }
 
-    Value ended = plugin.result(action(row, "kill"));
-    EXPECT_EQ(notice(ended), "Ended sleep");
-    EXPECT_EQ(effectTypes(ended), (std::vector<std::string>{"notify", "hide"}));
-    EXPECT_TRUE(child.hasExited());
+        Value answer = plugin.result(action(Value(item), "kill", std::to_string(child.id())));
+        EXPECT_EQ(notice(answer), c.notice) << c.what;
+        if (c.ended) {
+            EXPECT_EQ(effectTypes(answer), (std::vector<std::string>{"notify", "hide"})) << c.what;
+            EXPECT_TRUE(child.hasExited()) << c.what;
+        } else {
+            EXPECT_EQ(effectTypes(answer), (std::vector<std::string>{"notify", "replace", "keep"})) << c.what;
+            // The refreshed list for the same text still shows the process.
+            auto replaced = answer.get("effects").asArray().at(1).get("items").asArray();
+            ASSERT_EQ(replaced.size(), 1u) << c.what;
+            EXPECT_EQ(replaced[0].get("id").asString(), "pid-" + std::to_string(child.id())) << c.what;
+            EXPECT_FALSE(child.hasExited()) << c.what;
+            child.terminate();
+        }
+    }
 }
 
 TEST(KillPlugin, KillTreeEndsTheChildrenToo)

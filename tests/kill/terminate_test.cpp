@@ -32,14 +32,17 @@ platform::Process startFamily(int children)
 
 } // namespace
 
-TEST(Terminate, EndsAProcessOnlyWhenItsStartTimeMatches)
+TEST(Terminate, EndsAProcessOnlyWhenItsStartTimeMatchesOrIsNotGiven)
 {
     platform::Process child = platform::spawn({"/bin/sleep", {"30"}});
     ASSERT_TRUE(child.isOpen());
     EXPECT_EQ(terminate(child.id(), child.startTime() + 100000, false).outcome, EndOutcome::gone);
-    // No time at all does not pass for a process whose time is readable.
-    EXPECT_EQ(terminate(child.id(), 0, false).outcome, EndOutcome::gone);
     EXPECT_FALSE(child.hasExited());
+    // No expected time checks nothing: the process that holds the id is ended.
+    platform::Process unchecked = platform::spawn({"/bin/sleep", {"30"}});
+    ASSERT_TRUE(unchecked.isOpen());
+    EXPECT_EQ(terminate(unchecked.id(), 0, false).outcome, EndOutcome::ended);
+    EXPECT_TRUE(unchecked.hasExited());
 
     EndResult result = terminate(child.id(), child.startTime(), false);
     EXPECT_EQ(result.outcome, EndOutcome::ended);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <poll.h>
 
 using namespace qx::platform;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -37,19 +39,45 @@ protected:
         EXPECT_EQ(::poll(&fd, 1, 10000), 1);
         return watch.takeChange();
     }
+    // Takes changes until one concerns the key or `limit` passes.
+    static bool changedWithin(RegistryWatch& watch, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd fd{watch.descriptor(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) != 1)
+                return false;
+            if (watch.takeChange())
+                return true;
+        }
+    }
     std::filesystem::path root_;
 };
 
 } // namespace
 
-TEST_F(RegistryWatchTest, AKeyThatDoesNotExistIsNotWatched)
+TEST_F(RegistryWatchTest, AKeyThatDoesNotExistYetIsWatchedUntilItAppears)
 {
-    ErrorCode error = 0;
-    EXPECT_EQ(RegistryWatch::open(RegistryHive::CurrentUser, watchedKey, &error), nullptr);
-    EXPECT_EQ(error, error::fileNotFound);
-    write(otherKey, "PrintScreenKeyForSnippingEnabled", 1);
-    EXPECT_EQ(RegistryWatch::open(RegistryHive::CurrentUser, watchedKey, &error), nullptr);
-    EXPECT_EQ(error, error::fileNotFound);
+    // Missing: the key in its hive, the hive's folder, and folders above it.
+    const std::filesystem::path fresh = root_ / "fresh" / "profile";
+    for (const auto& [root, otherFirst] : {std::pair{root_, true}, std::pair{root_, false}, std::pair{fresh, false}}) {
+        std::filesystem::remove_all(root_ / "registry");
+        ::setenv("QX_PLATFORM_ROOT", root.c_str(), 1);
+        if (otherFirst)
+            write(otherKey, "PrintScreenKeyForSnippingEnabled", 1);
+        ErrorCode error = 1;
+        auto watch = RegistryWatch::open(RegistryHive::CurrentUser, watchedKey, &error);
+        ASSERT_NE(watch, nullptr) << root << otherFirst;
+        EXPECT_EQ(error, 0u);
+        write(otherKey, "PrintScreenKeyForSnippingEnabled", 0);
+        EXPECT_FALSE(changedAfterWrite(*watch)) << root << otherFirst;
+        write(watchedKey, "Hidden", 1);
+        EXPECT_TRUE(changedWithin(*watch, 10s)) << root << otherFirst;
+        write(watchedKey, "Hidden", 2);
+        EXPECT_TRUE(changedWithin(*watch, 10s)) << root << otherFirst;
+    }
 }
 
 TEST_F(RegistryWatchTest, ReportsChangesOfItsOwnValuesOnly)

@@ -6,12 +6,12 @@
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 #include "tests/switches/sound_server.h"
+#include "tests/switches/switch_calls.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -56,16 +56,6 @@ protected:
         const auto value = platform::readRegistryValue(platform::RegistryHive::CurrentUser, key, name);
         return value ? value->number : 99;
     }
-    // The ids of the next change notification, sorted.
-    static std::vector<std::string> nextChange(StandInHost& host)
-    {
-        std::vector<std::string> ids;
-        if (const auto changed = host.waitNotification("systemSwitches/changed"))
-            for (const json::Value& id : changed->get("params").get("ids").asArray())
-                ids.push_back(id.asString());
-        std::sort(ids.begin(), ids.end());
-        return ids;
-    }
     // A radio appears whole, as the system's do.
     void radio(const std::string& name, const std::string& type, int soft, int hard)
     {
@@ -79,17 +69,6 @@ protected:
     json::Object init(const std::string& locale, json::Object settings = {})
     {
         return {{"locale", locale}, {"dataDir", data.path()}, {"settings", std::move(settings)}};
-    }
-    static json::Value read(StandInHost& host, const std::string& id)
-    {
-        auto answer = host.request("systemSwitches/read", {{"id", id}});
-        return answer ? answer->get("result") : json::Value();
-    }
-    static json::Value write(StandInHost& host, const std::string& id, const std::string& kind, int value)
-    {
-        auto answer = host.request(
-            "systemSwitches/write", {{"id", id}, {"intent", json::Object{{"kind", kind}, {"value", value}}}});
-        return answer ? *answer : json::Value();
     }
     std::string lidAc() const
     {
@@ -112,9 +91,9 @@ TEST_F(SwitchesPlugin, ServesKeepAwakeInTheHostsLanguage)
     EXPECT_EQ(
         json::dump(*hello), R"({"id":1,"jsonrpc":"2.0","result":{"name":"quillet.switches","protocolVersion":"1"}})");
 
-    EXPECT_EQ(json::dump(read(*host, "keep-awake")),
+    EXPECT_EQ(json::dump(readSwitch(*host, "keep-awake")),
         R"({"availability":1,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"ПК не уходит в сон, экран не гаснет","on":0,"openInstead":""})");
-    const json::Value written = write(*host, "keep-awake", "awake-for", 5);
+    const json::Value written = writeSwitch(*host, "keep-awake", "awake-for", 5);
     EXPECT_TRUE(written.get("result").get("ok").asBool());
     EXPECT_TRUE(written.get("result").get("wrote").asBool());
     EXPECT_NE(written.get("result").get("after").get("note").asString().find("осталось 5 минут"), std::string::npos);
@@ -122,7 +101,7 @@ TEST_F(SwitchesPlugin, ServesKeepAwakeInTheHostsLanguage)
 
     // "appearance" gets no answer, even with an id; later texts follow it.
     host->send({{"id", 50}, {"method", "appearance"}, {"params", json::Object{{"locale", "en"}}}});
-    const std::string note = read(*host, "keep-awake").get("note").asString();
+    const std::string note = readSwitch(*host, "keep-awake").get("note").asString();
     EXPECT_NE(note.find("5 minutes left"), std::string::npos) << note;
     EXPECT_TRUE(host->malformed().empty());
     EXPECT_FALSE(host->nextMessage(100ms));
@@ -131,9 +110,9 @@ TEST_F(SwitchesPlugin, ServesKeepAwakeInTheHostsLanguage)
     EXPECT_EQ(json::dump(host->request("query/none")->get("error")), R"({"code":-32601,"message":"Unknown method"})");
     EXPECT_EQ(json::dump(host->request("systemSwitches/read", {{"id", "Keep-Awake"}})->get("error")),
         R"({"code":-32602,"message":"Unknown switch or provider stopped"})");
-    EXPECT_EQ(json::dump(write(*host, "keep-awake", "toggle", 0).get("error")),
+    EXPECT_EQ(json::dump(writeSwitch(*host, "keep-awake", "toggle", 0).get("error")),
         R"({"code":-32602,"message":"An explicit switch intent is required"})");
-    EXPECT_TRUE(write(*host, "keep-awake", "off", 0).get("result").get("wrote").asBool());
+    EXPECT_TRUE(writeSwitch(*host, "keep-awake", "off", 0).get("result").get("wrote").asBool());
 
     EXPECT_EQ(json::dump(host->request("shutdown")->get("result")), "{}");
     EXPECT_EQ(host->process().waitExit(), 0);
@@ -157,7 +136,7 @@ TEST_F(SwitchesPlugin, PutsTheLidActionBackAfterARunThatDied)
     {
         auto host = start();
         ASSERT_TRUE(host->initialize(init("en", {{"keepAwakeLidClosed", true}})));
-        ASSERT_TRUE(write(*host, "keep-awake", "on", 0).get("result").get("ok").asBool());
+        ASSERT_TRUE(writeSwitch(*host, "keep-awake", "on", 0).get("result").get("ok").asBool());
         EXPECT_EQ(lidAc(), "0");
         host->process().kill(SIGKILL);
         EXPECT_EQ(host->process().waitExit(), 128 + SIGKILL);
@@ -221,22 +200,22 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheThemeAndTheFileManagerSwitches)
     auto host = start();
     ASSERT_TRUE(host->initialize(init("en")));
 
-    EXPECT_EQ(json::dump(read(*host, "theme")),
+    EXPECT_EQ(json::dump(readSwitch(*host, "theme")),
         R"({"availability":1,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"Custom: apps dark, system light","on":2,"openInstead":""})");
-    EXPECT_EQ(read(*host, "hidden-files").get("on").asNumber(), 0); // only 1 is on
-    EXPECT_EQ(read(*host, "file-extensions").get("on").asNumber(), 0); // missing: hidden
+    EXPECT_EQ(readSwitch(*host, "hidden-files").get("on").asNumber(), 0); // only 1 is on
+    EXPECT_EQ(readSwitch(*host, "file-extensions").get("on").asNumber(), 0); // missing: hidden
 
     // Someone else changes a value of the key: both of its switches change.
     setDword(explorerKey, "HideFileExt", 0);
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"file-extensions", "hidden-files"}));
-    EXPECT_EQ(read(*host, "file-extensions").get("on").asNumber(), 1);
+    EXPECT_EQ(readSwitch(*host, "file-extensions").get("on").asNumber(), 1);
     setDword(contrastKey, "Flags", 1);
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
-    const json::Value blocked = read(*host, "theme");
+    const json::Value blocked = readSwitch(*host, "theme");
     EXPECT_EQ(blocked.get("availability").asNumber(), 4);
     EXPECT_EQ(blocked.get("note").asString(), "Dark and light don't apply while a contrast theme is on");
     EXPECT_EQ(blocked.get("openInstead").asString(), "ms-settings:easeofaccess-highcontrast");
-    const json::Value refused = write(*host, "theme", "on", 0).get("result");
+    const json::Value refused = writeSwitch(*host, "theme", "on", 0).get("result");
     EXPECT_FALSE(refused.get("ok").asBool());
     EXPECT_EQ(refused.get("error").asString(), "");
     EXPECT_EQ(dword(themeKey, "AppsUseLightTheme"), 0u);
@@ -244,24 +223,40 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheThemeAndTheFileManagerSwitches)
 
     setDword(contrastKey, "Flags", 0);
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
-    const json::Value dark = write(*host, "theme", "on", 0).get("result");
+    const json::Value dark = writeSwitch(*host, "theme", "on", 0).get("result");
     EXPECT_TRUE(dark.get("ok").asBool());
     EXPECT_TRUE(dark.get("wrote").asBool());
     EXPECT_EQ(dark.get("after").get("on").asNumber(), 1);
     EXPECT_EQ(dword(themeKey, "SystemUsesLightTheme"), 0u);
 
-    const json::Value shown = write(*host, "hidden-files", "on", 0).get("result");
+    const json::Value shown = writeSwitch(*host, "hidden-files", "on", 0).get("result");
     EXPECT_TRUE(shown.get("ok").asBool() && shown.get("wrote").asBool());
     EXPECT_EQ(dword(explorerKey, "Hidden"), 1u);
-    const json::Value again = write(*host, "hidden-files", "on", 0).get("result");
+    const json::Value again = writeSwitch(*host, "hidden-files", "on", 0).get("result");
     EXPECT_TRUE(again.get("ok").asBool());
     EXPECT_FALSE(again.get("wrote").asBool());
-    const json::Value level = write(*host, "file-extensions", "set-level", 5).get("result");
+    const json::Value level = writeSwitch(*host, "file-extensions", "set-level", 5).get("result");
     EXPECT_FALSE(level.get("ok").asBool());
     EXPECT_EQ(level.get("error").asString(), "");
     EXPECT_EQ(level.get("after").get("availability").asNumber(), 1);
 
     EXPECT_EQ(json::dump(host->request("shutdown")->get("result")), "{}");
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(SwitchesPlugin, ReportsKeysThatAppearOnlyAfterTheStartOfAFreshProfile)
+{
+    ASSERT_FALSE(std::filesystem::exists(platformRoot / "registry"));
+    auto host = start();
+    ASSERT_TRUE(host->initialize(init("en")));
+    setDword(themeKey, "AppsUseLightTheme", 0);
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
+    setDword(explorerKey, "Hidden", 1);
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"file-extensions", "hidden-files"}));
+    setDword(contrastKey, "Flags", 1);
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
+    EXPECT_EQ(readSwitch(*host, "theme").get("availability").asNumber(), 4);
+    host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
@@ -280,11 +275,11 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheRadios)
     ASSERT_TRUE(host->initialize(init("en")));
 
     // Connected over WLAN, but the internet goes through the wired adapter.
-    EXPECT_EQ(json::dump(read(*host, "wlan")),
+    EXPECT_EQ(json::dump(readSwitch(*host, "wlan")),
         R"({"availability":1,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"Connected","on":1,"openInstead":""})");
-    EXPECT_EQ(read(*host, "bluetooth").get("on").asNumber(), 0);
+    EXPECT_EQ(readSwitch(*host, "bluetooth").get("on").asNumber(), 0);
 
-    const json::Value on = write(*host, "bluetooth", "on", 0).get("result");
+    const json::Value on = writeSwitch(*host, "bluetooth", "on", 0).get("result");
     EXPECT_TRUE(on.get("ok").asBool() && on.get("wrote").asBool());
     EXPECT_EQ(on.get("after").get("on").asNumber(), 1);
     EXPECT_EQ(readFile(platformRoot / "rfkill/rfkill1/soft"), "0\n");
@@ -292,7 +287,7 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheRadios)
 
     writeFile(platformRoot / "rfkill/rfkill0/soft", "1\n");
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"wlan"}));
-    EXPECT_EQ(json::dump(read(*host, "wlan")),
+    EXPECT_EQ(json::dump(readSwitch(*host, "wlan")),
         R"({"availability":1,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"","on":0,"openInstead":""})");
 
     // A second Bluetooth radio comes, behind a hardware switch like the first.
@@ -300,20 +295,20 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheRadios)
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"bluetooth", "wlan"}));
     writeFile(platformRoot / "rfkill/rfkill1/hard", "1\n");
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"bluetooth"}));
-    const json::Value blocked = read(*host, "bluetooth");
+    const json::Value blocked = readSwitch(*host, "bluetooth");
     EXPECT_EQ(blocked.get("availability").asNumber(), 4);
     EXPECT_EQ(blocked.get("note").asString(), "Turned off by a hardware switch");
 
     std::filesystem::remove_all(platformRoot / "rfkill/rfkill0");
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"bluetooth", "wlan"}));
-    EXPECT_EQ(read(*host, "wlan").get("note").asString(), "This PC has no WLAN");
-    EXPECT_EQ(read(*host, "wlan").get("availability").asNumber(), 2);
+    EXPECT_EQ(readSwitch(*host, "wlan").get("note").asString(), "This PC has no WLAN");
+    EXPECT_EQ(readSwitch(*host, "wlan").get("availability").asNumber(), 2);
 
     writeFile(platformRoot / "rfkill/access", "denied-by-user\n");
-    const json::Value denied = read(*host, "bluetooth");
+    const json::Value denied = readSwitch(*host, "bluetooth");
     EXPECT_EQ(denied.get("availability").asNumber(), 3);
     EXPECT_EQ(denied.get("openInstead").asString(), "ms-settings:privacy-radios");
-    const json::Value refused = write(*host, "bluetooth", "off", 0).get("result");
+    const json::Value refused = writeSwitch(*host, "bluetooth", "off", 0).get("result");
     EXPECT_FALSE(refused.get("ok").asBool());
     EXPECT_EQ(refused.get("error").asString(), "");
 
@@ -325,9 +320,9 @@ TEST_F(SwitchesPlugin, ReadsTheVolumeAsAbsentWithoutASoundServer)
 {
     auto host = start();
     ASSERT_TRUE(host->initialize(init("ru")));
-    EXPECT_EQ(json::dump(read(*host, "volume")),
+    EXPECT_EQ(json::dump(readSwitch(*host, "volume")),
         R"({"availability":2,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"Нет устройства для вывода звука","on":-1,"openInstead":""})");
-    const json::Value written = write(*host, "volume", "set-level", 50).get("result");
+    const json::Value written = writeSwitch(*host, "volume", "set-level", 50).get("result");
     EXPECT_FALSE(written.get("ok").asBool());
     EXPECT_EQ(written.get("error").asString(), "");
     host->process().closeInput();
@@ -342,7 +337,7 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheVolumeOfTheDefaultOutput)
     auto host = start({{"PULSE_SERVER", server.address()}});
     ASSERT_TRUE(host->initialize(init("en")));
 
-    EXPECT_EQ(json::dump(read(*host, "volume")),
+    EXPECT_EQ(json::dump(readSwitch(*host, "volume")),
         R"({"availability":1,"carriesInternet":false,"error":"","level":100,"mixedToggleOn":false,"note":"Quillet-Test","on":1,"openInstead":""})");
     struct Step {
         const char* kind;
@@ -362,7 +357,7 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheVolumeOfTheDefaultOutput)
         {"awake-for", 5, false, 0, 1},
     };
     for (const Step& step : steps) {
-        const json::Value result = write(*host, "volume", step.kind, step.value).get("result");
+        const json::Value result = writeSwitch(*host, "volume", step.kind, step.value).get("result");
         EXPECT_EQ(result.get("ok").asBool(), std::string(step.kind) != "awake-for") << step.kind << step.value;
         EXPECT_EQ(result.get("wrote").asBool(), step.wrote) << step.kind << step.value;
         EXPECT_EQ(result.get("after").get("level").asNumber(), step.level) << step.kind << step.value;
@@ -378,7 +373,7 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheVolumeOfTheDefaultOutput)
         ASSERT_EQ(other->setLevel(0.56f, 0), 0u);
     }
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"volume"}));
-    EXPECT_EQ(read(*host, "volume").get("level").asNumber(), 56);
+    EXPECT_EQ(readSwitch(*host, "volume").get("level").asNumber(), 56);
 
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);

@@ -1,6 +1,7 @@
 // A stand-in for the host the updater starts: it appends how it was started to
-// $QX_TEST_HOST_RECORD and, unless $QX_TEST_HOST_MODE is "crash", keeps an
-// unmapped top-level window of class "Quillet.MessageWindow" for 60 s.
+// $QX_TEST_HOST_RECORD and, unless $QX_TEST_HOST_MODE is "crash" (end at once)
+// or "silent" (no window), keeps an unmapped top-level window of class
+// "Quillet.MessageWindow" for 60 s.
 
 #include <xcb/xcb.h>
 
@@ -27,6 +28,10 @@ int main(int argc, char** argv)
     const char* mode = std::getenv("QX_TEST_HOST_MODE");
     if (mode && std::strcmp(mode, "crash") == 0)
         return 3;
+    if (mode && std::strcmp(mode, "silent") == 0) {
+        ::sleep(60);
+        return 0;
+    }
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))

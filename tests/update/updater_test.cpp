@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -70,10 +71,12 @@ protected:
             fs::remove_all(shmStage_);
     }
 
-    // An old or new version: the host, its version and some entries.
+    // An old or new version: the host, its version and some entries. Each
+    // version's host file is told apart by bytes after the program.
     static void fillVersion(const fs::path& folder, const std::string& version)
     {
         fs::copy_file(std::getenv("QX_TEST_FAKE_HOST"), folder / "Quillet", fs::copy_options::overwrite_existing);
+        std::ofstream(folder / "Quillet", std::ios::binary | std::ios::app) << "\n" << version;
         writeFile(folder / "version.txt", version);
         writeFile(folder / "lib.so", "library " + version);
         fs::create_directories(folder / "qml");
@@ -151,6 +154,29 @@ protected:
         auto pids = hostPids();
         return "started " + (app_ / "Quillet").string() + " (pid " + (pids.empty() ? "?" : std::to_string(pids.back()))
             + ")";
+    }
+
+    // Every file below `folder` by its path there, with its content.
+    static std::map<std::string, std::string> files(const fs::path& folder)
+    {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file())
+                found[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
+        }
+        return found;
+    }
+
+    // The files of `version` that are in neither of the two folders.
+    static std::vector<std::string> lost(
+        const std::map<std::string, std::string>& version, const fs::path& one, const fs::path& other)
+    {
+        std::vector<std::string> missing;
+        for (const auto& [path, content] : version) {
+            if (readFile(one / path) != content && readFile(other / path) != content)
+                missing.push_back(path);
+        }
+        return missing;
     }
 
     fs::path root_, app_, stage_, backup_, logFile_, record_, shmStage_;
@@ -302,10 +328,20 @@ TEST_F(Updater, WatchSetupStartsTheHostOnlyWhenNoneRuns)
     EXPECT_EQ(hostStarts(), (std::vector<std::string>{"none --background"}));
 }
 
-TEST_F(Updater, AnUpdaterKilledBetweenMovesLeavesEveryEntryWhole)
+TEST_F(Updater, AnUpdaterKilledMidSwapLosesNoFile)
 {
+    // The new version never shows its window, so the old one is never cleaned away.
+    ::setenv("QX_TEST_HOST_MODE", "silent", 1);
     constexpr int entries = 40;
-    for (int delayMs : {0, 2, 5, 10, 20, 40, 80}) {
+    const auto entriesIn = [](const fs::path& folder) {
+        std::error_code error;
+        std::size_t count = 0;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            ++count;
+        return count;
+    };
+    // Killed once the backup folder holds this many entries (all of them: the swap is done).
+    for (std::size_t killAt : {std::size_t(0), std::size_t(1), std::size_t(10), std::size_t(25), std::size_t(44)}) {
         fs::remove_all(app_);
         fs::remove_all(stage_);
         fs::remove_all(backup_);
@@ -319,31 +355,79 @@ TEST_F(Updater, AnUpdaterKilledBetweenMovesLeavesEveryEntryWhole)
             writeFile(app_ / name, "old " + name);
             writeFile(stage_ / name, "new " + name);
         }
+        fs::create_directory(app_ / "data");
+        writeFile(app_ / "data" / "settings.ini", "mine");
+        const auto oldFiles = files(app_), newFiles = files(stage_);
+
         platform::Process updater;
         run(portable(), &updater);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        while (entriesIn(backup_) < killAt && !updater.hasExited())
+            std::this_thread::yield();
         updater.terminate();
         updater.wait(5000);
         updater.exitCode();
-        bool allNew = true;
-        for (int i = 0; i < entries; ++i) {
-            std::string name = "entry" + std::to_string(i);
-            allNew = allNew && readFile(app_ / name) == "new " + name;
+        if (killAt == 44) {
+            EXPECT_EQ(entriesIn(backup_), 44u);
         }
-        for (int i = 0; i < entries; ++i) {
-            std::string name = "entry" + std::to_string(i);
-            std::string inApp = readFile(app_ / name), inStage = readFile(stage_ / name),
-                        inBackup = readFile(backup_ / name);
-            bool before = inApp == "old " + name && inStage == "new " + name && inBackup.empty();
-            bool half = inApp.empty() && inBackup == "old " + name && inStage == "new " + name;
-            bool after = inApp == "new " + name && inBackup == "old " + name && inStage.empty();
-            // Killed while the confirmed update cleans up after itself.
-            bool cleaned = allNew && inStage.empty() && (inBackup.empty() || inBackup == "old " + name);
-            EXPECT_TRUE(before || half || after || cleaned) << delayMs << " ms, " << name;
-        }
+        EXPECT_EQ(lost(oldFiles, app_, backup_), std::vector<std::string>()) << "killed at " << killAt;
+        EXPECT_EQ(lost(newFiles, app_, stage_), std::vector<std::string>()) << "killed at " << killAt;
         for (platform::ProcessId pid : hostPids()) {
             platform::Process host = platform::Process::open(pid);
             host.terminate();
         }
+    }
+}
+
+TEST_F(Updater, RefusesFoldersThatOverlapOrAreNoInstallation)
+{
+    struct Case {
+        const char* what;
+        std::string app, stage, backup;
+        const char* problem;
+    };
+    const std::string app = app_, stage = stage_, backup = backup_;
+    fs::create_directory(root_ / "plain");
+    fs::create_directory_symlink(app_, root_ / "link");
+    const Case cases[] = {
+        {"stage is the app", app, app, backup, "the program and stage folders are one folder or one holds the other"},
+        {"stage through a link", app, (root_ / "link").string() + "/", backup,
+            "the program and stage folders are one folder or one holds the other"},
+        {"stage in the app", app, app + "/stage", backup,
+            "the program and stage folders are one folder or one holds the other"},
+        {"app in the stage", stage + "/../stage/app", stage, backup,
+            "the program and stage folders are one folder or one holds the other"},
+        {"backup in the app", app, stage, app + "/qml/../backup",
+            "the program and backup folders are one folder or one holds the other"},
+        {"app in the backup", app, stage, root_.string(),
+            "the program and backup folders are one folder or one holds the other"},
+        {"stage is the backup", app, stage, stage,
+            "the stage and backup folders are one folder or one holds the other"},
+        {"root", "/", stage, backup, "the program folder is a root folder"},
+        {"no host", (root_ / "plain").string(), stage, backup, "the program folder does not hold Quillet"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(app_);
+        fs::remove_all(stage_);
+        fs::create_directory(app_);
+        fs::create_directory(stage_);
+        fillVersion(app_, "old");
+        fs::create_directory(app_ / "data");
+        writeFile(app_ / "data" / "settings.ini", "mine");
+        fillVersion(stage_, "new");
+        if (c.app.rfind(stage, 0) == 0) {
+            fs::create_directory(stage_ / "app");
+            fillVersion(stage_ / "app", "nested");
+        }
+        const auto appFiles = files(app_), stageFiles = files(stage_);
+        fs::remove(logFile_);
+        EXPECT_EQ(run({"--portable", "--log", logFile_, "--app", c.app, "--stage", c.stage, "--backup", c.backup}), 1)
+            << c.what;
+        EXPECT_EQ(logLines(),
+            (std::vector<std::string>{"cannot hold process 0 (87)", std::string("bad folders: ") + c.problem}))
+            << c.what;
+        EXPECT_EQ(files(app_), appFiles) << c.what;
+        EXPECT_EQ(files(stage_), stageFiles) << c.what;
+        EXPECT_FALSE(fs::exists(backup_)) << c.what;
+        EXPECT_TRUE(hostStarts().empty()) << c.what;
     }
 }

@@ -9,11 +9,10 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
+#include <mutex>
 
 namespace qx::platform {
 
@@ -52,22 +51,31 @@ public:
             std::free(error);
             return;
         }
-        const uint8_t notify = extension->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+        notify_ = extension->first_event + XCB_XFIXES_SELECTION_NOTIFY;
         count_ = 1;
-        std::thread([this, notify] {
-            while (xcb_generic_event_t* event = xcb_wait_for_event(c_)) {
-                if ((event->response_type & 0x7f) == notify)
-                    count_.fetch_add(1);
-                std::free(event);
-            }
-        }).detach();
     }
 
-    std::uint32_t count() const { return count_.load(); }
+    // A round trip first: every owner change the server made before it is then
+    // among the connection's events, so a change another program just made counts.
+    std::uint32_t count()
+    {
+        std::lock_guard lock(mutex_);
+        if (!notify_ || xcb_connection_has_error(c_))
+            return count_;
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            if ((event->response_type & 0x7f) == notify_)
+                ++count_;
+            std::free(event);
+        }
+        return count_;
+    }
 
 private:
+    std::mutex mutex_;
     xcb_connection_t* c_ = nullptr;
-    std::atomic<std::uint32_t> count_{0};
+    uint8_t notify_ = 0;
+    std::uint32_t count_ = 0;
 };
 
 // Runs `work` on the application's thread: directly there, else queued and waited for.

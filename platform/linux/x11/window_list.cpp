@@ -210,11 +210,9 @@ std::vector<TopLevelWindow> listTopLevelWindows(bool includeUnmapped)
             || (!wm.empty() && wm[0] == 3); // IconicState
         const std::vector<std::uint32_t> alpha = cardinals(opacity.get());
         window.transparent = !alpha.empty() && alpha[0] == 0;
-        // Extents: left, right, top, bottom.
-        std::vector<std::uint32_t> frame = cardinals(extents.get());
-        frame.resize(4, 0);
-        window.frame = {client.x - int(frame[0]), client.y - int(frame[2]), client.width + int(frame[0] + frame[1]),
-            client.height + int(frame[2] + frame[3])};
+        window.client = client;
+        const std::vector<std::uint32_t> frame = cardinals(extents.get());
+        std::copy_n(frame.begin(), std::min<std::size_t>(frame.size(), 4), window.frameExtents);
         window.owned = transient && transient->format == 32 && xcb_get_property_value_length(transient.get()) >= 4
             && *static_cast<xcb_window_t*>(xcb_get_property_value(transient.get())) != XCB_WINDOW_NONE;
         result.push_back(std::move(window));

@@ -51,6 +51,31 @@ TEST_F(WindowListTest, NewestWindowFirstWithItsFrame)
     display_.destroy(back);
 }
 
+TEST_F(WindowListTest, FrameExtentsBeyondTheMonitorOrNegativeAreLeftOut)
+{
+    const QRect client(100, 120, 400, 250);
+    const std::uint32_t negative = std::uint32_t(-5);
+    struct Case {
+        std::vector<std::uint32_t> extents; // left, right, top, bottom
+        QRect frame;
+    } cases[] = {
+        {{2, 3, 20, 4}, QRect(98, 100, 405, 274)},
+        {{100000, 100000, 100000, 100000}, client},
+        {{negative, negative, negative, negative}, client},
+        {{0x7fffffff, 0x7fffffff, 0xffffffff, 0xffffffff}, client},
+        {{5, 100000, negative, 10}, QRect(95, 120, 405, 260)},
+    };
+    for (const Case& c : cases) {
+        const xcb_window_t w = window(client);
+        setCardinals(w, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, c.extents);
+        const WindowList list = listWindows({});
+        const int index = list.indexOf(w);
+        ASSERT_GE(index, 0) << c.extents[0];
+        EXPECT_EQ(list.rects[index], c.frame) << c.extents[0] << " " << c.extents[1];
+        display_.destroy(w);
+    }
+}
+
 TEST_F(WindowListTest, MinimisedTransparentAndOwnWindowsAreNotListed)
 {
     const xcb_window_t pin = window(QRect(10, 10, 100, 100), std::string("quillet\0Quillet.Pin\0", 20));

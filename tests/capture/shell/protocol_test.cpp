@@ -1,6 +1,10 @@
 #include "capture/shell/line_reader.h"
 #include "capture/shell/protocol.h"
+#include "capture/shell/request_id.h"
 #include "capture/shell/shell_open.h"
+#include "tests/capture/screen/x_display.h"
+#include "tests/host/stand_in_host.h"
+#include "tests/host/temp_folder.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
@@ -9,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -80,6 +85,29 @@ QList<QByteArray> written(const Pipe& output)
     lines.removeLast();
     return lines;
 }
+
+int threadCount()
+{
+    int count = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    while (tasks && ::readdir(tasks))
+        ++count;
+    if (tasks)
+        ::closedir(tasks);
+    return count - 2; // "." and ".."
+}
+
+// Request ids as a host may write them, each to be echoed as written.
+const char* const exactIds[] = {
+    "12345678901234567890",
+    "-12345678901234567890",
+    "9007199254740993",
+    "1.0",
+    "1e3",
+    "-0",
+    "7",
+    "\"s\"",
+};
 
 class ProtocolTest : public ::testing::Test {
 protected:
@@ -267,4 +295,143 @@ TEST_F(ProtocolTest, OpensThroughTheHost)
     protocol = nullptr;
     qx::shell::open("/a", [&](bool done) { opened.push_back(done); });
     EXPECT_EQ(opened.size(), 5u);
+}
+
+TEST_F(ProtocolTest, AnswersEveryRequestIdAsItWasWritten)
+{
+    QList<QJsonValue> ids;
+    QObject::connect(
+        protocol, &Protocol::requested, [&](const QJsonValue& id, const QString&, const QJsonObject&) { ids << id; });
+    for (const char* id : exactIds)
+        input.send(QByteArray("{\"id\":") + id + ",\"method\":\"m\"}\n");
+    // A repeated member counts as the parser reads it; an escaped name is still "id".
+    input.send("{\"id\":1,\"method\":\"m\",\"id\":12345678901234567891}\n");
+    input.send("{\"\\u0069d\":12345678901234567892,\"params\":{\"id\":3},\"method\":\"m\"}\n");
+    ASSERT_TRUE(spinUntil([&] { return ids.size() == int(std::size(exactIds)) + 2; }));
+    for (const QJsonValue& id : ids)
+        protocol->respond(id, 0);
+    const auto lines = written(output);
+    ASSERT_EQ(lines.size(), ids.size());
+    for (std::size_t i = 0; i < std::size(exactIds); ++i)
+        EXPECT_TRUE(lines[qsizetype(i)].startsWith(QByteArray("{\"id\":") + exactIds[i] + ","))
+            << lines[qsizetype(i)].constData();
+    EXPECT_EQ(lines[qsizetype(std::size(exactIds))], R"({"id":12345678901234567891,"jsonrpc":"2.0","result":0})");
+    EXPECT_EQ(lines.last(), R"({"id":12345678901234567892,"jsonrpc":"2.0","result":0})");
+    // An ordinary id stays an ordinary value for its handler.
+    EXPECT_EQ(ids[6], QJsonValue(7));
+    EXPECT_EQ(ids[7], QJsonValue("s"));
+}
+
+TEST(RequestId, AStandInIsWrittenOnlyAsANumber)
+{
+    const QJsonValue big
+        = qx::jsonrpc::exactId(QJsonObject{{"id", 1.2345678901234567e19}}, R"({"id":12345678901234567890})");
+    EXPECT_TRUE(big.isObject());
+    EXPECT_EQ(qx::jsonrpc::serialize({{"id", big}}), R"({"id":12345678901234567890})");
+    // An object id a peer wrote, even one shaped like a stand-in, goes back as the object it is.
+    const QJsonObject forged{{QStringLiteral("\u0001raw id"), QStringLiteral("1,\"x\":2")}};
+    EXPECT_EQ(qx::jsonrpc::serialize({{"id", forged}, {"r", 1}}),
+        QJsonDocument(QJsonObject{{"id", forged}, {"r", 1}}).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(qx::jsonrpc::idText(R"( { "a" : [1,{"id":2}], "b":"}\"id\"", "id" : -4.5e+7 } )"), QByteArray("-4.5e+7"));
+    EXPECT_EQ(qx::jsonrpc::idText(R"({"method":"m"})"), std::nullopt);
+}
+
+TEST(FirstMessage, KeepsTheIdAsItWasWritten)
+{
+    Pipe pipe;
+    pipe.send("{\"id\":12345678901234567890,\"method\":\"initialize\"}\n");
+    QByteArray leftover;
+    const auto first = qx::captureplugin::readFirstMessage(&leftover, pipe.read);
+    ASSERT_TRUE(first.ok);
+    EXPECT_EQ(qx::jsonrpc::serialize({{"id", first.object.value("id")}}), R"({"id":12345678901234567890})");
+}
+
+TEST_F(ProtocolTest, ItsReaderEndsWithIt)
+{
+    const int before = threadCount();
+    Pipe other;
+    auto* second = new Protocol({}, nullptr, other.read, output.write);
+    EXPECT_EQ(threadCount(), before + 1);
+    delete second;
+    EXPECT_EQ(threadCount(), before);
+    // Nothing reads the descriptor any more: what is written there stays for its next reader.
+    other.send("{\"method\":\"after\"}\n");
+    char bytes[64];
+    EXPECT_EQ(::read(other.read, bytes, sizeof bytes), 19);
+}
+
+namespace {
+
+using qx::testhost::StandInHost;
+using namespace std::chrono_literals;
+
+// The two Qt plug-ins, started as the host starts them.
+struct PluginCase {
+    const char* name;
+    const char* program; // in the build's bin folder
+};
+
+const PluginCase plugins[] = {{"capture", "QuilletCapture"}, {"switches", "QuilletSwitches"}};
+
+class RealPlugins : public ::testing::Test {
+protected:
+    // The capture plug-in needs an X server: one of the test's own.
+    void SetUp() override { server.SetUp(); }
+    void TearDown() override { server.TearDown(); }
+
+    // Started through a shell that closes the plug-in's standard descriptors `closing` first.
+    std::unique_ptr<StandInHost> start(const PluginCase& plugin, const std::string& closing = "")
+    {
+        qx::testhost::PluginProcess::Options options = StandInHost::launcher("", hostFolder.path());
+        options.program = "/bin/sh";
+        options.arguments = {"-c", "exec \"$0\" " + closing, qx::testhost::binPath(plugin.program)};
+        options.environment["HOME"] = home.path();
+        options.environment["QX_PLATFORM_ROOT"] = home.path();
+        options.environment["PULSE_SERVER"] = "unix:" + (home / "no-sound-server");
+        options.unset = {"XDG_DATA_HOME", "QX_DATA_DIR"};
+        options.workingDirectory = home.path();
+        return std::make_unique<StandInHost>(std::move(options));
+    }
+    std::string initialize(const std::string& id) const
+    {
+        return "{\"id\":" + id + R"(,"jsonrpc":"2.0","method":"initialize","params":{"dataDir":")" + data.path()
+            + R"("}})";
+    }
+
+    screen_test::PrivateServer server;
+    qx::testhost::HostFolder hostFolder;
+    qx::testhost::TempFolder home, data;
+};
+
+} // namespace
+
+TEST_F(RealPlugins, AnswerHugeAndFractionalIdsAsWritten)
+{
+    for (const PluginCase& plugin : plugins) {
+        auto host = start(plugin);
+        ASSERT_TRUE(host->process().sendLine(initialize("12345678901234567890")));
+        const std::string hello = host->process().nextLine(30s).value_or("");
+        EXPECT_EQ(hello.rfind("{\"id\":12345678901234567890,", 0), 0u) << plugin.name << ": " << hello;
+        for (const char* id : {"-12345678901234567891", "2.50", "7"}) {
+            ASSERT_TRUE(
+                host->process().sendLine(std::string("{\"id\":") + id + R"(,"jsonrpc":"2.0","method":"none"})"));
+            const std::string answer = host->process().nextLine().value_or("");
+            EXPECT_NE(answer.find("\"error\":{"), std::string::npos) << plugin.name << ": " << answer;
+            EXPECT_NE(answer.find(std::string("\"id\":") + id + ","), std::string::npos)
+                << plugin.name << ": " << answer;
+        }
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(30s), 0) << plugin.name;
+    }
+}
+
+TEST_F(RealPlugins, EndWithTheirInputWhenStartedWithoutOutputOrErrors)
+{
+    for (const PluginCase& plugin : plugins) {
+        auto host = start(plugin, ">&- 2>&-");
+        ASSERT_TRUE(host->process().sendLine(initialize("1")));
+        ASSERT_TRUE(host->process().sendLine(R"({"id":2,"jsonrpc":"2.0","method":"shutdown"})"));
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(30s), 0) << plugin.name;
+    }
 }

@@ -3,7 +3,10 @@
 #include "capture/uikit/quillet_module.h"
 #include "capture/uikit/system_theme.h"
 
+#include <QtCore/QItemSelectionModel>
+#include <QtCore/QTimer>
 #include <QtQml/QQmlComponent>
+#include <QtQml/qqml.h>
 
 #include <gtest/gtest.h>
 
@@ -13,8 +16,9 @@ constexpr char sampleWindow[] = R"(
 import QtQuick
 import Quillet
 
-Rectangle {
-    color: Theme.background
+// The window's colour under the body the style draws, as a window of the kit has them.
+Item {
+    Rectangle { anchors.fill: parent; z: -2000; color: Theme.background }
     Column {
         x: 16; y: 16; spacing: 10
         Text { text: "Quillet " + Theme.style; color: Theme.text; font.pixelSize: Theme.fontTitle }
@@ -41,7 +45,43 @@ Rectangle {
 }
 )";
 
+// Stand-ins (plain Qt classes) for types other parts provide, added out of the module's order.
+using LaterType = QTimer;
+using EarlierType = QItemSelectionModel;
+
+const bool standInsAdded = (qx::uikit::addQuilletType(qx::uikit::QuilletType::Recorder,
+                                [] {
+                                    qmlRegisterUncreatableType<LaterType>(
+                                        "Quillet", 1, 0, "Recorder", QStringLiteral("Made by the screen capture"));
+                                }),
+    qx::uikit::addQuilletType(qx::uikit::QuilletType::CaptureOcr,
+        [] {
+            qmlRegisterUncreatableType<EarlierType>(
+                "Quillet", 1, 0, "CaptureOcr", QStringLiteral("Provided by the application"));
+        }),
+    true);
+
 } // namespace
+
+TEST(QuilletModule, TypesAreRegisteredInTheModulesOrder)
+{
+    QQmlEngine engine;
+    qx::uikit::prepareEngine(engine);
+    std::unique_ptr<QObject> made(createQml(engine, "import QtQuick\nimport Quillet\nQtObject {}\n"));
+    ASSERT_TRUE(made);
+    const char* order[] = {"HotkeyRule", "PhosphorGlyph", "StyleHook", "SystemTheme", "WindowFrame", "CaptureOcr",
+        "Recorder", "CaptureSettings"};
+    int previous = -1;
+    for (const char* name : order) {
+        SCOPED_TRACE(name);
+        const int id = qmlTypeId("Quillet", 1, 0, name);
+        EXPECT_GT(id, previous);
+        previous = id;
+    }
+    QString errors;
+    EXPECT_FALSE(createQml(engine, "import Quillet\nCaptureSettings {}\n", &errors));
+    EXPECT_NE(errors.indexOf(QStringLiteral("Made by the plugin")), -1) << errors.toStdString();
+}
 
 TEST(QuilletModule, ImportsAndEveryKitTypeWorks)
 {

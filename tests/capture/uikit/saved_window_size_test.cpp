@@ -3,6 +3,7 @@
 #include "capture/settings/ini_store.h"
 #include "capture/settings/ini_writer.h"
 #include "capture/uikit/saved_window_size.h"
+#include "qx/platform/synthetic_input.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -10,6 +11,12 @@
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using qx::SavedWindowSize;
 
@@ -31,6 +38,55 @@ struct Sizing {
         return QSettings(path, QSettings::IniFormat);
     }
 };
+
+// A resize the user makes: the pointer button is held while the window changes size.
+void userResize(QQuickView& view, QSize size)
+{
+    using namespace qx::platform;
+    ASSERT_EQ(pressButton(PointerButton::Left, true), error::success);
+    view.resize(size);
+    // The content follows once the window has taken the resize.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.rootObject()->size() == QSizeF(size); }, 5000));
+    ASSERT_EQ(pressButton(PointerButton::Left, false), error::success);
+}
+
+// The openbox window manager on the test's display, for as long as the object lives.
+struct WindowManager {
+    pid_t pid = 0;
+    WindowManager()
+    {
+        char name[] = "openbox";
+        char* argv[] = {name, nullptr};
+        if (posix_spawnp(&pid, "openbox", nullptr, nullptr, argv, environ) != 0)
+            pid = 0;
+    }
+    ~WindowManager()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Drags the bottom edge or the bottom-right corner of the manager's frame round the window.
+void dragFrame(QWindow& window, Qt::Edges edges, QPoint by)
+{
+    using namespace qx::platform;
+    const QRect frame = window.frameGeometry();
+    const QPoint start((edges & Qt::RightEdge) ? frame.right() : frame.center().x(), frame.bottom());
+    ASSERT_EQ(movePointer({start.x(), start.y()}), error::success);
+    ASSERT_EQ(pressButton(PointerButton::Left, true), error::success);
+    const QSize before = window.size();
+    const QPoint end = start + by;
+    bool followed = false;
+    for (int nudge = 0; nudge < 25 && !followed; ++nudge) {
+        ASSERT_EQ(movePointer({end.x(), end.y() + nudge % 2}), error::success);
+        followed = QTest::qWaitFor([&] { return window.size() != before; }, 200);
+    }
+    EXPECT_TRUE(followed);
+    ASSERT_EQ(pressButton(PointerButton::Left, false), error::success);
+}
 
 } // namespace
 
@@ -61,7 +117,7 @@ TEST(SavedWindowSize, WritesResizesAndRestoresThem)
     {
         SavedWindowSize saved(s.path, QStringLiteral("SettingsWindow"));
         saved.attach(&s.fixture.view());
-        s.fixture.view().resize(520, 300); // only the width
+        userResize(s.fixture.view(), QSize(520, 300)); // only the width
         EXPECT_TRUE(QTest::qWaitFor([&] { return saved.currentSize() == QSize(520, 300); }, 5000));
         QSettings file = s.file();
         EXPECT_EQ(file.value(QStringLiteral("SettingsWindow/Width")).toInt(), 520);
@@ -116,7 +172,7 @@ TEST(SavedWindowSize, EdgeDoubleClickRestoresTheDefaultSize)
     ASSERT_TRUE(s.load());
     SavedWindowSize saved(s.path, QStringLiteral("SettingsWindow"));
     saved.attach(&s.fixture.view());
-    s.fixture.view().resize(600, 450);
+    userResize(s.fixture.view(), QSize(600, 450));
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.currentSize() == QSize(600, 450); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.fixture.view().width() == 600; }, 5000));
     QTest::mouseDClick(&s.fixture.view(), Qt::LeftButton, {}, QPoint(599, 200));
@@ -146,9 +202,44 @@ TEST(SavedWindowSize, TheSwitchOffForgetsEverything)
     SavedWindowSize next(s.path, QStringLiteral("SettingsWindow"));
     EXPECT_FALSE(next.savedSize().isValid());
     next.attach(&s.fixture.view());
-    s.fixture.view().resize(640, 480);
+    userResize(s.fixture.view(), QSize(640, 480));
     ASSERT_TRUE(QTest::qWaitFor([&] { return next.currentSize() == QSize(640, 480); }, 5000));
     EXPECT_FALSE(store.contains(QStringLiteral("SettingsWindow/Width")));
     SavedWindowSize::setEnabled(true);
     EXPECT_EQ(store.value(QStringLiteral("SettingsWindow/Width")).toInt(), 640);
+}
+
+TEST(SavedWindowSize, UnderAManagerOnlyTheUsersDragsAreRemembered)
+{
+    WindowManager manager;
+    ASSERT_GT(manager.pid, 0);
+    Sizing s;
+    ASSERT_TRUE(s.load());
+    QQuickView& view = s.fixture.view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.frameMargins().top() > 0; }, 10000)) << "openbox frames the window";
+    SavedWindowSize saved(s.path, QStringLiteral("SettingsWindow"));
+    saved.attach(&view);
+    ASSERT_EQ(saved.currentSize(), QSize(400, 300));
+
+    // The user drags the corner: both dimensions are remembered once the drag ends.
+    dragFrame(view, Qt::BottomEdge | Qt::RightEdge, QPoint(80, 60));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.currentSize() != QSize(400, 300); }, 5000));
+    const QSize dragged = saved.currentSize();
+    EXPECT_EQ(dragged, view.size());
+    EXPECT_GT(dragged.width(), 400);
+    EXPECT_GT(dragged.height(), 300);
+
+    // A resize the user did not make (the manager fitting the window) is not remembered.
+    view.resize(300, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.size() == QSize(300, 200); }, 5000));
+    ASSERT_TRUE(s.fixture.waitForFrame());
+    EXPECT_EQ(saved.currentSize(), dragged);
+
+    // The user then drags only the bottom edge: the width keeps its remembered value.
+    dragFrame(view, Qt::BottomEdge, QPoint(0, 50));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.currentSize().height() != dragged.height(); }, 5000));
+    EXPECT_EQ(saved.currentSize(), QSize(dragged.width(), view.height()));
+    QSettings file = s.file();
+    EXPECT_EQ(file.value(QStringLiteral("SettingsWindow/Width")).toInt(), dragged.width());
+    EXPECT_EQ(file.value(QStringLiteral("SettingsWindow/Height")).toInt(), view.height());
 }

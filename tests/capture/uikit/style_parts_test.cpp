@@ -228,3 +228,55 @@ TEST(TactileParts, ScrollThumbBecomesAKeyAndTheCheckBoxHoldsItsMark)
     checkHook->setMixed(true);
     EXPECT_TRUE(mark->isVisible()); // the dash
 }
+
+TEST(BrandParts, FocusRingColoursSitAtTheirPlacesOnALongField)
+{
+    StyleScope brand("brand");
+    QuickFixture fixture;
+    ASSERT_TRUE(fixture.load(R"(
+import QtQuick
+import Quillet
+Rectangle {
+    color: "white"
+    Hook { objectName: "field"; x: 10; y: 10; width: 300; height: 40; part: Theme.searchField; focused: true }
+}
+)",
+        QSize(320, 60)));
+    QQuickItem* part = partOf(fixture, "field");
+    ASSERT_TRUE(part);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part->property("focusLevel").toReal() == 1; }, 5000));
+    ASSERT_TRUE(fixture.waitForFrame());
+    const QImage picture = fixture.saveReview(QStringLiteral("brand-focus-ring"));
+    // Points on the band (2 pixels at the edge) and the colour family the outline puts there.
+    enum Family { Red, Amber, Green, Teal, Blue, Violet };
+    const struct {
+        QPoint at;
+        Family family;
+    } places[] = {{{14, 11}, Red}, {{160, 11}, Amber}, {{306, 11}, Green}, {{306, 48}, Teal}, {{160, 48}, Blue},
+        {{14, 48}, Violet}};
+    for (const auto& p : places) {
+        const QColor c = picture.pixelColor(p.at);
+        SCOPED_TRACE(qPrintable(QStringLiteral("at %1,%2: %3").arg(p.at.x()).arg(p.at.y()).arg(c.name())));
+        const int r = c.red(), g = c.green(), b = c.blue();
+        switch (p.family) {
+        case Red:
+            EXPECT_TRUE(r > g + 60 && r > b + 60);
+            break;
+        case Amber:
+            EXPECT_TRUE(r > b + 80 && g > b + 40 && r >= g);
+            break;
+        case Green:
+            EXPECT_TRUE(g > r + 40 && g > b);
+            break;
+        case Teal:
+            EXPECT_TRUE(g > r + 40 && b > r + 40);
+            break;
+        case Blue:
+            EXPECT_TRUE(b > r + 60 && b > g);
+            break;
+        case Violet:
+            EXPECT_TRUE(b > g + 60 && r > g + 20);
+            break;
+        }
+    }
+}

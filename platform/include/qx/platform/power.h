@@ -6,11 +6,15 @@
 #include <memory>
 #include <string>
 
-// Power requests and power schemes. There is no system counterpart here: a
-// file-backed stand-in under "$QX_PLATFORM_ROOT/power" (else the user's
-// config folder + "/quillet/platform/power") keeps the platform's state and
-// errors. Without files: no lid, no policy, the balanced scheme with the lid
-// set to sleep on both sources.
+// Power requests and the lid-close action. On the desktop they are logind
+// inhibitor locks over the system bus: a power request is one "sleep:idle"
+// lock, held by its descriptor; setting a lid-close action to 0 ("do
+// nothing") holds one "handle-lid-switch" lock for the process, and any other
+// action gives the lid back to logind's own setting. logind has one
+// configuration, shown as the balanced scheme. Under QX_PLATFORM_ROOT a
+// file-backed stand-in in "$QX_PLATFORM_ROOT/power" keeps the same state and
+// errors: without its files no lid, no policy, the balanced scheme with the
+// lid set to sleep on both sources.
 namespace qx::platform {
 
 enum class PowerRequestType { SystemRequired = 0, DisplayRequired = 1 };
@@ -27,14 +31,16 @@ public:
 
     // A new request with a simple reason text; invalid with the error on failure.
     static PowerRequest create(const std::string& reason, ErrorCode* error);
-    bool isValid() const { return !path_.empty(); }
+    bool isValid() const { return lock_ >= 0 || !path_.empty(); }
     ErrorCode set(PowerRequestType type);
     ErrorCode clear(PowerRequestType type);
 
 private:
     ErrorCode store() const;
+    void release();
 
-    std::string path_;
+    std::string path_; // the stand-in's file
+    int lock_ = -1; // logind's inhibitor lock
     std::string reason_;
     unsigned types_ = 0;
 };
@@ -42,6 +48,7 @@ private:
 // The lid-close action of a scheme: 0 do nothing, 1 sleep, 2 hibernate, 3 shut down.
 enum class PowerSource { Ac, Dc };
 
+// On the desktop: an input device reports the lid switch.
 bool powerLidPresent();
 // A machine policy fixes the lid-close action.
 bool powerLidActionLocked();
@@ -54,7 +61,7 @@ ErrorCode powerWriteLidAction(const std::string& scheme, PowerSource source, std
 
 // Changes of the active scheme: the descriptor turns readable after the
 // stand-in's scheme files changed; takeChange then says whether the active
-// scheme did.
+// scheme did. logind's one scheme never changes: open gives notSupported.
 class PowerSchemeWatch {
 public:
     ~PowerSchemeWatch();
@@ -74,5 +81,7 @@ private:
 
 // The stand-in's folder.
 std::string powerFolder();
+// Whether the file-backed stand-in serves (QX_PLATFORM_ROOT is set).
+bool powerStandIn();
 
 } // namespace qx::platform

@@ -13,6 +13,8 @@
 // registry (registry.h) through inotify on the hive's folder. The descriptor
 // turns readable after the hive file changed, like the event a key
 // notification sets; takeChange then says whether this key's values did.
+// A key, hive or folder that does not exist yet is watched from the nearest
+// folder that does, and its values count from when it appears.
 namespace qx::platform {
 
 class RegistryWatch {
@@ -21,8 +23,8 @@ public:
     RegistryWatch(const RegistryWatch&) = delete;
     RegistryWatch& operator=(const RegistryWatch&) = delete;
 
-    // Starts watching `key`. None with the error when the key does not
-    // exist (fileNotFound), the hive is damaged or inotify fails.
+    // Starts watching `key`. None with the error when the hive is damaged
+    // (invalidData) or inotify fails.
     static std::unique_ptr<RegistryWatch> open(RegistryHive hive, std::string_view key, ErrorCode* error = nullptr);
 
     // Poll it for reading (a QSocketNotifier, poll(2)).

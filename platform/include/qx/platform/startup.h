@@ -2,8 +2,10 @@
 
 namespace qx::platform {
 
-// What every program of the system does first: a write to a closed pipe must
-// give an error value (broken pipe), never end the process.
+// What every program of the system does first: standard input, output and
+// error that were closed are opened on /dev/null, so that no later file takes
+// their numbers; a write to a closed pipe gives an error value (broken pipe),
+// never ends the process.
 void prepareProcess();
 
 // Raises the soft limit of open files to `wanted`, held to the hard limit; a

@@ -35,9 +35,11 @@ struct TopLevelWindow {
     bool owned = false; // WM_TRANSIENT_FOR names an owner
     bool hidden = false; // minimised: _NET_WM_STATE_HIDDEN or WM_STATE iconic
     bool transparent = false; // _NET_WM_WINDOW_OPACITY of 0
-    // The visible frame in root coordinates: the client area grown by the
-    // window manager's _NET_FRAME_EXTENTS.
-    WindowRect frame;
+    // The client area in root coordinates, and _NET_FRAME_EXTENTS around it
+    // as the window holds them (left, right, top, bottom; 0 without any).
+    // Any client may set them on its own window, so they are unchecked.
+    WindowRect client;
+    std::uint32_t frameExtents[4] = {0, 0, 0, 0};
 };
 
 struct ChildWindow {

@@ -68,14 +68,17 @@ TEST_F(RegistryWatchTest, EachChangeOfAValueFiresOnce)
     EXPECT_EQ(changes, 2);
 }
 
-TEST_F(RegistryWatchTest, AMissingKeyIsLoggedAndNeverFires)
+TEST_F(RegistryWatchTest, AMissingKeyIsWatchedUntilItAppears)
 {
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
     int changes = 0;
     qx::shell::RegistryWatch watch(QStringLiteral("Control Panel\\Missing"), [&changes] { ++changes; });
     qInstallMessageHandler(previous);
-    ASSERT_EQ(warnings.size(), 1);
-    EXPECT_EQ(warnings.front().toStdString(), "Registry watch: not watching Control Panel\\Missing 2");
-    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(warnings.isEmpty());
+    ASSERT_EQ(qx::platform::writeRegistryValue(
+                  RegistryHive::CurrentUser, "Control Panel\\Missing", "Value", RegistryValue::dword(1)),
+        qx::platform::error::success);
+    waitFor(changes, 1);
+    EXPECT_EQ(changes, 1);
 }

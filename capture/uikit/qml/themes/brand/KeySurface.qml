@@ -19,8 +19,11 @@ Item {
     readonly property bool filled: highlighted || danger
     readonly property bool pill: raised && enabled && !filled && (hovered || checked || current || pressed)
     readonly property bool bare: flat || raised || role === "fieldKey"
-    readonly property var foreground: !look ? undefined : filled ? look.accentText : !enabled ? look.ink3
+    readonly property var restInk: !look ? undefined : filled ? look.accentText : !enabled ? look.ink3
         : current ? look.accent : (!bare || hovered || checked || pressed) ? look.ink : look.ink2
+    // The face fades between states: the ink follows the face as drawn, so that it reads throughout.
+    readonly property var foreground: !look ? undefined
+        : look.inkOn(face.color, look.menuBackground, restInk, Qt.colorEqual(restInk, look.accentText) ? look.ink : look.accentText)
     readonly property var iconColor: foreground
     readonly property int fontWeight: checked && !raised ? Font.Bold : Font.Normal
     readonly property real contentOffsetY: 0

@@ -1,30 +1,35 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import QtQuick.Shapes
 
-// The logo colours round a box, as a conical gradient from twelve o'clock.
+// The logo colours round a box, as a conical gradient from twelve o'clock,
+// measured in the box's own pixels so that the colours sit where the outline
+// places them on a box of any shape.
 ConicalGradient {
     id: ring
     property QtObject look: null
+    property real boxWidth: 0
+    property real boxHeight: 0
     property int count: 72
-    angle: 0 // twelve o'clock here
-    readonly property var stops: look ? look.ringStops(width, height, look.dark, count) : []
-    gradient: Gradient { id: colours }
+    centerX: boxWidth / 2
+    centerY: boxHeight / 2
+    angle: 90
+    readonly property var colourStops: look ? look.ringStops(boxWidth, boxHeight, look.dark, count) : []
     property var made: []
-    onStopsChanged: {
-        if (made.length !== stops.length) {
+    onColourStopsChanged: {
+        if (made.length !== colourStops.length) {
             for (const old of made)
                 old.destroy()
             const fresh = []
-            for (let i = 0; i < stops.length; ++i)
-                fresh.push(stopComponent.createObject(colours))
+            for (let i = 0; i < colourStops.length; ++i)
+                fresh.push(stopComponent.createObject(ring))
             made = fresh
-            colours.stops = fresh
+            ring.stops = fresh
         }
-        for (let i = 0; i < stops.length; ++i) {
-            // This gradient runs clockwise from its angle: the counter-clockwise stops are mirrored.
-            made[i].position = 1 - stops[stops.length - 1 - i].position
-            made[i].color = stops[stops.length - 1 - i].color
+        for (let i = 0; i < colourStops.length; ++i) {
+            made[i].position = colourStops[i].position
+            made[i].color = colourStops[i].color
         }
     }
-    Component { id: stopComponent; GradientStop {} }
+    Component.onCompleted: colourStopsChanged()
+    property Component stopComponent: Component { GradientStop {} }
 }

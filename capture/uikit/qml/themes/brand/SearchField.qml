@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import QtQuick.Shapes
 
 // brand's search field: a white field; focused, the logo colours run along its edge.
 Item {
@@ -63,20 +63,32 @@ Item {
             GradientStop { position: 1; color: part.look ? part.look.logoAmber : "orange" }
         }
     }
-    Item {
+    // The ring: the band between the field's outline and the outline inset by the band, filled odd-even.
+    Shape {
+        id: ring
+        objectName: "focusRing"
         anchors.fill: parent
         visible: !part.flat && part.look !== null && part.focusLevel > 0
         opacity: part.focusLevel
-        RingGradient { id: ringFill; anchors.fill: parent; look: part.look; visible: false }
-        Rectangle {
-            id: ringMask
-            anchors.fill: parent
-            visible: false
-            radius: part.radius
-            color: "transparent"
-            border.width: part.band
-            border.color: "black"
+        antialiasing: true
+        function outline(inset, r) {
+            const w = width - 2 * inset, h = height - 2 * inset
+            if (w <= 0 || h <= 0)
+                return ""
+            r = Math.max(0, Math.min(r, w / 2, h / 2))
+            const x0 = inset, y0 = inset, x1 = inset + w, y1 = inset + h
+            return "M" + (x0 + r) + " " + y0 + "H" + (x1 - r) + "A" + r + " " + r + " 0 0 1 " + x1 + " " + (y0 + r)
+                + "V" + (y1 - r) + "A" + r + " " + r + " 0 0 1 " + (x1 - r) + " " + y1
+                + "H" + (x0 + r) + "A" + r + " " + r + " 0 0 1 " + x0 + " " + (y1 - r)
+                + "V" + (y0 + r) + "A" + r + " " + r + " 0 0 1 " + (x0 + r) + " " + y0 + "Z"
         }
-        OpacityMask { anchors.fill: parent; source: ringFill; maskSource: ringMask }
+        ShapePath {
+            strokeWidth: -1
+            fillRule: ShapePath.OddEvenFill
+            fillGradient: RingGradient { look: part.look; boxWidth: ring.width; boxHeight: ring.height }
+            PathSvg {
+                path: ring.outline(0, part.radius) + ring.outline(part.band, Math.max(0, part.radius - part.band))
+            }
+        }
     }
 }

@@ -15,7 +15,16 @@ Item {
     property real corner: -1
     property string role: ""
     readonly property bool filled: highlighted || danger || checked
-    readonly property var foreground: !look ? undefined : filled ? look.accentText : current ? look.accent : undefined
+    readonly property var restInk: !look ? undefined : filled ? look.accentText : current ? look.accent : undefined
+    // The face fades between states: the ink follows the face as drawn, so that it reads throughout.
+    readonly property var foreground: {
+        const l = look
+        if (!l)
+            return undefined
+        const wanted = restInk !== undefined ? restInk : l.text
+        const ink = l.inkOn(face.color, l.menuBackground, wanted, Qt.colorEqual(wanted, l.accentText) ? l.text : l.accentText)
+        return restInk === undefined && Qt.colorEqual(ink, wanted) ? undefined : ink
+    }
     readonly property var iconColor: foreground
     property real contentScale: pressed ? 0.84 : 1
     readonly property real disabledOpacity: 0.45
@@ -24,6 +33,7 @@ Item {
     }
 
     Rectangle {
+        id: face
         anchors.fill: parent
         visible: part.look !== null
         radius: part.corner >= 0 ? part.corner : (part.look ? part.look.controlRadius : 0)

@@ -13,7 +13,15 @@ GlassSurface {
     property real corner: -1
     property string role: ""
     readonly property bool filled: highlighted || danger || checked
-    readonly property var foreground: !look ? undefined : filled ? look.accentText : current ? look.accent : undefined
+    readonly property var restInk: !look ? undefined : filled ? look.accentText : current ? look.accent : undefined
+    readonly property var foreground: {
+        const l = look
+        if (!l)
+            return undefined
+        const wanted = restInk !== undefined ? restInk : l.text
+        const ink = l.inkOn(color, l.menuBackground, wanted, Qt.colorEqual(wanted, l.accentText) ? l.text : l.accentText)
+        return restInk === undefined && Qt.colorEqual(ink, wanted) ? undefined : ink
+    }
     readonly property var iconColor: foreground
     property real contentScale: pressed ? 0.84 : 1
     readonly property real disabledOpacity: 0.45

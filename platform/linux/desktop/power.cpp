@@ -1,5 +1,7 @@
 #include "qx/platform/power.h"
 
+#include "platform/linux/desktop/lid_switch.h"
+#include "platform/linux/desktop/logind.h"
 #include "platform/linux/inotify_watch.h"
 
 #include <fcntl.h>
@@ -11,6 +13,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -87,7 +91,100 @@ const char* sourceKey(PowerSource source)
     return source == PowerSource::Ac ? "lid-ac" : "lid-dc";
 }
 
+constexpr char lidReason[] = "Quillet：保持唤醒";
+
+// logind's lid-close action by its name; none for a name it may add later.
+std::optional<std::uint32_t> actionNamed(const std::string& name)
+{
+    static const std::map<std::string, std::uint32_t> actions{{"ignore", 0}, {"lock", 0}, {"suspend", 1},
+        {"hibernate", 2}, {"hybrid-sleep", 2}, {"suspend-then-hibernate", 2}, {"poweroff", 3}, {"halt", 3},
+        {"reboot", 3}, {"kexec", 3}};
+    const auto found = actions.find(name);
+    return found == actions.end() ? std::nullopt : std::optional(found->second);
+}
+
+// What logind itself does when the lid closes on this source. On mains power
+// an empty setting means the battery's.
+ErrorCode configuredLidAction(PowerSource source, std::uint32_t* action)
+{
+    ErrorCode error = error::success;
+    std::optional<std::string> name;
+    if (source == PowerSource::Ac)
+        name = detail::logindProperty("HandleLidSwitchExternalPower", &error);
+    if (!name || name->empty())
+        name = detail::logindProperty("HandleLidSwitch", &error);
+    if (!name)
+        return error;
+    const std::optional<std::uint32_t> known = actionNamed(*name);
+    if (!known)
+        return error::invalidData;
+    *action = *known;
+    return error::success;
+}
+
+// The sources this process set to "do nothing" and the lock that does it.
+struct LidHold {
+    std::mutex mutex;
+    bool held[2] = {false, false};
+    int lock = -1;
+};
+
+LidHold& lidHold()
+{
+    static LidHold hold;
+    return hold;
+}
+
+ErrorCode readHeldLidAction(const std::string& scheme, PowerSource source, std::uint32_t* action)
+{
+    if (scheme != balancedScheme)
+        return error::fileNotFound;
+    LidHold& hold = lidHold();
+    std::lock_guard lock(hold.mutex);
+    if (hold.held[static_cast<int>(source)]) {
+        *action = 0;
+        return error::success;
+    }
+    return configuredLidAction(source, action);
+}
+
+ErrorCode writeHeldLidAction(const std::string& scheme, PowerSource source, std::uint32_t action)
+{
+    if (scheme != balancedScheme)
+        return error::fileNotFound;
+    LidHold& hold = lidHold();
+    std::lock_guard lock(hold.mutex);
+    bool& held = hold.held[static_cast<int>(source)];
+    if (action == 0 && !held) {
+        std::uint32_t configured = 0;
+        if (const ErrorCode read = configuredLidAction(source, &configured); read != error::success)
+            return read;
+        if (configured == 0)
+            return error::success;
+        if (hold.lock < 0) {
+            ErrorCode taken = error::success;
+            hold.lock = detail::logindInhibit("handle-lid-switch", lidReason, &taken);
+            if (hold.lock < 0)
+                return taken;
+        }
+        held = true;
+    } else if (action != 0) {
+        held = false;
+        if (!hold.held[0] && !hold.held[1] && hold.lock >= 0) {
+            ::close(hold.lock);
+            hold.lock = -1;
+        }
+    }
+    return error::success;
+}
+
 } // namespace
+
+bool powerStandIn()
+{
+    const char* root = std::getenv("QX_PLATFORM_ROOT");
+    return root && *root;
+}
 
 std::string powerFolder()
 {
@@ -101,12 +198,22 @@ std::string powerFolder()
 
 PowerRequest::~PowerRequest()
 {
+    release();
+}
+
+void PowerRequest::release()
+{
     if (!path_.empty())
         ::unlink(path_.c_str());
+    if (lock_ >= 0)
+        ::close(lock_);
+    path_.clear();
+    lock_ = -1;
 }
 
 PowerRequest::PowerRequest(PowerRequest&& other) noexcept
     : path_(std::exchange(other.path_, {}))
+    , lock_(std::exchange(other.lock_, -1))
     , reason_(std::move(other.reason_))
     , types_(other.types_)
 {
@@ -115,9 +222,9 @@ PowerRequest::PowerRequest(PowerRequest&& other) noexcept
 PowerRequest& PowerRequest::operator=(PowerRequest&& other) noexcept
 {
     if (this != &other) {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
+        release();
         path_ = std::exchange(other.path_, {});
+        lock_ = std::exchange(other.lock_, -1);
         reason_ = std::move(other.reason_);
         types_ = other.types_;
     }
@@ -128,6 +235,12 @@ PowerRequest PowerRequest::create(const std::string& reason, ErrorCode* error)
 {
     static std::atomic<unsigned> counter{0};
     PowerRequest request;
+    if (!powerStandIn()) {
+        // One lock keeps both the system (sleep) and the display (idle) awake.
+        request.lock_ = detail::logindInhibit("sleep:idle", reason, error);
+        request.reason_ = reason;
+        return request;
+    }
     const std::string folder = powerFolder() + "/requests";
     if (const std::map<std::string, std::string> refuse = readValues(powerFolder() + "/capabilities");
         refuse.count("refuse-requests") && refuse.at("refuse-requests") == "1") {
@@ -144,13 +257,15 @@ PowerRequest PowerRequest::create(const std::string& reason, ErrorCode* error)
 
 ErrorCode PowerRequest::store() const
 {
+    if (lock_ >= 0)
+        return error::success;
     return writeValues(
         path_, {{"reason", reason_}, {"system", (types_ & 1) ? "1" : "0"}, {"display", (types_ & 2) ? "1" : "0"}});
 }
 
 ErrorCode PowerRequest::set(PowerRequestType type)
 {
-    if (path_.empty())
+    if (!isValid())
         return error::invalidHandle;
     types_ |= 1u << static_cast<unsigned>(type);
     return store();
@@ -158,7 +273,7 @@ ErrorCode PowerRequest::set(PowerRequestType type)
 
 ErrorCode PowerRequest::clear(PowerRequestType type)
 {
-    if (path_.empty())
+    if (!isValid())
         return error::invalidHandle;
     types_ &= ~(1u << static_cast<unsigned>(type));
     return store();
@@ -166,18 +281,25 @@ ErrorCode PowerRequest::clear(PowerRequestType type)
 
 bool powerLidPresent()
 {
+    if (!powerStandIn())
+        return detail::inputHasLidSwitch("/sys/class/input");
     const auto values = readValues(powerFolder() + "/capabilities");
     return values.count("lid") && values.at("lid") == "1";
 }
 
+// logind has no policy that fixes the lid: its inhibitor locks always count.
 bool powerLidActionLocked()
 {
+    if (!powerStandIn())
+        return false;
     const auto values = readValues(powerFolder() + "/capabilities");
     return values.count("lid-policy") && values.at("lid-policy") == "1";
 }
 
 std::string powerActiveScheme()
 {
+    if (!powerStandIn())
+        return balancedScheme;
     const auto values = readValues(powerFolder() + "/active");
     if (!values.count("scheme"))
         return balancedScheme;
@@ -188,6 +310,8 @@ ErrorCode powerSetActiveScheme(const std::string& scheme)
 {
     if (!validScheme(scheme))
         return error::invalidParameter;
+    if (!powerStandIn())
+        return scheme == balancedScheme ? error::success : error::fileNotFound;
     return writeValues(powerFolder() + "/active", {{"scheme", scheme}});
 }
 
@@ -195,6 +319,8 @@ ErrorCode powerReadLidAction(const std::string& scheme, PowerSource source, std:
 {
     if (!validScheme(scheme))
         return error::invalidParameter;
+    if (!powerStandIn())
+        return readHeldLidAction(scheme, source, action);
     struct stat st { };
     const bool exists = ::stat(schemePath(scheme).c_str(), &st) == 0;
     if (!exists && scheme != balancedScheme)
@@ -209,6 +335,8 @@ ErrorCode powerWriteLidAction(const std::string& scheme, PowerSource source, std
 {
     if (!validScheme(scheme) || action > 3)
         return error::invalidParameter;
+    if (!powerStandIn())
+        return writeHeldLidAction(scheme, source, action);
     auto values = readValues(schemePath(scheme));
     if (values.empty() && scheme != balancedScheme) {
         struct stat st { };
@@ -236,6 +364,11 @@ PowerSchemeWatch::~PowerSchemeWatch() = default;
 
 std::unique_ptr<PowerSchemeWatch> PowerSchemeWatch::open(ErrorCode* error)
 {
+    if (!powerStandIn()) {
+        if (error)
+            *error = error::notSupported;
+        return nullptr;
+    }
     std::unique_ptr<PowerSchemeWatch> watch(new PowerSchemeWatch);
     const std::string folder = powerFolder();
     ErrorCode made = makeFolders(folder);

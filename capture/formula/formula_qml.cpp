@@ -1,0 +1,19 @@
+// FormulaView and PictureView in the QML module Quillet.
+#include "capture/formula/formula_view.h"
+#include "capture/uikit/quillet_module.h"
+
+#include <QtQml/qqml.h>
+
+namespace qx::capture {
+
+namespace {
+
+const bool addedToModule = (uikit::addQuilletType(uikit::QuilletType::FormulaView,
+                                [] { qmlRegisterType<FormulaView>("Quillet", 1, 0, "FormulaView"); }),
+    uikit::addQuilletType(
+        uikit::QuilletType::PictureView, [] { qmlRegisterType<PictureView>("Quillet", 1, 0, "PictureView"); }),
+    true);
+
+} // namespace
+
+} // namespace qx::capture

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "qx/platform/errors.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The desktop's own settings the system switches follow, read, written and
+// watched through GSettings (GIO). Every call runs on one thread of this
+// layer that owns the settings objects and their change signals. A setting
+// whose schema or key is not installed reads as none and is not watched.
+// (window_style.h holds the look values the capture windows read.)
+namespace qx::platform {
+
+enum class DesktopSetting {
+    ColorScheme, // org.gnome.desktop.interface color-scheme: "default", "prefer-dark", "prefer-light"
+    HighContrast, // org.gnome.desktop.a11y.interface high-contrast (bool)
+    ShowHiddenFiles, // org.gtk.Settings.FileChooser show-hidden (bool)
+};
+
+// Whether the switches use the registry stand-in (QX_PLATFORM_ROOT is set)
+// rather than these settings.
+bool desktopSettingsStandIn();
+
+std::optional<std::string> readDesktopString(DesktopSetting setting);
+std::optional<bool> readDesktopBool(DesktopSetting setting);
+
+// Writes and flushes the value to the settings store. fileNotFound when the
+// schema or key is not installed; invalidParameter for a value of the wrong
+// type or outside the key's choices; accessDenied when the key is not writable.
+ErrorCode writeDesktopString(DesktopSetting setting, const std::string& value);
+ErrorCode writeDesktopBool(DesktopSetting setting, bool value);
+
+// Changes of a few settings, made by anyone: the descriptor turns readable
+// after one changed; takeChange then clears it.
+class DesktopSettingsWatch {
+public:
+    ~DesktopSettingsWatch();
+    DesktopSettingsWatch(const DesktopSettingsWatch&) = delete;
+    DesktopSettingsWatch& operator=(const DesktopSettingsWatch&) = delete;
+
+    // Watches those of `settings` that are installed; none with fileNotFound
+    // when none is, or with the error of a descriptor that cannot be made.
+    static std::unique_ptr<DesktopSettingsWatch> open(
+        const std::vector<DesktopSetting>& settings, ErrorCode* error = nullptr);
+    int descriptor() const;
+    // True when a watched setting changed since the last call.
+    bool takeChange();
+
+private:
+    DesktopSettingsWatch();
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace qx::platform

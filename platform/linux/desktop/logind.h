@@ -1,0 +1,19 @@
+#pragma once
+
+#include "qx/platform/errors.h"
+
+#include <optional>
+#include <string>
+
+namespace qx::platform::detail {
+
+// An inhibitor lock of logind (org.freedesktop.login1) over the system bus,
+// taken by "Quillet" in the blocking mode. Its descriptor holds the lock:
+// closing it, or the end of the process, gives it back. -1 with the error
+// when there is no bus or logind refuses.
+int logindInhibit(const char* what, const std::string& why, ErrorCode* error);
+
+// A string property of logind's manager object; none with the error when it cannot be read.
+std::optional<std::string> logindProperty(const char* name, ErrorCode* error);
+
+} // namespace qx::platform::detail

@@ -1,0 +1,72 @@
+// GSettings in this process's memory (GSETTINGS_BACKEND=memory).
+#include "qx/platform/desktop_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+using namespace qx::platform;
+
+namespace {
+
+bool changeSeen(DesktopSettingsWatch& watch)
+{
+    pollfd fd{watch.descriptor(), POLLIN, 0};
+    return ::poll(&fd, 1, 10000) == 1 && watch.takeChange();
+}
+
+// Sets a switch's setting to the other value, so it changes whatever came before.
+void flip(DesktopSetting setting)
+{
+    ASSERT_EQ(writeDesktopBool(setting, !readDesktopBool(setting).value()), 0u);
+}
+
+} // namespace
+
+TEST(DesktopSettings, ReadsAndWritesTheSettingsOfTheSwitches)
+{
+    for (const char* scheme : {"prefer-dark", "default"}) {
+        EXPECT_EQ(writeDesktopString(DesktopSetting::ColorScheme, scheme), 0u);
+        EXPECT_EQ(readDesktopString(DesktopSetting::ColorScheme), scheme);
+    }
+    for (const DesktopSetting setting : {DesktopSetting::HighContrast, DesktopSetting::ShowHiddenFiles}) {
+        for (const bool on : {true, false}) {
+            EXPECT_EQ(writeDesktopBool(setting, on), 0u);
+            EXPECT_EQ(readDesktopBool(setting), on);
+        }
+        EXPECT_EQ(readDesktopString(setting), std::nullopt); // not a text
+    }
+}
+
+TEST(DesktopSettings, RefusesValuesTheKeyDoesNotTake)
+{
+    const auto before = readDesktopString(DesktopSetting::ColorScheme);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(writeDesktopString(DesktopSetting::ColorScheme, "prefer-purple"), error::invalidParameter);
+    EXPECT_EQ(writeDesktopBool(DesktopSetting::ColorScheme, true), error::invalidParameter);
+    EXPECT_EQ(writeDesktopString(DesktopSetting::ShowHiddenFiles, "true"), error::invalidParameter);
+    EXPECT_EQ(readDesktopString(DesktopSetting::ColorScheme), before);
+}
+
+TEST(DesktopSettings, AWatchTellsChangesOfItsOwnSettingsOnly)
+{
+    ErrorCode error = 1;
+    auto theme = DesktopSettingsWatch::open({DesktopSetting::ColorScheme, DesktopSetting::HighContrast}, &error);
+    ASSERT_NE(theme, nullptr);
+    EXPECT_EQ(error, 0u);
+    auto hidden = DesktopSettingsWatch::open({DesktopSetting::ShowHiddenFiles});
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(theme->takeChange());
+
+    const bool light = readDesktopString(DesktopSetting::ColorScheme) == "prefer-light";
+    ASSERT_EQ(writeDesktopString(DesktopSetting::ColorScheme, light ? "default" : "prefer-light"), 0u);
+    EXPECT_TRUE(changeSeen(*theme));
+    EXPECT_FALSE(theme->takeChange());
+    flip(DesktopSetting::HighContrast);
+    EXPECT_TRUE(changeSeen(*theme));
+    EXPECT_FALSE(hidden->takeChange());
+
+    flip(DesktopSetting::ShowHiddenFiles);
+    EXPECT_TRUE(changeSeen(*hidden));
+    EXPECT_FALSE(theme->takeChange());
+}

@@ -1,0 +1,165 @@
+// The switches plug-in on a desktop: keep-awake through logind (its mock on a
+// private system bus), the theme and hidden files through GSettings (the
+// keyfile store of a private profile, changed with the gsettings program).
+#include "tests/host/stand_in_host.h"
+#include "tests/host/temp_folder.h"
+#include "tests/platform/desktop/mock_logind.h"
+#include "tests/switches/switch_calls.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+
+using namespace qx::testhost;
+
+namespace {
+
+constexpr char reason[] = "Quillet：保持唤醒";
+
+class DesktopSwitchesPlugin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!logind.running())
+            GTEST_SKIP() << "no dbus-daemon or python3-dbusmock";
+    }
+
+    std::map<std::string, std::string> profileEnvironment() const
+    {
+        return {{"HOME", profile.path()}, {"XDG_CONFIG_HOME", profile / "config"}, {"XDG_DATA_HOME", profile / "data"},
+            {"XDG_STATE_HOME", profile / "state"}, {"GSETTINGS_BACKEND", "keyfile"}};
+    }
+    std::unique_ptr<StandInHost> start(const std::map<std::string, std::string>& environment = {})
+    {
+        auto options = StandInHost::launcher("QuilletSwitches", hostFolder.path());
+        options.unset = {"QX_PLATFORM_ROOT", "DBUS_SESSION_BUS_ADDRESS"};
+        options.environment.merge(profileEnvironment());
+        options.environment["DBUS_SYSTEM_BUS_ADDRESS"] = logind.address();
+        options.environment["PULSE_SERVER"] = "unix:" + (profile / "no-sound-server");
+        for (const auto& [name, value] : environment)
+            options.environment[name] = value;
+        auto host = std::make_unique<StandInHost>(std::move(options));
+        EXPECT_TRUE(host->initialize({{"locale", "en"}, {"dataDir", data.path()}, {"settings", json::Object{}}}));
+        return host;
+    }
+    // Runs gsettings on the profile's store; its first output line.
+    std::string gsettings(std::vector<std::string> arguments) const
+    {
+        PluginProcess::Options options;
+        options.program = "/usr/bin/gsettings";
+        options.arguments = std::move(arguments);
+        options.environment = profileEnvironment();
+        options.unset = {"DBUS_SESSION_BUS_ADDRESS"};
+        PluginProcess process(options);
+        const std::optional<std::string> line = process.nextLine();
+        EXPECT_EQ(process.waitExit(), 0) << process.fullLog();
+        return line.value_or("");
+    }
+    MockLogind logind;
+    HostFolder hostFolder;
+    TempFolder profile, data;
+};
+
+} // namespace
+
+TEST_F(DesktopSwitchesPlugin, KeepAwakeHoldsOneLogindLockWhileItIsOn)
+{
+    auto host = start();
+    const json::Value on = writeSwitch(*host, "keep-awake", "on").get("result");
+    EXPECT_TRUE(on.get("ok").asBool() && on.get("wrote").asBool());
+    EXPECT_EQ(on.get("after").get("on").asNumber(), 1);
+    auto locks = logind.inhibitors();
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0].what, "sleep:idle");
+    EXPECT_EQ(locks[0].who, "Quillet");
+    EXPECT_EQ(locks[0].why, reason);
+    EXPECT_EQ(locks[0].mode, "block");
+
+    const json::Value off = writeSwitch(*host, "keep-awake", "off").get("result");
+    EXPECT_TRUE(off.get("ok").asBool() && off.get("wrote").asBool());
+    EXPECT_TRUE(logind.waitInhibitors(0));
+
+    // A plug-in that dies gives its lock back with its descriptors.
+    EXPECT_TRUE(writeSwitch(*host, "keep-awake", "awake-for", 5).get("result").get("ok").asBool());
+    EXPECT_EQ(logind.inhibitors().size(), 1u);
+    host->process().kill(SIGKILL);
+    EXPECT_EQ(host->process().waitExit(), 128 + SIGKILL);
+    EXPECT_TRUE(logind.waitInhibitors(0));
+}
+
+TEST_F(DesktopSwitchesPlugin, KeepAwakeSaysItCouldNotWithoutASystemBus)
+{
+    auto host = start({{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (profile / "no-bus")}});
+    const json::Value on = writeSwitch(*host, "keep-awake", "on").get("result");
+    EXPECT_FALSE(on.get("ok").asBool());
+    EXPECT_FALSE(on.get("wrote").asBool());
+    EXPECT_EQ(on.get("error").asString(), "Couldn't keep awake: Windows refused the request");
+    EXPECT_EQ(on.get("after").get("on").asNumber(), 0);
+    EXPECT_TRUE(host->process().waitForLog("SwitchKeepAwake: PowerCreateRequest failed"));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(DesktopSwitchesPlugin, TheThemeAndHiddenFilesFollowTheDesktopsSettings)
+{
+    auto host = start();
+    EXPECT_EQ(json::dump(readSwitch(*host, "theme")),
+        R"({"availability":1,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"","on":0,"openInstead":""})");
+    EXPECT_EQ(readSwitch(*host, "hidden-files").get("on").asNumber(), 0);
+    EXPECT_EQ(json::dump(readSwitch(*host, "file-extensions")),
+        R"({"availability":2,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"","on":-1,"openInstead":""})");
+
+    // Changes made by others while the plug-in runs.
+    gsettings({"set", "org.gnome.desktop.interface", "color-scheme", "prefer-light"});
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
+    EXPECT_EQ(readSwitch(*host, "theme").get("on").asNumber(), 0);
+    gsettings({"set", "org.gnome.desktop.interface", "color-scheme", "prefer-dark"});
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
+    EXPECT_EQ(readSwitch(*host, "theme").get("on").asNumber(), 1);
+    gsettings({"set", "org.gtk.Settings.FileChooser", "show-hidden", "true"});
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"file-extensions", "hidden-files"}));
+    EXPECT_EQ(readSwitch(*host, "hidden-files").get("on").asNumber(), 1);
+    gsettings({"set", "org.gnome.desktop.a11y.interface", "high-contrast", "true"});
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
+    const json::Value blocked = readSwitch(*host, "theme");
+    EXPECT_EQ(blocked.get("availability").asNumber(), 4);
+    EXPECT_EQ(blocked.get("note").asString(), "Dark and light don't apply while a contrast theme is on");
+    const json::Value refused = writeSwitch(*host, "theme", "off").get("result");
+    EXPECT_FALSE(refused.get("ok").asBool());
+    EXPECT_EQ(refused.get("error").asString(), "");
+    EXPECT_EQ(gsettings({"get", "org.gnome.desktop.interface", "color-scheme"}), "'prefer-dark'");
+
+    // The plug-in's own writes reach the store.
+    gsettings({"set", "org.gnome.desktop.a11y.interface", "high-contrast", "false"});
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
+    const json::Value light = writeSwitch(*host, "theme", "off").get("result");
+    EXPECT_TRUE(light.get("ok").asBool() && light.get("wrote").asBool());
+    EXPECT_EQ(light.get("after").get("on").asNumber(), 0);
+    EXPECT_EQ(gsettings({"get", "org.gnome.desktop.interface", "color-scheme"}), "'default'");
+    const json::Value hidden = writeSwitch(*host, "hidden-files", "off").get("result");
+    EXPECT_TRUE(hidden.get("ok").asBool() && hidden.get("wrote").asBool());
+    EXPECT_EQ(gsettings({"get", "org.gtk.Settings.FileChooser", "show-hidden"}), "false");
+    const json::Value extensions = writeSwitch(*host, "file-extensions", "off").get("result");
+    EXPECT_FALSE(extensions.get("ok").asBool());
+    EXPECT_EQ(extensions.get("error").asString(), "");
+
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(DesktopSwitchesPlugin, TheThemeAndHiddenFilesAreAbsentWithoutTheirSettings)
+{
+    std::filesystem::create_directories(profile / "no-schemas");
+    auto host = start({{"XDG_DATA_DIRS", profile / "no-schemas"}});
+    for (const char* id : {"theme", "hidden-files", "file-extensions"}) {
+        EXPECT_EQ(readSwitch(*host, id).get("availability").asNumber(), 2) << id;
+        const json::Value written = writeSwitch(*host, id, "on").get("result");
+        EXPECT_FALSE(written.get("ok").asBool()) << id;
+        EXPECT_EQ(written.get("error").asString(), "") << id;
+    }
+    EXPECT_TRUE(host->process().waitForLog("Desktop watch: not watching"));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
