@@ -1,5 +1,7 @@
 #include "capture/screen/capture.h"
 
+#include "capture/annotation/annotation_package.h"
+#include "capture/annotation/annotation_styles.h"
 #include "capture/pins/capture_history.h"
 #include "capture/screen/capture_save.h"
 #include "capture/screen/capture_screen.h"
@@ -23,6 +25,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QQmlComponent>
@@ -558,6 +561,7 @@ struct Capture::Impl {
             callbacks.captureStarting();
         purpose = why;
         hotkeyClock.start();
+        session.setToolStyles(annot::parseToolStyles(callbacks.toolStyles ? callbacks.toolStyles() : QString()));
         faultsAtStart = pageFaults();
         overlayUp = false;
         overlayUpMs = -1;
@@ -766,9 +770,9 @@ struct Capture::Impl {
         const bool cuts = action != CaptureSession::Cancel && action != CaptureSession::Delay
             && action != CaptureSession::Long && action != CaptureSession::Record;
         if (action == CaptureSession::Long || action == CaptureSession::Record) {
-            qInfo().noquote() << QStringLiteral("Screen capture: %1 of %2 is not available here")
-                                     .arg(action == CaptureSession::Long ? QStringLiteral("long screenshot")
-                                                                         : QStringLiteral("recording"))
+            qInfo().noquote() << QStringLiteral("Screen capture: no %1 to hand the %2 region to")
+                                     .arg(action == CaptureSession::Long ? QStringLiteral("long capture")
+                                                                         : QStringLiteral("recorder"))
                                      .arg(sizeText(rect.size()));
         } else if (cuts && screen == CaptureScreen::spanning) {
             picture = session.desktopPicture().copy(rect);
@@ -792,6 +796,22 @@ struct Capture::Impl {
                 }
             }
         }
+        QByteArray project;
+        AnnotationModel* model = session.annotation();
+        const bool annotatedHere = session.hasAnnotations() && session.annotationScreen() == screen;
+        if (!picture.isNull() && annotatedHere && model->crop() == rect) {
+            const QImage annotated = model->flatten();
+            if (annotated.size() == picture.size()) {
+                if (hdr) {
+                    auto merged = std::make_shared<HdrPixels>(*hdr);
+                    merged->mergeEdits(picture, annotated);
+                    hdr = std::move(merged);
+                }
+                picture = annotated;
+                const annot::Package package = model->exportDocument();
+                project = annot::pack(package.document, package.picture, {});
+            }
+        }
         if (radius > 0 && !picture.isNull())
             picture = roundCorners(picture, radius);
 
@@ -808,6 +828,8 @@ struct Capture::Impl {
             }
             entry.selection = rect;
             entry.spans = screen == CaptureScreen::spanning;
+            if (annotatedHere)
+                entry.doc = QJsonDocument(annot::writeDocument(model->document())).toJson(QJsonDocument::Compact);
             if (entry.screen >= 0 || (entry.spans && entry.screens.size() >= 2)) {
                 historyName = entry.name;
                 history.add(std::move(entry), QString());
@@ -815,6 +837,8 @@ struct Capture::Impl {
         }
 
         reportCapture(action, rect);
+        if (session.toolStylesChanged() && callbacks.saveToolStyles)
+            callbacks.saveToolStyles(annot::writeToolStyles(session.toolStyles()));
         releaseKeyboard();
         state = Closing;
         session.end();
@@ -832,7 +856,7 @@ struct Capture::Impl {
                 callbacks.quickText(picture, dpr, area);
             return;
         }
-        keepLastShot(picture, position, {});
+        keepLastShot(picture, position, project);
         const QString id = lastShot.id;
         const Lines lines;
         switch (action) {
@@ -841,21 +865,21 @@ struct Capture::Impl {
         case CaptureSession::SavePdf:
             saveShot(picture, path, hdr);
             if (callbacks.keepShot)
-                callbacks.keepShot(picture, {}, lines);
+                callbacks.keepShot(picture, project, lines);
             break;
         case CaptureSession::Pin:
         case CaptureSession::CopyPin:
             // A pin needs the pin manager; without one the shot is still kept or copied.
             if (action == CaptureSession::CopyPin ? bool(callbacks.copyShot) : bool(callbacks.keepShot)) {
                 if (action == CaptureSession::CopyPin)
-                    callbacks.copyShot(picture, {}, id, lines);
+                    callbacks.copyShot(picture, project, id, lines);
                 else
-                    callbacks.keepShot(picture, {}, lines);
+                    callbacks.keepShot(picture, project, lines);
             }
             break;
         case CaptureSession::Copy:
             if (callbacks.copyShot)
-                callbacks.copyShot(picture, {}, id, lines);
+                callbacks.copyShot(picture, project, id, lines);
             break;
         case CaptureSession::Ocr:
             if (callbacks.readText)
@@ -875,13 +899,13 @@ struct Capture::Impl {
             break;
         case CaptureSession::Hang:
             if (callbacks.hangShot)
-                callbacks.hangShot(picture, {}, lines);
+                callbacks.hangShot(picture, project, lines);
             break;
         default:
             break;
         }
         if (callbacks.shotTaken)
-            callbacks.shotTaken({picture, {}, position, historyName, id, lastShot.clipboardSequence, nullptr});
+            callbacks.shotTaken({picture, project, position, historyName, id, lastShot.clipboardSequence, nullptr});
     }
 
     bool busy() const { return false; }

@@ -1,5 +1,6 @@
 #include "capture/screen/capture_session.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -221,6 +222,9 @@ void CaptureSession::begin(const QList<CaptureScreen*>& screens, const HoverSour
     candidates_.clear();
     candidateIndex_ = 0;
     delayed_ = false;
+    abandoned_ = {};
+    dropAnnotations();
+    stylesChanged_ = false;
     if (toolbarHidden_) {
         toolbarHidden_ = false;
         emit toolbarHiddenChanged();
@@ -248,6 +252,8 @@ void CaptureSession::end()
         s->setFlash({});
         s->setNotice({});
     }
+    dropAnnotations();
+    abandoned_ = {};
     screens_.clear();
     desktop_ = QImage();
     sources_ = {};
@@ -419,9 +425,17 @@ void CaptureSession::wheeled(int screen, double x, double y, int angleDeltaY)
 
 void CaptureSession::wheelAt(int screen, const QPoint& point, int delta)
 {
-    if (!active_ || delta == 0 || phase_ != CapturePhase::Hover || !screenOf(screen))
+    if (!active_ || delta == 0 || !screenOf(screen))
         return;
     shiftAlone_ = false;
+    if (!annotation_.picture().isNull() && onAnnotationScreen(screen) && selection_.screen == annotationScreen_
+        && (phase_ == CapturePhase::Selected || phase_ == CapturePhase::Annotating)
+        && annotation_.wheel(delta, QDateTime::currentMSecsSinceEpoch())) {
+        updateScreens();
+        return;
+    }
+    if (phase_ != CapturePhase::Hover)
+        return;
     if (candidatesScreen_ != screen)
         updateHover(screen, clampInto(screen, point));
     stepHover(delta > 0 ? 1 : -1);
@@ -504,12 +518,32 @@ void CaptureSession::pointerMoved(int screen, const QPoint& point, Qt::KeyboardM
                 updateHover(screen, clampInto(screen, point));
             break;
         }
+        if (pressSelection_.screen >= 0 && hasAnnotations()) {
+            // Annotations are never lost to a stray drag.
+            selection_ = pressSelection_;
+            pressSelection_ = {};
+            phase_ = CapturePhase::Selected;
+            showNotice(QStringLiteral("已有标注：拖边框调整选区，Esc 放弃标注"));
+            break;
+        }
         phase_ = CapturePhase::Dragging;
         pressSelection_ = {};
+        if (abandoned_.screen >= 0) {
+            abandoned_ = {};
+            dropAnnotations();
+        }
         dragTo(screen, point, modifiers);
         emit selectionChanged();
         break;
     }
+    case CapturePhase::Selected:
+        if (annotation_.pathActive() && onAnnotationScreen(screen))
+            annotation_.pointerDrag(annotationPoint(screen, point), int(modifiers));
+        break;
+    case CapturePhase::Annotating:
+        if (onAnnotationScreen(screen))
+            annotation_.pointerDrag(annotationPoint(screen, point), int(modifiers));
+        break;
     case CapturePhase::Dragging:
         dragTo(screen, point, modifiers);
         break;
@@ -589,7 +623,6 @@ void CaptureSession::adjustTo(int screen, const QPoint& point, Qt::KeyboardModif
 
 void CaptureSession::pointerPressed(int screen, const QPoint& point, int button, Qt::KeyboardModifiers modifiers)
 {
-    Q_UNUSED(modifiers);
     if (!active_ || !screenOf(screen))
         return;
     pendingButton_ = 0;
@@ -621,6 +654,13 @@ void CaptureSession::pointerPressed(int screen, const QPoint& point, int button,
     if (phase_ == CapturePhase::Selected) {
         const CaptureScreen* s = screenOf(screen);
         const bool onSelection = selection_.screen == screen || selection_.screen == CaptureScreen::spanning;
+        if (onSelection && onAnnotationScreen(screen)
+            && annotation_.pressControl(annotationPoint(screen, point), int(modifiers))) {
+            phase_ = annotation_.gestureActive() ? CapturePhase::Annotating : CapturePhase::Selected;
+            pointerAt(screen, point);
+            updateScreens();
+            return;
+        }
         SelectionHandle handle = SelectionHandle::None;
         if (onSelection) {
             QRect rect = selection_.rect;
@@ -629,12 +669,23 @@ void CaptureSession::pointerPressed(int screen, const QPoint& point, int button,
                 at = point + s->origin() - spanning_.origin();
             handle = handleAt(rect, at, int(std::lround(6 * s->dpr())));
         }
-        if (handle != SelectionHandle::None) {
+        const bool resize = handle != SelectionHandle::None && handle != SelectionHandle::Inside;
+        if (resize) {
+            phase_ = CapturePhase::Adjusting;
+            adjustHandle_ = handle;
+            adjustStart_ = selection_;
+            adjustMoved_ = false;
+        } else if (onSelection && onAnnotationScreen(screen)
+            && annotation_.pressed(annotationPoint(screen, point), int(modifiers))) {
+            phase_ = annotation_.gestureActive() ? CapturePhase::Annotating : CapturePhase::Selected;
+        } else if (handle == SelectionHandle::Inside) {
             phase_ = CapturePhase::Adjusting;
             adjustHandle_ = handle;
             adjustStart_ = selection_;
             adjustMoved_ = false;
         } else {
+            if (!annotation_.picture().isNull())
+                annotation_.finishEditing();
             phase_ = CapturePhase::Pressed;
             pressSelection_ = selection_;
         }
@@ -651,9 +702,8 @@ void CaptureSession::pointerPressed(int screen, const QPoint& point, int button,
     updateScreens();
 }
 
-void CaptureSession::pointerReleased(int screen, const QPoint& point, int button, Qt::KeyboardModifiers modifiers)
+void CaptureSession::pointerReleased(int screen, const QPoint& point, int button, Qt::KeyboardModifiers)
 {
-    Q_UNUSED(modifiers);
     if (!active_)
         return;
     if (button != Qt::LeftButton) {
@@ -668,6 +718,10 @@ void CaptureSession::pointerReleased(int screen, const QPoint& point, int button
     switch (phase_) {
     case CapturePhase::Pressed:
         if (pressSelection_.screen < 0) {
+            if (abandoned_.screen >= 0) {
+                abandoned_ = {};
+                dropAnnotations();
+            }
             phase_ = CapturePhase::Selected;
             setSelection(clickTarget());
             quick = true;
@@ -687,6 +741,8 @@ void CaptureSession::pointerReleased(int screen, const QPoint& point, int button
         adjustHandle_ = SelectionHandle::None;
         break;
     case CapturePhase::Annotating:
+        if (onAnnotationScreen(screen))
+            annotation_.released(annotationPoint(screen, point));
         phase_ = CapturePhase::Selected;
         break;
     default:
@@ -782,11 +838,27 @@ void CaptureSession::back(bool fromKey)
         finish(Cancel);
         return;
     }
+    if ((phase_ == CapturePhase::Selected || phase_ == CapturePhase::Annotating) && !annotation_.picture().isNull()
+        && annotation_.escapePressed(true)) {
+        phase_ = CapturePhase::Selected;
+        updateScreens();
+        return;
+    }
     switch (phase_) {
     case CapturePhase::Hover:
         finish(Cancel);
         return;
     case CapturePhase::Selected:
+        if (hasAnnotations() && annotationScreen_ == selection_.screen) {
+            abandoned_ = selection_;
+            annotation_.setTool(-1);
+            selection_ = {};
+            phase_ = CapturePhase::Hover;
+            showNotice(QStringLiteral("已放弃这次的标注 · Ctrl+Z 恢复"));
+            if (hoverScreen_ >= 0)
+                updateHover(hoverScreen_, hoverPoint_);
+            break;
+        }
         if (fromKey) {
             finish(Cancel);
             return;
@@ -845,6 +917,8 @@ void CaptureSession::finish(Action action)
         showNotice(QStringLiteral("截图晾衣绳已关闭，在截图设置里打开后才能挂"));
         return;
     }
+    if (!annotation_.picture().isNull())
+        annotation_.finishEditing();
     if (action == Save && saveDirect_)
         action = SavePrevious;
     if (action == SaveAs)
@@ -942,6 +1016,26 @@ bool CaptureSession::keyPressed(int key, int modifiers, bool autoRepeat)
     if ((wasd || key == Qt::Key_R) && !chord) {
         if (wasd && movesPointer(key, &dx, &dy))
             nudgePointer(dx * step, dy * step);
+        return true;
+    }
+
+    if (!annotation_.picture().isNull() && key != Qt::Key_Escape
+        && (phase_ == CapturePhase::Selected || phase_ == CapturePhase::Annotating)
+        && annotation_.keyPressed(key, modifiers)) {
+        updateScreens();
+        return true;
+    }
+    if (key == Qt::Key_Z && (modifiers & Qt::ControlModifier) && !shift && abandoned_.screen >= 0) {
+        if (phase_ != CapturePhase::Hover)
+            return false;
+        phase_ = CapturePhase::Selected;
+        selection_ = abandoned_;
+        abandoned_ = {};
+        clearNotices();
+        emit selectionChanged();
+        if (hoverScreen_ >= 0)
+            pointerAt(hoverScreen_, hoverPoint_);
+        updateScreens();
         return true;
     }
 
@@ -1103,8 +1197,15 @@ bool CaptureSession::magnifierWanted(const QPoint& point) const
         return pressSelection_.screen < 0 || within(pressSelection_);
     case CapturePhase::Adjusting:
         return !(adjustHandle_ == SelectionHandle::Inside && adjustMoved_);
-    case CapturePhase::Selected:
-        return within(selection_);
+    case CapturePhase::Selected: {
+        if (!within(selection_))
+            return false;
+        if (annotation_.picture().isNull() || annotationScreen_ != selection_.screen || annotation_.picking())
+            return true;
+        if (annotation_.tool() >= 0 || annotation_.pathActive() || !annotation_.editing().isEmpty())
+            return false;
+        return !onAnnotationScreen(hoverScreen_) || !annotation_.hitsContent(annotationPoint(hoverScreen_, point));
+    }
     case CapturePhase::Annotating:
         return false;
     }
@@ -1116,6 +1217,8 @@ void CaptureSession::pointerAt(int screen, const QPoint& point)
     hoverScreen_ = screen;
     hoverPoint_ = clampInto(screen, point);
     int shape = crossCursor;
+    double brushSize = 0;
+    QRgb brushColor = 0;
     if (phase_ == CapturePhase::Adjusting) {
         shape = handleCursor(adjustHandle_);
     } else if (phase_ == CapturePhase::Selected) {
@@ -1126,17 +1229,86 @@ void CaptureSession::pointerAt(int screen, const QPoint& point)
             at = s->origin() + hoverPoint_ - spanning_.origin();
             on = true;
         }
-        if (on && s)
-            shape = handleCursor(handleAt(selection_.rect, at, int(std::lround(6 * s->dpr()))));
+        if (on && s) {
+            const SelectionHandle handle = handleAt(selection_.rect, at, int(std::lround(6 * s->dpr())));
+            shape = handleCursor(handle);
+            const bool modelFirst = handle == SelectionHandle::None || handle == SelectionHandle::Inside;
+            if (modelFirst && onAnnotationScreen(screen)) {
+                const QPoint p = annotationPoint(screen, hoverPoint_);
+                if (annotation_.gestureActive() || annotation_.hitsContent(p) || annotation_.tool() >= 0) {
+                    shape = annotation_.cursorAt(p);
+                    if (shape == crossCursor) {
+                        const auto [size, color] = annotation_.brushCursor(p);
+                        brushSize = size;
+                        brushColor = color;
+                    }
+                }
+            }
+        }
     }
     for (CaptureScreen* s : std::as_const(screens_)) {
         const bool here = s->index() == screen;
-        s->setPointer(here, here ? hoverPoint_ : QPoint(-1, -1), shape, 0, 0);
+        s->setPointer(here, here ? hoverPoint_ : QPoint(-1, -1), shape, here ? brushSize : 0, brushColor);
+    }
+    if (!annotation_.picture().isNull())
+        annotation_.hover(onAnnotationScreen(screen) ? annotationPoint(screen, hoverPoint_) : QPoint(-1, -1));
+}
+
+bool CaptureSession::onAnnotationScreen(int screen) const
+{
+    if (annotation_.picture().isNull() || annotationScreen_ < 0)
+        return false;
+    if (annotationScreen_ == CaptureScreen::spanning)
+        return screenOf(screen) != nullptr;
+    return screen == annotationScreen_;
+}
+
+QPoint CaptureSession::annotationPoint(int screen, const QPoint& point) const
+{
+    const CaptureScreen* from = screenOf(screen);
+    const CaptureScreen* to = screenOf(annotationScreen_);
+    return from && to ? from->origin() + point - to->origin() : point;
+}
+
+const annot::ToolStyles& CaptureSession::toolStyles() const
+{
+    return annotation_.picture().isNull() ? keptStyles_ : annotation_.toolStyles();
+}
+
+void CaptureSession::dropAnnotations()
+{
+    if (!annotation_.picture().isNull() && annotation_.toolStylesChanged()) {
+        keptStyles_ = annotation_.toolStyles();
+        stylesChanged_ = true;
+    }
+    if (!annotation_.picture().isNull())
+        annotation_.clear();
+    annotationScreen_ = -1;
+}
+
+void CaptureSession::handOff()
+{
+    const bool standing
+        = phase_ == CapturePhase::Selected || phase_ == CapturePhase::Adjusting || phase_ == CapturePhase::Annotating;
+    if (standing && hasSelection() && screenOf(selection_.screen)) {
+        if (annotation_.picture().isNull() || annotationScreen_ != selection_.screen) {
+            dropAnnotations();
+            abandoned_ = {};
+            const int home = homeScreenOf(selection_);
+            const CaptureScreen* dprFrom = screenOf(home >= 0 ? home : selection_.screen);
+            annotation_.start(pictureOf(selection_.screen), dprFrom ? dprFrom->dpr() : 1.0, keptStyles_);
+            annotationScreen_ = selection_.screen;
+        }
+        if (annotation_.crop() != selection_.rect)
+            annotation_.setCrop(selection_.rect);
+    } else if (!annotation_.picture().isNull() && !annotation_.hasItems() && abandoned_.screen < 0) {
+        dropAnnotations();
     }
 }
 
 void CaptureSession::updateScreens()
 {
+    handOff();
     const bool hovering
         = phase_ == CapturePhase::Hover || (phase_ == CapturePhase::Pressed && pressSelection_.screen < 0);
     const ScreenRect shown
@@ -1165,6 +1337,8 @@ void CaptureSession::updateScreens()
         view.adjusting = phase_ == CapturePhase::Dragging || phase_ == CapturePhase::Adjusting;
         view.magnifierShown = magnify && s->index() == hoverScreen_;
         view.home = s->index() == home;
+        if (annotationScreen_ == CaptureScreen::spanning)
+            view.annotationArea = desktop.translated(-s->origin());
         s->setView(view);
     }
 }

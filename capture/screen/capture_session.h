@@ -5,6 +5,8 @@
 // and which action ends the capture. The overlays send it every pointer and
 // key event; it alone decides.
 
+#include "capture/annotation/annotation_model.h"
+#include "capture/annotation/annotation_styles.h"
 #include "capture/screen/capture_geometry.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_util.h"
@@ -34,6 +36,7 @@ class CaptureSession : public QObject {
     Q_PROPERTY(bool gridLines READ gridLines NOTIFY gridLinesChanged)
     Q_PROPERTY(int cornerRadius READ cornerRadius CONSTANT)
     Q_PROPERTY(int phase READ phaseValue NOTIFY selectionChanged)
+    Q_PROPERTY(qx::capture::AnnotationModel* annotation READ annotation CONSTANT)
 
 public:
     // How a capture ends; the values are kept by the plug-in's settings.
@@ -79,6 +82,14 @@ public:
     ScreenRect selection() const { return selection_; }
     int quickMode() const { return quickMode_; }
     const QList<CaptureScreen*>& screens() const { return screens_; }
+    AnnotationModel* annotation() { return &annotation_; }
+    // The screen whose picture the annotations are drawn on; -1 for none.
+    int annotationScreen() const { return annotationScreen_; }
+    // The annotation model holds a picture with at least one item.
+    bool hasAnnotations() const { return !annotation_.picture().isNull() && annotation_.hasItems(); }
+    const annot::ToolStyles& toolStyles() const;
+    bool toolStylesChanged() const { return stylesChanged_ || annotation_.toolStylesChanged(); }
+    void setToolStyles(const annot::ToolStyles& styles) { keptStyles_ = styles; }
 
     // ---- for the overlays (logical coordinates of the screen's window) ----
     Q_INVOKABLE void mouseMoved(int screen, double x, double y);
@@ -171,9 +182,18 @@ private:
     void pointerAt(int screen, const QPoint& point);
     bool magnifierWanted(const QPoint& point) const;
     void updateScreens();
+    void handOff();
+    void dropAnnotations();
+    QPoint annotationPoint(int screen, const QPoint& point) const;
+    bool onAnnotationScreen(int screen) const;
     void clearNotices();
 
     QList<CaptureScreen*> screens_;
+    AnnotationModel annotation_;
+    int annotationScreen_ = -1;
+    annot::ToolStyles keptStyles_ = annot::defaultToolStyles();
+    bool stylesChanged_ = false;
+    ScreenRect abandoned_;
     CaptureScreen spanning_{CaptureScreen::spanning};
     QImage desktop_;
     HoverSources sources_;

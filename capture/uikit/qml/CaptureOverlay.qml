@@ -30,6 +30,10 @@ Window {
     color: "black"
     title: "截图"
 
+    CaptureToolbarButtons {
+        id: table
+    }
+
     CaptureImage {
         objectName: "capturePicture"
         x: 0
@@ -37,6 +41,20 @@ Window {
         width: overlay.px(overlay.screenModel.pixels.width)
         height: overlay.py(overlay.screenModel.pixels.height)
         image: overlay.screenModel.image
+    }
+
+    AnnotationCanvas {
+        objectName: "captureAnnotations"
+        readonly property rect area: overlay.screenModel.annotationArea
+        x: overlay.px(area.x)
+        y: overlay.py(area.y)
+        width: overlay.px(area.width)
+        height: overlay.py(area.height)
+        visible: overlay.selectedHere
+        model: overlay.session.annotation
+        sparse: true
+        scaleX: overlay.sx
+        scaleY: overlay.sy
     }
 
     // The shade: four rectangles around the clear area, or one without it.
@@ -185,7 +203,8 @@ Window {
                 objectName: "capturePinButton"
                 flat: true
                 dpr: overlay.dpr
-                glyph: "\uE718"
+                glyph: table.glyph("pin")
+                Accessible.name: table.name("pin")
                 keyboardActivation: false
                 onClicked: overlay.session.act(CaptureSession.Pin)
             }
@@ -202,7 +221,8 @@ Window {
                 objectName: "captureCancelButton"
                 flat: true
                 dpr: overlay.dpr
-                glyph: "\uE711"
+                glyph: table.glyph("cancel")
+                Accessible.name: table.name("cancel")
                 keyboardActivation: false
                 onClicked: overlay.session.act(CaptureSession.Cancel)
             }
@@ -210,7 +230,8 @@ Window {
                 objectName: "captureCopyButton"
                 highlighted: true
                 dpr: overlay.dpr
-                glyph: "\uE73E"
+                glyph: table.glyph("copy")
+                Accessible.name: table.name("copy")
                 keyboardActivation: false
                 onClicked: overlay.session.act(CaptureSession.Copy)
             }

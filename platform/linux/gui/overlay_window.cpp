@@ -58,6 +58,9 @@ bool cloak(QWindow* window, bool on)
         // A mask of None gives the window back its whole area.
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_NONE);
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_NONE);
+        // A round trip: input that follows the reveal already finds the window.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return true;
     }
     xcb_flush(c);
     return true;

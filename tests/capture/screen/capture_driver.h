@@ -32,6 +32,7 @@ using qx::platform::ScreenPoint;
 struct Recorded {
     int copies = 0;
     QImage copied;
+    QByteArray project;
     int shown = 0;
     int ended = 0;
     QString savedPath;
@@ -47,10 +48,12 @@ public:
     {
         qx::uikit::prepareEngine(engine_);
         Capture::Callbacks callbacks;
-        callbacks.copyShot = [this](const QImage& picture, const QByteArray&, const QString&, const Capture::Lines&) {
-            ++seen.copies;
-            seen.copied = picture;
-        };
+        callbacks.copyShot
+            = [this](const QImage& picture, const QByteArray& project, const QString&, const Capture::Lines&) {
+                  ++seen.copies;
+                  seen.copied = picture;
+                  seen.project = project;
+              };
         callbacks.overlayShown = [this] { ++seen.shown; };
         callbacks.captureEnded = [this] { ++seen.ended; };
         callbacks.saveFolder = [this] { return saveFolder; };

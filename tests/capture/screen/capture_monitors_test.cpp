@@ -67,6 +67,29 @@ TEST(CaptureMonitorsTest, OverlayOnEachMonitorAndASelectionAcrossBoth)
     EXPECT_EQ(session.selection().rect, QRect(QPoint(40, 100), QPoint(240, 200)));
 }
 
+TEST(CaptureMonitorsTest, AMonitorChangeCancelsTheCaptureAndRemakesTheOverlays)
+{
+    XDisplay display;
+    display.paintRoot({{leftMonitor, 0x336699}, {rightMonitor, 0xCC5500}});
+    CaptureDriver driver;
+    ASSERT_TRUE(driver.startAndWait());
+    ASSERT_EQ(CaptureDriver::overlays().size(), 2);
+    // The right monitor goes: the capture ends, and the next one has one overlay.
+    display.deleteMonitor("right");
+    ASSERT_TRUE(driver.waitFor([] { return QGuiApplication::screens().size() == 1; }));
+    ASSERT_TRUE(driver.waitIdle());
+    EXPECT_EQ(driver.seen.copies, 0);
+    ASSERT_TRUE(driver.waitFor([&] {
+        driver.capture->toggle();
+        const bool one = driver.capture->state() == Capture::Shown && driver.capture->session().screens().size() == 1;
+        if (!one && driver.capture->state() == Capture::Shown)
+            driver.capture->toggle();
+        return one;
+    }));
+    ASSERT_TRUE(driver.waitFor([&] { return CaptureDriver::overlays().size() == 1; }));
+    EXPECT_EQ(driver.capture->session().screens().first()->pixels(), leftMonitor.size());
+}
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -347,6 +347,79 @@ TEST_F(CaptureOverlayTest, CaptureNowCopiesOrSavesTheScreenWithoutShowingTheOver
     EXPECT_EQ(driver_.seen.shown, 1);
 }
 
+TEST_F(CaptureOverlayTest, AnnotationsDrawnOnTheSelectionGoIntoTheCopy)
+{
+    ASSERT_TRUE(driver_.startAndWait());
+    CaptureSession& session = driver_.capture->session();
+    QQuickWindow* overlay = driver_.overlays().first();
+    drag({500, 400}, {800, 600});
+    ASSERT_TRUE(driver_.waitFor([&] { return session.phase() == CapturePhase::Selected; }));
+    // 1 takes the rectangle tool; a drag inside the selection draws one.
+    driver_.key(XK_1);
+    ASSERT_TRUE(driver_.waitFor([&] { return session.annotation()->tool() == 0; }));
+    drag({560, 450}, {700, 540});
+    ASSERT_TRUE(driver_.waitFor([&] { return session.hasAnnotations() && session.phase() == CapturePhase::Selected; }));
+    driver_.settle();
+    CaptureDriver::review(overlay, QStringLiteral("annotated-%1").arg(scaleTag()));
+
+    // Esc first drops the tool; then it abandons the annotations, which Ctrl+Z brings back.
+    driver_.key(XK_Escape);
+    ASSERT_TRUE(driver_.waitFor([&] { return session.annotation()->tool() == -1; }));
+    driver_.key(XK_Escape);
+    ASSERT_TRUE(driver_.waitFor([&] { return session.phase() == CapturePhase::Hover; }));
+    EXPECT_EQ(session.screenOf(0)->notice(), QStringLiteral("已放弃这次的标注 · Ctrl+Z 恢复"));
+    ASSERT_TRUE(pressChord({QStringLiteral("Control_L"), QStringLiteral("z")}));
+    ASSERT_TRUE(driver_.waitFor([&] { return session.phase() == CapturePhase::Selected; }));
+    EXPECT_EQ(selectedGlobal(), QRect(QPoint(500, 400), QPoint(800, 600)));
+    EXPECT_TRUE(session.hasAnnotations());
+
+    driver_.key(XK_Return);
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.copies == 1; }));
+    EXPECT_EQ(driver_.seen.copied.size(), QSize(301, 201));
+    EXPECT_FALSE(showsDesktop(driver_.seen.copied, QPoint(500, 400)));
+    EXPECT_TRUE(showsDesktop(driver_.seen.copied.copy(0, 0, 40, 40), QPoint(500, 400)));
+    EXPECT_FALSE(driver_.seen.project.isEmpty());
+    EXPECT_EQ(driver_.seen.taken.value(0).project, driver_.seen.project);
+}
+
+TEST_F(CaptureOverlayTest, HotkeysDuringACaptureFollowTheirDecisionTables)
+{
+    Capture& capture = *driver_.capture;
+    CaptureSession& session = capture.session();
+    EXPECT_FALSE(capture.pinKey()) << "idle: the shell pins on its own";
+
+    // The same quick hotkey twice cancels.
+    capture.captureCopy();
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.shown == 1; }));
+    EXPECT_TRUE(session.quickPicking());
+    EXPECT_EQ(session.screenOf(0)->notice(), QStringLiteral("截图并复制：拖选区域，或单击窗口 · Esc 取消"));
+    // Recognising text during capture-and-copy retargets it.
+    capture.recognize(0);
+    EXPECT_TRUE(session.ocrOnly());
+    EXPECT_EQ(session.screenOf(0)->notice(), QStringLiteral("识别文字：拖选区域，或单击窗口 · Esc 取消"));
+    capture.recognize(0);
+    ASSERT_TRUE(driver_.waitIdle());
+    EXPECT_EQ(driver_.seen.copies, 0);
+
+    // During a plain capture: recognition does nothing, capture-and-pin with a selection pins at once.
+    ASSERT_TRUE(driver_.startAndWait());
+    capture.recognize(2);
+    EXPECT_FALSE(session.quickPicking());
+    drag({100, 100}, {200, 180});
+    ASSERT_TRUE(driver_.waitFor([&] { return session.phase() == CapturePhase::Selected; }));
+    EXPECT_TRUE(capture.pinKey());
+    ASSERT_TRUE(driver_.waitIdle());
+    ASSERT_EQ(driver_.seen.taken.size(), 1);
+    EXPECT_EQ(driver_.seen.taken.first().picture.size(), QSize(101, 81));
+    EXPECT_EQ(driver_.seen.taken.first().pin, nullptr) << "no pin manager: no pin";
+
+    // The capture hotkey while the overlay is up cancels.
+    ASSERT_TRUE(driver_.startAndWait());
+    capture.toggle();
+    ASSERT_TRUE(driver_.waitIdle());
+    EXPECT_EQ(driver_.seen.taken.size(), 1);
+}
+
 // A grab of the keyboard by another client; its status (0 success, 1 already grabbed).
 int grabKeyboardElsewhere(XDisplay& display)
 {
