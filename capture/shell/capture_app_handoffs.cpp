@@ -169,16 +169,22 @@ void CaptureApp::pushCaptureSettings()
     session.setSaveDirect(!o.saveFolder.isEmpty());
     session.setMouseActions({o.mouseDoubleLeft, o.mouseRight, o.mouseMiddle, o.mouseBack, o.mouseForward});
     session.setColorFormat(capture::colorFormatFromName(o.colorFormat));
-    // The overlay's rows of the key table; rows of parts this build lacks stay unbound.
+    // The key table; the rows of parts this build lacks stay unbound.
     const bool rowAvailable[capture::CaptureSession::keyRows]
         = {features_.pins, true, features_.longCapture, features_.recording, features_.line};
     std::array<int, capture::CaptureSession::keyRows> rows{};
-    for (int row = 0; row < capture::CaptureSession::keyRows; ++row) {
-        const QKeyCombination key = o.keys[static_cast<std::size_t>(row)];
-        rows[static_cast<std::size_t>(row)]
-            = rowAvailable[row] && !capture::CaptureKeys::isNone(key) ? key.toCombined() : -1;
+    capture::AnnotationModel::Keys keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const QKeyCombination key = o.keys[i];
+        const bool available = i >= rows.size() || rowAvailable[i];
+        const bool bound = available && !capture::CaptureKeys::isNone(key);
+        keys[i] = bound ? key.toCombined() : capture::AnnotationModel::noKey;
+        if (i < rows.size())
+            rows[i] = bound ? key.toCombined() : -1;
     }
     session.setKeyBindings(rows);
+    session.annotation()->setKeys(keys);
+    session.annotation()->setSaveDirect(!o.saveFolder.isEmpty());
 }
 
 void CaptureApp::apply()
