@@ -2,6 +2,7 @@
 // under the stand-in host, on the test's own X server.
 #include "x_keys.h"
 
+#include "qx/platform/registry.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 
@@ -372,4 +373,37 @@ TEST_F(ControllerRun, TheLooksLocaleIsLoadedOnlyWhenItChanges)
     EXPECT_EQ(log.find(english, first + 1), std::string::npos) << log;
     host.process().closeInput();
     EXPECT_EQ(host.process().waitExit(), 0);
+}
+
+TEST_F(ControllerRun, PrintScreenIsTakenFromTheSnippingToolWhileItsSlotIsOnAndGivenBackAtTheEnd)
+{
+    TempFolder platformRoot;
+    ::setenv("QX_PLATFORM_ROOT", platformRoot.path().c_str(), 1);
+    const auto value = [] {
+        return qx::platform::readRegistryValue(
+            qx::platform::RegistryHive::CurrentUser, "Control Panel\\Keyboard", "PrintScreenKeyForSnippingEnabled");
+    };
+    writeSettings("PrintScreen=true\n");
+    auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
+    options.environment["HOME"] = home.path();
+    options.environment["QX_PLATFORM_ROOT"] = platformRoot.path();
+    StandInHost host(std::move(options));
+    ASSERT_TRUE(host.initialize({{"dataDir", data.path()}}));
+    EXPECT_EQ(dump(host.waitNotification("quillet/hotkeys")),
+        R"({"jsonrpc":"2.0","method":"quillet/hotkeys","params":{"keys":["PrintScreen"]}})");
+    ASSERT_TRUE(eventually([&] { return value() && value()->number == 0; }));
+    EXPECT_TRUE(eventually(
+        [&] { return readFile(data / "capture.ini").find("PrintScreenBefore=absent") != std::string::npos; }));
+
+    // Something gives the key back to the Snipping Tool: the plug-in takes it again.
+    qx::platform::writeRegistryValue(qx::platform::RegistryHive::CurrentUser, "Control Panel\\Keyboard",
+        "PrintScreenKeyForSnippingEnabled", qx::platform::RegistryValue::dword(1));
+    EXPECT_TRUE(host.process().waitForLog("PrtScn: taken back from the Snipping Tool (value was 1)"));
+    EXPECT_TRUE(eventually([&] { return value() && value()->number == 0; }));
+
+    host.process().closeInput();
+    EXPECT_EQ(host.process().waitExit(), 0);
+    EXPECT_FALSE(value()) << "the value the plug-in found (none) is not back";
+    EXPECT_EQ(readFile(data / "capture.ini").find("PrintScreenBefore=absent"), std::string::npos);
+    ::unsetenv("QX_PLATFORM_ROOT");
 }
