@@ -120,9 +120,9 @@ protected:
     }
 
     // Whether the event log holds an event of that name.
-    bool logged(const std::string& event)
+    bool logged(const std::string& text)
     {
-        return readFile(data / "diagnostics/events.jsonl").find("\"" + event + "\"") != std::string::npos;
+        return readFile(data / "diagnostics/events.jsonl").find(text) != std::string::npos;
     }
 
     static std::string dump(const std::optional<json::Value>& value)
@@ -326,7 +326,7 @@ TEST_F(ControllerRun, GuardedKeysAskForASecondPressOrLetTheKeyGoWhileAProgramFil
         ASSERT_TRUE(host->waitNotification("quillet/hotkeys"));
         FullScreenProgram game;
         user.chord({XKeys::controlL, XKeys::altL}, 'a');
-        ASSERT_TRUE(eventually([&] { return logged("capture-hotkey-held"); }));
+        ASSERT_TRUE(eventually([&] { return logged("\"capture-hotkey-held\""); }));
         EXPECT_FALSE(showsWindow(host->process().pid())) << "the first press went through";
         user.chord({XKeys::controlL, XKeys::altL}, 'a');
         EXPECT_TRUE(eventually([&] { return showsWindow(host->process().pid()); }));
@@ -344,14 +344,12 @@ TEST_F(ControllerRun, GuardedKeysAskForASecondPressOrLetTheKeyGoWhileAProgramFil
         // The key goes back to the program in front, and comes back when it leaves.
         ASSERT_TRUE(eventually([&] { return user.grab(ctrlAlt, 'a'); }));
         user.ungrab(ctrlAlt, 'a');
-        EXPECT_TRUE(eventually([&] { return logged("capture-hotkeys-let-go"); }));
+        EXPECT_TRUE(eventually([&] { return logged("\"capture-hotkeys-let-go\""); }));
         game.reset();
-        EXPECT_TRUE(eventually([&] {
-            if (!user.grab(ctrlAlt, 'a'))
-                return true;
-            user.ungrab(ctrlAlt, 'a');
-            return false;
-        }));
+        ASSERT_TRUE(eventually([&] { return logged("\"let_go\":false"); }));
+        // Answered after the pass that took the key back.
+        ASSERT_TRUE(host->request("trayMenu"));
+        EXPECT_FALSE(user.grab(ctrlAlt, 'a'));
         host->process().closeInput();
         EXPECT_EQ(host->process().waitExit(), 0);
     }
