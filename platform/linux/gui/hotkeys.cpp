@@ -250,9 +250,9 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             return false;
+        // A registered key comes to the root through its grab, or to a window of
+        // this program that holds the keyboard grabbed; either way it is the hotkey.
         auto* keyEvent = reinterpret_cast<xcb_key_press_event_t*>(event);
-        if (keyEvent->event != root)
-            return false;
         const std::uint16_t mask = keyEvent->state & relevantMask;
         int matched = 0;
         bool noRepeat = false;

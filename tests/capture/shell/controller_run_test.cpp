@@ -195,10 +195,10 @@ TEST_F(ControllerRun, OwnHotkeysAreGrabbedOnTheServerAndAKeyHeldElsewhereIsRepor
         R"("title":"快捷键不可用","toast":true}})");
     EXPECT_FALSE(otherProgram.grab(ctrlAlt, 'a')) << "the capture key is not held by the plug-in";
     EXPECT_TRUE(host->toolCalls().empty());
-    // The capture key opens the overlay; Esc closes it again.
+    // The capture key opens the overlay and, while the overlay holds the keyboard, closes it again.
     otherProgram.chord({XKeys::controlL, XKeys::altL}, 'a');
     EXPECT_TRUE(eventually([&] { return showsWindow(host->process().pid()); }));
-    otherProgram.type({0xff1b});
+    otherProgram.chord({XKeys::controlL, XKeys::altL}, 'a');
     EXPECT_TRUE(eventually([&] { return !showsWindow(host->process().pid()); }));
     const auto bye = host->request("shutdown");
     ASSERT_TRUE(bye);
