@@ -6,6 +6,7 @@
 #include "capture/screen/capture_save.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_util.h"
+#include "capture/screen/element_reader.h"
 #include "capture/screen/grabber.h"
 #include "capture/screen/hover_sources.h"
 #include "capture/screen/rounded_corners.h"
@@ -146,6 +147,7 @@ struct Capture::Impl {
     std::vector<Overlay> overlays;
     std::vector<Grabber::Shot> shots;
     WindowList windows;
+    std::unique_ptr<ElementReader> elements;
     State state = Idle;
     int purpose = Plain;
     int nowTarget = 0;
@@ -562,6 +564,7 @@ struct Capture::Impl {
         purpose = why;
         hotkeyClock.start();
         session.setToolStyles(annot::parseToolStyles(callbacks.toolStyles ? callbacks.toolStyles() : QString()));
+        session.setLastTool(callbacks.lastTool ? callbacks.lastTool() : QString());
         faultsAtStart = pageFaults();
         overlayUp = false;
         overlayUpMs = -1;
@@ -614,6 +617,8 @@ struct Capture::Impl {
         HoverSources sources;
         sources.windows = windows.rects;
         sources.children = [this](std::size_t index) { return windows.childRects(int(index)); };
+        if (controlsUia)
+            sources.elements = [this](const QRect& global, QPoint point) { return elementsAt(global, point); };
         session.setMagnifier(magnifier);
         session.setSaveDirect(callbacks.saveFolder && !callbacks.saveFolder().isEmpty());
         session.setQuickMode(quickModeFor(purpose));
@@ -653,6 +658,24 @@ struct Capture::Impl {
             nowAction.reset();
         }
         showOverlays();
+    }
+
+    // Element rectangles read from the picture around a point, desktop pixels.
+    std::vector<QRect> elementsAt(const QRect& global, const QPoint& point)
+    {
+        for (const Overlay& o : overlays) {
+            if (!o.nativeRect.contains(point) || !o.model->hasImage())
+                continue;
+            if (!elements)
+                elements = ElementReader::start(q, [this] { session.refreshHover(); });
+            const QPoint origin = o.nativeRect.topLeft();
+            std::vector<QRect> found;
+            for (const QRect& r :
+                elements->elementsAt(o.model->image(), global.translated(-origin), o.model->dpr(), point - origin))
+                found.push_back(r.translated(origin));
+            return found;
+        }
+        return {};
     }
 
     // ---- finishing ----
@@ -837,8 +860,11 @@ struct Capture::Impl {
         }
 
         reportCapture(action, rect);
+        elements.reset();
         if (session.toolStylesChanged() && callbacks.saveToolStyles)
             callbacks.saveToolStyles(annot::writeToolStyles(session.toolStyles()));
+        if (callbacks.lastTool && callbacks.saveLastTool && session.lastToolName() != callbacks.lastTool())
+            callbacks.saveLastTool(session.lastToolName());
         releaseKeyboard();
         state = Closing;
         session.end();
@@ -937,6 +963,7 @@ Capture::Capture(QQmlEngine* engine, Callbacks callbacks, QObject* parent)
     connect(&d->keyboardTimer, &QTimer::timeout, this, [this] { d->tryKeyboard(); });
 
     CaptureSession& s = d->session;
+    s.annotation()->setSmartHooks(d->callbacks.smart);
     connect(&s, &CaptureSession::finished, this,
         [this](CaptureSession::Action action, int screen, const QRect& rect) { d->onFinished(action, screen, rect); });
     connect(&s, &CaptureSession::colorCopied, this, [this](const QString& text) {

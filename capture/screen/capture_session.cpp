@@ -1,5 +1,7 @@
 #include "capture/screen/capture_session.h"
 
+#include "capture/screen/element_reader.h"
+
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QPainter>
@@ -48,6 +50,15 @@ CaptureSession::CaptureSession(QObject* parent)
 {
     keys_ = {Qt::Key_F3, int(Qt::ControlModifier) | Qt::Key_S, int(Qt::ControlModifier) | Qt::Key_L,
         int(Qt::ControlModifier) | Qt::Key_R, Qt::Key_F4};
+    connect(&annotation_, &AnnotationModel::notice, this, &CaptureSession::showNotice);
+    connect(&annotation_, &AnnotationModel::toolChanged, this, [this] {
+        if (settingModel_ || annotation_.picture().isNull())
+            return;
+        autoTool_ = false;
+        toolToPutOn_ = annotation_.tool();
+        if (toolToPutOn_ >= 0)
+            lastTool_ = toolToPutOn_;
+    });
     noticeTimer_.setSingleShot(true);
     noticeTimer_.setInterval(noticeMs);
     connect(&noticeTimer_, &QTimer::timeout, this, [this] {
@@ -225,6 +236,8 @@ void CaptureSession::begin(const QList<CaptureScreen*>& screens, const HoverSour
     abandoned_ = {};
     dropAnnotations();
     stylesChanged_ = false;
+    toolToPutOn_ = rememberLastTool_ ? lastTool_ : -1;
+    autoTool_ = false;
     if (toolbarHidden_) {
         toolbarHidden_ = false;
         emit toolbarHiddenChanged();
@@ -309,6 +322,15 @@ void CaptureSession::setWindowsOnly(bool on)
     }
 }
 
+void CaptureSession::setSaveDirect(bool on)
+{
+    annotation_.setSaveDirect(on);
+    if (on == saveDirect_)
+        return;
+    saveDirect_ = on;
+    emit saveDirectChanged();
+}
+
 void CaptureSession::setMouseActions(const QStringList& words)
 {
     static constexpr std::array<int, 5> defaults{1, 6, 0, 0, 0};
@@ -377,6 +399,14 @@ void CaptureSession::updateHover(int screen, const QPoint& point)
     QList<QRect> list = hoverCandidates(windows, children, point, bounds, &under);
     if (!windowsOnly_ && sources_.askUia && phase_ == CapturePhase::Hover && under >= 0)
         sources_.askUia(std::size_t(under), point + offset);
+    if (!windowsOnly_ && sources_.elements && bounds.contains(point)) {
+        const QRect around = under >= 0 ? windows[under].intersected(bounds) : bounds;
+        QList<QRect> found;
+        for (const QRect& r : sources_.elements(around.translated(offset), point + offset))
+            found.append(r.translated(-offset));
+        if (!found.isEmpty())
+            list = mergeElementRects(list, found, s->dpr());
+    }
     int index = 0;
     if (candidatesScreen_ == screen && candidateIndex_ != 0 && candidateIndex_ < candidates_.size()) {
         index = std::max(0, int(list.indexOf(candidates_[candidateIndex_])));
@@ -384,6 +414,14 @@ void CaptureSession::updateHover(int screen, const QPoint& point)
     candidatesScreen_ = screen;
     candidates_ = list;
     candidateIndex_ = index;
+}
+
+void CaptureSession::refreshHover()
+{
+    if (!active_ || phase_ != CapturePhase::Hover || hoverScreen_ < 0)
+        return;
+    updateHover(hoverScreen_, hoverPoint_);
+    updateScreens();
 }
 
 QRect CaptureSession::hoverRect() const
@@ -839,7 +877,7 @@ void CaptureSession::back(bool fromKey)
         return;
     }
     if ((phase_ == CapturePhase::Selected || phase_ == CapturePhase::Annotating) && !annotation_.picture().isNull()
-        && annotation_.escapePressed(true)) {
+        && annotation_.escapePressed(!(autoTool_ && !annotation_.hasItems()))) {
         phase_ = CapturePhase::Selected;
         updateScreens();
         return;
@@ -1270,6 +1308,22 @@ QPoint CaptureSession::annotationPoint(int screen, const QPoint& point) const
     return from && to ? from->origin() + point - to->origin() : point;
 }
 
+void CaptureSession::setLastTool(const QString& kindName)
+{
+    lastTool_ = -1;
+    const QList<annot::ToolInfo>& table = annot::tools();
+    for (int i = 0; i < int(table.size()) && !kindName.isEmpty(); ++i) {
+        if (annot::kindName(table[i].kind) == kindName)
+            lastTool_ = i;
+    }
+}
+
+QString CaptureSession::lastToolName() const
+{
+    const QList<annot::ToolInfo>& table = annot::tools();
+    return lastTool_ >= 0 && lastTool_ < int(table.size()) ? annot::kindName(table[lastTool_].kind) : QString();
+}
+
 const annot::ToolStyles& CaptureSession::toolStyles() const
 {
     return annotation_.picture().isNull() ? keptStyles_ : annotation_.toolStyles();
@@ -1281,8 +1335,11 @@ void CaptureSession::dropAnnotations()
         keptStyles_ = annotation_.toolStyles();
         stylesChanged_ = true;
     }
-    if (!annotation_.picture().isNull())
+    if (!annotation_.picture().isNull()) {
+        settingModel_ = true;
         annotation_.clear();
+        settingModel_ = false;
+    }
     annotationScreen_ = -1;
 }
 
@@ -1292,11 +1349,20 @@ void CaptureSession::handOff()
         = phase_ == CapturePhase::Selected || phase_ == CapturePhase::Adjusting || phase_ == CapturePhase::Annotating;
     if (standing && hasSelection() && screenOf(selection_.screen)) {
         if (annotation_.picture().isNull() || annotationScreen_ != selection_.screen) {
+            const bool fresh = annotation_.picture().isNull();
+            const int previousTool = annotation_.tool();
             dropAnnotations();
             abandoned_ = {};
             const int home = homeScreenOf(selection_);
             const CaptureScreen* dprFrom = screenOf(home >= 0 ? home : selection_.screen);
+            settingModel_ = true;
             annotation_.start(pictureOf(selection_.screen), dprFrom ? dprFrom->dpr() : 1.0, keptStyles_);
+            const int tool = fresh ? (quickMode_ != 0 ? -1 : toolToPutOn_) : previousTool;
+            if (tool >= 0)
+                annotation_.setTool(tool);
+            settingModel_ = false;
+            if (fresh)
+                autoTool_ = tool >= 0;
             annotationScreen_ = selection_.screen;
         }
         if (annotation_.crop() != selection_.rect)

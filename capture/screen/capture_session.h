@@ -37,6 +37,7 @@ class CaptureSession : public QObject {
     Q_PROPERTY(int cornerRadius READ cornerRadius CONSTANT)
     Q_PROPERTY(int phase READ phaseValue NOTIFY selectionChanged)
     Q_PROPERTY(qx::capture::AnnotationModel* annotation READ annotation CONSTANT)
+    Q_PROPERTY(bool saveDirect READ saveDirect NOTIFY saveDirectChanged)
 
 public:
     // How a capture ends; the values are kept by the plug-in's settings.
@@ -90,6 +91,10 @@ public:
     const annot::ToolStyles& toolStyles() const;
     bool toolStylesChanged() const { return stylesChanged_ || annotation_.toolStylesChanged(); }
     void setToolStyles(const annot::ToolStyles& styles) { keptStyles_ = styles; }
+    // The kind name of the tool the user chose last; empty for none.
+    void setLastTool(const QString& kindName);
+    QString lastToolName() const;
+    void setRememberLastTool(bool on) { rememberLastTool_ = on; }
 
     // ---- for the overlays (logical coordinates of the screen's window) ----
     Q_INVOKABLE void mouseMoved(int screen, double x, double y);
@@ -115,6 +120,8 @@ public:
     void showNotice(const QString& text);
     void pinSelection();
     void markDelayed() { delayed_ = true; }
+    // Hovers again at the pointer, for answers that came in later.
+    void refreshHover();
 
     void setCopyOnSelect(bool on) { copyOnSelect_ = on; }
     void setPinAfterCopy(bool on) { pinAfterCopy_ = on; }
@@ -125,7 +132,8 @@ public:
     void setWindowsOnly(bool on);
     void setLineAvailable(bool on) { lineAvailable_ = on; }
     // Save goes straight into the save folder, without the dialog.
-    void setSaveDirect(bool on) { saveDirect_ = on; }
+    void setSaveDirect(bool on);
+    bool saveDirect() const { return saveDirect_; }
     // The key combinations of the capture's rows, in row order; -1 unbound.
     void setKeyBindings(const std::array<int, keyRows>& keys) { keys_ = keys; }
     // Five words: left double click, right, middle, back and forward buttons.
@@ -155,6 +163,7 @@ signals:
     void quickModeChanged();
     void windowsOnlyChanged(bool on);
     void gridLinesChanged();
+    void saveDirectChanged();
     void colorCopied(const QString& color);
     void colorFormatChanged(qx::capture::ColorFormat format);
     void cursorMoveRequested(const QPoint& global);
@@ -193,6 +202,11 @@ private:
     int annotationScreen_ = -1;
     annot::ToolStyles keptStyles_ = annot::defaultToolStyles();
     bool stylesChanged_ = false;
+    bool rememberLastTool_ = false;
+    int lastTool_ = -1;
+    int toolToPutOn_ = -1;
+    bool autoTool_ = false;
+    bool settingModel_ = false; // tool changes now are the session's, not the user's
     ScreenRect abandoned_;
     CaptureScreen spanning_{CaptureScreen::spanning};
     QImage desktop_;

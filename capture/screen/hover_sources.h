@@ -17,7 +17,7 @@ struct HoverSources {
     std::vector<QRect> windows; // desktop pixels, topmost first
     std::function<std::vector<QRect>(std::size_t index)> children;
     std::function<void(std::size_t index, QPoint global)> askUia;
-    std::function<std::vector<QRect>(const QRect& global, QPoint global_point)> elements;
+    std::function<std::vector<QRect>(const QRect& global, QPoint point)> elements;
 };
 
 // A place on the screens of a capture: a screen index (-1 none, 1000 the

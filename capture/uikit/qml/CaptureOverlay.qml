@@ -118,7 +118,8 @@ Window {
             border.color: Theme.accent
         }
         Repeater {
-            model: overlay.session.gridLines && overlay.selection.width >= 48 && overlay.selection.height >= 48 ? 4 : 0
+            model: overlay.session.gridLines && overlay.selection.width >= 48 && overlay.selection.height >= 48
+                && overlay.session.annotation.tool < 0 ? 4 : 0
             Item {
                 objectName: "captureGridLine"
                 readonly property bool vertical: index < 2
@@ -154,6 +155,22 @@ Window {
                 border.color: Theme.accentText
             }
         }
+    }
+
+    AnnotateLayer {
+        anchors.fill: parent
+        session: overlay.session
+        screenModel: overlay.screenModel
+        annot: overlay.session.annotation
+        keyTarget: keyItem
+        here: overlay.selectedHere
+        home: overlay.homeSelected || (!overlay.selectedHere && overlay.home)
+        area: overlay.screenModel.annotationArea
+        barRect: Qt.rect(toolbar.x, toolbar.y, toolbar.width, toolbar.height)
+        blockRect: Qt.rect(toolbar.x, toolbar.y, toolbar.width, toolbar.height)
+        toolbarSide: toolbar.y >= overlay.py(overlay.selection.y + overlay.selection.height) ? "below"
+            : toolbar.y + toolbar.height <= overlay.py(overlay.selection.y) ? "above" : "inside"
+        toolbarShown: toolbar.visible
     }
 
     // The size of the selection (or of the hovered candidate).
@@ -194,6 +211,18 @@ Window {
         color: Theme.background
         border.width: Theme.edge(overlay.dpr)
         border.color: Theme.windowEdge
+        // Steps aside while an annotation gesture runs under it.
+        readonly property rect gesture: {
+            const b = overlay.session.annotation.gestureBounds
+            const a = overlay.screenModel.annotationArea
+            return Qt.rect(a.x + b.x, a.y + b.y, b.width, b.height)
+        }
+        readonly property bool underGesture: overlay.session.annotation.gestureActive
+            && overlay.px(gesture.x + gesture.width) > x && overlay.px(gesture.x) < x + width
+            && overlay.py(gesture.y + gesture.height) > y && overlay.py(gesture.y) < y + height
+        opacity: underGesture ? 0 : 1
+        enabled: !underGesture
+        Behavior on opacity { NumberAnimation { duration: 100 } }
 
         Row {
             id: buttons
@@ -210,6 +239,7 @@ Window {
             }
             CaptureSaveButton {
                 dpr: overlay.dpr
+                direct: overlay.session.saveDirect
                 onSaveRequested: overlay.session.act(CaptureSession.Save)
                 onSavePreviousRequested: overlay.session.act(CaptureSession.SavePrevious)
                 onSaveAsRequested: overlay.session.act(CaptureSession.SaveAs)
@@ -322,35 +352,9 @@ Window {
                 elide: Text.ElideRight
                 color: Theme.subtext
                 font.pixelSize: Theme.fontCaption
-                text: overlay.screenModel.flash !== "" ? overlay.screenModel.flash : "C 复制 · Shift 换格式"
+                text: overlay.session.annotation.picking ? "单击取色 · Esc 取消"
+                    : overlay.screenModel.flash !== "" ? overlay.screenModel.flash : "C 复制 · Shift 换格式"
             }
-        }
-    }
-
-    // The notice: centred on the selection on its home monitor, else at the top.
-    Rectangle {
-        id: notice
-        objectName: "captureNotice"
-        visible: overlay.screenModel.notice !== ""
-        height: 28
-        width: Math.ceil((noticeText.implicitWidth + 20) / 4) * 4
-        readonly property bool onSelection: overlay.homeSelected
-        x: overlay.snap(onSelection
-            ? Math.max(4, Math.min(overlay.px(overlay.selection.x + overlay.selection.width / 2) - width / 2, overlay.width - width - 4))
-            : (overlay.width - width) / 2)
-        y: overlay.snap(onSelection
-            ? (overlay.py(overlay.selection.y) - 8 - height >= 4 ? overlay.py(overlay.selection.y) - 8 - height : overlay.py(overlay.selection.y) + 8)
-            : 16)
-        radius: 6
-        color: Theme.background
-        border.width: Theme.edge(overlay.dpr)
-        border.color: Theme.windowEdge
-        Text {
-            id: noticeText
-            anchors.centerIn: parent
-            color: Theme.text
-            font.pixelSize: Theme.fontCaption
-            text: overlay.screenModel.notice
         }
     }
 

@@ -150,6 +150,26 @@ TEST_F(CaptureOverlayTest, HoverAndMagnifierShowOverTheFrozenPicture)
     EXPECT_TRUE(driver_.waitIdle());
 }
 
+TEST_F(CaptureOverlayTest, HoverFindsABoxDrawnInThePicture)
+{
+    // A framed panel on the desktop, with no window of its own.
+    const QRect panel(1200, 200, 400, 300);
+    display_.paintRoot(
+        {{leftHalf, 0x336699}, {rightHalf, 0xCC5500}, {panel, 0x202020}, {panel.adjusted(2, 2, -2, -2), 0xF0F0F0}});
+    movePointer({1400, 350});
+    ASSERT_TRUE(driver_.startAndWait());
+    CaptureScreen* screen = driver_.capture->session().screenOf(0);
+    movePointer({1401, 351});
+    EXPECT_TRUE(driver_.waitFor(
+        [&] {
+            return screen->hover().intersected(panel).size() == screen->hover().size()
+                && screen->hover().width() >= 300;
+        },
+        5000))
+        << screen->hover().x() << "," << screen->hover().y() << " " << screen->hover().width() << "x"
+        << screen->hover().height();
+}
+
 TEST_F(CaptureOverlayTest, ClickSelectsTheWindowFrameUnderThePointer)
 {
     const QRect frame(300, 250, 420, 310);
@@ -294,8 +314,44 @@ TEST_F(CaptureOverlayTest, CtrlSOpensTheSaveDialogAndCancellingKeepsTheCapture)
     ASSERT_TRUE(driver_.waitFor([&] { return driver_.capture->state() == Capture::Shown; }));
     EXPECT_EQ(selectedGlobal(), before);
     EXPECT_EQ(driver_.seen.saves, 0);
-    // The capture still takes keys.
-    driver_.key(XK_Escape);
+
+    // The save menu's PDF item asks again, for a PDF; a chosen path is saved.
+    // The dialog starts in the home folder, which is the test's own.
+    title.clear();
+    QObject::disconnect(&closer, nullptr, nullptr, nullptr);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (w->objectName() == QStringLiteral("qx-file-dialog") && w->isVisible() && title.isEmpty()) {
+                title = w->title();
+                QMetaObject::invokeMethod(w->property("fileDialog").value<QObject*>(), "accept");
+            }
+        }
+    });
+    closer.start();
+    QQuickWindow* overlay = driver_.overlays().first();
+    const auto clickItem = [&](const QString& name) {
+        QQuickItem* item = nullptr;
+        ASSERT_TRUE(driver_.waitFor([&] {
+            item = CaptureDriver::item(overlay, name);
+            return item && item->isVisible() && item->width() > 0;
+        })) << name.toStdString();
+        const QPointF centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2));
+        const double dpr = overlay->devicePixelRatio();
+        ASSERT_EQ(click({int(centre.x() * dpr), int(centre.y() * dpr)}), qx::platform::error::success);
+    };
+    clickItem(QStringLiteral("captureSaveMenuButton"));
+    clickItem(QStringLiteral("captureSavePdfItem"));
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.saves == 1; }));
+    closer.stop();
+    EXPECT_EQ(title, QStringLiteral("保存为 PDF"));
+    EXPECT_EQ(driver_.seen.saveError, QString());
+    const QFileInfo saved(driver_.seen.savedPath);
+    EXPECT_EQ(saved.absolutePath(), QFileInfo(QDir::homePath()).absoluteFilePath());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Quillet_\\d{8}_\\d{6}\\.pdf$")).match(saved.fileName()).hasMatch())
+        << saved.fileName().toStdString();
+    QFile pdf(saved.absoluteFilePath());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
     EXPECT_TRUE(driver_.waitIdle());
 }
 
@@ -478,6 +534,9 @@ TEST_F(CaptureOverlayTest, WithoutTheKeyboardTheRightButtonStillLeaves)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // Dialogs and the Pictures folder start in a home of the test's own.
+    QTemporaryDir home;
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     screen_test::PrivateServer server;
     server.SetUp();
     QGuiApplication app(argc, argv);

@@ -278,6 +278,33 @@ TEST_F(SessionTest, ShiftAloneStepsTheColourFormatAndFlashesIt)
     EXPECT_EQ(formats.count(), 1);
 }
 
+TEST_F(SessionTest, TheLastToolComesBackOnTheNextSelection)
+{
+    const QString rect = annot::kindName(annot::tools()[0].kind);
+    const QString ellipse = annot::kindName(annot::tools()[1].kind);
+    session_.setRememberLastTool(true);
+    session_.setLastTool(rect);
+    begin({QRect(0, 0, 800, 600)});
+    drag(0, QPoint(100, 100), QPoint(300, 200));
+    EXPECT_EQ(session_.annotation()->tool(), 0);
+    EXPECT_EQ(session_.annotationScreen(), 0);
+    // The user's own choice becomes the last tool.
+    EXPECT_TRUE(session_.keyPressed(Qt::Key_2, 0));
+    EXPECT_EQ(session_.annotation()->tool(), 1);
+    EXPECT_EQ(session_.lastToolName(), ellipse);
+
+    // A tool put on by itself, with nothing drawn, does not hold Esc back.
+    Desk next;
+    next.session_.setRememberLastTool(true);
+    next.session_.setLastTool(ellipse);
+    next.begin({QRect(0, 0, 800, 600)});
+    next.drag(0, QPoint(100, 100), QPoint(300, 200));
+    ASSERT_EQ(next.session_.annotation()->tool(), 1);
+    next.session_.keyPressed(Qt::Key_Escape, 0);
+    EXPECT_EQ(next.finished_.action, CaptureSession::Cancel);
+    EXPECT_EQ(next.finished_.count, 1);
+}
+
 TEST(CaptureOutcome, NamesEveryAction)
 {
     const char* words[] = {"copied", "saved", "cancelled", "pinned", "ocr", "ocr", "ocr", "ocr", "long", "qr", "delay",
