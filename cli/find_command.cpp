@@ -22,14 +22,18 @@ Outcome cmdFind(Context& ctx)
         if (auto error = requireCliFeature(**connection, "--in"))
             return *error;
     }
-    auto answer = runTool(ctx, **connection, "search_files", search->toolArguments, true, "");
+    const ListingOptions options = listingOptions(ctx.args, search->queryText);
+    ItemPrinter printer(ctx, options);
+    const ItemSink sink = [&](Value& item) { printer.add(item); };
+    auto answer = runTool(ctx, **connection, "search_files", search->toolArguments, true, "", nullptr, &sink);
     if (!answer)
         return answer.error();
-    const auto& items = answerItems(answer.value());
-    const bool printed = printItems(ctx, items, listingOptions(ctx.args, search->queryText));
+    for (const Value& item : answerItems(answer.value()))
+        printer.add(item);
+    const bool printed = printer.finish();
     if (printed && answer->get("truncated").asBool(false))
-        truncationHint(ctx, items.size(), limit.value(), hostHasCliCapability(**connection), -1);
-    return listingOutcome(printed, items.size());
+        truncationHint(ctx, printer.count(), limit.value(), hostHasCliCapability(**connection), -1);
+    return listingOutcome(printed, printer.count());
 }
 
 } // namespace qx::cli

@@ -61,7 +61,7 @@ IndexStatus readIndexStatus(const Value& status)
 }
 
 Result<Value> runTool(Context& ctx, HostConnection& connection, std::string_view name, const Value& arguments,
-    bool checkIndex, std::string_view subject, std::string* errorCode)
+    bool checkIndex, std::string_view subject, std::string* errorCode, const ItemSink* items)
 {
     Session& s = *connection.session;
     std::int64_t id = 0;
@@ -85,7 +85,7 @@ Result<Value> runTool(Context& ctx, HostConnection& connection, std::string_view
             }
         }
     }
-    auto answer = s.toolResult(id);
+    auto answer = s.toolResult(id, items);
     if (!answer)
         return answer.error();
     if (answer->isError) {

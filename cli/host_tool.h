@@ -24,9 +24,10 @@ IndexStatus readIndexStatus(const Value& status);
 int readingPercent(const Value& index);
 
 // The tool's structured answer; a tool error becomes the program's message (and
-// its host code goes to `errorCode` when given).
+// its host code goes to `errorCode` when given). With `items`, the answer's
+// items go there as they arrive (see Session::toolResult).
 Result<Value> runTool(Context& ctx, HostConnection& connection, std::string_view name, const Value& arguments,
-    bool checkIndex, std::string_view subject, std::string* errorCode = nullptr);
+    bool checkIndex, std::string_view subject, std::string* errorCode = nullptr, const ItemSink* items = nullptr);
 std::optional<Error> waitForIndex(Context& ctx, Session& session, IndexStatus status);
 bool hostHasCliCapability(HostConnection& connection);
 std::optional<Error> requireCliFeature(HostConnection& connection, std::string_view feature);

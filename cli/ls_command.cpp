@@ -40,17 +40,21 @@ Outcome cmdLs(Context& ctx)
     auto connection = openSession(ctx);
     if (!connection)
         return connection.error();
-    auto answer = runTool(ctx, **connection, "list_folder", Value(std::move(arguments)), true, path);
+    const ListingOptions options = listingOptions(ctx.args, "");
+    ItemPrinter printer(ctx, options);
+    const ItemSink sink = [&](Value& item) { printer.add(item); };
+    auto answer = runTool(ctx, **connection, "list_folder", Value(std::move(arguments)), true, path, nullptr, &sink);
     if (!answer)
         return answer.error();
-    const auto& items = answerItems(answer.value());
-    const bool printed = printItems(ctx, items, listingOptions(ctx.args, ""));
+    for (const Value& item : answerItems(answer.value()))
+        printer.add(item);
+    const bool printed = printer.finish();
     if (printed && answer->get("truncated").asBool(false)) {
         const Value& total = answer->get("total");
-        truncationHint(ctx, items.size(), limit.value(), hostHasCliCapability(**connection),
+        truncationHint(ctx, printer.count(), limit.value(), hostHasCliCapability(**connection),
             total.kind() == json::Kind::Number ? total.asInt() : -1);
     }
-    return listingOutcome(printed, items.size());
+    return listingOutcome(printed, printer.count());
 }
 
 } // namespace qx::cli

@@ -32,11 +32,6 @@ bool isSeparator(char c)
     return c == '/' || c == '\\';
 }
 
-bool stopped(const Context& ctx)
-{
-    return ctx.out.failed() || interrupted();
-}
-
 // Splits at blanks, tabs and U+3000 outside double quotes; the quotes are dropped.
 std::vector<std::string> queryTokens(std::string_view query)
 {
@@ -209,47 +204,101 @@ void writeJsonLine(ConsoleWriter& out, const Value& value)
 
 bool printItems(Context& ctx, const json::Array& items, const ListingOptions& options)
 {
-    ConsoleWriter& out = ctx.out;
-    if (options.jsonForm) {
-        json::Array array;
-        array.reserve(items.size());
-        for (const Value& item : items)
-            array.push_back(jsonItem(item, options.longForm));
-        writeJsonLine(out, Value(std::move(array)));
-        return !stopped(ctx);
+    ItemPrinter printer(ctx, options);
+    for (const Value& item : items)
+        printer.add(item);
+    return printer.finish();
+}
+
+ItemPrinter::ItemPrinter(Context& ctx, const ListingOptions& options)
+    : ctx_(ctx)
+    , options_(options)
+{
+}
+
+bool ItemPrinter::stopped() const
+{
+    return ctx_.out.failed() || interrupted();
+}
+
+void ItemPrinter::writeJson(std::string_view text)
+{
+    ctx_.out.setJsonEscape(true);
+    ctx_.out.writeExact(text);
+    ctx_.out.setJsonEscape(false);
+}
+
+void ItemPrinter::add(const Value& item)
+{
+    ++count_;
+    if (stopped_)
+        return;
+    print(item);
+    // The first line goes out at once, the rest in large writes.
+    if (count_ == 1)
+        ctx_.out.flush();
+}
+
+void ItemPrinter::print(const Value& item)
+{
+    ConsoleWriter& out = ctx_.out;
+    if (options_.jsonForm) {
+        scratch_.assign(count_ == 1 ? "[" : ",");
+        json::write(scratch_, jsonItem(item, options_.longForm));
+        writeJson(scratch_);
+        stopped_ = stopped();
+        return;
     }
-    if (options.nulForm) {
-        for (const Value& item : items) {
-            out.writeExact(item.get("path").asString());
-            out.writeNul();
-            if (stopped(ctx))
-                return false;
-        }
-        return true;
+    if (options_.nulForm) {
+        out.writeExact(item.get("path").asString());
+        out.writeNul();
+        stopped_ = stopped();
+        return;
     }
-    std::vector<std::string> sizes;
-    std::size_t width = 1;
-    if (options.longForm) {
-        sizes.reserve(items.size());
-        for (const Value& item : items) {
-            const Value& size = item.get("size");
-            sizes.push_back(size.kind() == json::Kind::Number ? sizeText(size.asInt()) : "-");
-            width = std::max(width, sizes.back().size());
-        }
+    if (options_.longForm) {
+        const Value& size = item.get("size");
+        const std::string sizeShown = size.kind() == json::Kind::Number ? sizeText(size.asInt()) : "-";
+        const std::string timeShown = timeText(item.get("modified").asString());
+        const std::string& path = item.get("path").asString();
+        longRows_.push_back({longTexts_.size(), static_cast<std::uint32_t>(sizeShown.size()),
+            static_cast<std::uint32_t>(timeShown.size()), static_cast<std::uint32_t>(path.size()),
+            item.get("type").asString() == "folder"});
+        longTexts_ += sizeShown;
+        longTexts_ += timeShown;
+        longTexts_ += path;
+        sizeWidth_ = std::max(sizeWidth_, sizeShown.size());
+        return;
     }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const Value& item = items[i];
-        if (options.longForm) {
-            out.write(std::string(width - sizes[i].size(), ' ') + sizes[i] + "  ");
-            std::string time = timeText(item.get("modified").asString());
-            if (time.size() < 16)
-                time.append(16 - time.size(), ' ');
-            out.writeStyled(time, 2);
-            out.write("  ");
+    writePath(out, item.get("path").asString(), item.get("type").asString() == "folder", options_.terms);
+    out.newline();
+    stopped_ = stopped();
+}
+
+bool ItemPrinter::finish()
+{
+    ConsoleWriter& out = ctx_.out;
+    if (options_.jsonForm) {
+        if (!stopped_) {
+            writeJson(count_ == 0 ? "[]" : "]");
+            out.newline();
         }
-        writePath(out, item.get("path").asString(), item.get("type").asString() == "folder", options.terms);
+        return !stopped();
+    }
+    if (stopped_)
+        return false;
+    for (const LongRow& row : longRows_) {
+        const std::string_view texts = longTexts_;
+        const std::string_view size = texts.substr(row.at, row.sizeLength);
+        std::string time(texts.substr(row.at + row.sizeLength, row.timeLength));
+        const std::string_view path = texts.substr(row.at + row.sizeLength + row.timeLength, row.pathLength);
+        out.write(std::string(sizeWidth_ - size.size(), ' ') + std::string(size) + "  ");
+        if (time.size() < 16)
+            time.append(16 - time.size(), ' ');
+        out.writeStyled(time, 2);
+        out.write("  ");
+        writePath(out, path, row.folder, options_.terms);
         out.newline();
-        if (stopped(ctx))
+        if (stopped())
             return false;
     }
     return true;

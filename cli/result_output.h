@@ -44,6 +44,42 @@ Value jsonItem(const Value& item, bool longForm);
 void writeJsonLine(ConsoleWriter& out, const Value& value);
 // True when all of it was written; false after a write failure or Ctrl+C.
 bool printItems(Context& ctx, const plugin::json::Array& items, const ListingOptions& options);
+
+// Prints a list item by item as the items come, the same as printItems; the
+// long form, which aligns its sizes, waits for the last item.
+class ItemPrinter {
+public:
+    ItemPrinter(Context& ctx, const ListingOptions& options);
+
+    // Prints or keeps one item; after a write failure or Ctrl+C it only counts.
+    void add(const Value& item);
+    // Prints what waits and ends the list; true when all of it was written.
+    bool finish();
+    std::size_t count() const { return count_; }
+
+private:
+    struct LongRow {
+        std::size_t at;
+        std::uint32_t sizeLength;
+        std::uint32_t timeLength;
+        std::uint32_t pathLength;
+        bool folder;
+    };
+
+    bool stopped() const;
+    void print(const Value& item);
+    void writeJson(std::string_view text);
+
+    Context& ctx_;
+    const ListingOptions& options_;
+    std::size_t count_ = 0;
+    bool stopped_ = false;
+    // The long form's rows, their texts one after another in `longTexts_`.
+    std::vector<LongRow> longRows_;
+    std::string longTexts_;
+    std::size_t sizeWidth_ = 1;
+    std::string scratch_;
+};
 void truncationHint(Context& ctx, std::size_t shown, std::int64_t limit, bool hostCurrent, std::int64_t total);
 
 } // namespace qx::cli

@@ -75,6 +75,59 @@ std::string pathInMessage(std::string_view message)
     return drive || unc || posix ? std::string(path) : std::string();
 }
 
+// The current line of the pipe as a JSON text, read as the reader needs it.
+class LineSource final : public json::Source {
+public:
+    LineSource(pipe::LineClient& client, int timeoutMs)
+        : client_(client)
+        , timeoutMs_(timeoutMs)
+    {
+    }
+
+    std::string_view window() const override
+    {
+        bool complete = false;
+        return client_.lineSoFar(complete);
+    }
+
+    bool advance(std::size_t consumed) override
+    {
+        client_.dropLineBytes(consumed);
+        bool complete = false;
+        client_.lineSoFar(complete);
+        if (complete || failed_)
+            return false;
+        if (!client_.readMore(timeoutMs_)) {
+            failed_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    // Drops the rest of the line; false when the pipe failed first.
+    bool finishLine()
+    {
+        for (;;) {
+            if (failed_)
+                return false;
+            bool complete = false;
+            std::string_view rest = client_.lineSoFar(complete);
+            if (complete) {
+                client_.endLine();
+                return true;
+            }
+            client_.dropLineBytes(rest.size());
+            if (!client_.readMore(timeoutMs_))
+                failed_ = true;
+        }
+    }
+
+private:
+    pipe::LineClient& client_;
+    int timeoutMs_;
+    bool failed_ = false;
+};
+
 bool contains(std::string_view text, std::string_view part)
 {
     return text.find(part) != std::string_view::npos;
@@ -194,7 +247,41 @@ bool Session::flush()
     return ok;
 }
 
-Result<Value> Session::waitAnswer(std::int64_t id)
+bool Session::readMessage(std::optional<Value>& message, std::int64_t awaited, const ItemSink* items)
+{
+    if (!items) {
+        std::string line;
+        if (!client_.readLine(line, answerTimeoutMs))
+            return false;
+        message = json::parse(line);
+        return true;
+    }
+    LineSource source(client_, answerTimeoutMs);
+    // Items go out as they arrive only in the awaited answer that is no error.
+    std::optional<std::int64_t> lineId;
+    bool error = false;
+    json::ElementTap tap;
+    tap.path = {"result", "structuredContent", "items"};
+    // The text content repeats the items; only an error answer's short text is read.
+    tap.shortPath = {"result", "content", "text"};
+    tap.shortLength = 65536;
+    tap.member = [&](std::size_t depth, std::string_view key, const Value& value) {
+        if (depth == 0 && key == "id" && isNumber(value))
+            lineId = value.asInt();
+        else if ((depth == 0 && key == "error") || (depth == 1 && key == "isError" && value.asBool(false)))
+            error = true;
+    };
+    tap.take = [&](Value& item) {
+        if (lineId != awaited || error)
+            return false;
+        (*items)(item);
+        return true;
+    };
+    message = json::parse(source, nullptr, &tap);
+    return source.finishLine();
+}
+
+Result<Value> Session::waitAnswer(std::int64_t id, const ItemSink* items)
 {
     if (!flush())
         return Error{interrupted() ? Exit::Interrupted : Exit::Failed, std::string(text(connectionBroke))};
@@ -203,11 +290,11 @@ Result<Value> Session::waitAnswer(std::int64_t id)
         stash_.erase(kept);
         return message;
     }
-    std::string line;
     for (;;) {
         if (interrupted())
             return Error{Exit::Interrupted, {}};
-        if (!client_.readLine(line, answerTimeoutMs)) {
+        std::optional<Value> message;
+        if (!readMessage(message, id, items)) {
             if (interrupted())
                 return Error{Exit::Interrupted, {}};
             if (client_.timedOut())
@@ -215,7 +302,6 @@ Result<Value> Session::waitAnswer(std::int64_t id)
                     Exit::Failed, formatText(hostSilent, (static_cast<std::int64_t>(answerTimeoutMs) + 999) / 1000)};
             return Error{Exit::Failed, std::string(text(connectionBroke))};
         }
-        auto message = json::parse(line);
         if (!message || message->kind() != json::Kind::Object)
             continue;
         const Value& messageId = message->get("id");
@@ -262,14 +348,14 @@ Result<bool> Session::hostAllowsCli()
     return cliAllowed_;
 }
 
-Result<ToolResult> Session::toolResult(std::int64_t id)
+Result<ToolResult> Session::toolResult(std::int64_t id, const ItemSink* items)
 {
     if (initializeId_ != 0) {
         auto checked = checkInitialize();
         if (!checked)
             return checked.error();
     }
-    auto answer = waitAnswer(id);
+    auto answer = waitAnswer(id, items);
     if (!answer)
         return answer.error();
     ToolResult tool;

@@ -5,8 +5,10 @@
 #include "cli/outcome.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,6 +33,9 @@ struct ToolResult {
 Error toolErrorMessage(std::string_view tool, std::string_view code, std::string_view setting, std::string_view message,
     std::string_view subject);
 
+// Takes the elements of a tool answer's "items" array as they arrive.
+using ItemSink = std::function<void(Value& item)>;
+
 class Session {
 public:
     explicit Session(pipe::LineClient& client);
@@ -39,9 +44,11 @@ public:
     Session& operator=(const Session&) = delete;
 
     std::int64_t callTool(std::string_view name, const Value& arguments);
-    Result<ToolResult> toolResult(std::int64_t id);
+    // With `items`, the answer's items go to it as they arrive, and only the
+    // items that arrived while another answer was awaited stay in the answer.
+    Result<ToolResult> toolResult(std::int64_t id, const ItemSink* items = nullptr);
     Result<ToolResult> call(std::string_view name, const Value& arguments);
-    Result<Value> waitAnswer(std::int64_t id);
+    Result<Value> waitAnswer(std::int64_t id, const ItemSink* items = nullptr);
     Result<std::string> checkInitialize();
     Result<bool> hostAllowsCli();
     void abandon(std::int64_t id);
@@ -53,6 +60,10 @@ public:
     int testTimeoutMs = 0;
 
 private:
+    // One line of the host, parsed as it arrives when its items are wanted:
+    // no value when it is no JSON text; false when the pipe failed.
+    bool readMessage(std::optional<Value>& message, std::int64_t awaited, const ItemSink* items);
+
     pipe::LineClient& client_;
     std::string outbox_;
     std::int64_t nextId_ = 1;

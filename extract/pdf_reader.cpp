@@ -44,7 +44,7 @@ struct Engine {
     int (*countChars)(TextPage);
     int (*getText)(TextPage, int start, int count, unsigned short* out);
     Bitmap (*createBitmap)(int width, int height, int alpha);
-    void (*fillRect)(Bitmap, int left, int top, int width, int height, unsigned long colour);
+    int (*fillRect)(Bitmap, int left, int top, int width, int height, unsigned long colour);
     void (*renderPage)(Bitmap, Page, int x, int y, int width, int height, int rotate, int flags);
     void* (*bitmapBuffer)(Bitmap);
     int (*bitmapStride)(Bitmap);

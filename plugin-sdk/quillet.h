@@ -272,6 +272,9 @@ struct ActionRequest {
 
 class Plugin {
 public:
+    // The longest input line; a longer one is dropped with a log line.
+    static constexpr std::size_t lineLimit = std::size_t(16) << 20;
+
     using QueryReply = std::function<void(Json)>;
     using ActionReply = std::function<void(std::vector<Json>)>;
 
@@ -416,16 +419,33 @@ protected:
     bool readLine(std::string& line, int timeoutMs = -1)
     {
         for (;;) {
-            if (auto at = buffer_.find('\n'); at != std::string::npos) {
+            if (auto at = buffer_.find('\n', scanned_); at != std::string::npos) {
+                if (dropping_ || at > lineLimit) {
+                    dropLongLine(std::string_view(buffer_).substr(0, at));
+                    buffer_.erase(0, at + 1);
+                    scanned_ = 0;
+                    continue;
+                }
                 line.assign(buffer_, 0, at);
                 buffer_.erase(0, at + 1);
+                scanned_ = 0;
                 if (!line.empty() && line.back() == '\r')
                     line.pop_back();
                 return true;
             }
+            scanned_ = buffer_.size();
+            if (dropping_ || scanned_ > lineLimit) {
+                // Only the start of an over-long line is kept, for its log line.
+                if (!dropping_)
+                    droppedStart_.assign(buffer_, 0, 200);
+                dropping_ = true;
+                buffer_.clear();
+                scanned_ = 0;
+            }
             if (endOfInput_) {
                 line = std::move(buffer_);
                 buffer_.clear();
+                scanned_ = 0;
                 return false;
             }
             if (timeoutMs >= 0) {
@@ -537,6 +557,16 @@ private:
 
     static std::string text(const Json& params, const char* name) { return params.get(name).asString(); }
 
+    // Ends an over-long line whose last bytes are `tail`.
+    void dropLongLine(std::string_view tail)
+    {
+        if (!dropping_)
+            droppedStart_.assign(tail.substr(0, 200));
+        log("quillet.h: dropped a line longer than " + std::to_string(lineLimit) + " bytes: " + droppedStart_);
+        dropping_ = false;
+        droppedStart_.clear();
+    }
+
     // Runs one request or notification; true only for "shutdown".
     bool dispatch(const std::string& method, const Json& id, const Json& params, bool& handled)
     {
@@ -635,6 +665,11 @@ private:
 
     int input_;
     std::string buffer_;
+    // Bytes at the start of the buffer that hold no LF.
+    std::size_t scanned_ = 0;
+    // The current line is over-long: its bytes are dropped as they come.
+    bool dropping_ = false;
+    std::string droppedStart_;
     bool endOfInput_ = false;
     int output_;
     std::mutex writeMutex_;

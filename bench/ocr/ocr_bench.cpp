@@ -1,7 +1,11 @@
 // Reading screenshots of text: cold (engine loaded inside the timing) and
 // warm reads at 1920 × 1080 and 3840 × 2160, against Debian's tesseract
-// (chi_sim+eng) on the same pictures. Counters: the character error rate
-// against the drawn text (white space ignored) and the peak resident memory.
+// (chi_sim+eng) on the same pictures, each side with the same number of
+// threads (the second argument; tesseract's OpenMP pool is held to it with
+// OMP_THREAD_LIMIT). Counters: the character error rate against the drawn
+// text (white space ignored) and the peak resident memory (ours while the
+// engine is loaded, tesseract's whole process). Pin the run to as many cores
+// as threads, e.g. taskset -c 2 ocr_bench.
 #include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
 #include "capture/ocr/reading_order.h"
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -103,15 +108,21 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-double peakMegabytes()
+// A size from /proc/self/status ("VmHWM:" the peak, "VmRSS:" now), in megabytes.
+double statusMegabytes(std::string_view key)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(key.size())) / 1024.0;
     }
     return 0;
+}
+
+double peakMegabytes()
+{
+    return statusMegabytes("VmHWM:");
 }
 
 QString components()
@@ -135,7 +146,7 @@ void coldRead(benchmark::State& state)
     resetPeak();
     for (auto _ : state) {
         QString error;
-        std::unique_ptr<Engine> engine = loadEngine(components(), 4, &error);
+        std::unique_ptr<Engine> engine = loadEngine(components(), int(state.range(1)), &error);
         if (!engine) {
             state.SkipWithError(error.toStdString().c_str());
             return;
@@ -146,11 +157,13 @@ void coldRead(benchmark::State& state)
     state.counters["peak_mb"] = peakMegabytes();
 }
 
+// Also the resident size before the engine is loaded and after it is released.
 void warmRead(benchmark::State& state)
 {
     const Screenshot& s = shot(int(state.range(0)));
+    const double before = statusMegabytes("VmRSS:");
     QString error;
-    std::unique_ptr<Engine> engine = loadEngine(components(), 4, &error);
+    std::unique_ptr<Engine> engine = loadEngine(components(), int(state.range(1)), &error);
     if (!engine) {
         state.SkipWithError(error.toStdString().c_str());
         return;
@@ -161,9 +174,13 @@ void warmRead(benchmark::State& state)
         read = readWithEngine(*engine, s.picture);
     state.counters["cer"] = errorRate(s.text, read);
     state.counters["peak_mb"] = peakMegabytes();
+    engine.reset();
+    state.counters["before_mb"] = before;
+    state.counters["released_mb"] = statusMegabytes("VmRSS:");
 }
 
-// tesseract IMAGE stdout -l chi_sim+eng, its output and its peak memory.
+// tesseract IMAGE OUT -l chi_sim+eng with OMP_THREAD_LIMIT = threads, its
+// output and its peak memory.
 void tesseractRead(benchmark::State& state)
 {
     const Screenshot& s = shot(int(state.range(0)));
@@ -176,6 +193,16 @@ void tesseractRead(benchmark::State& state)
         state.SkipWithError("tesseract is not installed");
         return;
     }
+    // Our environment with the thread limit in place of any given one.
+    std::vector<std::string> environment{"OMP_THREAD_LIMIT=" + std::to_string(state.range(1))};
+    for (char** e = environ; *e; ++e) {
+        if (std::string_view(*e).rfind("OMP_THREAD_LIMIT=", 0) != 0)
+            environment.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     long peakKb = 0;
     for (auto _ : state) {
         std::vector<std::string> args{program, png.toStdString(), out.toStdString(), "-l", "chi_sim+eng"};
@@ -184,7 +211,7 @@ void tesseractRead(benchmark::State& state)
             argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
-        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
             state.SkipWithError("tesseract did not start");
             return;
         }
@@ -208,9 +235,15 @@ void tesseractRead(benchmark::State& state)
     state.counters["peak_mb"] = peakKb / 1024.0;
 }
 
-BENCHMARK(coldRead)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(warmRead)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(tesseractRead)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Picture rows × threads, one thread each side by default.
+void pictures(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"rows", "threads"})->ArgsProduct({{1080, 2160}, {1}})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(coldRead)->Apply(pictures)->Iterations(2);
+BENCHMARK(warmRead)->Apply(pictures)->Iterations(3);
+BENCHMARK(tesseractRead)->Apply(pictures)->Iterations(2);
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // Records 1920 x 1080 of the X display at 30 and 60 fps while a window keeps
 // changing under it, and the same with ffmpeg's x11grab and libx264 at the
-// same rate control: achieved frame rate, CPU time and file size.
+// same rate control: achieved frame rate, CPU time and file size. The window
+// is painted by a child process of its own, so the CPU time of each side is
+// its recorder's process alone.
 #include "bench/recording/cpu_time.h"
 #include "capture/recording/mp4_writer.h"
 #include "capture/recording/recording_engine.h"
@@ -11,14 +13,20 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 using namespace qx::capture::recording;
 
@@ -81,6 +89,69 @@ private:
     std::thread thread_;
 };
 
+constexpr char animateArgument[] = "--animate";
+
+// This program started again with animateArgument; it paints until its
+// standard input closes.
+class AnimationProcess {
+public:
+    AnimationProcess()
+    {
+        int ends[2];
+        // Close-on-exec, so that only the child's standard input stays open in it.
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+        std::string self = "/proc/self/exe";
+        std::string argument = animateArgument;
+        char* argv[] = {self.data(), argument.data(), nullptr};
+        if (posix_spawn(&pid_, self.c_str(), &actions, nullptr, argv, environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[0]);
+        stop_ = ends[1];
+    }
+    ~AnimationProcess()
+    {
+        if (stop_ >= 0)
+            close(stop_);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = 0;
+    int stop_ = -1;
+};
+
+int animateUntilInputCloses()
+{
+    Animation animation;
+    char byte;
+    while (read(STDIN_FILENO, &byte, 1) > 0) { }
+    return 0;
+}
+
+// Runs a program to its end; its own CPU seconds, negative when it failed.
+double runAlone(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return cpuSeconds(usage);
+}
+
 // Our recording; returns the x264 preset it used.
 QString ours(int fps, const QString& path)
 {
@@ -110,40 +181,42 @@ QString ours(int fps, const QString& path)
 
 void reference(int fps, const QString& path, const QString& preset)
 {
-    const QString crf = QString::number(quantizer(80));
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-        {"-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "1", "-framerate", QString::number(fps),
-            "-video_size", QStringLiteral("%1x%2").arg(width).arg(height), "-t", QString::number(seconds), "-i",
-            qEnvironmentVariable("DISPLAY") + ".0+0,0", "-c:v", "libx264", "-preset", preset, "-crf", crf, "-pix_fmt",
-            "yuv420p", "-g", QString::number(2 * fps), path});
-    if (!ffmpeg.waitForFinished((seconds + 60) * 1000)) {
-        std::printf("ffmpeg %d fps: did not finish\n", fps);
+    const double cpu = runAlone({"ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "1",
+        "-framerate", std::to_string(fps), "-video_size", std::to_string(width) + "x" + std::to_string(height), "-t",
+        std::to_string(seconds), "-i", qEnvironmentVariable("DISPLAY").toStdString() + ".0+0,0", "-c:v", "libx264",
+        "-preset", preset.toStdString(), "-crf", std::to_string(quantizer(80)), "-pix_fmt", "yuv420p", "-g",
+        std::to_string(2 * fps), path.toStdString()});
+    if (cpu < 0) {
+        std::printf("ffmpeg %d fps: did not run to its end\n", fps);
         return;
     }
-    const double cpu = cpuSeconds(RUSAGE_CHILDREN);
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"),
         {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries", "stream=nb_read_frames", "-of",
             "csv=p=0", path});
     probe.waitForFinished();
     const double frames = probe.readAllStandardOutput().trimmed().toDouble();
-    std::printf("ffmpeg   %2d fps: %5.1f fps achieved, CPU %5.1f s (all runs so far), %6.1f MB\n", fps,
-        frames / seconds, cpu, static_cast<double>(QFileInfo(path).size()) / 1e6);
+    std::printf("ffmpeg   %2d fps: %5.1f fps achieved, CPU %5.1f s, %6.1f MB\n", fps, frames / seconds, cpu,
+        static_cast<double>(QFileInfo(path).size()) / 1e6);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::printf("recording_bench: needs an X display\n");
         return 0;
     }
+    if (argc == 2 && std::string(argv[1]) == animateArgument)
+        return animateUntilInputCloses();
+    QGuiApplication app(argc, argv);
     QTemporaryDir dir;
-    Animation animation;
+    const AnimationProcess animation;
+    if (!animation.started()) {
+        std::printf("recording_bench: the animation did not start\n");
+        return 1;
+    }
     for (int fps : {30, 60}) {
         const QString preset = ours(fps, dir.filePath(QStringLiteral("ours-%1.mp4").arg(fps)));
         reference(fps, dir.filePath(QStringLiteral("ffmpeg-%1.mp4").arg(fps)), preset);

@@ -1,13 +1,18 @@
 // Grabbing 1920 x 1080 and 3840 x 2160 of the desktop through MIT-SHM,
 // through plain GetImage, and with ImageMagick's `import -window root`, on
 // the display named by DISPLAY (run it under an X server at least 3840 x 2160
-// for the large size: xvfb-run -s "-screen 0 3840x2160x24").
+// for the large size: xvfb-run -s "-screen 0 3840x2160x24 -noreset"). One
+// connection stays open for the whole run, so a server that resets when its
+// last client leaves keeps its monitors between the grabbers.
 #include "qx/platform/grab.h"
 
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -87,3 +92,18 @@ BENCHMARK(getImageGrab)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark:
 BENCHMARK(importRoot)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    xcb_connection_t* keepAlive = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(keepAlive)) {
+        std::fprintf(stderr, "grab_bench: no X display\n");
+        xcb_disconnect(keepAlive);
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    xcb_disconnect(keepAlive);
+    return 0;
+}

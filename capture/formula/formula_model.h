@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/ocr/ort_runtime.h"
+#include "capture/ocr/retained_heap.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -27,6 +28,7 @@ inline constexpr std::size_t maxSequenceLength = 400;
 // A loaded model; used by one thread at a time. Members are released in the
 // reverse order of their declaration.
 struct Model {
+    ocr::RetainedHeap heap; // freed blocks stay for reuse while the model lives
     ocr::OrtPtr<OrtEnv> env;
     ocr::OrtPtr<OrtSession> encoder;
     ocr::OrtPtr<OrtSession> decoder;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/ocr/ort_runtime.h"
+#include "capture/ocr/retained_heap.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,10 @@
 namespace qx::capture::ocr {
 
 struct Engine {
-    // Released last: declared first.
+    // Freed tensor blocks stay for reuse while the engine lives; given back
+    // after everything else is released.
+    RetainedHeap heap;
+    // Released after the sessions: declared before them.
     OrtPtr<OrtEnv> env;
     OrtPtr<OrtMemoryInfo> memoryInfo;
     OrtPtr<OrtSession> detector;

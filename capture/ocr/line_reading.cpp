@@ -208,33 +208,29 @@ void readLines(
             && double(end - start + 1) * inputHeight * std::max(leastAspect, pieces[order[end]].aspect)
                 <= mostBatchColumns)
             ++end;
-        const size_t count = end - start;
+        // The pieces of a batch share its width (the model looks across the whole
+        // width, padding included) and run one at a time: the values of one run
+        // of the whole batch, with a fraction of the memory in flight.
         const int width = int(inputHeight * std::max(leastAspect, pieces[order[end - 1]].aspect));
-        const size_t slot = size_t(3) * inputHeight * width;
-        std::vector<float> tensor(slot * count, 0.0f);
-        std::vector<int> scaledWidths(count);
-        for (size_t i = 0; i < count; ++i) {
-            const LinePiece& piece = pieces[order[start + i]];
+        std::vector<float> tensor(size_t(3) * inputHeight * width);
+        for (size_t i = start; i < end; ++i) {
+            const LinePiece& piece = pieces[order[i]];
             const int scaled = std::max(1, std::min(int(std::ceil(piece.aspect * inputHeight)), width));
-            scaledWidths[i] = scaled;
-            fillLineTensor(fitPicture(piece.picture, scaled, inputHeight), tensor.data() + slot * i, width);
-        }
-        OrtPtr<OrtValue> input
-            = floatTensor(engine.memoryInfo.get(), tensor, {int64_t(count), 3, inputHeight, int64_t(width)});
-        std::vector<OrtPtr<OrtValue>> outputs
-            = runSession(engine.reader.get(), engine.readerInput, input.get(), {engine.readerOutput});
-        const std::vector<int64_t> shape = tensorShape(outputs[0].get());
-        if (shape.size() != 3 || shape[0] != int64_t(count))
-            throw std::runtime_error("unexpected recognition output");
-        const int64_t steps = shape[1];
-        const int64_t classes = shape[2];
-        if (classes != engine.characters.size())
-            throw std::runtime_error("the reading model's characters do not match its classes");
-        const float* data = tensorData(outputs[0].get());
-        const double columnsPerStep = steps > 0 ? double(width) / double(steps) : 0.0;
-        for (size_t i = 0; i < count; ++i) {
-            texts[order[start + i]] = decodePiece(data + size_t(i) * steps * classes, steps, classes, engine.characters,
-                columnsPerStep, scaledWidths[i], wantPositions);
+            std::fill(tensor.begin(), tensor.end(), 0.0f);
+            fillLineTensor(fitPicture(piece.picture, scaled, inputHeight), tensor.data(), width);
+            OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), tensor, {1, 3, inputHeight, int64_t(width)});
+            std::vector<OrtPtr<OrtValue>> outputs
+                = runSession(engine.reader.get(), engine.readerInput, input.get(), {engine.readerOutput});
+            const std::vector<int64_t> shape = tensorShape(outputs[0].get());
+            if (shape.size() != 3 || shape[0] != 1)
+                throw std::runtime_error("unexpected recognition output");
+            const int64_t steps = shape[1];
+            const int64_t classes = shape[2];
+            if (classes != engine.characters.size())
+                throw std::runtime_error("the reading model's characters do not match its classes");
+            const double columnsPerStep = steps > 0 ? double(width) / double(steps) : 0.0;
+            texts[order[i]] = decodePiece(
+                tensorData(outputs[0].get()), steps, classes, engine.characters, columnsPerStep, scaled, wantPositions);
         }
         start = end;
     }

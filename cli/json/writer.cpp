@@ -1,21 +1,29 @@
 #include "cli/json/value.h"
 
+#include "cli/json/byte_scan.h"
+#include "cli/json/staged_append.h"
+
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace qx::plugin::json {
 
 namespace {
 
-void writeNumber(std::string& out, double x)
+void writeNumber(std::string& out, const Value& value)
 {
-    if (std::floor(x) == x && std::fabs(x) < 1e15) {
-        out += std::to_string(static_cast<long long>(x));
+    if (const std::string& digits = value.exactDigits(); !digits.empty()) {
+        out += digits;
         return;
     }
+    const double x = value.asNumber();
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.17g", x);
-    out += buffer;
+    std::to_chars_result written;
+    if (std::floor(x) == x && std::fabs(x) < 1e15)
+        written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(x));
+    else
+        written = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 17);
+    out.append(buffer, written.ptr);
 }
 
 bool isContinuation(unsigned char c)
@@ -58,53 +66,79 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i)
     return length;
 }
 
-}  // namespace
+} // namespace
+
+void appendEscaped(std::string& text, std::string_view bytes)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    StagedAppend out(text);
+    out.put('"');
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        i = plainRunEnd<true>(bytes.data(), i, bytes.size());
+        if (i == bytes.size())
+            break;
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x80) {
+            if (std::size_t length = utf8SequenceLength(bytes, i)) {
+                i += length;
+                continue;
+            }
+        }
+        out.put(bytes.data() + copied, i - copied);
+        switch (c) {
+        case '\t':
+            out.put("\\t", 2);
+            break;
+        case '\n':
+            out.put("\\n", 2);
+            break;
+        case '\r':
+            out.put("\\r", 2);
+            break;
+        case '"':
+            out.put("\\\"", 2);
+            break;
+        case '\\':
+            out.put("\\\\", 2);
+            break;
+        default:
+            if (c < 0x20) {
+                const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+                out.put(escaped, sizeof escaped);
+            } else {
+                out.put("\xEF\xBF\xBD", 3);
+            }
+        }
+        copied = ++i;
+    }
+    out.put(bytes.data() + copied, bytes.size() - copied);
+    out.put('"');
+}
 
 std::string escape(std::string_view text)
 {
     std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            switch (c) {
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            default:
-                if (c < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                    out += buffer;
-                } else {
-                    out += static_cast<char>(c);
-                }
-            }
-            ++i;
-            continue;
-        }
-        if (std::size_t length = utf8SequenceLength(text, i)) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    out += '"';
+    appendEscaped(out, text);
     return out;
 }
 
 void write(std::string& out, const Value& value)
 {
     switch (value.kind()) {
-    case Kind::Null: out += "null"; break;
-    case Kind::Bool: out += value.asBool() ? "true" : "false"; break;
-    case Kind::Number: writeNumber(out, value.asNumber()); break;
-    case Kind::String: out += escape(value.asString()); break;
+    case Kind::Null:
+        out += "null";
+        break;
+    case Kind::Bool:
+        out += value.asBool() ? "true" : "false";
+        break;
+    case Kind::Number:
+        writeNumber(out, value);
+        break;
+    case Kind::String:
+        appendEscaped(out, value.asString());
+        break;
     case Kind::Array: {
         out += '[';
         bool first = true;
@@ -124,7 +158,7 @@ void write(std::string& out, const Value& value)
             if (!first)
                 out += ',';
             first = false;
-            out += escape(key);
+            appendEscaped(out, key);
             out += ':';
             write(out, member);
         }
@@ -141,4 +175,4 @@ std::string dump(const Value& value)
     return out;
 }
 
-}  // namespace qx::plugin::json
+} // namespace qx::plugin::json

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <thread>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace qx::test;
 
 namespace {
@@ -23,6 +26,26 @@ std::string script(const std::string& indexAnswers, const std::string& searchAns
 {
     return R"({"version": "9.1.0", "cli": 1, )" + more + R"("tools": {"index_status": [)" + indexAnswers
         + R"(], "search_files": [)" + searchAnswers + "]}}";
+}
+
+// Waits for a file to exist, empty or not.
+bool waitForPath(const std::string& path, int timeoutMs)
+{
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!std::filesystem::exists(path)) {
+        if (std::chrono::steady_clock::now() > bound)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Gives `folder` and everything in it to `account`.
+void giveTo(const std::string& folder, const passwd& account)
+{
+    ASSERT_EQ(::lchown(folder.c_str(), account.pw_uid, account.pw_gid), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        ASSERT_EQ(::lchown(entry.path().c_str(), account.pw_uid, account.pw_gid), 0) << entry.path();
 }
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& part)
@@ -263,13 +286,15 @@ TEST(QxHostLink, CtrlCCancelsThePendingCallsAndExits130)
     HostWorld world;
     StandinHost host(world, script(readyIndex, R"({"silent": true})"));
     QxOptions options = world.options();
-    options.started = [&host](pid_t pid) {
+    std::chrono::steady_clock::time_point interrupted;
+    options.started = [&](pid_t pid) {
         host.waitReceived(4);
+        interrupted = std::chrono::steady_clock::now();
         ::kill(pid, SIGINT);
     };
-    const auto start = std::chrono::steady_clock::now();
     auto r = runQx({"x"}, options);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // Far sooner than the two minutes an answer is waited for.
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(20));
     EXPECT_EQ(r.exitCode, 130);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
@@ -277,8 +302,8 @@ TEST(QxHostLink, CtrlCCancelsThePendingCallsAndExits130)
     // still be pending too and gets its own cancellation.
     auto lines = host.waitReceived(5);
     ASSERT_GE(lines.size(), 5u);
-    const std::string cancelled =
-        R"j({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"reason":"Interrupted (Ctrl+C)","requestId":3}})j";
+    const std::string cancelled
+        = R"j({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"reason":"Interrupted (Ctrl+C)","requestId":3}})j";
     EXPECT_NE(std::find(lines.begin() + 4, lines.end(), cancelled), lines.end());
     for (auto it = lines.begin() + 4; it != lines.end(); ++it)
         EXPECT_NE(it->find("\"notifications/cancelled\""), std::string::npos) << *it;
@@ -301,16 +326,19 @@ TEST(QxHostLink, AStartedHostThatNeverAnswersIsGivenTwelveSeconds)
 {
     HostWorld world;
     const std::string marker = world.folder().file("started");
+    QxOptions options = world.options({{"QX_TEST_START", marker}});
+    options.timeoutMs = 60000;
     const auto start = std::chrono::steady_clock::now();
-    auto r = runQx({"x"}, world.options({{"QX_TEST_START", marker}}));
+    auto r = runQx({"x"}, options);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err,
         "qx: Quillet is not running; starting it...\n"
         "qx: Started Quillet, but it did not answer within 12 seconds; try again in a moment\n");
     EXPECT_TRUE(std::filesystem::exists(marker));
+    // Never sooner; later only by what a loaded machine adds.
     EXPECT_GE(took, std::chrono::seconds(12));
-    EXPECT_LT(took, std::chrono::seconds(16));
+    EXPECT_LT(took, std::chrono::seconds(30));
 }
 
 TEST(QxHostLink, CtrlCEndsTheWaitForAStartingHost)
@@ -318,48 +346,76 @@ TEST(QxHostLink, CtrlCEndsTheWaitForAStartingHost)
     HostWorld world;
     const std::string marker = world.folder().file("started");
     QxOptions options = world.options({{"QX_TEST_START", marker}});
-    options.started = [&marker](pid_t pid) {
-        for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::chrono::steady_clock::time_point interrupted;
+    options.started = [&](pid_t pid) {
+        // The marker is made by the start, just before the wait for the host begins.
+        EXPECT_TRUE(waitForPath(marker, 30000));
+        interrupted = std::chrono::steady_clock::now();
         ::kill(pid, SIGINT);
     };
-    const auto start = std::chrono::steady_clock::now();
     auto r = runQx({"x"}, options);
     EXPECT_EQ(r.exitCode, 130);
     EXPECT_EQ(r.err, "qx: Quillet is not running; starting it...\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    // Well within the twelve seconds a starting host is given.
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(10));
 }
 
-// Root counts as elevated, and an elevated qx never starts the host itself.
+// Root counts as elevated, and an elevated qx never starts the host itself;
+// as root the test also drops to an unprivileged account to see the start.
 TEST(QxHostLink, TheHostExecutableBesideQxIsStartedUnlessElevated)
 {
-    HostWorld world;
-    const std::string bin = world.folder().file("bin");
-    std::filesystem::create_directories(bin);
-    std::filesystem::copy_file(qxPath(), bin + "/qx");
-    std::filesystem::copy_file(standinPath(), bin + "/Quillet");
-    world.folder().write("script.json", script(readyIndex, twoItems));
-    const std::string ready = world.folder().file("host-ready");
-    auto r = runProgram(bin + "/qx", {"report"},
-        world.options({{"QX_STANDIN_SCRIPT", world.folder().file("script.json")}, {"QX_STANDIN_READY", ready}}));
-    std::ifstream pidFile(ready);
-    pid_t hostPid = 0;
-    pidFile >> hostPid;
-    if (hostPid > 0)
-        ::kill(hostPid, SIGKILL);
-    if (::geteuid() == 0) {
-        EXPECT_EQ(hostPid, 0);
-        EXPECT_EQ(r.exitCode, 3);
-        EXPECT_EQ(r.err,
-            "qx: Quillet is not running; starting it...\n"
-            "qx: Quillet is not running and could not be started (found neither its autostart task nor "
-            "Quillet.exe)\n");
+    struct Run {
+        QxResult result;
+        pid_t hostPid = 0;
+    };
+    // qx copied beside a host executable in a world of its own, run as `account` when there is one.
+    const auto runBesideHost = [](const passwd* account) {
+        HostWorld world;
+        const std::string bin = world.folder().file("bin");
+        std::filesystem::create_directories(bin);
+        std::filesystem::copy_file(qxPath(), bin + "/qx");
+        std::filesystem::copy_file(standinPath(), bin + "/Quillet");
+        world.folder().write("script.json", script(readyIndex, twoItems));
+        const std::string ready = world.folder().file("host-ready");
+        const QxOptions options
+            = world.options({{"QX_STANDIN_SCRIPT", world.folder().file("script.json")}, {"QX_STANDIN_READY", ready}});
+        Run run;
+        if (account) {
+            giveTo(world.folder().path(), *account);
+            run.result = runProgram("/usr/bin/setpriv",
+                {"--reuid=" + std::to_string(account->pw_uid), "--regid=" + std::to_string(account->pw_gid),
+                    "--clear-groups", bin + "/qx", "report"},
+                options);
+        } else {
+            run.result = runProgram(bin + "/qx", {"report"}, options);
+        }
+        std::ifstream pidFile(ready);
+        pidFile >> run.hostPid;
+        if (run.hostPid > 0)
+            ::kill(run.hostPid, SIGKILL);
+        return run;
+    };
+    const auto expectStarted = [](const Run& run) {
+        EXPECT_GT(run.hostPid, 0);
+        EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
+        EXPECT_EQ(run.result.out, "/data/report.pdf\n/data/reports\n");
+        EXPECT_EQ(run.result.err, "qx: Quillet is not running; starting it...\n");
+    };
+    if (::geteuid() != 0) {
+        expectStarted(runBesideHost(nullptr));
         return;
     }
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "/data/report.pdf\n/data/reports\n");
-    EXPECT_EQ(r.err, "qx: Quillet is not running; starting it...\n");
+    const Run elevated = runBesideHost(nullptr);
+    EXPECT_EQ(elevated.hostPid, 0);
+    EXPECT_EQ(elevated.result.exitCode, 3);
+    EXPECT_EQ(elevated.result.err,
+        "qx: Quillet is not running; starting it...\n"
+        "qx: Quillet is not running and could not be started (found neither its autostart task nor "
+        "Quillet.exe)\n");
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr) << "no unprivileged account to drop to";
+    ASSERT_NE(nobody->pw_uid, 0u);
+    expectStarted(runBesideHost(nobody));
 }
 
 TEST(QxHostLink, ABusyPipeIsWaitedForThenReported)

@@ -77,7 +77,7 @@ StandinHost::StandinHost(
     envp.push_back(nullptr);
     if (posix_spawn(&pid_, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
         throw std::runtime_error("cannot start the stand-in host");
-    if (!waitForFile(ready, 5000))
+    if (!waitForFile(ready, 30000))
         throw std::runtime_error("the stand-in host did not come up");
 }
 

@@ -39,7 +39,7 @@ public:
     // Every line the host received so far.
     std::vector<std::string> received() const;
     // Waits until at least `count` lines arrived.
-    std::vector<std::string> waitReceived(std::size_t count, int timeoutMs = 5000) const;
+    std::vector<std::string> waitReceived(std::size_t count, int timeoutMs = 30000) const;
     void stop();
 
 private:

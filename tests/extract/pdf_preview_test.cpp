@@ -1,57 +1,18 @@
-#include "tests/extract/extract_process.h"
+#include "tests/extract/pdf_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <stdlib.h>
-
 using namespace qx::extract::test;
-namespace fs = std::filesystem;
 
 namespace {
 
 // The extractor copied into a private folder beside the stand-in PDF engine.
 class WithPdfEngine : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/quillet-extract-pdf-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        dir_ = folder;
-        fs::copy_file(fs::path(std::getenv("QUILLET_BIN_DIR")) / "QuilletExtract", dir_ / "QuilletExtract");
-        fs::copy_file(PDF_ENGINE_DOUBLE, dir_ / "libpdfium.so");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string program() const { return (dir_ / "QuilletExtract").string(); }
+    std::string program() const { return copy_.program(); }
 
-    fs::path dir_;
+    ExtractorCopy copy_{PDF_ENGINE_DOUBLE};
 };
-
-struct Preview {
-    std::uint8_t status = 0xFF;
-    std::uint32_t width = 0, height = 0, sourceWidth = 0, sourceHeight = 0;
-    std::string pixels;
-    bool dark(std::uint32_t x, std::uint32_t y) const
-    {
-        return static_cast<unsigned char>(pixels[(std::size_t(y) * width + x) * 4]) < 128;
-    }
-};
-
-Preview preview(ExtractProcess& extractor, const std::string& document, std::uint64_t side)
-{
-    auto reply = extractor.request("QXRP", document, side);
-    Preview p;
-    p.status = reply.status;
-    if (reply.status == 0 && reply.payload.size() >= 16) {
-        p.width = le32(reply.payload, 0);
-        p.height = le32(reply.payload, 4);
-        p.sourceWidth = le32(reply.payload, 8);
-        p.sourceHeight = le32(reply.payload, 12);
-        p.pixels = reply.payload.substr(16);
-    }
-    return p;
-}
 
 std::string textOf(const std::string& payload)
 {
@@ -99,7 +60,7 @@ TEST_F(WithPdfEngine, TextIsOneLineAPageWithPageSpans)
 TEST_F(WithPdfEngine, PreviewSizesAndCrop)
 {
     ExtractProcess extractor("--pipe %x", program());
-    Preview a4 = preview(extractor, "%PDF-1.7\npage 595 842\n", 64);
+    Preview a4 = requestPreview(extractor, "%PDF-1.7\npage 595 842\n", 64);
     ASSERT_EQ(a4.status, 0);
     EXPECT_EQ(a4.width, 45u);
     EXPECT_EQ(a4.height, 64u);
@@ -108,30 +69,22 @@ TEST_F(WithPdfEngine, PreviewSizesAndCrop)
     EXPECT_EQ(a4.pixels.size(), 45u * 64 * 4);
     EXPECT_EQ(a4.pixels.substr(0, 4), std::string("\xFF\xFF\xFF\xFF", 4)) << "white, alpha 255";
 
-    Preview tiny = preview(extractor, "%PDF-1.7\npage 10 10\n", 8192);
+    Preview tiny = requestPreview(extractor, "%PDF-1.7\npage 10 10\n", 8192);
     EXPECT_EQ(tiny.width, 83u) << "600 pixels per inch at most";
     EXPECT_EQ(tiny.height, 83u);
 
-    Preview full = preview(extractor, "%PDF-1.7\npage 612 792\nink 0 0 612 792\n", 1000);
+    Preview full = requestPreview(extractor, "%PDF-1.7\npage 612 792\nink 0 0 612 792\n", 1000);
     EXPECT_EQ(full.width, 773u) << "filled edge to edge: not cropped";
     EXPECT_EQ(full.height, 1000u);
     EXPECT_TRUE(full.dark(0, 0));
     EXPECT_EQ(static_cast<unsigned char>(full.pixels[3]), 255);
 
-    Preview corner = preview(extractor, "%PDF-1.7\npage 612 792\nink 36 36 236 136\n", 1000);
-    ASSERT_EQ(corner.status, 0);
-    EXPECT_EQ(corner.sourceWidth, 612u);
-    EXPECT_EQ(corner.sourceHeight, 792u);
-    EXPECT_EQ(corner.width, 1000u) << "the block, not the page, fills the picture";
-    EXPECT_LT(corner.height, 600u);
-    EXPECT_GT(corner.height, 450u);
-    EXPECT_FALSE(corner.dark(0, 0)) << "a white margin";
-    EXPECT_FALSE(corner.dark(corner.width - 1, corner.height - 1));
-    EXPECT_TRUE(corner.dark(corner.width / 2, corner.height / 2));
+    expectCroppedToCornerBlock(
+        requestPreview(extractor, "%PDF-1.7\npage 612 792\nink 36 36 236 136\n", 1000), 0x000000FF);
 
-    EXPECT_EQ(preview(extractor, "%PDF-1.7\npassword\n", 100).status, 2);
-    EXPECT_EQ(preview(extractor, "%PDF-1.7\npage 0.5 100\n", 100).status, 4);
-    EXPECT_EQ(preview(extractor, "%PDF-1.7\npage 612 792\nunloadable\n", 100).status, 4);
-    EXPECT_EQ(preview(extractor, "%PDF-1.7\n", 100).status, 4) << "no first page";
+    EXPECT_EQ(requestPreview(extractor, "%PDF-1.7\npassword\n", 100).status, 2);
+    EXPECT_EQ(requestPreview(extractor, "%PDF-1.7\npage 0.5 100\n", 100).status, 4);
+    EXPECT_EQ(requestPreview(extractor, "%PDF-1.7\npage 612 792\nunloadable\n", 100).status, 4);
+    EXPECT_EQ(requestPreview(extractor, "%PDF-1.7\n", 100).status, 4) << "no first page";
     EXPECT_EQ(extractor.finish(), 0);
 }

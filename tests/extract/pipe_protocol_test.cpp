@@ -1,4 +1,5 @@
 #include "tests/extract/extract_process.h"
+#include "tests/extract/pdf_test_support.h"
 #include "tests/extract/test_support.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,8 @@ Blob parseBlob(const std::string& p)
 
 TEST(PipeProtocol, HelloTextRepliesAndTheNormalEnd)
 {
-    ExtractProcess extractor;
+    ExtractorCopy withoutEngine;
+    ExtractProcess extractor("--pipe %x", withoutEngine.program());
     ASSERT_TRUE(extractor.helloOk);
     EXPECT_EQ(extractor.helloFlags, 0u) << "no PDF engine beside the program";
 

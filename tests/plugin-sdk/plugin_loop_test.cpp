@@ -261,3 +261,28 @@ TEST(PluginLoop, RequestsToTheHostGetTheirAnswersAndOtherLinesWait)
     for (int fd : {toPlugin[0], toPlugin[1], fromPlugin[0]})
         ::close(fd);
 }
+
+TEST(PluginLoop, LinesOverTheLimitAreDroppedWithALogLine)
+{
+    const std::string request = R"({"id":1,"method":"showSettings","params":{"pad":")";
+    const std::string close = "\"}}";
+    const std::string atLimit
+        = request + std::string(quillet::Plugin::lineLimit - request.size() - close.size(), 'x') + close;
+    ASSERT_EQ(atLimit.size(), quillet::Plugin::lineLimit);
+    const std::string answer = R"({"id":1,"jsonrpc":"2.0","result":{}})"
+                               "\n";
+
+    LoopRun run = runLoop(atLimit + "\n");
+    EXPECT_EQ(run.output, answer);
+    EXPECT_EQ(run.errors, "");
+
+    const std::string overLimit = std::string(quillet::Plugin::lineLimit + 1, 'y');
+    run = runLoop(overLimit + "\r\n" + atLimit + "\n");
+    EXPECT_EQ(run.output, answer);
+    EXPECT_EQ(run.errors, "quillet.h: dropped a line longer than 16777216 bytes: " + std::string(200, 'y') + "\n");
+
+    // An over-long fragment at the end of the input is dropped like any fragment.
+    run = runLoop(atLimit + "\n" + overLimit);
+    EXPECT_EQ(run.output, answer);
+    EXPECT_EQ(run.errors, "");
+}

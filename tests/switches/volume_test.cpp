@@ -72,8 +72,15 @@ TEST_F(VolumeTest, TellsEachChangeWithTheContextItWasMadeWith)
     ASSERT_EQ(own->read(&volume), 0u);
     EXPECT_EQ(volume.name, "Quillet-Test");
 
+    // The server tells a change without its values, which are read afterwards:
+    // each change is seen before the next is made, or two fold into one.
+    auto seenCount = [&](std::size_t count) {
+        return contexts.waitFor([count](const auto& items) { return items.size() >= count; }).size();
+    };
     ASSERT_EQ(own->setLevel(0.3f, 42), 0u);
+    ASSERT_EQ(seenCount(1), 1u);
     ASSERT_EQ(other->setLevel(0.6f, 0), 0u);
+    ASSERT_EQ(seenCount(2), 2u);
     ASSERT_EQ(own->setMute(true, 42), 0u);
     EXPECT_EQ(own->setMute(true, 42), audio::unchangedResult);
     EXPECT_EQ(

@@ -80,6 +80,11 @@ TEST_F(ReaderFixture, ReadsLogsAndKeepsTheModel)
     EXPECT_TRUE(stale.cancelled);
     EXPECT_TRUE(stale.error.isEmpty());
     EXPECT_EQ(logged.size(), 2);
+
+    // Freed blocks stay in the heap while the model is loaded, and no longer.
+    EXPECT_TRUE(ocr::RetainedHeap::held());
+    reader.release();
+    EXPECT_FALSE(ocr::RetainedHeap::held());
 }
 
 TEST_F(ReaderFixture, ACutShortReadingIsUnsure)

@@ -213,20 +213,37 @@ TEST(RecordingWorker, ControlLinesApplyInOrder)
                               "garbage\n";
     ASSERT_EQ(::write(fds[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     std::jthread reader([&](std::stop_token stop) { controlReader(8, input, control, options, stop); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // The third line's click and key are the last effects: once both are in, the lines before were applied.
+    ClickBatch clicks;
+    KeyBatch keys;
+    std::int64_t clickCount = 0, keyCount = 0;
+    const auto take = [&] {
+        if (ClickBatch batch = options.clickStream->snapshot(); batch.count > 0) {
+            clicks = batch;
+            clickCount += batch.count;
+        }
+        if (KeyBatch batch = options.keyStream->snapshot(); batch.count > 0) {
+            keys = batch;
+            keyCount += batch.count;
+        }
+    };
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((clickCount == 0 || keyCount == 0) && std::chrono::steady_clock::now() < bound) {
+        take();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_EQ(control.stop.load(), 1); // once set it stays set
     EXPECT_EQ(control.paused.load(), 0); // a line without "paused" un-pauses
-    const ClickBatch clicks = options.clickStream->snapshot();
-    ASSERT_EQ(clicks.count, 1);
+    ::close(fds[1]);
+    reader.join(); // the end of input ends the reader
+    take();
+    ASSERT_EQ(clickCount, 1);
     EXPECT_EQ(clicks.items[0].x, 5);
     EXPECT_EQ(clicks.items[0].y, 7);
     EXPECT_EQ(clicks.items[0].time, 1234);
-    const KeyBatch keys = options.keyStream->snapshot();
-    ASSERT_EQ(keys.count, 1);
+    ASSERT_EQ(keyCount, 1);
     EXPECT_EQ(keys.items[0].key, 65);
     EXPECT_EQ(keys.items[0].text[0], u'a');
-    ::close(fds[1]);
-    reader.join(); // the end of input ends the reader
     EXPECT_EQ(control.discard.load(), 1);
     ::close(fds[0]);
 }

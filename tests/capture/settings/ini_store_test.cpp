@@ -67,27 +67,71 @@ protected:
     QString file_;
 };
 
-// A process that holds a lock file for `ms`, then lets it go.
-pid_t holdLock(const QString& lockPath, int ms)
-{
-    int ready[2];
-    if (::pipe(ready) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+// A process that holds a lock file for `ms`, or until it is let go when `ms` is negative.
+class LockHolder {
+public:
+    LockHolder(const QString& lockPath, int ms)
+    {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0)
+            return;
+        if (::pipe(release) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            qx::platform::LockFile lock = qx::platform::LockFile::acquire(lockPath.toStdString(), "4242\nQuillet\n");
+            char byte = lock.isHeld() ? 1 : 0;
+            [[maybe_unused]] ssize_t w = ::write(ready[1], &byte, 1);
+            if (ms >= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            } else {
+                [[maybe_unused]] ssize_t r = ::read(release[0], &byte, 1); // returns when the test lets go
+            }
+            lock.release();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char byte = 0;
+        [[maybe_unused]] ssize_t r = ::read(ready[0], &byte, 1);
         ::close(ready[0]);
-        qx::platform::LockFile lock = qx::platform::LockFile::acquire(lockPath.toStdString(), "4242\nQuillet\n");
-        char byte = lock.isHeld() ? 1 : 0;
-        [[maybe_unused]] ssize_t w = ::write(ready[1], &byte, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        lock.release();
-        ::_exit(0);
+        pid_ = pid > 0 && byte == 1 ? pid : -1;
     }
-    ::close(ready[1]);
-    char byte = 0;
-    [[maybe_unused]] ssize_t r = ::read(ready[0], &byte, 1);
-    ::close(ready[0]);
-    return byte == 1 ? pid : -1;
+    ~LockHolder() { letGo(); }
+
+    pid_t pid() const { return pid_; }
+    void letGo()
+    {
+        if (release_ >= 0)
+            ::close(release_);
+        release_ = -1;
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+};
+
+// Waits until at least `count` messages were logged.
+bool waitForMessages(std::size_t count, int boundMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (messages().size() < count) {
+        if (timer.elapsed() > boundMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 } // namespace
@@ -218,42 +262,48 @@ TEST_F(IniStore, ALockNobodyHoldsIsRemovedAndReportedFiveTimesAtMost)
 
 TEST_F(IniStore, AHeldLockDelaysItsFileOnlyAndIsReportedOnTime)
 {
-    const pid_t holder = holdLock(file_ + QStringLiteral(".lock"), 1600);
-    ASSERT_GT(holder, 0);
+    LockHolder holder(file_ + QStringLiteral(".lock"), -1);
+    ASSERT_GT(holder.pid(), 0);
+    const pid_t holderPid = holder.pid();
     QElapsedTimer timer;
     timer.start();
     ini::store(file_).setValue(QStringLiteral("Capture/Held"), true);
     // Another file goes ahead meanwhile.
     const QString other = dir_.filePath(QStringLiteral("state.ini"));
     ini::store(other).setValue(QStringLiteral("Window/Size"), 3);
-    EXPECT_TRUE(ini::waitForFile(other, 500));
+    EXPECT_TRUE(ini::waitForFile(other, 10000));
     EXPECT_FALSE(ini::flush(300));
 
-    ASSERT_TRUE(ini::waitForFile(file_, 5000));
-    const qint64 took = timer.elapsed();
-    ::waitpid(holder, nullptr, 0);
-    EXPECT_GE(took, 1500);
-    EXPECT_TRUE(QSettings(file_, QSettings::IniFormat).value(QStringLiteral("Capture/Held")).toBool());
+    // The first report comes after a second of waiting, never before.
+    ASSERT_TRUE(waitForMessages(1, 20000));
+    const Logged first = messages()[0];
+    EXPECT_GE(first.at, 1000);
+    const QRegularExpressionMatch held
+        = QRegularExpression(QStringLiteral("^Settings lock held: capture.ini for (\\d+) ms, the lock says Quillet "
+                                            "4242 open in settings_test \\(%1\\)$")
+                                 .arg(holderPid))
+              .match(first.text);
+    ASSERT_TRUE(held.hasMatch()) << first.text.toStdString();
+    EXPECT_GE(held.captured(1).toLongLong(), 1000);
+    EXPECT_FALSE(QSettings(file_, QSettings::IniFormat).contains(QStringLiteral("Capture/Held")));
 
+    holder.letGo();
+    ASSERT_TRUE(ini::waitForFile(file_, 10000));
+    EXPECT_GE(timer.elapsed(), 1000);
+    EXPECT_TRUE(QSettings(file_, QSettings::IniFormat).value(QStringLiteral("Capture/Held")).toBool());
     const std::vector<Logged> lines = messages();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_GE(lines[0].at, 1000);
-    EXPECT_LT(lines[0].at, 1600);
-    const QString holderName = QStringLiteral("settings_test (%1)").arg(holder);
-    EXPECT_TRUE(lines[0].text.startsWith(QStringLiteral("Settings lock held: capture.ini for 1")));
-    EXPECT_TRUE(lines[0].text.endsWith(QStringLiteral("ms, the lock says Quillet 4242 open in ") + holderName))
-        << lines[0].text.toStdString();
     EXPECT_TRUE(lines[1].text.endsWith(QStringLiteral("ms, the lock says Quillet 4242 open in")))
         << lines[1].text.toStdString();
 }
 
 TEST_F(IniStore, AShortHoldIsNotReported)
 {
-    const pid_t holder = holdLock(file_ + QStringLiteral(".lock"), 300);
-    ASSERT_GT(holder, 0);
+    LockHolder holder(file_ + QStringLiteral(".lock"), 300);
+    ASSERT_GT(holder.pid(), 0);
     ini::store(file_).setValue(QStringLiteral("Capture/Short"), 1);
     EXPECT_TRUE(ini::waitForFile(file_, 5000));
-    ::waitpid(holder, nullptr, 0);
+    holder.letGo();
     EXPECT_TRUE(messages().empty());
 }
 

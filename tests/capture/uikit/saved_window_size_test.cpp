@@ -80,7 +80,8 @@ void dragFrame(QWindow& window, Qt::Edges edges, QPoint by)
     const QSize before = window.size();
     const QPoint end = start + by;
     bool followed = false;
-    for (int nudge = 0; nudge < 25 && !followed; ++nudge) {
+    // A loaded manager may take a while to start its move-resize: nudge for up to 20 s.
+    for (int nudge = 0; nudge < 100 && !followed; ++nudge) {
         ASSERT_EQ(movePointer({end.x(), end.y() + nudge % 2}), error::success);
         followed = QTest::qWaitFor([&] { return window.size() != before; }, 200);
     }

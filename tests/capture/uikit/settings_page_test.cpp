@@ -275,7 +275,8 @@ TEST(SettingsPage, SearchFindsRowsKeysMoveThroughThemAndRevealOne)
     // The words on a control find its row; Escape ends the search.
     QTest::mouseClick(&fixture.view(), Qt::LeftButton, {}, centreOf(item("field")));
     ASSERT_TRUE(typeKeys({QStringLiteral("p"), QStringLiteral("n"), QStringLiteral("g")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("format")->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("query").toString() == QLatin1String("png"); }, 5000));
+    EXPECT_TRUE(item("format")->isVisible());
     EXPECT_EQ(search->property("total").toInt(), 1);
     EXPECT_TRUE(call(item("format"), "valueFound", {QStringLiteral("PNG")}).toBool());
     EXPECT_FALSE(call(item("format"), "valueFound", {QStringLiteral("JPEG")}).toBool());

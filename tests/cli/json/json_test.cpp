@@ -28,7 +28,7 @@ std::string roundTrip(std::string_view text)
     return value ? dump(*value) : std::string();
 }
 
-}  // namespace
+} // namespace
 
 TEST(JsonReader, ReportsTheFirstErrorWithItsOffset)
 {
@@ -159,17 +159,17 @@ TEST(JsonWriter, EscapesStringsAndRepairsBadUtf8)
     const std::vector<Case> cases = {
         {"A\xFF"
          "B",
-         "\"A\xEF\xBF\xBD"
-         "B\""},
+            "\"A\xEF\xBF\xBD"
+            "B\""},
         {"\x01", "\"\\u0001\""},
         {"\b\f", "\"\\u0008\\u000c\""},
         {"\t\n\r\"\\", "\"\\t\\n\\r\\\"\\\\\""},
         {"/\x7F", "\"/\x7F\""},
         {"\xE4\xB8\xAD\xF0\x9F\x98\x80", "\"\xE4\xB8\xAD\xF0\x9F\x98\x80\""},
-        {"\xE0\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},            // overlong
-        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},            // surrogate
-        {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // above U+10FFFF
-        {"\xE4\xB8", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                             // cut short
+        {"\xE0\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // overlong
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // surrogate
+        {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // above U+10FFFF
+        {"\xE4\xB8", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""}, // cut short
         {"\xC3(", "\"\xEF\xBF\xBD(\""},
     };
     for (const Case& c : cases)
@@ -250,5 +250,195 @@ TEST(JsonRoundTrip, ReaderSurvivesEveryPrefixOfADocument)
         std::string error;
         EXPECT_FALSE(parse(text.substr(0, n), &error)) << n;
         EXPECT_NE(error.find(" at "), std::string::npos) << n;
+    }
+}
+
+namespace {
+
+// A text made visible `step` bytes at a time; what was dropped is gone.
+class Pieces final : public Source {
+public:
+    Pieces(std::string text, std::size_t step)
+        : text_(std::move(text))
+        , step_(step)
+    {
+    }
+    std::string_view window() const override { return std::string_view(text_).substr(start_, shown_ - start_); }
+    bool advance(std::size_t consumed) override
+    {
+        start_ += consumed;
+        std::fill(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(start_), '#');
+        if (shown_ == text_.size())
+            return false;
+        shown_ = std::min(text_.size(), shown_ + step_);
+        return true;
+    }
+
+private:
+    std::string text_;
+    std::size_t step_;
+    std::size_t start_ = 0;
+    std::size_t shown_ = 0;
+};
+
+std::string outcome(std::optional<Value> value, const std::string& error)
+{
+    return value ? "value " + dump(*value) : "error " + error;
+}
+
+} // namespace
+
+TEST(JsonReader, TextInPiecesReadsAsTheWholeText)
+{
+    const std::vector<std::string> texts = {
+        "{\"b\":[1,-2.5e3,\"x\\ud83d\\ude00\\n\\u00e9\"],\"a\":{\"c\":null,\"d\":true,\"e\":false}}",
+        " [ 12345678901234567890 , 0.5 , \"" + std::string(100, 'z') + "\" ] ",
+        "[1,2",
+        "[1,]",
+        "{\"a\" 1}",
+        "{,}",
+        "12 x",
+        "truex",
+        "tru",
+        "1e400",
+        "1-2",
+        "-",
+        "\"abc",
+        "\"a\tb\"",
+        "\"a\\",
+        "\"\\x\"",
+        "\"\\u12\"",
+        "\"\\u12g4\"",
+        "\"\\ud83d\\u0041\"",
+        "\"\\ud83d\"",
+        "\"\\ud83d\\u00\"",
+        std::string(66, '[') + std::string(66, ']'),
+        "",
+    };
+    for (const std::string& text : texts) {
+        std::string wholeError;
+        const std::string whole = outcome(parse(text, &wholeError), wholeError);
+        for (std::size_t step : {1, 2, 3, 7, 64}) {
+            Pieces pieces(text, step);
+            std::string error;
+            EXPECT_EQ(outcome(parse(pieces, &error), error), whole) << text << " in pieces of " << step;
+        }
+    }
+}
+
+TEST(JsonReader, ATapTakesTheElementsOfOneArrayAsTheyArrive)
+{
+    const std::string text = "{\"id\":7,\"result\":{\"isError\":false,\"list\":{\"items\":[{\"n\":1},[2],3]},"
+                             "\"items\":[4]},\"items\":[5]}";
+    std::vector<std::string> taken;
+    std::vector<std::string> members;
+    ElementTap tap;
+    tap.path = {"result", "list", "items"};
+    tap.take = [&](Value& element) {
+        taken.push_back(dump(element));
+        return element.kind() != Kind::Number;
+    };
+    tap.member = [&](std::size_t depth, std::string_view key, const Value&) {
+        members.push_back(std::to_string(depth) + std::string(key));
+    };
+    Pieces pieces(text, 5);
+    std::optional<Value> value = parse(pieces, nullptr, &tap);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(taken, (std::vector<std::string>{"{\"n\":1}", "[2]", "3"}));
+    // What the tap did not take stays; arrays elsewhere are not tapped.
+    EXPECT_EQ(
+        dump(*value), "{\"id\":7,\"items\":[5],\"result\":{\"isError\":false,\"items\":[4],\"list\":{\"items\":[3]}}}");
+    EXPECT_EQ(members, (std::vector<std::string>{"0id", "1isError", "2items", "1list", "1items", "0result", "0items"}));
+}
+
+TEST(JsonNumbers, WholeNumbersBeyondADoubleStayExact)
+{
+    struct Case {
+        std::string text;
+        std::string written;
+        std::int64_t integer;
+    };
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    const std::vector<Case> cases = {
+        {"12345678901234567890", "12345678901234567890", max},
+        {"-12345678901234567890", "-12345678901234567890", min},
+        {"9007199254740993", "9007199254740993", 9007199254740993},
+        {"9223372036854775807", "9223372036854775807", max},
+        {"-9223372036854775808", "-9223372036854775808", min},
+        {"000012345678901234567890", "12345678901234567890", max},
+        {"1234567890123456", "1234567890123456", 1234567890123456},
+        {"1e20", "1e+20", max},
+        {"12345678901234567890.0", "1.2345678901234567e+19", max},
+    };
+    for (const Case& c : cases) {
+        std::optional<Value> value = parse(c.text);
+        ASSERT_TRUE(value) << c.text;
+        EXPECT_EQ(dump(*value), c.written) << c.text;
+        EXPECT_EQ(value->asInt(), c.integer) << c.text;
+        EXPECT_NEAR(value->asNumber(), std::strtod(c.text.c_str(), nullptr), 1e4) << c.text;
+    }
+    EXPECT_EQ(dump(Value(std::int64_t(9007199254740993))), "9007199254740993");
+    EXPECT_EQ(dump(Value(std::int64_t(-42))), "-42");
+    const Value copy = *parse("[18446744073709551615]");
+    EXPECT_EQ(dump(Value(copy.asArray())), "[18446744073709551615]");
+}
+
+TEST(JsonValue, ObjectsKeepTheirKeysInByteOrder)
+{
+    Object object{{"b", Value(1)}, {"a", Value(2)}, {"b", Value(3)}};
+    EXPECT_EQ(dump(Value(object)), "{\"a\":2,\"b\":1}"); // the first of equal keys, as a map keeps it
+    EXPECT_FALSE(object.emplace("a", Value(9)).second);
+    EXPECT_TRUE(object.insert_or_assign("c", Value(4)).second);
+    EXPECT_FALSE(object.insert_or_assign("a", Value(5)).second);
+    object["\xC3\xA9"] = Value(true);
+    object["B"];
+    EXPECT_EQ(object.erase("b"), 1u);
+    EXPECT_EQ(object.erase("zz"), 0u);
+    EXPECT_EQ(dump(Value(object)), "{\"B\":null,\"a\":5,\"c\":4,\"\xC3\xA9\":true}");
+    EXPECT_TRUE(object.contains("c"));
+    EXPECT_EQ(object.find("nope"), object.end());
+
+    Object::Members members;
+    for (int i = 40; i > 0; --i)
+        members.emplace_back("k" + std::to_string(i % 20), Value(i));
+    const Object built = Object::fromMembers(std::move(members));
+    EXPECT_EQ(built.size(), 20u);
+    EXPECT_EQ(Value(built).get("k7").asInt(), 7); // of equal keys the last one read stays
+    EXPECT_TRUE(
+        std::is_sorted(built.begin(), built.end(), [](const auto& a, const auto& b) { return a.first < b.first; }));
+}
+
+TEST(JsonReader, ATapKeepsOnlyTheStartOfLongStringsAtItsPath)
+{
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string kept;
+    };
+    const std::string chinese = "\xE4\xB8\xAD"; // three bytes
+    const std::vector<Case> cases = {
+        {"abcdef", 4, "abcd"},
+        {"ab", 4, "ab"},
+        {"a\\nb\\\"cdef", 4, "a\nb\""},
+        {"ab" + chinese + "z", 4, "ab"},
+        {"a" + chinese + "z", 4, "a" + chinese},
+        {"ab\\u4e2dz", 4, "ab"},
+        {std::string(10000, 'x') + "\\n", 5000, std::string(5000, 'x')},
+    };
+    for (const Case& c : cases) {
+        ElementTap tap;
+        tap.shortPath = {"a", "text"};
+        tap.shortLength = c.limit;
+        const std::string text
+            = "{\"a\":[{\"text\":\"" + c.text + "\",\"other\":\"" + c.text + "\"}],\"text\":\"" + c.text + "\"}";
+        Pieces pieces(text, 3);
+        std::optional<Value> value = parse(pieces, nullptr, &tap);
+        ASSERT_TRUE(value) << c.text;
+        const Value& element = value->get("a").asArray().at(0);
+        EXPECT_EQ(element.get("text").asString(), c.kept) << c.text;
+        // Strings elsewhere are whole.
+        EXPECT_EQ(element.get("other").asString(), value->get("text").asString());
+        EXPECT_EQ(value->get("text").asString(), parse("\"" + c.text + "\"")->asString());
     }
 }
