@@ -161,6 +161,7 @@ void CaptureApp::pushCaptureSettings()
     capture_->setHistoryLimit(o.historyCount);
     capture::CaptureSession& session = capture_->session();
     session.setCopyOnSelect(o.copyOnSelect);
+    session.setRememberLastTool(o.keepTool);
     session.setPinAfterCopy(features_.pins && o.pinOnCopy);
     session.setMagnifier(o.magnifier);
     session.setGridLines(o.gridLines);
