@@ -169,6 +169,8 @@ signals:
     void cursorMoveRequested(const QPoint& global);
 
 private:
+    static constexpr int crossCursor = 2; // Qt::CrossCursor
+
     bool toPixels(int screen, double x, double y, QPoint* point) const;
     QRect screenBounds(int screen) const;
     QPoint clampInto(int screen, const QPoint& point) const;

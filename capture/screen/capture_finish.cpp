@@ -1,0 +1,294 @@
+#include "capture/screen/capture_impl.h"
+
+// Carrying out how a capture ended: the picture cut and handed on, the
+// save dialog, the history entry and the "capture" event.
+namespace qx::capture {
+
+namespace {
+
+// Seconds since this process was made, from /proc; -1 when unknown.
+qint64 secondsSinceProcessStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    constexpr int startTimeField = 19; // field 22 counted from the state (field 3)
+    if (fields.size() <= startTimeField)
+        return -1;
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    const double started = fields[startTimeField].toDouble() / ticks;
+    const double now = uptime.readAll().split(' ').value(0).toDouble();
+    return now >= started ? qint64(now - started) : -1;
+}
+
+bool firstCapture = true;
+QElapsedTimer sinceLastCapture;
+
+QString sizeText(const QSize& size)
+{
+    return size.isEmpty() ? QString() : QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+} // namespace
+
+void Capture::Impl::reportCapture(CaptureSession::Action outcome, const QRect& selection)
+{
+    QJsonArray refresh;
+    QJsonArray dprs;
+    for (const Overlay& o : overlays) {
+        refresh.append(o.screen ? int(std::lround(o.screen->refreshRate())) : 0);
+        dprs.append(o.model->dpr());
+    }
+    QString presented = QStringLiteral("copy");
+    if (QQuickWindow::sceneGraphBackend() == QLatin1String("software"))
+        presented = QStringLiteral("software");
+    else if (qEnvironmentVariableIsSet("QUILLET_CAPTURE_FLIP"))
+        presented = QStringLiteral("flip");
+    QSize chosen = selection.size();
+    if (selection.isEmpty() && session.hasSelection())
+        chosen = session.selection().rect.size();
+    QJsonObject details;
+    details.insert(QStringLiteral("overlay_up_ms"), overlayUpMs);
+    details.insert(QStringLiteral("grab_ms"), grabMs);
+    details.insert(QStringLiteral("begun_ms"), begunMs);
+    details.insert(QStringLiteral("shown_ms"), shownMs);
+    details.insert(QStringLiteral("page_faults"), overlayUp ? faultsToUp : -1);
+    details.insert(QStringLiteral("refresh_hz"), refresh);
+    details.insert(QStringLiteral("graphics"), QJsonArray());
+    details.insert(QStringLiteral("presented"), presented);
+    details.insert(QStringLiteral("monitors"), int(overlays.size()));
+    details.insert(QStringLiteral("dpr"), dprs);
+    details.insert(QStringLiteral("overlays_made"), overlaysMade);
+    details.insert(QStringLiteral("graphics_made"), graphicsMade);
+    details.insert(QStringLiteral("wgc"), 0);
+    details.insert(QStringLiteral("hdr"), hdrShots);
+    details.insert(QStringLiteral("magnifier"), magnifier);
+    details.insert(QStringLiteral("windows_only"), session.windowsOnly());
+    details.insert(QStringLiteral("copy_on_select"), session.copyOnSelect());
+    details.insert(QStringLiteral("smart_prescan"), callbacks.smart.autoScan ? callbacks.smart.autoScan() : false);
+    details.insert(QStringLiteral("first_since_start"), firstCapture);
+    details.insert(QStringLiteral("seconds_since_start"), secondsSinceProcessStart());
+    details.insert(QStringLiteral("seconds_since_last_capture"),
+        sinceLastCapture.isValid() ? sinceLastCapture.elapsed() / 1000 : -1);
+    details.insert(QStringLiteral("session_ms"), overlayUp ? sessionClock.elapsed() : -1);
+    details.insert(QStringLiteral("outcome"), outcomeName(outcome));
+    details.insert(QStringLiteral("selection"), sizeText(chosen));
+    details.insert(QStringLiteral("stalls"), QJsonObject());
+    details.insert(QStringLiteral("pointer"), QJsonObject());
+    details.insert(QStringLiteral("cursor_shown"), QJsonObject());
+    details.insert(QStringLiteral("vblank_gap_max_ms"), -1);
+    details.insert(QStringLiteral("dwm_gap_max_ms"), -1);
+    diagnostics::record(QStringLiteral("capture"), details);
+    firstCapture = false;
+    sinceLastCapture.start();
+}
+
+void Capture::Impl::keepLastShot(const QImage& picture, const QPoint& position, const QByteArray& project)
+{
+    lastShot.picture = keepLast ? picture : QImage();
+    lastShot.position = position;
+    lastShot.project = keepLast ? project : QByteArray();
+    lastShot.clipboardSequence = 0;
+    lastShot.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+void Capture::Impl::saveShot(const QImage& picture, const QString& path, std::shared_ptr<const HdrPixels> hdr)
+{
+    const QString folder = callbacks.saveFolder ? callbacks.saveFolder() : QString();
+    saveImage(saveThread, q, picture, path, callbacks.saveResult, folder, std::move(hdr));
+}
+
+void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const QRect& rect)
+{
+    if (state != Preparing && state != Shown)
+        return;
+    const int why = purpose;
+    purpose = Plain;
+    const bool recognition = why == Text || why == Table || why == Translate;
+    QString path;
+    if (action == CaptureSession::Save || action == CaptureSession::SavePdf) {
+        Overlay* home = overlayForScreen(session.homeScreenOf({screen, rect}));
+        if (!home)
+            return;
+        releaseKeyboard();
+        const State before = state;
+        state = InDialog;
+        std::vector<QPointer<QQuickWindow>> disabled;
+        for (Overlay& o : overlays) {
+            if (o.window && &o != home && o.window->isVisible()) {
+                o.window->setFlag(Qt::WindowTransparentForInput, true);
+                disabled.push_back(o.window);
+            }
+        }
+        path = askSavePath(home->window, action == CaptureSession::SavePdf, QString());
+        for (const QPointer<QQuickWindow>& w : disabled) {
+            if (w)
+                w->setFlag(Qt::WindowTransparentForInput, false);
+        }
+        state = before;
+        if (path.isEmpty()) {
+            if (home->window) {
+                home->window->requestActivate();
+                startKeyboardGrab();
+            }
+            return;
+        }
+        session.rememberSelection(session.toGlobal(screen, rect));
+    }
+
+    const int radius = CaptureSession::deliversPicture(action) ? session.cornerRadius() : 0;
+    QImage picture;
+    QPoint position;
+    double dpr = 1.0;
+    std::shared_ptr<const HdrPixels> hdr;
+    const bool cuts = action != CaptureSession::Cancel && action != CaptureSession::Delay
+        && action != CaptureSession::Long && action != CaptureSession::Record;
+    if (action == CaptureSession::Long || action == CaptureSession::Record) {
+        qInfo().noquote() << QStringLiteral("Screen capture: no %1 to hand the %2 region to")
+                                 .arg(action == CaptureSession::Long ? QStringLiteral("long capture")
+                                                                     : QStringLiteral("recorder"))
+                                 .arg(sizeText(rect.size()));
+    } else if (cuts && screen == CaptureScreen::spanning) {
+        picture = session.desktopPicture().copy(rect);
+        position = session.toGlobal(screen, rect).topLeft();
+        if (Overlay* home = overlayForScreen(session.homeScreenOf({screen, rect})))
+            dpr = home->model->dpr();
+    } else if (cuts) {
+        if (Overlay* o = overlayForScreen(screen); o && o->model->hasImage()) {
+            picture = o->model->image().copy(rect);
+            position = rect.topLeft() + o->nativeRect.topLeft();
+            dpr = o->model->dpr();
+            const auto shot = std::find_if(
+                shots.begin(), shots.end(), [&](const Grabber::Shot& s) { return s.rect == o->nativeRect; });
+            const bool savesPlain = action == CaptureSession::Save || action == CaptureSession::SavePrevious;
+            if (radius == 0 && savesPlain
+                && !QFileInfo(path).suffix().startsWith(QLatin1String("pdf"), Qt::CaseInsensitive)
+                && shot != shots.end() && shot->hdrPixels) {
+                auto cropped = std::make_shared<HdrPixels>(shot->hdrPixels->cropped(rect));
+                if (!cropped->isEmpty())
+                    hdr = std::move(cropped);
+            }
+        }
+    }
+    QByteArray project;
+    AnnotationModel* model = session.annotation();
+    const bool annotatedHere = session.hasAnnotations() && session.annotationScreen() == screen;
+    if (!picture.isNull() && annotatedHere && model->crop() == rect) {
+        const QImage annotated = model->flatten();
+        if (annotated.size() == picture.size()) {
+            if (hdr) {
+                auto merged = std::make_shared<HdrPixels>(*hdr);
+                merged->mergeEdits(picture, annotated);
+                hdr = std::move(merged);
+            }
+            picture = annotated;
+            const annot::Package package = model->exportDocument();
+            project = annot::pack(package.document, package.picture, {});
+        }
+    }
+    if (radius > 0 && !picture.isNull())
+        picture = roundCorners(picture, radius);
+
+    QString historyName;
+    if (!picture.isNull() && history.limit() >= 1 && !history.folder().isEmpty() && !recognition) {
+        HistoryShot entry;
+        entry.name = QString::number(QDateTime::currentMSecsSinceEpoch());
+        for (const Overlay& o : overlays) {
+            if (!o.model->hasImage())
+                continue;
+            if (o.model->index() == screen)
+                entry.screen = int(entry.screens.size());
+            entry.screens.append({o.nativeRect, o.model->dpr(), o.model->image()});
+        }
+        entry.selection = rect;
+        entry.spans = screen == CaptureScreen::spanning;
+        if (annotatedHere)
+            entry.doc = QJsonDocument(annot::writeDocument(model->document())).toJson(QJsonDocument::Compact);
+        if (entry.screen >= 0 || (entry.spans && entry.screens.size() >= 2)) {
+            historyName = entry.name;
+            history.add(std::move(entry), QString());
+        }
+    }
+
+    reportCapture(action, rect);
+    elements.reset();
+    if (session.toolStylesChanged() && callbacks.saveToolStyles)
+        callbacks.saveToolStyles(annot::writeToolStyles(session.toolStyles()));
+    if (callbacks.lastTool && callbacks.saveLastTool && session.lastToolName() != callbacks.lastTool())
+        callbacks.saveLastTool(session.lastToolName());
+    releaseKeyboard();
+    state = Closing;
+    session.end();
+    closeOverlays();
+
+    if (picture.isNull())
+        return;
+    const QRect area(position, picture.size());
+    if (recognition) {
+        if (why == Translate && callbacks.readTextThen)
+            callbacks.readTextThen(picture, dpr, area, CaptureSession::OcrTranslate);
+        else if (why == Table && callbacks.readTextThen)
+            callbacks.readTextThen(picture, dpr, area, CaptureSession::OcrTable);
+        else if (why == Text && callbacks.quickText)
+            callbacks.quickText(picture, dpr, area);
+        return;
+    }
+    keepLastShot(picture, position, project);
+    const QString id = lastShot.id;
+    const Lines lines;
+    switch (action) {
+    case CaptureSession::Save:
+    case CaptureSession::SavePrevious:
+    case CaptureSession::SavePdf:
+        saveShot(picture, path, hdr);
+        if (callbacks.keepShot)
+            callbacks.keepShot(picture, project, lines);
+        break;
+    case CaptureSession::Pin:
+    case CaptureSession::CopyPin:
+        // A pin needs the pin manager; without one the shot is still kept or copied.
+        if (action == CaptureSession::CopyPin ? bool(callbacks.copyShot) : bool(callbacks.keepShot)) {
+            if (action == CaptureSession::CopyPin)
+                callbacks.copyShot(picture, project, id, lines);
+            else
+                callbacks.keepShot(picture, project, lines);
+        }
+        break;
+    case CaptureSession::Copy:
+        if (callbacks.copyShot)
+            callbacks.copyShot(picture, project, id, lines);
+        break;
+    case CaptureSession::Ocr:
+        if (callbacks.readText)
+            callbacks.readText(picture, dpr, area);
+        break;
+    case CaptureSession::OcrCopy:
+    case CaptureSession::OcrSearch:
+    case CaptureSession::OcrWeb:
+    case CaptureSession::OcrTranslate:
+    case CaptureSession::OcrTable:
+        if (callbacks.readTextThen)
+            callbacks.readTextThen(picture, dpr, area, action);
+        break;
+    case CaptureSession::Formula:
+        if (callbacks.readFormula)
+            callbacks.readFormula(picture, area);
+        break;
+    case CaptureSession::Hang:
+        if (callbacks.hangShot)
+            callbacks.hangShot(picture, project, lines);
+        break;
+    default:
+        break;
+    }
+    if (callbacks.shotTaken)
+        callbacks.shotTaken({picture, project, position, historyName, id, lastShot.clipboardSequence, nullptr});
+}
+
+} // namespace qx::capture

@@ -1,0 +1,154 @@
+#pragma once
+
+// What the screenshot controller holds and does, shared by the files that
+// carry it out: the overlays, starting a capture and finishing one.
+
+#include "capture/screen/capture.h"
+
+#include "capture/annotation/annotation_package.h"
+#include "capture/annotation/annotation_styles.h"
+#include "capture/pins/capture_history.h"
+#include "capture/screen/capture_save.h"
+#include "capture/screen/capture_screen.h"
+#include "capture/screen/capture_util.h"
+#include "capture/screen/element_reader.h"
+#include "capture/screen/grabber.h"
+#include "capture/screen/hover_sources.h"
+#include "capture/screen/rounded_corners.h"
+#include "capture/screen/window_list.h"
+#include "capture/settings/event_log.h"
+#include "capture/settings/native_pickers.h"
+#include "qx/platform/cursor_image.h"
+#include "qx/platform/overlay_window.h"
+#include "qx/platform/screen.h"
+#include "qx/platform/synthetic_input.h"
+#include "qx/platform/window.h"
+
+#include <QCursor>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QScreen>
+#include <QSet>
+#include <QTimer>
+#include <QUuid>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qx::capture {
+
+struct Capture::Impl {
+    struct Overlay {
+        QPointer<QScreen> screen;
+        CaptureScreen* model = nullptr;
+        QPointer<QQuickWindow> window;
+        QRect nativeRect; // desktop pixels
+        QRect workArea;
+        bool cloaked = false;
+        bool graphicsHeld = false;
+        int closingFrames = 0;
+    };
+
+    struct LastShot {
+        QImage picture;
+        QPoint position;
+        QByteArray project;
+        std::uint32_t clipboardSequence = 0;
+        QString id;
+    };
+
+    Capture* q = nullptr;
+    QQmlEngine* engine = nullptr;
+    Callbacks callbacks;
+    CaptureSession session;
+    std::unique_ptr<Grabber> grabber;
+    std::vector<Overlay> overlays;
+    std::vector<Grabber::Shot> shots;
+    WindowList windows;
+    std::unique_ptr<ElementReader> elements;
+    State state = Idle;
+    int purpose = Plain;
+    int nowTarget = 0;
+    std::optional<CaptureSession::Action> nowAction;
+    bool includeCursor = false;
+    bool hdrFile = false;
+    bool controlsUia = true;
+    int delaySeconds = 5;
+    bool magnifier = true;
+    bool keepLast = true;
+    LastShot lastShot;
+    CaptureHistory history;
+    std::jthread saveThread;
+
+    QSet<QScreen*> watchedScreens;
+    QTimer hiddenTimer;
+    QTimer remakeTimer;
+    QTimer trimTimer;
+    QTimer releaseTimer;
+    QTimer keyboardTimer;
+    int keyboardTries = 0;
+    bool keyboardHeld = false;
+
+    QElapsedTimer hotkeyClock;
+    QElapsedTimer sessionClock;
+    qint64 faultsAtStart = 0;
+    qint64 grabMs = -1;
+    qint64 begunMs = -1;
+    qint64 shownMs = -1;
+    qint64 overlayUpMs = -1;
+    qint64 faultsToUp = -1;
+    bool overlaysMade = false;
+    bool graphicsMade = false;
+    int hdrShots = 0;
+    bool overlayUp = false;
+    QString grabLog;
+
+    // ---- the overlays (capture_overlays.cpp) ----
+    QRect nativeRectOf(QScreen* screen, const std::vector<platform::screen::Monitor>& monitors, QRect* workArea) const;
+    void makeOverlays();
+    Overlay* overlayOf(QQuickWindow* window);
+    Overlay* overlayForScreen(int index);
+    void refit(QQuickWindow* window);
+    void destroyOverlays();
+    QQuickWindow* overlayAtCursor() const;
+    void showOverlays();
+    void startKeyboardGrab();
+    void tryKeyboard();
+    void releaseKeyboard();
+    void frameDrawn(QQuickWindow* window);
+    void closeOverlays();
+    void afterOverlaysHidden();
+    void releaseGraphics();
+    void remakeOverlays();
+
+    // ---- starting a capture (capture_start.cpp) ----
+    static QString quickHint(int purpose);
+    Grabber& grabberMade();
+    void drawCursor();
+    void start(int why);
+    std::vector<QRect> elementsAt(const QRect& global, const QPoint& point);
+    static qint64 pageFaults();
+    static int quickModeFor(int purpose);
+
+    // ---- finishing a capture (capture_finish.cpp) ----
+    void reportCapture(CaptureSession::Action outcome, const QRect& selection);
+    void keepLastShot(const QImage& picture, const QPoint& position, const QByteArray& project);
+    void saveShot(const QImage& picture, const QString& path, std::shared_ptr<const HdrPixels> hdr);
+    void onFinished(CaptureSession::Action action, int screen, const QRect& rect);
+};
+
+} // namespace qx::capture

@@ -1,0 +1,329 @@
+#include "capture/screen/capture_impl.h"
+
+// Making, showing, revealing and closing the overlay windows, and the
+// keyboard they hold while they are up.
+namespace qx::capture {
+
+namespace {
+
+constexpr int grabRetries = 100; // every 10 ms: 1 s
+
+QRect toQRect(const platform::screen::Rect& r)
+{
+    return QRect(r.x, r.y, r.width, r.height);
+}
+
+} // namespace
+
+QRect Capture::Impl::nativeRectOf(
+    QScreen* screen, const std::vector<platform::screen::Monitor>& monitors, QRect* workArea) const
+{
+    const std::string name = screen->name().toStdString();
+    for (const platform::screen::Monitor& m : monitors) {
+        if (m.name == name) {
+            *workArea = toQRect(m.workArea);
+            return toQRect(m.rect);
+        }
+    }
+    const QRect logical = screen->geometry();
+    const double dpr = screen->devicePixelRatio();
+    const QRect native(QPoint(int(std::lround(logical.x() * dpr)), int(std::lround(logical.y() * dpr))),
+        QSize(int(std::lround(logical.width() * dpr)), int(std::lround(logical.height() * dpr))));
+    *workArea = native;
+    for (const platform::screen::Monitor& m : monitors) {
+        if (toQRect(m.rect) == native)
+            *workArea = toQRect(m.workArea);
+    }
+    return native;
+}
+
+void Capture::Impl::makeOverlays()
+{
+    const std::vector<platform::screen::Monitor> monitors = platform::screen::monitors();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (int i = 0; i < screens.size(); ++i) {
+        QScreen* screen = screens[i];
+        if (!watchedScreens.contains(screen)) {
+            watchedScreens.insert(screen);
+            QObject::connect(screen, &QScreen::geometryChanged, q, [this] { remakeTimer.start(); });
+            QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, q, [this] { remakeTimer.start(); });
+            QObject::connect(screen, &QObject::destroyed, q, [this, screen] { watchedScreens.remove(screen); });
+        }
+        auto* model = new CaptureScreen(i, q);
+        QQmlComponent component(engine);
+        component.setData("import Quillet\nCaptureOverlay {}\n", QUrl());
+        QObject* object = component.isReady()
+            ? component.createWithInitialProperties({{QStringLiteral("session"), QVariant::fromValue(&session)},
+                {QStringLiteral("screenModel"), QVariant::fromValue(model)}})
+            : nullptr;
+        auto* window = qobject_cast<QQuickWindow*>(object);
+        if (!window) {
+            qWarning().noquote() << "Screen capture: no overlay window:" << component.errorString();
+            delete object;
+            delete model;
+            continue;
+        }
+        if (callbacks.nameWindow)
+            callbacks.nameWindow(window, QStringLiteral("capture-overlay-%1").arg(i));
+        platform::overlay::prepare(window);
+        window->setScreen(screen);
+        window->setGeometry(screen->geometry());
+        Overlay overlay;
+        overlay.screen = screen;
+        overlay.model = model;
+        overlay.window = window;
+        overlay.nativeRect = nativeRectOf(screen, monitors, &overlay.workArea);
+        QObject::connect(window, &QQuickWindow::widthChanged, q, [this, window] { refit(window); });
+        QObject::connect(window, &QQuickWindow::heightChanged, q, [this, window] { refit(window); });
+        QPointer<QQuickWindow> guarded(window);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, q,
+            [this, guarded] {
+                if (guarded)
+                    frameDrawn(guarded);
+            },
+            Qt::QueuedConnection);
+        model->place(overlay.nativeRect, window->devicePixelRatio(), window->size());
+        window->create();
+        overlays.push_back(overlay);
+    }
+}
+
+Capture::Impl::Overlay* Capture::Impl::overlayOf(QQuickWindow* window)
+{
+    for (Overlay& o : overlays) {
+        if (o.window == window)
+            return &o;
+    }
+    return nullptr;
+}
+
+Capture::Impl::Overlay* Capture::Impl::overlayForScreen(int index)
+{
+    for (Overlay& o : overlays) {
+        if (o.model->index() == index && o.window)
+            return &o;
+    }
+    return nullptr;
+}
+
+void Capture::Impl::refit(QQuickWindow* window)
+{
+    if (Overlay* o = overlayOf(window); o && !o->nativeRect.isEmpty())
+        o->model->place(o->nativeRect, window->devicePixelRatio(), window->size());
+}
+
+void Capture::Impl::destroyOverlays()
+{
+    for (Overlay& o : overlays) {
+        delete o.window.data();
+        delete o.model;
+    }
+    overlays.clear();
+}
+
+QQuickWindow* Capture::Impl::overlayAtCursor() const
+{
+    const auto pointer = platform::queryPointer();
+    QQuickWindow* first = nullptr;
+    for (const Overlay& o : overlays) {
+        if (!o.window || !o.window->isVisible())
+            continue;
+        if (!first)
+            first = o.window;
+        if (pointer && o.nativeRect.contains(pointer->position.x, pointer->position.y))
+            return o.window;
+    }
+    return first;
+}
+
+void Capture::Impl::showOverlays()
+{
+    state = Shown;
+    graphicsMade = false;
+    std::optional<platform::PointerState> pointer = platform::queryPointer();
+    int pointerScreen = -1;
+    QPoint pointerAt;
+    for (Overlay& o : overlays) {
+        if (!o.window || !o.model->hasImage())
+            continue;
+        graphicsMade = graphicsMade || !o.graphicsHeld;
+        o.window->setPersistentGraphics(true);
+        o.window->setPersistentSceneGraph(true);
+        o.window->setScreen(o.screen);
+        o.window->setGeometry(o.screen ? o.screen->geometry() : o.window->geometry());
+        o.model->place(o.nativeRect, o.window->devicePixelRatio(), o.window->size());
+        o.cloaked = true;
+        platform::overlay::cloak(o.window, true);
+        o.window->show();
+        const QSize device = snappedSize(o.nativeRect.size(), 1.0);
+        platform::overlay::placeOnTop(o.window, o.nativeRect.x(), o.nativeRect.y(), device.width(), device.height());
+        if (pointer && o.nativeRect.contains(pointer->position.x, pointer->position.y)) {
+            pointerScreen = o.model->index();
+            pointerAt = QPoint(pointer->position.x, pointer->position.y) - o.nativeRect.topLeft();
+        }
+    }
+    if (QQuickWindow* front = overlayAtCursor()) {
+        front->requestActivate();
+        startKeyboardGrab();
+    }
+    shownMs = hotkeyClock.elapsed();
+    if (pointerScreen >= 0)
+        session.pointerMoved(pointerScreen, pointerAt);
+    if (purpose != Plain)
+        session.showNotice(quickHint(purpose));
+    if (nowAction) {
+        const CaptureSession::Action action = *nowAction;
+        nowAction.reset();
+        QTimer::singleShot(0, q, [this, action] {
+            if (state == Shown && session.hasSelection())
+                session.act(action);
+        });
+    }
+}
+
+void Capture::Impl::startKeyboardGrab()
+{
+    keyboardTries = 0;
+    keyboardHeld = false;
+    keyboardTimer.start();
+    tryKeyboard();
+}
+
+void Capture::Impl::tryKeyboard()
+{
+    if (state != Shown) {
+        keyboardTimer.stop();
+        return;
+    }
+    QQuickWindow* front = overlayAtCursor();
+    if (front && platform::overlay::grabKeyboard(front)) {
+        keyboardHeld = true;
+        keyboardTimer.stop();
+        front->requestActivate();
+        return;
+    }
+    if (++keyboardTries >= grabRetries) {
+        keyboardTimer.stop();
+        qWarning("Screen capture: the keyboard could not be grabbed; Esc works only while the overlay has "
+                 "the focus, the right button always backs out");
+    }
+}
+
+void Capture::Impl::releaseKeyboard()
+{
+    keyboardTimer.stop();
+    if (keyboardHeld)
+        platform::overlay::releaseKeyboard();
+    keyboardHeld = false;
+}
+
+void Capture::Impl::frameDrawn(QQuickWindow* window)
+{
+    Overlay* o = overlayOf(window);
+    if (!o)
+        return;
+    o->graphicsHeld = true;
+    if (!o->cloaked)
+        return;
+    if (state != Closing) {
+        o->cloaked = false;
+        platform::overlay::cloak(window, false);
+        const bool allRevealed = std::none_of(overlays.begin(), overlays.end(),
+            [](const Overlay& x) { return x.window && x.window->isVisible() && x.cloaked; });
+        if (allRevealed && !overlayUp) {
+            overlayUp = true;
+            overlayUpMs = hotkeyClock.elapsed();
+            sessionClock.start();
+            faultsToUp = pageFaults() - faultsAtStart;
+            if (callbacks.overlayShown)
+                callbacks.overlayShown();
+        }
+        return;
+    }
+    if (o->closingFrames > 1) {
+        --o->closingFrames;
+        window->update();
+        return;
+    }
+    o->closingFrames = 0;
+    if (std::none_of(overlays.begin(), overlays.end(), [](const Overlay& x) { return x.closingFrames > 0; }))
+        afterOverlaysHidden();
+}
+
+void Capture::Impl::closeOverlays()
+{
+    for (Overlay& o : overlays) {
+        o.model->setImage(QImage());
+        if (o.window && o.window->isVisible()) {
+            o.cloaked = true;
+            platform::overlay::cloak(o.window, true);
+            o.closingFrames = 2;
+            o.window->update();
+        }
+    }
+    shots.clear();
+    windows.clear();
+    hiddenTimer.start();
+    if (std::none_of(overlays.begin(), overlays.end(), [](const Overlay& x) { return x.closingFrames > 0; }))
+        afterOverlaysHidden();
+}
+
+void Capture::Impl::afterOverlaysHidden()
+{
+    if (state != Closing)
+        return;
+    hiddenTimer.stop();
+    releaseKeyboard();
+    for (Overlay& o : overlays) {
+        o.closingFrames = 0;
+        if (o.window && o.window->isVisible())
+            o.window->hide();
+        if (o.window && o.cloaked)
+            platform::overlay::cloak(o.window, false);
+        o.cloaked = false;
+    }
+    state = Idle;
+    trimTimer.start();
+    if (callbacks.captureEnded)
+        callbacks.captureEnded();
+}
+
+// Hidden overlays give their scene graphs back, and the grabber goes,
+// a while after the last capture.
+void Capture::Impl::releaseGraphics()
+{
+    if (state != Idle)
+        return;
+    bool released = false;
+    for (Overlay& o : overlays) {
+        if (!o.window || o.window->isVisible() || !o.graphicsHeld)
+            continue;
+        o.window->setPersistentSceneGraph(false);
+        o.window->setPersistentGraphics(false);
+        o.window->releaseResources();
+        o.graphicsHeld = false;
+        released = true;
+    }
+    if (grabber) {
+        grabber.reset();
+        released = true;
+    }
+    if (released && callbacks.trimMemory)
+        callbacks.trimMemory();
+}
+
+void Capture::Impl::remakeOverlays()
+{
+    if (state == Preparing || state == Shown)
+        session.act(CaptureSession::Cancel);
+    if (state != Idle) {
+        remakeTimer.start();
+        return;
+    }
+    destroyOverlays();
+    if (grabber)
+        grabber->refresh();
+}
+
+} // namespace qx::capture

@@ -1,0 +1,210 @@
+#include "capture/screen/capture_impl.h"
+
+// The road from a request to the overlays: grab, window list, hover
+// sources, the session's begin and the capture-now target.
+namespace qx::capture {
+
+qint64 Capture::Impl::pageFaults()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    return qint64(usage.ru_minflt) + usage.ru_majflt;
+}
+
+int Capture::Impl::quickModeFor(int purpose)
+{
+    switch (purpose) {
+    case Capture::Text:
+    case Capture::Table:
+    case Capture::Translate:
+        return 1;
+    case Capture::PinShot:
+        return 2;
+    case Capture::CopyShot:
+        return 3;
+    case Capture::RecordArea:
+        return 4;
+    case Capture::LongShot:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+QString Capture::Impl::quickHint(int purpose)
+{
+    switch (purpose) {
+    case Text:
+        return tr("识别文字：拖选区域，或单击窗口 · Esc 取消");
+    case Table:
+        return tr("识别表格：拖选表格区域，或单击窗口 · Esc 取消");
+    case Translate:
+        return tr("截图翻译：拖选区域，或单击窗口 · Esc 取消");
+    case PinShot:
+        return tr("截图并贴图：拖选区域，或单击窗口 · Esc 取消");
+    case CopyShot:
+        return tr("截图并复制：拖选区域，或单击窗口 · Esc 取消");
+    case RecordArea:
+        return tr("录屏：拖选要录的区域，或单击窗口 · Esc 取消");
+    case LongShot:
+        return tr("长截图：拖选要滚动的区域，或单击窗口 · Esc 取消");
+    default:
+        return {};
+    }
+}
+
+Grabber& Capture::Impl::grabberMade()
+{
+    if (!grabber)
+        grabber = std::make_unique<Grabber>();
+    return *grabber;
+}
+
+void Capture::Impl::drawCursor()
+{
+    std::unique_ptr<platform::cursor::CursorReader> reader = platform::cursor::CursorReader::open();
+    platform::cursor::CursorImage image;
+    int x = 0, y = 0;
+    if (!reader || !reader->current(&image) || !reader->position(&x, &y) || image.width <= 0 || image.height <= 0)
+        return;
+    const QImage cursor(reinterpret_cast<const uchar*>(image.argb.data()), image.width, image.height, image.width * 4,
+        QImage::Format_ARGB32_Premultiplied);
+    for (Grabber::Shot& shot : shots) {
+        if (!shot.rect.contains(x, y) || shot.image.isNull())
+            continue;
+        const bool drawn = drawCursorImage(
+            shot.image, QPoint(x, y) - shot.rect.topLeft(), cursor.copy(), QPoint(image.hotX, image.hotY));
+        qInfo().noquote() << QStringLiteral("Screen capture: mouse cursor %1 (handle %2) at %3,%4")
+                                 .arg(drawn ? QStringLiteral("drawn") : QStringLiteral("not drawn"))
+                                 .arg(image.serial)
+                                 .arg(x)
+                                 .arg(y);
+    }
+}
+
+void Capture::Impl::start(int why)
+{
+    if (QGuiApplication::screens().isEmpty())
+        return;
+    trimTimer.stop();
+    releaseTimer.stop();
+    if (callbacks.captureStarting)
+        callbacks.captureStarting();
+    purpose = why;
+    hotkeyClock.start();
+    session.setToolStyles(annot::parseToolStyles(callbacks.toolStyles ? callbacks.toolStyles() : QString()));
+    session.setLastTool(callbacks.lastTool ? callbacks.lastTool() : QString());
+    faultsAtStart = pageFaults();
+    overlayUp = false;
+    overlayUpMs = -1;
+    faultsToUp = -1;
+    grabLog.clear();
+    shots = grabberMade().grab(&grabLog, hdrFile);
+    if (includeCursor)
+        drawCursor();
+    grabMs = hotkeyClock.elapsed();
+    hdrShots = int(std::count_if(shots.begin(), shots.end(), [](const Grabber::Shot& s) { return s.hdr; }));
+
+    std::vector<WindowHandle> own;
+    for (const Overlay& o : overlays) {
+        if (o.window)
+            own.push_back(WindowHandle(o.window->winId()));
+    }
+    windows = listWindows(own);
+
+    overlaysMade = overlays.empty();
+    if (overlays.empty())
+        makeOverlays();
+    if (overlays.empty()) {
+        shots.clear();
+        windows.clear();
+        return;
+    }
+    QList<CaptureScreen*> joined;
+    for (Overlay& o : overlays) {
+        const auto shot = std::find_if(shots.begin(), shots.end(),
+            [&](const Grabber::Shot& s) { return s.rect == o.nativeRect && !s.image.isNull(); });
+        if (!o.window || shot == shots.end()) {
+            o.model->setImage(QImage());
+            continue;
+        }
+        o.model->place(shot->rect, o.window->devicePixelRatio(), o.window->size());
+        o.model->setWorkArea(o.workArea);
+        o.model->setImage(shot->image);
+        joined.append(o.model);
+    }
+    if (joined.isEmpty()) {
+        qWarning("Screen capture: no monitor matched the overlays; made again");
+        shots.clear();
+        windows.clear();
+        remakeTimer.start();
+        return;
+    }
+    std::sort(joined.begin(), joined.end(), [](CaptureScreen* a, CaptureScreen* b) { return a->index() < b->index(); });
+
+    HoverSources sources;
+    sources.windows = windows.rects;
+    sources.children = [this](std::size_t index) { return windows.childRects(int(index)); };
+    if (controlsUia)
+        sources.elements = [this](const QRect& global, QPoint point) { return elementsAt(global, point); };
+    session.setMagnifier(magnifier);
+    session.setSaveDirect(callbacks.saveFolder && !callbacks.saveFolder().isEmpty());
+    session.setQuickMode(quickModeFor(purpose));
+    session.begin(joined, sources);
+    begunMs = hotkeyClock.elapsed();
+
+    if (nowTarget != 0) {
+        QRect target;
+        if (nowTarget == 1) {
+            // The desktop and the panels are never the window of a request.
+            const auto plain = [this](int index) {
+                const auto facts = platform::windowFacts(windows.handle(index));
+                return !facts
+                    || (facts->type != platform::WindowType::Desktop && facts->type != platform::WindowType::Dock);
+            };
+            int index = windows.indexOf(platform::foregroundWindow());
+            if (index < 0 || !plain(index)) {
+                index = -1;
+                for (int i = 0; i < int(windows.rects.size()) && index < 0; ++i)
+                    index = plain(i) ? i : -1;
+            }
+            if (index >= 0)
+                target = windows.rects[std::size_t(index)];
+        }
+        if (target.isEmpty()) {
+            const auto pointer = platform::queryPointer();
+            CaptureScreen* chosen = joined.first();
+            for (CaptureScreen* s : joined) {
+                if (pointer && s->nativeRect().contains(pointer->position.x, pointer->position.y))
+                    chosen = s;
+            }
+            target = chosen->nativeRect();
+        }
+        if (!session.selectRect(target))
+            nowAction.reset();
+    } else {
+        nowAction.reset();
+    }
+    showOverlays();
+}
+
+// Element rectangles read from the picture around a point, desktop pixels.
+std::vector<QRect> Capture::Impl::elementsAt(const QRect& global, const QPoint& point)
+{
+    for (const Overlay& o : overlays) {
+        if (!o.nativeRect.contains(point) || !o.model->hasImage())
+            continue;
+        if (!elements)
+            elements = ElementReader::start(q, [this] { session.refreshHover(); });
+        const QPoint origin = o.nativeRect.topLeft();
+        std::vector<QRect> found;
+        for (const QRect& r :
+            elements->elementsAt(o.model->image(), global.translated(-origin), o.model->dpr(), point - origin))
+            found.push_back(r.translated(origin));
+        return found;
+    }
+    return {};
+}
+
+} // namespace qx::capture
