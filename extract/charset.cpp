@@ -30,6 +30,56 @@ constexpr DeclaredCharset declaredCharsets[] = {
 
 constexpr std::size_t pieceSize = 0x1000000;
 
+// The length of a shortest-form sequence led by b and the range its second
+// byte must lie in; length 0 when b leads none.
+struct Lead {
+    std::size_t length;
+    unsigned char low, high;
+};
+
+Lead leadOf(unsigned char b)
+{
+    struct Range {
+        unsigned char first, last;
+        Lead lead;
+    };
+    static constexpr Range leads[] = {
+        {0xC2, 0xDF, {2, 0x80, 0xBF}},
+        {0xE0, 0xE0, {3, 0xA0, 0xBF}},
+        {0xE1, 0xEC, {3, 0x80, 0xBF}},
+        {0xED, 0xED, {3, 0x80, 0x9F}},
+        {0xEE, 0xEF, {3, 0x80, 0xBF}},
+        {0xF0, 0xF0, {4, 0x90, 0xBF}},
+        {0xF1, 0xF3, {4, 0x80, 0xBF}},
+        {0xF4, 0xF4, {4, 0x80, 0x8F}},
+    };
+    for (const Range& range : leads)
+        if (b >= range.first && b <= range.last)
+            return range.lead;
+    return {0, 0, 0};
+}
+
+// Every byte part of a shortest-form sequence of a scalar value.
+bool wellFormedUtf8(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const Lead lead = leadOf(p[i]);
+        if (lead.length == 0 || n - i < lead.length || p[i + 1] < lead.low || p[i + 1] > lead.high)
+            return false;
+        for (std::size_t k = 2; k < lead.length; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return false;
+        i += lead.length;
+    }
+    return true;
+}
+
 bool looksLikeUtf8(std::string_view bytes)
 {
     std::size_t n = std::min<std::size_t>(bytes.size(), 0x100000);
@@ -105,9 +155,60 @@ std::u16string decodeText(std::string_view bytes, std::uint32_t fallbackCodePage
     return convertCodePage(bytes, codePage);
 }
 
+namespace {
+
+// UTF-8 to UTF-16 by the system's conversion, with long ASCII runs widened
+// here. An ASCII byte is always a whole character, so cutting before and
+// after one changes nothing the conversion yields.
+void appendUtf8(std::string_view bytes, std::u16string& out)
+{
+    constexpr std::size_t longRun = 64;
+    std::size_t pending = 0; // start of the bytes not converted yet
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80)
+            ++end;
+        if (end - i >= longRun || end == bytes.size()) {
+            if (i > pending) {
+                if (auto piece = platform::toUtf16(bytes.substr(pending, i - pending), 65001))
+                    out += *piece;
+            }
+            out.append(bytes.begin() + i, bytes.begin() + end);
+            pending = end;
+        }
+        i = end;
+    }
+    if (pending < bytes.size()) {
+        if (auto piece = platform::toUtf16(bytes.substr(pending), 65001))
+            out += *piece;
+    }
+}
+
+} // namespace
+
+std::optional<std::string_view> wellFormedUtf8Text(std::string_view bytes)
+{
+    if (bytes.size() >= 2 && (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")))
+        return std::nullopt;
+    if (bytes.size() >= 3 && bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    else if (!looksLikeUtf8(bytes))
+        return std::nullopt;
+    if (!wellFormedUtf8(bytes))
+        return std::nullopt;
+    return bytes;
+}
+
 std::u16string convertCodePage(std::string_view bytes, std::uint32_t codePage)
 {
     std::u16string out;
+    if (codePage == 65001)
+        out.reserve(bytes.size());
     std::size_t at = 0;
     while (at < bytes.size()) {
         std::size_t end = bytes.size();
@@ -126,7 +227,9 @@ std::u16string convertCodePage(std::string_view bytes, std::uint32_t codePage)
             if (end == at)
                 break;
         }
-        if (auto piece = platform::toUtf16(bytes.substr(at, end - at), codePage))
+        if (codePage == 65001)
+            appendUtf8(bytes.substr(at, end - at), out);
+        else if (auto piece = platform::toUtf16(bytes.substr(at, end - at), codePage))
             out += *piece;
         at = end;
     }

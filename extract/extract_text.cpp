@@ -37,6 +37,10 @@ Status extractText(Source& source, const ExtractOptions& options, ExtractResult&
     Status status = Status::Unsupported;
 
     if (head.starts_with("PK\x03\x04")) {
+        // A package's text may reach the limit from a small file; room for it
+        // made at once is never copied while it grows (untouched pages cost
+        // nothing).
+        result.text.reserve(static_cast<std::size_t>(std::min(options.textLimit, options.zipBudget)));
         Zip zip(source, options.zipBudget);
         status = zip.ok() ? readOoxml(zip, sink, result) : Status::Damaged;
     } else if (hasOleSignature(head)) {
@@ -57,6 +61,8 @@ Status extractText(Source& source, const ExtractOptions& options, ExtractResult&
         || head.find('\0') == std::string_view::npos) {
         std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), wholeTextLimit)), '\0');
         bytes.resize(static_cast<std::size_t>(source.read(0, bytes.data(), bytes.size())));
+        // Text rarely outgrows its document; room made at once is never copied.
+        result.text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(options.textLimit, bytes.size() + 1)));
         status = looksLikeHtml(bytes) ? htmlToText(bytes, sink, codePage) : plainText(bytes, sink, codePage);
     }
     sink.finish();

@@ -156,18 +156,42 @@ bool looksLikeHtml(std::string_view bytes)
     return false;
 }
 
-Status plainText(std::string_view bytes, TextSink& sink, std::uint32_t codePage)
+namespace {
+
+void put(TextSink& sink, std::string_view utf8)
 {
-    std::u16string text = decodeText(bytes, codePage, false);
-    std::u16string_view rest(text);
+    sink.putUtf8(utf8);
+}
+
+void put(TextSink& sink, std::u16string_view utf16)
+{
+    sink.putUtf16(utf16);
+}
+
+// Each part of the text between line feeds, then a line end.
+template <typename Char> void putLines(std::basic_string_view<Char> rest, TextSink& sink)
+{
     while (!rest.empty() && !sink.truncated()) {
-        std::size_t lf = rest.find(u'\n');
-        sink.putUtf16(rest.substr(0, lf));
+        const std::size_t lf = rest.find(Char('\n'));
+        put(sink, rest.substr(0, lf));
         sink.newLine();
-        if (lf == std::u16string_view::npos)
+        if (lf == std::basic_string_view<Char>::npos)
             break;
         rest.remove_prefix(lf + 1);
     }
+}
+
+} // namespace
+
+Status plainText(std::string_view bytes, TextSink& sink, std::uint32_t codePage)
+{
+    // Well-formed UTF-8 is read in place: the conversion would give these very code points.
+    if (const std::optional<std::string_view> utf8 = wellFormedUtf8Text(bytes)) {
+        putLines(*utf8, sink);
+        return Status::Done;
+    }
+    const std::u16string text = decodeText(bytes, codePage, false);
+    putLines(std::u16string_view(text), sink);
     return Status::Done;
 }
 
@@ -180,11 +204,12 @@ Status htmlToText(std::string_view bytes, TextSink& sink, std::uint32_t codePage
     while (i < n && !sink.truncated()) {
         char16_t c = text[i];
         if (c == '&') {
-            std::size_t semicolon = text.find(u';', i + 1);
-            if (semicolon != std::u16string_view::npos && semicolon - i <= 10) {
-                if (char32_t value = entityValue(text.substr(i + 1, semicolon - i - 1))) {
+            // The ';' must lie at most 10 units after the '&'; nothing further is looked at.
+            const std::size_t semicolon = text.substr(i + 1, 10).find(u';');
+            if (semicolon != std::u16string_view::npos) {
+                if (char32_t value = entityValue(text.substr(i + 1, semicolon))) {
                     sink.putChar(value);
-                    i = semicolon + 1;
+                    i += semicolon + 2;
                     continue;
                 }
             }
@@ -229,8 +254,11 @@ Status htmlToText(std::string_view bytes, TextSink& sink, std::uint32_t codePage
             }
             i = after;
         } else {
-            sink.putUtf16(c);
-            ++i;
+            std::size_t end = i + 1;
+            while (end < n && text[end] != '&' && text[end] != '<' && !isBlank(text[end]))
+                ++end;
+            sink.putUtf16(text.substr(i, end - i));
+            i = end;
         }
     }
     sink.newLine();

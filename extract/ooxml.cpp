@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 namespace qx::extract {
 
@@ -209,13 +210,25 @@ std::string rootName(Zip& zip, std::string_view part)
     return name;
 }
 
-const Relationship* findById(const std::vector<Relationship>& relationships, std::string_view id)
-{
-    for (const Relationship& r : relationships)
-        if (r.id == id)
-            return &r;
-    return nullptr;
-}
+// Relationships by id; the first of equal ids wins.
+class RelationshipIndex {
+public:
+    explicit RelationshipIndex(const std::vector<Relationship>& relationships)
+    {
+        byId_.reserve(relationships.size());
+        for (const Relationship& r : relationships)
+            byId_.emplace(r.id, &r);
+    }
+
+    const Relationship* find(std::string_view id) const
+    {
+        const auto it = byId_.find(id);
+        return it == byId_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, const Relationship*> byId_;
+};
 
 struct SharedStrings {
     std::vector<std::string> strings;
@@ -455,12 +468,13 @@ Status readDocx(Zip& zip, const std::string& mainPart, TextSink& sink, ExtractRe
 Status readPptx(Zip& zip, const std::string& mainPart, TextSink& sink, ExtractResult& result)
 {
     const std::vector<Relationship> relationships = readRelationships(zip, mainPart);
+    const RelationshipIndex byId(relationships);
     std::vector<std::string> slides;
     bool opened = withPart(zip, mainPart, [&](XmlReader& reader) {
         for (XmlReader::Event e; slides.size() < maxListedParts && (e = reader.next()) != XmlReader::Eof;) {
             if (e != XmlReader::Start || reader.name() != "sldId")
                 continue;
-            if (const Relationship* r = findById(relationships, reader.prefixedAttribute("id")))
+            if (const Relationship* r = byId.find(reader.prefixedAttribute("id")))
                 slides.push_back(r->target);
         }
     });
@@ -486,6 +500,7 @@ Status readPptx(Zip& zip, const std::string& mainPart, TextSink& sink, ExtractRe
 Status readXlsx(Zip& zip, const std::string& mainPart, TextSink& sink, ExtractResult&)
 {
     const std::vector<Relationship> relationships = readRelationships(zip, mainPart);
+    const RelationshipIndex byId(relationships);
     struct Sheet {
         std::string name;
         std::string part;
@@ -495,7 +510,7 @@ Status readXlsx(Zip& zip, const std::string& mainPart, TextSink& sink, ExtractRe
         for (XmlReader::Event e; sheets.size() < maxListedParts && (e = reader.next()) != XmlReader::Eof;) {
             if (e != XmlReader::Start || reader.name() != "sheet")
                 continue;
-            const Relationship* r = findById(relationships, reader.prefixedAttribute("id"));
+            const Relationship* r = byId.find(reader.prefixedAttribute("id"));
             if (r && r->type.size() >= 10 && endsWithSlashName(r->type, "worksheet", 0))
                 sheets.push_back({reader.attribute("name"), r->target});
         }

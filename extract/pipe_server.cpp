@@ -73,10 +73,10 @@ bool writeAll(platform::NativeHandle channel, const void* bytes, std::size_t len
     return true;
 }
 
-std::string writeResult(const ExtractResult& result)
+std::string resultHead(const ExtractResult& result)
 {
     std::string out;
-    out.reserve(result.text.size() + 12 * result.spans.size() + 20);
+    out.reserve(12 * result.spans.size() + 20);
     out += "DXT1";
     appendLe(out, result.truncated ? 1 : 0, 4);
     appendLe(out, static_cast<std::uint32_t>(result.spans.size()), 4);
@@ -94,7 +94,6 @@ std::string writeResult(const ExtractResult& result)
         appendLe(out, length, 2);
         out.append(s, 0, length);
     }
-    out += result.text;
     return out;
 }
 
@@ -145,8 +144,15 @@ int servePipe(platform::NativeHandle channel, bool pdfEngineLoaded)
                 status = extractText(source, options, result);
             }
             platform::closeHandle(document);
-            std::string payload = status == Status::Done ? writeResult(result) : std::string();
-            if (!writeReply(channel, status, payload.size()) || !writeAll(channel, payload.data(), payload.size()))
+            if (status != Status::Done) {
+                if (!writeReply(channel, status, 0))
+                    return 0;
+                continue;
+            }
+            const std::string head = resultHead(result);
+            if (!writeReply(channel, status, head.size() + result.text.size())
+                || !writeAll(channel, head.data(), head.size())
+                || !writeAll(channel, result.text.data(), result.text.size()))
                 return 0;
         } else {
             platform::closeHandle(document);

@@ -18,8 +18,9 @@ bool writeAll(platform::NativeHandle channel, const void* bytes, std::size_t len
 bool receiveExact(platform::NativeHandle channel, void* buffer, std::size_t length,
     std::vector<platform::NativeHandle>* handles = nullptr);
 
-// The "DXT1" blob of a text reply.
-std::string writeResult(const ExtractResult& result);
+// The "DXT1" blob of a text reply up to its text, which follows it on the
+// pipe as it stands in the result.
+std::string resultHead(const ExtractResult& result);
 
 // Pipe mode: the hello, then one reply per request, in order. Returns the
 // exit code: 0 when the channel closes or fails, 3 for a bad request magic.

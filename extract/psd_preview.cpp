@@ -88,6 +88,22 @@ struct PsdLayout {
     std::uint64_t dataOffset;
 };
 
+// Whether the document holds every row the decoder will read, so that a
+// header claiming a huge picture over too little data allocates nothing.
+bool holdsPixelData(const Source& source, const PsdLayout& l, const std::vector<std::uint64_t>& rowLengths)
+{
+    const std::uint64_t rowsRead = std::min<std::uint64_t>(l.height, std::uint64_t(l.outH) * l.v);
+    const std::uint64_t lastRow = std::uint64_t(l.k - 1) * l.height + rowsRead;
+    std::uint64_t bytes = 0;
+    if (l.packed) {
+        for (std::uint64_t i = 0; i < lastRow; ++i)
+            bytes += rowLengths[i];
+    } else {
+        bytes = lastRow * l.width * l.b;
+    }
+    return l.dataOffset <= source.size() && bytes <= source.size() - l.dataOffset;
+}
+
 template <typename Sum>
 Status composite(Source& source, const PsdLayout& l, const std::vector<std::uint64_t>& rowLengths,
     const std::vector<unsigned char>& palette, Picture& picture)
@@ -276,6 +292,8 @@ Status decodePsd(Source& source, std::uint64_t maxSide, Picture& picture)
     const std::uint32_t outW = std::max<std::uint32_t>(1, width / v);
     const std::uint32_t outH = std::max<std::uint32_t>(1, height / v);
     PsdLayout layout{width, height, k, b, v, outW, outH, indexed, mode, compression == 1, in.offset()};
+    if (!holdsPixelData(source, layout, rowLengths))
+        return Status::Damaged;
     // Block sums fit 32 bits unless a block holds more than 4104 x 4104 samples.
     if (std::uint64_t(v) * v * 255 <= 0xFFFFFFFFu)
         return composite<std::uint32_t>(source, layout, rowLengths, palette, picture);

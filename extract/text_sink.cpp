@@ -2,6 +2,8 @@
 
 #include "extract/bytes.h"
 
+#include <algorithm>
+
 namespace qx::extract {
 
 namespace {
@@ -130,12 +132,49 @@ void TextSink::newLine()
     lastCodePoint_ = 0;
 }
 
+template <typename Unit> std::size_t TextSink::putVisibleAscii(const Unit* units, std::size_t n)
+{
+    // Single spaces between visible characters stay as they are, too.
+    std::size_t run = 1;
+    for (Unit previous = units[0]; run < n; ++run) {
+        const Unit u = units[run];
+        if (!(isVisibleAscii(u) || (u == ' ' && previous != ' ')))
+            break;
+        previous = u;
+    }
+    // The first character may start a line (and record a pending span); the
+    // rest only append, as far as the limit leaves room for them and the LF.
+    appendCodePoint(char32_t(units[0]));
+    if (result_.truncated || run == 1)
+        return run;
+    std::string& text = result_.text;
+    const std::uint64_t room = limit_ > text.size() + 1 ? limit_ - text.size() - 1 : 0;
+    const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(run - 1, room));
+    if constexpr (sizeof(Unit) == 1) {
+        text.append(reinterpret_cast<const char*>(units + 1), taken);
+    } else {
+        const std::size_t at = text.size();
+        text.resize(at + taken);
+        for (std::size_t k = 0; k < taken; ++k)
+            text[at + k] = static_cast<char>(units[1 + k]);
+    }
+    if (taken > 0)
+        lastCodePoint_ = char32_t(units[taken]);
+    if (taken < run - 1)
+        appendCodePoint(char32_t(units[1 + taken]));
+    return run;
+}
+
 void TextSink::putUtf8(std::string_view bytes)
 {
     std::size_t i = 0;
     const std::size_t n = bytes.size();
     while (i < n && !result_.truncated) {
         unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (isVisibleAscii(b)) {
+            i += putVisibleAscii(reinterpret_cast<const unsigned char*>(bytes.data()) + i, n - i);
+            continue;
+        }
         if (b < 0x80) {
             putChar(b);
             ++i;
@@ -174,9 +213,14 @@ void TextSink::putUtf8(std::string_view bytes)
 
 void TextSink::putUtf16(std::u16string_view units)
 {
-    for (char16_t u : units) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
         if (result_.truncated)
             return;
+        const char16_t u = units[i];
+        if (!highSurrogate_ && isVisibleAscii(u)) {
+            i += putVisibleAscii(units.data() + i, units.size() - i) - 1;
+            continue;
+        }
         if (highSurrogate_) {
             char16_t h = highSurrogate_;
             highSurrogate_ = 0;

@@ -31,6 +31,11 @@ public:
     std::uint64_t lineStart() const { return lineStart_; }
 
 private:
+    // Printable ASCII other than space: appended as it is, never folded.
+    static bool isVisibleAscii(char32_t c) { return c >= 0x21 && c <= 0x7E; }
+    // Appends the run of visible ASCII (with single spaces) that `units`
+    // begins with; its length.
+    template <typename Unit> std::size_t putVisibleAscii(const Unit* units, std::size_t n);
     bool atLineStart() const { return result_.text.size() == lineStart_; }
     void appendCodePoint(char32_t c);
     void endLine();

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qx::extract {
@@ -194,6 +195,8 @@ private:
     int depth_ = 0;
     bool globals_ = true;
     std::vector<SheetEntry> sheets_;
+    // The first sheet entry for each BOF position.
+    std::unordered_map<std::uint64_t, std::size_t> sheetAt_;
     std::vector<std::u16string> shared_;
     std::uint64_t sharedBytes_ = 0;
     bool writing_ = false;
@@ -234,6 +237,7 @@ void BiffReader::addSheet(const RecordData& r)
     if (!scratch.text.empty() && scratch.text.back() == '\n')
         scratch.text.pop_back();
     entry.name = std::move(scratch.text);
+    sheetAt_.emplace(entry.position, sheets_.size());
     sheets_.push_back(std::move(entry));
 }
 
@@ -276,12 +280,8 @@ void BiffReader::beginSubstream(std::size_t offset, const RecordData& r)
         biff8_ = r.u16(0) == 0x0600;
         return;
     }
-    const SheetEntry* entry = nullptr;
-    for (const SheetEntry& s : sheets_)
-        if (s.position == offset) {
-            entry = &s;
-            break;
-        }
+    const auto found = sheetAt_.find(offset);
+    const SheetEntry* entry = found == sheetAt_.end() ? nullptr : &sheets_[found->second];
     writing_ = r.u16(2) == 0x0010 && (!entry || entry->worksheet);
     sheetString_ = sink_.addString(entry ? entry->name : std::string());
     cells_.clear();

@@ -58,10 +58,10 @@ void decodeXmlReferences(std::string_view raw, std::string& out)
             return;
         }
         out.append(raw.substr(i, amp - i));
-        std::size_t semicolon = raw.find(';', amp + 1);
-        if (semicolon != std::string_view::npos && semicolon - amp <= 12
-            && decodeReference(raw.substr(amp + 1, semicolon - amp - 1), out)) {
-            i = semicolon + 1;
+        // The ';' must lie at most 12 bytes after the '&'; nothing further is looked at.
+        const std::size_t semicolon = raw.substr(amp + 1, 12).find(';');
+        if (semicolon != std::string_view::npos && decodeReference(raw.substr(amp + 1, semicolon), out)) {
+            i = amp + semicolon + 2;
         } else {
             out.push_back('&');
             i = amp + 1;

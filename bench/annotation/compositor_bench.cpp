@@ -1,5 +1,7 @@
 // Composing a 3840x2160 document with 100 items in each redaction mode, tile by
-// tile and flattened, and a 5,000-point pen stroke; per-tile p50/p95 counters.
+// tile and flattened, a 5,000-point pen stroke, and a redraw of a 4K screen
+// under two blur redactions that cover half of it each; per-tile p50/p95
+// counters.
 #include "capture/annotation/compositor.h"
 #include "capture/annotation/item_shapes.h"
 #include "capture/annotation/undo_commands.h"
@@ -64,7 +66,8 @@ void report(benchmark::State& state, QList<double> samples)
     state.counters["tile_p95_us"] = samples[std::min<qsizetype>(samples.size() - 1, samples.size() * 95 / 100)];
 }
 
-// Composes every 256-pixel tile of the canvas once, timing each.
+// Composes every 256-pixel tile of the canvas once (cut at its edges, as the
+// canvas cuts them), timing each.
 void composeAllTiles(Compositor& compositor, const Document& d, const QImage& base, QList<double>& samples)
 {
     QImage tile;
@@ -72,7 +75,7 @@ void composeAllTiles(Compositor& compositor, const Document& d, const QImage& ba
     for (int y = 0; y < canvas.height(); y += 256) {
         for (int x = 0; x < canvas.width(); x += 256) {
             timer.start();
-            compositor.compose(d, base, base.rect(), QRect(x, y, 256, 256), &tile);
+            compositor.compose(d, base, base.rect(), QRect(x, y, 256, 256).intersected(base.rect()), &tile);
             samples.append(timer.nsecsElapsed() / 1000.0);
         }
     }
@@ -120,8 +123,40 @@ void penStroke(benchmark::State& state)
     report(state, samples);
 }
 
+// Every tile of the screen redrawn, as after a change over the whole view:
+// the first redraw builds both patches, every later one reuses them.
+void blurRedraw(benchmark::State& state)
+{
+    const QImage base = picture();
+    Document d;
+    d.canvas = canvas;
+    for (std::uint32_t id : {1u, 2u}) {
+        Item item;
+        item.id = id;
+        item.kind = Kind::Redact;
+        item.style.redact = RedactMode::Blur;
+        item.points = rectPoints(QRect(id == 1 ? 0 : 1920, 0, 1920, 2160));
+        item.seed = id * 977;
+        d.items.append(item);
+    }
+    d.nextId = 3;
+    Compositor compositor;
+    QList<double> samples;
+    QElapsedTimer first;
+    first.start();
+    composeAllTiles(compositor, d, base, samples);
+    state.counters["first_redraw_ms"] = first.nsecsElapsed() / 1e6;
+    samples.clear();
+    for (auto _ : state)
+        composeAllTiles(compositor, d, base, samples);
+    state.counters["patch_builds"] = double(compositor.patchBuilds());
+    state.counters["cache_MiB"] = compositor.cacheBytes() / 1048576.0;
+    report(state, samples);
+}
+
 } // namespace
 
+BENCHMARK(blurRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(composeTiles)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(flatten)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(penStroke)->Unit(benchmark::kMillisecond);

@@ -93,6 +93,15 @@ std::string text(std::size_t bytes)
     return out;
 }
 
+// A Word package that inflates to a gigabyte of words in one text run.
+std::string bomb(std::size_t)
+{
+    std::string chunk;
+    while (chunk.size() < (1 << 20))
+        chunk += "lorem ipsum dolor sit amet ";
+    return makeRepeatedDocx(chunk, (std::size_t(1) << 30) / chunk.size());
+}
+
 std::string doc(std::size_t bytes)
 {
     std::u16string body;
@@ -124,6 +133,9 @@ const std::vector<Kind> kinds = {
     {"doc", "doc", doc, {"catdoc", "%f"}},
 };
 
+// Measured once: the extractor stops at its 256 MiB text limit.
+const Kind zipBomb = {"bomb", "docx", bomb, {}};
+
 // Writes one generated document; run as its own process, so the measuring
 // parent stays small (a child's peak memory starts from its parent's).
 int generate(const std::string& kind, std::size_t target, const char* path)
@@ -133,6 +145,10 @@ int generate(const std::string& kind, std::size_t target, const char* path)
             std::ofstream(path, std::ios::binary) << k.make(target);
             return 0;
         }
+    if (kind == zipBomb.name) {
+        std::ofstream(path, std::ios::binary) << zipBomb.make(target);
+        return 0;
+    }
     return 2;
 }
 
@@ -187,6 +203,30 @@ int main(int argc, char** argv)
     if (!mkdtemp(folder))
         return 1;
     std::printf("%-5s %10s %14s %10s %16s %14s\n", "kind", "file", "ours ms/MB", "ours MB", "tool ms/MB", "tool MB");
+    // One measured line: generates the file, runs both sides, prints per MB of file.
+    const auto measure = [&](const Kind& kind, std::size_t target) {
+        const std::string path = std::string(folder) + "/bench." + kind.extension;
+        if (run({"/proc/self/exe", "--generate", kind.name, std::to_string(target), path}).seconds < 0)
+            return false;
+        struct stat st;
+        stat(path.c_str(), &st);
+        const double mb = st.st_size / 1048576.0;
+        std::vector<std::string> command = kind.tool;
+        for (std::string& arg : command)
+            if (arg == "%f")
+                arg = path;
+        Measure a = run({"/proc/self/exe", "--extract", path});
+        Measure b = command.empty() ? Measure{} : run(command);
+        std::printf("%-5s %8.2fMB %14.1f %10.1f", kind.name, mb, a.seconds * 1000 / mb, a.peakKb / 1024.0);
+        if (b.seconds >= 0)
+            std::printf(" %16.1f %14.1f  (%s)\n", b.seconds * 1000 / mb, b.peakKb / 1024.0, kind.tool[0].c_str());
+        else
+            std::printf(" %16s %14s\n", "-", "-");
+        if (std::string(kind.name) == zipBomb.name)
+            std::printf("bomb: %.0f ms in all for 1 GiB of text cut at 256 MiB\n", a.seconds * 1000);
+        std::remove(path.c_str());
+        return true;
+    };
     for (const Kind& kind : kinds) {
         for (std::size_t target : sizes) {
             if (target > maxMb * (1 << 20))
@@ -194,26 +234,12 @@ int main(int argc, char** argv)
             // The test builders' compound files hold at most 109 FAT sectors (about 7 MB).
             if (std::string(kind.name) == "doc" && target > (5 << 20))
                 continue;
-            const std::string path = std::string(folder) + "/bench." + kind.extension;
-            if (run({"/proc/self/exe", "--generate", kind.name, std::to_string(target), path}).seconds < 0)
+            if (!measure(kind, target))
                 return 1;
-            struct stat st;
-            stat(path.c_str(), &st);
-            const double mb = st.st_size / 1048576.0;
-            std::vector<std::string> command = kind.tool;
-            for (std::string& arg : command)
-                if (arg == "%f")
-                    arg = path;
-            Measure a = run({"/proc/self/exe", "--extract", path});
-            Measure b = command.empty() ? Measure{} : run(command);
-            std::printf("%-5s %8.2fMB %14.1f %10.1f", kind.name, mb, a.seconds * 1000 / mb, a.peakKb / 1024.0);
-            if (b.seconds >= 0)
-                std::printf(" %16.1f %14.1f  (%s)\n", b.seconds * 1000 / mb, b.peakKb / 1024.0, kind.tool[0].c_str());
-            else
-                std::printf(" %16s %14s\n", "-", "-");
-            std::remove(path.c_str());
         }
     }
+    if (!measure(zipBomb, 0))
+        return 1;
     rmdir(folder);
     return 0;
 }

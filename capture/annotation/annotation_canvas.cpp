@@ -315,7 +315,7 @@ void AnnotationCanvas::updatePolish()
         markAllDirty();
     }
 
-    const annot::Document document = model->document();
+    const annot::Document& document = model->editedDocument();
 
     // The pen stroke drawn live, left out of the tiles.
     std::uint32_t live = 0;

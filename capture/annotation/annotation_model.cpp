@@ -264,7 +264,8 @@ void AnnotationModel::applyChange(const Change& change)
 
 void AnnotationModel::pruneSelection()
 {
-    m_selection.removeIf([this](std::uint32_t id) { return !m_document.findItem(id); });
+    const ItemIndex index(m_document);
+    m_selection.removeIf([&](std::uint32_t id) { return index.indexOf(id) < 0; });
     if (m_numberEdit && !m_document.findItem(*m_numberEdit))
         m_numberEdit.reset();
 }
@@ -348,8 +349,9 @@ void AnnotationModel::setTool(int index)
     m_picking = false;
     if (index >= 0) {
         const Kind kind = tools()[index].kind;
+        const ItemIndex items(m_document);
         m_selection.removeIf([&](std::uint32_t id) {
-            const Item* item = m_document.findItem(id);
+            const Item* item = items.find(m_document, id);
             return !item || item->kind != kind;
         });
     }
@@ -440,8 +442,9 @@ std::optional<AnnotationModel::PanelTarget> AnnotationModel::panelTarget() const
             target.newText = true;
         return target;
     }
+    const ItemIndex index(m_document);
     for (std::uint32_t id : m_selection) {
-        const Item* item = m_document.findItem(id);
+        const Item* item = index.find(m_document, id);
         if (!item)
             continue;
         if (target.ids.isEmpty())

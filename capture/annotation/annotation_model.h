@@ -107,6 +107,9 @@ public:
 
     // Document views.
     annot::Document document() const;
+    // The document as it stands, without the work in progress that
+    // document() fills in: the canvas draws this one.
+    const annot::Document& editedDocument() const { return m_document; }
     annot::Package exportDocument() const;
     QImage flatten();
     bool hasChanges() const;

@@ -470,8 +470,9 @@ void AnnotationModel::applyDrag()
         g.marquee = rectFromPoints(g.press, g.current);
         m_selection = g.marqueeBase;
         if (g.dragged) {
+            DocumentBounds boundsOf(m_document);
             for (const Item& item : m_document.items) {
-                if (!g.marqueeBase.contains(item.id) && itemBounds(m_document, item).intersects(QRectF(g.marquee)))
+                if (!g.marqueeBase.contains(item.id) && boundsOf(item).intersects(QRectF(g.marquee)))
                     m_selection.append(item.id);
             }
         }
@@ -1115,9 +1116,11 @@ QRectF AnnotationModel::gestureBounds() const
         break;
     case Move:
         if (g.command) {
+            DocumentBounds boundsOf(m_document);
+            const ItemIndex index(m_document);
             for (std::uint32_t id : g.moved) {
-                if (const Item* item = m_document.findItem(id))
-                    bounds |= itemBounds(m_document, *item);
+                if (const Item* item = index.find(m_document, id))
+                    bounds |= boundsOf(*item);
             }
         }
         break;

@@ -28,11 +28,13 @@ QVariantList AnnotationModel::selectionList() const
     QVariantList list;
     if (m_textEdit)
         return list;
+    DocumentBounds boundsOf(m_document);
+    const ItemIndex index(m_document);
     for (std::uint32_t id : m_selection) {
-        const Item* item = m_document.findItem(id);
+        const Item* item = index.find(m_document, id);
         if (!item)
             continue;
-        const QRectF bounds = itemBounds(m_document, *item);
+        const QRectF bounds = boundsOf(*item);
         const bool curve
             = (item->kind == Kind::Arrow || item->kind == Kind::Line) && item->style.lineMode == LineMode::Bezier;
         QVariantList handles;

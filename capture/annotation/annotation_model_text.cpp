@@ -163,8 +163,9 @@ bool AnnotationModel::hitsSelected(QPoint p) const
     if (m_selection.isEmpty() || m_textEdit)
         return false;
     const QHash<std::uint32_t, int> shown = numberValues(m_document);
+    const ItemIndex index(m_document);
     for (std::uint32_t id : m_selection) {
-        const Item* item = m_document.findItem(id);
+        const Item* item = index.find(m_document, id);
         if (!item)
             continue;
         Document alone;

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QSet>
 
 #include <zip.h>
 
@@ -123,11 +124,13 @@ std::optional<Document> readBody(const QJsonObject& o, QString* error)
     if (dpr.isDouble() && std::isfinite(dpr.toDouble()) && dpr.toDouble() > 0 && dpr.toDouble() <= 16)
         d.dpr = dpr.toDouble();
     d.series.clear();
+    QSet<std::uint32_t> seriesIds;
     for (const QJsonValue& element : o.value(QLatin1String("series")).toArray()) {
         const QJsonObject s = element.toObject();
         const auto id = intAt(s, "id", 1, maxU32);
-        if (!id || std::any_of(d.series.begin(), d.series.end(), [&](const Series& x) { return x.id == *id; }))
+        if (!id || seriesIds.contains(std::uint32_t(*id)))
             continue;
+        seriesIds.insert(std::uint32_t(*id));
         d.series.append({std::uint32_t(*id),
             int(intAt(s, "start", std::numeric_limits<int>::min(), std::numeric_limits<int>::max()).value_or(1)),
             parseNumberFormat(text(s, "format")).value_or(NumberFormat::Arabic)});
@@ -136,13 +139,11 @@ std::optional<Document> readBody(const QJsonObject& o, QString* error)
         d.series = {Series{}};
     const auto current = intAt(o, "currentSeries", 1, maxU32);
     d.currentSeries
-        = current && std::any_of(d.series.begin(), d.series.end(), [&](const Series& s) { return s.id == *current; })
-        ? std::uint32_t(*current)
-        : d.series.first().id;
+        = current && seriesIds.contains(std::uint32_t(*current)) ? std::uint32_t(*current) : d.series.first().id;
 
     std::uint32_t largestId = 0, largestSeq = 0;
     QList<qsizetype> freshIds, freshSeqs;
-    QList<std::uint32_t> seen;
+    QSet<std::uint32_t> seen;
     for (const QJsonValue& element : o.value(QLatin1String("items")).toArray()) {
         auto item = readItem(element.toObject());
         if (!item)
@@ -150,7 +151,7 @@ std::optional<Document> readBody(const QJsonObject& o, QString* error)
         if (item->id != 0) {
             if (seen.contains(item->id))
                 continue;
-            seen.append(item->id);
+            seen.insert(item->id);
             largestId = std::max(largestId, item->id);
         } else {
             freshIds.append(d.items.size());

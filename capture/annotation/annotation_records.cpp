@@ -61,6 +61,25 @@ NumberFormat Document::seriesFormat(std::uint32_t id) const
     return NumberFormat::Arabic;
 }
 
+ItemIndex::ItemIndex(const Document& document)
+{
+    positions_.reserve(document.items.size());
+    for (qsizetype i = document.items.size() - 1; i >= 0; --i)
+        positions_.insert(document.items[i].id, int(i));
+}
+
+const Item* ItemIndex::find(const Document& document, std::uint32_t id) const
+{
+    const int i = indexOf(id);
+    return i >= 0 ? &document.items[i] : nullptr;
+}
+
+Item* ItemIndex::find(Document& document, std::uint32_t id) const
+{
+    const int i = indexOf(id);
+    return i >= 0 ? &document.items[i] : nullptr;
+}
+
 int Document::indexOf(std::uint32_t id) const
 {
     for (qsizetype i = 0; i < items.size(); ++i) {

@@ -80,6 +80,19 @@ struct Document {
     void relinkNumbers(const QHash<std::uint32_t, int>& shown);
 };
 
+// Positions of a document's items by id (the first of equal ids), for many
+// lookups while the item list keeps its order and length.
+class ItemIndex {
+public:
+    explicit ItemIndex(const Document& document);
+    int indexOf(std::uint32_t id) const { return positions_.value(id, -1); }
+    const Item* find(const Document& document, std::uint32_t id) const;
+    Item* find(Document& document, std::uint32_t id) const;
+
+private:
+    QHash<std::uint32_t, int> positions_;
+};
+
 // The label a number badge shows for a value.
 QString badgeText(int value, NumberFormat format);
 

@@ -20,6 +20,7 @@ namespace {
 struct PatchEntry {
     Item item;
     QRect clip;
+    QRect area; // the image covers the item's part inside it, and serves any area within
     std::int64_t baseKey = 0;
     QList<Item> redactions;
     QImage image;
@@ -54,16 +55,19 @@ public:
     {
     }
 
-    std::shared_ptr<const Recipe> recipe(const Item& item, double dpr, int number, NumberFormat format)
+    std::shared_ptr<const Recipe> recipe(
+        const Item& item, double dpr, int number, NumberFormat format, const QRect& visible)
     {
         const std::uint64_t k = key(1, item.id);
         if (const CacheEntry* e = lookup(k); e && e->recipe && e->recipe->dpr == dpr && e->recipe->number == number
-            && e->recipe->format == format && e->recipe->item == item)
+            && e->recipe->format == format && e->recipe->visible.contains(visible) && e->recipe->item == item)
             return e->recipe;
         auto built = buildRecipe(
-            item, dpr, number, format, [this](const QString& text, int px, bool bold, QRgb color, int outline) {
-                return textLayer(text, px, bold, color, outline);
-            });
+            item, dpr, number, format,
+            [this](const QString& text, int px, bool bold, QRgb color, int outline, const QRect& clip) {
+                return textLayer(text, px, bold, color, outline, clip);
+            },
+            visible);
         CacheEntry entry;
         entry.cost = built->cost;
         entry.recipe = built;
@@ -72,15 +76,16 @@ public:
     }
 
     std::shared_ptr<const PatchEntry> patch(
-        const Item& item, const QImage& base, const QRect& clip, const QList<Item>& redactions)
+        const Item& item, const QImage& base, const QRect& clip, const QRect& area, const QList<Item>& redactions)
     {
         const std::uint64_t k = key(2, item.id);
         if (const CacheEntry* e = lookup(k); e && e->patch && e->patch->baseKey == base.cacheKey()
-            && e->patch->clip == clip && e->patch->redactions == redactions && e->patch->item == item)
+            && e->patch->clip == clip && e->patch->area.contains(area) && e->patch->redactions == redactions
+            && e->patch->item == item)
             return e->patch;
         const auto m = mask(clip, redactions);
         auto built = std::make_shared<PatchEntry>(
-            PatchEntry{item, clip, base.cacheKey(), redactions, buildPatch(base, clip, m->mask, item)});
+            PatchEntry{item, clip, area, base.cacheKey(), redactions, buildPatch(base, clip, m->mask, item, area)});
         ++builds;
         CacheEntry entry;
         entry.cost = std::uint64_t(built->image.sizeInBytes()) + 232;
@@ -102,13 +107,19 @@ public:
         return built;
     }
 
-    std::shared_ptr<const TextLayer> textLayer(const QString& text, int px, bool bold, QRgb color, int outline)
+    std::shared_ptr<const TextLayer> textLayer(
+        const QString& text, int px, bool bold, QRgb color, int outline, const QRect& visible)
     {
-        const QString layerKey = textLayerKey(text, px, bold, color, outline);
+        // Layers that fit the visible area keep a key of their content alone,
+        // so equal labels share one image.
+        const std::optional<QRect> clip = textLayerClip(text, px, bold, outline, visible);
+        if (!clip)
+            return nullptr;
+        const QString layerKey = textLayerKey(text, px, bold, color, outline, *clip);
         const std::uint64_t k = key(4, std::uint32_t(qHash(layerKey, 0)));
         if (const CacheEntry* e = lookup(k); e && e->textLayer && e->textLayer->key == layerKey)
             return e->textLayer;
-        auto built = renderTextLayer(text, px, bold, color, outline);
+        auto built = renderTextLayer(text, px, bold, color, outline, *clip);
         CacheEntry entry;
         entry.cost = std::uint64_t(built->image.sizeInBytes()) + 2 * std::uint64_t(layerKey.size()) + 56;
         entry.textLayer = built;
@@ -240,8 +251,13 @@ void Compositor::compose(const Document& document, const QImage& base, const QRe
 
     QPainter painter(target);
     const QTransform toTarget = QTransform::fromTranslate(-region.x(), -region.y());
-    const auto spotlightRecipe
-        = [this, &document](const Item& item) { return d->recipe(item, document.dpr, 0, NumberFormat::Arabic); };
+    // Patches and text layers cover no more of their items than the canvas
+    // (and the region, should that reach beyond it) shows; one made for a
+    // larger area serves a smaller one.
+    const QRect visible = QRect(QPoint(0, 0), document.canvas).united(region);
+    const auto spotlightRecipe = [this, &document, &visible](const Item& item) {
+        return d->recipe(item, document.dpr, 0, NumberFormat::Arabic, visible);
+    };
     bool spotlightsPainted = false;
     const auto paintSpotlights = [&] {
         spotlightsPainted = true;
@@ -266,7 +282,7 @@ void Compositor::compose(const Document& document, const QImage& base, const QRe
         if (brushPreview && original.id == *brushPreview && original.isBrushRedaction()
             && (original.style.redact == RedactMode::Blur || original.style.redact == RedactMode::Smooth))
             drawn.style.redact = RedactMode::Mosaic;
-        const auto recipe = d->recipe(drawn, document.dpr, number, document.seriesFormat(drawn.series));
+        const auto recipe = d->recipe(drawn, document.dpr, number, document.seriesFormat(drawn.series), visible);
         if (!recipe->bounds.intersects(region))
             continue;
         for (const RecipeOp& op : recipe->ops) {
@@ -299,7 +315,7 @@ void Compositor::compose(const Document& document, const QImage& base, const QRe
             case RecipeOp::Patch: {
                 if (!redactions)
                     redactions = redactionItems(document);
-                const auto entry = d->patch(drawn, base, clip, *redactions);
+                const auto entry = d->patch(drawn, base, clip, visible, *redactions);
                 if (!entry->image.isNull()) {
                     painter.setRenderHint(QPainter::Antialiasing, true);
                     painter.setTransform(toTarget);

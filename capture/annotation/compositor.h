@@ -18,7 +18,9 @@ struct Change;
 
 class Compositor {
 public:
-    static constexpr std::int64_t defaultBudget = 33554432;
+    // Holds the patches and the redaction mask of a whole 4K view with room
+    // for recipes and text layers.
+    static constexpr std::int64_t defaultBudget = 67108864;
 
     explicit Compositor(std::int64_t budget = defaultBudget);
     ~Compositor();

@@ -54,13 +54,14 @@ QPoint originOf(const Item& item)
 
 class Builder {
 public:
-    Builder(const Item& item, double dpr, int number, NumberFormat format)
+    Builder(const Item& item, double dpr, int number, NumberFormat format, const QRect& visible)
         : recipe(std::make_shared<Recipe>())
     {
         recipe->item = item;
         recipe->dpr = dpr;
         recipe->number = number;
         recipe->format = format;
+        recipe->visible = visible;
     }
 
     void rects(const QColor& color, QList<QRect> list)
@@ -97,7 +98,8 @@ public:
     void text(const TextLayerProvider& provider, const QString& words, int px, bool bold, const QPoint& at, QRgb color,
         int outline)
     {
-        const auto layer = provider(words, px, bold, color, outline);
+        const QRect clip = recipe->visible.isNull() ? QRect() : recipe->visible.translated(-at);
+        const auto layer = provider(words, px, bold, color, outline, clip);
         if (!layer || layer->image.isNull())
             return;
         RecipeOp op;
@@ -281,10 +283,10 @@ void spotlightSteps(Builder& b, const Item& item)
 
 } // namespace
 
-std::shared_ptr<const Recipe> buildRecipe(
-    const Item& item, double dpr, int number, NumberFormat format, const TextLayerProvider& provider)
+std::shared_ptr<const Recipe> buildRecipe(const Item& item, double dpr, int number, NumberFormat format,
+    const TextLayerProvider& provider, const QRect& visible)
 {
-    Builder b(item, dpr, number, format);
+    Builder b(item, dpr, number, format, visible);
     const QColor c = QColor::fromRgb(item.style.color);
     const int w = std::max(1, item.style.width);
     switch (item.kind) {
@@ -435,25 +437,35 @@ QPainterPath strokedPath(const QPainterPath& path, double width)
     return stroker.createStroke(path);
 }
 
-QString textLayerKey(const QString& text, int pixelSize, bool bold, QRgb color, int outline)
+QString textLayerKey(const QString& text, int pixelSize, bool bold, QRgb color, int outline, const QRect& clip)
 {
     QString key
         = QString::number(pixelSize) + (bold ? QLatin1Char('b') : QLatin1Char('n')) + QString::number(color, 16);
     if (outline >= 1)
         key += QLatin1Char('s') + QString::number(outline);
+    if (!clip.isNull())
+        key += QStringLiteral("c%1,%2,%3,%4").arg(clip.x()).arg(clip.y()).arg(clip.width()).arg(clip.height());
     return key + QLatin1Char('|') + text;
 }
 
 namespace {
 
-TextLayer plainLayer(const QString& text, int pixelSize, bool bold, QRgb color)
+// The rectangle a plain layer covers around the ink of its glyphs.
+QRect plainLayerRect(const QRectF& ink)
+{
+    return ink.toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
+TextLayer plainLayer(const QString& text, int pixelSize, bool bold, QRgb color, const QRect& clip)
 {
     TextLayer layer;
-    layer.key = textLayerKey(text, pixelSize, bold, color, 0);
+    layer.key = textLayerKey(text, pixelSize, bold, color, 0, clip);
     const TextGlyphs g = layoutTextGlyphs(text, pixelSize, bold);
     if (g.runs.isEmpty())
         return layer;
-    const QRect r = g.ink.toAlignedRect().adjusted(-2, -2, 2, 2);
+    const QRect r = clip.isNull() ? plainLayerRect(g.ink) : plainLayerRect(g.ink).intersected(clip);
+    if (r.isEmpty())
+        return layer;
     QImage picture(r.size(), QImage::Format_RGBA8888_Premultiplied);
     if (picture.isNull())
         return layer;
@@ -472,13 +484,31 @@ TextLayer plainLayer(const QString& text, int pixelSize, bool bold, QRgb color)
 
 } // namespace
 
-std::shared_ptr<const TextLayer> renderTextLayer(const QString& text, int pixelSize, bool bold, QRgb color, int outline)
+std::optional<QRect> textLayerClip(const QString& text, int pixelSize, bool bold, int outline, const QRect& clip)
+{
+    if (clip.isNull())
+        return clip;
+    const int s = std::max(outline, 0);
+    const QRect layer = plainLayerRect(textMetrics(text, pixelSize, bold).ink).adjusted(-s, -s, s, s);
+    if (clip.contains(layer))
+        return QRect();
+    const QRect cut = clip.intersected(layer);
+    if (cut.isEmpty())
+        return std::nullopt;
+    return cut;
+}
+
+std::shared_ptr<const TextLayer> renderTextLayer(
+    const QString& text, int pixelSize, bool bold, QRgb color, int outline, const QRect& clip)
 {
     if (outline < 1)
-        return std::make_shared<TextLayer>(plainLayer(text, pixelSize, bold, color));
+        return std::make_shared<TextLayer>(plainLayer(text, pixelSize, bold, color, clip));
     auto layer = std::make_shared<TextLayer>();
-    layer->key = textLayerKey(text, pixelSize, bold, color, outline);
-    const TextLayer base = plainLayer(text, pixelSize, bold, 0xFFFFFFFF);
+    layer->key = textLayerKey(text, pixelSize, bold, color, outline, clip);
+    // An outline pixel depends on the glyph pixels up to s + 1 away.
+    const int reach = outline + 2;
+    const TextLayer base = plainLayer(
+        text, pixelSize, bold, 0xFFFFFFFF, clip.isNull() ? clip : clip.adjusted(-reach, -reach, reach, reach));
     if (base.image.isNull())
         return layer;
     const int s = outline;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace qx::capture::annot {
 
@@ -49,24 +50,31 @@ struct Recipe {
     double dpr = 1.0;
     int number = 0;
     NumberFormat format = NumberFormat::Arabic;
+    QRect visible; // text layers are cut to it (picture pixels); null: not cut
     QList<RecipeOp> ops;
     QRect bounds;
     std::uint64_t cost = 0;
 };
 
+// `clip` is where the layer may show, relative to the text's position; a
+// null clip does not cut the layer.
 using TextLayerProvider = std::function<std::shared_ptr<const TextLayer>(
-    const QString& text, int pixelSize, bool bold, QRgb color, int outline)>;
+    const QString& text, int pixelSize, bool bold, QRgb color, int outline, const QRect& clip)>;
 
-std::shared_ptr<const Recipe> buildRecipe(
-    const Item& item, double dpr, int number, NumberFormat format, const TextLayerProvider& provider);
+std::shared_ptr<const Recipe> buildRecipe(const Item& item, double dpr, int number, NumberFormat format,
+    const TextLayerProvider& provider, const QRect& visible = QRect());
 std::shared_ptr<const Shape> makeShape(const QPainterPath& path, const QPoint& origin);
 QPolygonF splitAtTileLines(const QPolygonF& polygon);
 QRectF tileAlignedRect(const QRect& rect);
 QPainterPath clampedPath(const Shape& shape, const QRectF& rect);
 QPainterPath strokedPath(const QPainterPath& path, double width);
-QString textLayerKey(const QString& text, int pixelSize, bool bold, QRgb color, int outline);
+QString textLayerKey(
+    const QString& text, int pixelSize, bool bold, QRgb color, int outline, const QRect& clip = QRect());
+// The part of `clip` a layer needs: null when the whole layer lies inside
+// it, nothing when none of it does.
+std::optional<QRect> textLayerClip(const QString& text, int pixelSize, bool bold, int outline, const QRect& clip);
 std::shared_ptr<const TextLayer> renderTextLayer(
-    const QString& text, int pixelSize, bool bold, QRgb color, int outline);
+    const QString& text, int pixelSize, bool bold, QRgb color, int outline, const QRect& clip = QRect());
 
 // Fills a shape step inside region (picture pixels) on a painter whose
 // transform maps picture pixels to target pixels through shiftToTarget.

@@ -74,21 +74,6 @@ QRectF numberBounds(const Item& item, double dpr, int number, NumberFormat forma
     return grown(r, 1);
 }
 
-// Number value and format of an item, computing the numbering on first need.
-struct Numbering {
-    const Document& document;
-    std::optional<QHash<std::uint32_t, int>> values;
-
-    std::pair<int, NumberFormat> of(const Item& item)
-    {
-        if (item.kind != Kind::Number)
-            return {1, NumberFormat::Arabic};
-        if (!values)
-            values = numberValues(document);
-        return {values->value(item.id, 1), document.seriesFormat(item.series)};
-    }
-};
-
 bool insideGrown(const QPointF& p, const QRect& r, double by)
 {
     return grown(QRectF(r), by).contains(p);
@@ -128,18 +113,31 @@ QRectF itemBoundsFor(const Item& item, double dpr, int number, NumberFormat form
 
 QRectF itemBounds(const Document& document, const Item& item)
 {
-    Numbering numbering{document, std::nullopt};
-    const auto [number, format] = numbering.of(item);
-    return itemBoundsFor(item, document.dpr, number, format);
+    return DocumentBounds(document)(item);
+}
+
+std::pair<int, NumberFormat> DocumentBounds::numberOf(const Item& item)
+{
+    if (item.kind != Kind::Number)
+        return {1, NumberFormat::Arabic};
+    if (!numbers_)
+        numbers_ = numberValues(document_);
+    return {numbers_->value(item.id, 1), document_.seriesFormat(item.series)};
+}
+
+QRectF DocumentBounds::operator()(const Item& item)
+{
+    const auto [number, format] = numberOf(item);
+    return itemBoundsFor(item, document_.dpr, number, format);
 }
 
 std::optional<std::uint32_t> itemAt(const Document& document, const QPointF& point, double tolerance)
 {
     const QPointF p = pixelCenter(point);
-    Numbering numbering{document, std::nullopt};
+    DocumentBounds numbering(document);
     for (qsizetype i = document.items.size() - 1; i >= 0; --i) {
         const Item& item = document.items[i];
-        const auto [number, format] = numbering.of(item);
+        const auto [number, format] = numbering.numberOf(item);
         if (item.hits(p, tolerance, document.dpr, number, format))
             return item.id;
     }

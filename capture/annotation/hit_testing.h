@@ -4,13 +4,32 @@
 
 #include "capture/annotation/annotation_records.h"
 
+#include <QHash>
 #include <QRectF>
 
 #include <optional>
+#include <utility>
 
 namespace qx::capture::annot {
 
 QRectF itemBounds(const Document& document, const Item& item);
+
+// Bounds of many items of one document that does not change meanwhile: the
+// badges are numbered once, on the first number item.
+class DocumentBounds {
+public:
+    explicit DocumentBounds(const Document& document)
+        : document_(document)
+    {
+    }
+    QRectF operator()(const Item& item);
+    // The value and format a number item shows; 1 and Arabic for other kinds.
+    std::pair<int, NumberFormat> numberOf(const Item& item);
+
+private:
+    const Document& document_;
+    std::optional<QHash<std::uint32_t, int>> numbers_;
+};
 QRectF itemBoundsFor(const Item& item, double dpr, int number, NumberFormat format);
 std::optional<std::uint32_t> itemAt(const Document& document, const QPointF& point, double tolerance);
 

@@ -41,7 +41,9 @@ struct Found {
 // The state of one patch build.
 class Sampler {
 public:
-    Sampler(const QImage& base, const QRect& clip, const QImage& maskImage, const Item& item)
+    // Nodes are asked for within `nodes` (part of the item's rectangle); the
+    // side caches cover its rows and columns.
+    Sampler(const QImage& base, const QRect& clip, const QImage& maskImage, const Item& item, const QRect& nodes)
         : inner(itemRect(item))
         , brush(item.isBrushRedaction())
         , reach(std::clamp(item.style.width, 16, 64))
@@ -57,8 +59,9 @@ public:
         mask = (maskImage.isNull() || mf == QImage::Format_Grayscale8 || mf == QImage::Format_Alpha8)
             ? maskImage
             : maskImage.convertToFormat(QImage::Format_Grayscale8);
-        rowSides.resize(inner.height());
-        columnSides.resize(inner.width());
+        cached = nodes.intersected(inner);
+        rowSides.resize(cached.height());
+        columnSides.resize(cached.width());
     }
 
     Rgb nodeColour(int x, int y)
@@ -80,18 +83,8 @@ public:
             take(sampledColumn(x, y - 1, -1, reach), y);
             take(sampledColumn(x, y + 1, 1, reach), y);
         } else {
-            Sides& row = rowSides[y - inner.top()];
-            if (!row.searched) {
-                row.first = sampledRow(y, std::min(outer.right(), inner.left() - 1), -1, -1);
-                row.second = sampledRow(y, std::max(outer.left(), inner.right() + 1), 1, -1);
-                row.searched = true;
-            }
-            Sides& column = columnSides[x - inner.left()];
-            if (!column.searched) {
-                column.first = sampledColumn(x, std::min(outer.bottom(), inner.top() - 1), -1, -1);
-                column.second = sampledColumn(x, std::max(outer.top(), inner.bottom() + 1), 1, -1);
-                column.searched = true;
-            }
+            const Sides row = sidesAt(y, true);
+            const Sides column = sidesAt(x, false);
             take(row.first, x);
             take(row.second, x);
             take(column.first, y);
@@ -107,6 +100,27 @@ private:
         bool searched = false;
         std::optional<Found> first, second;
     };
+
+    // The samples beside the item on a row (or column) v, searched once for
+    // each row and column of the node range.
+    Sides sidesAt(int v, bool row)
+    {
+        const auto search = [&] {
+            if (row)
+                return Sides{true, sampledRow(v, std::min(outer.right(), inner.left() - 1), -1, -1),
+                    sampledRow(v, std::max(outer.left(), inner.right() + 1), 1, -1)};
+            return Sides{true, sampledColumn(v, std::min(outer.bottom(), inner.top() - 1), -1, -1),
+                sampledColumn(v, std::max(outer.top(), inner.bottom() + 1), 1, -1)};
+        };
+        const int low = row ? cached.top() : cached.left();
+        const int high = row ? cached.bottom() : cached.right();
+        if (v < low || v > high)
+            return search();
+        Sides& sides = (row ? rowSides : columnSides)[v - low];
+        if (!sides.searched)
+            sides = search();
+        return sides;
+    }
 
     bool masked(int x, int y) const
     {
@@ -206,93 +220,118 @@ private:
     QRect outer;
     QImage mask;
     QPoint maskOrigin;
+    QRect cached;
     QList<Sides> rowSides;
     QList<Sides> columnSides;
     std::optional<Rgb> mean;
 };
 
-bool covered(const QImage& m, int x, int y)
-{
-    return m.isNull() || m.constScanLine(y)[x] != 0;
-}
+// The item's fill over `area` (part of the item's rectangle `inner`): `f`
+// holds area's pixels and `m`, when not null, is the brush mask over inner.
+struct FillTarget {
+    QImage& f;
+    const QImage& m;
+    QRect area;
+    QPoint inner;
 
-QList<int> stops(int from, int to, int step)
-{
-    QList<int> list;
-    for (int v = from; v < to; v += step)
-        list.append(v);
-    list.append(to);
-    return list;
-}
+    bool covered(int x, int y) const { return m.isNull() || m.constScanLine(y - inner.y())[x - inner.x()] != 0; }
+    QRgb* line(int y) { return reinterpret_cast<QRgb*>(f.scanLine(y - area.top())); }
+};
 
-void blurFill(QImage& f, Sampler& sampler, const QImage& m, int cell, std::uint64_t seed)
+// Grid stops from `from` every `step` while below `to`, then `to`, found
+// by arithmetic: the cell of v is the last stop below v (the first stop for
+// v at or before it) and the stop after that.
+struct Stops {
+    int from, to, step, regular;
+
+    Stops(int from, int to, int step)
+        : from(from)
+        , to(to)
+        , step(step)
+        , regular(from < to ? int((std::int64_t(to) - from + step - 1) / step) : 0)
+    {
+    }
+    int last() const { return regular; }
+    int at(int index) const { return index < regular ? from + index * step : to; }
+    int cellOf(int v) const { return regular == 0 || v <= from ? 0 : std::min((v - from - 1) / step, regular - 1); }
+};
+
+void blurFill(FillTarget& t, Sampler& sampler, int cell, std::uint64_t seed)
 {
     const QRect inner = sampler.inner;
+    const QRect area = t.area;
     const int step = std::max(4, cell / 2);
-    const QList<int> cs = stops(inner.left(), inner.right(), step);
-    const QList<int> rs = stops(inner.top(), inner.bottom(), step);
-    QList<Rgb> nodes(cs.size() * rs.size());
-    for (qsizetype i = 0; i < rs.size(); ++i)
-        for (qsizetype j = 0; j < cs.size(); ++j)
-            nodes[i * cs.size() + j] = sampler.nodeColour(cs[j], rs[i]);
-    const auto cellOf = [](const QList<int>& s, int v, double& t) {
-        qsizetype j = 0;
-        while (j + 1 < s.size() && s[j + 1] < v)
-            ++j;
-        const qsizetype next = std::min(j + 1, s.size() - 1);
-        t = next == j ? 0 : double(v - s[j]) / (s[next] - s[j]);
-        return std::pair{j, next};
+    const Stops cs(inner.left(), inner.right(), step);
+    const Stops rs(inner.top(), inner.bottom(), step);
+    // Only the nodes around the area are sampled.
+    const int j0 = cs.cellOf(area.left()), j1 = std::min(cs.cellOf(area.right()) + 1, cs.last());
+    const int i0 = rs.cellOf(area.top()), i1 = std::min(rs.cellOf(area.bottom()) + 1, rs.last());
+    const qsizetype columns = j1 - j0 + 1;
+    QList<Rgb> nodes(columns * (i1 - i0 + 1));
+    for (int i = i0; i <= i1; ++i)
+        for (int j = j0; j <= j1; ++j)
+            nodes[(i - i0) * columns + (j - j0)] = sampler.nodeColour(cs.at(j), rs.at(i));
+    const auto node = [&](int i, int j) { return nodes[(i - i0) * columns + (j - j0)]; };
+    const auto blend = [](const Stops& s, int v, int& j, int& next) {
+        j = s.cellOf(v);
+        next = std::min(j + 1, s.last());
+        return next == j ? 0.0 : double(v - s.at(j)) / (s.at(next) - s.at(j));
     };
-    for (int y = inner.top(); y <= inner.bottom(); ++y) {
-        double v = 0;
-        const auto [i, i2] = cellOf(rs, y, v);
-        QRgb* line = reinterpret_cast<QRgb*>(f.scanLine(y - inner.top()));
-        for (int x = inner.left(); x <= inner.right(); ++x) {
-            if (!covered(m, x - inner.left(), y - inner.top()))
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int i = 0, i2 = 0;
+        const double v = blend(rs, y, i, i2);
+        QRgb* line = t.line(y);
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!t.covered(x, y))
                 continue;
-            double u = 0;
-            const auto [j, j2] = cellOf(cs, x, u);
-            const Rgb top = nodes[i * cs.size() + j] + (nodes[i * cs.size() + j2] - nodes[i * cs.size() + j]) * u;
-            const Rgb bottom = nodes[i2 * cs.size() + j] + (nodes[i2 * cs.size() + j2] - nodes[i2 * cs.size() + j]) * u;
+            int j = 0, j2 = 0;
+            const double u = blend(cs, x, j, j2);
+            const Rgb top = node(i, j) + (node(i, j2) - node(i, j)) * u;
+            const Rgb bottom = node(i2, j) + (node(i2, j2) - node(i2, j)) * u;
             const std::uint64_t key = (std::uint64_t(x - inner.left()) << 32) | std::uint64_t(y - inner.top());
             const std::uint64_t z = splitMix(splitMix(key) ^ seed ^ 0x5851F42D4C957F2DULL);
-            line[x - inner.left()] = opaque(top + (bottom - top) * v, int(z % 9) - 4);
+            line[x - area.left()] = opaque(top + (bottom - top) * v, int(z % 9) - 4);
         }
     }
 }
 
-void mosaicFill(QImage& f, Sampler& sampler, const QImage& m, int cell, std::uint64_t seed)
+void mosaicFill(FillTarget& t, Sampler& sampler, int cell, std::uint64_t seed)
 {
     const QRect inner = sampler.inner;
-    for (int r = 0, top = inner.top(); top <= inner.bottom(); ++r, top += cell) {
+    const QRect area = t.area;
+    const int r0 = (area.top() - inner.top()) / cell, c0 = (area.left() - inner.left()) / cell;
+    for (int r = r0, top = inner.top() + r0 * cell; top <= area.bottom(); ++r, top += cell) {
         const int bottom = std::min(top + cell - 1, inner.bottom());
-        for (int c = 0, left = inner.left(); left <= inner.right(); ++c, left += cell) {
+        for (int c = c0, left = inner.left() + c0 * cell; left <= area.right(); ++c, left += cell) {
             const int right = std::min(left + cell - 1, inner.right());
-            bool any = m.isNull();
-            for (int y = top; !any && y <= bottom; ++y)
-                for (int x = left; !any && x <= right; ++x)
-                    any = covered(m, x - inner.left(), y - inner.top());
+            // Pixels of the cell outside the area are not drawn, so only the
+            // area's part decides whether the stroke touches it.
+            const QRect shown = QRect(QPoint(left, top), QPoint(right, bottom)).intersected(area);
+            bool any = t.m.isNull();
+            for (int y = shown.top(); !any && y <= shown.bottom(); ++y)
+                for (int x = shown.left(); !any && x <= shown.right(); ++x)
+                    any = t.covered(x, y);
             if (!any)
                 continue;
             const Rgb colour = sampler.nodeColour(left + (right - left + 1) / 2, top + (bottom - top + 1) / 2);
             const std::uint64_t key = (std::uint64_t(c) << 32) | std::uint64_t(r);
             const QRgb pixel = opaque(colour, int(splitMix(splitMix(key) ^ seed) % 33) - 16);
-            for (int y = top; y <= bottom; ++y) {
-                QRgb* line = reinterpret_cast<QRgb*>(f.scanLine(y - inner.top()));
-                std::fill(line + (left - inner.left()), line + (right - inner.left() + 1), pixel);
+            for (int y = shown.top(); y <= shown.bottom(); ++y) {
+                QRgb* line = t.line(y);
+                std::fill(line + (shown.left() - area.left()), line + (shown.right() - area.left() + 1), pixel);
             }
         }
     }
 }
 
-void smoothFill(QImage& f, Sampler& sampler, const QImage& m)
+void smoothFill(FillTarget& t, Sampler& sampler)
 {
-    const QRect inner = sampler.inner;
-    for (int y = inner.top(); y <= inner.bottom(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(f.scanLine(y - inner.top()));
-        for (int x = inner.left(); x <= inner.right(); ++x) {
-            if (covered(m, x - inner.left(), y - inner.top()))
-                line[x - inner.left()] = opaque(sampler.nodeColour(x, y), 0);
+    const QRect area = t.area;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        QRgb* line = t.line(y);
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (t.covered(x, y))
+                line[x - area.left()] = opaque(sampler.nodeColour(x, y), 0);
         }
     }
 }
@@ -339,11 +378,17 @@ QImage buildMask(const QList<Item>& redactions, const QRect& clip)
 
 QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, const Item& item)
 {
+    return buildPatch(base, clip, mask, item, itemRect(item));
+}
+
+QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, const Item& item, const QRect& area)
+{
     const QRect inner = itemRect(item);
-    if (inner.isEmpty())
+    const QRect part = inner.intersected(area);
+    if (part.isEmpty())
         return {};
     const QImage m = item.isBrushRedaction() ? brushMask(item) : QImage();
-    QImage fill(inner.size(), QImage::Format_RGB32);
+    QImage fill(part.size(), QImage::Format_RGB32);
     if (fill.isNull())
         return fill;
     fill.fill(Qt::black);
@@ -351,34 +396,38 @@ QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, con
     if (item.style.redact == RedactMode::Solid) {
         fill.fill(QColor::fromRgb(item.style.color));
     } else {
-        Sampler sampler(base, clip, mask, item);
+        // Blur nodes and mosaic cell centres lie up to a grid step or a cell
+        // beyond the part drawn.
+        const int reach = std::max(cell, 4) + 1;
+        Sampler sampler(base, clip, mask, item, part.adjusted(-reach, -reach, reach, reach));
+        FillTarget target{fill, m, part, inner.topLeft()};
         switch (item.style.redact) {
         case RedactMode::Blur:
-            blurFill(fill, sampler, m, cell, item.seed);
+            blurFill(target, sampler, cell, item.seed);
             break;
         case RedactMode::Mosaic:
-            mosaicFill(fill, sampler, m, cell, item.seed);
+            mosaicFill(target, sampler, cell, item.seed);
             break;
         default:
-            smoothFill(fill, sampler, m);
+            smoothFill(target, sampler);
             break;
         }
     }
     if (m.isNull()) {
-        fill.setOffset(inner.topLeft());
+        fill.setOffset(part.topLeft());
         return fill;
     }
-    QImage patch(inner.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage patch(part.size(), QImage::Format_ARGB32_Premultiplied);
     if (patch.isNull())
         return patch;
-    for (int y = 0; y < inner.height(); ++y) {
+    for (int y = 0; y < part.height(); ++y) {
         const QRgb* from = reinterpret_cast<const QRgb*>(fill.constScanLine(y));
-        const uchar* cover = m.constScanLine(y);
+        const uchar* cover = m.constScanLine(part.top() - inner.top() + y) + (part.left() - inner.left());
         QRgb* to = reinterpret_cast<QRgb*>(patch.scanLine(y));
-        for (int x = 0; x < inner.width(); ++x)
+        for (int x = 0; x < part.width(); ++x)
             to[x] = cover[x] ? (from[x] | 0xFF000000u) : 0;
     }
-    patch.setOffset(inner.topLeft());
+    patch.setOffset(part.topLeft());
     return patch;
 }
 

@@ -20,6 +20,9 @@ using SpotlightRecipeProvider = std::function<std::shared_ptr<const Recipe>(cons
 
 QImage buildMask(const QList<Item>& redactions, const QRect& clip);
 QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, const Item& item);
+// The part of the patch inside `area`, pixel for pixel the same, with its
+// offset at that part's top-left corner; null when the item misses the area.
+QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, const Item& item, const QRect& area);
 void paintSpotlightLayer(QPainter& painter, const Document& document, const QRect& clip, const QRect& region,
     std::optional<std::uint32_t> hidden, const QTransform& toTarget, const SpotlightRecipeProvider& recipe);
 

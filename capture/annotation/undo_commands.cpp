@@ -69,8 +69,9 @@ QRectF numberRegion(const Document& document, const Numbering& numbering)
 
 bool touchesNumber(const Document& document, const QList<std::uint32_t>& ids)
 {
+    const ItemIndex index(document);
     return std::any_of(ids.begin(), ids.end(), [&](std::uint32_t id) {
-        const Item* item = document.findItem(id);
+        const Item* item = index.find(document, id);
         return item && item->kind == Kind::Number;
     });
 }
@@ -96,8 +97,9 @@ struct ChangeSnapshot {
 void addItemAreas(const Document& document, const QList<std::uint32_t>& ids, const Numbering& numbering, QRectF& dirty,
     QList<QRectF>& rects)
 {
+    const ItemIndex index(document);
     for (std::uint32_t id : ids) {
-        if (const Item* item = document.findItem(id)) {
+        if (const Item* item = index.find(document, id)) {
             const QRectF b = boundsOf(document, *item, numbering);
             dirty |= b;
             addDirtyRects(rects, *item, b);
@@ -181,8 +183,9 @@ void removeById(Document& document, std::uint32_t id)
 Change restyle(Document& document, const QList<std::uint32_t>& ids, const QList<Style>& styles)
 {
     const ChangeSnapshot s = snapshot(document, ids, false);
+    const ItemIndex index(document);
     for (qsizetype i = 0; i < std::min(ids.size(), styles.size()); ++i) {
-        if (Item* item = document.findItem(ids[i]))
+        if (Item* item = index.find(document, ids[i]))
             item->style = styles[i];
     }
     return makeChange(s, document);
@@ -334,8 +337,9 @@ namespace {
 Change moveBy(Document& document, const QList<std::uint32_t>& ids, const QPoint& delta)
 {
     const ChangeSnapshot s = snapshot(document, ids, false);
+    const ItemIndex index(document);
     for (std::uint32_t id : ids) {
-        if (Item* item = document.findItem(id))
+        if (Item* item = index.find(document, id))
             *item = translatedItem(*item, delta);
     }
     return makeChange(s, document);
@@ -510,8 +514,9 @@ Restyle::Restyle(const Document& document, QList<std::uint32_t> idList, QList<St
     , ids(std::move(idList))
     , after(std::move(styles))
 {
+    const ItemIndex index(document);
     for (std::uint32_t id : ids) {
-        const Item* item = document.findItem(id);
+        const Item* item = index.find(document, id);
         before.append(item ? item->style : Style{});
     }
 }

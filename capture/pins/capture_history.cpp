@@ -17,8 +17,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <future>
 
 namespace qx::capture {
 
@@ -29,6 +29,9 @@ namespace pf = qx::platform;
 constexpr qint64 maxMetaBytes = 4194304;
 constexpr qint64 maxDocBytes = 268435456;
 constexpr int renameWaitsMs[] = {25, 50, 100, 200, 400, 800, 1600};
+// More screens than one capture can grab marks a damaged shot.
+constexpr qsizetype maxShotScreens = 64;
+constexpr unsigned maxReadThreads = 4;
 
 std::string native(const QString& path)
 {
@@ -145,6 +148,12 @@ void prune(const QString& folder, int keep, const QString& replaced)
         removeFolder(dir.filePath(names[i]));
 }
 
+struct ScreenFile {
+    QString path;
+    QSize size;
+    int format = 0;
+};
+
 QImage readScreen(const QString& path, QSize size, int format)
 {
     QImageReader reader(path, "png");
@@ -157,6 +166,26 @@ QImage readScreen(const QString& path, QSize size, int format)
         && picture.format() != QImage::Format(format))
         picture = picture.convertToFormat(QImage::Format(format));
     return picture;
+}
+
+// Decodes the screens on a few threads at most, each taking the next file.
+std::vector<QImage> readScreens(const std::vector<ScreenFile>& files)
+{
+    std::vector<QImage> pictures(files.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < files.size(); i = next++)
+            pictures[i] = readScreen(files[i].path, files[i].size, files[i].format);
+    };
+    const std::size_t threads
+        = std::min<std::size_t>(files.size(), std::clamp(std::thread::hardware_concurrency(), 1U, maxReadThreads));
+    std::vector<std::thread> pool;
+    for (std::size_t i = 1; i < threads; ++i)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& thread : pool)
+        thread.join();
+    return pictures;
 }
 
 } // namespace
@@ -260,8 +289,11 @@ std::optional<HistoryShot> CaptureHistory::read(const QString& folder, const QSt
     shot.selection = rectFrom(meta.value(QLatin1String("selection")));
     shot.spans = meta.value(QLatin1String("spans")).toBool(false);
 
-    std::vector<std::future<QImage>> pictures;
-    for (const QJsonValue& value : meta.value(QLatin1String("screens")).toArray()) {
+    const QJsonArray listed = meta.value(QLatin1String("screens")).toArray();
+    if (listed.size() > maxShotScreens)
+        return std::nullopt;
+    std::vector<ScreenFile> files;
+    for (const QJsonValue& value : listed) {
         if (!value.isObject())
             continue;
         const QJsonObject object = value.toObject();
@@ -272,12 +304,12 @@ std::optional<HistoryShot> CaptureHistory::read(const QString& folder, const QSt
         const int format = object.value(QLatin1String("format")).toInt(QImage::Format_RGB32);
         if (!plainName(file) || screen.rect.isEmpty())
             return std::nullopt;
-        pictures.push_back(std::async(
-            std::launch::async, readScreen, shotFolder + QLatin1Char('/') + file, screen.rect.size(), format));
+        files.push_back({shotFolder + QLatin1Char('/') + file, screen.rect.size(), format});
         shot.screens.append(screen);
     }
+    const std::vector<QImage> pictures = readScreens(files);
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-        shot.screens[qsizetype(i)].picture = pictures[i].get();
+        shot.screens[qsizetype(i)].picture = pictures[i];
         if (shot.screens[qsizetype(i)].picture.size() != shot.screens[qsizetype(i)].rect.size())
             return std::nullopt;
     }

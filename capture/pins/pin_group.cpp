@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <limits>
+
 namespace qx::capture {
 
 namespace {
@@ -63,8 +65,9 @@ void PinGroups::load(const QString& json)
         if (id.isEmpty() || id == QLatin1String("*") || name.isEmpty() || indexOf(id) >= 0)
             continue;
         groups_.push_back({id, name});
+        // At the top of the range the next add wraps and takes the first free number.
         if (const int n = idNumber(id); n >= nextNumber_)
-            nextNumber_ = n + 1;
+            nextNumber_ = n < std::numeric_limits<int>::max() ? n + 1 : 1;
     }
     if (!current_.isEmpty() && indexOf(current_) < 0)
         current_.clear();
@@ -189,7 +192,8 @@ PinGroups::Added PinGroups::add(const QString& name, QString* error)
         return {};
     QString id;
     do {
-        id = QStringLiteral("g%1").arg(nextNumber_++);
+        id = QStringLiteral("g%1").arg(nextNumber_);
+        nextNumber_ = nextNumber_ < std::numeric_limits<int>::max() ? nextNumber_ + 1 : 1;
     } while (indexOf(id) >= 0);
     groups_.push_back({id, clean});
     return {id, clean, true};

@@ -1,5 +1,7 @@
 #include "capture/pins/pin_history.h"
 
+#include "capture/settings/clipboard_pictures.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QImageReader>
@@ -31,6 +33,10 @@ QImage decodePng(const QByteArray& bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
+    // The header's size is checked before anything is allocated.
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > clipboard::maxPicturePixels)
+        return {};
     reader.setAllocationLimit(0);
     return reader.read();
 }

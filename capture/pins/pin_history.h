@@ -16,6 +16,7 @@
 namespace qx::capture {
 
 QByteArray encodePng(const QImage& picture);
+// Null for a picture above the picture reader's pixel cap, checked before decoding.
 QImage decodePng(const QByteArray& bytes);
 
 class PinHistory {

@@ -15,6 +15,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 
 namespace qx::capture::pinkeep {
 
@@ -31,6 +33,25 @@ const QRegularExpression& pinFilePattern()
 {
     static const QRegularExpression pattern(QStringLiteral("^pin-\\d{1,20}-\\d{1,20}(-t)?\\.(png|qxedit|txt)$"));
     return pattern;
+}
+
+constexpr qint64 lastNumber = std::numeric_limits<qint64>::max();
+
+// Takes the counter's number and moves it on; past the last number it wraps
+// to 1, skipping numbers still in use, so every name keeps the file pattern.
+qint64 takeNumber(qint64& next, const std::function<bool(qint64)>& used)
+{
+    for (;;) {
+        const qint64 n = std::max<qint64>(1, next);
+        next = n < lastNumber ? n + 1 : 1;
+        if (!used(n))
+            return n;
+    }
+}
+
+QString fileBase(const QString& folder, qint64 id, qint64 number)
+{
+    return folder + QStringLiteral("/pin-%1-%2").arg(id).arg(number);
 }
 
 QString indexPath(const QString& folder)
@@ -114,15 +135,17 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
         == pf::error::success;
 }
 
-bool writeFiles(const Files& files, const Content& content)
+bool writeFiles(Files& files, const Content& content)
 {
     if (files.picture.isEmpty() || !makeDataFolder(QFileInfo(files.picture).path()))
         return false;
     const QByteArray picture = content.pictureBytes.isEmpty() ? encodePng(content.picture) : content.pictureBytes;
-    if (picture.isEmpty() || !writeAtomically(files.picture, picture))
+    if (picture.isEmpty() || !writeAtomically(files.picture, picture)) {
+        QFile::remove(files.picture);
         return false;
-    const struct {
-        const QString& path;
+    }
+    struct {
+        QString& path;
         QByteArray bytes;
         bool needsBytes;
     } parts[] = {
@@ -131,14 +154,13 @@ bool writeFiles(const Files& files, const Content& content)
         {files.text, content.text.toUtf8(), false},
         {files.words, content.words.toUtf8(), false},
     };
-    for (const auto& part : parts) {
+    for (auto& part : parts) {
         if (part.path.isEmpty())
             continue;
-        // A pin is kept whole or not at all: one failed file fails the write.
+        // The pin is kept without a part that fails; its path is dropped.
         if ((part.needsBytes && part.bytes.isEmpty()) || !writeAtomically(part.path, part.bytes)) {
-            for (const QString& path : files.list())
-                QFile::remove(path);
-            return false;
+            QFile::remove(part.path);
+            part.path.clear();
         }
     }
     return true;
@@ -222,7 +244,7 @@ void Store::load()
         const QString picture = o.value(QLatin1String("picture")).toString();
         item.size = QSize(o.value(QLatin1String("w")).toInt(), o.value(QLatin1String("h")).toInt());
         item.files.picture = folder_ + QLatin1Char('/') + picture;
-        bool keep = item.id != 0 && !ids.contains(item.id) && isPinFileName(picture) && !item.size.isEmpty()
+        bool keep = item.id > 0 && !ids.contains(item.id) && isPinFileName(picture) && !item.size.isEmpty()
             && isRegularFile(item.files.picture);
         const struct {
             const char* key;
@@ -266,7 +288,7 @@ void Store::load()
         for (const QString& path : item.files.list())
             named.insert(QFileInfo(path).fileName());
         ids.insert(item.id);
-        nextId_ = std::max(nextId_, item.id + 1);
+        nextId_ = std::max(nextId_, item.id < lastNumber ? item.id + 1 : lastNumber);
         items_.push_back(item);
     }
     nextId_ = std::max(nextId_, index.value(QLatin1String("nextId")).toInteger(0));
@@ -310,7 +332,7 @@ void Store::saveThenRemove(const QList<Files>& dropped)
 qint64 Store::add(const State& state, QSize pictureSize, qint64 created)
 {
     Item item;
-    item.id = nextId_++;
+    item.id = takeNumber(nextId_, [this](qint64 id) { return find(id) != nullptr; });
     item.state = state;
     item.size = pictureSize;
     item.created = created;
@@ -331,7 +353,11 @@ bool Store::change(qint64 id, const State& state)
 
 Files Store::fileNames(qint64 id, const Content& content)
 {
-    const QString base = folder_ + QStringLiteral("/pin-%1-%2").arg(id).arg(nextFile_++);
+    const Item* owner = find(id);
+    const qint64 number = takeNumber(nextFile_, [&](qint64 n) {
+        return owner && owner->files.picture.startsWith(fileBase(folder_, id, n) + QLatin1Char('.'));
+    });
+    const QString base = fileBase(folder_, id, number);
     Files files;
     files.picture = base + QLatin1String(".png");
     if (!content.translated.isNull())

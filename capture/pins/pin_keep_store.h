@@ -100,8 +100,9 @@ private:
 };
 
 bool hasIndex(const QString& folder);
-// Writes a pin's files; when any of them fails, none is left and the result is false.
-bool writeFiles(const Files& files, const Content& content);
+// Writes a pin's files. Without its picture nothing is kept and the result is
+// false; a part that fails is removed and its path cleared, the rest is kept.
+bool writeFiles(Files& files, const Content& content);
 bool writeAtomically(const QString& path, const QByteArray& bytes);
 Content readFiles(const Files& files);
 QImage readKeptPicture(const QString& path);

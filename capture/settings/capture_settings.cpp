@@ -3,6 +3,7 @@
 #include "capture/pins/pin_group.h"
 #include "capture/settings/fixed_keys.h"
 #include "capture/settings/hotkey_rule.h"
+#include "capture/settings/native_pickers.h"
 #include "capture/settings/toolbar_buttons.h"
 
 #include "qx/platform/input.h"
@@ -499,6 +500,11 @@ void CaptureSettings::selectPinGroup(const QString& id)
 QString CaptureSettings::suggestedPinGroupName() const
 {
     return groups().suggestedName();
+}
+
+QString CaptureSettings::pickFolder(const QString& title, const QString& start)
+{
+    return shell::pickFolder(settingsWindow.data(), title, start);
 }
 
 void CaptureSettings::commit()

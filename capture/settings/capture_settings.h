@@ -256,6 +256,8 @@ public:
     Q_INVOKABLE void removePinGroup(const QString& id);
     Q_INVOKABLE void selectPinGroup(const QString& id);
     Q_INVOKABLE QString suggestedPinGroupName() const;
+    // The folder chosen in the system's folder picker over the settings window; empty when cancelled.
+    Q_INVOKABLE QString pickFolder(const QString& title, const QString& start = QString());
     Q_INVOKABLE QString setCaptureKey(const QString& id, int key, int modifiers, int scanCode = 0);
     Q_INVOKABLE void clearCaptureKey(const QString& id);
     Q_INVOKABLE void resetCaptureKey(const QString& id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qx/platform/input_idle.h"
 #include "qx/platform/thread_sampler.h"
 
 #include <QJsonArray>
@@ -34,7 +35,8 @@ public:
         int stallsReported = 6;
         bool quietWithoutInput = true;
         bool otherThreads = true;
-        InputIdle inputIdle;
+        // A stall while the user has left keyboard and pointer alone for a minute is not reported.
+        InputIdle inputIdle = platform::inputIdleMilliseconds;
     };
 
     // Must be made on the user-interface thread, which must run an event loop.

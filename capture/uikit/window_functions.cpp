@@ -2,6 +2,7 @@
 
 #include "capture/settings/process_info.h"
 #include "capture/uikit/frameless_style_keeper.h"
+#include "qx/platform/overlay_window.h"
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
 #include "qx/platform/window_style.h"
@@ -319,7 +320,9 @@ void setDarkMenus(bool dark)
 
 void cloak(QWindow* window, bool on)
 {
-    if (window)
+    // An empty shape hides the window without a compositor; opacity serves a
+    // window the shape cannot reach yet.
+    if (window && !qx::platform::overlay::cloak(window, on))
         window->setOpacity(on ? 0.0 : 1.0);
 }
 

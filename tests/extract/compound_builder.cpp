@@ -1,5 +1,6 @@
 #include "tests/extract/compound_builder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qx::extract::test {
@@ -158,9 +159,15 @@ std::string makeDoc(const std::vector<std::pair<std::u16string, bool>>& pieces, 
         cps.push_back(cps.back() + static_cast<std::uint32_t>(piece.size()));
     }
     word += text;
-    std::string fib = le16s(0xA5EC) + std::string(8, '\0') + le16s((encrypted ? 0x0100 : 0) | (oneTable ? 0x0200 : 0));
+    const bool wide = std::none_of(pieces.begin(), pieces.end(), [](const auto& piece) { return piece.second; });
+    std::string fib = le16s(0xA5EC) + le16s(0x00C1) + std::string(6, '\0')
+        + le16s((encrypted ? 0x0100 : 0) | (oneTable ? 0x0200 : 0) | (wide ? 0x1000 : 0));
+    fib.resize(0x18, '\0');
+    // fcMin and fcMac: where the text lies, as other readers of the format want it.
+    fib += le32s(1024) + le32s(static_cast<std::uint32_t>(1024 + text.size()));
     fib.resize(32, '\0');
     fib += le16s(14) + std::string(28, '\0') + le16s(22) + std::string(88, '\0') + le16s(93);
+    fib.replace(0x4C, 4, le32s(cps.back())); // ccpText
     fib.resize(418, '\0');
     std::string plc;
     for (std::uint32_t cp : cps)

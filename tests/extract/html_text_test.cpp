@@ -2,6 +2,8 @@
 #include "extract/html_text.h"
 #include "tests/extract/test_support.h"
 
+#include "qx/platform/codepage.h"
+
 #include <gtest/gtest.h>
 
 using namespace qx::extract;
@@ -48,6 +50,53 @@ TEST(Charset, DeclaredGbkInHtmlButNotInPlainText)
     const std::string gbk = "\xD6\xD0\xCE\xC4";
     EXPECT_EQ(textOf("<html><head><meta charset=gbk></head><body>" + gbk + "</body></html>"), "中文\n");
     EXPECT_EQ(textOf("charset=gbk " + gbk), "charset=gbk \xC3\x96\xC3\x90\xC3\x8E\xC3\x84\n");
+}
+
+// Long ASCII runs are widened apart from the system's conversion; the result
+// must be what the conversion gives for the whole text, broken bytes included.
+TEST(Charset, Utf8ConversionMatchesTheSystemsAroundAsciiRuns)
+{
+    const std::string ascii(100, 'a');
+    const std::string cases[] = {
+        ascii,
+        "\xE4\xB8\xAD" + ascii + "\xE6\x96\x87",
+        "\xE4\xB8" + ascii,
+        ascii + "\xE4\xB8",
+        "\xC3" + ascii + "\x80\x80" + ascii + "\xF0\x9F\x98\x80",
+        "x\xFFy" + ascii + "\xED\xA0\x80" + std::string(10, 'b') + "\xC3\xA9",
+    };
+    for (const std::string& bytes : cases)
+        EXPECT_EQ(convertCodePage(bytes, 65001), *qx::platform::toUtf16(bytes, 65001)) << bytes.size();
+}
+
+// Well-formed UTF-8 plain text is read in place; it must read as its
+// conversion does, and text with a broken byte still goes through that.
+TEST(Charset, PlainUtf8InPlaceReadsAsItsConversion)
+{
+    const std::string cases[] = {
+        "plain words\r\nsecond line\n",
+        "\xEF\xBB\xBF"
+        "with a mark \xE4\xB8\xAD\xE6\x96\x87 and \xF0\x9F\x98\x80\n\nend",
+        std::string("nul\0byte\ttab  double\xC2\xA0nbsp", 26),
+        "broken \xED\xA0\x80 surrogate\nand \xC0\xAF overlong",
+    };
+    for (const std::string& bytes : cases) {
+        ExtractResult expected;
+        TextSink reference(expected, 1000);
+        const std::u16string units = decodeText(bytes, 1252, false);
+        std::u16string_view rest(units);
+        for (std::size_t lf; (lf = rest.find(u'\n')) != std::u16string_view::npos; rest.remove_prefix(lf + 1)) {
+            reference.putUtf16(rest.substr(0, lf));
+            reference.newLine();
+        }
+        reference.putUtf16(rest);
+        reference.finish();
+        ExtractResult read;
+        TextSink sink(read, 1000);
+        plainText(bytes, sink, 1252);
+        sink.finish();
+        EXPECT_EQ(read.text, expected.text) << bytes;
+    }
 }
 
 TEST(Html, EntitiesAndReferences)

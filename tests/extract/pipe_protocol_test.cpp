@@ -162,3 +162,22 @@ TEST(PipeProtocol, CommandLines)
     EXPECT_FALSE(none.helloOk);
     EXPECT_EQ(none.wait(), 2);
 }
+
+TEST(PipeProtocol, ZipBombReplyStopsAtTheTextLimit)
+{
+    std::string chunk;
+    while (chunk.size() < (1 << 20))
+        chunk += "lorem ipsum dolor sit amet ";
+    ExtractProcess extractor;
+    ASSERT_TRUE(extractor.helloOk);
+    const std::uint64_t limit = 0x10000000;
+    auto reply = extractor.request("QXRQ", makeRepeatedDocx(chunk, (std::size_t(1) << 30) / chunk.size()), limit);
+    ASSERT_TRUE(reply.ok);
+    EXPECT_EQ(reply.status, 0);
+    Blob blob = parseBlob(reply.payload);
+    ASSERT_TRUE(blob.ok);
+    EXPECT_EQ(blob.truncated, 1u);
+    EXPECT_LE(blob.text.size(), limit);
+    EXPECT_GT(blob.text.size(), limit - 64);
+    EXPECT_EQ(extractor.finish(), 0);
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 using namespace qx::extract;
 using namespace qx::extract::test;
 
@@ -239,4 +241,52 @@ TEST(PsdPreview, StatusesOfUnsupportedAndDamagedFiles)
     bytes[table + 12] = 0;
     Picture picture;
     EXPECT_EQ(decode(bytes, 64, picture), Status::Damaged);
+}
+
+// A header may claim up to 300000 x 300000 pixels over a file that holds
+// none; the decoder must find that out before it sets up its sums.
+TEST(PsdPreview, ClaimedPixelsBeyondTheFileAllocateNothing)
+{
+    Psd raw;
+    raw.width = raw.height = 30000;
+    Psd packed = raw;
+    packed.compression = 1;
+    std::string packedBytes = packed.bytes();
+    // Every row claims 200 packed bytes that the file does not hold.
+    for (std::uint32_t i = 0; i < 3 * packed.height; ++i)
+        packedBytes += bigEndian(200, 2);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"raw", raw.bytes()}, {"packed", packedBytes}};
+    for (const Case& c : cases) {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        Picture picture;
+        EXPECT_EQ(decode(c.bytes, 8192, picture), Status::Damaged) << c.what;
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 << 10) << c.what << ": peak grew by kilobytes";
+    }
+}
+
+// Rows below the last whole block and channels past the colour ones are
+// never read, so a file may end before them; a byte short of a read row is
+// still damaged.
+TEST(PsdPreview, OnlyTheRowsReadMustBePresent)
+{
+    Psd psd;
+    psd.width = psd.height = 130;
+    psd.channels = 4;
+    const std::string plane(130 * 130, '\x40');
+    psd.planes = {plane, plane, plane};
+    const std::string whole = psd.bytes();
+    // Largest side 64: blocks of 3, 43 output rows, so source row 129 of the
+    // last colour plane and the whole alpha plane are left out.
+    const std::string needed = whole.substr(0, whole.size() - 130);
+    Picture picture;
+    ASSERT_EQ(decode(needed, 64, picture), Status::Done);
+    EXPECT_EQ(picture.width, 43u);
+    EXPECT_EQ(bgra(picture, 42, 42), std::string("\x40\x40\x40\xFF", 4));
+    EXPECT_EQ(decode(needed.substr(0, needed.size() - 1), 64, picture), Status::Damaged);
 }

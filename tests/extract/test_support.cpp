@@ -1,6 +1,7 @@
 #include "tests/extract/test_support.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <stdexcept>
 
@@ -47,6 +48,20 @@ std::string rel(const std::string& id, const std::string& type, const std::strin
     return "<Relationship Id=\"" + id + "\" Type=\"" + relBase + type + "\" Target=\"" + target + "\"/>";
 }
 
+// "[Content_Types].xml": the standard defaults and one override per named part.
+Part contentTypes(const std::vector<std::pair<std::string, std::string>>& overrides)
+{
+    std::string types
+        = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+          R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+          R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+          R"(<Default Extension="xml" ContentType="application/xml"/>)";
+    for (const auto& [part, type] : overrides)
+        types += "<Override PartName=\"/" + part + "\" ContentType=\"application/vnd.openxmlformats-officedocument."
+            + type + "+xml\"/>";
+    return {"[Content_Types].xml", types + "</Types>"};
+}
+
 std::string packageRels(const std::string& main)
 {
     return relsHead + "<Relationship Id=\"rId1\" Type=\"" + officeDocument + "\" Target=\"" + main
@@ -58,6 +73,7 @@ std::string packageRels(const std::string& main)
 std::string makeDocx(const std::string& body, const std::vector<Part>& extra, const std::string& rels)
 {
     std::vector<Part> parts = {
+        contentTypes({{"word/document.xml", "wordprocessingml.document.main"}}),
         {"_rels/.rels", packageRels("word/document.xml")},
         {"word/document.xml",
             R"(<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
@@ -76,6 +92,7 @@ std::string makeXlsx(const std::vector<std::pair<std::string, std::string>>& she
         = R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
           R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
     std::string rels = relsHead;
+    std::vector<std::pair<std::string, std::string>> types = {{"xl/workbook.xml", "spreadsheetml.sheet.main"}};
     std::vector<Part> parts = {{"_rels/.rels", packageRels("xl/workbook.xml")}};
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         std::string id = "rId" + std::to_string(i + 1);
@@ -83,18 +100,22 @@ std::string makeXlsx(const std::vector<std::pair<std::string, std::string>>& she
         workbook += "<sheet name=\"" + sheets[i].first + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"" + id
             + "\"/>";
         rels += rel(id, "worksheet", "worksheets/" + file);
-        if (!sheets[i].second.empty())
+        if (!sheets[i].second.empty()) {
+            types.emplace_back("xl/worksheets/" + file, "spreadsheetml.worksheet");
             parts.push_back({"xl/worksheets/" + file,
                 R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
                     + sheets[i].second + "</sheetData></worksheet>"});
+        }
     }
     workbook += "</sheets></workbook>";
     if (!sharedStrings.empty()) {
+        types.emplace_back("xl/sharedStrings.xml", "spreadsheetml.sharedStrings");
         rels += rel("rIdS", "sharedStrings", "sharedStrings.xml");
         parts.push_back({"xl/sharedStrings.xml",
             R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + sharedStrings + "</sst>"});
     }
     rels += "</Relationships>";
+    parts.insert(parts.begin(), contentTypes(types));
     parts.push_back({"xl/workbook.xml", workbook});
     parts.push_back({"xl/_rels/workbook.xml.rels", rels});
     return makeZip(parts);
@@ -106,7 +127,8 @@ std::string makePptx(const std::vector<std::string>& slides, const std::vector<s
         = R"(<p:presentation xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" )"
           R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><p:sldIdLst>)";
     std::string rels = relsHead;
-    std::vector<Part> parts = {{"_rels/.rels", packageRels("ppt/presentation.xml")}};
+    std::vector<Part> parts = {contentTypes({{"ppt/presentation.xml", "presentationml.presentation.main"}}),
+        {"_rels/.rels", packageRels("ppt/presentation.xml")}};
     for (std::size_t i = 0; i < slides.size(); ++i) {
         std::string id = "rId" + std::to_string(i + 1);
         std::string file = "slide" + std::to_string(i + 1) + ".xml";
@@ -127,6 +149,121 @@ std::string makePptx(const std::vector<std::string>& slides, const std::vector<s
     parts.push_back({"ppt/presentation.xml", presentation});
     parts.push_back({"ppt/_rels/presentation.xml.rels", rels + "</Relationships>"});
     return makeZip(parts);
+}
+
+namespace {
+
+struct RawPart {
+    std::string name;
+    std::string data; // raw deflate
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+};
+
+void putLe(std::string& out, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A ZIP archive of deflated parts (sizes below 4 GiB).
+std::string zipOfDeflated(const std::vector<RawPart>& parts)
+{
+    std::string out, directory;
+    for (const RawPart& part : parts) {
+        const std::uint64_t offset = out.size();
+        const auto header = [&](std::string& to, bool central) {
+            putLe(to, central ? 0x02014b50 : 0x04034b50, 4);
+            if (central)
+                putLe(to, 20, 2);
+            putLe(to, 20, 2);
+            putLe(to, 0, 2);
+            putLe(to, 8, 2);
+            putLe(to, 0, 4);
+            putLe(to, part.crc, 4);
+            putLe(to, part.data.size(), 4);
+            putLe(to, part.size, 4);
+            putLe(to, part.name.size(), 2);
+            putLe(to, 0, 2);
+            if (central) {
+                putLe(to, 0, 2);
+                putLe(to, 0, 2);
+                putLe(to, 0, 2);
+                putLe(to, 0, 4);
+                putLe(to, offset, 4);
+            }
+            to += part.name;
+        };
+        header(out, false);
+        out += part.data;
+        header(directory, true);
+    }
+    const std::uint64_t directoryOffset = out.size();
+    out += directory;
+    putLe(out, 0x06054b50, 4);
+    putLe(out, 0, 4);
+    putLe(out, parts.size(), 2);
+    putLe(out, parts.size(), 2);
+    putLe(out, directory.size(), 4);
+    putLe(out, directoryOffset, 4);
+    putLe(out, 0, 2);
+    return out;
+}
+
+// Raw deflate of `input` ending on a full flush, so the bytes can follow any
+// earlier flushed block and repeat.
+std::string deflateFlushed(z_stream& z, const std::string& input, int flush)
+{
+    std::string out;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    z.avail_in = static_cast<uInt>(input.size());
+    char buffer[65536];
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        deflate(&z, flush);
+        out.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_out == 0);
+    return out;
+}
+
+RawPart deflatedPart(const std::string& name, const std::string& head, const std::string& chunk, std::size_t repeats,
+    const std::string& tail)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    RawPart part{name, deflateFlushed(z, head, Z_FULL_FLUSH), 0, 0};
+    const std::string block = deflateFlushed(z, chunk, Z_FULL_FLUSH);
+    for (std::size_t i = 0; i < repeats; ++i)
+        part.data += block;
+    part.data += deflateFlushed(z, tail, Z_FINISH);
+    deflateEnd(&z);
+    const auto crcOf = [](const std::string& s) {
+        return crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()));
+    };
+    uLong crc = crcOf(head);
+    const uLong chunkCrc = crcOf(chunk);
+    for (std::size_t i = 0; i < repeats; ++i)
+        crc = crc32_combine(crc, chunkCrc, static_cast<z_off_t>(chunk.size()));
+    crc = crc32_combine(crc, crcOf(tail), static_cast<z_off_t>(tail.size()));
+    part.crc = static_cast<std::uint32_t>(crc);
+    part.size = head.size() + std::uint64_t(chunk.size()) * repeats + tail.size();
+    return part;
+}
+
+} // namespace
+
+std::string makeRepeatedDocx(const std::string& chunk, std::size_t repeats)
+{
+    const std::string head
+        = R"(<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+          R"(<w:body><w:p><w:r><w:t>)";
+    const std::string tail = "</w:t></w:r></w:p></w:body></w:document>";
+    const Part types = contentTypes({{"word/document.xml", "wordprocessingml.document.main"}});
+    return zipOfDeflated({deflatedPart(types.name, types.content, "", 0, ""),
+        deflatedPart("_rels/.rels", packageRels("word/document.xml"), "", 0, ""),
+        deflatedPart("word/document.xml", head, chunk, repeats, tail)});
 }
 
 Extracted extractBytes(const std::string& bytes, std::uint64_t limit, std::uint32_t codePage)

@@ -46,6 +46,11 @@ std::string makeDocx(const std::string& body, const std::vector<Part>& extra = {
 std::string makeXlsx(const std::vector<std::pair<std::string, std::string>>& sheets, const std::string& sharedStrings);
 std::string makePptx(const std::vector<std::string>& slides, const std::vector<std::string>& notes = {});
 
+// A Word package whose main part inflates to `repeats` copies of `chunk`
+// inside one text run. The copies share one compressed block each, so a
+// gigabyte of text packs into about a megabyte.
+std::string makeRepeatedDocx(const std::string& chunk, std::size_t repeats);
+
 struct Extracted {
     Status status;
     ExtractResult result;

@@ -145,3 +145,37 @@ TEST(TextSink, CjkRanges)
     EXPECT_FALSE(isCjk(0x2E7F));
     EXPECT_FALSE(isCjk(0x323B0));
 }
+
+// Runs of visible ASCII and single spaces are appended whole; they must end
+// exactly as the same characters put one by one would, at any limit.
+TEST(TextSink, RunsAppendAsCharactersOneByOne)
+{
+    const std::string texts[] = {
+        "plain words and more words",
+        "two  spaces, a tab\t after, trailing   \nnext line",
+        " leading space and \x7F\x01 controls ~end",
+        "x y z",
+    };
+    for (const std::string& text : texts) {
+        for (std::uint64_t limit : {std::uint64_t(1), std::uint64_t(2), std::uint64_t(5), std::uint64_t(9),
+                 std::uint64_t(12), std::uint64_t(200)}) {
+            ExtractResult whole, wide, single;
+            TextSink a(whole, limit), b(wide, limit), c(single, limit);
+            a.beginSpan(SpanKind::Page, 3, noString);
+            b.beginSpan(SpanKind::Page, 3, noString);
+            c.beginSpan(SpanKind::Page, 3, noString);
+            a.putUtf8(text);
+            b.putUtf16(std::u16string(text.begin(), text.end()));
+            for (char ch : text)
+                c.putChar(static_cast<unsigned char>(ch));
+            a.finish();
+            b.finish();
+            c.finish();
+            for (const ExtractResult* r : {&whole, &wide}) {
+                EXPECT_EQ(r->text, single.text) << text << " at " << limit;
+                EXPECT_EQ(r->truncated, single.truncated) << text << " at " << limit;
+                EXPECT_EQ(r->spans.size(), single.spans.size()) << text << " at " << limit;
+            }
+        }
+    }
+}

@@ -32,9 +32,22 @@ QtObject {
         { id: "cancel", tool: -1, group: 6, glyph: "\uE711", name: qsTr("取消") },
         { id: "copy", tool: -1, group: 6, glyph: "\uE73E", name: qsTr("复制") }
     ]
+    // The table by id, as maps: tool kinds (tools only), groups, glyphs and names.
+    readonly property var toolKinds: byId(b => b.tool >= 0, b => b.tool)
+    readonly property var groups: byId(b => true, b => b.group)
+    readonly property var glyphs: byId(b => b.glyph !== "", b => b.glyph)
+    readonly property var names: byId(b => true, b => b.name)
     readonly property var editorRow: ["rect", "ellipse", "arrow", "line", "pen", "marker", "text", "number", "mosaic",
         "spotlight", "undo", "redo", "ocr", "table", "formula", "pin", "hang", "save", "help", "cancel", "copy"]
 
+    function byId(keep, value) {
+        const map = {}
+        for (const b of buttons) {
+            if (keep(b))
+                map[b.id] = value(b)
+        }
+        return map
+    }
     function entry(id) {
         for (let i = 0; i < buttons.length; ++i) {
             if (buttons[i].id === id)

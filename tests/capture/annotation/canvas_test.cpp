@@ -2,6 +2,7 @@
 #include "capture/uikit/quillet_module.h"
 #include "model_fixture.h"
 
+#include <QDir>
 #include <QMutex>
 #include <QScopeGuard>
 #include <QtQml/QQmlComponent>
@@ -84,13 +85,23 @@ protected:
     // Polishes, syncs and renders one frame and returns it.
     QImage grab() { return window->grabWindow().convertToFormat(QImage::Format_RGB32); }
 
+    // Keeps a frame in the review folder of the tests, when there is one.
+    static void review(const QImage& frame, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("QUILLET_REVIEW_DIR");
+        if (!folder.isEmpty() && QDir().mkpath(folder))
+            frame.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
     bool software() const { return window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software; }
 
-    QImage composed(const QRect& region)
+    QImage composed(const QRect& region) { return composed(f.model.document(), region); }
+
+    QImage composed(const annot::Document& document, const QRect& region)
     {
         annot::Compositor compositor;
         QImage image;
-        compositor.compose(f.model.document(), f.model.picture(), f.model.outputRect(), region, &image);
+        compositor.compose(document, f.model.picture(), f.model.outputRect(), region, &image);
         return image.convertToFormat(QImage::Format_RGB32);
     }
 
@@ -356,4 +367,37 @@ TEST(CanvasQml, IsAnElementOfTheModule)
     EXPECT_EQ(canvas->model(), &f.model);
     EXPECT_FALSE(canvas->sparse());
     EXPECT_TRUE(canvas->live());
+}
+
+TEST_F(CanvasTest, DrawsTheEditedDocumentNotTheWorkInProgress)
+{
+    show(QSize(512, 512));
+    const QRect all(0, 0, 512, 512);
+
+    // An open polyline: its item follows the pointer with a rubber band,
+    // which document() leaves out.
+    f.tool(annot::Kind::Line);
+    f.model.setPanel({{QStringLiteral("lineMode"), QStringLiteral("polyline")}});
+    f.click(QPoint(20, 20));
+    f.click(QPoint(200, 20));
+    f.model.pointerDrag(QPoint(200, 300), 0);
+    ASSERT_TRUE(f.model.pathActive());
+    QImage frame = grab();
+    review(frame, QStringLiteral("polyline-in-progress"));
+    EXPECT_EQ(differingPixels(frame, composed(f.model.editedDocument(), all)), 0);
+    EXPECT_NE(frame.pixel(200, 200), f.model.picture().pixel(200, 200)) << "the rubber band shows";
+    EXPECT_TRUE(f.model.finishPath());
+
+    // A new text being typed shows in its live box only, never in the tiles.
+    f.tool(annot::Kind::Text);
+    f.click(QPoint(300, 300));
+    f.model.setEditingText(QStringLiteral("Typed words"));
+    canvas->markDirty(QRectF());
+    frame = grab();
+    review(frame, QStringLiteral("text-being-typed"));
+    EXPECT_EQ(differingPixels(frame, composed(f.model.editedDocument(), all)), 0);
+    EXPECT_GT(differingPixels(frame, composed(f.model.document(), all)), 0) << "the typed text is not in the tiles";
+    f.model.commitText(QStringLiteral("Typed words"));
+    frame = grab();
+    EXPECT_EQ(differingPixels(frame, composed(all)), 0) << "committed, the text is drawn";
 }

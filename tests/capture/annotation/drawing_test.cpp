@@ -250,3 +250,35 @@ TEST(Compositor, BudgetEvictsAndInvalidateRebuilds)
     big.render(d, base, base.rect());
     EXPECT_EQ(big.patchBuilds(), 2u);
 }
+
+TEST(Redaction, PartOfAPatchIsThatPartOfTheWholePatch)
+{
+    QImage base(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < base.height(); ++y)
+        for (int x = 0; x < base.width(); ++x)
+            base.setPixel(x, y, qRgb(x * 7 % 256, y * 5 % 256, (x ^ y) % 256));
+    const QRect area = base.rect();
+    for (RedactShape shape : {RedactShape::Box, RedactShape::Brush}) {
+        for (RedactMode mode : {RedactMode::Mosaic, RedactMode::Blur, RedactMode::Solid, RedactMode::Smooth}) {
+            for (int cell : {1, 6, 13, 40}) {
+                Item item = boxItem(Kind::Redact, QRect(-60, 70, 420, 190));
+                item.style.redact = mode;
+                item.style.shape = shape;
+                item.style.cell = cell;
+                item.style.width = 30;
+                item.seed = 99;
+                if (shape == RedactShape::Brush)
+                    item.points = {QPointF(-40.5, 90.5), QPointF(150.5, 230.5), QPointF(340.5, 80.5)};
+                const QImage mask = buildMask({item}, area);
+                const QImage whole = buildPatch(base, area, mask, item);
+                const QImage part = buildPatch(base, area, mask, item, area);
+                const QRect shown = itemRect(item).intersected(area);
+                ASSERT_EQ(part.offset(), shown.topLeft());
+                EXPECT_EQ(part, whole.copy(shown.translated(-whole.offset())))
+                    << int(shape) << " " << int(mode) << " cell " << cell;
+            }
+        }
+    }
+    Item outside = boxItem(Kind::Redact, QRect(400, 400, 50, 50));
+    EXPECT_TRUE(buildPatch(base, area, QImage(), outside, area).isNull());
+}

@@ -146,6 +146,38 @@ TEST(CaptureHistory, InconsistentShotsReadAsNone)
     EXPECT_FALSE(CaptureHistory::read(data.path(), QStringLiteral("..")));
 }
 
+TEST(CaptureHistory, ManyScreensReadOnAFewThreadsAndTooManyAreRefused)
+{
+    ScratchFolder data;
+    CaptureHistory history;
+    history.setFolder(data.path());
+    HistoryShot wide;
+    wide.name = QStringLiteral("1");
+    for (int i = 0; i < 9; ++i)
+        wide.screens.append({QRect(i * 10, 0, 10, 8), 1.0, filled({10, 8}, qRgb(i * 20, 0, 0))});
+    wide.spans = true;
+    wide.selection = QRect(0, 0, 90, 8);
+    history.add(wide, QString());
+    history.wait();
+    const auto back = CaptureHistory::read(data.path(), QStringLiteral("1"));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->screens.size(), 9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(back->screens[i].picture.pixel(1, 1), qRgb(i * 20, 0, 0)) << i;
+
+    QJsonObject meta = QJsonDocument::fromJson(data.read("1/meta.json")).object();
+    const QJsonValue first = meta.value("screens").toArray().first();
+    // 64 copies of one screen still read; more than a capture can have do not.
+    for (const int count : {64, 65, 60000}) {
+        QJsonArray many;
+        for (int i = 0; i < count; ++i)
+            many.append(first);
+        meta.insert("screens", many);
+        data.write("1/meta.json", QJsonDocument(meta).toJson(QJsonDocument::Compact));
+        EXPECT_EQ(CaptureHistory::read(data.path(), QStringLiteral("1")).has_value(), count <= 64) << count;
+    }
+}
+
 TEST(CaptureHistory, RenameThatNeverSucceedsRemovesThePartFolder)
 {
     ScratchFolder data;

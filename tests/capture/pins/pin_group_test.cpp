@@ -64,6 +64,11 @@ TEST(PinGroups, IdsAreNeverReusedAndTheLimitHolds)
     groups.load(QStringLiteral(R"([{"id":"g7","name":"A"}])"));
     EXPECT_EQ(text(groups.add(QStringLiteral("B")).id), "g8");
 
+    // The number range ends: the next id wraps to the first number not in use.
+    groups.load(QStringLiteral(R"([{"id":"g1","name":"A"},{"id":"g2147483647","name":"B"}])"));
+    EXPECT_EQ(text(groups.add(QStringLiteral("C")).id), "g2");
+    EXPECT_EQ(text(groups.add(QStringLiteral("D")).id), "g3");
+
     for (int i = 0; groups.groups().size() < 20; ++i)
         ASSERT_TRUE(groups.add(QStringLiteral("n%1").arg(i)).ok);
     QString error;

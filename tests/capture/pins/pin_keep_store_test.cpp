@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <zlib.h>
+
+#include <limits>
 
 using namespace qx::capture;
 using namespace qx::capture::pinkeep;
@@ -137,7 +140,7 @@ TEST(PinKeepStore, KeepsWritesAndRewritesAPinWithFreshNames)
     state.translationShown = true;
     const qint64 id = store.add(state, QSize(8, 6), 1234);
     const Content content = contentWithEverything();
-    const Files first = store.fileNames(id, content);
+    Files first = store.fileNames(id, content);
     ASSERT_TRUE(writeFiles(first, content));
     store.updateFiles(id, first, QSize(8, 6));
     EXPECT_TRUE(hasIndex(folder));
@@ -162,7 +165,7 @@ TEST(PinKeepStore, KeepsWritesAndRewritesAPinWithFreshNames)
 
     Content smaller;
     smaller.picture = content.picture;
-    const Files second = store.fileNames(id, smaller);
+    Files second = store.fileNames(id, smaller);
     EXPECT_EQ(second.picture, folder + "/pin-1-2.png");
     ASSERT_TRUE(writeFiles(second, smaller));
     store.updateFiles(id, second, QSize(8, 6));
@@ -180,12 +183,12 @@ TEST(PinKeepStore, ReplacedFilesStayUntilTheIndexIsSaved)
     const qint64 id = store.add(State(), QSize(8, 6), 1);
     Content content;
     content.picture = contentWithEverything().picture;
-    const Files first = store.fileNames(id, content);
+    Files first = store.fileNames(id, content);
     ASSERT_TRUE(writeFiles(first, content));
     store.updateFiles(id, first, QSize(8, 6));
 
     // A folder in the index's place makes every save fail.
-    const Files second = store.fileNames(id, content);
+    Files second = store.fileNames(id, content);
     ASSERT_TRUE(writeFiles(second, content));
     QFile::remove(data.file("index.json"));
     QDir(data.path()).mkdir("index.json");
@@ -200,20 +203,53 @@ TEST(PinKeepStore, ReplacedFilesStayUntilTheIndexIsSaved)
     EXPECT_TRUE(QFileInfo::exists(second.picture));
 }
 
-TEST(PinKeepStore, AFailedPartFailsTheWholeWrite)
+TEST(PinKeepStore, AFailedPartIsLeftOutAndAFailedPictureKeepsNothing)
 {
     ScratchFolder data;
     Store store(data.path());
     const qint64 id = store.add(State(), QSize(8, 6), 1);
     Content content = contentWithEverything();
-    const Files files = store.fileNames(id, content);
+    Files files = store.fileNames(id, content);
     content.translated = QImage(); // the translated picture cannot be encoded
-    EXPECT_FALSE(writeFiles(files, content));
-    EXPECT_TRUE(data.entries().isEmpty());
-    EXPECT_FALSE(writeFiles(Files(), content));
+    EXPECT_TRUE(writeFiles(files, content));
+    EXPECT_TRUE(files.translated.isEmpty());
+    QStringList written = data.entries();
+    written.sort();
+    EXPECT_EQ(written, (QStringList{"pin-1-1-t.txt", "pin-1-1.png", "pin-1-1.qxedit", "pin-1-1.txt"}));
+    store.updateFiles(id, files, QSize(8, 6));
+    EXPECT_FALSE(indexOf(data).value("items").toArray()[0].toObject().contains("translated"));
+
+    Files none;
+    EXPECT_FALSE(writeFiles(none, content));
     Content empty;
-    EXPECT_FALSE(writeFiles(store.fileNames(id, empty), empty));
-    EXPECT_TRUE(data.entries().isEmpty());
+    Files unwritable = store.fileNames(id, empty);
+    EXPECT_FALSE(writeFiles(unwritable, empty));
+    EXPECT_FALSE(QFileInfo::exists(unwritable.picture));
+}
+
+TEST(PinKeepStore, CountersAtTheEndOfTheirRangeWrapToFreeNumbers)
+{
+    ScratchFolder folder;
+    const qint64 last = std::numeric_limits<qint64>::max();
+    const QString name = QStringLiteral("pin-%1-%1.png").arg(last);
+    folder.write(name, png());
+    writeIndex(folder,
+        QJsonArray{QJsonObject{{"id", last}, {"picture", name}, {"w", 10}, {"h", 10}},
+            QJsonObject{{"id", 1}, {"picture", "pin-1-1.png"}, {"w", 10}, {"h", 10}},
+            QJsonObject{{"id", -4}, {"picture", "pin-4-1.png"}, {"w", 10}, {"h", 10}}},
+        QJsonObject{{"nextId", last}, {"nextFile", last}});
+    folder.write("pin-1-1.png", png());
+    folder.write("pin-4-1.png", png());
+    Store store(folder.path());
+    store.load();
+    ASSERT_EQ(store.items().size(), 2u); // the negative id is dropped
+    EXPECT_EQ(store.add(State(), QSize(10, 10), 0), 2);
+    // The last file number is taken by the record itself, so the next is 1.
+    const Files files = store.fileNames(last, Content());
+    EXPECT_EQ(QFileInfo(files.picture).fileName(), QStringLiteral("pin-%1-1.png").arg(last));
+    EXPECT_TRUE(isPinFileName(QFileInfo(files.picture).fileName()));
+    // The file counter goes on from there.
+    EXPECT_EQ(QFileInfo(store.fileNames(1, Content()).picture).fileName(), QStringLiteral("pin-1-2.png"));
 }
 
 TEST(PinKeepStore, ReadingDropsMismatchedTranslationsAndHugeTexts)
@@ -235,6 +271,24 @@ TEST(PinKeepStore, ReadingDropsMismatchedTranslationsAndHugeTexts)
     EXPECT_TRUE(readFiles(missing).picture.isNull());
 }
 
+TEST(PinKeepStore, KeptPicturesAboveThePixelCapAreNotDecoded)
+{
+    ScratchFolder folder;
+    // A small PNG whose header claims 16000 x 16000 pixels.
+    QByteArray bytes = png();
+    const auto put32 = [&bytes](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(value >> (24 - 8 * i));
+    };
+    put32(16, 16000);
+    put32(20, 16000);
+    put32(29, quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()) + 12, 17)));
+    folder.write("pin-1-1.png", bytes);
+    EXPECT_TRUE(readKeptPicture(folder.file("pin-1-1.png")).isNull());
+    folder.write("pin-1-2.png", png());
+    EXPECT_EQ(readKeptPicture(folder.file("pin-1-2.png")).size(), QSize(10, 10));
+}
+
 TEST(PinKeepStore, ChangeAndDiscard)
 {
     ScratchFolder data;
@@ -249,12 +303,12 @@ TEST(PinKeepStore, ChangeAndDiscard)
 
     Content content;
     content.picture = contentWithEverything().picture;
-    const Files files = store.fileNames(id, content);
+    Files files = store.fileNames(id, content);
     ASSERT_TRUE(writeFiles(files, content));
     store.updateFiles(id, files, QSize(8, 6));
     store.discardFiles(files);
     EXPECT_TRUE(QFileInfo::exists(files.picture));
-    const Files orphan = store.fileNames(id, content);
+    Files orphan = store.fileNames(id, content);
     ASSERT_TRUE(writeFiles(orphan, content));
     store.discardFiles(orphan);
     EXPECT_FALSE(QFileInfo::exists(orphan.picture));

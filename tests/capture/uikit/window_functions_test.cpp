@@ -7,6 +7,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QRasterWindow>
+#include <QtGui/QScreen>
 #include <QtGui/qguiapplication_platform.h>
 #include <QtTest/QTest>
 
@@ -95,6 +96,23 @@ TEST(WindowFunctions, SendEscapeInjectsOneEscDownAndUp)
     EXPECT_EQ(qx::win::sendEscape(), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.keys.size() >= 2; }, 5000));
     EXPECT_EQ(window.keys, (QList<int>{Qt::Key_Escape, -Qt::Key_Escape}));
+}
+
+TEST(WindowFunctions, ACloakedWindowStaysMappedButShowsNothing)
+{
+    KeyWindow window;
+    ASSERT_TRUE(shown(window));
+    const QPoint centre = window.geometry().center();
+    auto onScreen = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, centre.x(), centre.y(), 1, 1).toImage().pixel(0, 0);
+    };
+    const QRgb white = qRgb(255, 255, 255);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen() == white; }, 5000));
+    qx::win::cloak(&window, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() != white; }, 5000));
+    EXPECT_TRUE(window.isVisible());
+    qx::win::cloak(&window, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == white; }, 5000));
 }
 
 TEST(WindowFunctions, DescriptionsAndBandsOfWindows)

@@ -2,8 +2,11 @@
 
 #include <QImage>
 #include <QRect>
+#include <QString>
+#include <Qt>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,5 +40,76 @@ private:
     struct Window;
     std::unique_ptr<Window> window_;
 };
+
+// A picture window the user works with: it takes the focus and keys on
+// request, reports the mouse, the wheel and double clicks, shows cursor
+// shapes and grabs the mouse while dragging. Click-through (an empty input
+// shape), constant opacity (_NET_WM_WINDOW_OPACITY) and topmost
+// (_NET_WM_STATE_ABOVE) switch at run time. Geometry is in desktop pixels.
+class InteractiveSurface {
+public:
+    struct Pointer {
+        QPoint global; // desktop pixels
+        Qt::MouseButton button = Qt::NoButton; // the button that changed; none for a move
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+    };
+    struct Key {
+        int key = 0; // Qt key code
+        Qt::KeyboardModifiers modifiers;
+        QString text; // the character the layout gives, empty for none
+        bool autoRepeat = false;
+    };
+    // Every member may be empty.
+    struct Handlers {
+        std::function<void(const Pointer&)> press, release, doubleClick, move;
+        std::function<void(int delta, QPoint global, Qt::KeyboardModifiers)> wheel;
+        std::function<void(const Key&)> keyDown, keyUp;
+        std::function<void()> leave;
+        std::function<void(bool active, bool otherIsOurs)> activated;
+        std::function<void(int dpi)> dpiChanged;
+    };
+    struct Options {
+        std::string className; // WM_CLASS instance and class
+        QString title;
+        bool topmost = true;
+    };
+
+    InteractiveSurface(const Options& options, Handlers handlers);
+    ~InteractiveSurface();
+    InteractiveSurface(const InteractiveSurface&) = delete;
+    InteractiveSurface& operator=(const InteractiveSurface&) = delete;
+
+    // Makes the native window (hidden); false when there is no display.
+    bool create();
+    // Drops every handler: nothing more is reported.
+    void detach();
+    bool isCreated() const;
+    void setGeometry(const QRect& rect);
+    QRect geometry() const;
+    // Premultiplied ARGB drawn 1:1 from the top-left; true alpha needs a compositor.
+    void setPicture(const QImage& picture);
+    void show(bool activate);
+    void hide();
+    bool isVisible() const;
+    void setOpacity(double opacity);
+    void setTopmost(bool topmost);
+    void setInputTransparent(bool transparent);
+    void setCursor(Qt::CursorShape shape);
+    void grabMouse(bool grab);
+    bool isActive() const;
+    // The DPI of the monitor the window is on: the desktop's DPI times Qt's scale.
+    int dpi() const;
+    std::uint32_t nativeId() const;
+
+private:
+    struct Window;
+    std::unique_ptr<Window> window_;
+};
+
+// The cursor position in desktop pixels.
+QPoint cursorPosition();
+// Whether Ctrl is held now, read from the server.
+bool ctrlHeld();
 
 } // namespace qx::platform::surface

@@ -1,0 +1,181 @@
+#pragma once
+
+// Every pinned picture of the capture plug-in and what concerns pins as a
+// set: making pins, the hooks each pin calls, hiding, topmost and
+// click-through for all pins, the Ctrl watcher, the groups that decide which
+// pins are shown, and keeping pins on disk across restarts. The shell reaches
+// in through the operations below and is reached only through Callbacks.
+
+#include "capture/ocr/redact_line.h"
+#include "capture/pins/pin_group.h"
+#include "capture/pins/pin_keep_store.h"
+#include "capture/pins/pin_key_card_look.h"
+#include "capture/pins/pin_window.h"
+#include "capture/settings/menu_item.h"
+
+#include <QImage>
+#include <QObject>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace qx::capture {
+
+class PinManager : public QObject {
+    Q_OBJECT
+
+public:
+    struct Callbacks {
+        std::function<void(const QImage&, bool screenshot)> copyImage;
+        std::function<void(const QImage&)> copyAsFile;
+        std::function<void(const QImage&, const QString& path)> save;
+        std::function<void(PinWindow*, const QImage&, const QString& path)> saveToSource;
+        std::function<void(const QImage&, double scale, const QRect& screenRect)> readText;
+        std::function<void(const QImage&, double, const QRect&, const QString& translatedText)> readTranslated;
+        std::function<void(const QImage&, double, const QRect&)> readAndCopy;
+        std::function<void(const QImage&, double, const QRect&)> readTable;
+        std::function<void(const QImage&, const QRect&)> formula;
+        std::function<void(const QImage&, const QByteArray& project)> hang;
+        std::function<bool()> canHang;
+        std::function<void(PinWindow*)> translate;
+        std::function<void(PinWindow*)> edit;
+        std::function<void(PinWindow*)> remember;
+        std::function<void()> activity;
+        std::function<bool()> darkLook;
+        std::function<QColor()> accentColor;
+        std::function<QColor()> frameColor;
+        std::function<double()> pillRadius;
+        std::function<void(const QString&)> copyText;
+        std::function<void(const QImage&, double scale, std::function<void(QList<RedactLine>)>,
+            std::shared_ptr<const std::atomic<bool>> cancel)>
+            readLines;
+        std::function<bool()> canReadLines;
+        // The owner is the pin's native window id; the answer is the chosen id, 0 when dismissed.
+        std::function<int(std::uint32_t owner, const std::vector<qx::shell::MenuItem>&, QPoint)> menu;
+        std::function<PinKeyCardLook()> keyCardLook;
+        std::function<void()> groupsChanged;
+        std::function<void(const QString& text)> notify;
+        std::function<void(PinWindow*)> promptNewGroup;
+    };
+
+    struct KeptRef {
+        qint64 id = 0;
+        int version = -1;
+        bool translated = false;
+        bool writing = false;
+    };
+    struct KeptWrite {
+        PinWindow* pin = nullptr; // a key only
+        qint64 id = 0;
+        pinkeep::Files files;
+        QSize size;
+        bool ok = false;
+    };
+    struct KeptRead {
+        pinkeep::Item item;
+        pinkeep::Content content;
+    };
+    struct KeptWork {
+        std::mutex mutex;
+        std::vector<KeptWrite> written;
+        std::vector<KeptRead> read;
+    };
+
+    explicit PinManager(Callbacks callbacks, QObject* parent = nullptr);
+    ~PinManager() override;
+
+    PinWindow* pin(const QImage& picture, QPoint position, bool screenshot, const QByteArray& project,
+        const QList<RedactLine>& lines = {});
+    PinWindow* pinFitted(const QImage& picture, QPoint position, QPoint anchor, bool screenshot, const QString& text,
+        const QList<RedactLine>& lines = {});
+
+    bool contains(const PinWindow* pin) const;
+    bool hasPinFrom(const void* recentKey) const;
+    bool allTopmost() const;
+    bool hasClickThroughPin() const;
+    int countInGroup(const QString& id) const;
+    const std::vector<std::unique_ptr<PinWindow>>& pins() const { return pins_; }
+
+    void setHidden(bool hidden);
+    void setTopmostAll(bool topmost);
+    void releaseClickThrough();
+    void setAutoOcr(bool on);
+    void setDoubleClick(int action);
+    void setFramed(bool framed);
+    void setKeys(const CaptureKeys::Keys& keys);
+    void setMergeCopiedLines(bool on) { mergeCopiedLines_ = on; }
+    void setKeepFolder(const QString& folder);
+    void refreshLook();
+
+    void closeAll();
+    void closeOthers(PinWindow* keep);
+    void closeCurrentGroup();
+
+    void setGroups(const QString& json, const QString& currentKey);
+    void selectGroup(const QString& id);
+    void showAllGroups();
+    std::optional<QString> nextGroup();
+    void moveToGroup(PinWindow* pin, const QString& id);
+    std::optional<PinGroups::Added> moveToNewGroup(const QString& name, PinWindow* pin, QString* error);
+    bool renameGroup(const QString& id, const QString& name, QString* error);
+    bool removeGroup(const QString& id);
+    const PinGroups& groups() const { return groups_; }
+
+    void restoreKept(std::function<void()> done);
+    void keepNow();
+
+private:
+    PinWindow* add(const QImage& picture, QPoint position, bool screenshot, const QByteArray& project,
+        std::optional<QPoint> anchor, const QList<RedactLine>& lines, bool linesAllowAuto,
+        const std::optional<pinkeep::State>& kept);
+    PinWindow::Callbacks hooksFor();
+    double scaleOf(const PinWindow* pin) const;
+    void copyAllText(PinWindow* pin);
+    void closeWhere(const std::function<bool(const PinWindow*)>& wanted);
+    void onPinClosed(PinWindow* pin);
+    void sweep();
+    void showHiddenPins();
+    void updateWatcher();
+    void watchCtrl();
+    void applyGroups();
+    void groupsChangedNow();
+    void startDeferredScan(PinWindow* pin);
+    pinkeep::State stateOf(const PinWindow* pin) const;
+    void scheduleKeep();
+    void mergeKeptWork();
+    void restoreOne(const pinkeep::Item& item, const pinkeep::Content& content);
+    void postMerge();
+
+    Callbacks callbacks_;
+    PinGroups groups_;
+    std::vector<std::unique_ptr<PinWindow>> pins_;
+    QTimer watchTimer_;
+    bool allHidden_ = false;
+    bool autoOcr_ = true;
+    bool framed_ = true;
+    bool mergeCopiedLines_ = false;
+    int doubleClickAction_ = 0;
+    CaptureKeys::Keys keys_;
+    PinWindow* menuPin_ = nullptr;
+    std::vector<std::unique_ptr<PinWindow>> removed_;
+    std::unique_ptr<pinkeep::Store> store_;
+    std::map<const PinWindow*, KeptRef> keptIds_;
+    std::set<const PinWindow*> deferredScans_;
+    QTimer keepTimer_;
+    QThreadPool pool_;
+    std::shared_ptr<KeptWork> keptWork_;
+    std::function<void()> restoreDone_;
+    int pendingRestores_ = 0;
+    bool restoreStarted_ = false;
+    bool closing_ = false;
+};
+
+} // namespace qx::capture

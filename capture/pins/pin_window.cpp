@@ -1,0 +1,935 @@
+#include "capture/pins/pin_window.h"
+
+#include "capture/screen/capture_geometry.h"
+#include "capture/screen/capture_util.h"
+#include "qx/platform/screen.h"
+#include "qx/platform/surface.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QKeySequence>
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qx::capture {
+
+namespace {
+
+namespace ps = qx::platform::screen;
+namespace psf = qx::platform::surface;
+
+constexpr QRgb defaultAccent = 0xff0f6cbd; // RGB(15, 108, 189)
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("qx::capture::PinWindow", text);
+}
+
+int roundAway(double value)
+{
+    return int(std::lround(value));
+}
+
+QRect toQRect(const ps::Rect& r)
+{
+    return QRect(r.x, r.y, r.width, r.height);
+}
+
+// The work area of the monitor nearest to the point; a 1920 x 1080 desktop without monitors.
+QRect workAreaNear(QPoint point)
+{
+    const std::vector<ps::Monitor> monitors = ps::monitors();
+    const int index = ps::monitorAt(monitors, point.x(), point.y(), ps::Fallback::Nearest);
+    if (index < 0)
+        return QRect(0, 0, 1920, 1080);
+    return toQRect(monitors[std::size_t(index)].workArea);
+}
+
+// Raises every alpha below the floor to it; the colour bytes stay, so a premultiplied pixel stays valid.
+void raiseAlpha(QImage& surface, const QRect& area, int floor)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(surface.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qAlpha(row[x]) < floor)
+                row[x] = (row[x] & 0x00ffffffu) | (QRgb(floor) << 24);
+        }
+    }
+}
+
+} // namespace
+
+QImage flattenOnContrast(const QImage& picture)
+{
+    if (picture.isNull() || !picture.hasAlphaChannel())
+        return picture;
+    const QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int k = std::max(1, int(std::sqrt(double(source.width()) * source.height() / 65536.0)));
+    qint64 alphaSum = 0;
+    qint64 lumaSum = 0;
+    for (int y = 0; y < source.height(); y += k) {
+        const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < source.width(); x += k) {
+            alphaSum += qAlpha(row[x]);
+            lumaSum += (11 * qRed(row[x]) + 16 * qGreen(row[x]) + 5 * qBlue(row[x])) >> 5;
+        }
+    }
+    const bool dark = alphaSum != 0 && lumaSum * 255 / alphaSum > 160;
+    QImage result(source.size(), QImage::Format_RGB32);
+    result.fill(dark ? qRgb(32, 32, 32) : qRgb(255, 255, 255));
+    QPainter painter(&result);
+    painter.drawImage(0, 0, source);
+    return result;
+}
+
+int pinDoubleClickAction(const QString& text)
+{
+    if (text == QLatin1String("close"))
+        return 1;
+    if (text == QLatin1String("collapse"))
+        return 2;
+    if (text == QLatin1String("none"))
+        return 3;
+    return 0;
+}
+
+PinWindow::PinWindow(const QImage& picture, QPoint position, Callbacks callbacks, std::optional<QPoint> anchor,
+    bool framedWish, std::optional<KeptLook> kept)
+    : callbacks_(std::move(callbacks))
+    , picture_(dropOpaqueAlpha(picture))
+    , pictureSize_(picture_.size())
+    , position_(position)
+    , keys_(CaptureKeys::defaults())
+    , alive_(std::make_shared<bool>(true))
+{
+    clock_.start();
+    framed_ = framedWish && (kept || !picture_.hasAlphaChannel());
+    frameWhenOpaque_ = framedWish && !framed_;
+    if (kept) {
+        fitZoom_ = std::clamp(kept->fitZoom, 0.01, 1.0);
+        zoom_ = std::clamp(kept->zoom, minimumZoom(), maximumZoom());
+        opacity_ = std::clamp(kept->opacity, 0.1, 1.0);
+        topmost_ = kept->topmost;
+        shown_ = false;
+    } else if (anchor) {
+        const QRect area = workAreaNear(*anchor);
+        fitZoom_ = zoom_ = fitScale(pictureSize_, area.size());
+        position_ = zoomAbout(position_, pictureSize_, zoom_, *anchor, area);
+    }
+    if (picture_.isNull())
+        return;
+
+    psf::InteractiveSurface::Handlers handlers;
+    handlers.press = [this](const psf::InteractiveSurface::Pointer& p) { onPress(p.global, p.button); };
+    handlers.release = [this](const psf::InteractiveSurface::Pointer& p) { onRelease(p.global, p.button); };
+    handlers.doubleClick = [this](const psf::InteractiveSurface::Pointer& p) {
+        if (p.button == Qt::LeftButton)
+            onDoubleClick(p.global);
+    };
+    handlers.move = [this](const psf::InteractiveSurface::Pointer& p) { onMove(p.global); };
+    handlers.wheel
+        = [this](int delta, QPoint point, Qt::KeyboardModifiers modifiers) { onWheel(delta, point, modifiers); };
+    handlers.keyDown = [this](const psf::InteractiveSurface::Key& key) { onKey(key.key, key.modifiers, key.text); };
+    handlers.leave = [this] { onLeave(); };
+    handlers.activated = [this](bool active, bool otherIsOurs) {
+        if (callbacks_.activated)
+            callbacks_.activated(this, active, otherIsOurs);
+    };
+    handlers.dpiChanged = [this](int dpi) {
+        dpi_ = std::max(96, dpi);
+        computeFrame();
+        redraw();
+    };
+    auto surface = std::make_unique<psf::InteractiveSurface>(
+        psf::InteractiveSurface::Options{className, tr("Quillet 贴图"), topmost_}, std::move(handlers));
+    if (!surface->create()) {
+        qWarning().noquote() << "Screen capture: no pin window, error" << 1400;
+        return;
+    }
+    surface_ = std::move(surface);
+    dpi_ = std::max(96, surface_->dpi());
+    computeFrame();
+    redraw();
+    if (!kept)
+        surface_->show(true);
+}
+
+PinWindow::~PinWindow()
+{
+    *alive_ = false;
+    // Dropped by its owner: no hook is called, the kept record stays.
+    surface_.reset();
+}
+
+std::uint32_t PinWindow::nativeId() const
+{
+    return surface_ ? surface_->nativeId() : 0;
+}
+
+void PinWindow::close()
+{
+    if (surface_)
+        onNativeGone();
+}
+
+void PinWindow::onNativeGone()
+{
+    *alive_ = false;
+    // The window may be inside one of its own event handlers: it goes once they return.
+    std::shared_ptr<psf::InteractiveSurface> gone(surface_.release());
+    gone->detach();
+    gone->grabMouse(false);
+    gone->hide();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [gone] {}, Qt::QueuedConnection);
+    dragging_ = false;
+    if (callbacks_.closing)
+        callbacks_.closing(this);
+    picture_ = QImage();
+    scaledCache_ = QImage();
+    if (callbacks_.closed)
+        callbacks_.closed(this);
+}
+
+QRect PinWindow::pictureRect() const
+{
+    return QRect(position_, scaledSize(pictureSize_, zoom_));
+}
+
+QRect PinWindow::windowRect() const
+{
+    return pinOuterRect(pictureRect(), {borderWidth_, shadowMargin_});
+}
+
+void PinWindow::computeFrame()
+{
+    const PinFrame frame = pinFrameSizes(scale(), framed_ || form_ != 0);
+    borderWidth_ = frame.border;
+    shadowMargin_ = frame.shadow;
+}
+
+double PinWindow::minimumZoom() const
+{
+    return std::min(fitZoom_, zoomTable().first());
+}
+
+double PinWindow::maximumZoom() const
+{
+    return qx::capture::maxZoom(pictureSize_, zoomPixelBudget);
+}
+
+int PinWindow::minimumAlpha() const
+{
+    return std::clamp(int(std::ceil(1.0 / opacity_)), 1, 255);
+}
+
+QRect PinWindow::closeButtonRect() const
+{
+    const QRect r = pictureRect();
+    const int a = roundAway(24 * scale());
+    const int i = roundAway(8 * scale());
+    if (form_ != 0 || corner_ == 0 || !isReachable() || r.width() < 3 * a || r.height() < 3 * a)
+        return {};
+    const int x = (corner_ == 1 || corner_ == 3) ? r.left() + i : r.left() + r.width() - i - a;
+    const int y = (corner_ == 1 || corner_ == 2) ? r.top() + i : r.top() + r.height() - i - a;
+    return QRect(x, y, a, a);
+}
+
+QRect PinWindow::menuButtonRect() const
+{
+    const QRect close = closeButtonRect();
+    const int a = roundAway(24 * scale());
+    if (!callbacks_.menu || close.isEmpty() || pictureRect().width() < 5 * a)
+        return {};
+    const int shift = roundAway(4 * scale()) + a;
+    return close.translated((corner_ == 1 || corner_ == 3) ? shift : -shift, 0);
+}
+
+int PinWindow::gripCorner(QPoint p) const
+{
+    const QRect r = pictureRect();
+    if (r.isEmpty())
+        return 0;
+    const int grip = std::max(4, roundAway(10 * scale()));
+    const int g = std::max(1, std::min({grip, r.width() / 3, r.height() / 3}));
+    const int right = r.right() + 1;
+    const int bottom = r.bottom() + 1;
+    const auto near = [g](int a, int b) { return std::abs(a - b) <= g; };
+    if (near(p.x(), r.left()) && near(p.y(), r.top()))
+        return 1;
+    if (near(p.x(), right) && near(p.y(), r.top()))
+        return 2;
+    if (near(p.x(), r.left()) && near(p.y(), bottom))
+        return 3;
+    if (near(p.x(), right) && near(p.y(), bottom))
+        return 4;
+    return 0;
+}
+
+void PinWindow::redraw()
+{
+    if (!surface_ || picture_.isNull())
+        return;
+    const QRect outer = windowRect();
+    QImage surface(outer.size(), QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::transparent);
+    pinShadow({borderWidth_, shadowMargin_}, surface);
+
+    const int inset = borderWidth_ + shadowMargin_;
+    const QSize content = pictureRect().size();
+    const QImage* shown = &picture_;
+    if (std::abs(zoom_ - 1.0) < 1e-9) {
+        scaledCache_ = QImage();
+    } else {
+        if (scaledCache_.size() != content) {
+            const bool whole = zoom_ > 1.0 && std::abs(zoom_ - std::round(zoom_)) < 1e-9;
+            scaledCache_
+                = picture_
+                      .scaled(content, Qt::IgnoreAspectRatio, whole ? Qt::FastTransformation : Qt::SmoothTransformation)
+                      .convertToFormat(picture_.format());
+        }
+        shown = &scaledCache_;
+    }
+    {
+        QPainter painter(&surface);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(inset, inset, *shown);
+    }
+    const QRect area = QRect(QPoint(inset, inset), content).intersected(surface.rect());
+    // Transparent parts keep an alpha of at least 1 after the constant opacity, so they still take the mouse.
+    raiseAlpha(surface, area, shown->hasAlphaChannel() ? minimumAlpha() : 255);
+
+    const QPoint origin = outer.topLeft();
+    const double s = scale();
+    QPainter painter(&surface);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (const QRect close = closeButtonRect(); !close.isEmpty()) {
+        const QRectF r = QRectF(close.translated(-origin));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(
+            closeHover_ ? (closePressed_ ? QColor(163, 35, 23) : QColor(196, 43, 28)) : QColor(0, 0, 0, 150));
+        painter.drawEllipse(r);
+        QPen pen(Qt::white, 1.5 * s, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin);
+        painter.setPen(pen);
+        const QPointF c = r.center();
+        const double d = 14 * 0.28125 * s;
+        painter.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
+        painter.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
+    }
+    if (const QRect menu = menuButtonRect(); !menu.isEmpty()) {
+        const QRectF r = QRectF(menu.translated(-origin));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, menuHover_ ? (menuPressed_ ? 240 : 215) : 150));
+        painter.drawEllipse(r);
+        painter.setBrush(Qt::white);
+        const QPointF c = r.center();
+        for (const double dx : {-16 * 0.265625 * s, 0.0, 16 * 0.265625 * s})
+            painter.drawEllipse(c + QPointF(dx, 0), s, s);
+    }
+    painter.end();
+    paintFrame(surface);
+    surface_->setPicture(surface);
+    present();
+}
+
+void PinWindow::paintFrame(QImage& surface) const
+{
+    if (borderWidth_ <= 0)
+        return;
+    const QRect border(
+        shadowMargin_, shadowMargin_, surface.width() - 2 * shadowMargin_, surface.height() - 2 * shadowMargin_);
+    const int g = std::min({borderWidth_, border.width(), border.height()});
+    const bool dark = callbacks_.darkLook && callbacks_.darkLook();
+    QColor colour;
+    if (ctrlReach_) {
+        colour = dark ? QColor(168, 168, 168) : QColor(112, 112, 112);
+    } else {
+        const QColor wanted = callbacks_.frameColor ? callbacks_.frameColor() : QColor();
+        colour = wanted.isValid() ? QColor(wanted.red(), wanted.green(), wanted.blue())
+                                  : (dark ? QColor(106, 106, 106) : QColor(180, 180, 180));
+    }
+    QPainter painter(&surface);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(border.left(), border.top(), border.width(), g), colour);
+    painter.fillRect(QRect(border.left(), border.bottom() - g + 1, border.width(), g), colour);
+    painter.fillRect(QRect(border.left(), border.top() + g, g, border.height() - 2 * g), colour);
+    painter.fillRect(QRect(border.right() - g + 1, border.top() + g, g, border.height() - 2 * g), colour);
+}
+
+void PinWindow::redrawFrame()
+{
+    // The frame is part of the one surface picture, so the whole picture is painted again.
+    redraw();
+}
+
+void PinWindow::present()
+{
+    if (!surface_)
+        return;
+    surface_->setGeometry(windowRect());
+    surface_->setOpacity(opacity_);
+    applyVisibility();
+    notifyChanged();
+}
+
+void PinWindow::notifyChanged()
+{
+    if (callbacks_.changed)
+        callbacks_.changed(this);
+}
+
+void PinWindow::applyVisibility()
+{
+    if (!surface_)
+        return;
+    const bool visible = shown_ && !allHidden_ && !groupHidden_;
+    if (visible && !surface_->isVisible())
+        surface_->show(false);
+    else if (!visible && surface_->isVisible())
+        surface_->hide();
+}
+
+void PinWindow::setShown(bool shown)
+{
+    shown_ = shown;
+    applyVisibility();
+}
+
+void PinWindow::setAllHidden(bool hidden)
+{
+    allHidden_ = hidden;
+    applyVisibility();
+}
+
+void PinWindow::setGroupHidden(bool hidden)
+{
+    groupHidden_ = hidden;
+    applyVisibility();
+}
+
+void PinWindow::setTopmost(bool topmost)
+{
+    topmost_ = topmost;
+    if (surface_)
+        surface_->setTopmost(topmost);
+    notifyChanged();
+}
+
+void PinWindow::applyInputShape()
+{
+    if (surface_)
+        surface_->setInputTransparent(clickThrough_ && !ctrlReach_);
+}
+
+void PinWindow::setClickThrough(bool clickThrough)
+{
+    const bool reachBefore = ctrlReach_;
+    clickThrough_ = clickThrough;
+    if (!clickThrough)
+        ctrlReach_ = false;
+    applyInputShape();
+    if (ctrlReach_ != reachBefore)
+        redrawFrame();
+    notifyChanged();
+}
+
+bool PinWindow::updateCtrlReach(bool ctrlDown, QPoint cursor, bool busy)
+{
+    if (!surface_ || !clickThrough_)
+        return false;
+    const bool passes = pinClickThrough(true, ctrlDown, pictureRect().contains(cursor), busy || dragging_);
+    if (passes == !ctrlReach_)
+        return false;
+    ctrlReach_ = !passes;
+    qInfo().noquote() << "Screen capture: click-through pin" << (passes ? "click-through again" : "reachable (Ctrl)");
+    applyInputShape();
+    redrawFrame();
+    return true;
+}
+
+void PinWindow::setFramed(bool framed)
+{
+    frameWhenOpaque_ = false;
+    if (framed == framed_)
+        return;
+    framed_ = framed;
+    computeFrame();
+    redraw();
+}
+
+void PinWindow::showHint(const QString& text, bool sticky, int durationMs)
+{
+    hintText_ = text;
+    hintSticky_ = sticky && !text.isEmpty();
+    hintDuration_ = durationMs;
+    hintStart_ = text.isEmpty() ? 0 : std::max<qint64>(1, clock_.elapsed() + 1);
+}
+
+int PinWindow::fadedAlpha(qint64 elapsed, int holdMs)
+{
+    // Opaque for the hold time, then a 240 ms fade.
+    if (elapsed < holdMs)
+        return 255;
+    if (elapsed < holdMs + 240)
+        return int((holdMs - elapsed + 240) * 255 / 240);
+    return 0;
+}
+
+int PinWindow::hintAlpha() const
+{
+    if (hintText_.isEmpty() || hintStart_ == 0)
+        return 0;
+    return hintSticky_ ? 255 : fadedAlpha(clock_.elapsed() + 1 - hintStart_, hintDuration_);
+}
+
+void PinWindow::setStatus(int kind)
+{
+    statusKind_ = kind;
+    statusStart_ = kind == 0 ? 0 : std::max<qint64>(1, clock_.elapsed() + 1);
+}
+
+int PinWindow::statusHoldMs() const
+{
+    switch (statusKind_) {
+    case 1:
+    case 7:
+        return 1600;
+    case 4:
+        return 1800;
+    case 5:
+    case 6:
+        return 1500;
+    default:
+        return 2200;
+    }
+}
+
+int PinWindow::statusAlpha() const
+{
+    if (statusKind_ == 0 || statusStart_ == 0)
+        return 0;
+    return statusKind_ == 2 ? 255 : fadedAlpha(clock_.elapsed() + 1 - statusStart_, statusHoldMs());
+}
+
+QString PinWindow::statusText() const
+{
+    if (statusAlpha() == 0)
+        return {};
+    switch (statusKind_) {
+    case 1:
+        return tr("已识别文字，可拖选");
+    case 2:
+        return tr("识别文字中…");
+    case 3:
+        return tr("拖选文字 · Esc 退出");
+    case 4: {
+        const QKeyCombination key = keys_[std::size_t(KeyAction::PinCopy)];
+        return CaptureKeys::isNone(key) ? tr("右键复制选中文字")
+                                        : tr("%1 复制文字").arg(QKeySequence(key).toString(QKeySequence::NativeText));
+    }
+    case 5:
+        return tr("已复制选中文字");
+    case 6:
+        return tr("已复制全部文字");
+    case 7:
+        return tr("图片里没有找到文字");
+    default:
+        return {};
+    }
+}
+
+void PinWindow::clearReadStatus()
+{
+    if (statusKind_ == 1)
+        setStatus(0);
+}
+
+void PinWindow::showCopiedAll()
+{
+    if (form_ == 0)
+        setStatus(6);
+}
+
+void PinWindow::refreshLook()
+{
+    redrawFrame();
+}
+
+void PinWindow::setZoom(double zoom, QPoint anchor)
+{
+    if (form_ != 0)
+        return;
+    const double z = std::clamp(zoom, minimumZoom(), maximumZoom());
+    clearReadStatus();
+    if (std::abs(z - zoom_) >= 1e-9) {
+        position_ = zoomPoint(position_, anchor, zoom_, z);
+        zoom_ = z;
+    }
+    showHint(QStringLiteral("%1%").arg(std::lround(z * 100)), false, 900);
+    redraw();
+}
+
+void PinWindow::stepZoomBy(int steps, QPoint anchor)
+{
+    setZoom(qx::capture::stepZoom(zoom_, steps, maximumZoom(), minimumZoom()), anchor);
+}
+
+void PinWindow::stepOpacityBy(int steps)
+{
+    const int floorBefore = minimumAlpha();
+    opacity_ = qx::capture::stepOpacity(opacity_, steps);
+    if (picture_.hasAlphaChannel() && minimumAlpha() != floorBefore)
+        redraw();
+    else
+        present();
+    if (form_ == 0)
+        showHint(tr("透明度 %1%").arg(std::lround(opacity_ * 100)), false, 900);
+}
+
+void PinWindow::rotate(bool clockwise)
+{
+    if (form_ != 0 || !surface_ || picture_.isNull())
+        return;
+    const QRect before = pictureRect();
+    const QImage::Format format = picture_.format();
+    picture_ = picture_.transformed(QTransform().rotate(clockwise ? 90 : -90), Qt::FastTransformation)
+                   .convertToFormat(format);
+    pictureSize_ = picture_.size();
+    scaledCache_ = QImage();
+    const QSize after = scaledSize(pictureSize_, zoom_);
+    position_ = QPoint(
+        before.left() + (before.width() - after.width()) / 2, before.top() + (before.height() - after.height()) / 2);
+    project_.clear();
+    lines_.clear();
+    ++revision_;
+    redraw();
+}
+
+void PinWindow::flip(bool horizontal)
+{
+    if (form_ != 0 || !surface_ || picture_.isNull())
+        return;
+    picture_ = picture_.mirrored(horizontal, !horizontal);
+    scaledCache_ = QImage();
+    project_.clear();
+    lines_.clear();
+    ++revision_;
+    redraw();
+}
+
+void PinWindow::setLines(const QList<RedactLine>& lines, bool automatic)
+{
+    lines_ = lines;
+    textAuto_ = automatic;
+}
+
+void PinWindow::moveTo(QPoint position)
+{
+    if (position == position_)
+        return;
+    position_ = position;
+    present();
+}
+
+void PinWindow::resizeTo(QPoint c)
+{
+    const QRect start = resizeStart_;
+    const bool left = resizeCorner_ == 1 || resizeCorner_ == 3;
+    const bool top = resizeCorner_ == 1 || resizeCorner_ == 2;
+    const int fixedX = left ? start.right() + 1 : start.left();
+    const int fixedY = top ? start.bottom() + 1 : start.top();
+    const double rx = double(left ? fixedX - c.x() : c.x() - fixedX) / std::max(1, pictureSize_.width());
+    const double ry = double(top ? fixedY - c.y() : c.y() - fixedY) / std::max(1, pictureSize_.height());
+    const double z = std::clamp(std::max(rx, ry), minimumZoom(), maximumZoom());
+    const QSize size(
+        std::max(1, roundAway(pictureSize_.width() * z)), std::max(1, roundAway(pictureSize_.height() * z)));
+    const QPoint p(left ? fixedX - size.width() : fixedX, top ? fixedY - size.height() : fixedY);
+    if (p != position_ || std::abs(z - zoom_) > 1e-9) {
+        position_ = p;
+        zoom_ = z;
+        redraw();
+    }
+}
+
+void PinWindow::updateCursor(QPoint c)
+{
+    if (!surface_)
+        return;
+    Qt::CursorShape shape = Qt::SizeAllCursor;
+    if (closePressed_ || menuPressed_)
+        shape = Qt::ArrowCursor;
+    else if (resizeCorner_ == 0 && (closeButtonRect().contains(c) || menuButtonRect().contains(c)))
+        shape = Qt::ArrowCursor;
+    else if (const int corner = resizeCorner_ ? resizeCorner_ : gripCorner(c); corner != 0)
+        shape = (corner == 1 || corner == 4) ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+    surface_->setCursor(shape);
+}
+
+void PinWindow::endDrag()
+{
+    dragging_ = false;
+    resizeCorner_ = 0;
+    if (surface_)
+        surface_->grabMouse(false);
+}
+
+void PinWindow::onPress(QPoint point, Qt::MouseButton button)
+{
+    if (callbacks_.input)
+        callbacks_.input(this, PinInput::ButtonDown);
+    if (button != Qt::LeftButton || !surface_)
+        return;
+    clearReadStatus();
+    pressPoint_ = point;
+    moved_ = false;
+    if (closeButtonRect().contains(point)) {
+        closeHover_ = closePressed_ = true;
+        redraw();
+        surface_->grabMouse(true);
+        return;
+    }
+    if (menuButtonRect().contains(point)) {
+        menuHover_ = menuPressed_ = true;
+        redraw();
+        surface_->grabMouse(true);
+        return;
+    }
+    if (form_ == 0) {
+        resizeCorner_ = gripCorner(point);
+        resizeStart_ = pictureRect();
+    }
+    dragOffset_ = point - position_;
+    dragging_ = true;
+    surface_->grabMouse(true);
+}
+
+void PinWindow::onRelease(QPoint point, Qt::MouseButton button)
+{
+    if (callbacks_.input)
+        callbacks_.input(this, PinInput::ButtonUp);
+    if (button == Qt::RightButton) {
+        if (callbacks_.menu && surface_)
+            callbacks_.menu(this, point);
+        return;
+    }
+    if (button != Qt::LeftButton || !surface_)
+        return;
+    if (closePressed_) {
+        closePressed_ = false;
+        surface_->grabMouse(false);
+        if (closeButtonRect().contains(point)) {
+            close();
+            return;
+        }
+        closeHover_ = false;
+        if (!tracking_)
+            corner_ = 0;
+        redraw();
+        return;
+    }
+    if (menuPressed_) {
+        menuPressed_ = menuHover_ = false;
+        surface_->grabMouse(false);
+        const QRect menu = menuButtonRect();
+        const bool onMenu = menu.contains(point);
+        if (!tracking_)
+            corner_ = 0;
+        redraw();
+        if (onMenu && callbacks_.menu)
+            callbacks_.menu(this, QPoint(menu.left(), menu.bottom() + 1 + roundAway(4 * scale())));
+        return;
+    }
+    endDrag();
+}
+
+void PinWindow::onDoubleClick(QPoint point)
+{
+    if (form_ != 0 || !surface_)
+        return;
+    if (menuButtonRect().contains(point)) {
+        onPress(point, Qt::LeftButton);
+        return;
+    }
+    switch (doubleClickAction_) {
+    case 0:
+        setZoom(fitZoom_, point);
+        break;
+    case 1:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void PinWindow::onMove(QPoint point)
+{
+    if (!surface_)
+        return;
+    const int cornerBefore = corner_;
+    if (!tracking_) {
+        tracking_ = true;
+        const QRect r = pictureRect();
+        if (r.isEmpty()) {
+            corner_ = 0;
+        } else {
+            const bool leftHalf = 2 * (point.x() - r.left()) < r.width();
+            const bool topHalf = 2 * (point.y() - r.top()) < r.height();
+            corner_ = topHalf ? (leftHalf ? 1 : 2) : (leftHalf ? 3 : 4);
+        }
+    }
+    const bool closeHover = closeButtonRect().contains(point) && (!dragging_ || closePressed_) && !menuPressed_;
+    const bool menuHover = menuButtonRect().contains(point) && (!dragging_ || menuPressed_) && !closePressed_;
+    if (corner_ != cornerBefore || closeHover != closeHover_ || menuHover != menuHover_) {
+        closeHover_ = closeHover;
+        menuHover_ = menuHover;
+        redraw();
+    }
+    updateCursor(point);
+    if (closePressed_ || menuPressed_ || !dragging_)
+        return;
+    const int threshold = std::max(3, roundAway(3 * scale()));
+    if ((point - pressPoint_).manhattanLength() > threshold)
+        moved_ = true;
+    if (resizeCorner_ != 0)
+        resizeTo(point);
+    else
+        moveTo(point - dragOffset_);
+}
+
+void PinWindow::onLeave()
+{
+    tracking_ = false;
+    if (corner_ != 0 && !closePressed_ && !menuPressed_) {
+        corner_ = 0;
+        closeHover_ = menuHover_ = false;
+        redraw();
+    }
+}
+
+void PinWindow::onWheel(int delta, QPoint point, Qt::KeyboardModifiers modifiers)
+{
+    if (callbacks_.input)
+        callbacks_.input(this, PinInput::KeyOrWheel);
+    const int total = delta + wheelRemainder_;
+    const int steps = total / 120;
+    wheelRemainder_ = total - 120 * steps;
+    if (steps == 0)
+        return;
+    if (modifiers.testFlag(Qt::ControlModifier))
+        stepOpacityBy(steps);
+    else if (form_ == 0)
+        stepZoomBy(steps, point);
+}
+
+bool PinWindow::runAction(KeyAction action)
+{
+    switch (action) {
+    case KeyAction::PinClose:
+        close();
+        return true;
+    case KeyAction::PinCopy:
+        if (callbacks_.copy)
+            callbacks_.copy(this);
+        return true;
+    case KeyAction::PinSave:
+        if (callbacks_.save)
+            callbacks_.save(this);
+        return true;
+    case KeyAction::PinRotateRight:
+    case KeyAction::PinRotateLeft:
+        rotate(action == KeyAction::PinRotateRight);
+        return true;
+    case KeyAction::PinFlipHorizontal:
+    case KeyAction::PinFlipVertical:
+        flip(action == KeyAction::PinFlipHorizontal);
+        return true;
+    case KeyAction::PinEdit:
+    case KeyAction::PinOcr:
+    case KeyAction::PinOcrCopy:
+    case KeyAction::PinFormula: {
+        if (form_ != 0)
+            return true;
+        const auto& hook = action == KeyAction::PinEdit ? callbacks_.edit
+            : action == KeyAction::PinOcr               ? callbacks_.readText
+            : action == KeyAction::PinOcrCopy           ? callbacks_.copyAllText
+                                                        : callbacks_.formula;
+        if (hook)
+            hook(this);
+        return true;
+    }
+    case KeyAction::PinHang:
+        if (callbacks_.hang)
+            callbacks_.hang(this);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PinWindow::onKey(int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    if (!surface_)
+        return;
+    const Qt::KeyboardModifiers held
+        = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QKeyCombination combination = CaptureKeys::normalized(QKeyCombination(held, Qt::Key(key)));
+    std::optional<KeyAction> matched;
+    for (const CaptureKeys::Entry& entry : CaptureKeys::table()) {
+        const QKeyCombination bound = keys_[std::size_t(entry.action)];
+        if (entry.scope == CaptureKeys::PinScope && !CaptureKeys::isNone(bound)
+            && CaptureKeys::normalized(bound) == combination) {
+            matched = entry.action;
+            break;
+        }
+    }
+    const bool ctrl = held.testFlag(Qt::ControlModifier);
+    const bool alt = held.testFlag(Qt::AltModifier);
+    if (!matched && !ctrl && !alt
+        && ((key == Qt::Key_F1 && !held.testFlag(Qt::ShiftModifier)) || text == QLatin1String("?"))) {
+        if (callbacks_.keyCard)
+            callbacks_.keyCard(this);
+        return;
+    }
+    if (!CaptureKeys::isModifierKey(key)) {
+        clearReadStatus();
+        if (callbacks_.input)
+            callbacks_.input(this, PinInput::KeyOrWheel);
+    }
+    if (!surface_)
+        return;
+    if (matched) {
+        runAction(*matched);
+        return;
+    }
+    if (ctrl || alt)
+        return;
+    const int step = held.testFlag(Qt::ShiftModifier) ? 10 : 1;
+    switch (key) {
+    case Qt::Key_Left:
+        moveTo(position_ - QPoint(step, 0));
+        break;
+    case Qt::Key_Right:
+        moveTo(position_ + QPoint(step, 0));
+        break;
+    case Qt::Key_Up:
+        moveTo(position_ - QPoint(0, step));
+        break;
+    case Qt::Key_Down:
+        moveTo(position_ + QPoint(0, step));
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_Minus:
+        if (form_ == 0)
+            stepZoomBy(key == Qt::Key_Minus ? -1 : 1, pictureRect().center());
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace qx::capture

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QQmlEngine;
+class QQuickWindow;
+
+namespace qx {
+class SavedWindowSize;
+class WindowFrame;
+} // namespace qx
+
+namespace qx::captureplugin {
+
+class CaptureSettings;
+
+// The one capture settings window: made from "CaptureSettingsWindow" on the
+// first show, kept while hidden (a close only hides it), its size remembered
+// under "SettingsWindow" in the state file.
+class SettingsWindow : public QObject {
+public:
+    SettingsWindow(
+        QQmlEngine& engine, CaptureSettings& settings, const QString& stateIniPath, QObject* parent = nullptr);
+    ~SettingsWindow() override;
+
+    // Shows the window, or raises and activates the one already open; makes it
+    // first when there is none. Null, with a warning, when the component does
+    // not make a window.
+    QQuickWindow* show();
+    QQuickWindow* window() const { return window_.data(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool make();
+
+    QQmlEngine& engine_;
+    CaptureSettings& settings_;
+    const QString stateIniPath_;
+    QPointer<WindowFrame> frame_;
+    QPointer<QQuickWindow> window_;
+    QPointer<SavedWindowSize> size_;
+};
+
+} // namespace qx::captureplugin

@@ -1,0 +1,266 @@
+#include "qx/platform/surface.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QScreen>
+
+#include <xcb/xcb.h>
+
+namespace qx::platform::surface {
+
+namespace {
+
+QPoint toDesktop(QPointF logical, qreal ratio)
+{
+    return QPoint(qRound(logical.x() * ratio), qRound(logical.y() * ratio));
+}
+
+} // namespace
+
+struct InteractiveSurface::Window : QRasterWindow {
+    QImage picture;
+    Options options;
+    Handlers handlers;
+
+    InteractiveSurface::Pointer pointer(const QMouseEvent* event) const
+    {
+        return {toDesktop(event->globalPosition(), devicePixelRatio()), event->button(), event->buttons(),
+            event->modifiers()};
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
+        if (!picture.isNull())
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture.size()) / devicePixelRatio()), picture);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (const auto handler = handlers.press)
+            handler(pointer(event));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (const auto handler = handlers.release)
+            handler(pointer(event));
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (const auto handler = handlers.doubleClick)
+            handler(pointer(event));
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (const auto handler = handlers.move)
+            handler(pointer(event));
+    }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const QPoint angle = event->angleDelta();
+        if (const auto handler = handlers.wheel)
+            handler(angle.y() != 0 ? angle.y() : angle.x(), toDesktop(event->globalPosition(), devicePixelRatio()),
+                event->modifiers());
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (const auto handler = handlers.keyDown)
+            handler({event->key(), event->modifiers(), event->text(), event->isAutoRepeat()});
+    }
+    void keyReleaseEvent(QKeyEvent* event) override
+    {
+        if (const auto handler = handlers.keyUp)
+            handler({event->key(), event->modifiers(), event->text(), event->isAutoRepeat()});
+    }
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Leave:
+            if (const auto handler = handlers.leave)
+                handler();
+            break;
+        case QEvent::FocusIn:
+            if (const auto handler = handlers.activated)
+                handler(true, false);
+            break;
+        case QEvent::FocusOut:
+            if (const auto handler = handlers.activated)
+                handler(false, QGuiApplication::focusWindow() != nullptr);
+            break;
+        default:
+            break;
+        }
+        return QRasterWindow::event(event);
+    }
+
+    void nameClass()
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || options.className.empty())
+            return;
+        // Instance and class, each ending in a NUL.
+        const std::string value = options.className + '\0' + options.className + '\0';
+        xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()),
+            XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()), value.data());
+    }
+};
+
+InteractiveSurface::InteractiveSurface(const Options& options, Handlers handlers)
+    : window_(std::make_unique<Window>())
+{
+    window_->options = options;
+    window_->handlers = std::move(handlers);
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+    if (options.topmost)
+        flags |= Qt::WindowStaysOnTopHint;
+    window_->setFlags(flags);
+    window_->setTitle(options.title);
+    QSurfaceFormat format = window_->format();
+    format.setAlphaBufferSize(8);
+    window_->setFormat(format);
+    QObject::connect(window_.get(), &QWindow::screenChanged, window_.get(), [this] {
+        if (const auto handler = window_->handlers.dpiChanged)
+            handler(dpi());
+    });
+}
+
+InteractiveSurface::~InteractiveSurface() = default;
+
+bool InteractiveSurface::create()
+{
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    if (!window_->handle()) {
+        window_->create();
+        if (!window_->handle())
+            return false;
+        window_->nameClass();
+    }
+    return true;
+}
+
+void InteractiveSurface::detach()
+{
+    // Each event calls a copy of its handler, so a handler may detach its own window.
+    window_->handlers = {};
+}
+
+bool InteractiveSurface::isCreated() const
+{
+    return window_->handle() != nullptr;
+}
+
+void InteractiveSurface::setGeometry(const QRect& rect)
+{
+    const qreal ratio = window_->devicePixelRatio();
+    window_->setGeometry(QRect(QPoint(qRound(rect.x() / ratio), qRound(rect.y() / ratio)),
+        QSize(qMax(1, qRound(rect.width() / ratio)), qMax(1, qRound(rect.height() / ratio)))));
+    if (ratio == 1.0 || !window_->handle())
+        return;
+    // At a fractional scale whole logical pixels miss some desktop pixels: place the window exactly.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    const std::uint32_t values[] = {std::uint32_t(rect.x()), std::uint32_t(rect.y()),
+        std::uint32_t(qMax(1, rect.width())), std::uint32_t(qMax(1, rect.height()))};
+    xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(window_->winId()),
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(x11->connection());
+}
+
+QRect InteractiveSurface::geometry() const
+{
+    const qreal ratio = window_->devicePixelRatio();
+    const QRect g = window_->geometry();
+    return QRect(toDesktop(g.topLeft(), ratio), QSize(qRound(g.width() * ratio), qRound(g.height() * ratio)));
+}
+
+void InteractiveSurface::setPicture(const QImage& picture)
+{
+    window_->picture = picture;
+    window_->update();
+}
+
+void InteractiveSurface::show(bool activate)
+{
+    window_->show();
+    window_->raise();
+    if (activate)
+        window_->requestActivate();
+}
+
+void InteractiveSurface::hide()
+{
+    window_->setMouseGrabEnabled(false);
+    window_->hide();
+}
+
+bool InteractiveSurface::isVisible() const
+{
+    return window_->isVisible();
+}
+
+void InteractiveSurface::setOpacity(double opacity)
+{
+    window_->setOpacity(qBound(0.0, opacity, 1.0));
+}
+
+void InteractiveSurface::setTopmost(bool topmost)
+{
+    // Qt asks the window manager for _NET_WM_STATE_ABOVE on a mapped window.
+    window_->setFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (topmost && window_->isVisible())
+        window_->raise();
+}
+
+void InteractiveSurface::setInputTransparent(bool transparent)
+{
+    window_->setFlag(Qt::WindowTransparentForInput, transparent);
+}
+
+void InteractiveSurface::setCursor(Qt::CursorShape shape)
+{
+    if (window_->cursor().shape() != shape)
+        window_->setCursor(QCursor(shape));
+}
+
+void InteractiveSurface::grabMouse(bool grab)
+{
+    window_->setMouseGrabEnabled(grab);
+}
+
+bool InteractiveSurface::isActive() const
+{
+    return window_->isActive();
+}
+
+int InteractiveSurface::dpi() const
+{
+    const QScreen* screen = window_->screen();
+    if (!screen)
+        return 96;
+    return qMax(96, qRound(screen->logicalDotsPerInch() * window_->devicePixelRatio()));
+}
+
+std::uint32_t InteractiveSurface::nativeId() const
+{
+    return window_->handle() ? static_cast<std::uint32_t>(window_->winId()) : 0;
+}
+
+QPoint cursorPosition()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return toDesktop(QCursor::pos(), screen ? screen->devicePixelRatio() : 1.0);
+}
+
+bool ctrlHeld()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+} // namespace qx::platform::surface

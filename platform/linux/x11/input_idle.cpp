@@ -1,0 +1,58 @@
+#include "qx/platform/input_idle.h"
+
+#include "display_connection.h"
+
+#include <xcb/screensaver.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace qx::platform {
+
+namespace {
+
+// One connection for the process, made on first use and made again after the
+// server went away; the stall watch asks several times a second.
+struct IdleConnection {
+    std::mutex mutex;
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    bool extension = false;
+
+    bool ready()
+    {
+        if (connection && !xcb_connection_has_error(connection))
+            return true;
+        if (connection)
+            xcb_disconnect(connection);
+        connection = nullptr;
+        xcb_connection_t* made = nullptr;
+        if (!x11::connectToDisplay(&made, &root)) {
+            xcb_disconnect(made);
+            return false;
+        }
+        connection = made;
+        const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection, &xcb_screensaver_id);
+        extension = data && data->present;
+        return true;
+    }
+};
+
+} // namespace
+
+std::optional<std::int64_t> inputIdleMilliseconds()
+{
+    static IdleConnection idle;
+    std::lock_guard lock(idle.mutex);
+    if (!idle.ready() || !idle.extension)
+        return std::nullopt;
+    xcb_screensaver_query_info_reply_t* info = xcb_screensaver_query_info_reply(
+        idle.connection, xcb_screensaver_query_info(idle.connection, idle.root), nullptr);
+    if (!info)
+        return std::nullopt;
+    const std::int64_t ms = info->ms_since_user_input;
+    std::free(info);
+    return ms;
+}
+
+} // namespace qx::platform
