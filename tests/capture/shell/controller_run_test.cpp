@@ -250,11 +250,12 @@ TEST_F(ControllerRun, AnswersTheLauncherTheTrayAndUnknownMethodsAsTheHostExpects
     ASSERT_EQ(items.size(), 11u);
     EXPECT_EQ(json::dump(items[0]).rfind(R"({"id":"CaptureOverlay","subtitle":"Qt 6.)", 0), 0u) << json::dump(items[0]);
     EXPECT_EQ(items[0].get("title").asString(), "ok  CaptureOverlay");
-    EXPECT_EQ(items[5].get("title").asString(), "FAIL  CaptureSettingsWindow");
+    EXPECT_EQ(items[5].get("title").asString(), "ok  CaptureSettingsWindow");
     for (const json::Value& item : items)
         EXPECT_FALSE(item.get("valid").asBool(true));
-    // There is no settings window in this build: the request says so in the log and shows nothing.
-    EXPECT_TRUE(host->process().waitForLog("Screen capture: no settings window:"));
+    // "showSettings" put the settings window on the screen.
+    EXPECT_TRUE(eventually([&] { return showsWindow(host->process().pid()); }));
+    EXPECT_EQ(host->process().log().find("Screen capture: no settings window:"), std::string::npos);
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
