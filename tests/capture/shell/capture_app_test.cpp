@@ -12,6 +12,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -307,4 +308,25 @@ TEST_F(CaptureAppTest, TextGoesThroughTheHostUnlessItRefusesAndTablesAreCopiedHe
     ASSERT_TRUE(table);
     EXPECT_TRUE(table->html().contains(QLatin1String("<td>b</td>")));
     EXPECT_TRUE(written().isEmpty()) << "a table does not go through the host";
+}
+
+TEST_F(CaptureAppTest, TheSettingsWindowIsKeptWhenClosedAndShownAgain)
+{
+    const auto settingsWindows = [] {
+        QList<QWindow*> found;
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (window->objectName() != u"capture-overlay" && qobject_cast<QQuickWindow*>(window)
+                && window->isVisible())
+                found.append(window);
+        return found;
+    };
+    app_->showSettings();
+    ASSERT_TRUE(waitUntil([&] { return settingsWindows().size() == 1; }));
+    QWindow* window = settingsWindows().front();
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    app_->showSettings();
+    ASSERT_TRUE(waitUntil([&] { return settingsWindows().size() == 1; }));
+    EXPECT_EQ(settingsWindows().front(), window) << "a second request shows the same window";
 }
