@@ -352,8 +352,15 @@ void Presenter::back()
     AnnotationModel* model = currentModel();
     if (!model)
         return;
+    bool endedPath = false;
     bool did = false;
-    busy([&] { did = model->finishPath(false) || model->escapePressed(false); });
+    busy([&] {
+        endedPath = model->finishPath(false);
+        did = endedPath || model->escapePressed(false);
+    });
+    // The path just ended is left unselected, so that a second Esc goes through.
+    if (endedPath && model->selectedCount() > 0)
+        deselect(model);
     if (did)
         return;
     if (model->selectedCount() > 0) {

@@ -2,6 +2,7 @@
 
 #include "capture/preview/capture_tools.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/presenter_preview.h"
 #include "capture/preview/settings_check.h"
 #include "capture/shell/ui_font.h"
 #include "capture/uikit/phosphor_icons.h"
@@ -31,7 +32,7 @@ struct Mode {
 // In priority order; later issues fill in their checks.
 constexpr Mode modes[] = {
     {"--preview-formula", nullptr},
-    {"--preview-presenter", nullptr},
+    {"--preview-presenter", runPresenter},
     {"--preview-capture-settings", runSettings},
     {"--preview-ocr", nullptr},
     {"--preview-long-capture", nullptr},

@@ -170,7 +170,7 @@ TEST_F(PresenterTest, BoardsOpenSwitchAndCloseKeepingTheirInk)
     EXPECT_FALSE(screen(0).boardModel());
 }
 
-TEST_F(PresenterTest, EscapeEndsAPathDropsItsSelectionThenGoesThrough)
+TEST_F(PresenterTest, EscapeTwiceEndsAPolylineThenGoesThrough)
 {
     presenter.setHotkeyText(QStringLiteral("Ctrl+F9"));
     presenter.open();
@@ -184,8 +184,7 @@ TEST_F(PresenterTest, EscapeEndsAPathDropsItsSelectionThenGoesThrough)
     ASSERT_TRUE(screen(0).desk()->pathActive());
     EXPECT_TRUE(screen(0).keyPressed(Qt::Key_Escape, 0));
     EXPECT_FALSE(screen(0).desk()->pathActive());
-    EXPECT_EQ(screen(0).desk()->selectedCount(), 1);
-    EXPECT_TRUE(screen(0).keyPressed(Qt::Key_Escape, 0));
+    EXPECT_EQ(screen(0).desk()->itemCount(), 1) << "the polyline is kept";
     EXPECT_EQ(screen(0).desk()->selectedCount(), 0);
     EXPECT_EQ(presenter.mode(), Presenter::Mode::Draw);
     EXPECT_TRUE(screen(0).keyPressed(Qt::Key_Escape, 0));

@@ -70,23 +70,27 @@ struct WindowManager {
 };
 
 // Drags the bottom edge or the bottom-right corner of the manager's frame round the window.
+// The frame's place is read anew for each try: a manager that has just placed the
+// window may not have told its frame to Qt yet, and a press beside it starts nothing.
 void dragFrame(QWindow& window, Qt::Edges edges, QPoint by)
 {
     using namespace qx::platform;
-    const QRect frame = window.frameGeometry();
-    const QPoint start((edges & Qt::RightEdge) ? frame.right() : frame.center().x(), frame.bottom());
-    ASSERT_EQ(movePointer({start.x(), start.y()}), error::success);
-    ASSERT_EQ(pressButton(PointerButton::Left, true), error::success);
     const QSize before = window.size();
-    const QPoint end = start + by;
     bool followed = false;
-    // A loaded manager may take a while to start its move-resize: nudge for up to 20 s.
-    for (int nudge = 0; nudge < 100 && !followed; ++nudge) {
-        ASSERT_EQ(movePointer({end.x(), end.y() + nudge % 2}), error::success);
-        followed = QTest::qWaitFor([&] { return window.size() != before; }, 200);
+    for (int attempt = 0; attempt < 10 && !followed; ++attempt) {
+        QCoreApplication::processEvents();
+        const QRect frame = window.frameGeometry();
+        const QPoint start((edges & Qt::RightEdge) ? frame.right() : frame.center().x(), frame.bottom());
+        ASSERT_EQ(movePointer({start.x(), start.y()}), error::success);
+        ASSERT_EQ(pressButton(PointerButton::Left, true), error::success);
+        const QPoint end = start + by;
+        for (int nudge = 0; nudge < 10 && !followed; ++nudge) {
+            ASSERT_EQ(movePointer({end.x(), end.y() + nudge % 2}), error::success);
+            followed = QTest::qWaitFor([&] { return window.size() != before; }, 200);
+        }
+        ASSERT_EQ(pressButton(PointerButton::Left, false), error::success);
     }
     EXPECT_TRUE(followed);
-    ASSERT_EQ(pressButton(PointerButton::Left, false), error::success);
 }
 
 } // namespace

@@ -1,0 +1,84 @@
+#pragma once
+
+// The desktop side of the presenter: one ink window per monitor and the
+// toolbar, shown with the presenter's mode, click-through while through,
+// kept above other topmost windows within limits, the toolbar's place kept
+// per monitor layout, and a fresh start whenever the monitors change.
+
+#include "capture/presenter/presenter.h"
+#include "capture/presenter/raise_limiter.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QQmlEngine;
+class QScreen;
+
+namespace qx::platform {
+class RootPropertyWatch;
+}
+
+namespace qx {
+
+class PresenterHost : public QObject {
+    Q_OBJECT
+
+public:
+    PresenterHost(QQmlEngine* engine, QString iniPath, QObject* parent = nullptr);
+    ~PresenterHost() override;
+
+    capture::Presenter& presenter() { return m_presenter; }
+    // Handed to the windows made afterwards, called when a hidden one gave its graphics back.
+    void setOnReleased(std::function<void()> onReleased) { m_onReleased = std::move(onReleased); }
+
+    // One entry per presenter screen, null where that window could not be made.
+    QList<QQuickWindow*> inkWindows() const;
+    QQuickWindow* toolbarWindow() const { return m_toolbar.data(); }
+    // The settings key of the toolbar's place on a screen.
+    static QString toolbarKey(const QScreen* screen);
+
+signals:
+    // The presenter reached Closed and every window is hidden.
+    void closed();
+
+private slots:
+    void updateToolbarMask();
+
+private:
+    capture::Presenter::Hooks hooks();
+    void watchScreen(QScreen* screen);
+    void modeStep();
+    void screenStep();
+    void raiseStep();
+    void makeWindows();
+    void deleteWindows();
+    void placeToolbar();
+    void saveToolbarPlace();
+    void putOnTop();
+    void setWatches();
+    void removeWatches();
+    bool inkCovered() const;
+    bool ownWindow(quint64 window) const;
+
+    QQmlEngine* m_engine;
+    QString m_iniPath;
+    capture::Presenter m_presenter;
+    std::vector<QPointer<QQuickWindow>> m_inkWindows;
+    QPointer<QQuickWindow> m_toolbar;
+    std::function<void()> m_onReleased;
+    QTimer m_raiseTimer;
+    QTimer m_screenTimer;
+    std::unique_ptr<platform::RootPropertyWatch> m_foregroundWatch;
+    std::unique_ptr<platform::RootPropertyWatch> m_stackingWatch;
+    capture::RaiseLimiter m_raises;
+    QElapsedTimer m_clock;
+};
+
+} // namespace qx
