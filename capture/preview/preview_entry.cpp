@@ -3,6 +3,7 @@
 #include "capture/preview/capture_tools.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/presenter_preview.h"
+#include "capture/preview/recording_preview.h"
 #include "capture/preview/settings_check.h"
 #include "capture/shell/ui_font.h"
 #include "capture/uikit/phosphor_icons.h"
@@ -36,7 +37,7 @@ constexpr Mode modes[] = {
     {"--preview-capture-settings", runSettings},
     {"--preview-ocr", nullptr},
     {"--preview-long-capture", nullptr},
-    {"--preview-recording", nullptr},
+    {"--preview-recording", runRecording},
     {"--preview-capture-tools", runCaptureTools},
 };
 

@@ -4,15 +4,35 @@
 
 #include "qx/platform/media.h"
 
+#include <QCoreApplication>
+
 namespace qx::capture::recording {
 
 namespace {
 constexpr std::uint32_t invalidArgument = 0x80070057;
 constexpr std::uint32_t generalFailure = 0x80004005;
+constexpr std::uint32_t accessLost = 0x887A0026;
+constexpr auto displayCheckInterval = std::chrono::milliseconds(500);
 } // namespace
 
-ScreenSource::ScreenSource(const Options& options, const QRect& region)
+void checkDisplay(const platform::grab::Rect& display, const std::vector<platform::grab::Rect>& monitors)
+{
+    bool moved = true;
+    for (const platform::grab::Rect& m : monitors) {
+        if (m == display)
+            return;
+        if (m.x == display.x && m.y == display.y)
+            moved = false;
+    }
+    if (!moved)
+        throw Failure(QStringLiteral("display size changed"), accessLost);
+    throw Failure(QCoreApplication::translate("Recording", "录制屏幕已断开或关闭"), accessLost);
+}
+
+ScreenSource::ScreenSource(const Options& options, const QRect& region, const platform::grab::Rect& display)
     : pixels_(static_cast<std::size_t>(region.width()) * region.height() * 4)
+    , display_(display)
+    , displayChecked_(std::chrono::steady_clock::now())
 {
     pointerInFrames = options.cursor && !options.cursorTrail;
     platform::ErrorCode code = 0;
@@ -25,7 +45,13 @@ ScreenSource::ScreenSource(const Options& options, const QRect& region)
 
 const std::uint8_t* ScreenSource::nextFrame()
 {
-    if (grabber_->grab(pixels_.data()))
+    const bool grabbed = grabber_->grab(pixels_.data());
+    const auto now = std::chrono::steady_clock::now();
+    if (!grabbed || now - displayChecked_ >= displayCheckInterval) {
+        displayChecked_ = now;
+        checkDisplay(display_, platform::grab::monitors());
+    }
+    if (grabbed)
         hasFrame_ = true;
     return hasFrame_ ? pixels_.data() : nullptr;
 }
@@ -55,7 +81,7 @@ std::unique_ptr<Source> openSource(const Options& options, QString* label)
         throw Failure(QStringLiteral("recording display"), invalidArgument);
     if (!monitor->contains(region))
         throw Failure(QStringLiteral("recording region crosses displays"), invalidArgument);
-    auto source = std::make_unique<ScreenSource>(options, r);
+    auto source = std::make_unique<ScreenSource>(options, r, *monitor);
     if (label)
         *label = source->sharedMemory() ? QStringLiteral("X11 shared memory") : QStringLiteral("X11 GetImage");
     return source;

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,7 +30,9 @@ public:
 // recording shows it without a trail.
 class ScreenSource : public Source {
 public:
-    ScreenSource(const Options& options, const QRect& region);
+    // `display`: the monitor that holds the region; the recording fails
+    // when it goes away or changes size.
+    ScreenSource(const Options& options, const QRect& region, const platform::grab::Rect& display);
     const std::uint8_t* nextFrame() override;
     bool pointerPosition(int* x, int* y) const override;
     bool sharedMemory() const { return grabber_->sharedMemory(); }
@@ -38,7 +41,14 @@ private:
     std::unique_ptr<platform::grab::RegionGrabber> grabber_;
     std::vector<std::uint8_t> pixels_;
     bool hasFrame_ = false;
+    platform::grab::Rect display_;
+    std::chrono::steady_clock::time_point displayChecked_;
 };
+
+// Throws Failure when no monitor of `monitors` is `display` any more: "display
+// size changed" for one at the same place with another size, else the text
+// that the display was disconnected.
+void checkDisplay(const platform::grab::Rect& display, const std::vector<platform::grab::Rect>& monitors);
 
 // The source for a recording; writes its label. Throws Failure when the
 // region has no monitor or crosses monitors.

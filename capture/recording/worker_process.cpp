@@ -3,6 +3,7 @@
 #include "capture/recording/gif_export.h"
 #include "capture/recording/recording_engine.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -146,6 +147,16 @@ int runWorker()
     if (!gif && operation != QLatin1String("record"))
         return 2;
 
+    if (const QString refused = refusedRequestKey(request); !refused.isEmpty()) {
+        qWarning().noquote() << "Recording worker: request refused for" << refused;
+        QJsonObject last = progressToJson(Progress{});
+        last.insert(QStringLiteral("done"), true);
+        last.insert(QStringLiteral("path"), QString());
+        last.insert(
+            QStringLiteral("error"), QCoreApplication::translate("Recording", "录屏请求无效（%1）。").arg(refused));
+        writeLine(last);
+        return 0;
+    }
     Options options = optionsFromRequest(request);
     options.clickStream = std::make_shared<ClickStream>(options.region);
     options.keyStream = std::make_shared<KeyStream>();

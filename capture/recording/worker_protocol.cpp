@@ -31,7 +31,42 @@ QString stringOf(const QJsonObject& o, const char* key)
     return o.value(QLatin1String(key)).toString();
 }
 
+bool inRange(const QJsonValue& v, double low, double high)
+{
+    return !v.isDouble() || (v.toDouble() >= low && v.toDouble() <= high);
+}
+
+constexpr double int32Low = -2147483648.0;
+constexpr double int32High = 2147483647.0;
+
 } // namespace
+
+QString refusedRequestKey(const QJsonObject& request)
+{
+    for (const char* key : {"path", "temporary", "input", "scratch"}) {
+        if (stringOf(request, key).contains(QChar(0)))
+            return QLatin1String(key);
+    }
+    for (const char* key : {"fps", "quality", "scale", "syntheticMs", "longest", "sourceScale"}) {
+        if (!inRange(request.value(QLatin1String(key)), int32Low, int32High))
+            return QLatin1String(key);
+    }
+    if (!inRange(request.value(QLatin1String("keys")), 0, 255))
+        return QStringLiteral("keys");
+    // Doubles below 2^63 in magnitude convert to a 64-bit integer.
+    if (!inRange(request.value(QLatin1String("doubleTap")), -9223372036854774784.0, 9223372036854774784.0))
+        return QStringLiteral("doubleTap");
+    for (const QJsonValue& item : request.value(QLatin1String("region")).toArray()) {
+        if (!inRange(item, int32Low, int32High))
+            return QStringLiteral("region");
+    }
+    for (const QJsonValue& entry : request.value(QLatin1String("hotkeys")).toArray()) {
+        const QJsonArray pair = entry.toArray();
+        if (pair.size() == 2 && (!inRange(pair[0], 0, 255) || !inRange(pair[1], 0, 65535)))
+            return QStringLiteral("hotkeys");
+    }
+    return {};
+}
 
 int allowedOutputScale(QSize region, int fps)
 {
@@ -77,7 +112,7 @@ Options optionsFromRequest(const QJsonObject& request)
         if (parsed.fromString(font.toString()))
             o.font = parsed;
     }
-    o.keys = static_cast<std::uint8_t>(integerOf(request, "keys", 0) & 0xFF);
+    o.keys = static_cast<std::uint8_t>(integerOf(request, "keys", 0));
     o.mouse = boolOf(request, "mouse", false);
     o.keysPlace = static_cast<std::uint8_t>(keycaps::parseKeyPlace(stringOf(request, "keysPlace")));
     o.doubleTap = integerOf(request, "doubleTap", 5'000'000);
@@ -85,8 +120,7 @@ Options optionsFromRequest(const QJsonObject& request)
         const QJsonArray pair = entry.toArray();
         if (!entry.isArray() || pair.size() != 2)
             continue;
-        o.hotkeys.push_back(
-            {static_cast<std::uint8_t>(pair[0].toInt() & 0xFF), static_cast<std::uint16_t>(pair[1].toInt() & 0xFFFF)});
+        o.hotkeys.push_back({static_cast<std::uint8_t>(pair[0].toInt()), static_cast<std::uint16_t>(pair[1].toInt())});
     }
     const QJsonArray words = request.value(QLatin1String("words")).toArray();
     if (words.size() == 6) {

@@ -88,6 +88,10 @@ int achievedFrameRate(std::int64_t frames, std::int64_t elapsedMs, int fps);
 // what is missing or of another type. The streams are left null.
 Options optionsFromRequest(const QJsonObject& request);
 
+// The first key of a request whose number lies outside its field's range, or
+// whose path holds a NUL character; empty when the request can be taken.
+QString refusedRequestKey(const QJsonObject& request);
+
 QJsonObject progressToJson(const Progress& progress);
 Progress progressFromJson(const QJsonObject& line);
 

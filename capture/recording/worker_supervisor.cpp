@@ -184,6 +184,8 @@ private:
             if (::poll(&p, 1, 0) <= 0)
                 break;
         }
+        if (got == 0)
+            closeEnd(pipes_.errors);
         if (text.isEmpty())
             return;
         QStringDecoder utf8(QStringDecoder::Utf8);
@@ -193,19 +195,28 @@ private:
         qWarning().noquote() << "Recording worker:" << decoded.trimmed();
     }
 
+    // A pipe the worker closed reads as ready for ever: stop polling it.
+    static void closeEnd(int& fd)
+    {
+        ::close(fd);
+        fd = -1;
+    }
+
     // Waits up to 16 ms for the worker and takes what it wrote.
     void pump()
     {
         pollfd fds[2] = {{pipes_.output, POLLIN, 0}, {pipes_.errors, POLLIN, 0}};
         if (::poll(fds, 2, 16) <= 0)
             return;
-        if (fds[0].revents & (POLLIN | POLLHUP)) {
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char buffer[4096];
             const ssize_t got = ::read(pipes_.output, buffer, sizeof buffer);
             if (got > 0)
                 unread_.append(buffer, got);
+            else if (got == 0 || errno != EINTR)
+                closeEnd(pipes_.output);
         }
-        if (fds[1].revents & (POLLIN | POLLHUP))
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR))
             readErrors();
     }
 

@@ -5,6 +5,7 @@
 // the finished picture on through its callbacks.
 
 #include "capture/ocr/redact_line.h"
+#include "capture/recording/recorder.h"
 #include "capture/screen/capture_session.h"
 #include "capture/shell/smart_hooks.h"
 
@@ -95,8 +96,9 @@ public:
         std::function<void()> preparingOverlays;
         std::function<void()> overlayShown;
         std::function<void(const QString&)> notice;
-        // openSurface, closeSurface and the recorder's callbacks join here
-        // once the capture-surface bridge and the recorder exist.
+        // openSurface and closeSurface join here once the capture-surface bridge exists.
+        // Copied into the recorder made for the first recording region.
+        Recorder::Callbacks recorder;
         SmartHooks smart;
         std::function<PinManager*()> pins;
         std::function<void(const QImage&)> editPicture;

@@ -149,11 +149,13 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
     std::shared_ptr<const HdrPixels> hdr;
     const bool cuts = action != CaptureSession::Cancel && action != CaptureSession::Delay
         && action != CaptureSession::Long && action != CaptureSession::Record;
-    if (action == CaptureSession::Long || action == CaptureSession::Record) {
-        qInfo().noquote() << QStringLiteral("Screen capture: no %1 to hand the %2 region to")
-                                 .arg(action == CaptureSession::Long ? QStringLiteral("long capture")
-                                                                     : QStringLiteral("recorder"))
+    if (action == CaptureSession::Long) {
+        qInfo().noquote() << QStringLiteral("Screen capture: no long capture to hand the %1 region to")
                                  .arg(sizeText(rect.size()));
+    } else if (action == CaptureSession::Record) {
+        const int home = screen == CaptureScreen::spanning ? session.homeScreenOf({screen, rect}) : screen;
+        if (Overlay* o = overlayForScreen(home); o && o->screen)
+            pendingRecording = {session.toGlobal(screen, rect), o->screen->name(), o->model->dpr(), true};
     } else if (cuts && screen == CaptureScreen::spanning) {
         picture = session.desktopPicture().copy(rect);
         position = session.toGlobal(screen, rect).topLeft();

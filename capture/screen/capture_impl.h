@@ -63,6 +63,14 @@ struct Capture::Impl {
         int closingFrames = 0;
     };
 
+    // A region picked for a recording, started once the overlays are hidden.
+    struct PendingRegion {
+        QRect region; // desktop pixels
+        QString monitor;
+        double dpr = 1.0;
+        bool pending = false;
+    };
+
     struct LastShot {
         QImage picture;
         QPoint position;
@@ -91,6 +99,8 @@ struct Capture::Impl {
     bool magnifier = true;
     bool keepLast = true;
     LastShot lastShot;
+    PendingRegion pendingRecording;
+    QPointer<Recorder> recorder;
     CaptureHistory history;
     std::jthread saveThread;
 

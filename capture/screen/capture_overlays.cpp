@@ -287,6 +287,16 @@ void Capture::Impl::afterOverlaysHidden()
     trimTimer.start();
     if (callbacks.captureEnded)
         callbacks.captureEnded();
+    if (pendingRecording.pending) {
+        const PendingRegion picked = std::exchange(pendingRecording, PendingRegion{});
+        if (!recorder) {
+            Recorder::Callbacks hooks = callbacks.recorder;
+            if (!hooks.releaseMemory)
+                hooks.releaseMemory = callbacks.trimMemory;
+            recorder = new Recorder(engine, std::move(hooks), q);
+        }
+        recorder->open(picked.region, picked.monitor, picked.dpr);
+    }
 }
 
 // Hidden overlays give their scene graphs back, and the grabber goes,

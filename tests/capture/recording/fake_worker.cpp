@@ -4,6 +4,7 @@
 //   garbage    answers with a line that is no JSON object
 //   chatty     progress lines every 50 ms and never a final line
 //   failfast   a final line with an error after 400 ms of recording
+//   closed     closes its standard output and error and says nothing more
 // Every request line is appended to FAKE_WORKER_LOG when it is set.
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <iostream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +59,10 @@ int main()
             say(R"({"frames":1,"stage":"encoding"})");
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+    }
+    if (mode == "closed") {
+        ::close(1);
+        ::close(2);
     }
     if (mode == "failfast") {
         say(R"({"done":true,"elapsed":400,"error":"boom","path":"","stage":"encoder startup"})");

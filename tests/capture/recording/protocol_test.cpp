@@ -197,3 +197,33 @@ TEST(RecordingStreams, KeyStreamDropsTheOldestAndEarlyEvents)
     EXPECT_EQ(qx::capture::keycaps::keyPlaceText(9), "bottom-right");
     EXPECT_EQ(qx::capture::keycaps::parseKeyPlace("top-right"), 5);
 }
+
+TEST(RecordingProtocol, NumbersOutOfRangeAndPathsWithANulAreRefused)
+{
+    struct Case {
+        const char* json;
+        const char* refused; // empty: taken
+    };
+    const Case cases[] = {
+        {R"({"operation":"record","path":"/tmp/a.mp4","fps":30,"keys":2,"region":[0,0,64,64]})", ""},
+        {R"({"fps":4294967326})", "fps"},
+        {R"({"quality":-2147483649})", "quality"},
+        {R"({"scale":3e10})", "scale"},
+        {R"({"syntheticMs":2147483648})", "syntheticMs"},
+        {R"({"keys":258})", "keys"},
+        {R"({"keys":-1})", "keys"},
+        {R"({"doubleTap":1e19})", "doubleTap"},
+        {R"({"region":[0,0,4294967360,64]})", "region"},
+        {R"({"hotkeys":[[256,65]]})", "hotkeys"},
+        {R"({"hotkeys":[[2,65536]]})", "hotkeys"},
+        {R"({"operation":"gif","longest":-3e12})", "longest"},
+        {R"({"path":"/tmp/a\u0000.mp4"})", "path"},
+        {R"({"temporary":"\u0000"})", "temporary"},
+        {R"({"operation":"gif","input":"/tmp/in\u0000put.mp4"})", "input"},
+        {R"({"operation":"gif","scratch":"/tmp\u0000"})", "scratch"},
+    };
+    for (const Case& c : cases) {
+        const QJsonObject request = QJsonDocument::fromJson(c.json).object();
+        EXPECT_EQ(refusedRequestKey(request), QString::fromLatin1(c.refused)) << c.json;
+    }
+}

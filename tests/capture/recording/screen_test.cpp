@@ -1,3 +1,5 @@
+#include "capture/recording/failure.h"
+#include "capture/recording/frame_source.h"
 #include "capture/recording/recording_engine.h"
 
 #include "mp4_probe.h"
@@ -178,4 +180,32 @@ TEST(ScreenRecording, MissingSoundServerIsTheSystemSoundMessage)
     EXPECT_EQ(r.stage, "audio startup");
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     qunsetenv("PULSE_SERVER");
+}
+
+TEST(ScreenRecording, AMonitorThatChangesSizeOrGoesAwayEndsTheRecording)
+{
+    using qx::platform::grab::Rect;
+    const Rect display{1920, 0, 1280, 1024};
+    struct Case {
+        std::vector<Rect> monitors;
+        const char* step; // empty: the recording goes on
+    };
+    const Case cases[] = {
+        {{{0, 0, 1920, 1080}, display}, ""},
+        {{{0, 0, 1920, 1080}, {1920, 0, 1024, 768}}, "display size changed"},
+        {{{0, 0, 1920, 1080}}, "录制屏幕已断开或关闭"},
+        {{}, "录制屏幕已断开或关闭"},
+    };
+    for (const Case& c : cases) {
+        QString step;
+        std::uint32_t hr = 0;
+        try {
+            checkDisplay(display, c.monitors);
+        } catch (const Failure& failure) {
+            step = failure.step();
+            hr = failure.hr();
+        }
+        EXPECT_EQ(step, QString::fromUtf8(c.step));
+        EXPECT_EQ(hr, step.isEmpty() ? 0u : 0x887A0026u);
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -105,6 +106,25 @@ TEST_F(Supervisor, ProtocolFailuresAndTimeouts)
         EXPECT_EQ(r.error, workerFailure.arg(c.reason)) << c.mode;
         EXPECT_TRUE(r.path.isEmpty());
     }
+}
+
+// The supervisor waits in poll: a worker that closed its output and error
+// but keeps running must not make it spin.
+TEST_F(Supervisor, AWorkerThatClosedItsOutputIsWaitedForWithoutSpinning)
+{
+    Control control;
+    const auto cpu = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+    const auto cpuBefore = cpu();
+    const auto began = std::chrono::steady_clock::now();
+    const Result r = record(fake("closed", 1000), options(), control, {}, -1);
+    const auto wall = std::chrono::steady_clock::now() - began;
+    EXPECT_EQ(r.error, workerFailure.arg("timeout at "));
+    EXPECT_LT(cpu() - cpuBefore, wall / 4);
 }
 
 TEST_F(Supervisor, APausedWorkerIsNotTimedOutUntilItResumes)

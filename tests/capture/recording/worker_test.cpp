@@ -2,6 +2,7 @@
 
 #include "mp4_probe.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -138,6 +139,22 @@ TEST(RecordingWorker, RefusesRequestsItCannotUse)
         EXPECT_EQ(worker.readAll(), "");
         EXPECT_EQ(worker.exitCode(), 2) << request.substr(0, 20);
     }
+}
+
+TEST(RecordingWorker, AnswersARequestWithAnOutOfRangeNumberWithoutRecording)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("never.mp4");
+    Worker worker;
+    worker.send(R"({"operation":"record","path":")" + path.toStdString()
+        + R"(","region":[0,0,96,64],"fps":4294967326,"syntheticMs":400})" + "\n");
+    const QJsonObject last = parse(worker.readLine(10000));
+    EXPECT_TRUE(last.value("done").toBool());
+    EXPECT_EQ(last.value("error").toString(), QString::fromUtf8("录屏请求无效（fps）。"));
+    EXPECT_EQ(last.value("path").toString(), "");
+    worker.closeInput();
+    EXPECT_EQ(worker.exitCode(), 0);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST(RecordingWorker, GivesUpWithoutARequest)

@@ -40,6 +40,7 @@ struct Recorded {
     int saves = 0;
     QList<Capture::CapturedShot> taken;
     QStringList colors;
+    int recorderAsked = 0;
 };
 
 class CaptureDriver {
@@ -64,6 +65,10 @@ public:
         };
         callbacks.shotTaken = [this](Capture::CapturedShot shot) { seen.taken.append(shot); };
         callbacks.colorCopied = [this](const QString& text) { seen.colors.append(text); };
+        callbacks.recorder.preferences = [this] {
+            ++seen.recorderAsked;
+            return qx::capture::Recorder::Preferences{};
+        };
         capture = std::make_unique<Capture>(&engine_, std::move(callbacks));
     }
 

@@ -121,6 +121,38 @@ TEST_F(CaptureOverlayTest, DragAndEnterCopiesTheDraggedPixels)
     EXPECT_TRUE(driver_.overlays().isEmpty());
 }
 
+TEST_F(CaptureOverlayTest, RecordHandsTheSelectionToTheRecorderOnceTheOverlaysAreHidden)
+{
+    ASSERT_TRUE(driver_.startAndWait());
+    ASSERT_EQ(pressButton(PointerButton::Left, false), qx::platform::error::success);
+    ASSERT_EQ(movePointer({100, 100}), qx::platform::error::success);
+    ASSERT_EQ(pressButton(PointerButton::Left, true), qx::platform::error::success);
+    ASSERT_EQ(movePointer({250, 200}), qx::platform::error::success);
+    ASSERT_EQ(movePointer({400, 300}), qx::platform::error::success);
+    ASSERT_EQ(pressButton(PointerButton::Left, false), qx::platform::error::success);
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.capture->session().phase() == CapturePhase::Selected; }));
+
+    driver_.capture->session().act(CaptureSession::Record);
+    ASSERT_TRUE(driver_.waitIdle());
+    QWindow* panel = nullptr;
+    ASSERT_TRUE(driver_.waitFor([&] {
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (w->objectName() == QStringLiteral("RecordingPanel") && w->isVisible())
+                panel = w;
+        }
+        return panel != nullptr;
+    }));
+    EXPECT_EQ(driver_.seen.recorderAsked, 1);
+    EXPECT_TRUE(driver_.overlays().isEmpty());
+    EXPECT_EQ(driver_.seen.copies, 0);
+    // The panel stands beside the region it records, never over it (desktop pixels).
+    const QRect frame = panel->frameGeometry();
+    const double dpr = panel->devicePixelRatio();
+    const QRect panelPixels(QPoint(qRound(frame.x() * dpr), qRound(frame.y() * dpr)),
+        QSize(qRound(frame.width() * dpr), qRound(frame.height() * dpr)));
+    EXPECT_FALSE(panelPixels.intersects(QRect(QPoint(100, 100), QPoint(400, 300))));
+}
+
 TEST_F(CaptureOverlayTest, HoverAndMagnifierShowOverTheFrozenPicture)
 {
     const xcb_window_t window = display_.window(QRect(500, 400, 300, 200));

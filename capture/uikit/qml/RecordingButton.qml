@@ -1,0 +1,165 @@
+import QtQuick
+import QtQuick.Window
+import Quillet
+
+// The recording panel's button: an icon and words on the style's key, or,
+// inside a choice group, a segment that is filled while chosen.
+Item {
+    id: button
+    property string glyph
+    property string iconName
+    property string text
+    property string tip
+    property bool tipsEnabled: false
+    property bool selectionFill: true
+    property bool highlighted: false
+    property bool checkable: false
+    property bool checked: false
+    property bool inGroup: false
+    property bool autoExclusive: false
+    property string description
+    readonly property bool hovered: mouse.containsMouse
+    readonly property bool pressed: mouse.pressed
+    readonly property color foreground: !enabled ? Theme.faint
+        : (checked && selectionFill) || highlighted ? Theme.accentText : Theme.text
+    signal clicked()
+
+    implicitHeight: 36
+    implicitWidth: Math.max(32, content.implicitWidth + (text !== "" ? 20 : 12) + (inGroup ? boldExtra.extra : 0))
+    activeFocusOnTab: enabled
+    opacity: enabled ? 1 : 0.55
+    Accessible.role: checkable ? (autoExclusive ? Accessible.RadioButton : Accessible.CheckBox) : Accessible.Button
+    Accessible.name: tip !== "" ? tip : text
+    Accessible.description: description
+    Accessible.checkable: checkable
+    Accessible.checked: checked
+    Accessible.onPressAction: activate()
+
+    // The checked state is bound to what the button stands for, so a click
+    // only reports itself.
+    function activate() {
+        if (enabled)
+            clicked()
+    }
+
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space && !event.isAutoRepeat) {
+            event.accepted = true
+            activate()
+        }
+    }
+
+    Text {
+        id: boldExtra
+        visible: false
+        text: button.text
+        font.pixelSize: Theme.fontCaption
+        font.bold: true
+        readonly property real extra: Math.max(0, implicitWidth - label.implicitWidth)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: Theme.controlRadius
+        color: (button.checked && button.selectionFill) || button.highlighted
+            ? (button.pressed ? Qt.darker(Theme.accentFill, 1.1) : Theme.accentFill)
+            : button.pressed ? Theme.pressed : button.hovered ? Theme.hover
+            : button.inGroup ? "transparent" : Theme.control
+        border.width: button.inGroup || button.highlighted ? 0 : 1
+        border.color: Theme.controlBorder
+    }
+    Row {
+        id: content
+        anchors.centerIn: parent
+        spacing: 6
+        Glyph {
+            visible: button.glyph !== "" || button.iconName !== ""
+            glyph: button.glyph
+            iconName: button.iconName
+            size: 18
+            color: button.foreground
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            id: label
+            visible: button.text !== ""
+            text: button.text
+            textFormat: Text.PlainText
+            color: button.foreground
+            font.pixelSize: Theme.fontCaption
+            font.bold: button.inGroup && button.checked
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    Rectangle {
+        visible: button.activeFocus
+        anchors.fill: parent
+        anchors.margins: -2
+        radius: Theme.controlRadius + 2
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.text
+    }
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        preventStealing: true
+        acceptedButtons: Qt.LeftButton
+        onClicked: button.activate()
+    }
+    // The tip opens in a window of its own, so that the small panel never cuts it.
+    readonly property bool tipWanted: tipsEnabled && tip !== "" && SystemTheme.hoverTips && (hovered || activeFocus)
+        && Window.window !== null && Window.window.visible
+    property bool tipShown: false
+    onTipWantedChanged: {
+        tipShown = false
+        if (tipWanted)
+            tipDelay.restart()
+        else
+            tipDelay.stop()
+    }
+    Timer {
+        id: tipDelay
+        interval: 450
+        onTriggered: button.tipShown = true
+    }
+    Timer {
+        interval: 5000
+        running: button.tipShown
+        onTriggered: button.tipShown = false
+    }
+    Loader {
+        active: button.tipShown
+        sourceComponent: Window {
+            id: tipWindow
+            flags: Qt.ToolTip | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowDoesNotAcceptFocus
+                | Qt.WindowTransparentForInput
+            color: Theme.menuBackground
+            width: Math.min(480, Screen.desktopAvailableWidth - 16, Math.ceil(metrics.advanceWidth) + 16)
+            height: tipText.implicitHeight + 16
+            Component.onCompleted: {
+                const at = button.mapToGlobal(0, button.height + 4)
+                x = at.x
+                y = at.y
+                visible = true
+            }
+            TextMetrics {
+                id: metrics
+                text: button.tip
+                font: tipText.font
+            }
+            Text {
+                id: tipText
+                x: 8
+                y: 8
+                width: tipWindow.width - 16
+                text: button.tip
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.text
+                font.pixelSize: Theme.fontCaption
+            }
+        }
+    }
+}
