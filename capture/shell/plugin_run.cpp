@@ -1,18 +1,24 @@
 #include "capture/shell/plugin_run.h"
 
-#include "capture/shell/log_handler.h"
-#include "capture/shell/protocol.h"
-#include "capture/shell/shell_controller.h"
-#include "capture/shell/shell_open.h"
-#include "capture/shell/startup_params.h"
 #include "capture/settings/event_log.h"
 #include "capture/settings/ini_writer.h"
+#include "capture/shell/app_icon.h"
+#include "capture/shell/capture_app.h"
+#include "capture/shell/log_handler.h"
+#include "capture/shell/protocol.h"
+#include "capture/shell/shell_open.h"
+#include "capture/shell/startup_params.h"
+#include "capture/uikit/system_theme.h"
+#include "capture/uikit/window_frame.h"
+#include "capture/uikit/window_functions.h"
+#include "qx/platform/display.h"
 #include "qx/platform/startup.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
 #include <memory>
@@ -48,6 +54,10 @@ int runPlugin(const QString& hostFolder)
         return 2;
     }
     const StartupParams startup = readStartupParams(first.object);
+    if (!platform::displayReachable()) {
+        qCritical("Capture: no X display to show captures on (DISPLAY is unset or does not answer); not started");
+        return noDisplayExitCode;
+    }
 
     // Qt's own plug-in folders stay; the host's comes first.
     QCoreApplication::addLibraryPath(hostFolder);
@@ -64,20 +74,32 @@ int runPlugin(const QString& hostFolder)
     QGuiApplication::clipboard()->blockSignals(true);
     QQuickWindow::setGraphicsApi(startup.software ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL);
     QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+    const bool backdrop = !startup.software && win::systemBackdropAvailable();
+    SystemTheme::setBackdropAvailable(backdrop);
+    WindowFrame::setApplicationIcon(QStringLiteral("image://quilleticon/app"));
 
-    const QString dataFolder = dataFolderOrDefault(startup.dataDir);
+    QString dataDir = startup.dataDir;
+    if (!dataDir.isEmpty() && QDir::isRelativePath(dataDir)) {
+        qWarning().noquote() << "Capture: the data folder" << dataDir
+                             << "is relative and is not used; the default folder is used instead";
+        dataDir.clear();
+    }
+    const QString dataFolder = dataFolderOrDefault(dataDir);
     if (dataFolder.isEmpty())
         qWarning("Capture: no data folder; nothing is kept on disk");
     diagnostics::open(dataFolder);
 
     auto protocol = std::make_unique<Protocol>(leftover);
     shell::setProtocol(protocol.get());
-    auto controller = std::make_unique<ShellController>(*protocol);
+    auto controller = std::make_unique<CaptureApp>(*protocol, hostFolder, dataFolder);
+    controller->setBackdropAvailable(backdrop);
+    controller->engine().addImageProvider(QStringLiteral("quilleticon"), new AppIcon(hostFolder));
 
     protocol->respond(first.object.value(QLatin1String("id")),
         QJsonObject{{QStringLiteral("protocolVersion"), QStringLiteral("1")},
             {QStringLiteral("name"), QStringLiteral("quillet.capture")}});
     qInfo().noquote() << "Capture: running, data folder" << QDir::toNativeSeparators(dataFolder);
+    controller->start(startup.appearance, startup.hostHotkeys);
 
     const int exitCode = QGuiApplication::exec();
     if (!ini::flush(5000))

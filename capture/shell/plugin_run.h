@@ -4,12 +4,17 @@
 
 namespace qx::captureplugin {
 
+// The exit code of a run that cannot start because no X display answers.
+inline constexpr int noDisplayExitCode = 3;
+
 // The plug-in run: requires and answers "initialize", then serves the host
 // over standard input and output until "shutdown" or the end of input.
-// Returns the exit code (2 when the first message was not "initialize").
+// Returns the exit code (2 when the first message was not "initialize",
+// noDisplayExitCode without a display).
 int runPlugin(const QString& hostFolder);
 
-// The recording worker run; 2 when no recording worker is built in.
+// The recording worker run; 2 when no recording worker is built in,
+// noDisplayExitCode without a display.
 int runWorker(const QString& hostFolder);
 
 } // namespace qx::captureplugin

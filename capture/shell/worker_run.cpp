@@ -2,6 +2,7 @@
 #include "capture/shell/plugin_run.h"
 #include "capture/shell/translation.h"
 #include "capture/shell/ui_font.h"
+#include "qx/platform/display.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
@@ -20,6 +21,10 @@ namespace qx::captureplugin {
 int runWorker(const QString& hostFolder)
 {
     qInstallMessageHandler(writeLogMessage);
+    if (!platform::displayReachable()) {
+        qCritical("Recording: no X display to record (DISPLAY is unset or does not answer); not started");
+        return noDisplayExitCode;
+    }
     QCoreApplication::addLibraryPath(hostFolder);
     int argc = 1;
     char name[] = "QuilletCaptureWorker";

@@ -2,7 +2,7 @@
 // host does, runs a script of messages against it and shows the exchange.
 //
 //   quillet-host [--app-dir DIR] [--data-dir DIR] [--tools FILE] [--script FILE]
-//                [--interactive] [--timeout MS] -- PROGRAM [ARGUMENTS...]
+//                [--interactive] [--host-hotkeys] [--timeout MS] -- PROGRAM [ARGUMENTS...]
 //
 // Without --app-dir a stand-in host folder is made; without --data-dir a
 // temporary data folder. A script holds one message a line (a JSON object;
@@ -12,7 +12,10 @@
 // after "initialize" instead. The tools file maps tool names to answers:
 // {"open_item": {"result": {"opened": true}}, "x": {"error": {"code": 1,
 // "message": "no"}, "delayMs": 500}, "y": {"silent": true}}.
+// The plug-in registers its own hotkeys unless --host-hotkeys offers the
+// host's; "clipboard_add_image" puts the picture on the X clipboard.
 #include "qx/platform/startup.h"
+#include "tests/host/clipboard_tool.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 
@@ -29,6 +32,7 @@ namespace {
 struct Settings {
     std::string appDir, dataDir, toolsFile, scriptFile;
     bool interactive = false;
+    bool hostHotkeys = false;
     std::chrono::milliseconds timeout{10000};
     std::string program;
     std::vector<std::string> arguments;
@@ -38,11 +42,25 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: quillet-host [--app-dir DIR] [--data-dir DIR] [--tools FILE] [--script FILE] [--interactive] "
-        "[--timeout MS] -- PROGRAM [ARGUMENTS...]\n");
+        "[--host-hotkeys] [--timeout MS] -- PROGRAM [ARGUMENTS...]\n");
     return 64;
 }
 
 std::mutex printing;
+
+// The keys the plug-in says it holds, from its "quillet/hotkeys" notification.
+void showHotkeys(const Line& line)
+{
+    if (line.channel != Line::Channel::FromPlugin || line.text.find("\"quillet/hotkeys\"") == std::string::npos)
+        return;
+    const auto message = json::parse(line.text);
+    if (!message)
+        return;
+    std::string keys;
+    for (const json::Value& key : message->get("params").get("keys").asArray())
+        keys += (keys.empty() ? "" : ", ") + key.asString();
+    std::printf("host: the plug-in's hotkeys: %s\n", keys.empty() ? "none" : keys.c_str());
+}
 
 void show(const Line& line)
 {
@@ -51,6 +69,7 @@ void show(const Line& line)
                                                                : "plugin !  ";
     std::lock_guard lock(printing);
     std::printf("%s%s%s\n", mark, line.text.c_str(), line.terminated ? "" : "  [no line end]");
+    showHotkeys(line);
     std::fflush(stdout);
 }
 
@@ -134,6 +153,9 @@ int run(const Settings& settings)
     host.answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
     host.answerTool("open_item", ToolAnswer::ok(json::Object{{"opened", true}}));
     host.answerTool("show_in_folder", ToolAnswer::ok(json::Object{}));
+    host.answerTool("clipboard_copy", ToolAnswer::ok(json::Object{}));
+    host.answerTool("capture_surface_close", ToolAnswer::ok(json::Object{}));
+    host.handleTool("clipboard_add_image", putPictureOnClipboard);
     if (!settings.toolsFile.empty())
         loadTools(host, settings.toolsFile);
 
@@ -144,7 +166,7 @@ int run(const Settings& settings)
             script.push_back(line);
     } else {
         json::Object params{{"dataDir", dataDir}, {"locale", "en"}, {"appearance", json::Object{}},
-            {"capabilities", json::Object{{"hostHotkeys", true}}}};
+            {"capabilities", json::Object{{"hostHotkeys", settings.hostHotkeys}}}};
         script.push_back(json::dump(json::Object{{"id", 1}, {"method", "initialize"}, {"params", params}}));
         if (!settings.interactive) {
             script.push_back("sleep 500");
@@ -194,6 +216,8 @@ int main(int argc, char** argv)
             settings.scriptFile = value();
         else if (argument == "--interactive")
             settings.interactive = true;
+        else if (argument == "--host-hotkeys")
+            settings.hostHotkeys = true;
         else if (argument == "--timeout")
             settings.timeout = std::chrono::milliseconds(std::atol(value().c_str()));
         else

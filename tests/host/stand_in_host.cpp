@@ -91,6 +91,12 @@ void StandInHost::answerTool(const std::string& name, ToolAnswer answer)
     tools_[name] = std::move(answer);
 }
 
+void StandInHost::handleTool(const std::string& name, std::function<ToolAnswer(const json::Value& arguments)> handler)
+{
+    std::lock_guard lock(mutex_);
+    handlers_[name] = std::move(handler);
+}
+
 void StandInHost::setToolDelay(std::chrono::milliseconds delay)
 {
     std::lock_guard lock(mutex_);
@@ -111,14 +117,23 @@ std::vector<json::Value> StandInHost::toolCalls() const
 
 std::optional<json::Value> StandInHost::waitToolCall(const std::string& name, std::chrono::milliseconds timeout)
 {
+    std::vector<json::Value> calls = waitToolCalls(name, 1, timeout);
+    if (calls.empty())
+        return std::nullopt;
+    return std::move(calls.front());
+}
+
+std::vector<json::Value> StandInHost::waitToolCalls(
+    const std::string& name, std::size_t count, std::chrono::milliseconds timeout)
+{
     std::unique_lock lock(mutex_);
-    std::size_t seen = 0;
-    std::optional<json::Value> found;
+    std::vector<json::Value> found;
     toolCalled_.wait_for(lock, timeout, [&] {
-        for (; seen < toolCalls_.size() && !found; ++seen)
-            if (toolCalls_[seen].get("name").asString() == name)
-                found = toolCalls_[seen].get("arguments");
-        return found.has_value();
+        found.clear();
+        for (const json::Value& call : toolCalls_)
+            if (call.get("name").asString() == name)
+                found.push_back(call.get("arguments"));
+        return found.size() >= count;
     });
     return found;
 }
@@ -130,6 +145,7 @@ bool StandInHost::interceptToolCall(const std::string& line)
         return false;
     const json::Value& params = message->get("params");
     ToolAnswer answer = ToolAnswer::error(-32601, "Unknown tool");
+    std::function<ToolAnswer(const json::Value&)> handler;
     std::chrono::milliseconds delay;
     {
         std::lock_guard lock(mutex_);
@@ -137,10 +153,15 @@ bool StandInHost::interceptToolCall(const std::string& line)
         toolCalled_.notify_all();
         if (silent_)
             return true;
-        if (auto found = tools_.find(params.get("name").asString()); found != tools_.end())
-            answer = found->second;
-        delay = toolDelay_ + answer.delay;
+        if (auto found = handlers_.find(params.get("name").asString()); found != handlers_.end())
+            handler = found->second;
+        else if (auto scripted = tools_.find(params.get("name").asString()); scripted != tools_.end())
+            answer = scripted->second;
+        delay = toolDelay_;
     }
+    if (handler)
+        answer = handler(params.get("arguments"));
+    delay += answer.delay;
     if (answer.silent)
         return true;
     json::Object response{{"id", message->get("id")}, {"jsonrpc", "2.0"}};

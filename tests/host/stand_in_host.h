@@ -55,6 +55,8 @@ public:
 
     // The scripted tool table.
     void answerTool(const std::string& name, ToolAnswer answer);
+    // A tool whose answer is worked out from each call's arguments (on the reading thread).
+    void handleTool(const std::string& name, std::function<ToolAnswer(const json::Value& arguments)> handler);
     // Every tool answer waits this long first (slow host).
     void setToolDelay(std::chrono::milliseconds delay);
     // Tool calls get no answer at all (silent host).
@@ -63,6 +65,9 @@ public:
     std::vector<json::Value> toolCalls() const;
     // Waits for a call of the tool `name`; returns its arguments.
     std::optional<json::Value> waitToolCall(const std::string& name, std::chrono::milliseconds timeout = 10s);
+    // Waits until `count` calls of the tool `name` came; the arguments of all of them so far.
+    std::vector<json::Value> waitToolCalls(
+        const std::string& name, std::size_t count, std::chrono::milliseconds timeout = 10s);
 
     // Sends a message object as one line ("jsonrpc": "2.0" added).
     bool send(json::Object message);
@@ -87,6 +92,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable toolCalled_;
     std::map<std::string, ToolAnswer> tools_;
+    std::map<std::string, std::function<ToolAnswer(const json::Value&)>> handlers_;
     std::vector<json::Value> toolCalls_;
     std::chrono::milliseconds toolDelay_{0};
     bool silent_ = false;

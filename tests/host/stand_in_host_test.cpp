@@ -61,6 +61,13 @@ TEST(StandInHost, AnswersToolCallsFromItsTable)
     EXPECT_EQ(json::dump(calls[0]), R"({"arguments":{"k":1},"name":"open_item"})");
     EXPECT_TRUE(host.waitToolCall("broken", 0ms));
     EXPECT_FALSE(host.waitToolCall("never", 50ms));
+
+    // A handler works the answer out from the call's arguments, before the table.
+    host.handleTool("open_item", [](const json::Value& arguments) {
+        return ToolAnswer::ok(json::Object{{"seen", arguments.get("k")}});
+    });
+    EXPECT_EQ(json::dump(callTool(host, "open_item")), R"({"id":"c4","jsonrpc":"2.0","result":{"seen":1}})");
+    EXPECT_EQ(host.waitToolCalls("open_item", 2, 0ms).size(), 2u);
 }
 
 TEST(StandInHost, MisbehavesOnPurpose)

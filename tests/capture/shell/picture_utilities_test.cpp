@@ -56,13 +56,14 @@ public:
         process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/clipboard_owner"), arguments);
         EXPECT_TRUE(process_.waitForReadyRead(20000));
         EXPECT_EQ(process_.readLine().trimmed(), "ready");
-        // Until this application's clipboard shows the new owner's contents.
+        // Until this application's clipboard shows the new owner's contents and
+        // the owner change has been counted (the count follows its own event).
         QDeadlineTimer deadline(20000);
         auto current = [] {
             const QMimeData* data = QGuiApplication::clipboard()->mimeData();
             return data ? data->data(QStringLiteral("application/x-test-owner")) : QByteArray();
         };
-        while (current() != marker && !deadline.hasExpired())
+        while ((current() != marker || qx::platform::clipboardSequenceNumber() == before) && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         EXPECT_EQ(current(), marker);
         EXPECT_NE(qx::platform::clipboardSequenceNumber(), before);

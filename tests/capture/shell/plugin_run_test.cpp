@@ -38,9 +38,9 @@ TEST_F(PluginRun, AnswersInitializeAndEndsOnShutdown)
     EXPECT_EQ(host->process().nextLine(),
         R"({"id":1,"jsonrpc":"2.0","result":{"name":"quillet.capture","protocolVersion":"1"}})");
 
-    const auto unknown = host->request("query", {{"text", "x"}});
+    const auto unknown = host->request("scan", {{"text", "x"}});
     ASSERT_TRUE(unknown);
-    EXPECT_EQ(json::dump(unknown->get("error")), R"({"code":-32601,"message":"Unknown method: query"})");
+    EXPECT_EQ(json::dump(unknown->get("error")), R"({"code":-32601,"message":"Unknown method: scan"})");
 
     // Notifications, blank lines and broken lines get no answer.
     host->process().write("\r\n   \n{\"method\":\"hotkey\",\"params\":{\"key\":1}}\nnot json\n");
@@ -127,4 +127,45 @@ TEST_F(PluginRun, SurvivesAHostThatStopsReading)
     host->send({{"id", 2}, {"method", "query"}});
     host->send({{"id", 3}, {"method", "shutdown"}});
     EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(PluginRun, WithoutADisplayEndsWithOneLineAndItsExitCode)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{}, "Capture: no X display to show captures on (DISPLAY is unset or does not answer); not started\n"},
+        {{"--recording-worker"},
+            "Recording: no X display to record (DISPLAY is unset or does not answer); not started\n"},
+    };
+    for (const std::string display : {"", ":4242"}) {
+        for (const Case& c : cases) {
+            auto options = StandInHost::launcher("QuilletCapture", hostFolder.path(), c.arguments);
+            options.environment["HOME"] = home.path();
+            if (display.empty())
+                options.unset = {"DISPLAY"};
+            else
+                options.environment["DISPLAY"] = display;
+            StandInHost host(std::move(options));
+            host.process().sendLine(R"({"id":1,"method":"initialize","params":{"dataDir":")" + data.path() + R"("}})");
+            EXPECT_EQ(host.process().waitExit(), 3) << c.line;
+            EXPECT_FALSE(host.process().nextLine(0ms)) << c.line;
+            EXPECT_EQ(host.process().fullLog(), c.line);
+        }
+    }
+}
+
+TEST_F(PluginRun, ARelativeDataFolderIsNotUsed)
+{
+    auto host = start();
+    ASSERT_TRUE(host->initialize({{"dataDir", "relative/data"}}));
+    EXPECT_TRUE(host->process().waitForLog(
+        "Capture: the data folder relative/data is relative and is not used; the default folder is used instead"));
+    EXPECT_TRUE(host->process().waitForLog("data folder " + (home / ".local/share/quillet/capture")));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+    struct stat st { };
+    EXPECT_NE(::stat((workFolder / "relative").c_str(), &st), 0);
 }

@@ -1,0 +1,399 @@
+#include "capture/shell/capture_app.h"
+
+#include "capture/ocr/components.h"
+#include "capture/ocr/engine.h"
+#include "capture/screen/capture.h"
+#include "capture/settings/event_log.h"
+#include "capture/settings/hot_pages.h"
+#include "capture/settings/idle_trim.h"
+#include "capture/settings/ui_stall_watch.h"
+#include "capture/shell/module_component.h"
+#include "capture/shell/protocol.h"
+#include "capture/shell/translation.h"
+#include "capture/shell/ui_font.h"
+#include "capture/uikit/phosphor_glyph.h"
+#include "capture/uikit/phosphor_icons.h"
+#include "capture/uikit/quillet_module.h"
+#include "capture/uikit/saved_window_size.h"
+#include "capture/uikit/system_theme.h"
+#include "capture/uikit/window_frame.h"
+#include "capture/uikit/window_functions.h"
+#include "qx/platform/errors.h"
+#include "qx/platform/hotkeys.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QThread>
+#include <QtCore/QThreadPool>
+#include <QtGui/QFont>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPixmapCache>
+#include <QtGui/QSurfaceFormat>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
+
+#include <algorithm>
+
+namespace qx::captureplugin {
+
+namespace {
+
+// The model components folder: QX_COMPONENTS_DIR, else two levels above a
+// data folder named "quillet.capture.data", else inside the data folder.
+QString componentsFolderFor(const QString& dataFolder)
+{
+    const QString fromEnvironment = qEnvironmentVariable("QX_COMPONENTS_DIR");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    if (dataFolder.isEmpty())
+        return {};
+    if (QFileInfo(dataFolder).fileName() == u"quillet.capture.data")
+        return QDir(dataFolder + QStringLiteral("/../../components")).absolutePath();
+    return dataFolder + QStringLiteral("/components");
+}
+
+bool darkScheme()
+{
+    const SystemTheme* theme = SystemTheme::instance();
+    return theme && theme->dark();
+}
+
+} // namespace
+
+void releaseWhenHidden(QWindow* window, int milliseconds, std::function<void()> released)
+{
+    if (!window)
+        return;
+    auto* timer = new QTimer(window);
+    timer->setSingleShot(true);
+    timer->setInterval(milliseconds);
+    QObject::connect(window, &QWindow::visibleChanged, timer, [window, timer](bool visible) {
+        if (visible) {
+            timer->stop();
+            if (auto* quick = qobject_cast<QQuickWindow*>(window)) {
+                quick->setPersistentGraphics(true);
+                quick->setPersistentSceneGraph(true);
+            }
+        } else {
+            timer->start();
+        }
+    });
+    QObject::connect(timer, &QTimer::timeout, window, [window, released = std::move(released)] {
+        if (window->isVisible())
+            return;
+        if (auto* quick = qobject_cast<QQuickWindow*>(window)) {
+            quick->setPersistentSceneGraph(false);
+            quick->setPersistentGraphics(false);
+            quick->releaseResources();
+        }
+        if (released)
+            released();
+    });
+}
+
+CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolder, QObject* parent)
+    : QObject(parent)
+    , protocol_(protocol)
+    , hostFolder_(std::move(hostFolder))
+    , dataFolder_(std::move(dataFolder))
+    , settings_(dataFolder_.isEmpty() ? QString() : dataFolder_ + QStringLiteral("/capture.ini"))
+    , engine_(std::make_unique<QQmlEngine>())
+    , hotPages_(std::make_shared<HotPages>())
+    , hostClipboardWrite_(std::make_shared<HostClipboardWrite>())
+{
+    recentShots_.setLimit(capture::PinHistory::defaultLimit);
+    recentShots_.setBudget(48ll << 20);
+    uikit::prepareEngine(*engine_);
+    engine_->addImportPath(hostFolder_ + QStringLiteral("/qml"));
+
+    capture::ocr::setTableModelPath(QCoreApplication::applicationDirPath() + QStringLiteral("/table/slanet-plus.onnx"));
+    const QString components = componentsFolderFor(dataFolder_);
+    if (!components.isEmpty()) {
+        capture::ocr::setComponentsDir(components);
+        if (QDir().mkpath(components))
+            componentsWatcher_.addPath(components);
+    }
+
+    const int threads = std::clamp(QThread::idealThreadCount() / 2, 2, 4);
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    QThreadPool::globalInstance()->setExpiryTimeout(15000);
+
+    if (!dataFolder_.isEmpty())
+        QDir(dataFolder_).mkpath(QStringLiteral("out"));
+
+    hotkeys_ = std::make_unique<platform::GlobalHotkeys>([this](int id) { dispatchHotkey(id); });
+
+    idleTrim_ = std::make_unique<IdleTrim>(
+        [this]() -> const char* { return captureBusy() ? "capturing or recording" : nullptr; }, [] { return false; },
+        [this](IdleTrim::Keep keep) {
+            if (keep == IdleTrim::Keep::NextUse)
+                return hotPagesUnion({hotPages_.get()}, 24ull << 20);
+            return PageSet();
+        });
+    idleTrim_->slack = 4ull << 20;
+
+    applyTimer_.setSingleShot(true);
+    applyTimer_.setInterval(0);
+    connect(&applyTimer_, &QTimer::timeout, this, &CaptureApp::apply);
+    connect(&settings_, &CaptureSettings::changed, &applyTimer_, qOverload<>(&QTimer::start));
+    connect(&settings_, &CaptureSettings::recordingHotkeyChanged, this, &CaptureApp::applyHotkeys);
+
+    letGoWatch_.setInterval(250);
+    letGoWatch_.setTimerType(Qt::CoarseTimer);
+    connect(&letGoWatch_, &QTimer::timeout, this, &CaptureApp::letGoStep);
+    keyHintTimer_.setSingleShot(true);
+    keyHintTimer_.setInterval(1500);
+    connect(&keyHintTimer_, &QTimer::timeout, this, &CaptureApp::hideKeyAgainHint);
+
+    settings_.hotkeyFree = [this](unsigned modifiers, unsigned virtualKey) {
+        return hotkeys_->probe(modifiers | platform::hotkey::noRepeat, virtualKey)
+            != platform::error::hotkeyAlreadyRegistered;
+    };
+
+    connect(&protocol_, &Protocol::requested, this, &CaptureApp::handleRequest);
+    connect(&protocol_, &Protocol::notified, this, &CaptureApp::handleNotification);
+    connect(&protocol_, &Protocol::closed, this, [this] {
+        shutdown();
+        QCoreApplication::exit(0);
+    });
+}
+
+CaptureApp::~CaptureApp()
+{
+    if (historyEncoder_.joinable())
+        historyEncoder_.join();
+    capture_.reset();
+    delete keyHint_.data();
+    delete settingsWindow_.data();
+    hotkeys_.reset();
+    stallWatch_.reset();
+}
+
+void CaptureApp::start(const QJsonObject& look, bool hostHotkeys)
+{
+    hostHotkeys_ = hostHotkeys;
+    appearance(look);
+    started_ = true;
+    apply();
+}
+
+void CaptureApp::appearance(const QJsonObject& look)
+{
+    if (look.isEmpty())
+        return;
+    SystemTheme::setRoundedCorners(look.value(QLatin1String("corners")).toString(QStringLiteral("round")) == u"round");
+    SystemTheme::setUiSize(look.value(QLatin1String("uiSize")).toString(QStringLiteral("standard")));
+    SystemTheme::setUiStyle(look.value(QLatin1String("uiStyle")).toString());
+    SystemTheme::setGlass(
+        look.value(QLatin1String("glassTransparency")).toInt(50), look.value(QLatin1String("glassClarity")).toInt(50));
+    SystemTheme::setBackdrop(look.value(QLatin1String("transparency")).toString(QStringLiteral("on")) == u"on");
+    SystemTheme::setHoverTips(look.value(QLatin1String("hoverTips")).toBool(true));
+    SavedWindowSize::setEnabled(look.value(QLatin1String("rememberWindowSize")).toBool(true));
+    resolvedUiFont_ = look.value(QLatin1String("resolvedUiFont")).toString();
+    // Without a scheme of its own the application keeps following the desktop.
+    const QString theme = look.value(QLatin1String("themeSetting")).toString();
+    if (theme == u"dark" || theme == u"light")
+        SystemTheme::setDarkScheme(theme == u"dark");
+    win::setDarkMenus(darkScheme());
+
+    const QString locale = look.value(QLatin1String("locale")).toString(QStringLiteral("zh"));
+    if (locale != lastLocale_) {
+        lastLocale_ = locale;
+        loadTranslation(translator_, QStringLiteral("capture"), locale);
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
+        engine_->retranslate();
+    }
+    if (settingsWindow_)
+        win::styleFramelessWindow(settingsWindow_, backdropAvailable_);
+}
+
+void CaptureApp::loadFonts()
+{
+    if (fontsLoaded_)
+        return;
+    fontsLoaded_ = true;
+    loadUiFont(hostFolder_);
+    if (backdropAvailable_) {
+        QFont font = QGuiApplication::font();
+        font.setStyleStrategy(QFont::NoSubpixelAntialias);
+        QGuiApplication::setFont(font);
+    }
+    icons::loadPhosphorFonts();
+}
+
+void CaptureApp::ensureTheme()
+{
+    loadFonts();
+    if (themeMade_)
+        return;
+    themeMade_ = true;
+    const int type = qmlTypeId("Quillet", 1, 0, "Theme");
+    if (type >= 0)
+        engine_->singletonInstance<QObject*>(type);
+}
+
+void CaptureApp::prepareWindow(QQuickWindow* window, bool translucent, std::function<void()> released)
+{
+    releaseWhenHidden(window, 20000, [this, released = std::move(released)] {
+        if (released)
+            released();
+        else
+            releaseCaches();
+    });
+    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible && idleTrim_)
+            idleTrim_->touch();
+    });
+    const bool backdrop = translucent && backdropAvailable_;
+    if (backdrop) {
+        const auto ensureAlpha = [window] {
+            QSurfaceFormat format = window->requestedFormat();
+            if (format.alphaBufferSize() < 8) {
+                format.setAlphaBufferSize(8);
+                window->setFormat(format);
+            }
+        };
+        ensureAlpha();
+        connect(window, &QQuickWindow::colorChanged, window, ensureAlpha);
+    }
+    window->create();
+    win::styleFramelessWindow(window, backdrop);
+    win::setDarkTitleBar(window, darkScheme());
+}
+
+bool CaptureApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && settingsWindow_ && watched == settingsWindow_.data()) {
+        event->ignore();
+        settingsWindow_->hide();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CaptureApp::showSettings()
+{
+    loadFonts();
+    if (!settingsWindow_) {
+        settingsFrame_ = std::make_unique<WindowFrame>(true);
+        QQuickWindow* window = createModuleWindow(*engine_, QStringLiteral("CaptureSettingsWindow"),
+            {{QStringLiteral("editor"), QVariant::fromValue(&settings_)},
+                {QStringLiteral("frame"), QVariant::fromValue(settingsFrame_.get())}},
+            "Screen capture: no settings window:");
+        if (!window) {
+            settingsFrame_.reset();
+            return;
+        }
+        prepareWindow(window, true, [this] {
+            if (!settingsWindow_ || settingsWindow_->isVisible())
+                return;
+            QMetaObject::invokeMethod(settingsWindow_, "unloadTabs");
+            QTimer::singleShot(1000, this, [this] {
+                if (settingsWindow_ && !settingsWindow_->isVisible())
+                    settingsWindow_->releaseResources();
+                releaseCaches();
+            });
+        });
+        settingsFrame_->attach(window);
+        settings_.settingsWindow = window;
+        window->installEventFilter(this);
+        auto* size
+            = new SavedWindowSize(dataFolder_ + QStringLiteral("/state.ini"), QStringLiteral("SettingsWindow"), window);
+        size->attach(window);
+        settingsSize_ = size;
+        settingsWindow_ = window;
+    }
+    if (settingsWindow_->isVisible() && (settingsWindow_->windowStates() & Qt::WindowMinimized))
+        settingsWindow_->setWindowStates(settingsWindow_->windowStates() & ~Qt::WindowMinimized);
+    else if (!settingsWindow_->isVisible() && settingsSize_)
+        settingsSize_->place(settingsWindow_->screen(), false);
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    win::bringToFront(settingsWindow_);
+    settingsWindow_->requestActivate();
+}
+
+void CaptureApp::releaseCaches()
+{
+    engine_->collectGarbage();
+    engine_->trimComponentCache();
+    PhosphorGlyph::clearCache();
+    QPixmapCache::clear();
+    if (!idleTrim_)
+        return;
+    if (captureBusy() || QGuiApplication::focusWindow())
+        idleTrim_->touch();
+    else
+        idleTrim_->trimNow();
+}
+
+void CaptureApp::watchStalls()
+{
+    if (!diagnostics::enabled())
+        return;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    stallWatch_.reset();
+    diagnostics::UiStallWatch::Settings watch;
+    watch.pollInterval = 100;
+    watch.stallThreshold = 300;
+    watch.sampleInterval = 700;
+    watch.samplesPerStall = 3;
+    watch.stallsReported = 6;
+    watch.quietWithoutInput = true;
+    watch.otherThreads = true;
+    stallWatch_ = std::make_unique<diagnostics::UiStallWatch>(
+        [clock](const QString& event, const QJsonObject& details) {
+            QJsonObject copy = details;
+            copy.insert(QStringLiteral("capture_ms"), clock->elapsed());
+            diagnostics::record(event, copy);
+        },
+        watch);
+}
+
+void CaptureApp::shutdown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    ++hotkeyGeneration_;
+    letGoWatch_.stop();
+    if (hostHotkeys_)
+        protocol_.tool(QStringLiteral("register_hotkeys"), {{QStringLiteral("keys"), QJsonArray()}});
+    for (int id = 1; id <= 12; ++id)
+        hotkeys_->unregisterKey(id);
+    registryWatch_.reset();
+    restorePrintScreen();
+    applyTimer_.stop();
+}
+
+void CaptureApp::encodeRecentShot(std::int64_t id, int version, const QImage& picture)
+{
+    if (id == 0 || picture.isNull())
+        return;
+    std::jthread previous = std::move(historyEncoder_);
+    historyEncoder_ = std::jthread(
+        [previous = std::move(previous), guard = QPointer<CaptureApp>(this), id, version, picture]() mutable {
+            if (previous.joinable())
+                previous.join();
+            QByteArray png;
+            try {
+                png = capture::encodePng(picture);
+            } catch (...) {
+                return;
+            }
+            if (png.isEmpty())
+                return;
+            QMetaObject::invokeMethod(qApp, [guard, id, version, png = std::move(png)] {
+                if (!guard)
+                    return;
+                guard->recentShots_.storePng(id, version, png);
+                if (guard->idleTrim_)
+                    guard->idleTrim_->touch();
+            });
+        });
+}
+
+} // namespace qx::captureplugin

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "capture/pins/pin_history.h"
+#include "capture/settings/capture_settings.h"
+#include "capture/settings/registry_watch.h"
+#include "capture/shell/capture_features.h"
+#include "capture/shell/smart_hooks.h"
+
+#include <QtCore/QFileSystemWatcher>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtCore/QTranslator>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+class QQmlEngine;
+class QQuickWindow;
+class QWindow;
+
+namespace qx {
+class HotPages;
+class IdleTrim;
+class SavedWindowSize;
+class WindowFrame;
+namespace diagnostics {
+class UiStallWatch;
+}
+namespace platform {
+class GlobalHotkeys;
+}
+namespace winfo {
+struct ForegroundInfo;
+}
+} // namespace qx
+
+namespace qx::capture {
+class Capture;
+struct RedactLine;
+} // namespace qx::capture
+
+namespace qx::captureplugin {
+
+class Protocol;
+
+// Frees a window's graphics once it has been hidden for `milliseconds`;
+// showing it again within that time costs nothing.
+void releaseWhenHidden(QWindow* window, int milliseconds, std::function<void()> released);
+
+// The capture plug-in's controller: turns hotkeys, host requests and menu
+// choices into work for the capture features and hands their results back
+// to the host. One per process, on the GUI thread.
+class CaptureApp : public QObject {
+    Q_OBJECT
+public:
+    // Set while the host writes the clipboard, with the time it said so.
+    struct HostClipboardWrite {
+        std::atomic<bool> active{false};
+        std::atomic<std::int64_t> since{0}; // ms since the epoch
+    };
+
+    CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolder, QObject* parent = nullptr);
+    ~CaptureApp() override;
+
+    // Whether windows may get a system backdrop (not with the software renderer).
+    void setBackdropAvailable(bool available) { backdropAvailable_ = available; }
+    void start(const QJsonObject& appearance, bool hostHotkeys);
+    void appearance(const QJsonObject& look);
+    void loadFonts();
+    void ensureTheme();
+    void prepareWindow(QQuickWindow* window, bool translucent, std::function<void()> released);
+    void showSettings();
+    void releaseCaches();
+    void watchStalls();
+    void shutdown();
+    void encodeRecentShot(std::int64_t id, int version, const QImage& picture);
+
+    QQmlEngine& engine() { return *engine_; }
+    CaptureSettings& settings() { return settings_; }
+    const capture::PinHistory& recentShots() const { return recentShots_; }
+
+    // Hotkeys.
+    void applyHotkeys();
+    void dispatchHotkey(int slot);
+    bool guardCaptureHotkey(int slot);
+    static bool foregroundAsksLetGo(const winfo::ForegroundInfo& info);
+    void showKeyAgainHint(int slot);
+    bool hideKeyAgainHint();
+    void reportHotkeyProblems(const CaptureSettings::Problems& problems);
+    void takeOverPrintScreen();
+
+    // Host requests and notifications.
+    void handleRequest(const QJsonValue& id, const QString& method, const QJsonObject& params);
+    void handleNotification(const QString& method, const QJsonObject& params);
+    void notify(
+        const QString& title, const QString& text, const QString& openPath = {}, const QString& revealPath = {});
+    void showLauncher(const QString& text, bool webSearch);
+    void runLauncherAction(const QString& id);
+
+    // The tray menu.
+    QJsonArray trayMenuItems() const;
+    void runMenuAction(const QString& id);
+
+    // Capture hand-offs.
+    void apply();
+    void copyImage(const QImage& picture, const QByteArray& project, bool copy, bool screenshot, const QString& origin,
+        const std::optional<QList<capture::RedactLine>>& lines);
+    void copyText(const QString& text);
+    void copyTable(const QString& text, const QString& html);
+    void reportSaveResult(const QString& path, const QString& error, bool toSource);
+
+    // Capture record intake and capture-time services.
+    std::int64_t takeCapturedShot(capture::PinHistory::Entry entry);
+    capture::SmartHooks smartHooks();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void makeCapture();
+    void pushCaptureSettings();
+    void captureStarting();
+    void overlayShown();
+    void captureEnded();
+    bool captureBusy() const;
+    bool captureIdle() const;
+    void sendHostHotkeys(const QStringList& keys, const CaptureSettings::Problems& problems);
+    void onRegisterReply(
+        std::uint64_t generation, const QJsonValue& result, const QString& error, CaptureSettings::Problems problems);
+    void letGoStep();
+    void handleHostHotkey(const QJsonObject& params);
+    QString applyPrintScreen(); // the note for the settings page
+    void restorePrintScreen();
+    void localClipboardFallback(const QString& picturePath, const QString& projectPath, const QImage& picture,
+        bool copy, const QString& origin);
+    QString slotText(int slot) const;
+    void after200ms(std::function<void()> action);
+    FeatureState featureState() const;
+
+    Protocol& protocol_;
+    const QString hostFolder_;
+    const QString dataFolder_;
+    QFileSystemWatcher componentsWatcher_;
+    CaptureSettings settings_;
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
+    std::unique_ptr<IdleTrim> idleTrim_;
+    std::shared_ptr<HotPages> hotPages_;
+    std::unique_ptr<diagnostics::UiStallWatch> stallWatch_;
+    std::unique_ptr<capture::Capture> capture_;
+    CaptureFeatures features_;
+
+    QPointer<QQuickWindow> keyHint_;
+    std::unique_ptr<WindowFrame> keyHintFrame_;
+    QTimer keyHintTimer_;
+    std::unique_ptr<WindowFrame> settingsFrame_;
+    QPointer<QQuickWindow> settingsWindow_;
+    QPointer<SavedWindowSize> settingsSize_;
+
+    std::uint64_t hotkeyGeneration_ = 0;
+    QStringList announcedKeys_;
+    bool letGo_ = false;
+    struct GuardedPress {
+        int slot = -1;
+        std::int64_t tick = 0;
+    } lastGuardedPress_;
+    bool hostHotkeys_ = false;
+    QTimer letGoWatch_;
+    std::unique_ptr<shell::RegistryWatch> registryWatch_;
+    std::deque<std::chrono::steady_clock::time_point> takeBacks_;
+    bool printScreenGivenUp_ = false;
+
+    QTimer applyTimer_;
+    bool started_ = false;
+    bool shutDown_ = false;
+    capture::PinHistory recentShots_;
+    std::shared_ptr<HostClipboardWrite> hostClipboardWrite_;
+    std::jthread historyEncoder_;
+    QString resolvedUiFont_;
+    bool fontsLoaded_ = false;
+    bool themeMade_ = false;
+    QTranslator translator_;
+    QString lastLocale_;
+    std::uint64_t outCounter_ = 1;
+    std::uint32_t spentClipboard_ = 0;
+    bool learn_ = false;
+    bool backdropAvailable_ = false;
+};
+
+} // namespace qx::captureplugin

@@ -1,0 +1,482 @@
+// The twelve hotkey slots: registration (own or through the host), presses,
+// guarded keys and the PrtScn take-over.
+#include "capture/shell/capture_app.h"
+
+#include "capture/pins/print_screen_key.h"
+#include "capture/screen/capture.h"
+#include "capture/settings/event_log.h"
+#include "capture/settings/hotkey_rule.h"
+#include "capture/settings/window_info.h"
+#include "capture/shell/hotkey_text.h"
+#include "capture/shell/module_component.h"
+#include "capture/shell/protocol.h"
+#include "capture/uikit/window_frame.h"
+#include "qx/platform/hotkeys.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QJsonArray>
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtQuick/QQuickWindow>
+
+#include <chrono>
+
+namespace qx::captureplugin {
+
+namespace {
+
+// The slots in the order their problems are stored (the settings page's order).
+constexpr int problemOrder[] = {1, 3, 4, 5, 6, 7, 8, 9, 10, 12, 11};
+
+int problemIndex(int slot)
+{
+    for (int i = 0; i < 11; ++i)
+        if (problemOrder[i] == slot)
+            return i;
+    return -1;
+}
+
+bool guarded(int slot)
+{
+    return slot == 1 || slot == 2 || (slot >= 7 && slot <= 10) || slot == 12;
+}
+
+std::int64_t tickMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+CaptureSettings::Problems currentProblems(const CaptureSettings& s)
+{
+    return {s.captureHotkeyError(), s.capturePinsHotkeyError(), s.capturePinsRestoreHotkeyError(),
+        s.captureLastPinHotkeyError(), s.capturePresentHotkeyError(), s.captureOcrHotkeyError(),
+        s.captureOcrTableHotkeyError(), s.captureTranslateHotkeyError(), s.capturePinCaptureHotkeyError(),
+        s.captureCopyCaptureHotkeyError(), s.capturePinGroupHotkeyError(), s.captureNote()};
+}
+
+} // namespace
+
+QString CaptureApp::slotText(int slot) const
+{
+    const CaptureOptions& o = settings_.options;
+    switch (slot) {
+    case 1:
+        return o.hotkey;
+    case 2:
+        return o.printScreen ? QStringLiteral("PrintScreen") : QString();
+    case 3:
+        return features_.pins ? o.pinsHotkey : QString();
+    case 4:
+        return features_.pins ? o.pinsRestoreHotkey : QString();
+    case 5:
+        return features_.pins ? o.lastPinHotkey : QString();
+    case 6:
+        return features_.presenter ? o.presentHotkey : QString();
+    case 7:
+        return features_.recognition ? o.ocrHotkey : QString();
+    case 8:
+        return features_.recognition ? o.ocrTableHotkey : QString();
+    case 9:
+        return features_.recognition ? o.translateHotkey : QString();
+    case 10:
+        return features_.pins ? o.pinCaptureHotkey : QString();
+    case 11:
+        return features_.pins ? o.pinGroupHotkey : QString();
+    case 12:
+        return o.copyCaptureHotkey;
+    default:
+        return {};
+    }
+}
+
+void CaptureApp::applyHotkeys()
+{
+    ++hotkeyGeneration_;
+    for (int id = 1; id <= 12; ++id)
+        hotkeys_->unregisterKey(id);
+    if (settings_.recordingHotkey()) {
+        if (hostHotkeys_)
+            protocol_.tool(QStringLiteral("register_hotkeys"), {{QStringLiteral("keys"), QJsonArray()}});
+        return;
+    }
+    if (capture_ && settings_.options.guardedKeys == 2) {
+        if (!letGoWatch_.isActive()) {
+            letGo_ = foregroundAsksLetGo(winfo::foregroundInfo());
+            letGoWatch_.start();
+        }
+    } else {
+        letGoWatch_.stop();
+        letGo_ = false;
+    }
+
+    QStringList full;
+    QStringList registered;
+    bool retry = false;
+    CaptureSettings::Problems problems;
+    const auto addSlot = [&](int id, const QString& text) {
+        if (text.isEmpty())
+            return;
+        QString problem;
+        int modifiers = 0;
+        int key = 0;
+        if (parseHotkey(text, &modifiers, &key)) {
+            full.append(text);
+            if (letGo_ && guarded(id))
+                return;
+            registered.append(text);
+            if (hostHotkeys_)
+                return;
+            if (hotkeys_->registerKey(id, static_cast<unsigned>(modifiers), static_cast<unsigned>(key)) == 0)
+                return;
+        }
+        retry = true;
+        if (const int index = problemIndex(id); index >= 0)
+            problems[static_cast<std::size_t>(index)] = hotkeyProblemText(text);
+    };
+    if (capture_) {
+        addSlot(2, slotText(2));
+        problems[11] = settings_.captureNote();
+        for (int id : {1, 3, 4, 5, 6})
+            addSlot(id, slotText(id));
+        const std::pair<int, QString> conflicts[]
+            = {{7, settings_.ocrHotkeyConflict()}, {8, settings_.ocrTableHotkeyConflict()},
+                {9, settings_.translateHotkeyConflict()}, {10, settings_.pinCaptureHotkeyConflict()},
+                {11, settings_.pinGroupHotkeyConflict()}, {12, settings_.copyCaptureHotkeyConflict()}};
+        for (const auto& [id, conflict] : conflicts) {
+            if (slotText(id).isEmpty())
+                continue;
+            if (!conflict.isEmpty())
+                problems[static_cast<std::size_t>(problemIndex(id))] = conflict;
+            else
+                addSlot(id, slotText(id));
+        }
+        settings_.setProblems(problems);
+    }
+
+    if (full != announcedKeys_) {
+        announcedKeys_ = full;
+        protocol_.notify(
+            QStringLiteral("quillet/hotkeys"), {{QStringLiteral("keys"), QJsonArray::fromStringList(full)}});
+        if (retry) {
+            QTimer::singleShot(300, this, &CaptureApp::applyHotkeys);
+            return;
+        }
+    }
+    if (hostHotkeys_)
+        sendHostHotkeys(registered, problems);
+    else
+        reportHotkeyProblems(problems);
+}
+
+// The reply is handled only while its generation is the current one.
+void CaptureApp::sendHostHotkeys(const QStringList& keys, const CaptureSettings::Problems& problems)
+{
+    const std::uint64_t generation = hotkeyGeneration_;
+    protocol_.tool(QStringLiteral("register_hotkeys"), {{QStringLiteral("keys"), QJsonArray::fromStringList(keys)}},
+        [this, guard = QPointer<CaptureApp>(this), generation, problems](
+            const QJsonValue& result, const QString& error) {
+            if (guard)
+                onRegisterReply(generation, result, error, problems);
+        });
+}
+
+void CaptureApp::onRegisterReply(
+    std::uint64_t generation, const QJsonValue& result, const QString& error, CaptureSettings::Problems problems)
+{
+    if (generation != hotkeyGeneration_)
+        return;
+    const bool failed = !error.isEmpty();
+    const QJsonObject errors = failed ? QJsonObject() : result.toObject().value(QLatin1String("errors")).toObject();
+    const bool printScreen = settings_.options.printScreen;
+    QStringList seen;
+    if (printScreen)
+        seen.append(HotkeyRule::normalize(QStringLiteral("PrintScreen")));
+    const auto perKey = [&](const QString& text) -> QString {
+        const QString normalised = HotkeyRule::normalize(text);
+        const bool duplicate = !normalised.isEmpty() && seen.contains(normalised);
+        seen.append(normalised);
+        if (errors.value(text).toInt() == 87)
+            return tr("无法识别“%1”，请重新设置。").arg(text);
+        if (text.isEmpty())
+            return {};
+        if (normalised.isEmpty() || duplicate || failed || errors.contains(text))
+            return hotkeyProblemText(text);
+        return {};
+    };
+    const std::pair<int, QString (CaptureSettings::*)() const> conflicts[]
+        = {{7, &CaptureSettings::ocrHotkeyConflict}, {8, &CaptureSettings::ocrTableHotkeyConflict},
+            {9, &CaptureSettings::translateHotkeyConflict}, {10, &CaptureSettings::pinCaptureHotkeyConflict},
+            {11, &CaptureSettings::pinGroupHotkeyConflict}, {12, &CaptureSettings::copyCaptureHotkeyConflict}};
+    for (int id : {1, 3, 4, 5, 6})
+        problems[static_cast<std::size_t>(problemIndex(id))] = perKey(slotText(id));
+    for (const auto& [id, conflictOf] : conflicts) {
+        const QString conflict = slotText(id).isEmpty() ? QString() : (settings_.*conflictOf)();
+        problems[static_cast<std::size_t>(problemIndex(id))] = conflict.isEmpty() ? perKey(slotText(id)) : conflict;
+    }
+    if (printScreen && (failed || errors.contains(QLatin1String("PrintScreen"))))
+        problems[11] = hotkeyProblemText(QStringLiteral("PrintScreen"));
+    settings_.setProblems(problems);
+    reportHotkeyProblems(problems);
+}
+
+void CaptureApp::reportHotkeyProblems(const CaptureSettings::Problems& problems)
+{
+    if (!capture_ || (settingsWindow_ && settingsWindow_->isVisible()))
+        return;
+    for (int i = 0; i < 11; ++i)
+        if (!problems[static_cast<std::size_t>(i)].isEmpty()) {
+            notify(tr("快捷键不可用"), problems[static_cast<std::size_t>(i)]);
+            return;
+        }
+}
+
+void CaptureApp::handleHostHotkey(const QJsonObject& params)
+{
+    if (!hostHotkeys_ || settings_.recordingHotkey())
+        return;
+    const QString key = HotkeyRule::normalize(params.value(QLatin1String("key")).toString());
+    if (key.isEmpty())
+        return;
+    for (int slot : {1, 3, 4, 5, 6, 2, 7, 8, 9, 10, 11, 12}) {
+        const QString text = slotText(slot);
+        if (!text.isEmpty() && HotkeyRule::normalize(text) == key) {
+            dispatchHotkey(slot);
+            return;
+        }
+    }
+}
+
+void CaptureApp::dispatchHotkey(int slot)
+{
+    if (slot < 1 || slot > 12 || !capture_)
+        return;
+    switch (slot) {
+    case 1:
+    case 2:
+        if (!guardCaptureHotkey(slot))
+            capture_->toggle();
+        break;
+    case 5:
+        if (features_.pins)
+            capture_->pinKey();
+        break;
+    case 7:
+    case 8:
+    case 9:
+        if (features_.recognition && !guardCaptureHotkey(slot))
+            capture_->recognize(slot == 7 ? 0 : slot == 8 ? 2 : 1);
+        break;
+    case 10:
+        if (features_.pins && !guardCaptureHotkey(slot))
+            capture_->capturePin();
+        break;
+    case 12:
+        if (!guardCaptureHotkey(slot))
+            capture_->captureCopy();
+        break;
+    default: // the pin, presenter and group slots belong to parts not built in
+        break;
+    }
+}
+
+bool CaptureApp::guardCaptureHotkey(int slot)
+{
+    const int mode = settings_.options.guardedKeys;
+    if ((mode != 1 && mode != 2) || !captureIdle()) {
+        lastGuardedPress_ = {};
+        return false;
+    }
+    const winfo::ForegroundInfo info = winfo::foregroundInfo();
+    const std::int64_t now = tickMs();
+    const bool asks = foregroundAsksLetGo(info);
+    const GuardedPress last = lastGuardedPress_;
+    lastGuardedPress_ = {};
+    if (!asks)
+        return false;
+    bool again = false;
+    bool said = false;
+    if (mode == 2) {
+        hideKeyAgainHint();
+    } else {
+        if (last.slot == slot && now - last.tick <= 1500)
+            return false;
+        lastGuardedPress_ = {slot, now};
+        again = true;
+        if (info.exclusiveFullScreen) {
+            hideKeyAgainHint();
+        } else {
+            showKeyAgainHint(slot);
+            said = true;
+        }
+    }
+    diagnostics::record(QStringLiteral("capture-hotkey-held"),
+        {{QStringLiteral("key"), slot}, {QStringLiteral("program"), info.program}, {QStringLiteral("again"), again},
+            {QStringLiteral("said"), said}});
+    return true;
+}
+
+bool CaptureApp::foregroundAsksLetGo(const winfo::ForegroundInfo& info)
+{
+    if (info.program.isEmpty())
+        return false;
+    return info.fullScreen || info.exclusiveFullScreen
+        || (info.cursorHidden && (info.cursorClipped || info.mouseCaptured));
+}
+
+void CaptureApp::letGoStep()
+{
+    const winfo::ForegroundInfo info = winfo::foregroundInfo();
+    const bool asks = foregroundAsksLetGo(info);
+    if (asks == letGo_)
+        return;
+    letGo_ = asks;
+    diagnostics::record(QStringLiteral("capture-hotkeys-let-go"),
+        {{QStringLiteral("let_go"), asks}, {QStringLiteral("program"), info.program}});
+    applyHotkeys();
+}
+
+void CaptureApp::showKeyAgainHint(int slot)
+{
+    const CaptureOptions& o = settings_.options;
+    QString key;
+    QString what;
+    switch (slot) {
+    case 1:
+        key = o.hotkey, what = tr("截图");
+        break;
+    case 2:
+        key = QStringLiteral("PrtScn"), what = tr("截图");
+        break;
+    case 7:
+        key = o.ocrHotkey, what = tr("识别文字");
+        break;
+    case 8:
+        key = o.ocrTableHotkey, what = tr("识别表格");
+        break;
+    case 9:
+        key = o.translateHotkey, what = tr("截图翻译");
+        break;
+    case 10:
+        key = o.pinCaptureHotkey, what = tr("截图并贴图");
+        break;
+    case 12:
+        key = o.copyCaptureHotkey, what = tr("截图并复制");
+        break;
+    default:
+        return;
+    }
+    loadFonts();
+    if (!keyHint_) {
+        keyHintFrame_ = std::make_unique<WindowFrame>(true);
+        QQuickWindow* window = createModuleWindow(*engine_, QStringLiteral("KeyAgainHint"),
+            {{QStringLiteral("frame"), QVariant::fromValue(keyHintFrame_.get())}}, "Screen capture: no key hint:");
+        if (!window) {
+            keyHintFrame_.reset();
+            return;
+        }
+        prepareWindow(window, true, {});
+        keyHintFrame_->attach(window);
+        keyHintFrame_->setNoActivate(true);
+        keyHint_ = window;
+    }
+    keyHint_->setProperty("key", key);
+    keyHint_->setProperty("what", what);
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->geometry();
+        keyHint_->setPosition(area.left() + (area.width() - keyHint_->width()) / 2, area.top() + 48);
+    }
+    keyHint_->show();
+    keyHintTimer_.start();
+}
+
+bool CaptureApp::hideKeyAgainHint()
+{
+    keyHintTimer_.stop();
+    if (keyHint_ && keyHint_->isVisible()) {
+        keyHint_->hide();
+        return true;
+    }
+    return false;
+}
+
+QString CaptureApp::applyPrintScreen()
+{
+    takeBacks_.clear();
+    printScreenGivenUp_ = false;
+    QString note;
+    QString before = settings_.options.printScreenBefore;
+    if (settings_.options.printScreen) {
+        if (!registryWatch_)
+            registryWatch_ = std::make_unique<shell::RegistryWatch>(
+                QString::fromLatin1(capture::printScreenKeyboardKey), [this] { takeOverPrintScreen(); });
+        const std::optional<std::uint32_t> value = capture::readPrintScreenKey();
+        if (!value || *value != 0) {
+            if (!capture::writePrintScreenKey(0u))
+                note = tr("没能改 PrtScn 的设置，它还会打开截图工具。");
+            else if (before.isEmpty())
+                before = capture::printScreenValueText(value);
+        }
+    } else {
+        registryWatch_.reset();
+        if (!before.isEmpty()) {
+            const auto stored = capture::parsePrintScreenValue(before);
+            if (stored && !capture::writePrintScreenKey(*stored))
+                note = tr("没能把 PrtScn 的设置改回去。");
+            else
+                before.clear();
+        }
+    }
+    if (before != settings_.options.printScreenBefore) {
+        const QSignalBlocker blocker(&settings_);
+        settings_.edit([&](CaptureOptions& o) { o.printScreenBefore = before; });
+    }
+    if (!note.isEmpty() && !(settingsWindow_ && settingsWindow_->isVisible()))
+        notify(tr("截图"), note);
+    return note;
+}
+
+void CaptureApp::takeOverPrintScreen()
+{
+    if (!settings_.options.printScreen || printScreenGivenUp_)
+        return;
+    const std::optional<std::uint32_t> value = capture::readPrintScreenKey();
+    if (value && *value == 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    while (!takeBacks_.empty() && now - takeBacks_.front() > std::chrono::seconds(60))
+        takeBacks_.pop_front();
+    const QString text = capture::printScreenValueText(value);
+    if (takeBacks_.size() < 3) {
+        takeBacks_.push_back(now);
+        qInfo().noquote() << QStringLiteral("PrtScn: taken back from the Snipping Tool (value was %1)").arg(text);
+        if (!capture::writePrintScreenKey(0u))
+            qWarning("PrtScn: could not take it back");
+        return;
+    }
+    printScreenGivenUp_ = true;
+    qWarning().noquote()
+        << QStringLiteral("PrtScn: not taken back again, something keeps putting it back (value is %1)").arg(text);
+    const QString note = tr("没能改 PrtScn 的设置，它还会打开截图工具。");
+    CaptureSettings::Problems problems = currentProblems(settings_);
+    problems[11] = note;
+    settings_.setProblems(problems);
+    if (!(settingsWindow_ && settingsWindow_->isVisible()))
+        notify(tr("截图"), note);
+}
+
+void CaptureApp::restorePrintScreen()
+{
+    const QString before = settings_.options.printScreenBefore;
+    if (before.isEmpty())
+        return;
+    const auto stored = capture::parsePrintScreenValue(before);
+    if (!stored || capture::writePrintScreenKey(*stored))
+        settings_.edit([](CaptureOptions& o) { o.printScreenBefore.clear(); });
+}
+
+} // namespace qx::captureplugin

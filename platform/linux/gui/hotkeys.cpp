@@ -1,0 +1,330 @@
+#include "qx/platform/hotkeys.h"
+
+#include <QtCore/QAbstractNativeEventFilter>
+#include <QtCore/QByteArray>
+#include <QtGui/QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+namespace qx::platform {
+
+namespace {
+
+constexpr std::uint32_t keysymNumLock = 0xff7f;
+constexpr std::uint32_t keysymScrollLock = 0xff14;
+
+// The X keysym of the key a virtual key names; 0 for keys with none here.
+std::uint32_t keysymOfVirtualKey(unsigned vk)
+{
+    if (vk >= 'A' && vk <= 'Z')
+        return 'a' + (vk - 'A');
+    if (vk >= '0' && vk <= '9')
+        return vk;
+    if (vk >= 0x70 && vk <= 0x87) // F1..F24
+        return 0xffbe + (vk - 0x70);
+    switch (vk) {
+    case 0x08:
+        return 0xff08; // BackSpace
+    case 0x09:
+        return 0xff09; // Tab
+    case 0x0D:
+        return 0xff0d; // Return
+    case 0x13:
+        return 0xff13; // Pause
+    case 0x1B:
+        return 0xff1b; // Escape
+    case 0x20:
+        return 0x20; // space
+    case 0x21:
+        return 0xff55; // Prior
+    case 0x22:
+        return 0xff56; // Next
+    case 0x23:
+        return 0xff57; // End
+    case 0x24:
+        return 0xff50; // Home
+    case 0x25:
+        return 0xff51; // Left
+    case 0x26:
+        return 0xff52; // Up
+    case 0x27:
+        return 0xff53; // Right
+    case 0x28:
+        return 0xff54; // Down
+    case 0x2C:
+        return 0xff61; // Print
+    case 0x2D:
+        return 0xff63; // Insert
+    case 0x2E:
+        return 0xffff; // Delete
+    case 0xC0:
+        return 0x60; // grave
+    default:
+        return 0;
+    }
+}
+
+std::uint16_t modifierMask(unsigned modifiers)
+{
+    std::uint16_t mask = 0;
+    if (modifiers & hotkey::alt)
+        mask |= XCB_MOD_MASK_1;
+    if (modifiers & hotkey::control)
+        mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & hotkey::shift)
+        mask |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & hotkey::win)
+        mask |= XCB_MOD_MASK_4;
+    return mask;
+}
+
+constexpr std::uint16_t relevantMask = XCB_MOD_MASK_1 | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4;
+
+} // namespace
+
+struct GlobalHotkeys::State : QAbstractNativeEventFilter {
+    struct Key {
+        xcb_keycode_t keycode = 0;
+        std::uint16_t mask = 0;
+        bool noRepeat = false;
+    };
+
+    Pressed pressed;
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    std::vector<std::uint16_t> lockCombinations{0};
+    std::map<int, Key> keys;
+    std::set<xcb_keycode_t> down;
+    std::map<xcb_keycode_t, xcb_timestamp_t> lastRelease;
+
+    explicit State(Pressed handler)
+        : pressed(std::move(handler))
+    {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!x11 || !x11->connection())
+            return;
+        connection = x11->connection();
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        if (!screens.rem) {
+            connection = nullptr;
+            return;
+        }
+        root = screens.data->root;
+        findLockMasks();
+        qGuiApp->installNativeEventFilter(this);
+    }
+
+    ~State() override
+    {
+        if (!connection)
+            return;
+        for (const auto& [id, key] : keys)
+            ungrab(key);
+        if (qGuiApp)
+            qGuiApp->removeNativeEventFilter(this);
+    }
+
+    // The keycodes that carry a keysym in their first two columns.
+    std::vector<xcb_keycode_t> keycodesOf(std::uint32_t keysym) const
+    {
+        std::vector<xcb_keycode_t> found;
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+            connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr);
+        if (!reply)
+            return found;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+        const int perKey = reply->keysyms_per_keycode;
+        for (int i = 0; i < count; ++i)
+            for (int column = 0; column < perKey && column < 2; ++column)
+                if (syms[i * perKey + column] == keysym) {
+                    found.push_back(static_cast<xcb_keycode_t>(setup->min_keycode + i));
+                    break;
+                }
+        std::free(reply);
+        return found;
+    }
+
+    // Caps Lock is Lock; Num Lock and Scroll Lock are whichever modifiers hold their keys.
+    void findLockMasks()
+    {
+        std::uint16_t num = 0;
+        std::uint16_t scroll = 0;
+        const std::vector<xcb_keycode_t> numKeys = keycodesOf(keysymNumLock);
+        const std::vector<xcb_keycode_t> scrollKeys = keycodesOf(keysymScrollLock);
+        xcb_get_modifier_mapping_reply_t* reply
+            = xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
+        if (reply) {
+            const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
+            const int perModifier = reply->keycodes_per_modifier;
+            for (int modifier = 0; modifier < 8; ++modifier)
+                for (int i = 0; i < perModifier; ++i) {
+                    const xcb_keycode_t code = codes[modifier * perModifier + i];
+                    if (!code)
+                        continue;
+                    for (xcb_keycode_t k : numKeys)
+                        if (k == code)
+                            num = static_cast<std::uint16_t>(1u << modifier);
+                    for (xcb_keycode_t k : scrollKeys)
+                        if (k == code)
+                            scroll = static_cast<std::uint16_t>(1u << modifier);
+                }
+            std::free(reply);
+        }
+        if (!num)
+            num = XCB_MOD_MASK_2;
+        std::set<std::uint16_t> masks{XCB_MOD_MASK_LOCK, num};
+        if (scroll)
+            masks.insert(scroll);
+        std::set<std::uint16_t> combinations{0};
+        for (std::uint16_t mask : masks) {
+            std::set<std::uint16_t> more = combinations;
+            for (std::uint16_t c : combinations)
+                more.insert(static_cast<std::uint16_t>(c | mask));
+            combinations = std::move(more);
+        }
+        lockCombinations.assign(combinations.begin(), combinations.end());
+    }
+
+    // Returns once the server has let the key go, so another client can take it at once.
+    void ungrab(const Key& key)
+    {
+        for (std::uint16_t locked : lockCombinations)
+            xcb_ungrab_key(connection, key.keycode, root, static_cast<std::uint16_t>(key.mask | locked));
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+
+    // Grabs the key with every lock combination; all or nothing.
+    ErrorCode grab(const Key& key)
+    {
+        std::vector<xcb_void_cookie_t> cookies;
+        for (std::uint16_t locked : lockCombinations)
+            cookies.push_back(xcb_grab_key_checked(connection, 0, root, static_cast<std::uint16_t>(key.mask | locked),
+                key.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        ErrorCode result = error::success;
+        for (xcb_void_cookie_t cookie : cookies) {
+            if (xcb_generic_error_t* failure = xcb_request_check(connection, cookie)) {
+                if (result == error::success)
+                    result
+                        = failure->error_code == XCB_ACCESS ? error::hotkeyAlreadyRegistered : error::invalidParameter;
+                std::free(failure);
+            }
+        }
+        if (result != error::success)
+            ungrab(key);
+        return result;
+    }
+
+    ErrorCode keyFor(unsigned modifiers, unsigned virtualKey, Key* key) const
+    {
+        if (!connection)
+            return error::invalidHandle;
+        const std::uint32_t keysym = keysymOfVirtualKey(virtualKey);
+        const std::vector<xcb_keycode_t> codes = keysym ? keycodesOf(keysym) : std::vector<xcb_keycode_t>{};
+        if (codes.empty())
+            return error::invalidParameter;
+        key->keycode = codes.front();
+        key->mask = modifierMask(modifiers);
+        key->noRepeat = (modifiers & hotkey::noRepeat) != 0;
+        return error::success;
+    }
+
+    bool heldByUs(const Key& key, int exceptId) const
+    {
+        for (const auto& [id, held] : keys)
+            if (id != exceptId && held.keycode == key.keycode && held.mask == key.mask)
+                return true;
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+            return false;
+        // A registered key comes to the root through its grab, or to a window of
+        // this program that holds the keyboard grabbed; either way it is the hotkey.
+        auto* keyEvent = reinterpret_cast<xcb_key_press_event_t*>(event);
+        const std::uint16_t mask = keyEvent->state & relevantMask;
+        int matched = 0;
+        bool noRepeat = false;
+        for (const auto& [id, key] : keys)
+            if (key.keycode == keyEvent->detail && key.mask == mask) {
+                matched = id;
+                noRepeat = key.noRepeat;
+                break;
+            }
+        if (type == XCB_KEY_RELEASE) {
+            down.erase(keyEvent->detail);
+            lastRelease[keyEvent->detail] = keyEvent->time;
+            return matched != 0;
+        }
+        if (!matched)
+            return false;
+        // A held key repeats as presses without releases (detectable
+        // auto-repeat), else as release and press pairs with one time stamp.
+        const auto released = lastRelease.find(keyEvent->detail);
+        const bool repeat = down.count(keyEvent->detail) != 0
+            || (released != lastRelease.end() && released->second == keyEvent->time);
+        down.insert(keyEvent->detail);
+        if (repeat && noRepeat)
+            return true;
+        if (pressed)
+            pressed(matched);
+        return true;
+    }
+};
+
+GlobalHotkeys::GlobalHotkeys(Pressed pressed)
+    : state_(std::make_unique<State>(std::move(pressed)))
+{
+}
+
+GlobalHotkeys::~GlobalHotkeys() = default;
+
+ErrorCode GlobalHotkeys::registerKey(int id, unsigned modifiers, unsigned virtualKey)
+{
+    State::Key key;
+    if (const ErrorCode failed = state_->keyFor(modifiers, virtualKey, &key))
+        return failed;
+    if (state_->heldByUs(key, id))
+        return error::hotkeyAlreadyRegistered;
+    unregisterKey(id);
+    if (const ErrorCode failed = state_->grab(key))
+        return failed;
+    state_->keys[id] = key;
+    return error::success;
+}
+
+bool GlobalHotkeys::unregisterKey(int id)
+{
+    const auto found = state_->keys.find(id);
+    if (found == state_->keys.end())
+        return false;
+    state_->ungrab(found->second);
+    state_->keys.erase(found);
+    return true;
+}
+
+ErrorCode GlobalHotkeys::probe(unsigned modifiers, unsigned virtualKey)
+{
+    State::Key key;
+    if (const ErrorCode failed = state_->keyFor(modifiers, virtualKey, &key))
+        return failed;
+    if (state_->heldByUs(key, 0))
+        return error::hotkeyAlreadyRegistered;
+    if (const ErrorCode failed = state_->grab(key))
+        return failed;
+    state_->ungrab(key);
+    return error::success;
+}
+
+} // namespace qx::platform

@@ -1,0 +1,332 @@
+// The controller in this process, its protocol on pipes: what one pass of
+// the event loop does with many settings changes.
+#include "capture/settings/ini_writer.h"
+#include "capture/shell/app_icon.h"
+#include "capture/shell/capture_app.h"
+#include "capture/shell/protocol.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QMimeData>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace qx::captureplugin;
+
+namespace {
+
+class CaptureAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::pipe(toPlugin_), 0);
+        ASSERT_EQ(::pipe(fromPlugin_), 0);
+        ::fcntl(fromPlugin_[0], F_SETFL, O_NONBLOCK);
+        protocol_ = std::make_unique<Protocol>(QByteArray(), nullptr, toPlugin_[0], fromPlugin_[1]);
+        app_ = std::make_unique<CaptureApp>(*protocol_, QString(), data_.path());
+    }
+    void TearDown() override
+    {
+        app_.reset();
+        protocol_.reset();
+        qx::ini::flush(5000);
+        for (int fd : {toPlugin_[1], fromPlugin_[0], fromPlugin_[1]})
+            ::close(fd);
+    }
+
+    // Every message the plug-in wrote since the last call, once the event loop has nothing left to do.
+    QList<QJsonObject> written()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fromPlugin_[0], buffer, sizeof buffer)) > 0;)
+            pending_.append(buffer, n);
+        QList<QJsonObject> messages;
+        for (qsizetype end; (end = pending_.indexOf('\n')) >= 0; pending_.remove(0, end + 1))
+            messages.append(QJsonDocument::fromJson(pending_.left(end)).object());
+        return messages;
+    }
+
+    // Waits for the next tool request the plug-in sends; an empty object when none comes.
+    QJsonObject nextToolCall()
+    {
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            for (const QJsonObject& message : written())
+                if (message[QLatin1String("method")].toString() == u"quillet/tool")
+                    return message;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
+        return {};
+    }
+
+    // The host's answer to a request of the plug-in.
+    void answer(const QJsonObject& request, const QJsonObject& members)
+    {
+        QJsonObject response = members;
+        response.insert(QStringLiteral("id"), request[QLatin1String("id")]);
+        const QByteArray line = QJsonDocument(response).toJson(QJsonDocument::Compact) + '\n';
+        ASSERT_EQ(::write(toPlugin_[1], line.constData(), size_t(line.size())), line.size());
+    }
+
+    static QStringList toolCalls(const QList<QJsonObject>& messages, const QString& name)
+    {
+        QStringList calls;
+        for (const QJsonObject& message : messages) {
+            const QJsonObject params = message[QLatin1String("params")].toObject();
+            if (message[QLatin1String("method")].toString() == u"quillet/tool"
+                && params[QLatin1String("name")].toString() == name)
+                calls.append(QString::fromUtf8(
+                    QJsonDocument(params[QLatin1String("arguments")].toObject()).toJson(QJsonDocument::Compact)));
+        }
+        return calls;
+    }
+
+    QTemporaryDir data_;
+    int toPlugin_[2] = {-1, -1};
+    int fromPlugin_[2] = {-1, -1};
+    QByteArray pending_;
+    std::unique_ptr<Protocol> protocol_;
+    std::unique_ptr<CaptureApp> app_;
+};
+
+} // namespace
+
+TEST_F(CaptureAppTest, ABurstOfSettingsChangesAppliesOnce)
+{
+    app_->settings().setCaptureHotkey(QStringLiteral("Ctrl+Alt+A"));
+    app_->start(QJsonObject(), true);
+    EXPECT_EQ(toolCalls(written(), QStringLiteral("register_hotkeys")), QStringList({R"({"keys":["Ctrl+Alt+A"]})"}));
+
+    app_->settings().setCaptureDelay(3);
+    app_->settings().setCaptureHotkey(QStringLiteral("Ctrl+Alt+B"));
+    app_->settings().setCaptureCopyCaptureHotkey(QStringLiteral("Ctrl+Alt+C"));
+    EXPECT_EQ(toolCalls(written(), QStringLiteral("register_hotkeys")),
+        QStringList({R"({"keys":["Ctrl+Alt+B","Ctrl+Alt+C"]})"}));
+    EXPECT_TRUE(written().isEmpty());
+}
+
+TEST_F(CaptureAppTest, NothingIsAppliedBeforeStartAndRecordingAKeyReleasesEveryKey)
+{
+    app_->settings().setCaptureHotkey(QStringLiteral("Ctrl+Alt+A"));
+    app_->apply();
+    EXPECT_TRUE(written().isEmpty());
+    EXPECT_EQ(app_->trayMenuItems().size(), 2); // no capture yet: the separator and the settings
+
+    app_->start(QJsonObject(), true);
+    written();
+    app_->settings().setRecordingHotkey(true);
+    EXPECT_EQ(toolCalls(written(), QStringLiteral("register_hotkeys")), QStringList({R"({"keys":[]})"}));
+    app_->settings().setRecordingHotkey(false);
+    EXPECT_EQ(toolCalls(written(), QStringLiteral("register_hotkeys")), QStringList({R"({"keys":["Ctrl+Alt+A"]})"}));
+}
+
+namespace {
+
+QImage testPicture()
+{
+    QImage picture(16, 12, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(200, 30, 90));
+    return picture;
+}
+
+// Runs the event loop until `done` holds.
+bool waitUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+} // namespace
+
+TEST_F(CaptureAppTest, CopiesGoToTheHostAsNumberedFilesInTheOutFolder)
+{
+    app_->start(QJsonObject(), true);
+    written();
+    const QString base = data_.filePath(QStringLiteral("out/%1-").arg(::getpid()));
+    app_->copyImage(testPicture(), QByteArray("project bytes"), true, true, QStringLiteral("shot-id"),
+        QList<qx::capture::RedactLine>());
+    const QJsonObject first = nextToolCall();
+    EXPECT_EQ(QJsonDocument(first[QLatin1String("params")].toObject()).toJson(QJsonDocument::Compact),
+        QStringLiteral(R"({"arguments":{"copy":true,"file":"%1","origin":"shot-id","project":"%2","screenshot":true,)"
+                       R"("words":""},"name":"clipboard_add_image"})")
+            .arg(base + QStringLiteral("1.qimg"), base + QStringLiteral("1.qxproj"))
+            .toUtf8());
+    answer(first, {{QStringLiteral("result"), QJsonObject()}});
+
+    app_->copyImage(testPicture(), QByteArray(), false, false, QString(), std::nullopt);
+    const QJsonObject second = nextToolCall();
+    EXPECT_EQ(QJsonDocument(second[QLatin1String("params")].toObject()).toJson(QJsonDocument::Compact),
+        QStringLiteral(R"({"arguments":{"copy":false,"file":"%1","screenshot":false},"name":"clipboard_add_image"})")
+            .arg(base + QStringLiteral("2.qimg"))
+            .toUtf8());
+    answer(second, {{QStringLiteral("result"), QJsonObject()}});
+    written();
+    // Files handed over are the host's: they stay.
+    EXPECT_TRUE(QFile::exists(base + QStringLiteral("1.qimg")));
+    EXPECT_TRUE(QFile::exists(base + QStringLiteral("1.qxproj")));
+    EXPECT_TRUE(QFile::exists(base + QStringLiteral("2.qimg")));
+}
+
+TEST_F(CaptureAppTest, AFailedHandOffDeletesItsFilesAndCopiesHereWhenACopyWasAsked)
+{
+    app_->start(QJsonObject(), true);
+    written();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    for (const bool copy : {false, true}) {
+        app_->copyImage(testPicture(), QByteArray("p"), copy, true, QStringLiteral("id"), std::nullopt);
+        const QJsonObject call = nextToolCall();
+        const QJsonObject arguments = call[QLatin1String("params")][QLatin1String("arguments")].toObject();
+        const QString picture = arguments[QLatin1String("file")].toString();
+        ASSERT_TRUE(QFile::exists(picture));
+        answer(call,
+            {{QStringLiteral("error"),
+                QJsonObject{{QStringLiteral("code"), 1}, {QStringLiteral("message"), QStringLiteral("no")}}}});
+        ASSERT_TRUE(waitUntil([&] { return !QFile::exists(picture); })) << copy;
+        EXPECT_FALSE(QFile::exists(arguments[QLatin1String("project")].toString()));
+        if (!copy) {
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        }
+    }
+    ASSERT_TRUE(waitUntil([] { return !QGuiApplication::clipboard()->image().isNull(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32),
+        testPicture().convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST_F(CaptureAppTest, SaveNoticesOfferWhatIsThereToOpen)
+{
+    QFile saved(data_.filePath(QStringLiteral("shot.png")));
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    saved.close();
+    struct Case {
+        QString path, error;
+        bool toSource;
+        const char* params;
+    };
+    const QString folder = data_.path();
+    const Case cases[] = {
+        {saved.fileName(), {}, false,
+            R"({"click":[{"path":"FILE","type":"reveal"},{"path":"DIR","type":"open"}],"text":"点击打开所在文件夹","title":"截图已保存","toast":true})"},
+        {folder + QStringLiteral("/gone.PDF"), {}, false,
+            R"({"click":[{"path":"DIR","type":"open"}],"text":"点击打开所在文件夹","title":"已保存为 PDF","toast":true})"},
+        {folder + QStringLiteral("/missing/x.png"), {}, true,
+            R"({"text":"点击打开所在文件夹","title":"已保存到原文件","toast":true})"},
+        {{}, QStringLiteral("disk full"), false, R"({"text":"disk full","title":"截图没能保存","toast":true})"},
+        {{}, QStringLiteral("disk full"), true, R"({"text":"disk full","title":"没能保存到原文件","toast":true})"},
+    };
+    for (const Case& c : cases) {
+        app_->reportSaveResult(c.path, c.error, c.toSource);
+        const QList<QJsonObject> messages = written();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0][QLatin1String("method")].toString(), QStringLiteral("quillet/notify"));
+        EXPECT_EQ(QString::fromUtf8(
+                      QJsonDocument(messages[0][QLatin1String("params")].toObject()).toJson(QJsonDocument::Compact)),
+            QString::fromUtf8(c.params)
+                .replace(QLatin1String("FILE"), saved.fileName())
+                .replace(QLatin1String("DIR"), folder));
+    }
+}
+
+TEST_F(CaptureAppTest, AFinishedCaptureJoinsTheRecentShotsWithItsPictureEncoded)
+{
+    app_->settings().setCaptureScreenAction(QStringLiteral("copy"));
+    app_->start(QJsonObject(), true);
+    written();
+    app_->runLauncherAction(QStringLiteral("captureScreen"));
+    const QJsonObject copy = nextToolCall();
+    ASSERT_EQ(copy[QLatin1String("params")][QLatin1String("name")].toString(), QStringLiteral("clipboard_add_image"));
+    answer(copy, {{QStringLiteral("result"), QJsonObject()}});
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& shots = app_->recentShots().entries();
+        return shots.size() == 1 && !shots.front().png.isEmpty();
+    }));
+    const qx::capture::PinHistory::Entry& shot = app_->recentShots().entries().front();
+    EXPECT_TRUE(shot.picture.isNull()) << "the decoded picture stays after its PNG bytes came";
+    EXPECT_FALSE(shot.image().isNull());
+    EXPECT_EQ(shot.note, copy[QLatin1String("params")][QLatin1String("arguments")][QLatin1String("origin")].toString());
+
+    // Without room for recent shots nothing is kept.
+    app_->settings().setCapturePinHistoryCount(0);
+    written();
+    app_->runLauncherAction(QStringLiteral("captureScreen"));
+    answer(nextToolCall(), {{QStringLiteral("result"), QJsonObject()}});
+    written();
+    EXPECT_TRUE(app_->recentShots().entries().empty());
+}
+
+TEST(AppIcon, ServesTheHostsIconAtTheAskedEdge)
+{
+    QTemporaryDir host;
+    AppIcon none(host.path());
+    QSize size(1, 1);
+    EXPECT_TRUE(none.requestImage(QStringLiteral("app"), &size, QSize(16, 16)).isNull());
+    EXPECT_TRUE(size.isEmpty());
+
+    QImage icon(64, 64, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    ASSERT_TRUE(icon.save(host.filePath(QStringLiteral("Quillet.png"))));
+    AppIcon provider(host.path());
+    const QImage asked = provider.requestImage(QStringLiteral("app"), &size, QSize(24, 20));
+    EXPECT_EQ(asked.size(), QSize(24, 24));
+    EXPECT_EQ(size, QSize(24, 24));
+    EXPECT_EQ(provider.requestImage(QStringLiteral("other"), nullptr, QSize()).size(), QSize(32, 32));
+}
+
+TEST_F(CaptureAppTest, TextGoesThroughTheHostUnlessItRefusesAndTablesAreCopiedHere)
+{
+    app_->copyText(QString());
+    EXPECT_TRUE(written().isEmpty());
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    app_->copyText(QStringLiteral("hello"));
+    const QJsonObject accepted = nextToolCall();
+    EXPECT_EQ(QJsonDocument(accepted[QLatin1String("params")].toObject()).toJson(QJsonDocument::Compact),
+        QByteArray(R"({"arguments":{"text":"hello"},"name":"clipboard_copy"})"));
+    answer(accepted, {{QStringLiteral("result"), QJsonObject()}});
+    written();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+    app_->copyText(QStringLiteral("refused"));
+    answer(nextToolCall(), {{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), 1}}}});
+    EXPECT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->text() == u"refused"; }));
+
+    app_->copyTable(QString(), QStringLiteral("<table></table>"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("refused"));
+    app_->copyTable(QStringLiteral("a\tb"), QStringLiteral("<table><tr><td>a</td><td>b</td></tr></table>"));
+    EXPECT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->text() == u"a\tb"; }));
+    const QMimeData* table = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->html().contains(QLatin1String("<td>b</td>")));
+    EXPECT_TRUE(written().isEmpty()) << "a table does not go through the host";
+}
+
+TEST_F(CaptureAppTest, TheSettingsWindowIsKeptWhenClosedAndShownAgain)
+{
+    const auto settingsWindows = [] {
+        QList<QWindow*> found;
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (window->objectName() != u"capture-overlay" && qobject_cast<QQuickWindow*>(window)
+                && window->isVisible())
+                found.append(window);
+        return found;
+    };
+    app_->showSettings();
+    ASSERT_TRUE(waitUntil([&] { return settingsWindows().size() == 1; }));
+    QWindow* window = settingsWindows().front();
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    app_->showSettings();
+    ASSERT_TRUE(waitUntil([&] { return settingsWindows().size() == 1; }));
+    EXPECT_EQ(settingsWindows().front(), window) << "a second request shows the same window";
+}

@@ -1,0 +1,83 @@
+// System-wide hotkeys grabbed on the test's X server, pressed through XTest.
+#include "x_keys.h"
+
+#include "qx/platform/hotkeys.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtGui/QGuiApplication>
+
+#include <gtest/gtest.h>
+
+using namespace qx::platform;
+
+namespace {
+
+constexpr unsigned ctrlAlt = hotkey::control | hotkey::alt | hotkey::noRepeat;
+constexpr uint16_t ctrlAltMask = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+
+// Lets the GUI thread take events until `done` holds; false when it never does.
+bool waitUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+class GlobalHotkeysTest : public ::testing::Test {
+protected:
+    std::vector<int> presses;
+    GlobalHotkeys hotkeys{[this](int id) { presses.push_back(id); }};
+    XKeys user;
+};
+
+} // namespace
+
+TEST_F(GlobalHotkeysTest, APressOfARegisteredKeyReachesItsIdWhateverLocksAreOn)
+{
+    ASSERT_EQ(hotkeys.registerKey(1, ctrlAlt, 'A'), 0u);
+    ASSERT_EQ(hotkeys.registerKey(12, hotkey::control | hotkey::noRepeat, 0x70), 0u); // Ctrl+F1
+    user.chord({XKeys::controlL, XKeys::altL}, 'a');
+    ASSERT_TRUE(waitUntil([&] { return presses.size() == 1; }));
+    EXPECT_EQ(presses, std::vector<int>{1});
+
+    user.type({XKeys::numLock});
+    user.chord({XKeys::controlL}, 0xffbe);
+    user.type({XKeys::numLock});
+    ASSERT_TRUE(waitUntil([&] { return presses.size() == 2; }));
+    EXPECT_EQ(presses.back(), 12);
+}
+
+TEST_F(GlobalHotkeysTest, AKeyAnotherClientHoldsIsRefusedWith1409AndProbedAsTaken)
+{
+    ASSERT_TRUE(user.grab(ctrlAltMask, 'b'));
+    EXPECT_EQ(hotkeys.registerKey(3, ctrlAlt, 'B'), error::hotkeyAlreadyRegistered);
+    EXPECT_EQ(hotkeys.probe(ctrlAlt, 'B'), error::hotkeyAlreadyRegistered);
+    user.ungrab(ctrlAltMask, 'b');
+    EXPECT_EQ(hotkeys.probe(ctrlAlt, 'B'), 0u);
+    // The probe let the key go again, so another client can take it.
+    EXPECT_TRUE(user.grab(ctrlAltMask, 'b'));
+    user.ungrab(ctrlAltMask, 'b');
+}
+
+TEST_F(GlobalHotkeysTest, OneCombinationServesOneIdAndUnregisteringReleasesIt)
+{
+    ASSERT_EQ(hotkeys.registerKey(1, ctrlAlt, 'C'), 0u);
+    EXPECT_EQ(hotkeys.registerKey(2, ctrlAlt, 'C'), error::hotkeyAlreadyRegistered);
+    EXPECT_EQ(hotkeys.probe(ctrlAlt, 'C'), error::hotkeyAlreadyRegistered);
+    EXPECT_FALSE(user.grab(ctrlAltMask, 'c'));
+    // Registering an id again replaces its key.
+    ASSERT_EQ(hotkeys.registerKey(1, ctrlAlt, 'D'), 0u);
+    EXPECT_TRUE(user.grab(ctrlAltMask, 'c'));
+    user.ungrab(ctrlAltMask, 'c');
+    EXPECT_TRUE(hotkeys.unregisterKey(1));
+    EXPECT_FALSE(hotkeys.unregisterKey(1));
+    EXPECT_TRUE(user.grab(ctrlAltMask, 'd'));
+    user.ungrab(ctrlAltMask, 'd');
+}
+
+TEST_F(GlobalHotkeysTest, KeysWithoutAPlaceOnTheKeyboardAreInvalid)
+{
+    EXPECT_EQ(hotkeys.registerKey(1, ctrlAlt, 0xFF), error::invalidParameter);
+    EXPECT_EQ(hotkeys.probe(ctrlAlt, 0), error::invalidParameter);
+}
