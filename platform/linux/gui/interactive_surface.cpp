@@ -1,9 +1,10 @@
 #include "qx/platform/surface.h"
 
+#include "platform/linux/gui/picture_window.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QRasterWindow>
 #include <QScreen>
 
@@ -20,8 +21,7 @@ QPoint toDesktop(QPointF logical, qreal ratio)
 
 } // namespace
 
-struct InteractiveSurface::Window : QRasterWindow {
-    QImage picture;
+struct InteractiveSurface::Window : PictureWindow {
     Options options;
     Handlers handlers;
 
@@ -29,15 +29,6 @@ struct InteractiveSurface::Window : QRasterWindow {
     {
         return {toDesktop(event->globalPosition(), devicePixelRatio()), event->button(), event->buttons(),
             event->modifiers()};
-    }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
-        if (!picture.isNull())
-            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture.size()) / devicePixelRatio()), picture);
     }
 
     void mousePressEvent(QMouseEvent* event) override

@@ -1,25 +1,15 @@
 #include "qx/platform/surface.h"
 
+#include "platform/linux/gui/picture_window.h"
+
 #include <QGuiApplication>
-#include <QPainter>
-#include <QRasterWindow>
 
 #include <xcb/xcb.h>
 
 namespace qx::platform::surface {
 
-struct Surface::Window : QRasterWindow {
-    QImage picture;
+struct Surface::Window : PictureWindow {
     std::string className;
-
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
-        if (!picture.isNull())
-            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture.size()) / devicePixelRatio()), picture);
-    }
 
     void nameClass()
     {
