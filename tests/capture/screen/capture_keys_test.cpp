@@ -96,6 +96,63 @@ TEST_F(CaptureKeysTest, ShiftArrowSizeBoxAndRecall)
     EXPECT_EQ(driver_.capture->session().recalledSelection(), 0);
 }
 
+TEST_F(CaptureKeysTest, SizeBoxFieldsFollowTheRatioAndTheListWraps)
+{
+    CaptureSession& session = driver_.capture->session();
+    session.setSizePresets({{QSize(16, 9), true}, {QSize(640, 480), false}});
+    ASSERT_TRUE(driver_.startAndWait());
+    QQuickWindow* overlay = driver_.overlays().value(0);
+    QQuickItem* box = CaptureDriver::item(overlay, QStringLiteral("captureSizeBox"));
+    QQuickItem* list = CaptureDriver::item(overlay, QStringLiteral("captureSizeList"));
+    QQuickItem* widthField = CaptureDriver::item(overlay, QStringLiteral("captureSizeWidth"));
+    QQuickItem* heightField = CaptureDriver::item(overlay, QStringLiteral("captureSizeHeight"));
+    QQuickItem* add = CaptureDriver::item(overlay, QStringLiteral("captureSizeAdd"));
+    ASSERT_TRUE(box && list && widthField && heightField && add);
+    const auto text = [](QQuickItem* field) { return field->property("text").toString(); };
+
+    // Opened without a selection, the list shows and the fields hold the hovered size.
+    CaptureDriver::key(XK_f);
+    ASSERT_TRUE(driver_.waitFor([&] { return list->isVisible() && widthField->hasActiveFocus(); }));
+    EXPECT_EQ(text(widthField), QStringLiteral("1920"));
+    type("640");
+    CaptureDriver::key(XK_Tab);
+    ASSERT_TRUE(driver_.waitFor([&] { return heightField->hasActiveFocus(); }));
+    type("480");
+    ASSERT_TRUE(driver_.waitFor([&] { return text(heightField) == QStringLiteral("480"); }));
+    EXPECT_TRUE(box->property("typed").toBool());
+    EXPECT_FALSE(add->isEnabled()) << "640 × 480 is a preset already";
+    driver_.settle();
+    CaptureDriver::review(overlay, QStringLiteral("size-box-list"));
+
+    // Up from no row goes to the adding row, and the rows wrap round.
+    struct Step {
+        std::uint32_t key;
+        int current;
+    };
+    for (const Step step : {Step{XK_Up, 2}, Step{XK_Up, 1}, Step{XK_Down, 2}, Step{XK_Down, 0}}) {
+        CaptureDriver::key(step.key);
+        EXPECT_TRUE(driver_.waitFor([&] { return box->property("current").toInt() == step.current; })) << step.current;
+    }
+
+    // With 16 : 9 locked the other field follows what is typed and stepped.
+    session.lockRatio(16, 9);
+    CaptureDriver::key(XK_F4);
+    ASSERT_TRUE(driver_.waitFor([&] { return !list->isVisible(); }));
+    ASSERT_TRUE(pressChord({QStringLiteral("Shift_L"), QStringLiteral("Tab")}));
+    ASSERT_TRUE(driver_.waitFor([&] { return widthField->hasActiveFocus(); }));
+    type("1600");
+    ASSERT_TRUE(driver_.waitFor([&] { return text(heightField) == QStringLiteral("900"); }));
+    CaptureDriver::key(XK_Tab);
+    ASSERT_TRUE(pressChord({QStringLiteral("Shift_L"), QStringLiteral("Up")}));
+    ASSERT_TRUE(driver_.waitFor([&] { return text(heightField) == QStringLiteral("910"); }));
+    EXPECT_EQ(text(widthField), QStringLiteral("1618"));
+
+    // Enter makes a selection of that size round the pointer and closes the box.
+    CaptureDriver::key(XK_Return);
+    ASSERT_TRUE(driver_.waitFor([&] { return selectedGlobal().size() == QSize(1618, 910); }));
+    EXPECT_TRUE(driver_.waitFor([&] { return !session.sizeEditing(); }));
+}
+
 TEST_F(CaptureKeysTest, CCopiesTheColourInTheChosenFormatAndShiftCyclesIt)
 {
     driver_.capture->session().setColorFormat(ColorFormat::Rgb);
