@@ -94,6 +94,9 @@ TEST_F(CaptureKeysTest, ShiftArrowSizeBoxAndRecall)
     CaptureDriver::key(XK_r);
     ASSERT_TRUE(driver_.waitFor([&] { return selectedGlobal() == QRect(0, 0, 640, 480); }));
     EXPECT_EQ(driver_.capture->session().recalledSelection(), 0);
+    QQuickItem* index = CaptureDriver::item(driver_.overlays().value(0), QStringLiteral("captureRecallIndex"));
+    ASSERT_NE(index, nullptr);
+    EXPECT_TRUE(driver_.waitFor([&] { return index->isVisible(); }));
 }
 
 TEST_F(CaptureKeysTest, SizeBoxFieldsFollowTheRatioAndTheListWraps)
