@@ -2,13 +2,16 @@
 // box, recalled selections, the colour under the magnifier, previous shots
 // and the key hints, on the real controller and overlay.
 
+#include "capture/pins/capture_history.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_util.h"
 #include "tests/capture/screen/capture_driver.h"
 #include "tests/capture/screen/x_display.h"
 #include "tests/capture/uikit/xtest_keys.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTemporaryDir>
 
 using namespace capture_test;
@@ -237,6 +240,78 @@ TEST_F(CaptureKeysTest, PreviousShotsShowAndCanBeSavedAgain)
     EXPECT_EQ(file.pixel(100, 50) | 0xFF000000u, 0xFF336699u);
     ASSERT_TRUE(driver_.waitIdle());
     EXPECT_TRUE(driver_.waitFor([&] { return driver_.seen.historyWritten >= 2; }));
+}
+
+TEST_F(CaptureKeysTest, StepsSkipShotsOfOtherMonitorsAndSayWhereTheyEnd)
+{
+    // Three kept shots, newest first: today's, one of another monitor layout, an old one.
+    QTemporaryDir folder;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QDateTime old(QDate(2023, 11, 14), QTime(9, 5));
+    {
+        qx::capture::CaptureHistory writer;
+        writer.setFolder(folder.path());
+        const auto shot = [](qint64 name, const QRect& screen, QRgb colour) {
+            QImage picture(screen.size(), QImage::Format_RGB32);
+            picture.fill(colour);
+            qx::capture::HistoryShot made;
+            made.name = QString::number(name);
+            made.screens = {{screen, 1.0, picture}};
+            made.screen = 0;
+            made.selection = QRect(10, 20, 300, 200);
+            return made;
+        };
+        writer.add(shot(now - 1000, wholeScreen, 0xFF112233), QString());
+        writer.add(shot(now - 2000, QRect(0, 0, 1280, 720), 0xFF445566), QString());
+        writer.add(shot(old.toMSecsSinceEpoch(), wholeScreen, 0xFF778899), QString());
+        writer.wait();
+    }
+    CaptureSession& session = driver_.capture->session();
+
+    // Without a history folder the keys only say how to turn it on.
+    driver_.capture->setHistoryFolder(QString());
+    driver_.capture->setHistoryLimit(5);
+    ASSERT_TRUE(driver_.startAndWait());
+    CaptureScreen* screen = session.screenOf(0);
+    CaptureDriver::key(XK_comma);
+    ASSERT_TRUE(driver_.waitFor([&] { return !screen->notice().isEmpty(); }));
+    EXPECT_EQ(screen->notice(), QStringLiteral("没有保存之前的画面，可在设置 › 截图里打开"));
+    CaptureDriver::key(XK_Escape);
+    ASSERT_TRUE(driver_.waitIdle());
+
+    driver_.capture->setHistoryFolder(folder.path());
+    ASSERT_TRUE(driver_.startAndWait());
+    screen = session.screenOf(0);
+    const QLocale locale;
+    struct Step {
+        std::uint32_t key;
+        QString notice;
+        QRgb shown;
+    };
+    const Step steps[] = {
+        {XK_period, QStringLiteral("已是当前画面，按 , 看之前的"), 0xFF336699},
+        {XK_comma,
+            QStringLiteral("之前的画面 1/3 · %1 · , 更早  . 更近")
+                .arg(locale.toString(QDateTime::fromMSecsSinceEpoch(now - 1000), QStringLiteral("HH:mm"))),
+            0xFF112233},
+        {XK_comma,
+            QStringLiteral("之前的画面 3/3 · %1 · , 更早  . 更近")
+                .arg(locale.toString(old, QStringLiteral("M/d HH:mm"))),
+            0xFF778899},
+        {XK_comma, QStringLiteral("没有更早的画面了"), 0xFF778899},
+        {XK_period,
+            QStringLiteral("之前的画面 1/3 · %1 · , 更早  . 更近")
+                .arg(locale.toString(QDateTime::fromMSecsSinceEpoch(now - 1000), QStringLiteral("HH:mm"))),
+            0xFF112233},
+        {XK_period, QStringLiteral("回到当前画面"), 0xFF336699},
+    };
+    for (const Step& step : steps) {
+        screen->setNotice({});
+        CaptureDriver::key(step.key);
+        EXPECT_TRUE(driver_.waitFor([&] { return screen->notice() == step.notice; }))
+            << step.notice.toStdString() << " / " << screen->notice().toStdString();
+        EXPECT_EQ(screen->image().pixel(700, 700) | 0xFF000000u, step.shown) << step.notice.toStdString();
+    }
 }
 
 TEST_F(CaptureKeysTest, KeyHintsAppearAfterTheirWaitAndHideOnInput)
