@@ -328,18 +328,30 @@ TEST_F(CaptureKeysTest, KeyHintsAppearAfterTheirWaitAndHideOnInput)
     driver_.settle();
     CaptureDriver::review(overlay, QStringLiteral("key-hints-hover"));
 
-    // A press hides them; with a selection they come back once things are still.
+    // The pointer near the card makes it see-through; over its button it is whole again.
+    QQuickItem* keep = CaptureDriver::item(overlay, QStringLiteral("captureKeyHintsKeep"));
+    ASSERT_NE(keep, nullptr);
+    const QPointF cardTop = card->mapToGlobal(QPointF(card->width() / 2, 0));
+    movePointer({int(cardTop.x()), int(cardTop.y()) - 20});
+    ASSERT_TRUE(driver_.waitFor([&] { return card->isVisible() && qFuzzyCompare(card->opacity(), 0.15); }));
+    const QPointF button = keep->mapToGlobal(QPointF(keep->width() / 2, keep->height() / 2));
+    movePointer({int(button.x()), int(button.y())});
+    ASSERT_TRUE(driver_.waitFor(shownFully));
+
+    // A press hides them; with a selection in the bottom-left corner they come
+    // back bottom-right once things are still.
     since.restart();
     qx::platform::pressButton(qx::platform::PointerButton::Left, false);
-    movePointer({300, 300});
+    movePointer({30, 700});
     qx::platform::pressButton(qx::platform::PointerButton::Left, true);
     ASSERT_TRUE(driver_.waitFor([&] { return card->opacity() < 1.0; }));
-    movePointer({450, 380});
-    movePointer({600, 450});
+    movePointer({200, 900});
+    movePointer({400, 1000});
     qx::platform::pressButton(qx::platform::PointerButton::Left, false);
-    ASSERT_TRUE(driver_.waitFor([&] { return selectedGlobal() == QRect(300, 300, 301, 151); }));
+    ASSERT_TRUE(driver_.waitFor([&] { return selectedGlobal() == QRect(30, 700, 371, 301); }));
     ASSERT_TRUE(driver_.waitFor(shownFully));
     EXPECT_GE(since.elapsed(), 2000);
+    EXPECT_GT(card->mapToGlobal(QPointF(0, 0)).x(), 960) << "the selection takes the bottom-left corner";
     driver_.settle();
     CaptureDriver::review(overlay, QStringLiteral("key-hints-selected"));
     // A key hides them; "?" brings them back at once and hides them again.
@@ -349,6 +361,17 @@ TEST_F(CaptureKeysTest, KeyHintsAppearAfterTheirWaitAndHideOnInput)
     ASSERT_TRUE(driver_.waitFor(shownFully));
     CaptureDriver::key(XK_slash);
     ASSERT_TRUE(driver_.waitFor([&] { return !card->isVisible(); }));
+
+    // The card's button turns them off for good, through the settings.
+    CaptureDriver::key(XK_slash);
+    ASSERT_TRUE(driver_.waitFor(shownFully));
+    const QPointF off = keep->mapToGlobal(QPointF(keep->width() / 2, keep->height() / 2));
+    ASSERT_EQ(click({int(off.x()), int(off.y())}), qx::platform::error::success);
+    ASSERT_TRUE(driver_.waitFor([&] { return !driver_.seen.hintsKept.isEmpty(); }));
+    EXPECT_EQ(driver_.seen.hintsKept, QList<bool>{false});
+    EXPECT_TRUE(driver_.waitFor([&] { return !card->isVisible(); }));
+    EXPECT_FALSE(driver_.capture->session().keyHintsEnabled());
+    EXPECT_EQ(selectedGlobal(), QRect(31, 700, 371, 301)) << "the click stays on the card";
 }
 
 } // namespace
