@@ -41,6 +41,9 @@ struct Recorded {
     QList<Capture::CapturedShot> taken;
     QStringList colors;
     int recorderAsked = 0;
+    QStringList formats;
+    int historyWritten = 0;
+    QList<bool> hintsKept;
 };
 
 class CaptureDriver {
@@ -65,6 +68,9 @@ public:
         };
         callbacks.shotTaken = [this](Capture::CapturedShot shot) { seen.taken.append(shot); };
         callbacks.colorCopied = [this](const QString& text) { seen.colors.append(text); };
+        callbacks.saveColorFormat = [this](const QString& name) { seen.formats.append(name); };
+        callbacks.historyWritten = [this] { ++seen.historyWritten; };
+        callbacks.saveKeyHintsKept = [this](bool on) { seen.hintsKept.append(on); };
         callbacks.recorder.preferences = [this] {
             ++seen.recorderAsked;
             return qx::capture::Recorder::Preferences{};
