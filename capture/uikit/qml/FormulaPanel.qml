@@ -133,24 +133,25 @@ Window {
         }
     }
     component ModelSetup: Column {
-        readonly property string state: panel.formula.model
+        readonly property string stage: panel.formula.model
         spacing: 12
         Text {
+            objectName: "formulaModelText"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             font.pixelSize: Theme.uiBody
-            color: parent.state === "missing" && panel.formula.modelStatus !== "" ? Theme.danger : Theme.text
-            text: parent.state === "update" ? qsTr("这个 Quillet 版本还不能下载公式识别模型，请先更新 Quillet。")
-                : parent.state === "downloading"
+            color: parent.stage === "missing" && panel.formula.modelStatus !== "" ? Theme.danger : Theme.text
+            text: parent.stage === "update" ? qsTr("这个 Quillet 版本还不能下载公式识别模型，请先更新 Quillet。")
+                : parent.stage === "downloading"
                     ? qsTr("正在下载公式识别模型… %1%").arg(Math.floor(panel.formula.progress * 100))
                 : panel.formula.modelStatus !== "" ? panel.formula.modelStatus
                 : qsTr("公式识别需要先下载识别模型（%1），之后在本机识别，图片不会上传。")
                     .arg(panel.formula.modelSize !== "" ? panel.formula.modelSize : qsTr("约 120 MB"))
         }
         Rectangle {
-            visible: parent.state === "downloading"
+            visible: parent.stage === "downloading"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(parent.width, 240)
             height: 4
@@ -165,10 +166,10 @@ Window {
         }
         FlatButton {
             objectName: "formulaModelDownload"
-            visible: parent.state === "missing" || parent.state === "downloading"
+            visible: parent.stage === "missing" || parent.stage === "downloading"
             anchors.horizontalCenter: parent.horizontalCenter
             dpr: panel.dpr
-            readonly property bool downloading: parent.state === "downloading"
+            readonly property bool downloading: parent.stage === "downloading"
             highlighted: !downloading
             text: downloading ? qsTr("取消") : panel.formula.modelStatus !== "" ? qsTr("重试") : qsTr("下载模型")
             onClicked: downloading ? panel.formula.cancelDownload() : panel.formula.downloadModel()
