@@ -67,12 +67,14 @@ void placeWindowBeside(QWindow* window, const QRect& rect)
     if (index < 0)
         return;
     const platform::screen::Monitor& monitor = monitors[static_cast<std::size_t>(index)];
+    // The screen of that name, else the one that starts where the monitor does.
     QScreen* screen = nullptr;
-    for (QScreen* candidate : QGuiApplication::screens())
+    for (QScreen* candidate : QGuiApplication::screens()) {
         if (candidate->name() == QString::fromStdString(monitor.name))
             screen = candidate;
-    if (!screen && QGuiApplication::screens().size() == 1)
-        screen = QGuiApplication::primaryScreen();
+        else if (!screen && candidate->geometry().topLeft() == QPoint(monitor.rect.x, monitor.rect.y))
+            screen = candidate;
+    }
     if (!screen)
         return;
     const double dpr = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;

@@ -194,6 +194,8 @@ TEST_F(FormulaPanelTest, TheDownloadedModelReadsTheHeldPictureWhenTheComponentsF
     CaptureFormula& formula = app_->captureFormula();
     EXPECT_EQ(formula.model(), "missing");
     EXPECT_EQ(formula.modelSize(), "115 MB");
+    // Beside the area, to its right, its top edge level with the area's.
+    EXPECT_EQ(panel()->position(), QPoint(100 + 300 + 8, 100));
     EXPECT_EQ(item("formulaModelDownload")->property("text").toString(), QString::fromUtf8("下载模型"));
     installModel();
     ASSERT_TRUE(waitUntil([&] { return formula.model() == u"ready" && !formula.busy(); }));
@@ -317,6 +319,20 @@ TEST_F(FormulaPanelTest, TheFormatIsStoredOnceAndKeptWithTheWindowAcrossAClose)
     formula.setFormat(QStringLiteral("typst"));
     ASSERT_TRUE(qx::ini::flush(5000));
     EXPECT_FALSE(QFile::exists(ini)) << "the same format is not written again";
+
+    // A failed export shows its notice in the panel.
+    formula.savePicker = [&](QWindow*, const QString&, const QString&, const QString&, const QString&) {
+        return data_.filePath(QStringLiteral("missing/formula.png"));
+    };
+    EXPECT_FALSE(formula.exportPicture(sampleLatex, QStringLiteral("png"), window));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(item("formulaNotice")->isVisible());
+    EXPECT_TRUE(item("formulaNotice")
+                    ->childItems()
+                    .at(1)
+                    ->property("text")
+                    .toString()
+                    .startsWith(QString::fromUtf8("无法保存到 ")));
 
     window->close();
     ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
