@@ -136,6 +136,7 @@ TEST_F(ControllerFixture, APictureWithoutInkFindsNoFormula)
     ASSERT_TRUE(waitUntil([&] { return !formula.busy(); }));
     EXPECT_TRUE(formula.latex().isEmpty());
     EXPECT_EQ(formula.message(), QString::fromUtf8("图中没有找到公式。"));
+    EXPECT_TRUE(formula.unsure()) << "no ink scores 0";
 }
 
 TEST_F(ControllerFixture, AMissingModelWaitsForTheDownloadAndThenReadsTheHeldPicture)
