@@ -66,18 +66,27 @@ TEST(FormulaCheck, WithoutAModelChecksTheDownloadStatesAndTheCopyFormats)
     EXPECT_FALSE(fs::exists(out / "plain/formula-ready.png"));
 }
 
-// The panel through a real reading with the stand-in model, once in each style;
-// the pictures are kept for review.
+// The panel through a real reading with the stand-in model, once in each style
+// and once dark; the pictures are kept for review.
 TEST(FormulaCheck, WithTheStandInModelReadsTheSampleAndCopiesItInEveryFormatInEachStyle)
 {
     HostFolder host;
     TempFolder out;
     const fs::path review = fs::path(binDir()) / "../tests/review/formula";
     fs::create_directories(review);
-    for (const char* style : {"fluent", "brand", "liquid", "tactile"}) {
-        const std::string folder = out / style;
+    struct Look {
+        const char* style;
+        bool dark;
+    };
+    for (const Look look : {Look{"fluent", false}, Look{"brand", false}, Look{"liquid", false}, Look{"tactile", false},
+             Look{"fluent", true}}) {
+        const std::string name = std::string(look.style) + (look.dark ? "-dark" : "");
+        const char* style = name.c_str();
+        const std::string folder = out / name;
         std::vector<std::string> arguments = withStandInModel();
-        arguments.insert(arguments.end(), {"--style", style});
+        arguments.insert(arguments.end(), {"--style", look.style});
+        if (look.dark)
+            arguments.push_back("--dark");
         const CheckRun run = runFormulaCheck(host, folder, arguments);
         EXPECT_EQ(run.code, 0) << style << "\n" << run.log;
         expectLines(run,
