@@ -165,6 +165,7 @@ CaptureApp::~CaptureApp()
     if (historyEncoder_.joinable())
         historyEncoder_.join();
     capture_.reset();
+    closeFormulaPanel(true);
     delete keyHint_.data();
     delete settingsWindow_.data();
     hotkeys_.reset();
@@ -270,6 +271,8 @@ bool CaptureApp::eventFilter(QObject* watched, QEvent* event)
         settingsWindow_->hide();
         return true;
     }
+    if (formulaPanelClosing(watched, event))
+        return true;
     return QObject::eventFilter(watched, event);
 }
 

@@ -144,6 +144,7 @@ void CaptureApp::makeCapture()
             idleTrim_->touch();
     };
     c.trimMemory = [this] { releaseCaches(); };
+    c.readFormula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
     capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(c));
     capture_->prewarmIn(3000);
 }
