@@ -7,10 +7,14 @@
 
 #include "capture/annotation/annotation_package.h"
 #include "capture/annotation/annotation_styles.h"
+#include "capture/annotation/compositor.h"
 #include "capture/pins/capture_history.h"
+#include "capture/pins/pin_manager.h"
 #include "capture/screen/capture_save.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_util.h"
+#include "capture/screen/code_reader.h"
+#include "capture/screen/countdown_window.h"
 #include "capture/screen/element_reader.h"
 #include "capture/screen/grabber.h"
 #include "capture/screen/hover_sources.h"
@@ -18,6 +22,7 @@
 #include "capture/screen/window_list.h"
 #include "capture/settings/event_log.h"
 #include "capture/settings/native_pickers.h"
+#include "qx/platform/clipboard.h"
 #include "qx/platform/cursor_image.h"
 #include "qx/platform/overlay_window.h"
 #include "qx/platform/screen.h"
@@ -79,6 +84,12 @@ struct Capture::Impl {
         QString id;
     };
 
+    // Annotations left behind by a cancelled capture, for restoreDraft.
+    struct Draft {
+        annot::Package package;
+        QPoint position; // desktop pixels
+    };
+
     Capture* q = nullptr;
     QQmlEngine* engine = nullptr;
     Callbacks callbacks;
@@ -100,6 +111,17 @@ struct Capture::Impl {
     bool keepLast = true;
     LastShot lastShot;
     PendingRegion pendingRecording;
+    PendingRegion pendingLong;
+    bool delayPending = false;
+    std::optional<Draft> draft;
+    QTimer draftTimer;
+    std::unique_ptr<CountdownWindow> countdown;
+    QTimer countdownTimer;
+    QElapsedTimer countdownClock;
+    int countdownSeconds = 0;
+    bool startedByCountdown = false;
+    QTimer warmTimer;
+    bool warmWanted = false;
     QPointer<Recorder> recorder;
     CaptureHistory history;
     std::jthread saveThread;
@@ -146,6 +168,12 @@ struct Capture::Impl {
     void remakeOverlays();
 
     // ---- starting a capture (capture_start.cpp) ----
+    bool recorderActive() const;
+    void startDelayed(int seconds);
+    void countdownTick();
+    void cancelDelayed();
+    void dropDraft();
+    void prewarm();
     static QString quickHint(int purpose);
     Grabber& grabberMade();
     void drawCursor();
@@ -155,9 +183,14 @@ struct Capture::Impl {
     static int quickModeFor(int purpose);
 
     // ---- finishing a capture (capture_finish.cpp) ----
+    // The actions whose callbacks are empty.
+    QList<CaptureSession::Action> unavailableActions() const;
     void reportCapture(CaptureSession::Action outcome, const QRect& selection);
     void keepLastShot(const QImage& picture, const QPoint& position, const QByteArray& project);
     void saveShot(const QImage& picture, const QString& path, std::shared_ptr<const HdrPixels> hdr);
+    void keepDraft();
+    PinWindow* pinShot(const QImage& picture, const QPoint& position, const QByteArray& project, const Lines& lines);
+    void deliverCodes(const QImage& picture, const QRect& area);
     void onFinished(CaptureSession::Action action, int screen, const QRect& rect);
 };
 

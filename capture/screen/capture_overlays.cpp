@@ -287,6 +287,8 @@ void Capture::Impl::afterOverlaysHidden()
     trimTimer.start();
     if (callbacks.captureEnded)
         callbacks.captureEnded();
+    if (std::exchange(delayPending, false))
+        startDelayed(0);
     if (pendingRecording.pending) {
         const PendingRegion picked = std::exchange(pendingRecording, PendingRegion{});
         if (!recorder) {
@@ -296,6 +298,11 @@ void Capture::Impl::afterOverlaysHidden()
             recorder = new Recorder(engine, std::move(hooks), q);
         }
         recorder->open(picked.region, picked.monitor, picked.dpr);
+    }
+    if (pendingLong.pending) {
+        const PendingRegion picked = std::exchange(pendingLong, PendingRegion{});
+        if (callbacks.longStarting)
+            callbacks.longStarting(picked.region, picked.monitor, picked.dpr);
     }
 }
 
@@ -327,13 +334,17 @@ void Capture::Impl::remakeOverlays()
 {
     if (state == Preparing || state == Shown)
         session.act(CaptureSession::Cancel);
-    if (state != Idle) {
+    if (recorderActive())
+        recorder->finish();
+    if (state != Idle || countdown || recorderActive()) {
         remakeTimer.start();
         return;
     }
     destroyOverlays();
     if (grabber)
         grabber->refresh();
+    if (warmWanted)
+        warmTimer.start();
 }
 
 } // namespace qx::capture
