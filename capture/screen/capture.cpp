@@ -132,7 +132,7 @@ void Capture::record()
 
 void Capture::longScreenshot()
 {
-    if (d->recorderActive() || d->countdown)
+    if (d->recorderActive() || d->countdown || !d->purposeAvailable(LongShot))
         return;
     if (d->state == Idle) {
         d->start(LongShot);
@@ -250,7 +250,7 @@ std::vector<std::pair<const void*, std::size_t>> Capture::pixelRanges() const
 
 void Capture::startQuick(QuickPurpose kind)
 {
-    if (kind == Plain || d->recorderActive() || d->countdown)
+    if (kind == Plain || d->recorderActive() || d->countdown || !d->purposeAvailable(kind))
         return;
     if (d->state == Idle) {
         d->start(kind);

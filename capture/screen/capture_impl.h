@@ -168,6 +168,8 @@ struct Capture::Impl {
     void remakeOverlays();
 
     // ---- starting a capture (capture_start.cpp) ----
+    // False (and logged) for a quick purpose whose action has nothing to go to.
+    bool purposeAvailable(int why) const;
     bool recorderActive() const;
     void startDelayed(int seconds);
     void countdownTick();

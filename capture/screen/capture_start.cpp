@@ -83,6 +83,24 @@ void Capture::Impl::drawCursor()
     }
 }
 
+bool Capture::Impl::purposeAvailable(int why) const
+{
+    struct Needs {
+        int purpose;
+        CaptureSession::Action action;
+        const char* name;
+    };
+    static constexpr Needs needs[] = {{PinShot, CaptureSession::Pin, "pin"},
+        {RecordArea, CaptureSession::Record, "recording"}, {LongShot, CaptureSession::Long, "long capture"}};
+    for (const Needs& n : needs) {
+        if (n.purpose == why && !session.available(n.action)) {
+            qInfo("Screen capture: no %s here; the hotkey is ignored", n.name);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Capture::Impl::recorderActive() const
 {
     return recorder && recorder->isActive();
@@ -115,8 +133,6 @@ void Capture::Impl::startDelayed(int seconds)
                   },
                   Qt::QueuedConnection);
           });
-    if (callbacks.nameWindow)
-        callbacks.nameWindow(countdown.get(), QStringLiteral("capture-countdown"));
     countdownSeconds = delaySeconds;
     countdownClock.start();
     countdown->setSeconds(countdownSecondsLeft(0, countdownSeconds));

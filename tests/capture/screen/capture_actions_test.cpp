@@ -14,6 +14,7 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 
 using namespace capture_test;
@@ -248,6 +249,74 @@ TEST_F(CaptureActionsTest, EachActionHandsTheSelectionToItsCallback)
     }
 }
 
+TEST_F(CaptureActionsTest, AQuickCaptureFinishesWithItsPurposeWhenTheDragEnds)
+{
+    Capture& capture = *driver_.capture;
+    struct Case {
+        const char* name;
+        std::function<void()> hotkey;
+        const char* to; // "copy", "pin" or the callback's name
+        int then;
+        bool shot; // a shot is taken (not under a recognition purpose)
+    };
+    const Case cases[] = {
+        {"copy", [&] { capture.captureCopy(); }, "copy", -1, true},
+        {"pin", [&] { capture.capturePin(); }, "pin", -1, true},
+        {"text", [&] { capture.recognize(0); }, "quickText", -1, false},
+        {"table", [&] { capture.recognize(2); }, "readTextThen", CaptureSession::OcrTable, false},
+        {"translate", [&] { capture.recognize(1); }, "readTextThen", CaptureSession::OcrTranslate, false},
+        {"long", [&] { capture.longScreenshot(); }, "longStarting", -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handed_.clear();
+        const int copies = driver_.seen.copies;
+        const int taken = int(driver_.seen.taken.size());
+        const int shown = driver_.seen.shown;
+        c.hotkey();
+        ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.shown == shown + 1; }));
+        EXPECT_TRUE(capture.session().quickPicking());
+        drag({picked.left(), picked.top()}, {picked.right(), picked.bottom()});
+        ASSERT_TRUE(driver_.waitIdle());
+        const QString to = QString::fromLatin1(c.to);
+        if (to == QLatin1String("copy")) {
+            EXPECT_EQ(driver_.seen.copies, copies + 1);
+            EXPECT_EQ(driver_.seen.copied.size(), picked.size());
+        } else if (to == QLatin1String("pin")) {
+            ASSERT_EQ(pins_.pins().size(), 1u);
+            EXPECT_EQ(pins_.pins().front()->picture().size(), picked.size());
+            pins_.closeAll();
+            ASSERT_TRUE(driver_.waitFor([&] { return pins_.pins().empty(); }));
+        } else {
+            ASSERT_TRUE(driver_.waitFor([&] { return handed_.size() == 1; }));
+            EXPECT_EQ(handed_.first().to, to);
+            EXPECT_EQ(handed_.first().action, c.then);
+            EXPECT_EQ(handed_.first().area, picked);
+        }
+        EXPECT_EQ(driver_.seen.taken.size(), taken + (c.shot ? 1 : 0));
+    }
+
+    // Record: the recorder takes the region; while it is up the quick hotkeys
+    // do nothing and the capture hotkey closes it.
+    const int shown = driver_.seen.shown;
+    capture.record();
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.shown == shown + 1; }));
+    EXPECT_EQ(capture.session().quickMode(), 4);
+    drag({picked.left(), picked.top()}, {picked.right(), picked.bottom()});
+    ASSERT_TRUE(driver_.waitIdle());
+    const auto panelUp = [] {
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        return std::any_of(windows.begin(), windows.end(),
+            [](QWindow* w) { return w->objectName() == QStringLiteral("RecordingPanel") && w->isVisible(); });
+    };
+    ASSERT_TRUE(driver_.waitFor(panelUp));
+    capture.captureCopy();
+    EXPECT_EQ(capture.state(), Capture::Idle);
+    capture.toggle();
+    ASSERT_TRUE(driver_.waitFor([&] { return !panelUp(); }));
+    EXPECT_EQ(capture.state(), Capture::Idle);
+}
+
 TEST_F(CaptureActionsTest, DelayCountsDownWithTheBadgeThenGrabsWithoutIt)
 {
     // Asked for 4 seconds, the delay snaps to 3.
@@ -380,6 +449,10 @@ TEST(CaptureActionsAbsent, AnActionWithoutItsCallbackIsAbsentAndDoesNothing)
     EXPECT_TRUE(session.available(CaptureSession::Pin));
     EXPECT_TRUE(session.available(CaptureSession::Record));
     EXPECT_TRUE(session.available(CaptureSession::Delay));
+
+    // A long screenshot has nowhere to go: its hotkey starts nothing.
+    driver.capture->longScreenshot();
+    EXPECT_EQ(driver.capture->state(), Capture::Idle);
 
     ASSERT_TRUE(driver.startAndWait());
     drag({picked.left(), picked.top()}, {picked.right(), picked.bottom()});
