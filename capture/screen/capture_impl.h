@@ -66,6 +66,7 @@ struct Capture::Impl {
         bool cloaked = false;
         bool graphicsHeld = false;
         int closingFrames = 0;
+        int warmFrames = 0;
     };
 
     // A region picked for a recording, started once the overlays are hidden.
@@ -122,6 +123,7 @@ struct Capture::Impl {
     bool startedByCountdown = false;
     QTimer warmTimer;
     bool warmWanted = false;
+    QElapsedTimer warmClock;
     QPointer<Recorder> recorder;
     CaptureHistory history;
     std::jthread saveThread;
@@ -151,7 +153,10 @@ struct Capture::Impl {
 
     // ---- the overlays (capture_overlays.cpp) ----
     QRect nativeRectOf(QScreen* screen, const std::vector<platform::screen::Monitor>& monitors, QRect* workArea) const;
-    void makeOverlays();
+    // Warm overlays are shown cloaked and small for two frames, then hidden,
+    // so that the first capture finds their graphics made.
+    void makeOverlays(bool warm = false);
+    void warmupDone();
     Overlay* overlayOf(QQuickWindow* window);
     Overlay* overlayForScreen(int index);
     void refit(QQuickWindow* window);

@@ -185,7 +185,8 @@ void Capture::Impl::prewarm()
         return;
     if (callbacks.preparingOverlays)
         callbacks.preparingOverlays();
-    makeOverlays();
+    warmClock.start();
+    makeOverlays(true);
 }
 
 void Capture::Impl::start(int why)
