@@ -225,6 +225,10 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
         if (Overlay* o = overlayForScreen(home); o && o->screen) {
             const PendingRegion picked{session.toGlobal(screen, rect), o->screen->name(), o->model->dpr(), true};
             (action == CaptureSession::Long ? pendingLong : pendingRecording) = picked;
+            // The window to scroll or record comes to the front.
+            const WindowHandle under = windows.windowAt(picked.region.center());
+            if (under != 0 && !platform::activateWindow(under))
+                qWarning("Long screenshot: the window under the region did not come to the front");
         }
     } else if (action == CaptureSession::Cancel || action == CaptureSession::Delay) {
         keepDraft();

@@ -28,6 +28,7 @@
 #include "qx/platform/screen.h"
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
+#include "qx/platform/window_stacking.h"
 
 #include <QCursor>
 #include <QDateTime>

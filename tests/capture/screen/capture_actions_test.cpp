@@ -5,6 +5,7 @@
 #include "capture/pins/pin_manager.h"
 #include "capture/pins/pin_window.h"
 #include "capture/screen/countdown_window.h"
+#include "qx/platform/window.h"
 #include "tests/capture/screen/capture_driver.h"
 #include "tests/capture/screen/x_display.h"
 
@@ -203,6 +204,8 @@ TEST_F(CaptureActionsTest, EachActionHandsTheSelectionToItsCallback)
         const int taken = int(driver_.seen.taken.size());
         const std::size_t pinned = pins_.pins().size();
         ASSERT_EQ(pinned, 0u);
+        // Long brings the window under the region to the front.
+        const xcb_window_t scrolled = c.action == CaptureSession::Long ? display_.window(picked) : 0;
         select();
         driver_.capture->session().act(c.action);
         ASSERT_TRUE(driver_.waitIdle());
@@ -229,6 +232,7 @@ TEST_F(CaptureActionsTest, EachActionHandsTheSelectionToItsCallback)
             if (c.action == CaptureSession::Long) {
                 EXPECT_FALSE(h.monitor.isEmpty());
                 EXPECT_DOUBLE_EQ(h.dpr, 1.0);
+                EXPECT_EQ(qx::platform::foregroundWindow(), scrolled);
             }
         }
         EXPECT_EQ(pins_.pins().size(), pinned + (c.pin ? 1 : 0));
@@ -243,6 +247,8 @@ TEST_F(CaptureActionsTest, EachActionHandsTheSelectionToItsCallback)
             EXPECT_EQ(s.position, picked.topLeft());
             EXPECT_TRUE(changedPixels(s.pin->picture(), picked.topLeft()).isEmpty());
         }
+        if (scrolled)
+            display_.destroy(scrolled);
         // A pin left standing would be in the next grab.
         pins_.closeAll();
         ASSERT_TRUE(driver_.waitFor([&] { return pins_.pins().empty(); }));
