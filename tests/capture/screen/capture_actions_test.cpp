@@ -5,6 +5,7 @@
 #include "capture/pins/pin_manager.h"
 #include "capture/pins/pin_window.h"
 #include "capture/screen/countdown_window.h"
+#include "capture/screen/grabber.h"
 #include "qx/platform/window.h"
 #include "tests/capture/screen/capture_driver.h"
 #include "tests/capture/screen/x_display.h"
@@ -336,6 +337,14 @@ TEST_F(CaptureActionsTest, DelayCountsDownWithTheBadgeThenGrabsWithoutIt)
         QDir().mkpath(folder);
         badge->badge().save(QDir(folder).filePath(QStringLiteral("countdown-badge.png")));
     }
+    // The badge is on the screen, in the default accent colour, at the top right.
+    const QPoint inBadge(1920 - 16 - 172 + 30, 16 + 60);
+    qx::capture::Grabber grabber;
+    ASSERT_TRUE(driver_.waitFor([&] {
+        QString log;
+        const std::vector<qx::capture::Grabber::Shot> shots = grabber.grab(&log, false);
+        return !shots.empty() && shots.front().image.pixel(inBadge) == qRgb(15, 108, 189);
+    }));
     ASSERT_TRUE(driver_.waitFor([&] { return countdownShown() && countdownShown()->seconds() == 1; }));
     ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.shown == 1; }));
     EXPECT_EQ(countdownShown(), nullptr);
@@ -347,7 +356,7 @@ TEST_F(CaptureActionsTest, DelayCountsDownWithTheBadgeThenGrabsWithoutIt)
     EXPECT_TRUE(over->endsWith(QLatin1String(" ms")));
     // The badge stood at the top right of the work area; the grab shows the desktop there.
     const QImage grabbed = driver_.capture->session().screenOf(0)->image();
-    for (const QPoint p : {QPoint(1920 - 16 - 86, 16 + 32), QPoint(1920 - 16 - 160, 16 + 10)})
+    for (const QPoint p : {inBadge, QPoint(1920 - 16 - 86, 16 + 32), QPoint(1920 - 16 - 160, 16 + 10)})
         EXPECT_EQ(grabbed.pixel(p) & 0xFFFFFF, desktopColor) << p.x() << "," << p.y();
     driver_.key(XK_Escape);
     ASSERT_TRUE(driver_.waitIdle());
