@@ -126,7 +126,7 @@ void Capture::Impl::startDelayed(int seconds)
     countdown
         = std::make_unique<CountdownWindow>(QRect(work.x, work.y, work.width, work.height), color, radius, [guard] {
               QMetaObject::invokeMethod(
-                  guard.data(),
+                  QCoreApplication::instance(),
                   [guard] {
                       if (guard)
                           guard->d->cancelDelayed();
