@@ -283,6 +283,8 @@ TEST_F(CaptureActionsTest, AQuickCaptureFinishesWithItsPurposeWhenTheDragEnds)
         c.hotkey();
         ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.shown == shown + 1; }));
         EXPECT_TRUE(capture.session().quickPicking());
+        driver_.settle();
+        CaptureDriver::review(CaptureDriver::overlays().value(0), QStringLiteral("quick-%1").arg(c.name));
         drag({picked.left(), picked.top()}, {picked.right(), picked.bottom()});
         ASSERT_TRUE(driver_.waitIdle());
         const QString to = QString::fromLatin1(c.to);
@@ -378,6 +380,7 @@ TEST_F(CaptureActionsTest, DelayCountsDownWithTheBadgeThenGrabsWithoutIt)
     driver_.capture->startDelayed(0);
     badge = countdownShown();
     ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->seconds(), 3) << "0 keeps the delay";
     ASSERT_TRUE(driver_.waitFor([&] { return badge->isExposed(); }));
     const QRect at = badge->geometry();
     const double dpr = badge->devicePixelRatio();
