@@ -270,6 +270,10 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
             project = annot::pack(package.document, package.picture, {});
         }
     }
+    // A picture without annotations takes along the lines the text scan read in exactly this selection.
+    Lines lines;
+    if (!picture.isNull() && !model->hasItems() && session.annotationScreen() == screen)
+        lines = model->scannedLinesFor(rect);
     if (radius > 0 && !picture.isNull())
         picture = roundCorners(picture, radius);
 
@@ -320,7 +324,6 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
     }
     keepLastShot(picture, position, project);
     const QString id = lastShot.id;
-    const Lines lines;
     PinWindow* pin = nullptr;
     switch (action) {
     case CaptureSession::Save:

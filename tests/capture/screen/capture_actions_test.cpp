@@ -454,6 +454,57 @@ TEST_F(CaptureActionsTest, ACancelledCaptureKeepsItsAnnotationsAsADraftToPin)
     EXPECT_FALSE(driver_.capture->hasDraft());
 }
 
+// A selection the text scan has read hands its lines on with the picture;
+// once annotated, the lines no longer match the picture and stay behind.
+TEST(CaptureActionsLines, TheLinesOfTheScanTravelWithAPictureWithoutAnnotations)
+{
+    XDisplay display;
+    display.paintRoot(desktopWithCode());
+    QList<std::function<void(qx::capture::RedactScan)>> scans;
+    QList<Capture::Lines> hung;
+    CaptureDriver driver([&](Capture::Callbacks& c) {
+        c.smart.scan = [&](const QImage&, const QRect&, double, std::function<void(qx::capture::RedactScan)> done) {
+            scans.append(std::move(done));
+        };
+        c.smart.autoScan = [] { return true; };
+        c.hangShot = [&](const QImage&, const QByteArray&, const Capture::Lines& lines) { hung.append(lines); };
+    });
+    CaptureSession& session = driver.capture->session();
+    session.setLineAvailable(true);
+    qx::capture::RedactLine read;
+    read.corners = QPolygonF(QRectF(10, 10, 120, 16));
+    read.text = QStringLiteral("a line of text");
+
+    for (const bool annotated : {false, true}) {
+        SCOPED_TRACE(annotated ? "annotated" : "plain");
+        scans.clear();
+        ASSERT_TRUE(driver.startAndWait());
+        drag({picked.left(), picked.top()}, {picked.right(), picked.bottom()});
+        ASSERT_TRUE(driver.waitFor([&] { return session.phase() == CapturePhase::Selected && !scans.isEmpty(); }));
+        qx::capture::RedactScan scan;
+        scan.lines = {read};
+        scans.last()(std::move(scan));
+        if (annotated) {
+            driver.key(XK_1);
+            ASSERT_TRUE(driver.waitFor([&] { return session.annotation()->tool() == 0; }));
+            drag({picked.left() + 20, picked.top() + 20}, {picked.left() + 80, picked.top() + 60});
+            ASSERT_TRUE(
+                driver.waitFor([&] { return session.hasAnnotations() && session.phase() == CapturePhase::Selected; }));
+        }
+        session.act(CaptureSession::Hang);
+        ASSERT_TRUE(driver.waitIdle());
+        ASSERT_FALSE(hung.isEmpty());
+        const Capture::Lines lines = hung.takeLast();
+        if (annotated) {
+            EXPECT_FALSE(lines.has_value());
+        } else {
+            ASSERT_TRUE(lines.has_value());
+            ASSERT_EQ(lines->size(), 1);
+            EXPECT_EQ(lines->first().text, read.text);
+        }
+    }
+}
+
 // A shell that wired none of the features behind the actions.
 TEST(CaptureActionsAbsent, AnActionWithoutItsCallbackIsAbsentAndDoesNothing)
 {
