@@ -416,6 +416,8 @@ void CaptureSession::finish(Action action)
     setSizeEditing(false);
     if (action == Copy && pinAfterCopy_)
         action = CopyPin;
+    if (quickMode_ == 0 && !available(action))
+        return;
     if (action == Hang && !lineAvailable_) {
         showNotice(QStringLiteral("截图晾衣绳已关闭，在截图设置里打开后才能挂"));
         return;
