@@ -173,27 +173,18 @@ Window {
         toolbarShown: toolbar.visible
     }
 
-    // The size of the selection (or of the hovered candidate).
-    Rectangle {
+    CaptureSizeBox {
         id: sizeBox
-        objectName: "captureSizeLabel"
-        readonly property rect target: overlay.selectedHere ? overlay.selection : overlay.hover
-        visible: overlay.home && target.width > 0 && overlay.screenModel.dimmed
-        width: Theme.snapUp(sizeText.implicitWidth + 12, overlay.dpr)
-        height: Theme.snapUp(sizeText.implicitHeight + 6, overlay.dpr)
-        readonly property point place: overlay.screenModel.placeSizeLabel(target, width, height,
-            toolbar.visible ? Qt.rect(toolbar.x, toolbar.y, toolbar.width, toolbar.height) : Qt.rect(0, 0, 0, 0))
-        x: overlay.snap(place.x)
-        y: overlay.snap(place.y)
-        radius: 4
-        color: Qt.rgba(0, 0, 0, 0.7)
-        Text {
-            id: sizeText
-            anchors.centerIn: parent
-            color: "white"
-            font.pixelSize: Theme.fontCaption
-            text: sizeBox.target.width + " × " + sizeBox.target.height
-        }
+        session: overlay.session
+        screenModel: overlay.screenModel
+        keyTarget: keyItem
+        dpr: overlay.dpr
+        shown: overlay.shown
+        selectedHere: overlay.homeSelected
+        hoverHere: overlay.hoverHere && overlay.home
+        areaWidth: overlay.width
+        areaHeight: overlay.height
+        avoid: toolbar.visible ? Qt.rect(toolbar.x, toolbar.y, toolbar.width, toolbar.height) : Qt.rect(0, 0, 0, 0)
     }
 
     // The toolbar: the way out and where the picture goes.
@@ -356,6 +347,25 @@ Window {
                     : overlay.screenModel.flash !== "" ? overlay.screenModel.flash : "C 复制 · Shift 换格式"
             }
         }
+    }
+
+    CaptureKeyHints {
+        anchors.fill: parent
+        session: overlay.session
+        annot: overlay.session.annotation
+        keyTarget: keyItem
+        here: overlay.session.hasSelection ? overlay.homeSelected : overlay.screenModel.cursorHere
+        dpr: overlay.dpr
+        blockers: !overlay.homeSelected ? [] : [
+            Qt.rect(overlay.px(overlay.selection.x), overlay.py(overlay.selection.y), overlay.px(overlay.selection.width),
+                overlay.py(overlay.selection.height)),
+            Qt.rect(sizeBox.x, sizeBox.y, sizeBox.visible ? sizeBox.width : 0, sizeBox.height),
+            Qt.rect(toolbar.x, toolbar.y, toolbar.visible ? toolbar.width : 0, toolbar.height)]
+        overlaps: [Qt.rect(magnifier.x, magnifier.y, magnifier.visible ? magnifier.width : 0, magnifier.height)]
+        pointer: overlay.screenModel.cursorHere
+            ? Qt.point(overlay.px(overlay.screenModel.cursor.x), overlay.py(overlay.screenModel.cursor.y)) : Qt.point(-100000, -100000)
+        readonly property rect work: overlay.screenModel.workArea
+        area: Qt.rect(overlay.px(work.x), overlay.py(work.y), overlay.px(work.width), overlay.py(work.height))
     }
 
     CapturePointer {
