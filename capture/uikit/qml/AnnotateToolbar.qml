@@ -703,6 +703,7 @@ Item {
                 x: bar.popupPadX
                 y: title.y + title.height + bar.popupTitleGap
                 columns: 2
+                verticalItemAlignment: Grid.AlignVCenter
                 columnSpacing: bar.popupColumnGap
                 rowSpacing: bar.popupRowGap
                 Repeater {
