@@ -186,6 +186,22 @@ TEST_F(CaptureAnnotateTest, TheGripMovesTheToolbarWithinTheScreenAndANewSelectio
     EXPECT_EQ(toolbar->position(), placed);
 }
 
+TEST_F(CaptureAnnotateTest, TheFirstToolChosenEverShowsItsHintOnce)
+{
+    select({300, 200}, {900, 600});
+    QQuickItem* hint = item("annotateToolHint");
+    ASSERT_TRUE(hint);
+    EXPECT_FALSE(hint->property("wanted").toBool());
+    CaptureDriver::key(XK_1);
+    ASSERT_TRUE(driver_.waitFor([&] { return hint->property("wanted").toBool(); }));
+    EXPECT_TRUE(session().property("toolHintSeen").toBool());
+    CaptureDriver::key(XK_1); // the tool goes, and with it the hint
+    ASSERT_TRUE(driver_.waitFor([&] { return !hint->property("wanted").toBool() && model().tool() == -1; }));
+    CaptureDriver::key(XK_3);
+    ASSERT_TRUE(driver_.waitFor([&] { return model().tool() == 2; }));
+    EXPECT_FALSE(hint->property("wanted").toBool()) << "seen once already";
+}
+
 TEST_F(CaptureAnnotateTest, AChosenToolShowsTheStylePanelBesideTheToolbarInLightAndDark)
 {
     for (const bool dark : {false, true}) {
