@@ -186,6 +186,27 @@ TEST_F(CaptureAnnotateTest, TheGripMovesTheToolbarWithinTheScreenAndANewSelectio
     EXPECT_EQ(toolbar->position(), placed);
 }
 
+TEST_F(CaptureAnnotateTest, TheToolbarStepsAsideWhileADrawingRunsOverIt)
+{
+    select({300, 200}, {900, 600});
+    QQuickItem* toolbar = item("captureToolbar");
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(driver_.waitFor([&] { return toolbar->isVisible() && toolbar->opacity() == 1; }));
+    CaptureDriver::key(XK_1);
+    ASSERT_TRUE(driver_.waitFor([&] { return model().tool() == 0; }));
+    QQuickItem* row = item("captureToolbarRow1");
+    const QPoint over = screenCentre(row);
+    using qx::platform::PointerButton;
+    ASSERT_EQ(movePointer({500, 300}), qx::platform::error::success);
+    ASSERT_EQ(qx::platform::pressButton(PointerButton::Left, true), qx::platform::error::success);
+    ASSERT_EQ(movePointer({600, 450}), qx::platform::error::success);
+    ASSERT_EQ(movePointer({over.x(), over.y()}), qx::platform::error::success);
+    ASSERT_TRUE(driver_.waitFor([&] { return toolbar->opacity() == 0 && !toolbar->isEnabled(); }));
+    ASSERT_EQ(qx::platform::pressButton(PointerButton::Left, false), qx::platform::error::success);
+    ASSERT_TRUE(driver_.waitFor([&] { return toolbar->opacity() == 1 && toolbar->isEnabled(); }));
+    EXPECT_EQ(model().itemCount(), 1);
+}
+
 TEST_F(CaptureAnnotateTest, TheFirstToolChosenEverShowsItsHintOnce)
 {
     select({300, 200}, {900, 600});
