@@ -3,10 +3,14 @@
 #include "capture/screen/capture_session.h"
 #include "capture/uikit/system_theme.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace qx::capture;
 using namespace qx::capture::annot;
@@ -99,7 +103,7 @@ struct Toolbar : ::testing::Test, ViewFixture {
     bool keysShown()
     {
         QQuickItem* card = keysCard();
-        return card && card->isVisible();
+        return card && card->isVisible() && card->window() == &quick.view();
     }
     QPointF keysPlace(double width, double height, double windowWidth, double windowHeight)
     {
@@ -336,6 +340,38 @@ TEST_F(Toolbar, TheKeyListOpensOnTheSideWithRoomAlignedToTheRowsRightEdge)
     // Near the window's right edge the list keeps its margin.
     bar->setProperty("blockRect", QRectF(10, 200, 100, 92));
     EXPECT_EQ(keysPlace(200, 100, 1000, 600).x(), 4);
+}
+
+TEST_F(Toolbar, WithAPopupHostTheKeyListOpensInAWindowOfItsOwn)
+{
+    QObject* host = createQml(quick.engine(), R"(
+import QtQuick
+QtObject {
+    property int prepared: 0
+    function screenArea(point) { return Qt.rect(0, 0, 4000, 3000) }
+    function prepareMenuWindow(window) { prepared += 1 }
+}
+)");
+    ASSERT_TRUE(host);
+    bar->setProperty("popupHost", QVariant::fromValue(host));
+    ASSERT_TRUE(tap("captureToolbarHelp"));
+    QWindow* own = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (w->objectName() == QStringLiteral("captureKeysWindow") && w->isVisible())
+                own = w;
+        }
+        return own != nullptr;
+    }));
+    EXPECT_EQ(host->property("prepared").toInt(), 1);
+    EXPECT_FALSE(keysShown()) << "nothing opens inside the toolbar's window";
+    // Below the toolbar's window, its right edge on the rows' right edge.
+    const QRect view = quick.view().geometry();
+    EXPECT_EQ(own->y(), view.y() + view.height() + 4);
+    const QPoint corner = quick.view().mapToGlobal(QPoint(20 + int(bar->property("width").toDouble()), 20));
+    EXPECT_EQ(own->x(), std::max(0, corner.x() - own->width())) << "kept inside the work area";
+    EXPECT_TRUE(call(bar, "closeKeys").toBool());
+    EXPECT_FALSE(own->isVisible());
 }
 
 TEST(EditorToolbar, OneCardOfTheEditorsRowSendsActionsOut)
