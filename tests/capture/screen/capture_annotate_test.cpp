@@ -207,6 +207,37 @@ TEST_F(CaptureAnnotateTest, TheToolbarStepsAsideWhileADrawingRunsOverIt)
     EXPECT_EQ(model().itemCount(), 1);
 }
 
+TEST_F(CaptureAnnotateTest, TheToolbarsButtonsActOnTheCapture)
+{
+    select({300, 200}, {900, 600});
+    QQuickItem* rectTool = item("captureToolbarTool0");
+    ASSERT_TRUE(rectTool);
+    ASSERT_TRUE(driver_.waitFor([&] { return rectTool->isVisible() && item("captureToolbar")->opacity() == 1; }));
+    const auto press = [&](QQuickItem* at) {
+        const QPoint p = screenCentre(at);
+        ASSERT_EQ(qx::platform::click({p.x(), p.y()}), qx::platform::error::success);
+    };
+    press(rectTool);
+    ASSERT_TRUE(driver_.waitFor([&] { return model().tool() == 0; }));
+    EXPECT_EQ(session().phase(), CapturePhase::Selected);
+
+    // The key list opens from "?" and Esc closes it before it reaches the capture.
+    QQuickItem* help = item("captureToolbarHelp");
+    QObject* bar = item("captureToolbarBar");
+    ASSERT_TRUE(help && bar);
+    press(help);
+    ASSERT_TRUE(driver_.waitFor([&] { return bar->property("keysOpen").toBool(); }));
+    settledReview(QStringLiteral("annotate-keys-%1").arg(scaleTag()));
+    CaptureDriver::key(XK_Escape);
+    ASSERT_TRUE(driver_.waitFor([&] { return !bar->property("keysOpen").toBool(); }));
+    EXPECT_EQ(model().tool(), 0) << "the Esc that closed the list did nothing more";
+    EXPECT_NE(driver_.capture->state(), Capture::Idle);
+
+    press(item("captureToolbar_copy"));
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.copies == 1; }));
+    EXPECT_EQ(driver_.seen.copied.size(), QSize(601, 401));
+}
+
 TEST_F(CaptureAnnotateTest, TheFirstToolChosenEverShowsItsHintOnce)
 {
     select({300, 200}, {900, 600});
