@@ -10,8 +10,6 @@
 #include "tests/capture/screen/x_display.h"
 #include "tests/capture/uikit/xtest_keys.h"
 
-#include <QTemporaryDir>
-
 #include <algorithm>
 #include <utility>
 
@@ -291,14 +289,5 @@ TEST_F(CaptureAnnotateTest, AChosenToolShowsTheStylePanelBesideTheToolbarInLight
 
 int main(int argc, char** argv)
 {
-    testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    screen_test::PrivateServer server;
-    server.SetUp();
-    QGuiApplication app(argc, argv);
-    qx::icons::loadPhosphorFonts();
-    const int result = RUN_ALL_TESTS();
-    server.TearDown();
-    return result;
+    return capture_test::runCaptureTests(argc, argv);
 }
