@@ -53,7 +53,8 @@ Window {
         scaleY: overlay.sy
     }
 
-    // The shade: four rectangles around the clear area, or one without it.
+    // The shade: four rectangles around the clear area, one without it, or a
+    // ring when the corners are rounded.
     Item {
         id: shade
         objectName: "captureShade"
@@ -65,20 +66,43 @@ Window {
         readonly property real clearRight: clear ? Math.min(width, overlay.px(overlay.shown.x + overlay.shown.width)) : 0
         readonly property real clearBottom: clear ? Math.min(height, overlay.py(overlay.shown.y + overlay.shown.height)) : 0
         readonly property color tint: Qt.rgba(0, 0, 0, 0.45)
+        // The clear area's corners follow the output's rounded corners.
+        readonly property real cornerRadius: overlay.selectedHere
+            ? Math.min(overlay.px(overlay.session.cornerRadius), overlay.px(overlay.selection.width) / 2,
+                overlay.py(overlay.selection.height) / 2) : 0
+        readonly property bool squares: !clear || cornerRadius <= 0
 
-        Rectangle { color: shade.tint; x: 0; y: 0; width: shade.width; height: shade.clear ? shade.clearTop : shade.height }
         Rectangle {
-            visible: shade.clear
+            visible: shade.squares
+            color: shade.tint; x: 0; y: 0; width: shade.width; height: shade.clear ? shade.clearTop : shade.height
+        }
+        Rectangle {
+            visible: shade.clear && shade.squares
             color: shade.tint; x: 0; y: shade.clearBottom; width: shade.width; height: shade.height - shade.clearBottom
         }
         Rectangle {
-            visible: shade.clear
+            visible: shade.clear && shade.squares
             color: shade.tint; x: 0; y: shade.clearTop; width: shade.clearLeft; height: shade.clearBottom - shade.clearTop
         }
         Rectangle {
-            visible: shade.clear
+            visible: shade.clear && shade.squares
             color: shade.tint; x: shade.clearRight; y: shade.clearTop; width: shade.width - shade.clearRight
             height: shade.clearBottom - shade.clearTop
+        }
+        // A ring wide enough to cover the window, whose inner edge is the rounded clear area.
+        Rectangle {
+            objectName: "captureCornerRing"
+            visible: !shade.squares
+            readonly property real reach: Math.ceil(Math.hypot(shade.width, shade.height)) + 2
+            x: shade.clearLeft - reach
+            y: shade.clearTop - reach
+            width: shade.clearRight - shade.clearLeft + 2 * reach
+            height: shade.clearBottom - shade.clearTop + 2 * reach
+            radius: shade.cornerRadius + reach
+            color: "transparent"
+            border.width: reach
+            border.color: shade.tint
+            antialiasing: true
         }
     }
 

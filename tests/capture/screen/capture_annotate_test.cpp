@@ -236,6 +236,37 @@ TEST_F(CaptureAnnotateTest, TheToolbarsButtonsActOnTheCapture)
     EXPECT_EQ(driver_.seen.copied.size(), QSize(601, 401));
 }
 
+TEST_F(CaptureAnnotateTest, RoundedCornersRoundTheShadesClearAreaAndTheCopy)
+{
+    select({300, 200}, {900, 600});
+    QQuickItem* round = item("captureToolbarRound");
+    QQuickItem* ring = item("captureCornerRing");
+    ASSERT_TRUE(round && ring);
+    ASSERT_TRUE(driver_.waitFor([&] { return round->isVisible() && item("captureToolbar")->opacity() == 1; }));
+    EXPECT_FALSE(ring->isVisible());
+    const QImage square = overlay()->grabWindow();
+    for (const int radius : {6, 12, 20}) {
+        const QPoint p = screenCentre(round);
+        ASSERT_EQ(qx::platform::click({p.x(), p.y()}), qx::platform::error::success);
+        ASSERT_TRUE(driver_.waitFor([&] { return session().cornerRadius() == radius; }));
+    }
+    ASSERT_TRUE(ring->isVisible());
+    const qreal dpr = overlay()->devicePixelRatio();
+    EXPECT_NEAR(ring->property("radius").toDouble() - ring->property("reach").toDouble(), 20 / dpr, 0.01);
+    // A pixel in the selection's corner, clear of its handle, is shaded now; the middle of its top edge is not.
+    const QImage rounded = overlay()->grabWindow();
+    const QPoint corner(306, 202), edge(500, 202);
+    EXPECT_EQ(square.pixel(corner), square.pixel(edge));
+    EXPECT_NE(rounded.pixel(corner), square.pixel(corner));
+    EXPECT_EQ(rounded.pixel(edge), square.pixel(edge));
+    settledReview(QStringLiteral("annotate-rounded-%1").arg(scaleTag()));
+
+    CaptureDriver::key(XK_Return);
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.copies == 1; }));
+    EXPECT_EQ(qAlpha(driver_.seen.copied.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(driver_.seen.copied.pixel(300, 0)), 255);
+}
+
 TEST_F(CaptureAnnotateTest, TheFirstToolChosenEverShowsItsHintOnce)
 {
     select({300, 200}, {900, 600});
