@@ -267,6 +267,33 @@ TEST_F(CaptureAnnotateTest, RoundedCornersRoundTheShadesClearAreaAndTheCopy)
     EXPECT_EQ(qAlpha(driver_.seen.copied.pixel(300, 0)), 255);
 }
 
+TEST_F(CaptureAnnotateTest, ARecalledSelectionTellsWhichOneItIs)
+{
+    select({300, 200}, {900, 600});
+    CaptureDriver::key(XK_Return);
+    ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.copies == 1; }));
+    ASSERT_TRUE(driver_.waitIdle());
+
+    ASSERT_TRUE(driver_.startAndWait());
+    CaptureDriver::key(XK_r);
+    ASSERT_TRUE(driver_.waitFor([&] { return session().phase() == CapturePhase::Selected; }));
+    ASSERT_EQ(session().property("recalledSelection").toInt(), 0);
+    // The index shows unless the key hints name the recalled selection themselves.
+    QQuickItem* index = item("captureRecallIndex");
+    QQuickItem* hints = nullptr;
+    for (QQuickItem* child : overlay()->contentItem()->childItems()) {
+        if (child->property("showsRecalled").isValid())
+            hints = child;
+    }
+    ASSERT_TRUE(index && hints);
+    ASSERT_TRUE(driver_.waitFor([&] { return index->isVisible() || hints->property("showsRecalled").toBool(); }));
+    EXPECT_NE(index->isVisible(), hints->property("showsRecalled").toBool());
+    if (index->isVisible()) {
+        const QString words = index->childItems().last()->property("text").toString();
+        EXPECT_EQ(words, QStringLiteral("最近选区 1/%1 · R / Shift+R").arg(session().selectionHistoryCount()));
+    }
+}
+
 TEST_F(CaptureAnnotateTest, TheFirstToolChosenEverShowsItsHintOnce)
 {
     select({300, 200}, {900, 600});
