@@ -332,6 +332,9 @@ Window {
             onKeyForwarded: event => keyItem.handlePress(event)
             onKeyReleased: event => keyItem.handleRelease(event)
         }
+        readonly property rect smartRect: smartLoader.item && smartLoader.item.visible
+            ? Qt.rect(x + smartLoader.x, y + smartLoader.y, smartLoader.item.width, smartLoader.item.height)
+            : Qt.rect(0, 0, 0, 0)
         Loader {
             id: smartLoader
             active: !toolbar.panelShown && toolbar.annot.smartFound > 0
@@ -463,7 +466,7 @@ Window {
             Qt.rect(overlay.px(overlay.selection.x), overlay.py(overlay.selection.y), overlay.px(overlay.selection.width),
                 overlay.py(overlay.selection.height)),
             Qt.rect(sizeBox.x, sizeBox.y, sizeBox.visible ? sizeBox.width : 0, sizeBox.height)]
-            .concat(toolbar.visible ? toolbar.visibleRects : [])
+            .concat(toolbar.visible ? toolbar.visibleRects.concat([toolbar.smartRect]) : [])
         overlaps: [Qt.rect(magnifier.x, magnifier.y, magnifier.visible ? magnifier.width : 0, magnifier.height)]
         pointer: overlay.screenModel.cursorHere
             ? Qt.point(overlay.px(overlay.screenModel.cursor.x), overlay.py(overlay.screenModel.cursor.y)) : Qt.point(-100000, -100000)
