@@ -547,18 +547,18 @@ Item {
     Component {
         id: actionComponent
         ToolbarButton {
-            readonly property string id_: parent.slotId
-            objectName: bar.actionObjectName(id_)
-            glyph: bar.buttons.glyph(id_)
-            primary: id_ === "copy"
-            enabled: bar.actionEnabled(id_)
-            on: bar.actionOn(id_)
-            tip: bar.actionTip(id_)
-            tipKeys: bar.actionKeys(id_)
-            rightClickable: bar.hasRightClick(id_)
-            Accessible.name: bar.actionName(id_)
-            onClicked: bar.actionClicked(id_)
-            onRightClicked: bar.actionRightClicked(id_)
+            readonly property string buttonId: parent.slotId
+            objectName: bar.actionObjectName(buttonId)
+            glyph: bar.buttons.glyph(buttonId)
+            primary: buttonId === "copy"
+            enabled: bar.actionEnabled(buttonId)
+            on: bar.actionOn(buttonId)
+            tip: bar.actionTip(buttonId)
+            tipKeys: bar.actionKeys(buttonId)
+            rightClickable: bar.hasRightClick(buttonId)
+            Accessible.name: bar.actionName(buttonId)
+            onClicked: bar.actionClicked(buttonId)
+            onRightClicked: bar.actionRightClicked(buttonId)
         }
     }
     Component {
@@ -674,7 +674,6 @@ Item {
         id: keysCardComponent
         Item {
             objectName: "captureKeysCard"
-            readonly property real fourUp: 4
             implicitWidth: Math.ceil((grid.width + 2 * bar.popupPadX) / 4) * 4
             width: implicitWidth
             height: Math.ceil((title.height + bar.popupTitleGap + grid.height + 2 * bar.popupPadY) / 4) * 4
