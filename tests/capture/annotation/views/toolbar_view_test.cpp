@@ -265,6 +265,19 @@ TEST_F(Toolbar, ToolTipsShowTheToolsKeys)
         const QVariant entry = tools.value(toolIndex(c.kind));
         EXPECT_EQ(call(bar, "toolKeys", {entry}).toString(), QString::fromLatin1(c.keys));
     }
+
+    // The one tip follows the pointer: the ellipse's name and keys, then nothing once it leaves.
+    bar->setProperty("editor", false);
+    QQuickTest::qWaitForPolish(&quick.view());
+    QQuickItem* ellipse = item("captureToolbarTool1");
+    ASSERT_TRUE(ellipse);
+    QTest::mouseMove(&quick.view(), centreOf(ellipse));
+    ASSERT_TRUE(waitUntil([&] { return bar->property("tip").toMap().value("item").value<QQuickItem*>() == ellipse; }));
+    EXPECT_EQ(ellipse->property("tip").toString(), QStringLiteral("椭圆"));
+    EXPECT_EQ(ellipse->property("tipKeys").toString(), QStringLiteral("E / 2"));
+    QTest::mouseMove(&quick.view(), QPoint(880, 400));
+    ASSERT_TRUE(
+        waitUntil([&] { return bar->property("tip").isNull() || !bar->property("tip").toMap().contains("item"); }));
 }
 
 TEST_F(Toolbar, TheGripMovesByTheWholeOffsetSincePressed)
