@@ -170,6 +170,8 @@ void CaptureApp::pushCaptureSettings()
     session.setSaveDirect(!o.saveFolder.isEmpty());
     session.setMouseActions({o.mouseDoubleLeft, o.mouseRight, o.mouseMiddle, o.mouseBack, o.mouseForward});
     session.setColorFormat(capture::colorFormatFromName(o.colorFormat));
+    session.setKeyHintsEnabled(o.keyHints);
+    session.setSizePresets(parseSizePresets(o.sizePresets, 12));
     // The key table; the rows of parts this build lacks stay unbound.
     const bool rowAvailable[capture::CaptureSession::keyRows]
         = {features_.pins, true, features_.longCapture, features_.recording, features_.line};
