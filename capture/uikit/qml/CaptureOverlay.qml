@@ -494,31 +494,6 @@ Window {
         area: Qt.rect(overlay.px(work.x), overlay.py(work.y), overlay.px(work.width), overlay.py(work.height))
     }
 
-    // Which recalled selection this is, when the key hints do not say it.
-    Item {
-        objectName: "captureRecallIndex"
-        visible: overlay.session.active && overlay.homeSelected && overlay.session.recalledSelection >= 0
-            && overlay.session.keyHints.length > 0 && !keyHints.showsRecalled
-        width: Theme.snapUp(recallText.implicitWidth + 24, overlay.dpr)
-        height: Theme.snapUp(recallText.implicitHeight + 12, overlay.dpr)
-        x: overlay.snap((overlay.width - width) / 2)
-        y: overlay.snap(overlay.height - 12 - height)
-        Hook {
-            anchors.fill: parent
-            part: Theme.menuFrame
-            extra: ({"floating": true})
-            dpr: overlay.dpr
-        }
-        Text {
-            id: recallText
-            anchors.centerIn: parent
-            color: Theme.subtext
-            font.pixelSize: Theme.fontCaption
-            text: "最近选区 %1/%2 · R / Shift+R".arg(overlay.session.recalledSelection + 1)
-                .arg(overlay.session.selectionHistoryCount)
-        }
-    }
-
     CapturePointer {
         anchors.fill: parent
         z: -1
