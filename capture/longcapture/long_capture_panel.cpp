@@ -226,9 +226,13 @@ void LongCapture::showEdges(QRect region, QRect monitor, double scale)
     const QColor accent = colour.value<QColor>();
     const QRgb opaque = qRgba(accent.red(), accent.green(), accent.blue(), 255);
     const EdgeStrips strips = edgeRects(region, monitor, stripThickness(scale));
-    const std::array<QRect, 4> rects{strips.top, strips.bottom, strips.left, strips.right};
+    std::array<QRect, 4> rects{strips.top, strips.bottom, strips.left, strips.right};
     std::array<QImage, 4> pictures;
     for (std::size_t i = 0; i < rects.size(); ++i) {
+        // A strip clipped onto the region (at the monitor's border) would show
+        // in the frames: X11 cannot leave it out, so it is not drawn.
+        if (rects[i].intersects(region))
+            rects[i] = QRect();
         if (!rects[i].isEmpty())
             pictures[i] = stripPicture(rects[i].size(), int(i), opaque);
     }

@@ -7,11 +7,13 @@
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_window.h"
 #include "capture/recording/edge_windows.h"
+#include "capture/screen/capture_geometry.h"
 #include "capture/screen/capture_save.h"
 #include "capture/screen/grabber.h"
 #include "capture/screen/long_capture_stream.h"
 #include "capture/uikit/window_functions.h"
 #include "qx/platform/screen.h"
+#include "qx/platform/window.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
@@ -318,6 +320,19 @@ void checkPanel(Run& r, LongCapture& lc, QQuickWindow* panel, QSize* strip)
     r.check(lc.previewWindow() != nullptr, QStringLiteral("preview must have its own window"));
 }
 
+// The direction button, pressed the way the check presses every button.
+void turnSideways(Run& r, const LongCapture& lc, QQuickWindow* panel)
+{
+    idleFor(400);
+    QQuickItem* button = findBelow(panel, QStringLiteral("longCaptureDirection"));
+    r.check(button && button->isVisible(), QStringLiteral("the direction button must be shown"));
+    if (button) {
+        clickAction(r, panel, QStringLiteral("longCaptureDirection"));
+        idleFor(300);
+    }
+    r.check(lc.horizontal(), QStringLiteral("the direction button must turn it sideways"));
+}
+
 // The scroll values of the scripted run; the default run's last value is left out.
 std::vector<int> scriptedSequence(const Run& r)
 {
@@ -342,17 +357,27 @@ void scrollFixture(Run& r, QQuickWindow* fixture, int y, int ms)
     idleFor(ms);
 }
 
-// The strips and the panel are native windows of their own.
+// The strips and the panel are native windows of their own. A strip that
+// the monitor's border pushes onto the region is not drawn here (X11 cannot
+// leave it out of the frames), so it is not counted.
 void checkOwnWindows(Run& r, const LongCapture& lc)
 {
+    const int whole = rounded(r.s);
+    const capture::EdgeStrips strips
+        = capture::edgeRects(r.region, monitorHolding(r.region), whole < 2 ? 2 : whole + 1);
+    int wanted = 1;
+    for (const QRect& strip : {strips.top, strips.bottom, strips.left, strips.right})
+        wanted += !strip.isEmpty() && !strip.intersects(r.region) ? 1 : 0;
     int count = 0;
     if (const capture::recording::EdgeWindows* edges = lc.edges()) {
-        for (const auto& w : edges->windows())
-            count += w && w->nativeId() != 0 ? 1 : 0;
+        for (const auto& w : edges->windows()) {
+            const auto facts = w ? platform::windowFacts(w->nativeId()) : std::nullopt;
+            count += facts && facts->mapped ? 1 : 0;
+        }
     }
     for (QQuickWindow* w : {lc.panel(), lc.previewWindow()})
         count += w && w->isVisible() ? 1 : 0;
-    r.check(count >= 5, QStringLiteral("selection border and controls must be visible native windows"));
+    r.check(count >= wanted, QStringLiteral("selection border and controls must be visible native windows"));
 }
 
 void saveWindowShots(Run& r, const LongCapture& lc)
@@ -642,6 +667,8 @@ int generatedRun(Run& r)
         }
         QSize strip;
         checkPanel(r, lc, panel, &strip);
+        if (r.sideways && r.has("--turn"))
+            turnSideways(r, lc, panel);
 
         idleFor(100);
         for (int y : scriptedSequence(r))

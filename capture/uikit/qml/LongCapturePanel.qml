@@ -68,6 +68,12 @@ Window {
                 objectName: "longCaptureHeading"
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
+                // Dragging the heading moves the window.
+                DragHandler {
+                    target: null
+                    acceptedButtons: Qt.LeftButton
+                    onActiveChanged: if (active) panel.startSystemMove()
+                }
                 Rectangle {
                     id: dot
                     width: 8
@@ -114,12 +120,6 @@ Window {
                     font.pixelSize: Theme.fontCaption
                     anchors.verticalCenter: parent.verticalCenter
                 }
-            }
-            // Dragging the heading moves the window.
-            DragHandler {
-                target: null
-                acceptedButtons: Qt.LeftButton
-                onActiveChanged: if (active) panel.startSystemMove()
             }
             Row {
                 id: switches

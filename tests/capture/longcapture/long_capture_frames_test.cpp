@@ -4,6 +4,10 @@
 #include "tests/capture/longcapture/synthetic_page.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +206,71 @@ TEST_F(LongCaptureFramesTest, CancelDeliversNothingAndAQuietScreenEndsWithoutAPi
     ASSERT_TRUE(processUntil([&] { return result.finishes == 2; }));
     EXPECT_EQ(result.deliveries, 0);
     EXPECT_FALSE(capture.isRunning());
+}
+
+TEST_F(LongCaptureFramesTest, ScrollingBackShowsBehindAndAStrangeFrameTurnsLostUntilOneFits)
+{
+    LongCapture capture(nullptr, frames(), callbacks());
+    screen.show(page.frame(0));
+    capture.start(region, monitor, 1.0);
+    ASSERT_TRUE(processUntil([&] { return capture.hasPreview(); }));
+    for (int offset : {60, 120, 180, 240}) {
+        screen.show(page.frame(offset));
+        const int height = page.expected(0, offset).height();
+        ASSERT_TRUE(processUntil([&] { return capture.pictureHeight() == height; }));
+    }
+    // Back by more than the tolerance: the view shows rows already taken.
+    screen.show(page.frame(150));
+    ASSERT_TRUE(processUntil([&] { return capture.status() == Status::Behind; }));
+    // A view that is nowhere in the picture: Lost once the grace time is over.
+    QImage strange(region.size(), QImage::Format_RGB32);
+    strange.fill(qRgb(30, 90, 160));
+    for (int y = 0; y < strange.height(); y += 7)
+        for (int x = (y * 13) % 17; x < strange.width(); x += 17)
+            strange.setPixel(x, y, qRgb(250, 250, 250));
+    screen.show(strange);
+    ASSERT_TRUE(processUntil([&] { return capture.status() == Status::Lost; }));
+    EXPECT_EQ(capture.hint(), LongCapture::Hint::Reconnect);
+    // Back onto the page: the status leaves Lost and the picture goes on growing.
+    screen.show(page.frame(200));
+    ASSERT_TRUE(processUntil([&] { return capture.status() != Status::Lost; }));
+    screen.show(page.frame(300));
+    const int height = page.expected(0, 300).height();
+    ASSERT_TRUE(processUntil([&] { return capture.pictureHeight() == height; }));
+    EXPECT_EQ(capture.status(), Status::Stitching);
+    EXPECT_EQ(capture.hint(), LongCapture::Hint::Manual);
+    capture.cancel();
+    ASSERT_TRUE(processUntil([&] { return result.finishes == 1; }));
+}
+
+TEST_F(LongCaptureFramesTest, TheScrollDumpKeepsEveryStitchedFrameAndItsStep)
+{
+    QTemporaryDir root;
+    qputenv("QUILLET_SCROLL_DUMP", QFile::encodeName(root.path()));
+    LongCapture capture(nullptr, frames(), callbacks());
+    screen.show(page.frame(0));
+    capture.start(region, monitor, 1.0);
+    qunsetenv("QUILLET_SCROLL_DUMP");
+    ASSERT_TRUE(processUntil([&] { return capture.hasPreview(); }));
+    screen.show(page.frame(50));
+    ASSERT_TRUE(processUntil([&] { return capture.pictureHeight() == page.expected(0, 50).height(); }));
+    capture.finish();
+    ASSERT_TRUE(processUntil([&] { return result.finishes == 1; }));
+
+    const QStringList runs = QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}-\\d{6}$")).match(runs[0]).hasMatch())
+        << runs[0].toStdString();
+    const QDir run(QDir(root.path()).filePath(runs[0]));
+    EXPECT_EQ(QImage(run.filePath(QStringLiteral("frame_0001.png"))).size(), region.size());
+    EXPECT_EQ(QImage(run.filePath(QStringLiteral("frame_0002.png"))).size(), region.size());
+    QFile steps(run.filePath(QStringLiteral("steps.txt")));
+    ASSERT_TRUE(steps.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(steps.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("# region 320x240, ignore right 16 px, scale 1"));
+    EXPECT_EQ(lines[1], QStringLiteral("0001 appended dy 0 score 0.000 votes 0 height 240 bands 0/0 expect 0"));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("0002 appended dy 50 score "))) << lines[2].toStdString();
 }
 
 } // namespace

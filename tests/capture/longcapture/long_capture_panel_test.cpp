@@ -135,6 +135,23 @@ TEST_F(LongCapturePanelTest, ARunShowsItsEdgesAndThePanelBesideTheRegion)
     EXPECT_TRUE(delivered.isNull());
 }
 
+TEST_F(LongCapturePanelTest, StripsPushedOntoTheRegionAtTheMonitorsCornerAreNotDrawn)
+{
+    const QRect corner(0, 0, SyntheticPage::width, SyntheticPage::viewHeight);
+    capture->start(corner, monitorRect(), 1.0);
+    ASSERT_TRUE(processUntil([&] { return capture->panel() && capture->panel()->isVisible(); }));
+    const auto mapped = [&](std::size_t i) {
+        const auto facts = platform::windowFacts(capture->edges()->windows()[i]->nativeId());
+        return facts && facts->mapped;
+    };
+    // Top and left lie on the region; bottom and right outside it.
+    ASSERT_TRUE(processUntil([&] { return mapped(1) && mapped(3); }));
+    EXPECT_FALSE(mapped(0));
+    EXPECT_FALSE(mapped(2));
+    capture->cancel();
+    ASSERT_TRUE(processUntil([&] { return finishes == 1; }));
+}
+
 TEST_F(LongCapturePanelTest, EnterFinishesAndEscapeCancelsFromAnyProgram)
 {
     struct Case {

@@ -65,6 +65,11 @@ TEST(LongCapturePreview, ScriptedRunsStitchThePageExactlyThroughEachRoute)
         {"copy", {QStringLiteral("--copy")}, "long capture: 600 x 2000, expected 600 x 2000, 0 failures", {600, 2000}},
         {"up", {QStringLiteral("--up")}, "long capture: 600 x 2960, expected 600 x 2960, 0 failures", {600, 2960}},
         {"both", {QStringLiteral("--both")}, "long capture: 600 x 1520, expected 600 x 1520, 0 failures", {600, 1520}},
+        {"save", {QStringLiteral("--save")}, "long capture: 600 x 2000, expected 600 x 2000, 0 failures", {600, 2000}},
+        {"sideways", {QStringLiteral("--sideways"), QStringLiteral("--turn")},
+            "long capture: 2000 x 600, expected 2000 x 600, 0 failures", {2000, 600}},
+        {"corner", {QStringLiteral("--edge")}, "long capture: 600 x 2000, expected 600 x 2000, 0 failures",
+            {600, 2000}},
         {"cancel", {QStringLiteral("--cancel")}, "long capture: cancelled, 0 failures", {}},
     };
     for (const Case& c : cases) {
