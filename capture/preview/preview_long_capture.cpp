@@ -20,6 +20,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QThread>
 #include <QtCore/QTranslator>
 #include <QtGui/QColor>
@@ -597,6 +598,93 @@ int explicitRegion(Run& r)
     return r.failures;
 }
 
+// The check moves the page itself in fixed steps, then presses one output button.
+void scriptedDriver(Run& r, LongCapture& lc, QQuickWindow* panel, QQuickWindow* fixture, QSize strip)
+{
+    idleFor(100);
+    for (int y : scriptedSequence(r))
+        scrollFixture(r, fixture, y, 150);
+    saveWindowShots(r, lc);
+    checkOwnWindows(r, lc);
+    r.check(panel->size() == strip, QStringLiteral("status changes must not move or resize the action strip"));
+    lc.copyDiagnostics();
+    if (r.has("--cancel")) {
+        clickAction(r, panel, QStringLiteral("longCaptureCancel"));
+    } else {
+        if (!r.has("--up") && !r.has("--both"))
+            scrollFixture(r, fixture, 1560, 20);
+        clickAction(r, panel,
+            r.has("--copy")       ? QStringLiteral("longCaptureCopy")
+                : r.has("--save") ? QStringLiteral("longCaptureSave")
+                : r.has("--pin")  ? QStringLiteral("longCapturePin")
+                                  : QStringLiteral("longCaptureDone"));
+    }
+}
+
+// The page shown by a second process of this program, for automatic scrolling.
+struct FixtureProcess {
+    QProcess process;
+
+    bool start(const Run& r)
+    {
+        QStringList arguments = r.arguments;
+        arguments.removeAll(QStringLiteral("--auto"));
+        const qsizetype at = arguments.indexOf(QStringLiteral("--preview-long-capture"));
+        if (at >= 0 && at + 1 < arguments.size())
+            arguments[at + 1] = r.out.filePath(QStringLiteral("auto-fixture"));
+        arguments << QStringLiteral("--fixture-only");
+        process.start(QCoreApplication::applicationFilePath(), arguments, QIODevice::ReadWrite);
+        return process.waitForStarted(3000);
+    }
+    bool running() const { return process.state() == QProcess::Running; }
+    // The window under the region's centre belongs to the fixture process.
+    bool underRegion(const QRect& region) const
+    {
+        if (!running())
+            return false;
+        const auto facts = platform::windowFacts(platform::windowAtPoint(region.center().x(), region.center().y()));
+        return facts && facts->processId == static_cast<platform::ProcessId>(process.processId());
+    }
+    void stop()
+    {
+        if (!running())
+            return;
+        process.terminate();
+        if (!process.waitForFinished(3000)) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+};
+
+// The long capture scrolls the page by itself until it ends.
+int automaticDriver(Run& r, LongCapture& lc, FixtureProcess& fixture)
+{
+    if (!fixture.underRegion(r.region)) {
+        lc.cancel();
+        fixture.stop();
+        return 3;
+    }
+    lc.setAutoScroll(true);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 copiedAt = 0;
+    while (capturing(lc) && clock.elapsed() < 20000) {
+        idleFor(10);
+        if (clock.elapsed() - copiedAt >= 500) {
+            lc.copyDiagnostics();
+            copiedAt = clock.elapsed();
+        }
+    }
+    if (capturing(lc)) {
+        r.fail(QStringLiteral("auto-scroll must stop at the end"));
+        lc.finish();
+    }
+    r.highest = pageRows - r.viewport;
+    fixture.stop();
+    return 0;
+}
+
 int generatedRun(Run& r)
 {
     QScreen* primary = QGuiApplication::primaryScreen();
@@ -650,6 +738,23 @@ int generatedRun(Run& r)
     r.region = QRect(origin.x() + rounded(at.x() * r.s), origin.y() + rounded(at.y() * r.s),
         rounded(regionItem->width() * r.s), rounded(regionItem->height() * r.s));
 
+    const bool automatic = r.has("--auto");
+    FixtureProcess fixtureProcess;
+    if (automatic) {
+        fixture->hide();
+        if (!fixtureProcess.start(r))
+            return 3;
+        for (int i = 0; i < 1000 && !fixtureProcess.underRegion(r.region) && fixtureProcess.running(); ++i)
+            idleFor(10);
+        idleFor(200);
+        if (!fixtureProcess.underRegion(r.region)) {
+            qWarning().noquote()
+                << "long capture: generated target window is not under the selection; no scrolling sent";
+            fixtureProcess.stop();
+            return 3;
+        }
+    }
+
     int result = 0;
     {
         Controller controller(engine, r);
@@ -670,23 +775,11 @@ int generatedRun(Run& r)
         if (r.sideways && r.has("--turn"))
             turnSideways(r, lc, panel);
 
-        idleFor(100);
-        for (int y : scriptedSequence(r))
-            scrollFixture(r, fixture.get(), y, 150);
-        saveWindowShots(r, lc);
-        checkOwnWindows(r, lc);
-        r.check(panel->size() == strip, QStringLiteral("status changes must not move or resize the action strip"));
-        lc.copyDiagnostics();
-        if (r.has("--cancel")) {
-            clickAction(r, panel, QStringLiteral("longCaptureCancel"));
+        if (automatic) {
+            if (automaticDriver(r, lc, fixtureProcess) != 0)
+                return 3;
         } else {
-            if (!r.has("--up") && !r.has("--both"))
-                scrollFixture(r, fixture.get(), 1560, 20);
-            clickAction(r, panel,
-                r.has("--copy")       ? QStringLiteral("longCaptureCopy")
-                    : r.has("--save") ? QStringLiteral("longCaptureSave")
-                    : r.has("--pin")  ? QStringLiteral("longCapturePin")
-                                      : QStringLiteral("longCaptureDone"));
+            scriptedDriver(r, lc, panel, fixture.get(), strip);
         }
         releaseWait(r, lc);
         result = outputRoutes(r, controller);

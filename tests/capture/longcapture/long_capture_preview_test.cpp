@@ -71,6 +71,8 @@ TEST(LongCapturePreview, ScriptedRunsStitchThePageExactlyThroughEachRoute)
         {"corner", {QStringLiteral("--edge")}, "long capture: 600 x 2000, expected 600 x 2000, 0 failures",
             {600, 2000}},
         {"cancel", {QStringLiteral("--cancel")}, "long capture: cancelled, 0 failures", {}},
+        // A second process shows the page; the long capture scrolls it to its end by itself.
+        {"auto", {QStringLiteral("--auto")}, "long capture: 600 x 2960, expected 600 x 2960, 0 failures", {600, 2960}},
     };
     for (const Case& c : cases) {
         QTemporaryDir out;
