@@ -293,6 +293,15 @@ bool capturing(const LongCapture& lc)
     return lc.isRunning();
 }
 
+// A window's rectangle in physical screen pixels.
+QRect physicalFrame(const QWindow* window)
+{
+    const double dpr = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
+    const QRect frame = window->frameGeometry();
+    return QRect(rounded(frame.x() * dpr), rounded(frame.y() * dpr), rounded(frame.width() * dpr),
+        rounded(frame.height() * dpr));
+}
+
 // The panel's sub-checks right after it was found.
 void checkPanel(Run& r, LongCapture& lc, QQuickWindow* panel, QSize* strip)
 {
@@ -301,6 +310,20 @@ void checkPanel(Run& r, LongCapture& lc, QQuickWindow* panel, QSize* strip)
         idleFor(10);
     r.check(panel->isVisible(), QStringLiteral("the panel must show once the first frame is in"));
     idleFor(200);
+    if (r.fillTall) {
+        const QRect rect = physicalFrame(panel);
+        qInfo().noquote() << QStringLiteral("long capture: panel at %1,%2 %3x%4; region %5,%6 %7x%8")
+                                 .arg(rect.x())
+                                 .arg(rect.y())
+                                 .arg(rect.width())
+                                 .arg(rect.height())
+                                 .arg(r.region.x())
+                                 .arg(r.region.y())
+                                 .arg(r.region.width())
+                                 .arg(r.region.height());
+        r.check(r.region.contains(rect.topLeft()) && rect.bottom() < r.region.top() + r.region.height() / 4,
+            QStringLiteral("a panel inside the region must stand at its top"));
+    }
     r.check(!lc.horizontal(), QStringLiteral("up and down must be the default"));
     *strip = panel->size();
     for (const char* name : {"longCaptureDirection", "longCaptureSpeed", "longCapturePin", "longCaptureSave",
@@ -621,6 +644,21 @@ void scriptedDriver(Run& r, LongCapture& lc, QQuickWindow* panel, QQuickWindow* 
     }
 }
 
+// A person scrolls the page and presses a button of the panel.
+void interactiveDriver(Run& r, LongCapture& lc, QQuickWindow* fixture)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (capturing(lc) && clock.elapsed() < 120000) {
+        const int y = rounded(fixture->property("scrollY").toDouble());
+        r.lowest = std::min(r.lowest, y);
+        r.highest = std::max(r.highest, y);
+        idleFor(10);
+    }
+    if (capturing(lc))
+        lc.cancel();
+}
+
 // The page shown by a second process of this program, for automatic scrolling.
 struct FixtureProcess {
     QProcess process;
@@ -778,6 +816,8 @@ int generatedRun(Run& r)
         if (automatic) {
             if (automaticDriver(r, lc, fixtureProcess) != 0)
                 return 3;
+        } else if (r.has("--interactive")) {
+            interactiveDriver(r, lc, fixture.get());
         } else {
             scriptedDriver(r, lc, panel, fixture.get(), strip);
         }

@@ -68,6 +68,8 @@ TEST(LongCapturePreview, ScriptedRunsStitchThePageExactlyThroughEachRoute)
         {"save", {QStringLiteral("--save")}, "long capture: 600 x 2000, expected 600 x 2000, 0 failures", {600, 2000}},
         {"sideways", {QStringLiteral("--sideways"), QStringLiteral("--turn")},
             "long capture: 2000 x 600, expected 2000 x 600, 0 failures", {2000, 600}},
+        // The page fills the 1080-row screen: the panel stands inside the region's top quarter.
+        {"fill", {QStringLiteral("--fill")}, "long capture: 600 x 2584, expected 600 x 2584, 0 failures", {600, 2584}},
         {"corner", {QStringLiteral("--edge")}, "long capture: 600 x 2000, expected 600 x 2000, 0 failures",
             {600, 2000}},
         {"cancel", {QStringLiteral("--cancel")}, "long capture: cancelled, 0 failures", {}},
