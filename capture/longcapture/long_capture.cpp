@@ -325,7 +325,6 @@ void LongCapture::complete(const QImage& picture, const QString& reason)
     const QPoint topLeft = run_->region.topLeft();
     teardown();
     run_.reset();
-    updateOwnWindows();
 
     qInfo().noquote()
         << QStringLiteral("Long screenshot: %1, %2x%3").arg(reason).arg(picture.width()).arg(picture.height());
