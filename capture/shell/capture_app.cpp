@@ -2,6 +2,7 @@
 
 #include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
+#include "capture/pins/capture_editor.h"
 #include "capture/screen/capture.h"
 #include "capture/settings/event_log.h"
 #include "capture/settings/hot_pages.h"
