@@ -156,8 +156,10 @@ QRect CaptureEditor::exportScreenRect() const
 
 void CaptureEditor::showForSession()
 {
-    if (!window_)
+    if (!window_) {
+        updateView();
         return;
+    }
     if (pinMode_) {
         fitPinWindow();
         if (callbacks_.cloak) {
