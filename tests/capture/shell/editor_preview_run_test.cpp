@@ -85,7 +85,7 @@ TEST_F(EditorPreviewRun, ThePinModeWindowLiesOverEachPinWithItsBandOnTheRightSid
         const PreviewResult result = run(folder, extra);
         EXPECT_TRUE(has(result, "\n0 warning(s)\n")) << result.log;
         EXPECT_FALSE(has(result, "not as expected")) << result.log;
-        for (const std::string name :
+        for (const std::string& name :
             std::vector<std::string>{"edit-pin", "edit-pin-below", "edit-pin-narrow", "edit-pin-edge"}) {
             const auto at = result.log.find("\nedit pin " + name + ": window ");
             ASSERT_NE(at, std::string::npos) << name << "\n" << result.log;
