@@ -28,6 +28,7 @@ protected:
         auto host = std::make_unique<StandInHost>(std::move(options));
         host->answerTool("picture_edit_done", ToolAnswer::ok(json::Object{}));
         host->answerTool("clipboard_add_image", ToolAnswer::ok(json::Object{}));
+        host->answerTool("clipboard_copy_entry", ToolAnswer::ok(json::Object{}));
         EXPECT_TRUE(host->initialize(
             {{"dataDir", data.path()}, {"locale", "zh"}, {"capabilities", json::Object{{"hostHotkeys", true}}}}));
         return host;
@@ -112,6 +113,37 @@ TEST_F(EditorRun, EachSessionIsAnsweredOnceWithTheFileOnlyAfterAFinishedEdit)
     for (const json::Value& call : host->toolCalls())
         answers += call.get("name").asString() == "picture_edit_done";
     EXPECT_EQ(answers, 3u);
+}
+
+// A history entry: Enter on it unchanged copies it again by id; the project
+// file the host lends is deleted only when it lies in the plug-in's data folder.
+TEST_F(EditorRun, AnUnchangedHistoryEntryIsCopiedByIdAndOnlyOwnProjectFilesAreDeleted)
+{
+    auto host = start();
+    XKeys user;
+    const std::string file = picture();
+    const std::string own = data / "clip.qxproj";
+    const std::string foreign = files / "clip.qxproj";
+    writeFile(own, "not a package");
+    writeFile(foreign, "not a package");
+
+    ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"clipId", 5}, {"file", file}, {"project", own}}));
+    ASSERT_TRUE(settled(*host, 1));
+    EXPECT_TRUE(host->process().waitForLog("Screen capture: the project of entry 5 cannot be opened:"));
+    user.type({returnKey});
+    const auto copied = host->waitToolCall("clipboard_copy_entry");
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(json::dump(*copied), R"({"id":5})");
+    EXPECT_TRUE(readFile(own).empty()) << "the data folder's project file is deleted after reading";
+
+    ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"clipId", 6}, {"file", file}, {"project", foreign}}));
+    ASSERT_TRUE(settled(*host, 2));
+    user.type({escapeKey});
+    EXPECT_EQ(readFile(foreign), "not a package");
+
+    ASSERT_TRUE(host->request("shutdown"));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
 }
 
 } // namespace
