@@ -108,6 +108,8 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
 {
     if (state != Preparing && state != Shown)
         return;
+    if (action == CaptureSession::Cancel || action == CaptureSession::Delay)
+        restoreLive();
     const int why = purpose;
     purpose = Plain;
     const bool recognition = why == Text || why == Table || why == Translate;
@@ -150,8 +152,8 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
     const bool cuts = action != CaptureSession::Cancel && action != CaptureSession::Delay
         && action != CaptureSession::Long && action != CaptureSession::Record;
     if (action == CaptureSession::Long) {
-        qInfo().noquote() << QStringLiteral("Screen capture: no long capture to hand the %1 region to")
-                                 .arg(sizeText(rect.size()));
+        qInfo().noquote()
+            << QStringLiteral("Screen capture: no long capture to hand the %1 region to").arg(sizeText(rect.size()));
     } else if (action == CaptureSession::Record) {
         const int home = screen == CaptureScreen::spanning ? session.homeScreenOf({screen, rect}) : screen;
         if (Overlay* o = overlayForScreen(home); o && o->screen)
@@ -214,10 +216,11 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
             entry.doc = QJsonDocument(annot::writeDocument(model->document())).toJson(QJsonDocument::Compact);
         if (entry.screen >= 0 || (entry.spans && entry.screens.size() >= 2)) {
             historyName = entry.name;
-            history.add(std::move(entry), QString());
+            history.add(std::move(entry), browsing.shownName);
         }
     }
 
+    clearHistoryView();
     reportCapture(action, rect);
     elements.reset();
     if (session.toolStylesChanged() && callbacks.saveToolStyles)

@@ -13,6 +13,7 @@
 #include "capture/screen/capture_util.h"
 #include "capture/screen/element_reader.h"
 #include "capture/screen/grabber.h"
+#include "capture/screen/history_browsing.h"
 #include "capture/screen/hover_sources.h"
 #include "capture/screen/rounded_corners.h"
 #include "capture/screen/window_list.h"
@@ -102,6 +103,7 @@ struct Capture::Impl {
     PendingRegion pendingRecording;
     QPointer<Recorder> recorder;
     CaptureHistory history;
+    HistoryBrowsing browsing;
     std::jthread saveThread;
 
     QSet<QScreen*> watchedScreens;
@@ -159,6 +161,16 @@ struct Capture::Impl {
     void keepLastShot(const QImage& picture, const QPoint& position, const QByteArray& project);
     void saveShot(const QImage& picture, const QString& path, std::shared_ptr<const HdrPixels> hdr);
     void onFinished(CaptureSession::Action action, int screen, const QRect& rect);
+
+    // ---- previous shots in the overlay (capture_history_view.cpp) ----
+    void connectBrowsing();
+    QList<QRect> screenRects() const;
+    void listHistoryShots();
+    void prefetchHistoryShot(int index);
+    void clearHistoryView();
+    void restoreLive();
+    void onHistoryStep(int step);
+    void showHistoryShot(const HistoryShot& shot);
 };
 
 } // namespace qx::capture

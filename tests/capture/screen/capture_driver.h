@@ -41,6 +41,8 @@ struct Recorded {
     QList<Capture::CapturedShot> taken;
     QStringList colors;
     int recorderAsked = 0;
+    QStringList formats;
+    int historyWritten = 0;
 };
 
 class CaptureDriver {
@@ -65,6 +67,8 @@ public:
         };
         callbacks.shotTaken = [this](Capture::CapturedShot shot) { seen.taken.append(shot); };
         callbacks.colorCopied = [this](const QString& text) { seen.colors.append(text); };
+        callbacks.saveColorFormat = [this](const QString& name) { seen.formats.append(name); };
+        callbacks.historyWritten = [this] { ++seen.historyWritten; };
         callbacks.recorder.preferences = [this] {
             ++seen.recorderAsked;
             return qx::capture::Recorder::Preferences{};
