@@ -17,12 +17,32 @@ Window {
     readonly property real bandY: editor.toolbarBelow ? height - editor.toolbarRow - editor.stripHeight : 0
     readonly property real toolbarY: !pin ? titleBar.height : (editor.toolbarBelow ? bandY : editor.stripHeight)
     readonly property real stripY: !pin ? height - editor.bottomHeight : (editor.toolbarBelow ? bandY + editor.toolbarRow : 0)
-    readonly property real rowsWidth: Math.ceil(Math.max(toolbar.implicitWidth + (pin ? 0 : 2 * margin),
+    // The rows size themselves: their widths stand for their implicit widths.
+    readonly property real rowsWidth: Math.ceil(Math.max(toolbar.width + (pin ? 0 : 2 * margin),
         statusRow.implicitWidth + 2 * margin,
-        stylePanel.visible ? stylePanel.implicitWidth + statusRow.implicitWidth + 3 * margin : 0))
+        stylePanel.visible ? stylePanel.width + statusRow.implicitWidth + 3 * margin : 0))
 
     function onPixel(v) { return Math.round(v * dpr) / dpr }
     function focusKeys() { keyItem.forceActiveFocus() }
+    function keyPressed(event) {
+        if (event.key === Qt.Key_Escape && toolbar.closeKeys()) {
+            event.accepted = true
+            return
+        }
+        if (event.key === Qt.Key_Space) {
+            if (!event.isAutoRepeat)
+                editor.spaceHeld(true)
+            event.accepted = true
+            return
+        }
+        event.accepted = editor.keyPressed(event.key, event.modifiers)
+    }
+    function keyReleased(event) {
+        if (event.key === Qt.Key_Space && !event.isAutoRepeat) {
+            editor.spaceHeld(false)
+            event.accepted = true
+        }
+    }
 
     flags: Qt.Window | Qt.FramelessWindowHint
     color: pin ? Theme.menuBackground : Theme.page
@@ -51,15 +71,31 @@ Window {
         onCloseRequested: win.editor.close()
     }
 
-    // The toolbar row; the annotation toolbar goes here.
-    Item {
+    AnnotateToolbar {
         id: toolbar
         objectName: "editToolbar"
-        implicitWidth: 0
-        implicitHeight: 0
+        annot: win.annotation
+        editor: true
+        keyTarget: keyItem
+        dpr: win.dpr
+        copyText: win.editor.copyText
+        sourceFileName: win.editor.sourceFileName
+        hangable: win.editor.hangable
+        ocrAvailable: win.editor.ocrAvailable
+        pinnable: !win.editor.fromPin
+        pin: win.pin
+        flat: win.pin
+        pinEditKey: win.editor.pinEditKeyText
+        pinEditFinishes: win.editor.pinEditFinishes
+        blockRect: Qt.rect(x, y, width, height)
+        opensDown: !win.pin || win.editor.toolbarBelow
+        popupHost: win.pin ? win.editor : null
         x: win.pin ? win.onPixel(win.width - width) : win.margin
         y: win.onPixel(win.toolbarY + (win.editor.toolbarRow - height) / 2)
         z: 3
+        onAction: which => win.editor.act(which)
+        onKeyForwarded: event => win.keyPressed(event)
+        onKeyReleased: event => win.keyReleased(event)
     }
 
     Item {
@@ -361,21 +397,8 @@ Window {
         id: keyItem
         objectName: "editKeys"
         focus: true
-        Keys.onPressed: event => {
-            if (event.key === Qt.Key_Space) {
-                if (!event.isAutoRepeat)
-                    win.editor.spaceHeld(true)
-                event.accepted = true
-                return
-            }
-            event.accepted = win.editor.keyPressed(event.key, event.modifiers)
-        }
-        Keys.onReleased: event => {
-            if (event.key === Qt.Key_Space && !event.isAutoRepeat) {
-                win.editor.spaceHeld(false)
-                event.accepted = true
-            }
-        }
+        Keys.onPressed: event => win.keyPressed(event)
+        Keys.onReleased: event => win.keyReleased(event)
     }
 
     WindowEdge { fill: win.color; body: !win.pin; z: 5 }

@@ -83,8 +83,11 @@ TEST_F(EditorPreviewRun, ThePinModeWindowLiesOverEachPinWithItsBandOnTheRightSid
         if (dark)
             extra.push_back("--dark");
         const PreviewResult result = run(folder, extra);
+        EXPECT_EQ(result.code, 0) << result.log;
+        EXPECT_TRUE(has(result, "\nedit pin: passed\n")) << result.log;
         EXPECT_TRUE(has(result, "\n0 warning(s)\n")) << result.log;
         EXPECT_FALSE(has(result, "not as expected")) << result.log;
+        EXPECT_FALSE(has(result, "NOT in its pin form")) << result.log;
         for (const std::string& name :
             std::vector<std::string>{"edit-pin", "edit-pin-below", "edit-pin-narrow", "edit-pin-edge"}) {
             const auto at = result.log.find("\nedit pin " + name + ": window ");
