@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 
+#include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace qx::testhost;
@@ -18,6 +21,112 @@ namespace {
 
 constexpr xcb_keysym_t returnKey = 0xff0d;
 constexpr xcb_keysym_t escapeKey = 0xff1b;
+
+// The user's pointer and eyes on the test's X server: the plug-in's window,
+// drags through XTest and the colour shown at a screen point.
+class XScreen {
+public:
+    XScreen()
+        : c_(xcb_connect(nullptr, nullptr))
+        , root_(xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root)
+    {
+    }
+    ~XScreen() { xcb_disconnect(c_); }
+    XScreen(const XScreen&) = delete;
+    XScreen& operator=(const XScreen&) = delete;
+
+    // The viewable top-level window of the process, in root coordinates; empty when none.
+    QRect windowOf(pid_t pid)
+    {
+        const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+        QRect found;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+        if (!tree)
+            return found;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; found.isEmpty() && i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_window_attributes_reply_t* attributes
+                = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]), nullptr);
+            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!viewable)
+                continue;
+            xcb_get_property_reply_t* property = xcb_get_property_reply(
+                c_, xcb_get_property(c_, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            const bool ours = property && xcb_get_property_value_length(property) == 4
+                && *static_cast<const uint32_t*>(xcb_get_property_value(property)) == uint32_t(pid);
+            std::free(property);
+            if (!ours)
+                continue;
+            if (xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, children[i]), nullptr)) {
+                found = QRect(g->x, g->y, g->width, g->height);
+                std::free(g);
+            }
+        }
+        std::free(tree);
+        return found;
+    }
+
+    void drag(QPoint from, QPoint to)
+    {
+        move(from);
+        fake(XCB_BUTTON_PRESS, 1);
+        for (int step = 1; step <= 8; ++step)
+            move(from + (to - from) * step / 8);
+        fake(XCB_BUTTON_RELEASE, 1);
+    }
+
+    QColor colourAt(QPoint point)
+    {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(c_,
+            xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(point.x()), int16_t(point.y()), 1, 1, ~0u),
+            nullptr);
+        QColor colour;
+        if (image && xcb_get_image_data_length(image) >= 4) {
+            const uint8_t* bgra = xcb_get_image_data(image);
+            colour = QColor(bgra[2], bgra[1], bgra[0]);
+        }
+        std::free(image);
+        return colour;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply
+            = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    }
+    void move(QPoint to)
+    {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(to.x()), int16_t(to.y()), 0);
+        sync();
+    }
+    void fake(uint8_t type, uint8_t button)
+    {
+        xcb_test_fake_input(c_, type, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+};
+
+bool eventually(const std::function<bool()>& done)
+{
+    const auto deadline = Clock::now() + 10s;
+    while (!done() && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms); // polls the condition
+    return done();
+}
+
+bool reddish(const QColor& colour)
+{
+    return colour.red() > 150 && colour.green() < 110 && colour.blue() < 110;
+}
 
 class EditorRun : public ::testing::Test {
 protected:
@@ -140,6 +249,48 @@ TEST_F(EditorRun, AnUnchangedHistoryEntryIsCopiedByIdAndOnlyOwnProjectFilesAreDe
     ASSERT_TRUE(settled(*host, 2));
     user.type({escapeKey});
     EXPECT_EQ(readFile(foreign), "not a package");
+
+    ASSERT_TRUE(host->request("shutdown"));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// Drawn with the pointer: the rectangle shows on the screen; Esc first gives
+// the change up and keeps the window, the next Esc closes without a result.
+TEST_F(EditorRun, EscWithAChangeGivesItUpBeforeClosing)
+{
+    auto host = start();
+    XKeys user;
+    XScreen screen;
+    EXPECT_EQ(editFor(*host, "s1", picture()), R"({"editing":true,"hung":false,"pinned":false})");
+    ASSERT_TRUE(settled(*host, 1));
+    const QRect window = screen.windowOf(host->process().pid());
+    ASSERT_FALSE(window.isEmpty());
+    // The picture is centred in the view between the toolbar rows (100) and the strip (56).
+    const QPoint centre(window.x() + window.width() / 2, window.y() + 100 + (window.height() - 156) / 2);
+    const QPoint from = centre - QPoint(60, 40);
+    const QPoint to = centre + QPoint(60, 40);
+    const QPoint onTheEdge(from.x() + 30, from.y()); // clear of the selection's handles
+    ASSERT_FALSE(reddish(screen.colourAt(onTheEdge)));
+
+    user.type({'r'});
+    screen.drag(from, to);
+    EXPECT_TRUE(eventually([&] { return reddish(screen.colourAt(onTheEdge)); }))
+        << screen.colourAt(onTheEdge).name().toStdString();
+
+    user.type({escapeKey}); // the model's own Esc: the tool goes
+    user.type({escapeKey}); // the editor's: the change is given up
+    EXPECT_TRUE(host->process().waitForLog("Editor: Esc gave up the changes (0 objects now)"));
+    EXPECT_TRUE(eventually([&] { return !reddish(screen.colourAt(onTheEdge)); }));
+    EXPECT_FALSE(screen.windowOf(host->process().pid()).isEmpty());
+    for (const json::Value& call : host->toolCalls())
+        EXPECT_NE(call.get("name").asString(), "picture_edit_done") << "the session is still open";
+
+    user.type({escapeKey});
+    const auto done = host->waitToolCall("picture_edit_done");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(json::dump(*done), R"({"session":"s1"})");
+    EXPECT_TRUE(eventually([&] { return screen.windowOf(host->process().pid()).isEmpty(); }));
 
     ASSERT_TRUE(host->request("shutdown"));
     host->process().closeInput();
