@@ -168,6 +168,7 @@ CaptureApp::~CaptureApp()
     capture_.reset();
     delete keyHint_.data();
     delete settingsWindow_.data();
+    delete editWindow_.data();
     hotkeys_.reset();
     stallWatch_.reset();
 }

@@ -72,8 +72,10 @@ capture::CaptureEditor* CaptureApp::editor()
         copyImage(picture, project, true, true, QString(), std::nullopt);
     };
     c.copyEntry = [this](qint64 id) {
-        if (id < 0)
-            return; // clothesline items are copied by the clothesline, which this build lacks
+        if (id < 0) {
+            qWarning("Screen capture: no clothesline to copy item %lld again", static_cast<long long>(-id));
+            return;
+        }
         protocol_.tool(QStringLiteral("clipboard_copy_entry"), QJsonObject{{QStringLiteral("id"), id}},
             [](const QJsonValue&, const QString&) {});
     };
