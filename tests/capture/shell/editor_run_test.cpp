@@ -130,6 +130,14 @@ bool reddish(const QColor& colour)
 
 class EditorRun : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        // The title bar shows the host's icon.
+        QImage icon(32, 32, QImage::Format_ARGB32);
+        icon.fill(QColor(60, 130, 230));
+        ASSERT_TRUE(icon.save(QString::fromStdString(hostFolder / "Quillet.png")));
+    }
+
     std::unique_ptr<StandInHost> start()
     {
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
@@ -222,6 +230,8 @@ TEST_F(EditorRun, EachSessionIsAnsweredOnceWithTheFileOnlyAfterAFinishedEdit)
     for (const json::Value& call : host->toolCalls())
         answers += call.get("name").asString() == "picture_edit_done";
     EXPECT_EQ(answers, 3u);
+    const std::string log = host->process().fullLog();
+    EXPECT_EQ(log.find("qrc:/qt/qml/Quillet/"), std::string::npos) << "no QML warnings\n" << log;
 }
 
 // A history entry: Enter on it unchanged copies it again by id; the project
