@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtQuick/QQuickWindow>
 
 namespace qx::capture {
 namespace {
@@ -412,6 +413,85 @@ TEST_F(EditorTest, ThePinEditKeyFinishesOnlyWhenTheEditorHasNoUseForIt)
         editor.setKeys(keys);
         EXPECT_EQ(editor.pinEditFinishes(), c.finishes) << c.key.toCombined();
     }
+}
+
+TEST_F(EditorTest, HoldingSpaceTurnsALeftDragIntoPanning)
+{
+    ASSERT_TRUE(editor.openPicture(picture(QSize(3000, 2000)), QString()));
+    key(Qt::Key_Z); // 100 %
+    key(Qt::Key_Home);
+    editor.model()->setTool(rectTool());
+    editor.mouseMoved(300, 300, 0);
+    const int toolCursor = editor.cursorShape();
+
+    editor.spaceHeld(true);
+    EXPECT_EQ(editor.cursorShape(), 17);
+    editor.mousePressed(300, 300, Qt::LeftButton, 0);
+    EXPECT_EQ(editor.cursorShape(), 18);
+    editor.mouseMoved(200, 250, 0);
+    EXPECT_EQ(editor.pan(), QPoint(-100, -50));
+    editor.mouseReleased(200, 250, Qt::LeftButton);
+    editor.spaceHeld(false);
+    EXPECT_EQ(editor.cursorShape(), toolCursor);
+    EXPECT_EQ(editor.model()->itemCount(), 0) << "nothing was drawn";
+
+    // The middle button pans without Space.
+    editor.mousePressed(200, 250, Qt::MiddleButton, 0);
+    editor.mouseMoved(240, 250, 0);
+    editor.mouseReleased(240, 250, Qt::MiddleButton);
+    EXPECT_EQ(editor.pan(), QPoint(-60, -50));
+
+    // A left drag without Space draws.
+    editor.mousePressed(300, 300, Qt::LeftButton, 0);
+    editor.mouseMoved(400, 380, 0);
+    editor.mouseReleased(400, 380, Qt::LeftButton);
+    EXPECT_EQ(editor.model()->itemCount(), 1);
+    EXPECT_EQ(editor.pan(), QPoint(-60, -50));
+}
+
+TEST_F(EditorTest, AltWheelSizesTheToolInsteadOfPanning)
+{
+    ASSERT_TRUE(editor.openPicture(picture(QSize(3000, 2000)), QString()));
+    key(Qt::Key_Z);
+    key(Qt::Key_Home);
+    editor.model()->setTool(rectTool());
+    const QVariant before = editor.model()->panel().value(QStringLiteral("width"));
+    editor.wheeled(300, 300, 120, 0, Qt::AltModifier);
+    EXPECT_EQ(editor.pan(), QPoint(0, 0));
+    EXPECT_NE(editor.model()->panel().value(QStringLiteral("width")), before);
+}
+
+// With a window, a pin at 100 % lands where the picture is shown; at any
+// other zoom it is centred on the window.
+TEST_F(EditorTest, PinAtFullSizeLiesOverTheShownPicture)
+{
+    QQuickWindow window;
+    QList<QPoint> pins;
+    CaptureEditor::Callbacks c = recorder.callbacks();
+    const QRect client(500, 300, 1000, 700);
+    c.clientRect = [&](QQuickWindow*) { return client; };
+    c.pin = [&](const QImage&, const QByteArray&, QPoint topLeft) { pins << topLeft; };
+    editor.setCallbacks(std::move(c));
+    editor.setWindow(&window);
+
+    ASSERT_TRUE(editor.openPicture(picture(QSize(300, 200)), QString()));
+    editor.setWindowSize(QSize(1000, 700), 1.0);
+    ASSERT_DOUBLE_EQ(editor.zoom(), 1.0);
+    const QRect shown = editor.exportScreenRect();
+    EXPECT_EQ(shown.size(), QSize(300, 200));
+    EXPECT_EQ(shown.topLeft(), client.topLeft() + editor.viewport().topLeft() + editor.pan());
+    editor.act(3);
+    ASSERT_EQ(pins.size(), 1);
+    EXPECT_EQ(pins[0], shown.topLeft());
+    EXPECT_EQ(recorder.remembered, 1);
+
+    ASSERT_TRUE(editor.openPicture(picture(QSize(300, 200)), QString()));
+    editor.setWindowSize(QSize(1000, 700), 1.0);
+    key(Qt::Key_Plus, Qt::ControlModifier);
+    editor.act(3);
+    ASSERT_EQ(pins.size(), 2);
+    EXPECT_EQ(pins[1], client.center() - QPoint(150, 100));
+    editor.setWindow(nullptr);
 }
 
 } // namespace
