@@ -307,4 +307,30 @@ TEST_F(EditorRun, EscWithAChangeGivesItUpBeforeClosing)
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
+// "edit" of a picture file: an unreadable file gets the notice; a readable
+// one opens and Enter copies the picture to the host's clipboard.
+TEST_F(EditorRun, EditingAPictureFileOpensItOrSaysItCannotBeRead)
+{
+    auto host = start();
+    XKeys user;
+    ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", files / "missing.png"}}));
+    const auto notice = host->waitNotification("quillet/notify");
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(
+        json::dump(notice->get("params")), R"({"text":"读不出这张图片。","title":"没能编辑这张图片","toast":true})");
+
+    ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", picture()}}));
+    ASSERT_TRUE(settled(*host, 1));
+    user.type({returnKey});
+    const auto copied = host->waitToolCall("clipboard_add_image");
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(copied->get("copy").asBool());
+    EXPECT_EQ(readFile(copied->get("file").asString()).substr(0, 4), "QIMG");
+    EXPECT_FALSE(copied->contains("project")) << "a plain picture carries no project";
+
+    ASSERT_TRUE(host->request("shutdown"));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
 } // namespace
