@@ -115,16 +115,18 @@ capture::CaptureEditor* CaptureApp::editor()
         window->requestActivate();
     };
     c.cloak = [](QQuickWindow* window, bool on) { win::cloak(window, on); };
+    // The frameless window is its client area; device pixels are logical ones times the ratio.
     c.clientRect = [](QQuickWindow* window) {
         const double ratio = window->devicePixelRatio();
         const QRect frame = window->geometry();
-        return QRect(frame.topLeft(),
-            QSize(capture::annot::roundHalfAway(frame.width() * ratio),
-                capture::annot::roundHalfAway(frame.height() * ratio)));
+        const auto device = [ratio](int v) { return capture::annot::roundHalfAway(v * ratio); };
+        return QRect(device(frame.x()), device(frame.y()), device(frame.width()), device(frame.height()));
     };
     c.moveClientTo = [](QQuickWindow* window, QPoint point) {
+        const double ratio = window->devicePixelRatio();
         if (window->width() > 0 && window->height() > 0)
-            window->setPosition(point);
+            window->setPosition(
+                capture::annot::roundHalfAway(point.x() / ratio), capture::annot::roundHalfAway(point.y() / ratio));
     };
     c.setPinLook = [this](QQuickWindow* window, bool on) {
         window->setFlag(Qt::Tool, on);
