@@ -77,12 +77,16 @@ TEST_F(EditorPreviewRun, TheEditWindowShowsThePictureAndDrawsAHollowArrowLightAn
 
 TEST_F(EditorPreviewRun, ThePinModeWindowLiesOverEachPinWithItsBandOnTheRightSide)
 {
-    for (const bool dark : {false, true}) {
-        const std::string folder = reviewDir + (dark ? "/pin-dark" : "/pin-light");
-        std::vector<std::string> extra{"--pin"};
-        if (dark)
-            extra.push_back("--dark");
-        const PreviewResult result = run(folder, extra);
+    struct Look {
+        const char* folder;
+        std::vector<std::string> extra;
+    } looks[] = {
+        {"/pin-light", {"--pin"}}, {"/pin-dark", {"--pin", "--dark"}},
+        {"/pin-150", {"--pin", "--scale", "1.5"}}, // device pixels, a tolerance of 2
+    };
+    for (const Look& look : looks) {
+        const std::string folder = reviewDir + look.folder;
+        const PreviewResult result = run(folder, look.extra);
         EXPECT_EQ(result.code, 0) << result.log;
         EXPECT_TRUE(has(result, "\nedit pin: passed\n")) << result.log;
         EXPECT_TRUE(has(result, "\n0 warning(s)\n")) << result.log;
