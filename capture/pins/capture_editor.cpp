@@ -6,11 +6,8 @@
 #include "capture/uikit/quillet_module.h"
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QLoggingCategory>
 #include <QtGui/QPainter>
-#include <QtGui/QWindow>
 #include <QtQml/qqml.h>
-#include <QtQuick/QQuickWindow>
 
 namespace qx::capture {
 

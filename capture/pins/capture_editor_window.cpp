@@ -4,7 +4,6 @@
 #include "capture/pins/capture_editor.h"
 
 #include "capture/annotation/annotation_styles.h"
-#include "capture/screen/capture_geometry.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QCursor>

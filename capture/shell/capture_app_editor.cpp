@@ -4,6 +4,7 @@
 #include "capture/shell/capture_app.h"
 
 #include "capture/annotation/annotation_package.h"
+#include "capture/annotation/annotation_styles.h"
 #include "capture/ocr/capture_ocr.h"
 #include "capture/pins/capture_editor.h"
 #include "capture/pins/picture_write.h"
@@ -30,7 +31,7 @@ namespace qx::captureplugin {
 
 namespace {
 
-constexpr char failedTitle[] = "没能编辑这张图片";
+constexpr const char* failedTitle = QT_TRANSLATE_NOOP("qx::captureplugin::CaptureApp", "没能编辑这张图片");
 
 QByteArray readWholeFile(const QString& path)
 {
@@ -40,14 +41,6 @@ QByteArray readWholeFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
-}
-
-// A picture file as the editor takes it: pictures above the pixel limit come
-// scaled down, and then may not be saved back over their file.
-QImage readEditedPicture(const QString& path, bool* scaled)
-{
-    *scaled = false;
-    return initialPinSize(path, scaled);
 }
 
 } // namespace
@@ -190,8 +183,9 @@ void CaptureApp::editPicture(const QString& file)
     if (file.isEmpty())
         return;
     std::thread([guard = QPointer<CaptureApp>(this), file, dataFolder = dataFolder_] {
+        // Pictures above the pixel limit come scaled down and may not be saved over their file.
         bool scaled = false;
-        const QImage picture = readEditedPicture(file, &scaled);
+        const QImage picture = initialPinSize(file, &scaled);
         const QString source = !scaled && capture::checkSaveTarget(file, dataFolder) ? file : QString();
         QMetaObject::invokeMethod(qApp, [guard, picture, source] {
             if (!guard)
@@ -230,7 +224,7 @@ void CaptureApp::editFor(const QString& session, const QString& file, const QStr
         return;
     std::thread([guard = QPointer<CaptureApp>(this), session, file, project] {
         bool scaled = false;
-        const QImage picture = file.isEmpty() ? QImage() : readEditedPicture(file, &scaled);
+        const QImage picture = file.isEmpty() ? QImage() : initialPinSize(file, &scaled);
         const QByteArray bytes = readWholeFile(project);
         QMetaObject::invokeMethod(qApp, [guard, session, picture, bytes] {
             if (!guard)
