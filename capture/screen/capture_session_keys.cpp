@@ -282,6 +282,8 @@ void CaptureSession::nudgeSelection(int dx, int dy, bool resize)
 
 void CaptureSession::colorPick()
 {
+    if (!annotation_.picture().isNull() && annotation_.picking())
+        return;
     for (CaptureScreen* s : std::as_const(screens_)) {
         if (s->index() == hoverScreen_ && s->magnifierShown() && !s->colorText().isEmpty()) {
             emit colorCopied(s->colorText());

@@ -166,6 +166,7 @@ CaptureApp::~CaptureApp()
     if (historyEncoder_.joinable())
         historyEncoder_.join();
     capture_.reset();
+    closeFormulaPanel(true);
     delete keyHint_.data();
     delete settingsWindow_.data();
     delete editWindow_.data();
@@ -272,6 +273,8 @@ bool CaptureApp::eventFilter(QObject* watched, QEvent* event)
         settingsWindow_->hide();
         return true;
     }
+    if (formulaPanelClosing(watched, event))
+        return true;
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/formula/capture_formula.h"
 #include "capture/pins/pin_history.h"
 #include "capture/settings/capture_settings.h"
 #include "capture/settings/registry_watch.h"
@@ -58,6 +59,9 @@ class Protocol;
 // Frees a window's graphics once it has been hidden for `milliseconds`;
 // showing it again within that time costs nothing.
 void releaseWhenHidden(QWindow* window, int milliseconds, std::function<void()> released);
+
+// Places a window beside a rectangle in desktop pixels, on the monitor nearest to it.
+void placeWindowBeside(QWindow* window, const QRect& rect);
 
 // The capture plug-in's controller: turns hotkeys, host requests and menu
 // choices into work for the capture features and hands their results back
@@ -132,6 +136,10 @@ public:
     void editClipEntry(std::int64_t id, const QString& file, const QString& project);
     void editFor(const QString& session, const QString& file, const QString& project);
     void saveToSource(const QImage& picture, const QString& path);
+    // Formula recognition.
+    capture::CaptureFormula& captureFormula();
+    void showFormulaPanel(const QImage& picture, const QRect& rect);
+    void closeFormulaPanel(bool dispose);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -159,6 +167,8 @@ private:
     void applyEditorSettings();
     void returnEdit(const QString& session, const QImage& picture, const QByteArray& project);
     void answerEdit(const QString& session, const QString& file, const QString& project);
+    void copyFormula(const QString& text, const QString& format, const QByteArray& look);
+    bool formulaPanelClosing(QObject* watched, QEvent* event);
 
     Protocol& protocol_;
     const QString hostFolder_;
@@ -218,6 +228,9 @@ private:
     std::unique_ptr<WindowFrame> editFrame_;
     std::map<std::int64_t, LentEntry> lentEntries_;
     std::jthread editSaveSlot_;
+    std::unique_ptr<capture::CaptureFormula> formula_;
+    std::unique_ptr<WindowFrame> formulaFrame_;
+    QPointer<QQuickWindow> formulaPanel_;
 };
 
 } // namespace qx::captureplugin

@@ -90,6 +90,7 @@ capture::CaptureEditor* CaptureApp::editor()
     c.askPdfPath = [](QQuickWindow* window, const QString& baseName) {
         return capture::Capture::askSavePath(window, true, baseName);
     };
+    c.formula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
     c.smartHooks = smartHooks();
     c.toolStyles = [this] { return settings_.options.annotateStyles; };
     c.storeToolStyles = [this](const QString& text) {

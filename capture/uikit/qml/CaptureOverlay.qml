@@ -426,6 +426,26 @@ Window {
         }
     }
 
+    // Which recent selection R brought back, while the key hints do not say it.
+    Item {
+        objectName: "captureRecallIndex"
+        visible: overlay.session.active && overlay.homeSelected && overlay.session.recalledSelection >= 0
+            && overlay.session.keyHints.length > 0 && !keyHints.showsRecalled
+        width: Theme.snapUp(recallText.implicitWidth + 24, overlay.dpr)
+        height: Theme.snapUp(recallText.implicitHeight + 12, overlay.dpr)
+        x: overlay.snap((overlay.width - width) / 2)
+        y: overlay.snap(overlay.height - 12 - height)
+        Hook { anchors.fill: parent; lazy: true; part: Theme.menuFrame; dpr: overlay.dpr }
+        Text {
+            id: recallText
+            anchors.centerIn: parent
+            text: "最近选区 %1/%2 · R / Shift+R".arg(overlay.session.recalledSelection + 1)
+                .arg(overlay.session.selectionHistoryCount)
+            color: Theme.subtext
+            font.pixelSize: Theme.fontCaption
+        }
+    }
+
     CaptureKeyHints {
         id: keyHints
         anchors.fill: parent

@@ -43,6 +43,7 @@ struct Recorded {
     int recorderAsked = 0;
     QStringList formats;
     int historyWritten = 0;
+    QList<bool> hintsKept;
 };
 
 class CaptureDriver {
@@ -69,6 +70,7 @@ public:
         callbacks.colorCopied = [this](const QString& text) { seen.colors.append(text); };
         callbacks.saveColorFormat = [this](const QString& name) { seen.formats.append(name); };
         callbacks.historyWritten = [this] { ++seen.historyWritten; };
+        callbacks.saveKeyHintsKept = [this](bool on) { seen.hintsKept.append(on); };
         callbacks.recorder.preferences = [this] {
             ++seen.recorderAsked;
             return qx::capture::Recorder::Preferences{};

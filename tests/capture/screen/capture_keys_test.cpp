@@ -2,13 +2,16 @@
 // box, recalled selections, the colour under the magnifier, previous shots
 // and the key hints, on the real controller and overlay.
 
+#include "capture/pins/capture_history.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_util.h"
 #include "tests/capture/screen/capture_driver.h"
 #include "tests/capture/screen/x_display.h"
 #include "tests/capture/uikit/xtest_keys.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTemporaryDir>
 
 using namespace capture_test;
@@ -94,6 +97,66 @@ TEST_F(CaptureKeysTest, ShiftArrowSizeBoxAndRecall)
     CaptureDriver::key(XK_r);
     ASSERT_TRUE(driver_.waitFor([&] { return selectedGlobal() == QRect(0, 0, 640, 480); }));
     EXPECT_EQ(driver_.capture->session().recalledSelection(), 0);
+    QQuickItem* index = CaptureDriver::item(driver_.overlays().value(0), QStringLiteral("captureRecallIndex"));
+    ASSERT_NE(index, nullptr);
+    EXPECT_TRUE(driver_.waitFor([&] { return index->isVisible(); }));
+}
+
+TEST_F(CaptureKeysTest, SizeBoxFieldsFollowTheRatioAndTheListWraps)
+{
+    CaptureSession& session = driver_.capture->session();
+    session.setSizePresets({{QSize(16, 9), true}, {QSize(640, 480), false}});
+    ASSERT_TRUE(driver_.startAndWait());
+    QQuickWindow* overlay = driver_.overlays().value(0);
+    QQuickItem* box = CaptureDriver::item(overlay, QStringLiteral("captureSizeBox"));
+    QQuickItem* list = CaptureDriver::item(overlay, QStringLiteral("captureSizeList"));
+    QQuickItem* widthField = CaptureDriver::item(overlay, QStringLiteral("captureSizeWidth"));
+    QQuickItem* heightField = CaptureDriver::item(overlay, QStringLiteral("captureSizeHeight"));
+    QQuickItem* add = CaptureDriver::item(overlay, QStringLiteral("captureSizeAdd"));
+    ASSERT_TRUE(box && list && widthField && heightField && add);
+    const auto text = [](QQuickItem* field) { return field->property("text").toString(); };
+
+    // Opened without a selection, the list shows and the fields hold the hovered size.
+    CaptureDriver::key(XK_f);
+    ASSERT_TRUE(driver_.waitFor([&] { return list->isVisible() && widthField->hasActiveFocus(); }));
+    EXPECT_EQ(text(widthField), QStringLiteral("1920"));
+    type("640");
+    CaptureDriver::key(XK_Tab);
+    ASSERT_TRUE(driver_.waitFor([&] { return heightField->hasActiveFocus(); }));
+    type("480");
+    ASSERT_TRUE(driver_.waitFor([&] { return text(heightField) == QStringLiteral("480"); }));
+    EXPECT_TRUE(box->property("typed").toBool());
+    EXPECT_FALSE(add->isEnabled()) << "640 × 480 is a preset already";
+    driver_.settle();
+    CaptureDriver::review(overlay, QStringLiteral("size-box-list"));
+
+    // Up from no row goes to the adding row, and the rows wrap round.
+    struct Step {
+        std::uint32_t key;
+        int current;
+    };
+    for (const Step step : {Step{XK_Up, 2}, Step{XK_Up, 1}, Step{XK_Down, 2}, Step{XK_Down, 0}}) {
+        CaptureDriver::key(step.key);
+        EXPECT_TRUE(driver_.waitFor([&] { return box->property("current").toInt() == step.current; })) << step.current;
+    }
+
+    // With 16 : 9 locked the other field follows what is typed and stepped.
+    session.lockRatio(16, 9);
+    CaptureDriver::key(XK_F4);
+    ASSERT_TRUE(driver_.waitFor([&] { return !list->isVisible(); }));
+    ASSERT_TRUE(pressChord({QStringLiteral("Shift_L"), QStringLiteral("Tab")}));
+    ASSERT_TRUE(driver_.waitFor([&] { return widthField->hasActiveFocus(); }));
+    type("1600");
+    ASSERT_TRUE(driver_.waitFor([&] { return text(heightField) == QStringLiteral("900"); }));
+    CaptureDriver::key(XK_Tab);
+    ASSERT_TRUE(pressChord({QStringLiteral("Shift_L"), QStringLiteral("Up")}));
+    ASSERT_TRUE(driver_.waitFor([&] { return text(heightField) == QStringLiteral("910"); }));
+    EXPECT_EQ(text(widthField), QStringLiteral("1618"));
+
+    // Enter makes a selection of that size round the pointer and closes the box.
+    CaptureDriver::key(XK_Return);
+    ASSERT_TRUE(driver_.waitFor([&] { return selectedGlobal().size() == QSize(1618, 910); }));
+    EXPECT_TRUE(driver_.waitFor([&] { return !session.sizeEditing(); }));
 }
 
 TEST_F(CaptureKeysTest, CCopiesTheColourInTheChosenFormatAndShiftCyclesIt)
@@ -179,6 +242,78 @@ TEST_F(CaptureKeysTest, PreviousShotsShowAndCanBeSavedAgain)
     EXPECT_TRUE(driver_.waitFor([&] { return driver_.seen.historyWritten >= 2; }));
 }
 
+TEST_F(CaptureKeysTest, StepsSkipShotsOfOtherMonitorsAndSayWhereTheyEnd)
+{
+    // Three kept shots, newest first: today's, one of another monitor layout, an old one.
+    QTemporaryDir folder;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QDateTime old(QDate(2023, 11, 14), QTime(9, 5));
+    {
+        qx::capture::CaptureHistory writer;
+        writer.setFolder(folder.path());
+        const auto shot = [](qint64 name, const QRect& screen, QRgb colour) {
+            QImage picture(screen.size(), QImage::Format_RGB32);
+            picture.fill(colour);
+            qx::capture::HistoryShot made;
+            made.name = QString::number(name);
+            made.screens = {{screen, 1.0, picture}};
+            made.screen = 0;
+            made.selection = QRect(10, 20, 300, 200);
+            return made;
+        };
+        writer.add(shot(now - 1000, wholeScreen, 0xFF112233), QString());
+        writer.add(shot(now - 2000, QRect(0, 0, 1280, 720), 0xFF445566), QString());
+        writer.add(shot(old.toMSecsSinceEpoch(), wholeScreen, 0xFF778899), QString());
+        writer.wait();
+    }
+    CaptureSession& session = driver_.capture->session();
+
+    // Without a history folder the keys only say how to turn it on.
+    driver_.capture->setHistoryFolder(QString());
+    driver_.capture->setHistoryLimit(5);
+    ASSERT_TRUE(driver_.startAndWait());
+    CaptureScreen* screen = session.screenOf(0);
+    CaptureDriver::key(XK_comma);
+    ASSERT_TRUE(driver_.waitFor([&] { return !screen->notice().isEmpty(); }));
+    EXPECT_EQ(screen->notice(), QStringLiteral("没有保存之前的画面，可在设置 › 截图里打开"));
+    CaptureDriver::key(XK_Escape);
+    ASSERT_TRUE(driver_.waitIdle());
+
+    driver_.capture->setHistoryFolder(folder.path());
+    ASSERT_TRUE(driver_.startAndWait());
+    screen = session.screenOf(0);
+    const QLocale locale;
+    struct Step {
+        std::uint32_t key;
+        QString notice;
+        QRgb shown;
+    };
+    const Step steps[] = {
+        {XK_period, QStringLiteral("已是当前画面，按 , 看之前的"), 0xFF336699},
+        {XK_comma,
+            QStringLiteral("之前的画面 1/3 · %1 · , 更早  . 更近")
+                .arg(locale.toString(QDateTime::fromMSecsSinceEpoch(now - 1000), QStringLiteral("HH:mm"))),
+            0xFF112233},
+        {XK_comma,
+            QStringLiteral("之前的画面 3/3 · %1 · , 更早  . 更近")
+                .arg(locale.toString(old, QStringLiteral("M/d HH:mm"))),
+            0xFF778899},
+        {XK_comma, QStringLiteral("没有更早的画面了"), 0xFF778899},
+        {XK_period,
+            QStringLiteral("之前的画面 1/3 · %1 · , 更早  . 更近")
+                .arg(locale.toString(QDateTime::fromMSecsSinceEpoch(now - 1000), QStringLiteral("HH:mm"))),
+            0xFF112233},
+        {XK_period, QStringLiteral("回到当前画面"), 0xFF336699},
+    };
+    for (const Step& step : steps) {
+        screen->setNotice({});
+        CaptureDriver::key(step.key);
+        EXPECT_TRUE(driver_.waitFor([&] { return screen->notice() == step.notice; }))
+            << step.notice.toStdString() << " / " << screen->notice().toStdString();
+        EXPECT_EQ(screen->image().pixel(700, 700) | 0xFF000000u, step.shown) << step.notice.toStdString();
+    }
+}
+
 TEST_F(CaptureKeysTest, KeyHintsAppearAfterTheirWaitAndHideOnInput)
 {
     QElapsedTimer since;
@@ -193,18 +328,30 @@ TEST_F(CaptureKeysTest, KeyHintsAppearAfterTheirWaitAndHideOnInput)
     driver_.settle();
     CaptureDriver::review(overlay, QStringLiteral("key-hints-hover"));
 
-    // A press hides them; with a selection they come back once things are still.
+    // The pointer near the card makes it see-through; over its button it is whole again.
+    QQuickItem* keep = CaptureDriver::item(overlay, QStringLiteral("captureKeyHintsKeep"));
+    ASSERT_NE(keep, nullptr);
+    const QPointF cardTop = card->mapToGlobal(QPointF(card->width() / 2, 0));
+    movePointer({int(cardTop.x()), int(cardTop.y()) - 20});
+    ASSERT_TRUE(driver_.waitFor([&] { return card->isVisible() && qFuzzyCompare(card->opacity(), 0.15); }));
+    const QPointF button = keep->mapToGlobal(QPointF(keep->width() / 2, keep->height() / 2));
+    movePointer({int(button.x()), int(button.y())});
+    ASSERT_TRUE(driver_.waitFor(shownFully));
+
+    // A press hides them; with a selection in the bottom-left corner they come
+    // back bottom-right once things are still.
     since.restart();
     qx::platform::pressButton(qx::platform::PointerButton::Left, false);
-    movePointer({300, 300});
+    movePointer({30, 700});
     qx::platform::pressButton(qx::platform::PointerButton::Left, true);
     ASSERT_TRUE(driver_.waitFor([&] { return card->opacity() < 1.0; }));
-    movePointer({450, 380});
-    movePointer({600, 450});
+    movePointer({200, 900});
+    movePointer({400, 1000});
     qx::platform::pressButton(qx::platform::PointerButton::Left, false);
-    ASSERT_TRUE(driver_.waitFor([&] { return selectedGlobal() == QRect(300, 300, 301, 151); }));
+    ASSERT_TRUE(driver_.waitFor([&] { return selectedGlobal() == QRect(30, 700, 371, 301); }));
     ASSERT_TRUE(driver_.waitFor(shownFully));
     EXPECT_GE(since.elapsed(), 2000);
+    EXPECT_GT(card->mapToGlobal(QPointF(0, 0)).x(), 960) << "the selection takes the bottom-left corner";
     driver_.settle();
     CaptureDriver::review(overlay, QStringLiteral("key-hints-selected"));
     // A key hides them; "?" brings them back at once and hides them again.
@@ -214,6 +361,17 @@ TEST_F(CaptureKeysTest, KeyHintsAppearAfterTheirWaitAndHideOnInput)
     ASSERT_TRUE(driver_.waitFor(shownFully));
     CaptureDriver::key(XK_slash);
     ASSERT_TRUE(driver_.waitFor([&] { return !card->isVisible(); }));
+
+    // The card's button turns them off for good, through the settings.
+    CaptureDriver::key(XK_slash);
+    ASSERT_TRUE(driver_.waitFor(shownFully));
+    const QPointF off = keep->mapToGlobal(QPointF(keep->width() / 2, keep->height() / 2));
+    ASSERT_EQ(click({int(off.x()), int(off.y())}), qx::platform::error::success);
+    ASSERT_TRUE(driver_.waitFor([&] { return !driver_.seen.hintsKept.isEmpty(); }));
+    EXPECT_EQ(driver_.seen.hintsKept, QList<bool>{false});
+    EXPECT_TRUE(driver_.waitFor([&] { return !card->isVisible(); }));
+    EXPECT_FALSE(driver_.capture->session().keyHintsEnabled());
+    EXPECT_EQ(selectedGlobal(), QRect(31, 700, 371, 301)) << "the click stays on the card";
 }
 
 } // namespace
