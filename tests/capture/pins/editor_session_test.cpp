@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtQuick/QQuickWindow>
 
 namespace qx::capture {
@@ -491,6 +492,29 @@ TEST_F(EditorTest, PinAtFullSizeLiesOverTheShownPicture)
     editor.act(3);
     ASSERT_EQ(pins.size(), 2);
     EXPECT_EQ(pins[1], client.center() - QPoint(150, 100));
+    editor.setWindow(nullptr);
+}
+
+// Waits, with events flowing, until the condition holds (5 s at most).
+bool waitUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return condition();
+}
+
+TEST_F(EditorTest, AWindowTheSystemSizedDifferentlyIsSizedAgainOnceSettled)
+{
+    QQuickWindow window;
+    editor.setWindow(&window);
+    ASSERT_TRUE(editor.openPicture(picture(QSize(700, 400)), QString()));
+    const QSize expected = window.size();
+    EXPECT_EQ(expected, QSize(732, 588)) << "the picture and the window's rows";
+    window.resize(900, 500); // as a window manager might
+    EXPECT_TRUE(waitUntil([&] { return window.size() == expected; }));
+    EXPECT_EQ(editor.viewRect(), QRectF(0, 100, 732, 588 - 156));
     editor.setWindow(nullptr);
 }
 
