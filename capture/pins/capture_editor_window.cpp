@@ -109,7 +109,7 @@ bool CaptureEditor::eventFilter(QObject* watched, QEvent* event)
 
 QScreen* CaptureEditor::sessionScreen() const
 {
-    if (open_ && origin_ == Origin::Pin && !pin_.rect.isEmpty()) {
+    if (origin_ == Origin::Pin && !pin_.rect.isEmpty()) {
         const QPoint centre = pin_.rect.center();
         for (QScreen* screen : QGuiApplication::screens())
             if (deviceGeometry(screen, screen->geometry()).contains(centre))
