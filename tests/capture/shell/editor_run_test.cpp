@@ -76,6 +76,13 @@ public:
         fake(XCB_BUTTON_RELEASE, 1);
     }
 
+    void click(QPoint at)
+    {
+        move(at);
+        fake(XCB_BUTTON_PRESS, 1);
+        fake(XCB_BUTTON_RELEASE, 1);
+    }
+
     QColor colourAt(QPoint point)
     {
         xcb_get_image_reply_t* image = xcb_get_image_reply(c_,
@@ -331,6 +338,27 @@ TEST_F(EditorRun, EditingAPictureFileOpensItOrSaysItCannotBeRead)
     ASSERT_TRUE(host->request("shutdown"));
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// The title bar's close button ends a lent session: answered once, without a file.
+TEST_F(EditorRun, TheCloseButtonEndsALentSessionWithoutAResult)
+{
+    auto host = start();
+    XScreen screen;
+    EXPECT_EQ(editFor(*host, "s1", picture()), R"({"editing":true,"hung":false,"pinned":false})");
+    ASSERT_TRUE(settled(*host, 1));
+    const QRect window = screen.windowOf(host->process().pid());
+    ASSERT_FALSE(window.isEmpty());
+    screen.click(QPoint(window.right() - 23, window.top() + 20)); // the rightmost caption button
+    const auto done = host->waitToolCall("picture_edit_done");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(json::dump(*done), R"({"session":"s1"})");
+    EXPECT_TRUE(eventually([&] { return screen.windowOf(host->process().pid()).isEmpty(); }));
+
+    ASSERT_TRUE(host->request("shutdown"));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+    EXPECT_EQ(host->waitToolCalls("picture_edit_done", 2, 0ms).size(), 1u);
 }
 
 } // namespace
