@@ -199,6 +199,7 @@ void CaptureApp::apply()
     if (!capture_)
         makeCapture();
     pushCaptureSettings();
+    applyEditorSettings();
     const CaptureOptions& o = settings_.options;
     recentShots_.setLimit(o.pinHistoryCount);
     recentShots_.setOrder(capture::pinHistoryOrderFromText(o.pinHistoryOrder));
