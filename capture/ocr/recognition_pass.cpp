@@ -43,6 +43,35 @@ Bounds boundsOf(const Box& box)
 
 } // namespace
 
+double withinWorkingPixels(QSize size, double scale)
+{
+    const double pixels = double(size.width()) * size.height() * scale * scale;
+    if (pixels <= double(mostWorkingPixels))
+        return scale;
+    return scale * std::sqrt(double(mostWorkingPixels) / pixels);
+}
+
+QImage enlargedWithinCap(const QImage& picture, double& factor)
+{
+    factor = std::max(1.0, withinWorkingPixels(picture.size(), factor));
+    if (factor <= 1.0)
+        return picture;
+    return picture.scaled(std::max(1, int(std::lround(picture.width() * factor))),
+        std::max(1, int(std::lround(picture.height() * factor))), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+double detectionScale(QSize working)
+{
+    double s = 1.0;
+    if (working.width() > widestStrip)
+        s = double(widestStrip) / working.width();
+    const int shorter = std::min(working.width(), working.height());
+    if (shorter * s < 30)
+        s = 30.0 / shorter;
+    // Enlarging a thin picture must not take it past the pixel cap.
+    return withinWorkingPixels(working, s);
+}
+
 QList<Box> joinStripBoxes(const QList<StripBox>& boxes)
 {
     QList<Box> out;
@@ -144,19 +173,15 @@ bool readPicture(Engine& engine, const QImage& picture, QList<Line>& out, bool w
     try {
         const int givenWidth = picture.width();
         QImage working = onWhite(picture);
-        if (qint64(working.width()) * working.height() > mostWorkingPixels) {
-            const double f = std::sqrt(double(mostWorkingPixels) / (double(working.width()) * working.height()));
+        const double f = withinWorkingPixels(working.size(), 1.0);
+        if (f < 1.0) {
             working = fitPicture(working, std::max(1, int(std::floor(working.width() * f))),
                 std::max(1, int(std::floor(working.height() * f))));
         }
         const int ww = working.width();
         const int wh = working.height();
 
-        double s = 1.0;
-        if (ww > widestStrip)
-            s = double(widestStrip) / ww;
-        if (std::min(ww, wh) * s < 30)
-            s = 30.0 / std::min(ww, wh);
+        const double s = detectionScale(QSize(ww, wh));
         const QImage detection = s == 1.0
             ? working
             : fitPicture(working, std::max(1, int(std::floor(ww * s))), std::max(1, int(std::floor(wh * s))));
