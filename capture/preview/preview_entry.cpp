@@ -1,8 +1,9 @@
 #include "capture/preview/preview_entry.h"
 
 #include "capture/preview/capture_tools.h"
-#include "capture/preview/preview_harness.h"
 #include "capture/preview/presenter_preview.h"
+#include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_ocr.h"
 #include "capture/preview/recording_preview.h"
 #include "capture/preview/settings_check.h"
 #include "capture/shell/ui_font.h"
@@ -35,7 +36,7 @@ constexpr Mode modes[] = {
     {"--preview-formula", nullptr},
     {"--preview-presenter", runPresenter},
     {"--preview-capture-settings", runSettings},
-    {"--preview-ocr", nullptr},
+    {"--preview-ocr", runOcr},
     {"--preview-long-capture", nullptr},
     {"--preview-recording", runRecording},
     {"--preview-capture-tools", runCaptureTools},
