@@ -240,6 +240,14 @@ void CaptureOcr::retryAfterInstall()
     read(picture, heldScale_, translateAfterRead_, knownTranslation_);
 }
 
+void CaptureOcr::forgetHeldPicture()
+{
+    if (heldPicture_.isNull())
+        return;
+    heldPicture_ = QImage();
+    emit changed();
+}
+
 void CaptureOcr::dropPicture()
 {
     setShownPicture(QImage());

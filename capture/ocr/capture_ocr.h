@@ -82,6 +82,8 @@ public:
     void scanPin(const QImage& picture, double scale, PinCallback callback, CancelFlag cancel);
     void retryAfterInstall();
     void dropPicture();
+    // Forgets the picture held while the package is missing.
+    void forgetHeldPicture();
 
     // Given text with no picture.
     void showText(const QString& text);

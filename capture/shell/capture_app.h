@@ -51,6 +51,7 @@ struct RedactLine;
 
 namespace qx::captureplugin {
 
+class CaptureOcrShell;
 class Protocol;
 
 // Frees a window's graphics once it has been hidden for `milliseconds`;
@@ -123,6 +124,10 @@ public:
     std::int64_t takeCapturedShot(capture::PinHistory::Entry entry);
     capture::SmartHooks smartHooks();
 
+    // Text recognition for the user; made on first use.
+    CaptureOcrShell& ocrShell();
+    const QString& hostFolder() const { return hostFolder_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -159,6 +164,7 @@ private:
     std::unique_ptr<diagnostics::UiStallWatch> stallWatch_;
     std::unique_ptr<capture::Capture> capture_;
     CaptureFeatures features_;
+    std::unique_ptr<CaptureOcrShell> ocrShell_;
 
     QPointer<QQuickWindow> keyHint_;
     std::unique_ptr<WindowFrame> keyHintFrame_;

@@ -6,6 +6,7 @@
 #include "capture/pins/picture_write.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_util.h"
+#include "capture/shell/capture_app_ocr.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/picture_utilities.h"
 #include "capture/shell/protocol.h"
@@ -144,6 +145,7 @@ void CaptureApp::makeCapture()
             idleTrim_->touch();
     };
     c.trimMemory = [this] { releaseCaches(); };
+    ocrShell().fillCallbacks(c);
     capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(c));
     capture_->prewarmIn(3000);
 }
