@@ -144,6 +144,10 @@ CaptureOcrShell::CaptureOcrShell(CaptureApp& app, Protocol& protocol, QFileSyste
     CaptureOcr::setProgramFolder(
         capture::ocr::hasRecognitionFiles(host) ? host : QCoreApplication::applicationDirPath());
     connect(&componentsWatcher, &QFileSystemWatcher::directoryChanged, this, &CaptureOcrShell::componentsChanged);
+    connect(&app_.settings(), &CaptureSettings::changed, this, [this] {
+        if (ocr_)
+            ocr_->setMergeLinesByDefault(mergeOn());
+    });
 }
 
 CaptureOcrShell::~CaptureOcrShell()
