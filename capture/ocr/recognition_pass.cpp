@@ -60,15 +60,30 @@ QImage enlargedWithinCap(const QImage& picture, double& factor)
         std::max(1, int(std::lround(picture.height() * factor))), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+double detectorPasses(QSize detection)
+{
+    const auto pieces = [](double length, double piece, double overlap) {
+        return std::max(1.0, std::ceil((length - overlap) / (piece - overlap)));
+    };
+    return pieces(detection.width(), widestStrip, stripOverlap) * pieces(detection.height(), 512, 160);
+}
+
 double detectionScale(QSize working)
 {
     double s = 1.0;
     if (working.width() > widestStrip)
         s = double(widestStrip) / working.width();
+    const double plain = s;
     const int shorter = std::min(working.width(), working.height());
     if (shorter * s < 30)
         s = 30.0 / shorter;
-    // Enlarging a thin picture must not take it past the pixel cap.
+    // Enlarging small text takes no more detector passes than a picture of
+    // the pixel cap needs, so a thin picture is not read band by band for minutes.
+    const double side = std::sqrt(double(mostWorkingPixels));
+    const double mostPasses = detectorPasses(QSize(int(side), int(side)));
+    const auto scaled = [&](double f) { return QSize(int(working.width() * f), int(working.height() * f)); };
+    while (s > plain && detectorPasses(scaled(s)) > mostPasses)
+        s = std::max(plain, s * 0.9);
     return withinWorkingPixels(working, s);
 }
 

@@ -30,8 +30,11 @@ double withinWorkingPixels(QSize size, double scale);
 // The picture enlarged by `factor` (lowered to stay within the pixel cap,
 // never below 1); unchanged when there is nothing to enlarge.
 QImage enlargedWithinCap(const QImage& picture, double& factor);
+// How many times the detector runs over a picture of that size (strips by bands).
+double detectorPasses(QSize detection);
 // The scale of the picture the detector sees: at most 2000 pixels wide, at
-// least 30 pixels on its shorter side, and always within the pixel cap.
+// least 30 pixels on its shorter side unless that takes more detector passes
+// than a picture of the pixel cap needs, and always within the pixel cap.
 double detectionScale(QSize working);
 
 // Joins the parts of lines that a strip border cut in two.

@@ -13,14 +13,7 @@
 namespace qx::capture {
 namespace {
 
-template <typename Condition> bool waitFor(Condition condition, int ms = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return condition();
-}
+using ocr::test::eventsUntil;
 
 class CaptureOcrWindow : public ::testing::Test {
 protected:
@@ -143,14 +136,14 @@ TEST_F(CaptureOcrWindow, AReadTranslatesAfterwardsOrShowsTheKnownTranslation)
     QSignalSpy asked(&ocr, &CaptureOcr::translateRequested);
     const QImage picture = ocr::test::drawText(QSize(520, 70), {{"translate me", QRect(20, 10, 480, 50)}});
     ocr.read(picture, 1.0, true, "已知的译文");
-    ASSERT_TRUE(waitFor([&] { return !ocr.busy(); }));
+    ASSERT_TRUE(eventsUntil([&] { return !ocr.busy(); }));
     EXPECT_EQ(ocr.text(), "translate me");
     EXPECT_EQ(ocr.translation(), "已知的译文");
     EXPECT_EQ(asked.size(), 0);
 
     ocr.read(picture, 1.0, true, QString());
     EXPECT_FALSE(ocr.translationShown()); // a new read closes the translation
-    ASSERT_TRUE(waitFor([&] { return !ocr.busy(); }));
+    ASSERT_TRUE(eventsUntil([&] { return !ocr.busy(); }));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].at(0).toString(), "translate me");
     EXPECT_TRUE(ocr.translating());

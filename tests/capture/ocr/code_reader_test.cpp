@@ -40,14 +40,7 @@ QImage withCodes(QSize size, const QList<std::pair<std::string, QPoint>>& codes,
     return picture;
 }
 
-template <typename Condition> bool waitFor(Condition condition, int ms = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return condition();
-}
+using ocr::test::eventsUntil;
 
 TEST(CodeReader, FindsEachTextOnceWithItsPlace)
 {
@@ -122,7 +115,7 @@ TEST_F(CodeMarksTest, ARestingSelectionIsScannedForAtMostFiveCodes)
     int changes = 0;
     QObject::connect(&marks, &CodeMarks::changed, [&] { ++changes; });
     marks.setPicture(picture, picture.rect());
-    ASSERT_TRUE(waitFor([&] { return !marks.marks().isEmpty(); }));
+    ASSERT_TRUE(eventsUntil([&] { return !marks.marks().isEmpty(); }));
     EXPECT_EQ(marks.marks().size(), 5);
     EXPECT_EQ(changes, 1);
 
@@ -136,7 +129,7 @@ TEST_F(CodeMarksTest, ARestingSelectionIsScannedForAtMostFiveCodes)
     marks.setPicture(picture, part);
     EXPECT_TRUE(marks.marks().isEmpty());
     EXPECT_EQ(changes, 2);
-    ASSERT_TRUE(waitFor([&] { return marks.marks().size() == 1; }));
+    ASSERT_TRUE(eventsUntil([&] { return marks.marks().size() == 1; }));
     EXPECT_EQ(marks.marks()[0].text, "code 2");
     EXPECT_TRUE(QRect(370, 20, 130, 130).adjusted(-2, -2, 2, 2).contains(marks.marks()[0].rect));
 

@@ -160,15 +160,21 @@ TEST(RecognitionPassScale, DetectionAndEnlargementStayWithinThePixelCap)
         double detection;
     } cases[] = {
         {QSize(1000, 800), 1.0}, {QSize(4000, 3000), 0.5}, {QSize(10, 200), 3.0},
-        {QSize(1, 100000), 20.0}, // 30x would be 90 megapixels
-        {QSize(100000, 1), 20.0}, // also when the strip width would shrink it
+        {QSize(20, 5000), 1.5}, // a tall line of small text is still enlarged
+        {QSize(1, 100000), 1.0}, // 30x would be 90 megapixels in thousands of bands
+        {QSize(100000, 1), -1}, // enlarged only as far as the passes allow
     };
+    const double capPasses = detectorPasses(QSize(6324, 6324));
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
         const double s = detectionScale(c.size);
         EXPECT_LE(double(c.size.width()) * c.size.height() * s * s, 40e6 * (1 + 1e-9));
-        EXPECT_NEAR(s, c.detection, 1e-9);
+        if (c.detection > 0)
+            EXPECT_NEAR(s, c.detection, 1e-9);
+        if (s > 1.0 && c.size.width() <= 2000)
+            EXPECT_LE(detectorPasses(QSize(int(c.size.width() * s), int(c.size.height() * s))), capPasses);
     }
+    EXPECT_LE(detectorPasses(QSize(int(100000 * detectionScale(QSize(100000, 1))), 1)), capPasses);
 
     // A thin picture enlarged for small text is not taken past the cap.
     QImage thin(1, 100000, QImage::Format_Grayscale8);
