@@ -628,6 +628,12 @@ void CaptureOcrShell::editOcrText(const QString& words)
 
 void CaptureOcrShell::fillCallbacks(capture::Capture::Callbacks& c)
 {
+    // A new capture puts away the bubble of the last quick read.
+    c.captureStarting = [this, starting = std::move(c.captureStarting)] {
+        dismissOcrBubble();
+        if (starting)
+            starting();
+    };
     c.readText = [this](const QImage& picture, double dpr, const QRect& area) {
         showOcrPanel(picture, dpr, area, nullptr, false, QString());
     };

@@ -78,7 +78,7 @@ public:
     // The bubble's edit button.
     Q_INVOKABLE void editOcrText(const QString& words);
 
-    // The capture's recognition hooks.
+    // The capture's recognition hooks; after the other hooks are filled.
     void fillCallbacks(capture::Capture::Callbacks& callbacks);
 
     QQuickWindow* panelWindow() const { return panel_; }
