@@ -60,12 +60,40 @@ QImage enlargedWithinCap(const QImage& picture, double& factor)
         std::max(1, int(std::lround(picture.height() * factor))), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+namespace {
+
+double pieces(double length, double piece, double overlap)
+{
+    return std::max(1.0, std::ceil((length - overlap) / (piece - overlap)));
+}
+
+// A strip's height once padded as detection pads flat strips.
+int paddedHeight(int stripWidth, int height)
+{
+    if (height >= 31 && stripWidth <= 8 * height)
+        return height;
+    const int t = std::max(30, stripWidth / 8);
+    return height + 2 * (std::abs(2 * t - height) / 2);
+}
+
+} // namespace
+
 double detectorPasses(QSize detection)
 {
-    const auto pieces = [](double length, double piece, double overlap) {
-        return std::max(1.0, std::ceil((length - overlap) / (piece - overlap)));
-    };
     return pieces(detection.width(), widestStrip, stripOverlap) * pieces(detection.height(), 512, 160);
+}
+
+double detectorPixels(QSize detection)
+{
+    double work = 0;
+    for (int x = 0;; x += widestStrip - stripOverlap) {
+        const int sw = std::min(widestStrip, detection.width() - x);
+        const int h = paddedHeight(sw, detection.height());
+        work += std::max(sw, 32) * pieces(h, 512, 160) * std::min(h, 512);
+        if (x + sw >= detection.width())
+            break;
+    }
+    return work;
 }
 
 double detectionScale(QSize working)
@@ -77,12 +105,16 @@ double detectionScale(QSize working)
     const int shorter = std::min(working.width(), working.height());
     if (shorter * s < 30)
         s = 30.0 / shorter;
-    // Enlarging small text takes no more detector passes than a picture of
-    // the pixel cap needs, so a thin picture is not read band by band for minutes.
+    // Enlarging small text takes no more detector passes, nor more pixels
+    // through the detector, than a picture of the pixel cap needs, so a
+    // degenerate picture is not read band by band for minutes.
     const double side = std::sqrt(double(mostWorkingPixels));
     const double mostPasses = detectorPasses(QSize(int(side), int(side)));
-    const auto scaled = [&](double f) { return QSize(int(working.width() * f), int(working.height() * f)); };
-    while (s > plain && detectorPasses(scaled(s)) > mostPasses)
+    const auto scaled = [&](double f) {
+        return QSize(std::max(1, int(working.width() * f)), std::max(1, int(working.height() * f)));
+    };
+    while (
+        s > plain && (detectorPasses(scaled(s)) > mostPasses || detectorPixels(scaled(s)) > double(mostWorkingPixels)))
         s = std::max(plain, s * 0.9);
     return withinWorkingPixels(working, s);
 }

@@ -32,9 +32,11 @@ double withinWorkingPixels(QSize size, double scale);
 QImage enlargedWithinCap(const QImage& picture, double& factor);
 // How many times the detector runs over a picture of that size (strips by bands).
 double detectorPasses(QSize detection);
+// The pixels those runs take in, padding included.
+double detectorPixels(QSize detection);
 // The scale of the picture the detector sees: at most 2000 pixels wide, at
 // least 30 pixels on its shorter side unless that takes more detector passes
-// than a picture of the pixel cap needs, and always within the pixel cap.
+// or pixels than a picture of the pixel cap needs, and always within the cap.
 double detectionScale(QSize working);
 
 // Joins the parts of lines that a strip border cut in two.

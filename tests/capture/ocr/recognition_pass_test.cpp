@@ -169,12 +169,15 @@ TEST(RecognitionPassScale, DetectionAndEnlargementStayWithinThePixelCap)
         SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
         const double s = detectionScale(c.size);
         EXPECT_LE(double(c.size.width()) * c.size.height() * s * s, 40e6 * (1 + 1e-9));
-        if (c.detection > 0)
+        if (c.detection > 0) {
             EXPECT_NEAR(s, c.detection, 1e-9);
-        if (s > 1.0 && c.size.width() <= 2000)
-            EXPECT_LE(detectorPasses(QSize(int(c.size.width() * s), int(c.size.height() * s))), capPasses);
+        }
+        const QSize detection(std::max(1, int(c.size.width() * s)), std::max(1, int(c.size.height() * s)));
+        if (s > std::min(1.0, 2000.0 / c.size.width())) {
+            EXPECT_LE(detectorPasses(detection), capPasses);
+            EXPECT_LE(detectorPixels(detection), 40e6);
+        }
     }
-    EXPECT_LE(detectorPasses(QSize(int(100000 * detectionScale(QSize(100000, 1))), 1)), capPasses);
 
     // A thin picture enlarged for small text is not taken past the cap.
     QImage thin(1, 100000, QImage::Format_Grayscale8);
