@@ -168,6 +168,7 @@ CaptureApp::~CaptureApp()
         historyEncoder_.join();
     ocrShell_.reset();
     capture_.reset();
+    closeFormulaPanel(true);
     delete keyHint_.data();
     delete settingsWindow_.data();
     hotkeys_.reset();
@@ -273,6 +274,8 @@ bool CaptureApp::eventFilter(QObject* watched, QEvent* event)
         settingsWindow_->hide();
         return true;
     }
+    if (formulaPanelClosing(watched, event))
+        return true;
     return QObject::eventFilter(watched, event);
 }
 

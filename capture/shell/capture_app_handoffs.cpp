@@ -145,6 +145,7 @@ void CaptureApp::makeCapture()
             idleTrim_->touch();
     };
     c.trimMemory = [this] { releaseCaches(); };
+    c.readFormula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
     ocrShell().fillCallbacks(c);
     capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(c));
     capture_->prewarmIn(3000);
@@ -172,6 +173,8 @@ void CaptureApp::pushCaptureSettings()
     session.setSaveDirect(!o.saveFolder.isEmpty());
     session.setMouseActions({o.mouseDoubleLeft, o.mouseRight, o.mouseMiddle, o.mouseBack, o.mouseForward});
     session.setColorFormat(capture::colorFormatFromName(o.colorFormat));
+    session.setKeyHintsEnabled(o.keyHints);
+    session.setSizePresets(parseSizePresets(o.sizePresets, 12));
     // The key table; the rows of parts this build lacks stay unbound.
     const bool rowAvailable[capture::CaptureSession::keyRows]
         = {features_.pins, true, features_.longCapture, features_.recording, features_.line};
