@@ -3,6 +3,7 @@
 // screen, and the user's drag over it.
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
+#include "tests/capture/shell/x_keys.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 
@@ -12,9 +13,10 @@
 #include <QtGui/QPainter>
 #include <QtGui/QRasterWindow>
 
-#include <gtest/gtest.h>
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
 
-#include <xcb/xcb.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
@@ -27,8 +29,9 @@ namespace {
 // A plain window showing black lines on white, at a fixed place.
 class TextWindow : public QRasterWindow {
 public:
-    TextWindow(QRect where, QList<QStringList> rows)
+    TextWindow(QRect where, QList<QStringList> rows, QImage picture = {})
         : rows_(std::move(rows))
+        , picture_(std::move(picture))
     {
         setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
         setGeometry(where);
@@ -39,6 +42,7 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(QRect(QPoint(0, 0), size()), Qt::white);
+        painter.drawImage(20, 20, picture_);
         QFont font(QStringLiteral("Noto Sans CJK SC"));
         font.setPixelSize(28);
         painter.setFont(font);
@@ -51,7 +55,21 @@ protected:
 
 private:
     QList<QStringList> rows_;
+    QImage picture_;
 };
+
+// A QR code of `text`, `side` pixels square with its quiet zone.
+QImage qrCode(const std::string& text, int side)
+{
+    const ZXing::BitMatrix bits
+        = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(2).encode(text, side, side);
+    QImage picture(bits.width(), bits.height(), QImage::Format_RGB32);
+    for (int y = 0; y < bits.height(); ++y) {
+        for (int x = 0; x < bits.width(); ++x)
+            picture.setPixel(x, y, bits.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+    return picture;
+}
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
 {
@@ -73,9 +91,9 @@ protected:
         application = new QGuiApplication(argc, argv);
     }
 
-    void show(QRect where, QList<QStringList> rows)
+    void show(QRect where, QList<QStringList> rows, QImage picture = {})
     {
-        window = std::make_unique<TextWindow>(where, std::move(rows));
+        window = std::make_unique<TextWindow>(where, std::move(rows), std::move(picture));
         window->show();
         ASSERT_TRUE(eventually([&] { return window->isExposed(); }));
         area = where;
@@ -95,6 +113,14 @@ protected:
         return host;
     }
 
+    void dragOver() const
+    {
+        using qx::platform::ScreenPoint;
+        ASSERT_EQ(qx::platform::drag(
+                      ScreenPoint{area.left() + 4, area.top() + 4}, ScreenPoint{area.right() - 4, area.bottom() - 4}),
+            qx::platform::error::success);
+    }
+
     // Starts the capture of the launcher item and drags over the window, as
     // a user does once the overlay is there: a drag the overlay was not yet
     // taking (its input opens with its first frame) leaves it up, and the
@@ -103,12 +129,9 @@ protected:
     {
         ASSERT_TRUE(host.request("action", {{"item", json::Object{{"id", item}}}}));
         ASSERT_TRUE(eventually([&] { return overlayUp(); })) << host.process().fullLog();
-        using qx::platform::ScreenPoint;
         bool taken = false;
         for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
-            ASSERT_EQ(qx::platform::drag(ScreenPoint{area.left() + 4, area.top() + 4},
-                          ScreenPoint{area.right() - 4, area.bottom() - 4}),
-                qx::platform::error::success);
+            dragOver();
             taken = eventually([&] { return !overlayUp(); }, 2s);
         }
         ASSERT_TRUE(taken) << host.process().fullLog();
@@ -183,6 +206,33 @@ TEST_F(OcrRun, TranslatingWithoutTheHostsToolShowsTheLauncher)
     for (const json::Value& call : host->toolCalls())
         asked = asked || call.get("name").asString() == "translate_text";
     EXPECT_TRUE(asked);
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(OcrRun, AQrCodeInTheSelectionIsReadIntoThePanelAndCopied)
+{
+    show(QRect(300, 200, 320, 320), {}, qrCode("https://example.com/qr", 260));
+    auto host = start("");
+    ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "start"}}}}));
+    ASSERT_TRUE(eventually([&] { return overlayUp(); })) << host->process().fullLog();
+    XKeys keys;
+    // Select the window and read its codes with Q; again while the overlay was not yet taking input.
+    bool read = false;
+    for (int attempt = 0; attempt < 10 && !read; ++attempt) {
+        dragOver();
+        keys.type({'q'});
+        read = eventually([&] { return !overlayUp(); }, 2s);
+    }
+    ASSERT_TRUE(read) << host->process().fullLog();
+    // Ctrl+C in the panel with nothing selected copies all its words.
+    std::optional<json::Value> copy;
+    for (int attempt = 0; attempt < 10 && !copy; ++attempt) {
+        keys.chord({XKeys::controlL}, 'c');
+        copy = host->waitToolCall("clipboard_copy", 2s);
+    }
+    ASSERT_TRUE(copy) << host->process().fullLog();
+    EXPECT_EQ(copy->get("text").asString(), "https://example.com/qr");
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
