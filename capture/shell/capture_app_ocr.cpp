@@ -4,7 +4,6 @@
 
 #include "capture/ocr/capture_ocr.h"
 #include "capture/ocr/components.h"
-#include "capture/screen/capture_geometry.h"
 #include "capture/screen/capture_util.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/capture_app.h"
@@ -24,9 +23,6 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
-#include <cmath>
-#include <limits>
-
 namespace qx::captureplugin {
 
 namespace {
@@ -39,12 +35,6 @@ constexpr int searchLimit = 256;
 QJsonObject objectOf(const QJsonValue& value)
 {
     return value.isObject() ? value.toObject() : QJsonObject();
-}
-
-int roundAway(double value)
-{
-    const double r = std::round(value);
-    return int(std::clamp(r, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 } // namespace
@@ -314,41 +304,6 @@ void CaptureOcrShell::componentsChanged()
         panel_->raise();
         win::bringToFront(panel_, false);
     }
-}
-
-void CaptureOcrShell::placeWindowBeside(QWindow* window, const QRect& rect)
-{
-    if (!window)
-        return;
-    // Physical desktop pixels to the screen nearest the rectangle.
-    QScreen* best = nullptr;
-    qint64 bestDistance = std::numeric_limits<qint64>::max();
-    for (QScreen* screen : QGuiApplication::screens()) {
-        const qreal dpr = screen->devicePixelRatio();
-        const QRect native(screen->geometry().topLeft(), screen->geometry().size() * dpr);
-        const QPoint centre = rect.center();
-        const qint64 dx = centre.x() < native.left() ? native.left() - centre.x()
-            : centre.x() > native.right()            ? centre.x() - native.right()
-                                                     : 0;
-        const qint64 dy = centre.y() < native.top() ? native.top() - centre.y()
-            : centre.y() > native.bottom()          ? centre.y() - native.bottom()
-                                                    : 0;
-        if (dx * dx + dy * dy < bestDistance) {
-            bestDistance = dx * dx + dy * dy;
-            best = screen;
-        }
-    }
-    if (!best)
-        return;
-    const qreal dpr = best->devicePixelRatio();
-    const QPoint origin = best->geometry().topLeft();
-    const QRect available = best->availableGeometry();
-    const QRect work(origin + (available.topLeft() - origin) * dpr, available.size() * dpr);
-    const QSize size(roundAway(window->width() * dpr), roundAway(window->height() * dpr));
-    const QPoint corner = capture::placeBeside(rect, size, work, roundAway(8 * dpr));
-    window->setScreen(best);
-    window->setPosition(origin.x() + roundAway((corner.x() - origin.x()) / dpr),
-        origin.y() + roundAway((corner.y() - origin.y()) / dpr));
 }
 
 // ---- translation through the host ----

@@ -96,7 +96,6 @@ private:
     void panelTranslate(const QString& text, int ticket);
     void translationSetup();
     void componentsChanged();
-    void placeWindowBeside(QWindow* window, const QRect& rect);
     void placeBubble();
     void textRead(const QString& text, const QString& error, OcrThen then);
     void tableRead(const capture::CaptureOcr::TableResult& result);

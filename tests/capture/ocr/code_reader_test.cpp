@@ -2,32 +2,19 @@
 #include "capture/ocr/code_reader.h"
 
 #include "ocr_fixture.h"
+#include "qr_picture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QTimer>
 
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
-
 #include <gtest/gtest.h>
 
 namespace qx::capture {
 namespace {
 
-// A QR code of `text`, `side` pixels square with its quiet zone.
-QImage qrCode(const std::string& text, int side)
-{
-    const ZXing::BitMatrix bits
-        = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(2).encode(text, side, side);
-    QImage picture(bits.width(), bits.height(), QImage::Format_RGB32);
-    for (int y = 0; y < bits.height(); ++y) {
-        for (int x = 0; x < bits.width(); ++x)
-            picture.setPixel(x, y, bits.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    }
-    return picture;
-}
+using qx::capture::test::qrCode;
 
 // A white picture with codes at the given places.
 QImage withCodes(QSize size, const QList<std::pair<std::string, QPoint>>& codes, int side = 120)

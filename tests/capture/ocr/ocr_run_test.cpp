@@ -3,6 +3,7 @@
 // screen, and the user's drag over it.
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
+#include "tests/capture/ocr/qr_picture.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
@@ -12,9 +13,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QRasterWindow>
-
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 
 #include <gtest/gtest.h>
 
@@ -58,18 +56,7 @@ private:
     QImage picture_;
 };
 
-// A QR code of `text`, `side` pixels square with its quiet zone.
-QImage qrCode(const std::string& text, int side)
-{
-    const ZXing::BitMatrix bits
-        = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(2).encode(text, side, side);
-    QImage picture(bits.width(), bits.height(), QImage::Format_RGB32);
-    for (int y = 0; y < bits.height(); ++y) {
-        for (int x = 0; x < bits.width(); ++x)
-            picture.setPixel(x, y, bits.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    }
-    return picture;
-}
+using qx::capture::test::qrCode;
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
 {
