@@ -54,6 +54,7 @@ struct RedactLine;
 
 namespace qx::captureplugin {
 
+class CaptureOcrShell;
 class Protocol;
 
 // Frees a window's graphics once it has been hidden for `milliseconds`;
@@ -141,6 +142,10 @@ public:
     void showFormulaPanel(const QImage& picture, const QRect& rect);
     void closeFormulaPanel(bool dispose);
 
+    // Text recognition for the user; made on first use.
+    CaptureOcrShell& ocrShell();
+    const QString& hostFolder() const { return hostFolder_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -182,6 +187,7 @@ private:
     std::unique_ptr<diagnostics::UiStallWatch> stallWatch_;
     std::unique_ptr<capture::Capture> capture_;
     CaptureFeatures features_;
+    std::unique_ptr<CaptureOcrShell> ocrShell_;
 
     QPointer<QQuickWindow> keyHint_;
     std::unique_ptr<WindowFrame> keyHintFrame_;
