@@ -2,6 +2,9 @@
 
 #include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
+#include "capture/pins/pin_manager.h"
+#include "capture/presenter/presenter_host.h"
+#include "capture/recording/raw_click_window.h"
 #include "capture/screen/capture.h"
 #include "capture/settings/event_log.h"
 #include "capture/settings/hot_pages.h"
@@ -152,6 +155,11 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
             != platform::error::hotkeyAlreadyRegistered;
     };
 
+    SystemTheme::onLookChange(this, [this] {
+        if (pins_)
+            pins_->refreshLook();
+    });
+
     connect(&protocol_, &Protocol::requested, this, &CaptureApp::handleRequest);
     connect(&protocol_, &Protocol::notified, this, &CaptureApp::handleNotification);
     connect(&protocol_, &Protocol::closed, this, [this] {
@@ -165,7 +173,11 @@ CaptureApp::~CaptureApp()
     if (historyEncoder_.joinable())
         historyEncoder_.join();
     capture_.reset();
+    pins_.reset();
+    presenter_.reset();
+    clickWindow_.reset();
     delete keyHint_.data();
+    delete groupPrompt_.data();
     delete settingsWindow_.data();
     hotkeys_.reset();
     stallWatch_.reset();
@@ -364,6 +376,8 @@ void CaptureApp::shutdown()
         protocol_.tool(QStringLiteral("register_hotkeys"), {{QStringLiteral("keys"), QJsonArray()}});
     for (int id = 1; id <= 12; ++id)
         hotkeys_->unregisterKey(id);
+    if (presenter_)
+        presenter_->presenter().close();
     registryWatch_.reset();
     restorePrintScreen();
     applyTimer_.stop();

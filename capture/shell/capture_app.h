@@ -1,14 +1,18 @@
 #pragma once
 
+#include "capture/pins/pin_group.h"
 #include "capture/pins/pin_history.h"
+#include "capture/recording/recorder.h"
 #include "capture/settings/capture_settings.h"
 #include "capture/settings/registry_watch.h"
 #include "capture/shell/capture_features.h"
+#include "capture/shell/picture_utilities.h"
 #include "capture/shell/smart_hooks.h"
 
 #include <QtCore/QFileSystemWatcher>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -20,6 +24,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -31,6 +36,7 @@ class QWindow;
 namespace qx {
 class HotPages;
 class IdleTrim;
+class PresenterHost;
 class SavedWindowSize;
 class WindowFrame;
 namespace diagnostics {
@@ -46,7 +52,14 @@ struct ForegroundInfo;
 
 namespace qx::capture {
 class Capture;
+class PinManager;
+class PinWindow;
+struct PinKeyCardLook;
 struct RedactLine;
+namespace recording {
+class ClickStream;
+class RawClickWindow;
+} // namespace recording
 } // namespace qx::capture
 
 namespace qx::captureplugin {
@@ -120,8 +133,30 @@ public:
     void reportSaveResult(const QString& path, const QString& error, bool toSource);
 
     // Capture record intake and capture-time services.
-    std::int64_t takeCapturedShot(capture::PinHistory::Entry entry);
+    std::int64_t takeCapturedShot(capture::PinHistory::Entry entry, capture::PinWindow* pin = nullptr);
     capture::SmartHooks smartHooks();
+
+    // Pins and pin groups (capture_app_pins.cpp).
+    capture::PinManager& pins();
+    void pinCurrentImage();
+    void pinNextFromHistory(bool clipboardEmpty);
+    void pinFromRequest(const QString& file, bool screenshot, int slot, bool keepSource);
+    capture::PinWindow* pinText(const QString& text);
+    void recordPin(capture::PinWindow* pin);
+    void pinRecentEntry(const capture::PinHistory::Entry& entry);
+    void nextPinGroup();
+    void promptNewGroupForPin(capture::PinWindow* pin);
+    void promptRenameGroup(const QString& id);
+    void persistPinGroups();
+    void applyPinKeep();
+
+    // The presenter (capture_app_presenter.cpp).
+    PresenterHost& presenter();
+    void togglePresenter();
+
+public slots:
+    void onGroupPromptSubmitted(const QString& name);
+    void onGroupPromptCancelled();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -146,6 +181,18 @@ private:
     QString slotText(int slot) const;
     void after200ms(std::function<void()> action);
     FeatureState featureState() const;
+    QMap<QString, int> pinsPerGroup() const;
+    capture::PinGroups currentPinGroups() const;
+    void pushPinSettings();
+    bool runPinGroupAction(const QString& id);
+    void runPinMenuAction(const QString& id);
+    bool makeGroupPrompt();
+    void pinClipboardPicture(ClipboardPicture read, const PlacedPicture& placed, const QString& lastId);
+    void deliverRequestedPins();
+    void loadHistoryShot(bool clipboardEmpty);
+    void applyPresenter();
+    capture::Recorder::Callbacks recorderCallbacks();
+    bool attachClicks(std::shared_ptr<capture::recording::ClickStream> stream);
 
     Protocol& protocol_;
     const QString hostFolder_;
@@ -158,7 +205,7 @@ private:
     std::shared_ptr<HotPages> hotPages_;
     std::unique_ptr<diagnostics::UiStallWatch> stallWatch_;
     std::unique_ptr<capture::Capture> capture_;
-    CaptureFeatures features_;
+    CaptureFeatures features_{.pins = true, .presenter = true, .recording = true};
 
     QPointer<QQuickWindow> keyHint_;
     std::unique_ptr<WindowFrame> keyHintFrame_;
@@ -195,6 +242,41 @@ private:
     std::uint32_t spentClipboard_ = 0;
     bool learn_ = false;
     bool backdropAvailable_ = false;
+
+    // Pins and pin groups.
+    struct RequestedPin {
+        PlacedPicture placed;
+        bool screenshot = false;
+        QString source;
+    };
+    std::unique_ptr<capture::PinManager> pins_;
+    std::jthread pictureSaver_;
+    QString lastShotId_; // the last capture's, with the clipboard sequence noted with it
+    std::uint32_t lastShotSequence_ = 0;
+    bool readingClipboard_ = false;
+    bool loadingHistory_ = false;
+    QStringList unreadableShots_;
+    std::int64_t nextPinTicket_ = 0;
+    std::int64_t deliverPinTicket_ = 0;
+    std::map<std::int64_t, RequestedPin> requestedPins_;
+    std::unique_ptr<WindowFrame> groupPromptFrame_;
+    QPointer<QQuickWindow> groupPrompt_;
+    QString renameGroupId_;
+    capture::PinWindow* pinToMove_ = nullptr;
+    bool persistingGroups_ = false;
+    std::optional<bool> appliedPinKeep_; // while no pin manager exists
+    // The presenter and the recorder's click window.
+    std::unique_ptr<PresenterHost> presenter_;
+    std::unique_ptr<capture::recording::RawClickWindow> clickWindow_;
 };
+
+// The key a pin carries for the recent-shot entry it came from.
+inline const void* recentKeyOf(std::int64_t id)
+{
+    return reinterpret_cast<const void*>(static_cast<std::intptr_t>(id));
+}
+
+// The pin key card's look from the theme object (may be null).
+capture::PinKeyCardLook pinKeyCardLook(const QObject* theme, bool dark, bool roundedCorners);
 
 } // namespace qx::captureplugin

@@ -81,6 +81,8 @@ void CaptureApp::makeCapture()
     };
     c.shotTaken = [this](capture::Capture::CapturedShot shot) {
         spentClipboard_ = 0;
+        lastShotId_ = shot.id;
+        lastShotSequence_ = shot.clipboardSequence;
         capture::PinHistory::Entry entry;
         entry.version = 1;
         entry.picture = shot.picture;
@@ -90,8 +92,9 @@ void CaptureApp::makeCapture()
         entry.flags[1] = true; // a screenshot
         entry.historyName = shot.historyName;
         entry.note = shot.id;
+        entry.clipboardSequence = shot.clipboardSequence;
         entry.created = QDateTime::currentMSecsSinceEpoch();
-        takeCapturedShot(std::move(entry));
+        takeCapturedShot(std::move(entry), shot.pin);
     };
     c.toolStyles = [this] { return settings_.options.annotateStyles; };
     c.saveToolStyles = [this](const QString& text) {
@@ -144,6 +147,8 @@ void CaptureApp::makeCapture()
             idleTrim_->touch();
     };
     c.trimMemory = [this] { releaseCaches(); };
+    c.pins = [this] { return &pins(); };
+    c.recorder = recorderCallbacks();
     capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(c));
     capture_->prewarmIn(3000);
 }
@@ -206,6 +211,9 @@ void CaptureApp::apply()
     CaptureSettings::Problems problems;
     problems[11] = note;
     settings_.setProblems(problems);
+    pushPinSettings();
+    applyPinKeep();
+    applyPresenter();
     applyHotkeys();
 }
 
