@@ -1,5 +1,6 @@
 #include "plugin_windows.h"
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -73,6 +74,9 @@ std::vector<PluginWindow> pluginWindows(pid_t pid)
             found.width = geometry->width;
             found.height = geometry->height;
         }
+        if (Reply<xcb_shape_get_rectangles_reply_t> input{
+                xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT), nullptr)})
+            found.takesInput = xcb_shape_get_rectangles_rectangles_length(input.get()) > 0;
         windows.push_back(std::move(found));
     }
     xcb_disconnect(c);

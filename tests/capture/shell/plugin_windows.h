@@ -13,6 +13,7 @@ struct PluginWindow {
     std::uint32_t id = 0;
     std::string instance, className, title; // WM_CLASS and _NET_WM_NAME
     int x = 0, y = 0, width = 0, height = 0; // on the root window
+    bool takesInput = true; // its input shape is not empty (a cloaked window's is)
 };
 
 std::vector<PluginWindow> pluginWindows(pid_t pid);
