@@ -384,6 +384,8 @@ void CaptureSession::finish(Action action)
         return;
     if (action == Copy && pinAfterCopy_)
         action = CopyPin;
+    if (quickMode_ == 0 && !available(action))
+        return;
     if (action == Hang && !lineAvailable_) {
         showNotice(QStringLiteral("截图晾衣绳已关闭，在截图设置里打开后才能挂"));
         return;
@@ -397,7 +399,7 @@ void CaptureSession::finish(Action action)
     ScreenRect target;
     if (action != Cancel && action != Delay)
         target = hasSelection() ? selection_ : clickTarget();
-    if (target.screen < 0 || target.rect.isEmpty()) {
+    if (action != Delay && (target.screen < 0 || target.rect.isEmpty())) {
         action = Cancel;
         target = {};
     }

@@ -38,6 +38,7 @@ class CaptureSession : public QObject {
     Q_PROPERTY(int phase READ phaseValue NOTIFY selectionChanged)
     Q_PROPERTY(qx::capture::AnnotationModel* annotation READ annotation CONSTANT)
     Q_PROPERTY(bool saveDirect READ saveDirect NOTIFY saveDirectChanged)
+    Q_PROPERTY(QStringList unavailableButtons READ unavailableButtons NOTIFY unavailableChanged)
 
 public:
     // How a capture ends; the values are kept by the plug-in's settings.
@@ -134,6 +135,11 @@ public:
     // Save goes straight into the save folder, without the dialog.
     void setSaveDirect(bool on);
     bool saveDirect() const { return saveDirect_; }
+    // Actions with nothing to hand the capture to: their toolbar buttons and
+    // keys are absent (capture_session_actions.cpp).
+    void setUnavailable(const QList<Action>& actions);
+    Q_INVOKABLE bool available(int action) const { return !unavailable_.contains(Action(action)); }
+    QStringList unavailableButtons() const;
     // The key combinations of the capture's rows, in row order; -1 unbound.
     void setKeyBindings(const std::array<int, keyRows>& keys) { keys_ = keys; }
     // Five words: left double click, right, middle, back and forward buttons.
@@ -164,6 +170,7 @@ signals:
     void windowsOnlyChanged(bool on);
     void gridLinesChanged();
     void saveDirectChanged();
+    void unavailableChanged();
     void colorCopied(const QString& color);
     void colorFormatChanged(qx::capture::ColorFormat format);
     void cursorMoveRequested(const QPoint& global);
@@ -221,6 +228,7 @@ private:
     bool windowsOnly_ = false;
     bool lineAvailable_ = false;
     bool saveDirect_ = false;
+    QList<Action> unavailable_;
     bool toolbarHidden_ = false;
     bool delayed_ = false;
     int quickMode_ = 0;

@@ -45,7 +45,8 @@ struct Recorded {
 
 class CaptureDriver {
 public:
-    CaptureDriver()
+    // `more` fills further callbacks before the controller is made.
+    explicit CaptureDriver(const std::function<void(Capture::Callbacks&)>& more = {})
     {
         qx::uikit::prepareEngine(engine_);
         Capture::Callbacks callbacks;
@@ -69,6 +70,10 @@ public:
             ++seen.recorderAsked;
             return qx::capture::Recorder::Preferences{};
         };
+        // A shell whose pin manager is not made yet: Pin runs and pins nothing.
+        callbacks.pins = [] { return static_cast<qx::capture::PinManager*>(nullptr); };
+        if (more)
+            more(callbacks);
         capture = std::make_unique<Capture>(&engine_, std::move(callbacks));
     }
 
