@@ -55,6 +55,7 @@ FeatureState CaptureApp::featureState() const
         state.anyClickThrough = pins_->hasClickThroughPin();
     }
     state.presenterOpen = presenter_ && presenter_->presenter().mode() != capture::Presenter::Mode::Closed;
+    state.draft = capture_ && capture_->hasDraft();
     return state;
 }
 

@@ -213,3 +213,24 @@ TEST_F(PinsRun, AGroupMadeFromTheLauncherIsStoredAndShownInTheTray)
     EXPECT_NE(ini.find("Work"), std::string::npos) << ini;
     EXPECT_NE(ini.find("ActivePinGroup=g1"), std::string::npos) << ini;
 }
+
+TEST_F(PinsRun, ACaptureFinishedWithThePinActionPinsItWhereItWas)
+{
+    writeSettings("PinKeep=false\nScreenAction=pin\n");
+    movePointer(400, 300);
+    auto host = start(true);
+    ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "captureScreen"}}}}));
+    // The whole screen pinned over itself, and kept among the recent shots with the host's copy.
+    ASSERT_TRUE(pinCountIs(*host, 1)) << host->process().log();
+    const PluginWindow pin = pinsOf(*host).front();
+    EXPECT_LE(pin.x, 0);
+    EXPECT_LE(pin.y, 0);
+    EXPECT_GE(pin.x + pin.width, 1920);
+    EXPECT_GE(pin.y + pin.height, 1080);
+    host->notify("menu", {{"id", "closePins"}});
+    ASSERT_TRUE(pinCountIs(*host, 0));
+    host->notify("menu", {{"id", "pinLast"}});
+    EXPECT_TRUE(pinCountIs(*host, 1));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
