@@ -310,7 +310,7 @@ void CaptureApp::pinClipboardPicture(ClipboardPicture read, const PlacedPicture&
     const bool keepRecent = recentShots_.limit() > 0;
     // The newest entry made from this clipboard content is still open as a pin.
     const auto alreadyOpen = [&] {
-        if (!keepRecent || !pins_)
+        if (!keepRecent || !pins_ || read.sequence == 0)
             return false;
         const capture::PinHistory::Entry* newest = nullptr;
         for (const capture::PinHistory::Entry& entry : recentShots_.entries())

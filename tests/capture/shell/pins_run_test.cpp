@@ -234,3 +234,31 @@ TEST_F(PinsRun, ACaptureFinishedWithThePinActionPinsItWhereItWas)
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
+
+TEST_F(PinsRun, AfterARestartThePinKeyPinsTheLastShotOfTheCaptureHistory)
+{
+    writeSettings("PinKeep=false\nScreenAction=copy\nLastPinHotkey=Ctrl+Alt+V\n");
+    {
+        auto host = start(true);
+        ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "captureScreen"}}}}));
+        ASSERT_TRUE(host->waitToolCall("clipboard_add_image"));
+        ASSERT_TRUE(eventually([&] {
+            return std::filesystem::exists(data / "capture-history")
+                && !std::filesystem::is_empty(std::filesystem::path(data / "capture-history"));
+        }));
+        ASSERT_TRUE(host->request("shutdown"));
+        EXPECT_EQ(host->process().waitExit(), 0);
+    }
+    auto host = start(true);
+    ASSERT_TRUE(host->waitToolCall("register_hotkeys"));
+    host->notify("hotkey", {{"key", "Ctrl+Alt+V"}});
+    ASSERT_TRUE(pinCountIs(*host, 1)) << host->process().log();
+    const PluginWindow pin = pinsOf(*host).front();
+    EXPECT_GE(pin.width, 1920);
+    EXPECT_GE(pin.height, 1080);
+    // That shot is now among the recent shots and open.
+    host->notify("hotkey", {{"key", "Ctrl+Alt+V"}});
+    EXPECT_EQ(notice(*host), std::make_pair(std::string("贴图"), std::string("历史截图已全部贴在屏幕上。")));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
