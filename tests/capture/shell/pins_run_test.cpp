@@ -2,6 +2,7 @@
 // the tray's pin items, the launcher's groups and pins kept across restarts,
 // with the real launcher and library under the stand-in host.
 #include "controller_run.h"
+#include "x_keys.h"
 #include "x_pointer.h"
 
 #include <QtGui/QColor>
@@ -259,6 +260,41 @@ TEST_F(PinsRun, AfterARestartThePinKeyPinsTheLastShotOfTheCaptureHistory)
     // That shot is now among the recent shots and open.
     host->notify("hotkey", {{"key", "Ctrl+Alt+V"}});
     EXPECT_EQ(notice(*host), std::make_pair(std::string("贴图"), std::string("历史截图已全部贴在屏幕上。")));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(PinsRun, TheTraysGroupPromptMakesAndRenamesAGroupTypedByTheUser)
+{
+    writeSettings("PinKeep=false\n");
+    auto host = start(true);
+    const pid_t pid = host->process().pid();
+    const auto prompt = [&](const std::string& title) {
+        return eventually([&] {
+            const auto windows = pluginWindows(pid);
+            return std::any_of(
+                windows.begin(), windows.end(), [&](const PluginWindow& w) { return w.title.rfind(title, 0) == 0; });
+        });
+    };
+    const auto groupMenuTitle = [&] {
+        const auto menu = host->request("trayMenu");
+        for (const json::Value& entry : menu ? menu->get("result").get("items").asArray() : json::Array{})
+            if (entry.get("title").asString().rfind("贴图分组", 0) == 0)
+                return entry.get("title").asString();
+        return std::string();
+    };
+    XKeys user;
+    host->notify("menu", {{"id", "pinGroupNew"}});
+    ASSERT_TRUE(prompt("新建贴图分组"));
+    user.type({0xff0d}); // Return takes the suggested name
+    EXPECT_EQ(notice(*host), std::make_pair(std::string("贴图分组"), std::string("已新建并切换到分组「分组 1」")));
+    EXPECT_TRUE(eventually([&] { return !showsWindow(pid); }));
+    EXPECT_EQ(groupMenuTitle(), "贴图分组（分组 1）");
+
+    host->notify("menu", {{"id", "pinGroupRename"}});
+    ASSERT_TRUE(prompt("重命名贴图分组"));
+    user.type({'w', 'o', 'r', 'k', 0xff0d}); // the name field comes selected
+    EXPECT_TRUE(eventually([&] { return groupMenuTitle() == "贴图分组（work）"; })) << groupMenuTitle();
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
