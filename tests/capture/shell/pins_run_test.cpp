@@ -24,6 +24,22 @@ std::string writePicture(const std::string& path, int width, int height)
     return path;
 }
 
+// A picture that takes a while to decode: noise does not compress.
+std::string writeNoise(const std::string& path, int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (state >> 8);
+        }
+    }
+    EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
+    return path;
+}
+
 class PinsRun : public ControllerRun {
 protected:
     std::vector<PluginWindow> pinsOf(StandInHost& host) { return pluginWindows(host.process().pid(), pinClass); }
@@ -295,6 +311,26 @@ TEST_F(PinsRun, TheTraysGroupPromptMakesAndRenamesAGroupTypedByTheUser)
     ASSERT_TRUE(prompt("重命名贴图分组"));
     user.type({'w', 'o', 'r', 'k', 0xff0d}); // the name field comes selected
     EXPECT_TRUE(eventually([&] { return groupMenuTitle() == "贴图分组（work）"; })) << groupMenuTitle();
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(PinsRun, PinRequestsAppearInTheirOrderThoughALaterFileLoadsFirst)
+{
+    writeSettings("PinKeep=false\n");
+    const std::string slow = writeNoise(files / "slow.png", 2400, 1500);
+    const std::string quick = writePicture(files / "quick.png", 40, 30);
+    writeFile(files / "broken.png", "not a picture");
+    movePointer(900, 500);
+    auto host = start(true);
+    for (const auto& [file, slot] : {std::pair{slow, 0}, std::pair{files / "broken.png", 1}, std::pair{quick, 2}})
+        ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", file}, {"slot", slot}}));
+    ASSERT_TRUE(pinCountIs(*host, 2));
+    std::vector<PluginWindow> pins = pinsOf(*host);
+    // X gives a client's windows rising ids: the slow file's pin was made first.
+    std::sort(pins.begin(), pins.end(), [](const PluginWindow& a, const PluginWindow& b) { return a.id < b.id; });
+    EXPECT_GT(pins[0].width, pins[1].width);
+    EXPECT_EQ(notice(*host), std::make_pair(std::string("没能贴到屏幕"), std::string("读不出这张图片。")));
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
