@@ -1,5 +1,6 @@
 // What the recorder asks of the shell: its remembered choices in the
-// settings, the raw-input click window and the plug-in's own capture keys.
+// settings, the raw-input click window, the plug-in's own capture keys and
+// drawing on the screen while it records.
 #include "capture/shell/capture_app.h"
 
 #include "capture/recording/key_stream.h"
@@ -79,6 +80,7 @@ capture::Recorder::Callbacks CaptureApp::recorderCallbacks()
         return keys;
     };
     c.releaseMemory = [this] { releaseCaches(); };
+    c.draw = [this] { togglePresenter(); };
     return c;
 }
 
