@@ -7,6 +7,7 @@
 #include "capture/recording/raw_click_window.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/hotkey_text.h"
+#include "capture/shell/recorder_preferences.h"
 #include "qx/platform/hotkeys.h"
 
 namespace qx::captureplugin {
@@ -25,43 +26,48 @@ capture::keycaps::Hotkey keyCapsHotkey(int modifiers, int virtualKey)
 
 } // namespace
 
+capture::Recorder::Preferences recorderPreferences(const CaptureOptions& o)
+{
+    capture::Recorder::Preferences p;
+    p.folder = o.recordingFolder;
+    p.systemAudio = o.recordingSystemAudio;
+    p.microphone = o.recordingMicrophone;
+    p.quality = o.recordingQuality;
+    p.cursor = o.recordingCursor;
+    p.countdown = o.recordingCountdown;
+    p.clickHighlights = o.recordingClicks;
+    p.format = o.recordingFormat;
+    p.keys = capture::keycaps::parseKeyDisplay(o.recordingKeys);
+    p.mouseButtons = o.recordingMouseButtons;
+    p.frameRate = o.recordingFrameRate;
+    p.cursorTrail = o.recordingCursorTrail;
+    p.keysPlace = capture::keycaps::parseKeyPlace(o.recordingKeysPlace);
+    return p;
+}
+
+void storeRecorderPreferences(CaptureOptions& o, const capture::Recorder::Preferences& p)
+{
+    o.recordingFolder = p.folder;
+    o.recordingSystemAudio = p.systemAudio;
+    o.recordingMicrophone = p.microphone;
+    o.recordingQuality = p.quality;
+    o.recordingCursor = p.cursor;
+    o.recordingCountdown = p.countdown;
+    o.recordingClicks = p.clickHighlights;
+    o.recordingFormat = p.format;
+    o.recordingKeys = capture::keycaps::keyDisplayText(p.keys);
+    o.recordingMouseButtons = p.mouseButtons;
+    o.recordingFrameRate = p.frameRate;
+    o.recordingCursorTrail = p.cursorTrail;
+    o.recordingKeysPlace = capture::keycaps::keyPlaceText(p.keysPlace);
+}
+
 capture::Recorder::Callbacks CaptureApp::recorderCallbacks()
 {
     capture::Recorder::Callbacks c;
-    c.preferences = [this] {
-        const CaptureOptions& o = settings_.options;
-        capture::Recorder::Preferences p;
-        p.folder = o.recordingFolder;
-        p.systemAudio = o.recordingSystemAudio;
-        p.microphone = o.recordingMicrophone;
-        p.quality = o.recordingQuality;
-        p.cursor = o.recordingCursor;
-        p.countdown = o.recordingCountdown;
-        p.clickHighlights = o.recordingClicks;
-        p.format = o.recordingFormat;
-        p.keys = capture::keycaps::parseKeyDisplay(o.recordingKeys);
-        p.mouseButtons = o.recordingMouseButtons;
-        p.frameRate = o.recordingFrameRate;
-        p.cursorTrail = o.recordingCursorTrail;
-        p.keysPlace = capture::keycaps::parseKeyPlace(o.recordingKeysPlace);
-        return p;
-    };
+    c.preferences = [this] { return recorderPreferences(settings_.options); };
     c.storePreferences = [this](const capture::Recorder::Preferences& p) {
-        settings_.edit([&p](CaptureOptions& o) {
-            o.recordingFolder = p.folder;
-            o.recordingSystemAudio = p.systemAudio;
-            o.recordingMicrophone = p.microphone;
-            o.recordingQuality = p.quality;
-            o.recordingCursor = p.cursor;
-            o.recordingCountdown = p.countdown;
-            o.recordingClicks = p.clickHighlights;
-            o.recordingFormat = p.format;
-            o.recordingKeys = capture::keycaps::keyDisplayText(p.keys);
-            o.recordingMouseButtons = p.mouseButtons;
-            o.recordingFrameRate = p.frameRate;
-            o.recordingCursorTrail = p.cursorTrail;
-            o.recordingKeysPlace = capture::keycaps::keyPlaceText(p.keysPlace);
-        });
+        settings_.edit([&p](CaptureOptions& o) { storeRecorderPreferences(o, p); });
     };
     c.ended = [this] {
         if (idleTrim_)
