@@ -62,7 +62,10 @@ TEST_F(ControllerRun, ThePresentActionStartsAndEndsDrawingTwiceInARow)
     ASSERT_TRUE(eventually([&] { return windowsTitled(pid, "演示") == 1; }));
     ASSERT_TRUE(host->request("shutdown"));
     EXPECT_EQ(host->process().waitExit(), 0);
-    EXPECT_NE(readFile(data / "presenter.ini").find("[Presenter]"), std::string::npos);
+    // Closing kept the tool and its styles in the presenter's own settings file.
+    const std::string ini = readFile(data / "presenter.ini");
+    for (const char* line : {"[Presenter]", "\nStyles=", "\nTool="})
+        EXPECT_NE(ini.find(line), std::string::npos) << line << "\n" << ini;
 }
 
 TEST_F(ControllerRun, RecordFromTheTrayOpensTheRecordingPanelForThePickedRegion)
