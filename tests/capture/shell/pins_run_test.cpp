@@ -209,8 +209,12 @@ TEST_F(PinsRun, KeptPinsComeBackAfterARestartAtTheirPlaceAndClosingDeletesTheirF
 
 TEST_F(PinsRun, AGroupMadeFromTheLauncherIsStoredAndShownInTheTray)
 {
-    writeSettings("PinKeep=false\n");
+    writeSettings("PinKeep=false\nPinGroupHotkey=Ctrl+Alt+G\n");
     auto host = start(true);
+    ASSERT_TRUE(host->waitToolCall("register_hotkeys"));
+    host->notify("hotkey", {{"key", "Ctrl+Alt+G"}});
+    EXPECT_EQ(notice(*host),
+        std::make_pair(std::string("贴图分组"), std::string("还没有其他贴图分组，可在贴图右键菜单或截图设置里新建。")));
     const auto query = host->request("query", {{"text", "group Work"}});
     ASSERT_TRUE(query);
     const std::string items = json::dump(query->get("result"));
@@ -220,7 +224,12 @@ TEST_F(PinsRun, AGroupMadeFromTheLauncherIsStoredAndShownInTheTray)
     EXPECT_EQ(notice(*host), std::make_pair(std::string("贴图分组"), std::string("已新建并切换到分组「Work」")));
     const auto menu = host->request("trayMenu");
     ASSERT_TRUE(menu);
-    EXPECT_NE(json::dump(menu->get("result")).find(R"("title":"贴图分组（Work）")"), std::string::npos);
+    EXPECT_NE(json::dump(menu->get("result")).find(R"("title":"贴图分组（Work）\tCtrl+Alt+G")"), std::string::npos);
+    // The group key goes on to the next group, the default one.
+    host->notify("hotkey", {{"key", "Ctrl+Alt+G"}});
+    EXPECT_EQ(notice(*host), std::make_pair(std::string("贴图分组"), std::string("已切换到「默认」（暂无贴图）")));
+    host->notify("hotkey", {{"key", "Ctrl+Alt+G"}});
+    EXPECT_EQ(notice(*host), std::make_pair(std::string("贴图分组"), std::string("已切换到「Work」（暂无贴图）")));
     // The same name again is refused with the groups' own reason.
     ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "pinGroupCreate:Work"}}}}));
     EXPECT_EQ(notice(*host), std::make_pair(std::string("贴图分组"), std::string("已有同名分组")));
