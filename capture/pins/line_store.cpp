@@ -63,6 +63,18 @@ void Store::deleteFiles(const Item& item) const
     }
 }
 
+void Store::deleteUnsharedFiles(const Item& item) const
+{
+    const auto named = [this](const QString& path) {
+        return std::any_of(items_.begin(), items_.end(),
+            [&path](const Item& kept) { return kept.file == path || kept.thumb == path || kept.project == path; });
+    };
+    for (const QString* path : {&item.file, &item.thumb, &item.project}) {
+        if (!path->isEmpty() && !named(*path))
+            safeDelete(folder_, *path);
+    }
+}
+
 void Store::load()
 {
     items_.clear();
@@ -72,6 +84,7 @@ void Store::load()
         return;
     const QJsonObject index = QJsonDocument::fromJson(bytes).object();
     bool rewrite = false;
+    QList<Item> dropped; // their files go once every kept item is known
     for (const QJsonValue& value : index.value(QLatin1String("items")).toArray()) {
         const QJsonObject o = value.toObject();
         const QString fileName = o.value(QLatin1String("file")).toString();
@@ -98,7 +111,7 @@ void Store::load()
             continue;
         }
         if (!isRegularFile(item.file) || !isRegularFile(item.thumb) || item.size.isEmpty()) {
-            deleteFiles(item);
+            dropped.append(item);
             rewrite = true;
             continue;
         }
@@ -109,6 +122,8 @@ void Store::load()
         nextId_ = std::max(nextId_, item.id + 1);
         items_.append(item);
     }
+    for (const Item& item : dropped)
+        deleteUnsharedFiles(item);
     nextId_ = std::max<std::uint64_t>(
         nextId_, std::uint64_t(std::max<qint64>(0, index.value(QLatin1String("next")).toInteger())));
     if (index.value(QLatin1String("version")).toInt() < 2) {

@@ -55,6 +55,8 @@ public:
 private:
     int indexOf(std::uint64_t id) const;
     void deleteFiles(const Item& item) const;
+    // Deletes the item's files that no item in the line names.
+    void deleteUnsharedFiles(const Item& item) const;
     QList<Item> trim();
 
     QString folder_;

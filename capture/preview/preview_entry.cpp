@@ -1,7 +1,9 @@
 #include "capture/preview/preview_entry.h"
 
 #include "capture/preview/capture_tools.h"
+#include "capture/preview/preview_formula.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_long_capture.h"
 #include "capture/preview/presenter_preview.h"
 #include "capture/preview/recording_preview.h"
 #include "capture/preview/settings_check.h"
@@ -32,11 +34,11 @@ struct Mode {
 
 // In priority order; later issues fill in their checks.
 constexpr Mode modes[] = {
-    {"--preview-formula", nullptr},
+    {"--preview-formula", runFormula},
     {"--preview-presenter", runPresenter},
     {"--preview-capture-settings", runSettings},
     {"--preview-ocr", nullptr},
-    {"--preview-long-capture", nullptr},
+    {"--preview-long-capture", runLongCapture},
     {"--preview-recording", runRecording},
     {"--preview-capture-tools", runCaptureTools},
 };

@@ -63,6 +63,7 @@ Capture::Capture(QQmlEngine* engine, Callbacks callbacks, QObject* parent)
         if (d->callbacks.saveWindowsOnly)
             d->callbacks.saveWindowsOnly(on);
     });
+    d->connectBrowsing();
     connect(&s, &CaptureSession::cursorMoveRequested, this,
         [](const QPoint& global) { platform::overlay::warpPointer(global.x(), global.y()); });
     d->history.setCompletionHook([guard = QPointer<Capture>(this)] {

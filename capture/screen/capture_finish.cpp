@@ -179,6 +179,8 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
 {
     if (state != Preparing && state != Shown)
         return;
+    if (action == CaptureSession::Cancel || action == CaptureSession::Delay)
+        restoreLive();
     const int why = purpose;
     purpose = Plain;
     const bool recognition = why == Text || why == Table || why == Translate;
@@ -294,10 +296,11 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
             entry.doc = QJsonDocument(annot::writeDocument(model->document())).toJson(QJsonDocument::Compact);
         if (entry.screen >= 0 || (entry.spans && entry.screens.size() >= 2)) {
             historyName = entry.name;
-            history.add(std::move(entry), QString());
+            history.add(std::move(entry), browsing.shownName);
         }
     }
 
+    clearHistoryView();
     reportCapture(action, rect);
     delayPending = action == CaptureSession::Delay;
     elements.reset();

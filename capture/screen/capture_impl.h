@@ -17,6 +17,7 @@
 #include "capture/screen/countdown_window.h"
 #include "capture/screen/element_reader.h"
 #include "capture/screen/grabber.h"
+#include "capture/screen/history_browsing.h"
 #include "capture/screen/hover_sources.h"
 #include "capture/screen/rounded_corners.h"
 #include "capture/screen/window_list.h"
@@ -127,6 +128,7 @@ struct Capture::Impl {
     QElapsedTimer warmClock;
     QPointer<Recorder> recorder;
     CaptureHistory history;
+    HistoryBrowsing browsing;
     std::jthread saveThread;
 
     QSet<QScreen*> watchedScreens;
@@ -200,6 +202,16 @@ struct Capture::Impl {
     PinWindow* pinShot(const QImage& picture, const QPoint& position, const QByteArray& project, const Lines& lines);
     void deliverCodes(const QImage& picture, const QRect& area);
     void onFinished(CaptureSession::Action action, int screen, const QRect& rect);
+
+    // ---- previous shots in the overlay (capture_history_view.cpp) ----
+    void connectBrowsing();
+    QList<QRect> screenRects() const;
+    void listHistoryShots();
+    void prefetchHistoryShot(int index);
+    void clearHistoryView();
+    void restoreLive();
+    void onHistoryStep(int step);
+    void showHistoryShot(const HistoryShot& shot);
 };
 
 } // namespace qx::capture

@@ -276,6 +276,7 @@ void Capture::Impl::frameDrawn(QQuickWindow* window)
             overlayUpMs = hotkeyClock.elapsed();
             sessionClock.start();
             faultsToUp = pageFaults() - faultsAtStart;
+            listHistoryShots();
             if (callbacks.overlayShown)
                 callbacks.overlayShown();
         }

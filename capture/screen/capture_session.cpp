@@ -1,5 +1,7 @@
 #include "capture/screen/capture_session.h"
 
+#include "capture/settings/toolbar_buttons.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -39,6 +41,18 @@ CaptureSession::CaptureSession(QObject* parent)
         if (toolToPutOn_ >= 0)
             lastTool_ = toolToPutOn_;
     });
+    connect(&annotation_, &AnnotationModel::toolChanged, this, [this] {
+        restartHintWait();
+        refreshKeyHints();
+    });
+    for (auto changed : {&AnnotationModel::editingChanged, &AnnotationModel::numberEditChanged,
+             &AnnotationModel::gestureChanged, &AnnotationModel::pickingChanged})
+        connect(&annotation_, changed, this, &CaptureSession::refreshKeyHints);
+    clock_.start();
+    hintTimer_.setSingleShot(true);
+    connect(&hintTimer_, &QTimer::timeout, this, &CaptureSession::refreshKeyHints);
+    const captureplugin::ToolbarRows rows = captureplugin::toolbarButtonOrder(QString());
+    toolbarRows_ = {rows[0].join(QLatin1Char(',')), rows[1].join(QLatin1Char(','))};
     noticeTimer_.setSingleShot(true);
     noticeTimer_.setInterval(noticeMs);
     connect(&noticeTimer_, &QTimer::timeout, this, [this] {
@@ -177,17 +191,6 @@ bool CaptureSession::deliversPicture(int action)
     }
 }
 
-void CaptureSession::rememberSelection(const QRect& global)
-{
-    if (global.isEmpty())
-        return;
-    history_.removeAll(global);
-    history_.prepend(global);
-    constexpr int kept = 20;
-    while (history_.size() > kept)
-        history_.removeLast();
-}
-
 // ---- begin and end ----
 
 void CaptureSession::begin(const QList<CaptureScreen*>& screens, const HoverSources& sources)
@@ -213,8 +216,17 @@ void CaptureSession::begin(const QList<CaptureScreen*>& screens, const HoverSour
     candidates_.clear();
     candidateIndex_ = 0;
     delayed_ = false;
+    hintsArmed_ = true;
+    hintState_ = 0;
+    hintWaitStart_ = clock_.elapsed();
+    hintsByTimer_ = false;
+    hintSeen1_ = hintSeen2_ = false;
+    hintsForced_ = 0;
+    recalled_ = -1;
     abandoned_ = {};
     dropAnnotations();
+    setSizeEditing(false);
+    unlockRatio();
     stylesChanged_ = false;
     toolToPutOn_ = rememberLastTool_ ? lastTool_ : -1;
     autoTool_ = false;
@@ -255,6 +267,9 @@ void CaptureSession::end()
     selection_ = {};
     pressSelection_ = {};
     phase_ = CapturePhase::Hover;
+    setSizeEditing(false);
+    unlockRatio();
+    setCornerRadius(0);
     if (quickMode_ != 0) {
         const bool wasOcr = quickMode_ == 1;
         quickMode_ = 0;
@@ -267,6 +282,7 @@ void CaptureSession::end()
         emit activeChanged();
     }
     emit selectionChanged();
+    refreshKeyHints();
 }
 
 void CaptureSession::setQuickMode(int mode)
@@ -278,6 +294,22 @@ void CaptureSession::setQuickMode(int mode)
     emit quickModeChanged();
     if (ocrBefore != (mode == 1))
         emit ocrOnlyChanged();
+    refreshKeyHints();
+}
+
+void CaptureSession::setCopyOnSelect(bool on)
+{
+    copyOnSelect_ = on;
+    refreshKeyHints();
+}
+
+void CaptureSession::setLineAvailable(bool on)
+{
+    if (on == lineAvailable_)
+        return;
+    lineAvailable_ = on;
+    emit lineAvailableChanged();
+    refreshKeyHints();
 }
 
 void CaptureSession::setGridLines(bool on)
@@ -346,6 +378,7 @@ bool CaptureSession::selectRect(const QRect& global)
         return false;
     pressSelection_ = {};
     phase_ = CapturePhase::Selected;
+    unlockRatio();
     setSelection({screens_[found.screen]->index(), found.rect});
     if (hoverScreen_ >= 0)
         pointerAt(hoverScreen_, hoverPoint_);
@@ -360,6 +393,7 @@ bool CaptureSession::selectRect(const QRect& global)
 void CaptureSession::setSelection(const ScreenRect& place)
 {
     selection_ = place;
+    recalled_ = -1;
     emit selectionChanged();
 }
 
@@ -382,6 +416,7 @@ void CaptureSession::finish(Action action)
 {
     if (!active_)
         return;
+    setSizeEditing(false);
     if (action == Copy && pinAfterCopy_)
         action = CopyPin;
     if (quickMode_ == 0 && !available(action))
@@ -399,6 +434,7 @@ void CaptureSession::finish(Action action)
     ScreenRect target;
     if (action != Cancel && action != Delay)
         target = hasSelection() ? selection_ : clickTarget();
+    // Delay carries no target; every other action without one ends as Cancel.
     if (action != Delay && (target.screen < 0 || target.rect.isEmpty())) {
         action = Cancel;
         target = {};
@@ -429,7 +465,53 @@ void CaptureSession::finish(Action action)
     emit finished(action, target.screen, target.rect);
 }
 
-// ---- keys ----
+void CaptureSession::restore(
+    const HoverSources& sources, int screen, const QRect& rect, const std::optional<annot::Document>& document)
+{
+    dropAnnotations();
+    setSizeEditing(false);
+    unlockRatio();
+    recalled_ = -1;
+    pendingButton_ = 0;
+    sources_ = sources;
+    desktop_ = QImage();
+    selection_ = {};
+    pressSelection_ = {};
+    adjustHandle_ = SelectionHandle::None;
+    candidatesScreen_ = -1;
+    candidates_.clear();
+    candidateIndex_ = 0;
+    wholeDesktop_ = false;
+    abandoned_ = {};
+    phase_ = CapturePhase::Hover;
+    const CaptureScreen* s = screenOf(screen);
+    if (s && !rect.isEmpty() && QRect(QPoint(0, 0), s->pixels()).contains(rect)) {
+        selection_ = {screen, rect};
+        phase_ = CapturePhase::Selected;
+        const QImage picture = pictureOf(screen);
+        if (document && !document->items.isEmpty() && document->canvas == picture.size()) {
+            settingModel_ = true;
+            annotation_.resume(picture, *document, keptStyles_);
+            settingModel_ = false;
+            annotationScreen_ = screen;
+        }
+    }
+    emit selectionChanged();
+    if (phase_ == CapturePhase::Hover && hoverScreen_ >= 0)
+        updateHover(hoverScreen_, hoverPoint_);
+    if (hoverScreen_ >= 0)
+        pointerAt(hoverScreen_, hoverPoint_);
+    updateScreens();
+}
+
+CaptureSession::SelectionState CaptureSession::selectionState() const
+{
+    SelectionState state;
+    state.place = abandoned_.screen >= 0 ? abandoned_ : selection_;
+    if (hasAnnotations() && annotationScreen_ == state.place.screen)
+        state.document = annotation_.document();
+    return state;
+}
 
 // ---- what the screens show ----
 
@@ -548,6 +630,7 @@ void CaptureSession::updateScreens()
             view.annotationArea = desktop.translated(-s->origin());
         s->setView(view);
     }
+    refreshKeyHints();
 }
 
 void CaptureSession::clearNotices()

@@ -11,15 +11,19 @@
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_util.h"
 #include "capture/screen/hover_sources.h"
+#include "capture/settings/size_presets.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <QStringList>
 #include <QTimer>
+#include <QVariantList>
 
 #include <array>
+#include <optional>
 
 namespace qx::capture {
 
@@ -34,7 +38,22 @@ class CaptureSession : public QObject {
     Q_PROPERTY(bool quickPicking READ quickPicking NOTIFY quickModeChanged)
     Q_PROPERTY(bool windowsOnly READ windowsOnly NOTIFY windowsOnlyChanged)
     Q_PROPERTY(bool gridLines READ gridLines NOTIFY gridLinesChanged)
-    Q_PROPERTY(int cornerRadius READ cornerRadius CONSTANT)
+    Q_PROPERTY(int cornerRadius READ cornerRadius NOTIFY cornerRadiusChanged)
+    Q_PROPERTY(bool sizeEditing READ sizeEditing WRITE setSizeEditing NOTIFY sizeEditingChanged)
+    Q_PROPERTY(bool ratioLocked READ ratioLocked NOTIFY ratioChanged)
+    Q_PROPERTY(QSize ratio READ ratio NOTIFY ratioChanged)
+    Q_PROPERTY(QVariantList sizePresets READ sizePresets NOTIFY sizePresetsChanged)
+    Q_PROPERTY(bool sizePresetsFull READ sizePresetsFull NOTIFY sizePresetsChanged)
+    Q_PROPERTY(int selectionHistoryCount READ selectionHistoryCount NOTIFY selectionHistoryChanged)
+    Q_PROPERTY(int recalledSelection READ recalledSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool keyHintsEnabled READ keyHintsEnabled NOTIFY keyHintsChanged)
+    Q_PROPERTY(bool keyHintsShown READ keyHintsShown NOTIFY keyHintsChanged)
+    Q_PROPERTY(QStringList keyHints READ keyHints NOTIFY keyHintsChanged)
+    Q_PROPERTY(bool ocrAvailable READ ocrAvailable NOTIFY ocrAvailableChanged)
+    Q_PROPERTY(bool lineAvailable READ lineAvailable NOTIFY lineAvailableChanged)
+    Q_PROPERTY(QStringList toolbarRows READ toolbarRows NOTIFY toolbarRowsChanged)
+    Q_PROPERTY(QStringList hiddenButtons READ hiddenButtons NOTIFY hiddenButtonsChanged)
+    Q_PROPERTY(bool toolHintSeen READ toolHintSeen WRITE setToolHintSeen NOTIFY toolHintSeenChanged)
     Q_PROPERTY(int phase READ phaseValue NOTIFY selectionChanged)
     Q_PROPERTY(qx::capture::AnnotationModel* annotation READ annotation CONSTANT)
     Q_PROPERTY(bool saveDirect READ saveDirect NOTIFY saveDirectChanged)
@@ -78,7 +97,7 @@ public:
     bool quickPicking() const { return quickMode_ != 0; }
     bool windowsOnly() const { return windowsOnly_; }
     bool gridLines() const { return gridLines_; }
-    int cornerRadius() const { return 0; }
+    int cornerRadius() const { return cornerRadius_; }
     CapturePhase phase() const { return phase_; }
     int phaseValue() const { return int(phase_); }
     ScreenRect selection() const { return selection_; }
@@ -120,18 +139,27 @@ public:
     void setQuickMode(int mode);
     void showNotice(const QString& text);
     void pinSelection();
-    void markDelayed() { delayed_ = true; }
+    void markDelayed();
+    // Brings back a kept selection with its annotations, as a draft or a previous shot.
+    void restore(const HoverSources& sources, int screen, const QRect& rect,
+        const std::optional<annot::Document>& document = std::nullopt);
+    struct SelectionState {
+        ScreenRect place;
+        std::optional<annot::Document> document;
+    };
+    // The selection (or the abandoned annotations' place) with the document drawn on it.
+    SelectionState selectionState() const;
     // Hovers again at the pointer, for answers that came in later.
     void refreshHover();
 
-    void setCopyOnSelect(bool on) { copyOnSelect_ = on; }
+    void setCopyOnSelect(bool on);
     void setPinAfterCopy(bool on) { pinAfterCopy_ = on; }
     void setMagnifier(bool on) { magnifier_ = on; }
     bool magnifier() const { return magnifier_; }
     bool copyOnSelect() const { return copyOnSelect_; }
     void setGridLines(bool on);
     void setWindowsOnly(bool on);
-    void setLineAvailable(bool on) { lineAvailable_ = on; }
+    void setLineAvailable(bool on);
     // Save goes straight into the save folder, without the dialog.
     void setSaveDirect(bool on);
     bool saveDirect() const { return saveDirect_; }
@@ -141,11 +169,48 @@ public:
     Q_INVOKABLE bool available(int action) const { return !unavailable_.contains(Action(action)); }
     QStringList unavailableButtons() const;
     // The key combinations of the capture's rows, in row order; -1 unbound.
-    void setKeyBindings(const std::array<int, keyRows>& keys) { keys_ = keys; }
+    void setKeyBindings(const std::array<int, keyRows>& keys);
     // Five words: left double click, right, middle, back and forward buttons.
     void setMouseActions(const QStringList& words);
     void setColorFormat(ColorFormat format);
     ColorFormat colorFormat() const { return colorFormat_; }
+    void setKeyHintsEnabled(bool on);
+    bool keyHintsEnabled() const { return hintsEnabled_; }
+    bool keyHintsShown() const { return hintsShown_; }
+    const QStringList& keyHints() const { return hints_; }
+    Q_INVOKABLE void keepKeyHints(bool on);
+    void setHistoryAvailable(bool on);
+    bool historyAvailable() const { return historyAvailable_; }
+    void setOcrAvailable(bool on);
+    bool ocrAvailable() const { return ocrAvailable_; }
+    bool lineAvailable() const { return lineAvailable_; }
+    // The stored toolbar layout text; split into its two rows.
+    void setToolbarRows(const QString& layout);
+    const QStringList& toolbarRows() const { return toolbarRows_; }
+    void setHiddenButtons(const QStringList& ids);
+    const QStringList& hiddenButtons() const { return hiddenButtons_; }
+    bool toolHintSeen() const { return toolHintSeen_; }
+    void setToolHintSeen(bool on);
+
+    // ---- sizes, presets, corners and the history of selections ----
+    bool sizeEditing() const { return sizeEditing_; }
+    void setSizeEditing(bool on);
+    bool ratioLocked() const { return !ratio_.isEmpty(); }
+    QSize ratio() const { return ratio_; }
+    QVariantList sizePresets() const;
+    bool sizePresetsFull() const { return presets_.size() >= maxPresets; }
+    const QList<captureplugin::SizePreset>& sizePresetList() const { return presets_; }
+    void setSizePresets(const QList<captureplugin::SizePreset>& presets);
+    Q_INVOKABLE void setSize(int width, int height, int lead = 1);
+    Q_INVOKABLE void lockRatio(int width, int height);
+    Q_INVOKABLE void applySizePreset(int index);
+    Q_INVOKABLE void addSizePreset(int width, int height);
+    Q_INVOKABLE void removeSizePreset(int index);
+    Q_INVOKABLE void setCornerRadius(int pixels);
+    Q_INVOKABLE void stepCornerRadius();
+    int selectionHistoryCount() const { return int(history_.size()); }
+    int recalledSelection() const { return recalled_; }
+    void recallSelection(bool backwards);
 
     // ---- for finishing ----
     CaptureScreen* screenOf(int index) const;
@@ -174,9 +239,24 @@ signals:
     void colorCopied(const QString& color);
     void colorFormatChanged(qx::capture::ColorFormat format);
     void cursorMoveRequested(const QPoint& global);
+    void historyStep(int step);
+    void keyHintsKept(bool on);
+    void keyHintsChanged();
+    void ocrAvailableChanged();
+    void lineAvailableChanged();
+    void toolbarRowsChanged();
+    void hiddenButtonsChanged();
+    void toolHintSeenChanged();
+    void cornerRadiusChanged();
+    void sizeEditingChanged();
+    void ratioChanged();
+    void sizePresetsChanged();
+    void sizePresetsEdited();
+    void selectionHistoryChanged();
 
 private:
     static constexpr int crossCursor = 2; // Qt::CrossCursor
+    static constexpr int maxPresets = 12;
 
     bool toPixels(int screen, double x, double y, QPoint* point) const;
     QRect screenBounds(int screen) const;
@@ -205,6 +285,16 @@ private:
     QPoint annotationPoint(int screen, const QPoint& point) const;
     bool onAnnotationScreen(int screen) const;
     void clearNotices();
+    bool gestureUnderWay() const;
+    bool typing() const;
+    void unlockRatio();
+    void applySize(const QSize& size);
+    // ---- key hints ----
+    QStringList keyHintRows() const;
+    void refreshKeyHints();
+    void restartHintWait();
+    void hintsSeenByPress();
+    void toggleKeyHints();
 
     QList<CaptureScreen*> screens_;
     AnnotationModel annotation_;
@@ -260,6 +350,29 @@ private:
     std::array<int, 5> mouseActions_{1, 6, 0, 0, 0};
     ColorFormat colorFormat_ = ColorFormat::Hex;
     QList<QRect> history_;
+    int recalled_ = -1;
+    bool sizeEditing_ = false;
+    QSize ratio_;
+    QList<captureplugin::SizePreset> presets_;
+    int cornerRadius_ = 0;
+    bool ocrAvailable_ = false;
+    bool historyAvailable_ = false;
+    QStringList toolbarRows_;
+    QStringList hiddenButtons_;
+    bool toolHintSeen_ = false;
+    // Key hints: when they show and which rows they list.
+    bool hintsEnabled_ = true;
+    bool hintsArmed_ = false;
+    int hintState_ = 0; // 0 none, 1 without a selection, 2 with one
+    qint64 hintWaitStart_ = 0;
+    bool hintsByTimer_ = false;
+    bool hintSeen1_ = false;
+    bool hintSeen2_ = false;
+    int hintsForced_ = 0; // 0 no, 1 shown, 2 hidden
+    bool hintsShown_ = false;
+    QStringList hints_;
+    QTimer hintTimer_;
+    QElapsedTimer clock_;
     QTimer noticeTimer_;
 };
 

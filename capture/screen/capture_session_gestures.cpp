@@ -51,6 +51,8 @@ void CaptureSession::pointerMoved(int screen, const QPoint& point, Qt::KeyboardM
 {
     if (!active_ || !screenOf(screen))
         return;
+    if (hasSelection() && (screen != hoverScreen_ || point != hoverPoint_))
+        restartHintWait();
     lastDragScreen_ = screen;
     lastDragPoint_ = point;
     pointerLeft_ = false;
@@ -81,6 +83,7 @@ void CaptureSession::pointerMoved(int screen, const QPoint& point, Qt::KeyboardM
         }
         phase_ = CapturePhase::Dragging;
         pressSelection_ = {};
+        recalled_ = -1;
         if (abandoned_.screen >= 0) {
             abandoned_ = {};
             dropAnnotations();
@@ -117,7 +120,7 @@ void CaptureSession::dragTo(int screen, const QPoint& point, Qt::KeyboardModifie
     if (!press || !here)
         return;
     const QPoint global = here->origin() + point;
-    const QSize ratio = (modifiers & Qt::ShiftModifier) ? QSize(1, 1) : QSize();
+    const QSize ratio = !ratio_.isEmpty() ? ratio_ : (modifiers & Qt::ShiftModifier) ? QSize(1, 1) : QSize();
     const bool elsewhere = !press->nativeRect().contains(global);
     bool onOther = false;
     for (CaptureScreen* s : std::as_const(screens_))
@@ -150,7 +153,9 @@ void CaptureSession::adjustTo(int screen, const QPoint& point, Qt::KeyboardModif
     if (!start || !here || !press)
         return;
     const QPoint delta = (here->origin() + point) - (press->origin() + pressPoint_);
-    const QSize ratio = (modifiers & Qt::ShiftModifier) ? adjustStart_.rect.size() : QSize();
+    const QSize ratio = !ratio_.isEmpty() ? ratio_
+        : (modifiers & Qt::ShiftModifier) ? adjustStart_.rect.size()
+                                          : QSize();
     const int before = selection_.screen;
     if (screens_.size() >= 2) {
         const QRect desktop = spanning_.nativeRect();
@@ -170,6 +175,8 @@ void CaptureSession::adjustTo(int screen, const QPoint& point, Qt::KeyboardModif
         selection_ = {adjustStart_.screen, r};
     }
     adjustMoved_ = adjustMoved_ || selection_ != adjustStart_;
+    if (adjustMoved_)
+        recalled_ = -1;
     if (selection_.screen != before)
         emit selectionChanged();
 }
@@ -180,6 +187,7 @@ void CaptureSession::pointerPressed(int screen, const QPoint& point, int button,
         return;
     pendingButton_ = 0;
     shiftAlone_ = false;
+    setSizeEditing(false);
     if (button != Qt::LeftButton) {
         const int slot = button == Qt::RightButton ? 1
             : button == Qt::MiddleButton           ? 2
@@ -202,6 +210,7 @@ void CaptureSession::pointerPressed(int screen, const QPoint& point, int button,
         }
         return;
     }
+    hintsSeenByPress();
     pressScreen_ = screen;
     pressPoint_ = clampInto(screen, point);
     if (phase_ == CapturePhase::Selected) {
@@ -276,6 +285,7 @@ void CaptureSession::pointerReleased(int screen, const QPoint& point, int button
                 dropAnnotations();
             }
             phase_ = CapturePhase::Selected;
+            unlockRatio();
             setSelection(clickTarget());
             quick = true;
         } else {
@@ -317,11 +327,11 @@ void CaptureSession::extendTo(int screen, const QPoint& point)
     if (screens_.size() < 2) {
         if (screen != selection_.screen)
             return;
-        result.rect = extendToPoint(selection_.rect, clampInto(screen, point), QSize(), screenBounds(screen));
+        result.rect = extendToPoint(selection_.rect, clampInto(screen, point), ratio_, screenBounds(screen));
     } else {
         const QRect global = toGlobal(selection_.screen, selection_.rect);
         const QPoint at = here->origin() + clampInto(screen, point);
-        result = assign(extendToPoint(global, at, QSize(), spanning_.nativeRect()));
+        result = assign(extendToPoint(global, at, ratio_, spanning_.nativeRect()));
         if (homeScreenOf(result) < 0)
             return;
     }
@@ -381,6 +391,10 @@ void CaptureSession::quickFinish()
 
 void CaptureSession::back(bool fromKey)
 {
+    if (sizeEditing_) {
+        setSizeEditing(false);
+        return;
+    }
     if (quickMode_ != 0) {
         finish(Cancel);
         return;
@@ -441,7 +455,7 @@ void CaptureSession::back(bool fromKey)
 
 bool CaptureSession::magnifierWanted(const QPoint& point) const
 {
-    if (!magnifier_ || pointerLeft_)
+    if (!magnifier_ || pointerLeft_ || sizeEditing_)
         return false;
     const CaptureScreen* s = screenOf(hoverScreen_);
     const int grow = std::max(1, int(std::lround(s ? s->dpr() : 1.0)));

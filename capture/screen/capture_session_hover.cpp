@@ -107,6 +107,8 @@ void CaptureSession::wheelAt(int screen, const QPoint& point, int delta)
     if (!active_ || delta == 0 || !screenOf(screen))
         return;
     shiftAlone_ = false;
+    restartHintWait();
+    refreshKeyHints();
     if (!annotation_.picture().isNull() && onAnnotationScreen(screen) && selection_.screen == annotationScreen_
         && (phase_ == CapturePhase::Selected || phase_ == CapturePhase::Annotating)
         && annotation_.wheel(delta, QDateTime::currentMSecsSinceEpoch())) {

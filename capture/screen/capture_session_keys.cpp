@@ -29,12 +29,11 @@ bool CaptureSession::keyPressed(int key, int modifiers, bool autoRepeat)
         return false;
     const bool chord = modifiers & chordMask;
     const bool shift = modifiers & Qt::ShiftModifier;
-    const bool gesture = phase_ == CapturePhase::Pressed || phase_ == CapturePhase::Dragging
-        || phase_ == CapturePhase::Adjusting || phase_ == CapturePhase::Annotating;
+    const bool gesture = gestureUnderWay();
     if (autoRepeat) {
         if (key == Qt::Key_R && !chord)
             return true;
-        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !hasSelection())
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !hasSelection() && !sizeEditing_)
             return true;
     }
     if (key == Qt::Key_Shift) {
@@ -47,6 +46,16 @@ bool CaptureSession::keyPressed(int key, int modifiers, bool autoRepeat)
     if (key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
         return false;
     shiftAlone_ = false;
+    if ((key == Qt::Key_Slash || key == Qt::Key_Question || key == Qt::Key_F1) && !chord) {
+        if (typing())
+            return false;
+        toggleKeyHints();
+        return true;
+    }
+    if (hasSelection())
+        restartHintWait();
+    refreshKeyHints();
+
     const int step = shift ? 10 : 1;
     const auto movesPointer = [&](int k, int* dx, int* dy) {
         *dx = k == Qt::Key_A || k == Qt::Key_Left ? -1 : k == Qt::Key_D || k == Qt::Key_Right ? 1 : 0;
@@ -79,27 +88,26 @@ bool CaptureSession::keyPressed(int key, int modifiers, bool autoRepeat)
     }
 
     if ((wasd || key == Qt::Key_R) && !chord) {
+        if (typing())
+            return false;
         if (wasd && movesPointer(key, &dx, &dy))
             nudgePointer(dx * step, dy * step);
+        else if (key == Qt::Key_R && !gesture)
+            recallSelection(shift);
         return true;
     }
 
-    if (!annotation_.picture().isNull() && key != Qt::Key_Escape
-        && (phase_ == CapturePhase::Selected || phase_ == CapturePhase::Annotating)
-        && annotation_.keyPressed(key, modifiers)) {
-        updateScreens();
+    const bool model = !annotation_.picture().isNull();
+    if (key == Qt::Key_F && !chord && !shift) {
+        if (model && typing())
+            return false;
+        if ((phase_ == CapturePhase::Hover || phase_ == CapturePhase::Selected)
+            && (!model || (!annotation_.gestureActive() && !annotation_.pathActive())))
+            setSizeEditing(true);
         return true;
     }
-    if (key == Qt::Key_Z && (modifiers & Qt::ControlModifier) && !shift && abandoned_.screen >= 0) {
-        if (phase_ != CapturePhase::Hover)
-            return false;
-        phase_ = CapturePhase::Selected;
-        selection_ = abandoned_;
-        abandoned_ = {};
-        clearNotices();
-        emit selectionChanged();
-        if (hoverScreen_ >= 0)
-            pointerAt(hoverScreen_, hoverPoint_);
+    if (model && key != Qt::Key_Escape && (phase_ == CapturePhase::Selected || phase_ == CapturePhase::Annotating)
+        && annotation_.keyPressed(key, modifiers)) {
         updateScreens();
         return true;
     }
@@ -111,6 +119,8 @@ bool CaptureSession::keyPressed(int key, int modifiers, bool autoRepeat)
             continue;
         if ((bound & ~keyMask & ~int(Qt::KeypadModifier)) != (pressed & ~keyMask) || !sameKey(bound & keyMask, key))
             continue;
+        if (typing() && !chord && !shift)
+            return false;
         if (gesture)
             return row != SaveRow;
         static constexpr std::array<Action, keyRows> byRow{Pin, Save, Long, Record, Hang};
@@ -122,7 +132,18 @@ bool CaptureSession::keyPressed(int key, int modifiers, bool autoRepeat)
     }
 
     const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool alt = modifiers & Qt::AltModifier;
+    const bool meta = modifiers & Qt::MetaModifier;
     switch (key) {
+    case Qt::Key_Comma:
+    case Qt::Key_Less:
+    case Qt::Key_Period:
+    case Qt::Key_Greater:
+        if (ctrl || alt)
+            return false;
+        if (!gesture && !typing() && !(model && annotation_.gestureActive()))
+            emit historyStep(key == Qt::Key_Comma || key == Qt::Key_Less ? 1 : -1);
+        return true;
     case Qt::Key_C:
         if (ctrl) {
             if (!gesture)
@@ -134,6 +155,18 @@ bool CaptureSession::keyPressed(int key, int modifiers, bool autoRepeat)
             colorPick();
         }
         return true;
+    case Qt::Key_D:
+        if (!ctrl || !shift || alt || meta)
+            return false;
+        if (!gesture)
+            act(Delay);
+        return true;
+    case Qt::Key_F:
+        if (!shift || chord)
+            return false;
+        if (!gesture)
+            finish(Formula);
+        return true;
     case Qt::Key_H:
         if (ctrl || !hasSelection())
             return false;
@@ -142,12 +175,30 @@ bool CaptureSession::keyPressed(int key, int modifiers, bool autoRepeat)
         toolbarHidden_ = !toolbarHidden_;
         emit toolbarHiddenChanged();
         return true;
+    case Qt::Key_Q:
+        if (ctrl || shift)
+            return false;
+        if (!gesture)
+            act(Qr);
+        return true;
+    case Qt::Key_Z:
+        if (!ctrl || shift || abandoned_.screen < 0 || phase_ != CapturePhase::Hover)
+            return false;
+        phase_ = CapturePhase::Selected;
+        selection_ = abandoned_;
+        abandoned_ = {};
+        clearNotices();
+        emit selectionChanged();
+        if (hoverScreen_ >= 0)
+            pointerAt(hoverScreen_, hoverPoint_);
+        updateScreens();
+        return true;
     case Qt::Key_Escape:
         back(true);
         return true;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        if (chord || hasSelection())
+        if (chord || hasSelection() || sizeEditing_ || typing())
             return false;
         if (phase_ == CapturePhase::Hover)
             toggleWindowsOnly();
@@ -167,7 +218,7 @@ bool CaptureSession::keyPressed(int key, int modifiers, bool autoRepeat)
                 nudgeSelection(dx, dy, shift);
             else
                 nudgePointer(dx * step, dy * step);
-        } else if (!chord) {
+        } else if (!chord && !typing()) {
             nudgePointer(dx * step, dy * step);
         }
         return true;
@@ -215,7 +266,7 @@ void CaptureSession::nudgeSelection(int dx, int dy, bool resize)
                                                                       : screenBounds(selection_.screen);
     if (bounds.isEmpty())
         return;
-    const QRect r = resize ? nudgeRectAspect(selection_.rect, dx, dy, QSize(), bounds)
+    const QRect r = resize ? nudgeRectAspect(selection_.rect, dx, dy, ratio_, bounds)
                            : nudgeRect(selection_.rect, dx, dy, false, bounds);
     if (r == selection_.rect)
         return;
@@ -231,6 +282,8 @@ void CaptureSession::nudgeSelection(int dx, int dy, bool resize)
 
 void CaptureSession::colorPick()
 {
+    if (!annotation_.picture().isNull() && annotation_.picking())
+        return;
     for (CaptureScreen* s : std::as_const(screens_)) {
         if (s->index() == hoverScreen_ && s->magnifierShown() && !s->colorText().isEmpty()) {
             emit colorCopied(s->colorText());

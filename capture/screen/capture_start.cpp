@@ -260,6 +260,8 @@ void Capture::Impl::start(int why)
     session.setMagnifier(magnifier);
     session.setSaveDirect(callbacks.saveFolder && !callbacks.saveFolder().isEmpty());
     session.setQuickMode(quickModeFor(purpose));
+    clearHistoryView();
+    browsing.sources = sources;
     session.begin(joined, sources);
     begunMs = hotkeyClock.elapsed();
 

@@ -2,6 +2,7 @@
 
 #include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
+#include "capture/pins/capture_editor.h"
 #include "capture/pins/pin_manager.h"
 #include "capture/presenter/presenter_host.h"
 #include "capture/recording/raw_click_window.h"
@@ -173,12 +174,14 @@ CaptureApp::~CaptureApp()
     if (historyEncoder_.joinable())
         historyEncoder_.join();
     capture_.reset();
+    closeFormulaPanel(true);
     pins_.reset();
     presenter_.reset();
     clickWindow_.reset();
     delete keyHint_.data();
     delete groupPrompt_.data();
     delete settingsWindow_.data();
+    delete editWindow_.data();
     hotkeys_.reset();
     stallWatch_.reset();
 }
@@ -282,6 +285,8 @@ bool CaptureApp::eventFilter(QObject* watched, QEvent* event)
         settingsWindow_->hide();
         return true;
     }
+    if (formulaPanelClosing(watched, event))
+        return true;
     return QObject::eventFilter(watched, event);
 }
 

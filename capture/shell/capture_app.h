@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/formula/capture_formula.h"
 #include "capture/pins/pin_group.h"
 #include "capture/pins/pin_history.h"
 #include "capture/recording/recorder.h"
@@ -52,6 +53,7 @@ struct ForegroundInfo;
 
 namespace qx::capture {
 class Capture;
+class CaptureEditor;
 class PinManager;
 class PinWindow;
 struct PinKeyCardLook;
@@ -69,6 +71,9 @@ class Protocol;
 // Frees a window's graphics once it has been hidden for `milliseconds`;
 // showing it again within that time costs nothing.
 void releaseWhenHidden(QWindow* window, int milliseconds, std::function<void()> released);
+
+// Places a window beside a rectangle in desktop pixels, on the monitor nearest to it.
+void placeWindowBeside(QWindow* window, const QRect& rect);
 
 // The capture plug-in's controller: turns hotkeys, host requests and menu
 // choices into work for the capture features and hands their results back
@@ -136,6 +141,18 @@ public:
     std::int64_t takeCapturedShot(capture::PinHistory::Entry entry, capture::PinWindow* pin = nullptr);
     capture::SmartHooks smartHooks();
 
+    // The editor (capture_app_editor.cpp).
+    capture::CaptureEditor* editor();
+    void editRequest(const QString& action, const QJsonObject& params);
+    void editPicture(const QString& file);
+    void editClipEntry(std::int64_t id, const QString& file, const QString& project);
+    void editFor(const QString& session, const QString& file, const QString& project);
+    void saveToSource(const QImage& picture, const QString& path);
+    // Formula recognition.
+    capture::CaptureFormula& captureFormula();
+    void showFormulaPanel(const QImage& picture, const QRect& rect);
+    void closeFormulaPanel(bool dispose);
+
     // Pins and pin groups (capture_app_pins.cpp).
     capture::PinManager& pins();
     void pinCurrentImage();
@@ -181,6 +198,12 @@ private:
     QString slotText(int slot) const;
     void after200ms(std::function<void()> action);
     FeatureState featureState() const;
+    void applyEditorSettings();
+    void returnEdit(const QString& session, const QImage& picture, const QByteArray& project);
+    void answerEdit(const QString& session, const QString& file, const QString& project);
+    void copyFormula(const QString& text, const QString& format, const QByteArray& look);
+    bool formulaPanelClosing(QObject* watched, QEvent* event);
+
     QMap<QString, int> pinsPerGroup() const;
     capture::PinGroups currentPinGroups() const;
     void pushPinSettings();
@@ -243,6 +266,19 @@ private:
     bool learn_ = false;
     bool backdropAvailable_ = false;
 
+    struct LentEntry {
+        QString file;
+        QByteArray project;
+    };
+    std::unique_ptr<capture::CaptureEditor> editor_;
+    QPointer<QQuickWindow> editWindow_;
+    std::unique_ptr<WindowFrame> editFrame_;
+    std::map<std::int64_t, LentEntry> lentEntries_;
+    std::jthread editSaveSlot_;
+    std::unique_ptr<capture::CaptureFormula> formula_;
+    std::unique_ptr<WindowFrame> formulaFrame_;
+    QPointer<QQuickWindow> formulaPanel_;
+
     // Pins and pin groups.
     struct RequestedPin {
         PlacedPicture placed;
@@ -250,7 +286,6 @@ private:
         QString source;
     };
     std::unique_ptr<capture::PinManager> pins_;
-    std::jthread pictureSaver_;
     QString lastShotId_; // the last capture's, with the clipboard sequence noted with it
     std::uint32_t lastShotSequence_ = 0;
     bool readingClipboard_ = false;

@@ -149,6 +149,7 @@ void CaptureApp::makeCapture()
     c.trimMemory = [this] { releaseCaches(); };
     c.pins = [this] { return &pins(); };
     c.recorder = recorderCallbacks();
+    c.readFormula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
     capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(c));
     capture_->prewarmIn(3000);
 }
@@ -175,6 +176,8 @@ void CaptureApp::pushCaptureSettings()
     session.setSaveDirect(!o.saveFolder.isEmpty());
     session.setMouseActions({o.mouseDoubleLeft, o.mouseRight, o.mouseMiddle, o.mouseBack, o.mouseForward});
     session.setColorFormat(capture::colorFormatFromName(o.colorFormat));
+    session.setKeyHintsEnabled(o.keyHints);
+    session.setSizePresets(parseSizePresets(o.sizePresets, 12));
     // The key table; the rows of parts this build lacks stay unbound.
     const bool rowAvailable[capture::CaptureSession::keyRows]
         = {features_.pins, true, features_.longCapture, features_.recording, features_.line};
@@ -201,6 +204,7 @@ void CaptureApp::apply()
     if (!capture_)
         makeCapture();
     pushCaptureSettings();
+    applyEditorSettings();
     const CaptureOptions& o = settings_.options;
     recentShots_.setLimit(o.pinHistoryCount);
     recentShots_.setOrder(capture::pinHistoryOrderFromText(o.pinHistoryOrder));

@@ -134,7 +134,7 @@ capture::PinManager& CaptureApp::pins()
     };
     c.save = [this](const QImage& picture, const QString& path) {
         capture::saveImage(
-            pictureSaver_, this, picture, path,
+            editSaveSlot_, this, picture, path,
             [this](const QString& saved, const QString& error) {
                 reportSaveResult(saved, error, false);
                 if (idleTrim_)

@@ -126,6 +126,23 @@ TEST(LineStore, DuplicatesAndMissingFiles)
     EXPECT_EQ(indexOf(folder).value("items").toArray().size(), 1);
 }
 
+TEST(LineStore, DroppedElementNeverDeletesAFileAKeptItemNames)
+{
+    ScratchFolder folder;
+    writeFilesOf(folder, 1);
+    QJsonObject sharesFile = element(2, 2); // its own thumbnail is missing
+    sharesFile["file"] = "p1.png";
+    QJsonObject sharesThumb = element(3, 3); // no size
+    sharesThumb["thumb"] = "thumb-1.png";
+    sharesThumb["w"] = 0;
+    writeIndex(folder, 2, {element(1, 1), sharesFile, sharesThumb});
+    Store store(folder.path());
+    store.load();
+    ASSERT_EQ(ids(store), (std::vector<std::uint64_t>{1}));
+    EXPECT_TRUE(QFileInfo::exists(folder.file("p1.png")));
+    EXPECT_TRUE(QFileInfo::exists(folder.file("thumb-1.png")));
+}
+
 TEST(LineStore, MissingIndexGivesAnEmptyLineAndWritesNothing)
 {
     ScratchFolder folder;

@@ -7,6 +7,7 @@
 #include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/quillet_module.h"
 #include "qx/platform/synthetic_input.h"
+#include "tests/capture/screen/x_display.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -41,6 +43,9 @@ struct Recorded {
     QList<Capture::CapturedShot> taken;
     QStringList colors;
     int recorderAsked = 0;
+    QStringList formats;
+    int historyWritten = 0;
+    QList<bool> hintsKept;
 };
 
 class CaptureDriver {
@@ -66,6 +71,9 @@ public:
         };
         callbacks.shotTaken = [this](Capture::CapturedShot shot) { seen.taken.append(shot); };
         callbacks.colorCopied = [this](const QString& text) { seen.colors.append(text); };
+        callbacks.saveColorFormat = [this](const QString& name) { seen.formats.append(name); };
+        callbacks.historyWritten = [this] { ++seen.historyWritten; };
+        callbacks.saveKeyHintsKept = [this](bool on) { seen.hintsKept.append(on); };
         callbacks.recorder.preferences = [this] {
             ++seen.recorderAsked;
             return qx::capture::Recorder::Preferences{};
@@ -148,5 +156,21 @@ public:
 private:
     QQmlEngine engine_;
 };
+
+// A test program's main: the tests run on an X server of their own, with a
+// home folder of their own for dialogs and the Pictures folder.
+inline int runCaptureTests(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir home;
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    screen_test::PrivateServer server;
+    server.SetUp();
+    QGuiApplication app(argc, argv);
+    qx::icons::loadPhosphorFonts();
+    const int result = RUN_ALL_TESTS();
+    server.TearDown();
+    return result;
+}
 
 } // namespace capture_test

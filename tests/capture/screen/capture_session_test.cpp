@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -228,6 +230,16 @@ TEST_F(SessionTest, FinishTurnsActionsAndRefusesWhatCannotBeDone)
     }
 }
 
+TEST_F(SessionTest, TheToolbarSeesWhetherTheLineIsOn)
+{
+    QSignalSpy changed(&session_, SIGNAL(lineAvailableChanged()));
+    EXPECT_EQ(session_.property("lineAvailable"), QVariant(false));
+    session_.setLineAvailable(true);
+    session_.setLineAvailable(true);
+    EXPECT_EQ(session_.property("lineAvailable"), QVariant(true));
+    EXPECT_EQ(changed.count(), 1);
+}
+
 TEST_F(SessionTest, EnterWhileHoveringCopiesTheWindowUnderThePointer)
 {
     begin({QRect(0, 0, 800, 600)}, {QRect(50, 60, 200, 100)});
@@ -303,6 +315,329 @@ TEST_F(SessionTest, TheLastToolComesBackOnTheNextSelection)
     next.session_.keyPressed(Qt::Key_Escape, 0);
     EXPECT_EQ(next.finished_.action, CaptureSession::Cancel);
     EXPECT_EQ(next.finished_.count, 1);
+}
+
+TEST_F(SessionTest, FixedKeysFinishOrAct)
+{
+    struct Case {
+        const char* name;
+        int key;
+        int modifiers;
+        int finishedAs;
+    };
+    const Case cases[] = {
+        {"ctrl+c copies", Qt::Key_C, Qt::ControlModifier, CaptureSession::Copy},
+        {"shift+c reads text", Qt::Key_C, Qt::ShiftModifier, CaptureSession::OcrCopy},
+        {"shift+f reads a formula", Qt::Key_F, Qt::ShiftModifier, CaptureSession::Formula},
+        {"q reads codes", Qt::Key_Q, 0, CaptureSession::Qr},
+        {"ctrl+shift+d delays", Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, CaptureSession::Delay},
+        {"f3 pins", Qt::Key_F3, 0, CaptureSession::Pin},
+        {"enter copies", Qt::Key_Enter, 0, CaptureSession::Copy},
+    };
+    for (const Case& c : cases) {
+        Desk t;
+        t.begin({QRect(0, 0, 800, 600)});
+        t.session_.selectRect(QRect(10, 10, 100, 100));
+        EXPECT_TRUE(t.session_.keyPressed(c.key, c.modifiers)) << c.name;
+        EXPECT_EQ(t.finished_.count, 1) << c.name;
+        EXPECT_EQ(t.finished_.action, c.finishedAs) << c.name;
+    }
+    // Modifiers that do not fit leave the key to the overlay.
+    Desk t;
+    t.begin({QRect(0, 0, 800, 600)});
+    t.session_.selectRect(QRect(10, 10, 100, 100));
+    EXPECT_FALSE(t.session_.keyPressed(Qt::Key_Q, Qt::ControlModifier));
+    EXPECT_FALSE(t.session_.keyPressed(Qt::Key_D, Qt::ControlModifier));
+    EXPECT_FALSE(t.session_.keyPressed(Qt::Key_Comma, Qt::ControlModifier));
+    EXPECT_EQ(t.finished_.count, 0);
+}
+
+TEST_F(SessionTest, CommaAndPeriodStepThroughPreviousShots)
+{
+    begin({QRect(0, 0, 800, 600)});
+    QSignalSpy steps(&session_, &CaptureSession::historyStep);
+    for (int key : {Qt::Key_Comma, Qt::Key_Less, Qt::Key_Period, Qt::Key_Greater})
+        EXPECT_TRUE(
+            session_.keyPressed(key, key == Qt::Key_Less || key == Qt::Key_Greater ? int(Qt::ShiftModifier) : 0));
+    ASSERT_EQ(steps.count(), 4);
+    EXPECT_EQ(steps[0][0].toInt(), 1);
+    EXPECT_EQ(steps[1][0].toInt(), 1);
+    EXPECT_EQ(steps[2][0].toInt(), -1);
+    EXPECT_EQ(steps[3][0].toInt(), -1);
+    // Not during a gesture.
+    session_.pointerPressed(0, QPoint(100, 100), Qt::LeftButton);
+    session_.pointerMoved(0, QPoint(200, 200));
+    EXPECT_TRUE(session_.keyPressed(Qt::Key_Comma, 0));
+    EXPECT_EQ(steps.count(), 4);
+}
+
+TEST_F(SessionTest, TypedSizesAndPresets)
+{
+    begin({QRect(0, 0, 2000, 1500)});
+    session_.pointerMoved(0, QPoint(500, 400));
+    // Without a selection a typed size is centred on the pointer.
+    session_.setSize(100, 50);
+    EXPECT_EQ(session_.selection().rect, QRect(450, 375, 100, 50));
+    EXPECT_EQ(session_.phase(), CapturePhase::Selected);
+    // With one it keeps its top-left and stays inside the screen.
+    session_.setSize(3000, 200);
+    EXPECT_EQ(session_.selection().rect, QRect(0, 375, 2000, 200));
+    session_.setSize(0, 10);
+    EXPECT_EQ(session_.selection().rect, QRect(0, 375, 2000, 200)) << "a size below 1 does nothing";
+
+    session_.setSizePresets({{QSize(16, 9), true}, {QSize(640, 480), false}});
+    const QVariantList presets = session_.sizePresets();
+    ASSERT_EQ(presets.size(), 2);
+    EXPECT_EQ(presets[0].toMap().value(QStringLiteral("label")).toString(), QStringLiteral("16 : 9"));
+    EXPECT_EQ(presets[1].toMap().value(QStringLiteral("label")).toString(), QStringLiteral("640 × 480"));
+    session_.restore({}, 0, QRect(100, 100, 1000, 1000));
+    session_.applySizePreset(0);
+    EXPECT_EQ(session_.selection().rect, QRect(100, 100, 1000, 563)) << "562.5 rounds away from zero";
+    EXPECT_TRUE(session_.ratioLocked());
+    session_.applySizePreset(1);
+    EXPECT_FALSE(session_.ratioLocked()) << "a size preset unlocks the ratio";
+    EXPECT_EQ(session_.selection().rect, QRect(100, 100, 640, 480));
+
+    // A ratio preset without a selection only locks and tells the user to drag.
+    Desk bare;
+    bare.begin({QRect(0, 0, 2000, 1500)});
+    bare.session_.pointerMoved(0, QPoint(500, 400));
+    bare.session_.setSizePresets({{QSize(16, 9), true}});
+    bare.session_.applySizePreset(0);
+    EXPECT_FALSE(bare.session_.hasSelection());
+    EXPECT_EQ(bare.session_.ratio(), QSize(16, 9));
+    EXPECT_EQ(bare.notice(), QStringLiteral("已锁定比例 16 : 9 · 拖动框选"));
+    // The locked ratio shapes the next drag.
+    bare.drag(0, QPoint(100, 100), QPoint(260, 400));
+    const QSize dragged = bare.session_.selection().rect.size();
+    EXPECT_LE(std::abs(dragged.width() * 9 - dragged.height() * 16), 16) << dragged.width() << "x" << dragged.height();
+}
+
+TEST_F(SessionTest, AddingPresetsKeepsTheLimits)
+{
+    begin({QRect(0, 0, 800, 600)});
+    QSignalSpy edited(&session_, &CaptureSession::sizePresetsEdited);
+    session_.setSizePresets({{QSize(100, 100), true}});
+    EXPECT_EQ(edited.count(), 0) << "the controller's list is not an edit";
+    for (const QSize refused : {QSize(0, 100), QSize(100000, 10), QSize(10, -1)})
+        session_.addSizePreset(refused.width(), refused.height());
+    EXPECT_EQ(session_.sizePresetList().size(), 1);
+    session_.addSizePreset(100, 100);
+    EXPECT_EQ(session_.sizePresetList().size(), 2) << "a ratio with the same numbers is no size preset";
+    session_.addSizePreset(100, 100);
+    EXPECT_EQ(session_.sizePresetList().size(), 2) << "no second equal size preset";
+    for (int i = 0; i < 20; ++i)
+        session_.addSizePreset(200 + i, 100);
+    EXPECT_EQ(session_.sizePresetList().size(), 12);
+    EXPECT_TRUE(session_.sizePresetsFull());
+    session_.removeSizePreset(0);
+    EXPECT_EQ(session_.sizePresetList().size(), 11);
+    EXPECT_EQ(edited.count(), 12);
+}
+
+TEST_F(SessionTest, CornerRadiusSteps)
+{
+    begin({QRect(0, 0, 800, 600)});
+    std::vector<int> seen;
+    for (int i = 0; i < 4; ++i) {
+        session_.stepCornerRadius();
+        seen.push_back(session_.cornerRadius());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{6, 12, 20, 0}));
+    session_.setCornerRadius(100);
+    EXPECT_EQ(session_.cornerRadius(), 64);
+    session_.end();
+    EXPECT_EQ(session_.cornerRadius(), 0);
+}
+
+TEST_F(SessionTest, SelectionHistoryAndRecall)
+{
+    for (int i = 0; i < 12; ++i)
+        session_.rememberSelection(QRect(10 * i, 0, 50, 50));
+    session_.rememberSelection(QRect(110, 0, 50, 50));
+    ASSERT_EQ(session_.selectionHistoryCount(), 10) << "ten kept, the same one once";
+    EXPECT_EQ(session_.selectionHistory().first(), QRect(110, 0, 50, 50));
+    EXPECT_EQ(session_.selectionHistory().last(), QRect(20, 0, 50, 50));
+
+    begin({QRect(0, 0, 800, 600)});
+    EXPECT_TRUE(session_.keyPressed(Qt::Key_R, 0));
+    EXPECT_EQ(session_.selection().rect, QRect(110, 0, 50, 50));
+    EXPECT_EQ(session_.recalledSelection(), 0);
+    EXPECT_TRUE(session_.keyPressed(Qt::Key_R, 0, true)) << "a held R is taken";
+    EXPECT_EQ(session_.recalledSelection(), 0) << "and steps only once";
+    session_.keyPressed(Qt::Key_R, 0);
+    EXPECT_EQ(session_.recalledSelection(), 1);
+    EXPECT_EQ(session_.selection().rect, QRect(100, 0, 50, 50));
+    session_.keyPressed(Qt::Key_R, Qt::ShiftModifier);
+    session_.keyPressed(Qt::Key_R, Qt::ShiftModifier);
+    EXPECT_EQ(session_.recalledSelection(), 9) << "Shift+R wraps round to the oldest";
+    EXPECT_TRUE(session_.keyHints().contains(QStringLiteral("recalled")));
+
+    // Entries on a monitor that is gone are skipped; with none left, a notice.
+    Desk right;
+    right.session_.rememberSelection(QRect(100, 100, 50, 50));
+    right.session_.rememberSelection(QRect(2000, 100, 50, 50));
+    right.begin({QRect(0, 0, 800, 600)});
+    right.session_.recallSelection(false);
+    EXPECT_EQ(right.session_.recalledSelection(), 1);
+    Desk gone;
+    gone.session_.rememberSelection(QRect(2000, 100, 50, 50));
+    gone.begin({QRect(0, 0, 800, 600)});
+    gone.session_.pointerMoved(0, QPoint(10, 10));
+    gone.session_.recallSelection(false);
+    EXPECT_FALSE(gone.session_.hasSelection());
+    EXPECT_EQ(gone.notice(), QStringLiteral("最近选区所在的显示器已断开"));
+    Desk none;
+    none.begin({QRect(0, 0, 800, 600)});
+    none.session_.pointerMoved(0, QPoint(10, 10));
+    none.session_.recallSelection(false);
+    EXPECT_EQ(none.notice(), QStringLiteral("还没有最近选区，完成一次截图后即可恢复"));
+}
+
+TEST_F(SessionTest, SizeEditingOpensWithFAndEndsOnBackOrAPress)
+{
+    begin({QRect(0, 0, 800, 600)});
+    EXPECT_TRUE(session_.keyPressed(Qt::Key_F, 0));
+    EXPECT_FALSE(session_.sizeEditing()) << "nothing to size without a hover screen";
+    session_.pointerMoved(0, QPoint(100, 100));
+    ASSERT_TRUE(screens_[0]->magnifierShown());
+    session_.keyPressed(Qt::Key_F, 0);
+    EXPECT_TRUE(session_.sizeEditing());
+    EXPECT_FALSE(screens_[0]->magnifierShown());
+    EXPECT_TRUE(session_.keyHints().isEmpty());
+    EXPECT_FALSE(session_.keyPressed(Qt::Key_Tab, 0)) << "Tab stays with the size box";
+    session_.keyPressed(Qt::Key_Escape, 0);
+    EXPECT_FALSE(session_.sizeEditing());
+    EXPECT_EQ(finished_.count, 0) << "Back only closes the size box";
+    session_.keyPressed(Qt::Key_F, 0);
+    session_.pointerPressed(0, QPoint(100, 100), Qt::LeftButton);
+    EXPECT_FALSE(session_.sizeEditing());
+}
+
+TEST_F(SessionTest, ArrowsMoveAndShiftArrowsResizeTheSelection)
+{
+    struct Case {
+        int key;
+        int modifiers;
+        QRect result;
+    };
+    const Case cases[] = {
+        {Qt::Key_Left, 0, QRect(0, 0, 800, 600)}, // already at the edge
+        {Qt::Key_Left, Qt::ShiftModifier, QRect(0, 0, 799, 600)},
+        {Qt::Key_Up, Qt::ShiftModifier, QRect(0, 0, 800, 599)},
+        {Qt::Key_Right, Qt::ShiftModifier, QRect(0, 0, 800, 600)},
+    };
+    for (const Case& c : cases) {
+        Desk t;
+        t.begin({QRect(0, 0, 800, 600)});
+        t.session_.selectRect(QRect(0, 0, 800, 600));
+        EXPECT_TRUE(t.session_.keyPressed(c.key, c.modifiers));
+        EXPECT_EQ(t.session_.selection().rect, c.result) << c.key << " " << c.modifiers;
+    }
+    Desk t;
+    t.begin({QRect(0, 0, 800, 600)});
+    t.session_.selectRect(QRect(100, 100, 200, 100));
+    t.session_.keyPressed(Qt::Key_Right, 0);
+    EXPECT_EQ(t.session_.selection().rect, QRect(101, 100, 200, 100));
+}
+
+TEST_F(SessionTest, KeyHintListsFollowTheState)
+{
+    session_.setCopyOnSelect(true);
+    session_.setOcrAvailable(true);
+    session_.setHistoryAvailable(true);
+    session_.rememberSelection(QRect(10, 10, 50, 50));
+    begin({QRect(0, 0, 800, 600)});
+    EXPECT_EQ(session_.keyHints(),
+        (QStringList{"copyOnSelect", "wheel", "tab", "wasd", "size", "recall", "history", "ocr", "quit"}));
+    session_.setCopyOnSelect(false);
+    session_.selectRect(QRect(100, 100, 200, 100));
+    EXPECT_EQ(session_.keyHints(), (QStringList{"copy", "save", "pin", "arrows", "size", "ocr", "long"}));
+    session_.setLineAvailable(true);
+    EXPECT_TRUE(session_.keyHints().contains(QStringLiteral("hang")));
+    session_.annotation()->setTool(6); // text
+    EXPECT_EQ(session_.keyHints(), (QStringList{"width", "undo", "delete", "toolOff", "hide"}));
+    session_.annotation()->setTool(0);
+    EXPECT_EQ(session_.keyHints().first(), QStringLiteral("shift"));
+    session_.setQuickMode(3);
+    EXPECT_EQ(session_.keyHints(), (QStringList{"wheel", "tab", "wasd", "quit"}));
+}
+
+TEST_F(SessionTest, KeyHintsShowByTheirTimersAndByQuestionMark)
+{
+    QElapsedTimer since;
+    since.start();
+    begin({QRect(0, 0, 800, 600)});
+    session_.pointerMoved(0, QPoint(100, 100));
+    EXPECT_FALSE(session_.keyHintsShown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session_.keyHintsShown(); }, 5000));
+    EXPECT_GE(since.elapsed(), 400);
+    // A press hides them; without a selection they do not come back by themselves.
+    session_.pointerPressed(0, QPoint(100, 100), Qt::LeftButton);
+    EXPECT_FALSE(session_.keyHintsShown());
+    session_.pointerReleased(0, QPoint(100, 100), Qt::LeftButton);
+    ASSERT_TRUE(session_.hasSelection());
+    since.restart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session_.keyHintsShown(); }, 5000));
+    EXPECT_GE(since.elapsed(), 2000);
+    // A key hides them in state 2; the timer shows them once per capture.
+    session_.keyPressed(Qt::Key_Right, 0);
+    EXPECT_FALSE(session_.keyHintsShown());
+    // "?" shows them at any time and hides them again.
+    session_.keyPressed(Qt::Key_Question, Qt::ShiftModifier);
+    EXPECT_TRUE(session_.keyHintsShown());
+    session_.keyPressed(Qt::Key_Slash, 0);
+    EXPECT_FALSE(session_.keyHintsShown());
+
+    // After a countdown the timer never shows them: a plain capture begun
+    // beside it shows its hints, the delayed one does not.
+    Desk delayed;
+    Desk plain;
+    delayed.begin({QRect(0, 0, 800, 600)});
+    delayed.session_.markDelayed();
+    plain.begin({QRect(0, 0, 800, 600)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plain.session_.keyHintsShown(); }, 5000));
+    EXPECT_FALSE(delayed.session_.keyHintsShown());
+    delayed.session_.keyPressed(Qt::Key_F1, 0);
+    EXPECT_TRUE(delayed.session_.keyHintsShown());
+}
+
+TEST_F(SessionTest, TurningHintsOffIsKeptAndTold)
+{
+    begin({QRect(0, 0, 800, 600)});
+    QSignalSpy kept(&session_, &CaptureSession::keyHintsKept);
+    session_.pointerMoved(0, QPoint(10, 10));
+    session_.keyPressed(Qt::Key_Question, Qt::ShiftModifier);
+    ASSERT_TRUE(session_.keyHintsShown());
+    session_.keepKeyHints(false);
+    EXPECT_FALSE(session_.keyHintsShown());
+    EXPECT_FALSE(session_.keyHintsEnabled());
+    ASSERT_EQ(kept.count(), 1);
+    EXPECT_FALSE(kept[0][0].toBool());
+    EXPECT_EQ(notice(), QStringLiteral("已关闭快捷键提示 · 按 ? 临时显示，截图设置里可重新打开"));
+}
+
+TEST_F(SessionTest, RestoreBringsBackASelectionWithItsAnnotations)
+{
+    begin({QRect(0, 0, 800, 600)});
+    drag(0, QPoint(100, 100), QPoint(300, 200));
+    session_.annotation()->setTool(0);
+    drag(0, QPoint(150, 120), QPoint(250, 180));
+    ASSERT_TRUE(session_.hasAnnotations());
+    const CaptureSession::SelectionState state = session_.selectionState();
+    ASSERT_TRUE(state.document.has_value());
+    EXPECT_EQ(state.place.rect, QRect(100, 100, 201, 101));
+
+    session_.restore({}, -1, QRect());
+    EXPECT_FALSE(session_.hasSelection());
+    EXPECT_FALSE(session_.hasAnnotations());
+    session_.restore({}, state.place.screen, state.place.rect, state.document);
+    EXPECT_EQ(session_.selection().rect, QRect(100, 100, 201, 101));
+    EXPECT_EQ(session_.phase(), CapturePhase::Selected);
+    EXPECT_TRUE(session_.hasAnnotations());
+    // A rectangle outside the screen is not taken.
+    session_.restore({}, 0, QRect(700, 500, 200, 200));
+    EXPECT_FALSE(session_.hasSelection());
 }
 
 TEST(CaptureOutcome, NamesEveryAction)

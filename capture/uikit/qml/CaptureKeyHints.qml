@@ -1,0 +1,315 @@
+import QtQuick
+import Quillet
+
+// The card of shortcut hints in a bottom corner of the monitor; it steps to
+// the other corner when something takes this one and fades while the
+// pointer is near.
+Item {
+    id: hints
+    objectName: "captureKeyHints"
+    required property CaptureSession session
+    required property AnnotationModel annot
+    required property Item keyTarget
+    property bool here: false
+    property bool suppressed: false
+    property real dpr: 1
+    property var blockers: []
+    property var overlaps: []
+    property point pointer: Qt.point(-100000, -100000)
+    property rect area
+
+    readonly property int margin: 16
+    readonly property int gap: 12
+    readonly property int nearPointer: 32
+    readonly property real seeThrough: 0.15
+    readonly property int fadeMs: 150
+    readonly property int fadeOutMs: 100
+    readonly property int padX: 12
+    readonly property int padY: 10
+    readonly property int rowGap: 6
+    readonly property int columnGap: 12
+    readonly property int capPad: 6
+    readonly property int capGap: 4
+    readonly property int footerGap: 8
+    readonly property int buttonPad: 8
+    readonly property int textSize: Theme.menuTextSize
+    readonly property int capFont: Theme.menuCaptionSize
+    readonly property int capHeight: Theme.keycapHeight
+    readonly property int rowHeight: Math.max(capHeight, textSize + 6)
+    readonly property int buttonHeight: capHeight + 4
+
+    readonly property var rows: session.keyHints
+    property var shownRows: []
+    property int corner: 0
+    property bool jumping: true
+
+    readonly property var tool: annot && annot.tool >= 0 && annot.tool < annot.tools.length ? annot.tools[annot.tool] : null
+    readonly property int toolKind: tool ? tool.kind : -1
+
+    function rowFor(id) {
+        switch (id) {
+        case "copyOnSelect": return [["松开鼠标"], "直接复制并结束，不出工具条（“选好就复制”开着）"]
+        case "wheel": return [["滚轮"], "扩大 / 缩小框选范围"]
+        case "tab": return [["Tab"], session.windowsOnly ? "只检测窗口：开" : "只检测窗口：关"]
+        case "wasd": return [["WASD"], "微调光标 1 像素，加 Shift 10 像素"]
+        case "size": return [["F"], session.hasSelection ? "输入尺寸、锁定比例、选预设" : "按预设尺寸或比例框选"]
+        case "recall": return [["R", "Shift+R"], "恢复最近选区"]
+        case "history": return [[",", "."], "翻看之前的截图"]
+        case "ocr": return [["Shift+C"], "识别文字并复制"]
+        case "quit": return [["Esc"], "退出截图"]
+        case "copy": return [["Enter", "Ctrl+C"], "复制"]
+        case "save": return [[annot.saveKeyText], annot.saveDirect ? "保存" : "另存为"]
+        case "pin": return [[annot.pinKeyText], "贴到屏幕上"]
+        case "hang": return [[annot.hangKeyText], "挂到晾衣绳"]
+        case "arrows": return [["← ↑ ↓ →"], "移动选区，加 Shift 改大小"]
+        case "long": {
+            const caps = [annot.longKeyText, annot.recordKeyText].filter(k => k !== "")
+            const text = annot.longKeyText === "" ? "录屏" : annot.recordKeyText === "" ? "长截图" : "长截图 / 录屏"
+            return [caps, text]
+        }
+        case "recalled":
+            return [["R", "Shift+R"], "最近选区 %1/%2".arg(session.recalledSelection + 1).arg(session.selectionHistoryCount)]
+        case "shift": {
+            const k = toolKind
+            return [["Shift"], k < 0 || k === 0 || k === 1 || k === 9 ? "按住画正方形、正圆"
+                : k === 2 || k === 3 ? "按住让线吸附 15°" : "按住画直线"]
+        }
+        case "width": {
+            const k = toolKind
+            return [["[", "]"], k === 6 || k === 7 ? "字号小一档 / 大一档" : k === 8 ? "格子小一档 / 大一档"
+                : k === 9 ? "遮罩浅一档 / 深一档" : "细一档 / 粗一档"]
+        }
+        case "undo": return [["Ctrl+Z", "Ctrl+Y"], "撤销 / 重做"]
+        case "delete": return [["Delete"], "删除选中的对象"]
+        case "toolOff": return [[toolKey(), "Esc"], "关掉“%1”".arg(tool ? tool.name : "")]
+        case "hide": return [["H"], "隐藏工具条"]
+        }
+        return [[], ""]
+    }
+    function toolKey() {
+        if (!tool)
+            return ""
+        const letter = tool.letter || ""
+        if (letter === "R")
+            return "1"
+        if (letter === "A")
+            return "3"
+        return letter !== "" ? letter : String(tool.digit)
+    }
+
+    function meets(r, x, y, w, h) {
+        return r.width > 0 && r.height > 0 && r.x < x + w && r.x + r.width > x && r.y < y + h && r.y + r.height > y
+    }
+    function cornerX(c) { return c === 0 ? area.x + margin : area.x + area.width - margin - card.width }
+    readonly property real cornerY: area.y + area.height - margin - card.height
+    function blocked(c) {
+        const x = cornerX(c) - gap, y = cornerY - gap, w = card.width + 2 * gap, h = card.height + 2 * gap
+        for (let i = 0; i < blockers.length; ++i) {
+            if (meets(blockers[i], x, y, w, h))
+                return true
+        }
+        return false
+    }
+    readonly property bool freeLeft: !blocked(0)
+    readonly property bool freeRight: !blocked(1)
+    readonly property bool covered: {
+        const x = cornerX(corner), y = cornerY
+        if (pointer.x >= x - nearPointer && pointer.x < x + card.width + nearPointer
+            && pointer.y >= y - nearPointer && pointer.y < y + card.height + nearPointer)
+            return true
+        for (let i = 0; i < overlaps.length; ++i) {
+            if (meets(overlaps[i], x, y, card.width, card.height))
+                return true
+        }
+        return false
+    }
+    readonly property bool wanted: here && session.active && session.keyHintsShown && rows.length > 0 && !suppressed
+    readonly property bool showing: wanted && (corner === 0 ? freeLeft : freeRight)
+    readonly property bool showsRecalled: showing && rows.indexOf("recalled") >= 0
+
+    function pickCorner() {
+        if (card.opacity > 0)
+            return
+        if (freeLeft)
+            corner = 0
+        else if (freeRight)
+            corner = 1
+    }
+    onFreeLeftChanged: pickCorner()
+    onFreeRightChanged: pickCorner()
+    onWantedChanged: pickCorner()
+    onRowsChanged: {
+        if (rows.length > 0)
+            shownRows = rows
+    }
+    function jump() {
+        jumping = true
+        if (rows.length > 0)
+            shownRows = rows
+        corner = !freeLeft && freeRight ? 1 : 0
+        Qt.callLater(() => hints.jumping = false)
+    }
+    Connections {
+        target: hints.session
+        function onActiveChanged() { hints.jump() }
+    }
+    Component.onCompleted: jump()
+
+    Item {
+        id: card
+        objectName: "captureKeyHintsCard"
+        x: Theme.snap(hints.cornerX(hints.corner), hints.dpr)
+        y: Theme.snap(hints.cornerY, hints.dpr)
+        width: Theme.snapUp(Math.max(grid.width, footer.implicitWidth), hints.dpr) + 2 * hints.padX
+        height: Theme.snapUp(grid.height, hints.dpr) + 2 * hints.footerGap + Theme.edge(hints.dpr) + hints.capHeight + 2 * hints.padY
+        visible: opacity > 0
+        opacity: !hints.showing ? 0 : hints.covered && !keepMouse.containsMouse ? hints.seeThrough : 1
+        onOpacityChanged: {
+            if (opacity === 0)
+                hints.pickCorner()
+        }
+        Behavior on opacity {
+            enabled: SystemTheme.animations && !hints.jumping
+            NumberAnimation {
+                duration: card.opacity < (hints.showing ? 1 : 0) ? hints.fadeMs : hints.fadeOutMs
+                easing.type: Easing.OutCubic
+            }
+        }
+
+        Hook { anchors.fill: parent; lazy: true; part: Theme.menuFrame; dpr: hints.dpr }
+
+        component Cap: Item {
+            id: cap
+            property string text
+            height: hints.capHeight
+            width: Math.max(height, Theme.snapUp(capText.implicitWidth, hints.dpr) + 12)
+            Hook { id: capFace; anchors.fill: parent; part: Theme.keyHint; dpr: hints.dpr }
+            Text {
+                id: capText
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: capFace.out("contentOffsetY", 0)
+                text: cap.text
+                font.pixelSize: hints.capFont
+                color: capFace.out("foreground", Theme.text)
+            }
+        }
+
+        Grid {
+            id: grid
+            x: hints.padX
+            y: hints.padY
+            columns: 2
+            columnSpacing: hints.columnGap
+            rowSpacing: hints.rowGap
+            Repeater {
+                model: hints.shownRows.length * 2
+                Item {
+                    id: cell
+                    required property int index
+                    readonly property var row: hints.rowFor(hints.shownRows[Math.floor(index / 2)])
+                    readonly property bool keys: index % 2 === 0
+                    width: keys ? caps.implicitWidth : text.implicitWidth
+                    height: hints.rowHeight
+                    Row {
+                        id: caps
+                        visible: cell.keys
+                        spacing: hints.capGap
+                        anchors.verticalCenter: parent.verticalCenter
+                        Repeater {
+                            model: cell.keys ? cell.row[0] : []
+                            Row {
+                                required property string modelData
+                                required property int index
+                                spacing: hints.capGap
+                                Text {
+                                    visible: index > 0
+                                    text: "/"
+                                    color: Theme.faint
+                                    font.pixelSize: hints.capFont
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Cap { text: modelData }
+                            }
+                        }
+                    }
+                    Text {
+                        id: text
+                        objectName: "captureKeyHintsText"
+                        visible: !cell.keys
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: cell.keys ? "" : cell.row[1]
+                        textFormat: Text.PlainText
+                        color: Theme.text
+                        font.pixelSize: hints.textSize
+                    }
+                }
+            }
+        }
+        Rectangle {
+            x: hints.padX
+            y: Theme.snap(grid.y + grid.height + hints.footerGap, hints.dpr)
+            width: card.width - 2 * hints.padX
+            height: Theme.edge(hints.dpr)
+            color: Theme.divider
+        }
+        Item {
+            id: footer
+            x: hints.padX
+            y: Theme.snap(grid.y + grid.height + 2 * hints.footerGap + Theme.edge(hints.dpr), hints.dpr)
+            width: card.width - 2 * hints.padX
+            height: hints.buttonHeight
+            implicitWidth: footerLeft.implicitWidth + 24 + keep.width - hints.buttonPad
+            Row {
+                id: footerLeft
+                spacing: 6
+                anchors.verticalCenter: parent.verticalCenter
+                Cap { text: "?" }
+                Text {
+                    text: "隐藏提示"
+                    color: Theme.subtext
+                    font.pixelSize: hints.capFont
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            Item {
+                id: keep
+                objectName: "captureKeyHintsKeep"
+                x: footer.width - width + hints.buttonPad
+                width: Theme.snapUp(keepText.implicitWidth, hints.dpr) + 2 * hints.buttonPad
+                height: hints.buttonHeight
+                anchors.verticalCenter: parent.verticalCenter
+                enabled: hints.showing
+                Accessible.role: Accessible.Button
+                Accessible.name: keepText.text
+                Hook {
+                    anchors.fill: parent
+                    part: Theme.keySurface
+                    flat: true
+                    role: "footer"
+                    hovered: keepMouse.containsMouse
+                    pressed: keepMouse.pressed
+                    dpr: hints.dpr
+                }
+                Text {
+                    id: keepText
+                    anchors.centerIn: parent
+                    text: hints.session.keyHintsEnabled ? "不再显示" : "一直显示"
+                    color: Theme.accent
+                    font.pixelSize: hints.capFont
+                }
+                MouseArea {
+                    id: keepMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    onClicked: mouse => {
+                        if (mouse.button !== Qt.LeftButton)
+                            return
+                        hints.session.keepKeyHints(!hints.session.keyHintsEnabled)
+                        hints.keyTarget.forceActiveFocus()
+                    }
+                }
+            }
+        }
+    }
+}
