@@ -160,6 +160,8 @@ public:
     void pinFromRequest(const QString& file, bool screenshot, int slot, bool keepSource);
     capture::PinWindow* pinText(const QString& text);
     void recordPin(capture::PinWindow* pin);
+    // An edited picture pinned with its project, a screenshot unless it names its source file.
+    void pinEditedPicture(const QImage& picture, const QByteArray& project, QPoint topLeft, const QString& source);
     void pinRecentEntry(const capture::PinHistory::Entry& entry);
     void nextPinGroup();
     void promptNewGroupForPin(capture::PinWindow* pin);

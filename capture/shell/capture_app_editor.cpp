@@ -91,6 +91,12 @@ capture::CaptureEditor* CaptureApp::editor()
         return capture::Capture::askSavePath(window, true, baseName);
     };
     c.formula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
+    c.pin = [this](const QImage& picture, const QByteArray& project, QPoint at) {
+        pinEditedPicture(picture, project, at, QString());
+    };
+    c.pinWithSource = [this](const QImage& picture, const QByteArray& project, QPoint at, const QString& source) {
+        pinEditedPicture(picture, project, at, source);
+    };
     c.smartHooks = smartHooks();
     c.toolStyles = [this] { return settings_.options.annotateStyles; };
     c.storeToolStyles = [this](const QString& text) {

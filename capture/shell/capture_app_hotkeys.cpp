@@ -2,6 +2,7 @@
 // guarded keys and the PrtScn take-over.
 #include "capture/shell/capture_app.h"
 
+#include "capture/pins/capture_editor.h"
 #include "capture/pins/pin_manager.h"
 #include "capture/pins/print_screen_key.h"
 #include "capture/presenter/presenter_host.h"
@@ -269,7 +270,11 @@ void CaptureApp::dispatchHotkey(int slot)
             pins_->releaseClickThrough();
         break;
     case 5:
-        if (features_.pins && !capture_->pinKey())
+        if (!features_.pins || capture_->pinKey())
+            break;
+        if (editor_ && editor_->isOpen() && editor_->window() && editor_->window()->isActive())
+            editor_->act(3); // the editor pins its picture
+        else
             pinCurrentImage();
         break;
     case 6:

@@ -142,6 +142,9 @@ capture::PinManager& CaptureApp::pins()
             },
             settings_.options.saveFolder, nullptr);
     };
+    c.saveToSource
+        = [this](capture::PinWindow*, const QImage& picture, const QString& path) { saveToSource(picture, path); };
+    c.formula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
     c.remember = [this](capture::PinWindow* pin) { recordPin(pin); };
     c.activity = [this] {
         if (idleTrim_)
@@ -247,6 +250,27 @@ void CaptureApp::recordPin(capture::PinWindow* pin)
     entry.created = now;
     entry.used = now;
     takeCapturedShot(std::move(entry));
+}
+
+void CaptureApp::pinEditedPicture(
+    const QImage& picture, const QByteArray& project, QPoint topLeft, const QString& source)
+{
+    const bool screenshot = source.isEmpty();
+    capture::PinWindow* pin = pins().pin(picture, topLeft, screenshot, project);
+    if (!pin)
+        return;
+    if (!screenshot)
+        pin->setSource(source);
+    capture::PinHistory::Entry entry;
+    entry.version = 1;
+    entry.picture = picture;
+    entry.project = project;
+    entry.position = topLeft;
+    entry.position2 = topLeft;
+    entry.flags[1] = screenshot;
+    entry.sourcePath = source;
+    entry.created = QDateTime::currentMSecsSinceEpoch();
+    takeCapturedShot(std::move(entry), pin);
 }
 
 void CaptureApp::pinRecentEntry(const capture::PinHistory::Entry& entry)

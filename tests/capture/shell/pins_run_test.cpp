@@ -343,3 +343,21 @@ TEST_F(PinsRun, PinRequestsAppearInTheirOrderThoughALaterFileLoadsFirst)
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
+
+TEST_F(PinsRun, ThePinKeyOverTheOpenEditorPinsItsPicture)
+{
+    writeSettings("PinKeep=false\nLastPinHotkey=Ctrl+Alt+V\n");
+    const std::string png = writePicture(files / "edited.png", 220, 140);
+    auto host = start(true);
+    ASSERT_TRUE(host->waitToolCall("register_hotkeys"));
+    ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", png}}));
+    const pid_t pid = host->process().pid();
+    ASSERT_TRUE(eventually([&] { return showsWindow(pid); }));
+    host->notify("hotkey", {{"key", "Ctrl+Alt+V"}});
+    ASSERT_TRUE(pinCountIs(*host, 1)) << host->process().log();
+    const PluginWindow pin = pinsOf(*host).front();
+    EXPECT_GE(pin.width, 220);
+    EXPECT_GE(pin.height, 140);
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
