@@ -294,11 +294,13 @@ TEST_F(PinsRun, TheTraysGroupPromptMakesAndRenamesAGroupTypedByTheUser)
     writeSettings("PinKeep=false\n");
     auto host = start(true);
     const pid_t pid = host->process().pid();
+    // The prompt with that title is shown and has the keyboard.
     const auto prompt = [&](const std::string& title) {
         return eventually([&] {
             const auto windows = pluginWindows(pid);
-            return std::any_of(
-                windows.begin(), windows.end(), [&](const PluginWindow& w) { return w.title.rfind(title, 0) == 0; });
+            const std::uint32_t focus = inputFocus();
+            return std::any_of(windows.begin(), windows.end(),
+                [&](const PluginWindow& w) { return w.title.rfind(title, 0) == 0 && w.id == focus; });
         });
     };
     const auto groupMenuTitle = [&] {

@@ -91,3 +91,12 @@ std::vector<PluginWindow> pluginWindows(pid_t pid, const std::string& className)
             windows.push_back(std::move(window));
     return windows;
 }
+
+std::uint32_t inputFocus()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const std::uint32_t window = focus ? focus->focus : 0;
+    xcb_disconnect(c);
+    return window;
+}

@@ -17,5 +17,7 @@ struct PluginWindow {
 };
 
 std::vector<PluginWindow> pluginWindows(pid_t pid);
+// The window that has the keyboard focus; 0 for none.
+std::uint32_t inputFocus();
 // The process's windows of that WM_CLASS class.
 std::vector<PluginWindow> pluginWindows(pid_t pid, const std::string& className);
