@@ -136,6 +136,8 @@ public:
     void copyText(const QString& text);
     void copyTable(const QString& text, const QString& html);
     void reportSaveResult(const QString& path, const QString& error, bool toSource);
+    // Saves on the shell's save slot (an empty path: the save folder decides), then says how it went.
+    void savePicture(const QImage& picture, const QString& path, bool toSource = false);
 
     // Capture record intake and capture-time services.
     std::int64_t takeCapturedShot(capture::PinHistory::Entry entry, capture::PinWindow* pin = nullptr);

@@ -7,6 +7,7 @@
 #include "capture/ocr/reading_order.h"
 #include "capture/pins/picture_write.h"
 #include "capture/screen/capture.h"
+#include "capture/screen/capture_save.h"
 #include "capture/screen/capture_util.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/picture_utilities.h"
@@ -311,6 +312,18 @@ void CaptureApp::copyTable(const QString& text, const QString& html)
     if (!html.isEmpty())
         data->setHtml(html);
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+void CaptureApp::savePicture(const QImage& picture, const QString& path, bool toSource)
+{
+    capture::saveImage(
+        editSaveSlot_, this, picture, path,
+        [this, toSource](const QString& used, const QString& error) {
+            reportSaveResult(used, error, toSource);
+            if (idleTrim_)
+                idleTrim_->touch();
+        },
+        settings_.options.saveFolder, nullptr);
 }
 
 void CaptureApp::reportSaveResult(const QString& path, const QString& error, bool toSource)

@@ -132,16 +132,7 @@ capture::PinManager& CaptureApp::pins()
                     notify(tr("没能复制为文件"), tr("图片没能写到磁盘，或剪贴板正被别的程序占用"));
             });
     };
-    c.save = [this](const QImage& picture, const QString& path) {
-        capture::saveImage(
-            editSaveSlot_, this, picture, path,
-            [this](const QString& saved, const QString& error) {
-                reportSaveResult(saved, error, false);
-                if (idleTrim_)
-                    idleTrim_->touch();
-            },
-            settings_.options.saveFolder, nullptr);
-    };
+    c.save = [this](const QImage& picture, const QString& path) { savePicture(picture, path); };
     c.saveToSource
         = [this](capture::PinWindow*, const QImage& picture, const QString& path) { saveToSource(picture, path); };
     c.formula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
