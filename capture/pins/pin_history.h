@@ -40,6 +40,7 @@ public:
         QString text;
         QString historyName;
         QString note;
+        std::uint32_t clipboardSequence = 0; // the clipboard content it came from; 0 for none
         int kind = 0;
         std::int64_t created = 0;
         std::int64_t used = 0;

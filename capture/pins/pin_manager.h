@@ -99,6 +99,7 @@ public:
 
     bool contains(const PinWindow* pin) const;
     bool hasPinFrom(const void* recentKey) const;
+    bool allHidden() const { return allHidden_; }
     bool allTopmost() const;
     bool hasClickThroughPin() const;
     int countInGroup(const QString& id) const;

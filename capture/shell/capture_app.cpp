@@ -3,6 +3,9 @@
 #include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
 #include "capture/pins/capture_editor.h"
+#include "capture/pins/pin_manager.h"
+#include "capture/presenter/presenter_host.h"
+#include "capture/recording/raw_click_window.h"
 #include "capture/screen/capture.h"
 #include "capture/settings/event_log.h"
 #include "capture/settings/hot_pages.h"
@@ -105,7 +108,6 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
     , hotPages_(std::make_shared<HotPages>())
     , hostClipboardWrite_(std::make_shared<HostClipboardWrite>())
 {
-    features_.recognition = true;
     recentShots_.setLimit(capture::PinHistory::defaultLimit);
     recentShots_.setBudget(48ll << 20);
     uikit::prepareEngine(*engine_);
@@ -155,6 +157,11 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
             != platform::error::hotkeyAlreadyRegistered;
     };
 
+    SystemTheme::onLookChange(this, [this] {
+        if (pins_)
+            pins_->refreshLook();
+    });
+
     connect(&protocol_, &Protocol::requested, this, &CaptureApp::handleRequest);
     connect(&protocol_, &Protocol::notified, this, &CaptureApp::handleNotification);
     connect(&protocol_, &Protocol::closed, this, [this] {
@@ -170,7 +177,11 @@ CaptureApp::~CaptureApp()
     ocrShell_.reset();
     capture_.reset();
     closeFormulaPanel(true);
+    pins_.reset();
+    presenter_.reset();
+    clickWindow_.reset();
     delete keyHint_.data();
+    delete groupPrompt_.data();
     delete settingsWindow_.data();
     delete editWindow_.data();
     hotkeys_.reset();
@@ -372,6 +383,8 @@ void CaptureApp::shutdown()
         protocol_.tool(QStringLiteral("register_hotkeys"), {{QStringLiteral("keys"), QJsonArray()}});
     for (int id = 1; id <= 12; ++id)
         hotkeys_->unregisterKey(id);
+    if (presenter_)
+        presenter_->presenter().close();
     registryWatch_.reset();
     restorePrintScreen();
     applyTimer_.stop();

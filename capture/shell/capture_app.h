@@ -1,15 +1,19 @@
 #pragma once
 
 #include "capture/formula/capture_formula.h"
+#include "capture/pins/pin_group.h"
 #include "capture/pins/pin_history.h"
+#include "capture/recording/recorder.h"
 #include "capture/settings/capture_settings.h"
 #include "capture/settings/registry_watch.h"
 #include "capture/shell/capture_features.h"
+#include "capture/shell/picture_utilities.h"
 #include "capture/shell/smart_hooks.h"
 
 #include <QtCore/QFileSystemWatcher>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -33,6 +37,7 @@ class QWindow;
 namespace qx {
 class HotPages;
 class IdleTrim;
+class PresenterHost;
 class SavedWindowSize;
 class WindowFrame;
 namespace diagnostics {
@@ -49,7 +54,14 @@ struct ForegroundInfo;
 namespace qx::capture {
 class Capture;
 class CaptureEditor;
+class PinManager;
+class PinWindow;
+struct PinKeyCardLook;
 struct RedactLine;
+namespace recording {
+class ClickStream;
+class RawClickWindow;
+} // namespace recording
 } // namespace qx::capture
 
 namespace qx::captureplugin {
@@ -125,9 +137,11 @@ public:
     void copyText(const QString& text);
     void copyTable(const QString& text, const QString& html);
     void reportSaveResult(const QString& path, const QString& error, bool toSource);
+    // Saves on the shell's save slot (an empty path: the save folder decides), then says how it went.
+    void savePicture(const QImage& picture, const QString& path, bool toSource = false);
 
     // Capture record intake and capture-time services.
-    std::int64_t takeCapturedShot(capture::PinHistory::Entry entry);
+    std::int64_t takeCapturedShot(capture::PinHistory::Entry entry, capture::PinWindow* pin = nullptr);
     capture::SmartHooks smartHooks();
 
     // The editor (capture_app_editor.cpp).
@@ -145,6 +159,30 @@ public:
     // Text recognition for the user; made on first use.
     CaptureOcrShell& ocrShell();
     const QString& hostFolder() const { return hostFolder_; }
+
+    // Pins and pin groups (capture_app_pins.cpp).
+    capture::PinManager& pins();
+    void pinCurrentImage();
+    void pinNextFromHistory(bool clipboardEmpty);
+    void pinFromRequest(const QString& file, bool screenshot, int slot, bool keepSource);
+    capture::PinWindow* pinText(const QString& text);
+    void recordPin(capture::PinWindow* pin);
+    // An edited picture pinned with its project, a screenshot unless it names its source file.
+    void pinEditedPicture(const QImage& picture, const QByteArray& project, QPoint topLeft, const QString& source);
+    void pinRecentEntry(const capture::PinHistory::Entry& entry);
+    void nextPinGroup();
+    void promptNewGroupForPin(capture::PinWindow* pin);
+    void promptRenameGroup(const QString& id);
+    void persistPinGroups();
+    void applyPinKeep();
+
+    // The presenter (capture_app_presenter.cpp).
+    PresenterHost& presenter();
+    void togglePresenter();
+
+public slots:
+    void onGroupPromptSubmitted(const QString& name);
+    void onGroupPromptCancelled();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -175,6 +213,19 @@ private:
     void copyFormula(const QString& text, const QString& format, const QByteArray& look);
     bool formulaPanelClosing(QObject* watched, QEvent* event);
 
+    QMap<QString, int> pinsPerGroup() const;
+    capture::PinGroups currentPinGroups() const;
+    void pushPinSettings();
+    bool runPinGroupAction(const QString& id);
+    void runPinMenuAction(const QString& id);
+    bool makeGroupPrompt();
+    void pinClipboardPicture(ClipboardPicture read, const PlacedPicture& placed, const QString& lastId);
+    void deliverRequestedPins();
+    void loadHistoryShot(bool clipboardEmpty);
+    void applyPresenter();
+    capture::Recorder::Callbacks recorderCallbacks();
+    bool attachClicks(std::shared_ptr<capture::recording::ClickStream> stream);
+
     Protocol& protocol_;
     const QString hostFolder_;
     const QString dataFolder_;
@@ -186,7 +237,7 @@ private:
     std::shared_ptr<HotPages> hotPages_;
     std::unique_ptr<diagnostics::UiStallWatch> stallWatch_;
     std::unique_ptr<capture::Capture> capture_;
-    CaptureFeatures features_;
+    CaptureFeatures features_{.pins = true, .recognition = true, .presenter = true, .recording = true};
     std::unique_ptr<CaptureOcrShell> ocrShell_;
 
     QPointer<QQuickWindow> keyHint_;
@@ -237,6 +288,40 @@ private:
     std::unique_ptr<capture::CaptureFormula> formula_;
     std::unique_ptr<WindowFrame> formulaFrame_;
     QPointer<QQuickWindow> formulaPanel_;
+
+    // Pins and pin groups.
+    struct RequestedPin {
+        PlacedPicture placed;
+        bool screenshot = false;
+        QString source;
+    };
+    std::unique_ptr<capture::PinManager> pins_;
+    QString lastShotId_; // the last capture's, with the clipboard sequence noted with it
+    std::uint32_t lastShotSequence_ = 0;
+    bool readingClipboard_ = false;
+    bool loadingHistory_ = false;
+    QStringList unreadableShots_;
+    std::int64_t nextPinTicket_ = 0;
+    std::int64_t deliverPinTicket_ = 0;
+    std::map<std::int64_t, RequestedPin> requestedPins_;
+    std::unique_ptr<WindowFrame> groupPromptFrame_;
+    QPointer<QQuickWindow> groupPrompt_;
+    QString renameGroupId_;
+    capture::PinWindow* pinToMove_ = nullptr;
+    bool persistingGroups_ = false;
+    std::optional<bool> appliedPinKeep_; // while no pin manager exists
+    // The presenter and the recorder's click window.
+    std::unique_ptr<PresenterHost> presenter_;
+    std::unique_ptr<capture::recording::RawClickWindow> clickWindow_;
 };
+
+// The key a pin carries for the recent-shot entry it came from.
+inline const void* recentKeyOf(std::int64_t id)
+{
+    return reinterpret_cast<const void*>(static_cast<std::intptr_t>(id));
+}
+
+// The pin key card's look from the theme object (may be null).
+capture::PinKeyCardLook pinKeyCardLook(const QObject* theme, bool dark, bool roundedCorners);
 
 } // namespace qx::captureplugin

@@ -75,22 +75,19 @@ capture::CaptureEditor* CaptureApp::editor()
     c.remember = [this](const QImage& picture, const QByteArray& project) {
         copyImage(picture, project, false, true, QString(), std::nullopt);
     };
-    c.save = [this](const QImage& picture, const QString& path) {
-        capture::saveImage(
-            editSaveSlot_, this, picture, path,
-            [this](const QString& used, const QString& error) {
-                reportSaveResult(used, error, false);
-                if (idleTrim_)
-                    idleTrim_->touch();
-            },
-            settings_.options.saveFolder, nullptr);
-    };
+    c.save = [this](const QImage& picture, const QString& path) { savePicture(picture, path); };
     c.saveToSource = [this](const QImage& picture, const QString& path) { saveToSource(picture, path); };
     c.askSavePath = [](QQuickWindow* window) { return capture::Capture::askSavePath(window, false, QString()); };
     c.askPdfPath = [](QQuickWindow* window, const QString& baseName) {
         return capture::Capture::askSavePath(window, true, baseName);
     };
     c.formula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
+    c.pin = [this](const QImage& picture, const QByteArray& project, QPoint at) {
+        pinEditedPicture(picture, project, at, QString());
+    };
+    c.pinWithSource = [this](const QImage& picture, const QByteArray& project, QPoint at, const QString& source) {
+        pinEditedPicture(picture, project, at, source);
+    };
     c.smartHooks = smartHooks();
     c.toolStyles = [this] { return settings_.options.annotateStyles; };
     c.storeToolStyles = [this](const QString& text) {
@@ -288,14 +285,7 @@ void CaptureApp::saveToSource(const QImage& picture, const QString& path)
 {
     if (picture.isNull() || path.isEmpty())
         return;
-    capture::saveImage(
-        editSaveSlot_, this, picture, path,
-        [this](const QString& used, const QString& error) {
-            reportSaveResult(used, error, true);
-            if (idleTrim_)
-                idleTrim_->touch();
-        },
-        settings_.options.saveFolder, nullptr);
+    savePicture(picture, path, true);
 }
 
 } // namespace qx::captureplugin

@@ -7,6 +7,7 @@
 #include "capture/ocr/reading_order.h"
 #include "capture/pins/picture_write.h"
 #include "capture/screen/capture.h"
+#include "capture/screen/capture_save.h"
 #include "capture/screen/capture_util.h"
 #include "capture/shell/capture_app_ocr.h"
 #include "capture/settings/idle_trim.h"
@@ -84,6 +85,8 @@ void CaptureApp::makeCapture()
     };
     c.shotTaken = [this](capture::Capture::CapturedShot shot) {
         spentClipboard_ = 0;
+        lastShotId_ = shot.id;
+        lastShotSequence_ = shot.clipboardSequence;
         capture::PinHistory::Entry entry;
         entry.version = 1;
         entry.picture = shot.picture;
@@ -93,8 +96,9 @@ void CaptureApp::makeCapture()
         entry.flags[1] = true; // a screenshot
         entry.historyName = shot.historyName;
         entry.note = shot.id;
+        entry.clipboardSequence = shot.clipboardSequence;
         entry.created = QDateTime::currentMSecsSinceEpoch();
-        takeCapturedShot(std::move(entry));
+        takeCapturedShot(std::move(entry), shot.pin);
     };
     c.toolStyles = [this] { return settings_.options.annotateStyles; };
     c.saveToolStyles = [this](const QString& text) {
@@ -147,6 +151,8 @@ void CaptureApp::makeCapture()
             idleTrim_->touch();
     };
     c.trimMemory = [this] { releaseCaches(); };
+    c.pins = [this] { return &pins(); };
+    c.recorder = recorderCallbacks();
     c.readFormula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
     c.editPicture = [this](const QImage& picture) {
         if (capture::CaptureEditor* e = editor(); !e || !e->openPicture(picture, QString()))
@@ -218,6 +224,9 @@ void CaptureApp::apply()
     CaptureSettings::Problems problems;
     problems[11] = note;
     settings_.setProblems(problems);
+    pushPinSettings();
+    applyPinKeep();
+    applyPresenter();
     applyHotkeys();
 }
 
@@ -305,6 +314,18 @@ void CaptureApp::copyTable(const QString& text, const QString& html)
     if (!html.isEmpty())
         data->setHtml(html);
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+void CaptureApp::savePicture(const QImage& picture, const QString& path, bool toSource)
+{
+    capture::saveImage(
+        editSaveSlot_, this, picture, path,
+        [this, toSource](const QString& used, const QString& error) {
+            reportSaveResult(used, error, toSource);
+            if (idleTrim_)
+                idleTrim_->touch();
+        },
+        settings_.options.saveFolder, nullptr);
 }
 
 void CaptureApp::reportSaveResult(const QString& path, const QString& error, bool toSource)

@@ -2,7 +2,10 @@
 // guarded keys and the PrtScn take-over.
 #include "capture/shell/capture_app.h"
 
+#include "capture/pins/capture_editor.h"
+#include "capture/pins/pin_manager.h"
 #include "capture/pins/print_screen_key.h"
+#include "capture/presenter/presenter_host.h"
 #include "capture/screen/capture.h"
 #include "capture/settings/event_log.h"
 #include "capture/settings/hotkey_rule.h"
@@ -258,9 +261,25 @@ void CaptureApp::dispatchHotkey(int slot)
         if (!guardCaptureHotkey(slot))
             capture_->toggle();
         break;
+    case 3:
+        if (features_.pins && pins_)
+            pins_->setHidden(!pins_->allHidden());
+        break;
+    case 4:
+        if (features_.pins && pins_)
+            pins_->releaseClickThrough();
+        break;
     case 5:
-        if (features_.pins)
-            capture_->pinKey();
+        if (!features_.pins || capture_->pinKey())
+            break;
+        if (editor_ && editor_->isOpen() && editor_->window() && editor_->window()->isActive())
+            editor_->act(3); // the editor pins its picture
+        else
+            pinCurrentImage();
+        break;
+    case 6:
+        if (features_.presenter)
+            presenter().presenter().toggle();
         break;
     case 7:
     case 8:
@@ -272,11 +291,15 @@ void CaptureApp::dispatchHotkey(int slot)
         if (features_.pins && !guardCaptureHotkey(slot))
             capture_->capturePin();
         break;
+    case 11:
+        if (features_.pins)
+            nextPinGroup();
+        break;
     case 12:
         if (!guardCaptureHotkey(slot))
             capture_->captureCopy();
         break;
-    default: // the pin, presenter and group slots belong to parts not built in
+    default:
         break;
     }
 }

@@ -1,6 +1,7 @@
 // The recent-shot intake and the services a running capture asks for.
 #include "capture/shell/capture_app.h"
 
+#include "capture/pins/pin_window.h"
 #include "capture/screen/capture.h"
 #include "capture/settings/event_log.h"
 #include "capture/settings/hot_pages.h"
@@ -22,14 +23,18 @@ bool CaptureApp::captureIdle() const
     return capture_ && !capture_->isBusy();
 }
 
-std::int64_t CaptureApp::takeCapturedShot(capture::PinHistory::Entry entry)
+std::int64_t CaptureApp::takeCapturedShot(capture::PinHistory::Entry entry, capture::PinWindow* pin)
 {
     if (recentShots_.limit() < 1)
         return 0;
     const bool encodeLater = entry.png.isEmpty() && !entry.picture.isNull();
     const QImage picture = entry.picture;
     const std::int64_t id = recentShots_.add(std::move(entry));
-    if (id != 0 && encodeLater)
+    if (id == 0)
+        return 0;
+    if (pin)
+        pin->setRecentKey(recentKeyOf(id));
+    if (encodeLater)
         encodeRecentShot(id, recentShots_.versionOf(id), picture);
     return id;
 }

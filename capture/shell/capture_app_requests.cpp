@@ -1,6 +1,8 @@
 // The host's requests and notifications, the launcher items and the tray menu.
 #include "capture/shell/capture_app.h"
 
+#include "capture/pins/pin_manager.h"
+#include "capture/presenter/presenter_host.h"
 #include "capture/screen/capture.h"
 #include "capture/shell/launcher_items.h"
 #include "capture/shell/module_component.h"
@@ -15,14 +17,6 @@
 namespace qx::captureplugin {
 
 namespace {
-
-capture::PinGroups groupsOf(const CaptureOptions& options)
-{
-    capture::PinGroups groups;
-    groups.load(options.pinGroups);
-    groups.setCurrent(options.activePinGroup);
-    return groups;
-}
 
 QJsonArray selfTestItems(QQmlEngine& engine)
 {
@@ -52,7 +46,17 @@ bool knownFeatureAction(const QString& id)
 
 FeatureState CaptureApp::featureState() const
 {
-    return {};
+    FeatureState state;
+    if (pins_) {
+        state.pinManager = true;
+        state.openPins = int(pins_->pins().size());
+        state.pinsHidden = pins_->allHidden();
+        state.allTopmost = pins_->allTopmost();
+        state.anyClickThrough = pins_->hasClickThroughPin();
+    }
+    state.presenterOpen = presenter_ && presenter_->presenter().mode() != capture::Presenter::Mode::Closed;
+    state.draft = capture_ && capture_->hasDraft();
+    return state;
 }
 
 void CaptureApp::handleRequest(const QJsonValue& id, const QString& method, const QJsonObject& params)
@@ -64,7 +68,7 @@ void CaptureApp::handleRequest(const QJsonValue& id, const QString& method, cons
             protocol_.respond(id, QJsonObject{{QStringLiteral("items"), selfTestItems(*engine_)}});
             return;
         }
-        LauncherState state{settings_.options, features_, featureState(), groupsOf(settings_.options), {}};
+        LauncherState state{settings_.options, features_, featureState(), currentPinGroups(), pinsPerGroup()};
         protocol_.respond(id,
             QJsonObject{{QStringLiteral("items"),
                 launcherItems(text, params.value(QLatin1String("trigger")).toString(), state)}});
@@ -77,9 +81,26 @@ void CaptureApp::handleRequest(const QJsonValue& id, const QString& method, cons
     } else if (method == u"trayMenu") {
         protocol_.respond(id, QJsonObject{{QStringLiteral("items"), trayMenuItems()}});
     } else if (method == u"picture") {
-        // Pinning and hanging belong to parts this build does not have; the
-        // answer mirrors the action word.
+        // The answer mirrors the action word, not whether the work succeeded.
         const QString action = params.value(QLatin1String("action")).toString();
+        if (action == u"pin" && features_.pins) {
+            const bool screenshot = params.value(QLatin1String("screenshot")).toBool();
+            const bool fromClip = params.value(QLatin1String("clipId")).toInteger() > 0;
+            pinFromRequest(params.value(QLatin1String("file")).toString(), screenshot,
+                params.value(QLatin1String("slot")).toInt(), !fromClip && !screenshot);
+        } else if (action == u"pinText" && features_.pins) {
+            const QString text = params.value(QLatin1String("text")).toString().left(262144);
+            if (capture::PinWindow* pin = pinText(text)) {
+                capture::PinHistory::Entry entry;
+                entry.version = 1;
+                entry.picture = pin->picture();
+                entry.position = pin->keptPosition();
+                entry.position2 = pin->keptPosition();
+                entry.flags[0] = true;
+                entry.text = text;
+                takeCapturedShot(std::move(entry), pin);
+            }
+        }
         protocol_.respond(id,
             QJsonObject{{QStringLiteral("pinned"), action == u"pinText"}, {QStringLiteral("hung"), action == u"hang"},
                 {QStringLiteral("editing"), action == u"editFor"}});
@@ -155,6 +176,16 @@ void CaptureApp::runLauncherAction(const QString& id)
         showSettings();
         return;
     }
+    if (features_.pins && runPinGroupAction(id))
+        return;
+    if (id == u"last" && features_.pins) {
+        pinCurrentImage();
+        return;
+    }
+    if (id == u"present" && features_.presenter) {
+        togglePresenter();
+        return;
+    }
     if (!capture_)
         return;
     if (id == u"delay")
@@ -179,7 +210,8 @@ void CaptureApp::runLauncherAction(const QString& id)
 
 QJsonArray CaptureApp::trayMenuItems() const
 {
-    TrayState state{settings_.options, features_, featureState(), capture_ != nullptr, groupsOf(settings_.options), {}};
+    TrayState state{
+        settings_.options, features_, featureState(), capture_ != nullptr, currentPinGroups(), pinsPerGroup()};
     return qx::captureplugin::trayMenuItems(state);
 }
 
@@ -221,8 +253,12 @@ void CaptureApp::runMenuAction(const QString& id)
             if (capture_)
                 capture_->startDelayed(seconds);
         });
+    } else if (id == u"present" && features_.presenter) {
+        after200ms([this] { togglePresenter(); });
     } else if (id == u"settings") {
         showSettings();
+    } else if (features_.pins) {
+        runPinMenuAction(id);
     }
 }
 

@@ -58,11 +58,16 @@ Window {
             id: board
             objectName: "presenterBoard"
             anchors.fill: parent
-            color: overlay.shownBoard === PresenterState.Black ? overlay.presenter.blackBoardColor
-                                                               : overlay.presenter.whiteBoardColor
-            opacity: overlay.onBoard ? 1 : 0
-            visible: opacity > 0
-            Behavior on opacity { NumberAnimation { duration: overlay.boardFadeMs; easing.type: Easing.OutCubic } }
+            readonly property color solid: overlay.shownBoard === PresenterState.Black
+                                           ? overlay.presenter.blackBoardColor : overlay.presenter.whiteBoardColor
+            // The fade runs on the colour's alpha, not on the item's opacity: each
+            // step, and the last, reaches the screen as a change of the board's own
+            // content, where an opacity step of the software renderer can be left
+            // undrawn at the end of the fade.
+            property real fade: overlay.onBoard ? 1 : 0
+            color: Qt.rgba(solid.r, solid.g, solid.b, fade)
+            visible: fade > 0
+            Behavior on fade { NumberAnimation { duration: overlay.boardFadeMs; easing.type: Easing.OutCubic } }
         }
 
         AnnotationCanvas {

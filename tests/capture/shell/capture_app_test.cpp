@@ -120,7 +120,10 @@ TEST_F(CaptureAppTest, NothingIsAppliedBeforeStartAndRecordingAKeyReleasesEveryK
     app_->settings().setCaptureHotkey(QStringLiteral("Ctrl+Alt+A"));
     app_->apply();
     EXPECT_TRUE(written().isEmpty());
-    EXPECT_EQ(app_->trayMenuItems().size(), 2); // no capture yet: the separator and the settings
+    // No capture yet: the pins' submenu without its capture items, the separator and the settings.
+    const QJsonArray tray = app_->trayMenuItems();
+    ASSERT_EQ(tray.size(), 3);
+    EXPECT_EQ(tray[0][QLatin1String("children")][0][QLatin1String("id")], QStringLiteral("hidePins"));
 
     app_->start(QJsonObject(), true);
     written();

@@ -3,6 +3,7 @@
 #include "capture/shell/capture_app.h"
 #include "capture/shell/hotkey_text.h"
 #include "capture/shell/launcher_items.h"
+#include "capture/shell/recorder_preferences.h"
 #include "capture/shell/tray_menu.h"
 
 #include <QtCore/QJsonDocument>
@@ -277,4 +278,32 @@ TEST(GuardedKeys, TheForegroundAsksToLetKeysGoWhenItOwnsTheScreenOrThePointer)
     for (const Case& c : cases)
         EXPECT_EQ(CaptureApp::foregroundAsksLetGo(c.info), c.asks)
             << c.info.fullScreen << c.info.exclusiveFullScreen << c.info.cursorHidden << c.info.mouseCaptured;
+}
+
+TEST(RecorderPreferences, MapOneToOneOntoTheRecordingOptionsWithTheKeyTexts)
+{
+    using Recorder = qx::capture::Recorder;
+    CaptureOptions o;
+    o.recordingFolder = QStringLiteral("/videos/here");
+    o.recordingSystemAudio = o.recordingMicrophone = o.recordingClicks = true;
+    o.recordingMouseButtons = o.recordingCursorTrail = true;
+    o.recordingCursor = o.recordingCountdown = false;
+    o.recordingQuality = 3;
+    o.recordingFormat = 1;
+    o.recordingFrameRate = 60;
+    o.recordingKeys = QStringLiteral("shortcuts");
+    o.recordingKeysPlace = QStringLiteral("top-center");
+    const Recorder::Preferences p = recorderPreferences(o);
+    EXPECT_EQ(p.folder, QStringLiteral("/videos/here"));
+    EXPECT_TRUE(p.systemAudio && p.microphone && p.clickHighlights && p.mouseButtons && p.cursorTrail);
+    EXPECT_FALSE(p.cursor || p.countdown);
+    EXPECT_EQ(std::make_tuple(p.quality, p.format, p.frameRate), std::make_tuple(3, int(Recorder::Gif), 60));
+    EXPECT_EQ(p.keys, int(Recorder::KeysShortcuts));
+    EXPECT_EQ(p.keysPlace, int(Recorder::KeysTopCenter));
+
+    CaptureOptions back;
+    storeRecorderPreferences(back, p);
+    EXPECT_EQ(recorderPreferences(back), p);
+    EXPECT_EQ(back.recordingKeys, QStringLiteral("shortcuts"));
+    EXPECT_EQ(back.recordingKeysPlace, QStringLiteral("top-center"));
 }

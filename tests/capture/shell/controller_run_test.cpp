@@ -1,18 +1,12 @@
 // The capture controller as the host meets it: the real launcher and library
 // under the stand-in host, on the test's own X server.
+#include "controller_run.h"
 #include "x_keys.h"
 
 #include "qx/platform/registry.h"
-#include "tests/host/stand_in_host.h"
-#include "tests/host/temp_folder.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <functional>
-#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,35 +16,6 @@ using namespace qx::testhost;
 namespace {
 
 constexpr uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
-
-// Whether a window of the process is on the screen (viewable, with its _NET_WM_PID).
-bool showsWindow(pid_t pid)
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
-    bool shown = false;
-    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; atom && !shown && i < xcb_query_tree_children_length(tree); ++i) {
-            xcb_get_window_attributes_reply_t* attributes
-                = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(attributes);
-            if (!viewable)
-                continue;
-            xcb_get_property_reply_t* property = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, children[i], atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-            shown = property && xcb_get_property_value_length(property) == 4
-                && *static_cast<const uint32_t*>(xcb_get_property_value(property)) == uint32_t(pid);
-            std::free(property);
-        }
-        std::free(tree);
-    }
-    std::free(atom);
-    xcb_disconnect(c);
-    return shown;
-}
 
 // Another program's window in front, covering the whole screen (the active
 // window as the root's _NET_ACTIVE_WINDOW names it), until destroyed.
@@ -95,45 +60,6 @@ private:
     xcb_window_t window_ = 0;
 };
 
-bool eventually(const std::function<bool()>& done)
-{
-    const auto deadline = Clock::now() + 10s;
-    while (!done() && Clock::now() < deadline)
-        std::this_thread::sleep_for(20ms); // polls the condition
-    return done();
-}
-
-class ControllerRun : public ::testing::Test {
-protected:
-    void writeSettings(const std::string& lines) { std::ofstream(data / "capture.ini") << "[Capture]\n" << lines; }
-
-    std::unique_ptr<StandInHost> start(bool hostHotkeys, ToolAnswer registerAnswer = ToolAnswer::ok(json::Object{}))
-    {
-        auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
-        options.environment["HOME"] = home.path();
-        auto host = std::make_unique<StandInHost>(std::move(options));
-        host->answerTool("register_hotkeys", std::move(registerAnswer));
-        host->answerTool("clipboard_add_image", ToolAnswer::ok(json::Object{}));
-        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", "zh"},
-            {"capabilities", json::Object{{"hostHotkeys", hostHotkeys}}}}));
-        return host;
-    }
-
-    // Whether the event log holds an event of that name.
-    bool logged(const std::string& text)
-    {
-        return readFile(data / "diagnostics/events.jsonl").find(text) != std::string::npos;
-    }
-
-    static std::string dump(const std::optional<json::Value>& value)
-    {
-        return value ? json::dump(*value) : "(nothing)";
-    }
-
-    HostFolder hostFolder;
-    TempFolder home, data;
-};
-
 } // namespace
 
 TEST_F(ControllerRun, WithTheHostsHotkeysAnnouncesRegistersAndClearsThemOnceAtTheEnd)
@@ -142,8 +68,8 @@ TEST_F(ControllerRun, WithTheHostsHotkeysAnnouncesRegistersAndClearsThemOnceAtTh
         writeSettings("Hotkey=Ctrl+Alt+A\nCopyCaptureHotkey=Ctrl+Alt+C\nPinsHotkey=Ctrl+Alt+P\n");
         auto host = start(true, ToolAnswer::ok(json::Object{{"errors", json::Object{{"Ctrl+Alt+C", 1409}}}}));
         EXPECT_EQ(dump(host->waitNotification("quillet/hotkeys")),
-            R"({"jsonrpc":"2.0","method":"quillet/hotkeys","params":{"keys":["Ctrl+Alt+A","Ctrl+Alt+C"]}})");
-        EXPECT_EQ(dump(host->waitToolCall("register_hotkeys")), R"({"keys":["Ctrl+Alt+A","Ctrl+Alt+C"]})");
+            R"({"jsonrpc":"2.0","method":"quillet/hotkeys","params":{"keys":["Ctrl+Alt+A","Ctrl+Alt+P","Ctrl+Alt+C"]}})");
+        EXPECT_EQ(dump(host->waitToolCall("register_hotkeys")), R"({"keys":["Ctrl+Alt+A","Ctrl+Alt+P","Ctrl+Alt+C"]})");
         EXPECT_EQ(dump(host->waitNotification("quillet/notify")),
             R"({"jsonrpc":"2.0","method":"quillet/notify","params":{"text":"“Ctrl+Alt+C” 已被其他程序或系统占用，请换一个。",)"
             R"("title":"快捷键不可用","toast":true}})");
@@ -227,12 +153,19 @@ TEST_F(ControllerRun, AnswersTheLauncherTheTrayAndUnknownMethodsAsTheHostExpects
         {"action", {{"item", json::Object{{"id", "nothing"}}}}, R"({"result":{"effects":[{"type":"hide"}]}})"},
         {"trayMenu", {},
             R"({"result":{"items":[{"id":"capture","title":"开始截图\tCtrl+Alt+A"},{"children":[)"
+            R"({"id":"capturePin","title":"截图并贴图"},)"
             R"({"id":"captureCopy","title":"截图并复制"},{"id":"captureWindow","title":"截当前窗口"},)"
             R"({"id":"captureScreen","title":"截当前屏幕"},{"separator":true},{"id":"delay3","title":"3 秒后截图"},)"
             R"({"id":"delay5","title":"5 秒后截图"},{"checked":true,"id":"delay10","title":"10 秒后截图"}],)"
-            R"("title":"其他截图方式"},{"children":[{"id":"ocr","title":"识别屏幕文字"},)"
+            R"("title":"其他截图方式"},{"id":"record","title":"录屏"},{"children":[{"id":"ocr","title":"识别屏幕文字"},)"
             R"({"id":"ocrTable","title":"识别屏幕表格"},{"id":"translate","title":"截图翻译"}],"title":"识别和翻译"},)"
-            R"({"separator":true},{"id":"settings","title":"截图设置…"}]}})"},
+            R"({"children":[{"id":"pinLast","title":"贴到屏幕"},{"separator":true},)"
+            R"({"enabled":false,"id":"hidePins","title":"隐藏全部贴图"},)"
+            R"({"enabled":false,"id":"pinsTopmost","title":"全部置顶"},)"
+            R"({"enabled":false,"id":"clickThrough","title":"取消所有贴图的穿透（单个：按住 Ctrl 点它）"},)"
+            R"({"enabled":false,"id":"closePins","title":"关闭全部贴图"},{"separator":true},)"
+            R"({"id":"pinGroupNew","title":"新建分组…"}],"title":"贴图"},)"
+            R"({"id":"present","title":"演示 / 白板"},{"separator":true},{"id":"settings","title":"截图设置…"}]}})"},
         {"picture", {{"action", "pin"}}, R"({"result":{"editing":false,"hung":false,"pinned":false}})"},
         {"showSettings", {}, R"({"result":{}})"},
         {"Query", {}, R"({"error":{"code":-32601,"message":"Unknown method: Query"}})"},

@@ -1,0 +1,64 @@
+#pragma once
+
+// The controller as the host meets it: the real launcher and library under
+// the stand-in host, on the test's own X server.
+
+#include "plugin_windows.h"
+
+#include "tests/host/stand_in_host.h"
+#include "tests/host/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace qx::testhost {
+
+// Whether a window of the process is on the screen.
+inline bool showsWindow(pid_t pid)
+{
+    return !pluginWindows(pid).empty();
+}
+
+inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds within = 10s)
+{
+    const auto deadline = Clock::now() + within;
+    while (!done() && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms); // polls the condition
+    return done();
+}
+
+class ControllerRun : public ::testing::Test {
+protected:
+    void writeSettings(const std::string& lines) { std::ofstream(data / "capture.ini") << "[Capture]\n" << lines; }
+
+    std::unique_ptr<StandInHost> start(bool hostHotkeys, ToolAnswer registerAnswer = ToolAnswer::ok(json::Object{}))
+    {
+        auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
+        options.environment["HOME"] = home.path();
+        auto host = std::make_unique<StandInHost>(std::move(options));
+        host->answerTool("register_hotkeys", std::move(registerAnswer));
+        host->answerTool("clipboard_add_image", ToolAnswer::ok(json::Object{}));
+        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", "zh"},
+            {"capabilities", json::Object{{"hostHotkeys", hostHotkeys}}}}));
+        return host;
+    }
+
+    // Whether the event log holds an event of that name.
+    bool logged(const std::string& text)
+    {
+        return readFile(data / "diagnostics/events.jsonl").find(text) != std::string::npos;
+    }
+
+    static std::string dump(const std::optional<json::Value>& value)
+    {
+        return value ? json::dump(*value) : "(nothing)";
+    }
+
+    HostFolder hostFolder;
+    TempFolder home, data;
+};
+
+} // namespace qx::testhost

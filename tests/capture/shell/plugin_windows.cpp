@@ -1,0 +1,102 @@
+#include "plugin_windows.h"
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct Free {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, Free>;
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+std::string property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+{
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 4096), nullptr));
+    if (!reply)
+        return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+        std::size_t(xcb_get_property_value_length(reply.get())));
+}
+
+} // namespace
+
+std::vector<PluginWindow> pluginWindows(pid_t pid)
+{
+    std::vector<PluginWindow> windows;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return windows;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
+    const xcb_atom_t nameAtom = atom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    const int count = tree ? xcb_query_tree_children_length(tree.get()) : 0;
+    const xcb_window_t* children = tree ? xcb_query_tree_children(tree.get()) : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const xcb_window_t window = children[i];
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        const std::string owner = property(c, window, pidAtom, XCB_ATOM_CARDINAL);
+        std::uint32_t ownerPid = 0;
+        if (owner.size() != 4)
+            continue;
+        std::memcpy(&ownerPid, owner.data(), 4);
+        if (ownerPid != std::uint32_t(pid))
+            continue;
+        PluginWindow found;
+        found.id = window;
+        const std::string wmClass = property(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        found.instance = wmClass.substr(0, wmClass.find('\0'));
+        if (const std::size_t at = wmClass.find('\0'); at != std::string::npos)
+            found.className = std::string(wmClass.c_str() + at + 1);
+        found.title = property(c, window, nameAtom, utf8);
+        if (Reply<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr)}) {
+            found.x = geometry->x;
+            found.y = geometry->y;
+            found.width = geometry->width;
+            found.height = geometry->height;
+        }
+        if (Reply<xcb_shape_get_rectangles_reply_t> input{
+                xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT), nullptr)})
+            found.takesInput = xcb_shape_get_rectangles_rectangles_length(input.get()) > 0;
+        windows.push_back(std::move(found));
+    }
+    xcb_disconnect(c);
+    return windows;
+}
+
+std::vector<PluginWindow> pluginWindows(pid_t pid, const std::string& className)
+{
+    std::vector<PluginWindow> windows;
+    for (PluginWindow& window : pluginWindows(pid))
+        if (window.className == className)
+            windows.push_back(std::move(window));
+    return windows;
+}
+
+std::uint32_t inputFocus()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const std::uint32_t window = focus ? focus->focus : 0;
+    xcb_disconnect(c);
+    return window;
+}

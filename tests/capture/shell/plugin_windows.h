@@ -1,0 +1,23 @@
+#pragma once
+
+// The windows a plug-in process shows on the test's X server, as another
+// program sees them: the viewable top-level windows carrying its _NET_WM_PID.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+struct PluginWindow {
+    std::uint32_t id = 0;
+    std::string instance, className, title; // WM_CLASS and _NET_WM_NAME
+    int x = 0, y = 0, width = 0, height = 0; // on the root window
+    bool takesInput = true; // its input shape is not empty (a cloaked window's is)
+};
+
+std::vector<PluginWindow> pluginWindows(pid_t pid);
+// The window that has the keyboard focus; 0 for none.
+std::uint32_t inputFocus();
+// The process's windows of that WM_CLASS class.
+std::vector<PluginWindow> pluginWindows(pid_t pid, const std::string& className);
