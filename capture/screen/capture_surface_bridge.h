@@ -8,6 +8,7 @@
 #include "capture/screen/capture_surface_frames.h"
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -44,6 +45,9 @@ public:
         std::uint32_t pid = 0;
         QString reason;
         std::uint32_t error = 0;
+
+        // The host's answer to its open request: the result, or an error text.
+        static OpenReply fromAnswer(const QJsonValue& result, const QString& errorText);
     };
 
     using ReplyFunction = std::function<void(OpenReply)>;

@@ -2,6 +2,7 @@
 
 #include "capture/formula/capture_formula.h"
 #include "capture/pins/pin_history.h"
+#include "capture/screen/capture_surface_bridge.h"
 #include "capture/settings/capture_settings.h"
 #include "capture/settings/registry_watch.h"
 #include "capture/shell/capture_features.h"
@@ -126,6 +127,10 @@ public:
     // Capture record intake and capture-time services.
     std::int64_t takeCapturedShot(capture::PinHistory::Entry entry);
     capture::SmartHooks smartHooks();
+
+    // The host's surface windows over a full-screen program.
+    capture::CaptureSurfaceBridge::OpenFunction surfaceOpener();
+    std::function<void()> surfaceCloser();
 
     // Formula recognition.
     capture::CaptureFormula& captureFormula();

@@ -145,6 +145,8 @@ void CaptureApp::makeCapture()
     };
     c.trimMemory = [this] { releaseCaches(); };
     c.readFormula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
+    c.openSurface = surfaceOpener();
+    c.closeSurface = surfaceCloser();
     capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(c));
     capture_->prewarmIn(3000);
 }

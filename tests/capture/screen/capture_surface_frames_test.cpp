@@ -1,7 +1,10 @@
 // The capture-surface pipe's frames: splitting the stream, the host's frames
 // that must match exactly, the plug-in's frames and the key table.
 
+#include "capture/screen/capture_surface_bridge.h"
 #include "capture/screen/capture_surface_frames.h"
+
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +204,33 @@ TEST(CaptureSurfaceFramesTest, VirtualKeysMapToQtKeys)
     };
     for (const Case& c : cases)
         EXPECT_EQ(qtKeyFromVirtualKey(c.vk, c.extended, c.shift, QString::fromUtf8(c.text)), c.key) << c.vk;
+}
+
+TEST(CaptureSurfaceFramesTest, TheHostsOpenAnswerBecomesOneReply)
+{
+    using Reply = qx::capture::CaptureSurfaceBridge::OpenReply;
+    struct Case {
+        QJsonValue result;
+        QString error;
+        Reply expected;
+    };
+    const Case cases[] = {
+        {QJsonObject{{"ok", true}, {"pid", 4242}}, {}, {true, 4242, {}, 0}},
+        {QJsonObject{{"ok", true}}, {}, {true, 0, {}, 0}},
+        {QJsonObject{{"ok", false}}, {}, {false, 0, QStringLiteral("failed"), 0}},
+        {QJsonObject{{"ok", false}, {"reason", 7}, {"error", 5}}, {}, {false, 0, QStringLiteral("failed"), 5}},
+        {QJsonObject{{"reason", "no-uiaccess"}, {"error", 1314}}, {}, {false, 0, QStringLiteral("no-uiaccess"), 1314}},
+        {QJsonValue(), QStringLiteral("Unknown tool: capture_surface_open"),
+            {false, 0, QStringLiteral("old-host"), 50}},
+        {QJsonValue(), QStringLiteral("unknown tool"), {false, 0, QStringLiteral("host-error"), 50}},
+    };
+    for (const Case& c : cases) {
+        const Reply r = Reply::fromAnswer(c.result, c.error);
+        EXPECT_EQ(r.ok, c.expected.ok) << c.error.toStdString();
+        EXPECT_EQ(r.pid, c.expected.pid);
+        EXPECT_EQ(r.reason, c.expected.reason);
+        EXPECT_EQ(r.error, c.expected.error);
+    }
 }
 
 } // namespace
