@@ -1,10 +1,12 @@
 // What stands in front at the capture key: another client's pop-up that
 // holds the keyboard and the pointer is closed with Escape (at most three,
 // 300 ms apart), the capture comes up anyway, and the area the pop-up left
-// becomes a selection candidate.
+// becomes a selection candidate. Over a full-screen program the host's
+// surface is asked for; without it the capture goes on by itself.
 
 #include "capture/screen/capture_screen.h"
 #include "tests/capture/screen/capture_driver.h"
+#include "tests/capture/screen/surface_client.h"
 #include "tests/capture/screen/x_display.h"
 
 #include <xcb/xcb.h>
@@ -12,9 +14,13 @@
 #include <atomic>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace capture_test;
+using qx::capture::CaptureSurfaceBridge;
 using qx::platform::movePointer;
 using screen_test::XDisplay;
+using namespace surface_test;
 
 namespace {
 
@@ -166,6 +172,129 @@ TEST(CaptureFrontTest, APopUpThatKeepsTheInputGetsThreeEscapesAndTheCaptureStill
     ASSERT_TRUE(driver.waitIdle());
 }
 
+// A program of another process that owns the whole screen and asks to bypass
+// the compositor, in front.
+struct FullScreenProgram {
+    explicit FullScreenProgram(XDisplay& display)
+        : display(display)
+    {
+        window = display.window(display.screenRect());
+        display.setProperty(window, "_NET_WM_PID", XCB_ATOM_CARDINAL, {std::uint32_t(::getppid())});
+        display.setProperty(window, "_NET_WM_BYPASS_COMPOSITOR", XCB_ATOM_CARDINAL, {1});
+        display.setProperty(display.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {window});
+    }
+    ~FullScreenProgram()
+    {
+        display.deleteProperty(display.root(), "_NET_ACTIVE_WINDOW");
+        display.destroy(window);
+    }
+    XDisplay& display;
+    xcb_window_t window = 0;
+};
+
+// A capture whose shell hands the open request to the test.
+struct SurfaceHost {
+    QString pipe;
+    CaptureSurfaceBridge::ReplyFunction reply;
+    int opened = 0;
+    int closed = 0;
+    void fill(Capture::Callbacks& c)
+    {
+        c.openSurface = [this](WId, const QString& name, CaptureSurfaceBridge::ReplyFunction r) {
+            ++opened;
+            pipe = name;
+            reply = std::move(r);
+        };
+        c.closeSurface = [this] { ++closed; };
+    }
+};
+
+TEST(CaptureFrontTest, OverAFullScreenProgramTheOverlayComesUpThroughTheHostsSurface)
+{
+    XDisplay display;
+    display.paintRoot({{display.screenRect(), 0x204060}});
+    FullScreenProgram program(display);
+    logged.clear();
+    SurfaceHost host;
+    CaptureDriver driver([&](Capture::Callbacks& c) { host.fill(c); });
+    driver.capture->toggle();
+    ASSERT_TRUE(driver.waitFor([&] { return host.opened == 1; }));
+    SurfaceClient client;
+    ASSERT_TRUE(client.connect(host.pipe));
+    host.reply({true, std::uint32_t(::getpid()), {}, 0});
+    const auto init = client.next();
+    ASSERT_TRUE(init);
+    ASSERT_EQ(init->type, 1);
+    EXPECT_EQ(driver.seen.shown, 0) << "the overlay is up only once the surface is";
+    client.send(MessageType::InitReply, initReply(1, 1));
+    ASSERT_TRUE(driver.waitFor([&] { return driver.seen.shown == 1; }));
+    EXPECT_TRUE(loggedLine(QStringLiteral("overlay up ")).contains(QLatin1String(" via UIAccess surface in ")));
+
+    // The host takes its surface away: the capture ends.
+    client.send(MessageType::Closed, le32(1));
+    ASSERT_TRUE(driver.waitIdle());
+    EXPECT_FALSE(loggedLine(QStringLiteral("UIAccess surface closed (deactivated); ending capture")).isEmpty());
+    EXPECT_EQ(host.closed, 1);
+    EXPECT_EQ(driver.seen.copies, 0);
+}
+
+TEST(CaptureFrontTest, WithoutTheHostsSurfaceTheCaptureGoesOnByItself)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SurfaceHost&, SurfaceClient&)> act;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"refused",
+            [](SurfaceHost& h, SurfaceClient&) {
+                h.reply({false, 0, QStringLiteral("old-host"), 50});
+            },
+            "(old-host, error 50)"},
+        {"stalled",
+            [](SurfaceHost& h, SurfaceClient& c) {
+                ASSERT_TRUE(c.connect(h.pipe));
+                h.reply({true, std::uint32_t(::getpid()), {}, 0});
+            },
+            "(timeout, error 1460)"},
+        {"too many windows",
+            [](SurfaceHost& h, SurfaceClient& c) {
+                ASSERT_TRUE(c.connect(h.pipe));
+                h.reply({true, std::uint32_t(::getpid()), {}, 0});
+                ASSERT_TRUE(c.next());
+                c.send(MessageType::InitReply, initReply(1, 17));
+            },
+            "(surface-init, error 31)"},
+        {"bad frame",
+            [](SurfaceHost& h, SurfaceClient& c) {
+                ASSERT_TRUE(c.connect(h.pipe));
+                h.reply({true, std::uint32_t(::getpid()), {}, 0});
+                c.sendRaw(QByteArray("\x65\x00\x01\x00\x00\x00\x00\x00", 8));
+            },
+            "(pipe-broken, error 109)"},
+    };
+    XDisplay display;
+    display.paintRoot({{display.screenRect(), 0x204060}});
+    FullScreenProgram program(display);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        SurfaceHost host;
+        SurfaceClient client;
+        CaptureDriver driver([&](Capture::Callbacks& callbacks) { host.fill(callbacks); });
+        driver.capture->toggle();
+        ASSERT_TRUE(driver.waitFor([&] { return host.opened == 1; }));
+        c.act(host, client);
+        ASSERT_TRUE(driver.waitFor([&] { return driver.seen.shown == 1; }));
+        const QString fallback = loggedLine(QStringLiteral("UIAccess surface unavailable over "));
+        EXPECT_TRUE(fallback.contains(QLatin1String(c.reason))) << fallback.toStdString();
+        EXPECT_EQ(driver.capture->state(), Capture::Shown);
+        EXPECT_EQ(host.closed, 1);
+        driver.key(XK_Escape);
+        ASSERT_TRUE(driver.waitIdle());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -173,6 +302,9 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     QTemporaryDir home;
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    // A short root: a socket's path has room for 107 bytes.
+    QTemporaryDir root(QStringLiteral("/tmp/qx-front-XXXXXX"));
+    setenv("QX_PLATFORM_ROOT", root.path().toLocal8Bit().constData(), 1);
     screen_test::PrivateServer server;
     server.SetUp();
     QGuiApplication app(argc, argv);

@@ -3,7 +3,7 @@
 // up to date, and every way a run fails or is closed by the host.
 
 #include "capture/screen/capture_surface_bridge.h"
-#include "qx/platform/named_pipe.h"
+#include "tests/capture/screen/surface_client.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +23,7 @@
 
 using qx::capture::CaptureSurfaceBridge;
 using namespace qx::capsurface;
+using namespace surface_test;
 
 namespace {
 
@@ -38,61 +39,11 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000)
     return true;
 }
 
-QByteArray le32(std::uint32_t v)
-{
-    QByteArray b;
-    for (int i = 0; i < 4; ++i)
-        b.append(char((v >> (8 * i)) & 0xff));
-    return b;
-}
-
-QByteArray le64(std::uint64_t v)
-{
-    return le32(std::uint32_t(v)) + le32(std::uint32_t(v >> 32));
-}
-
 QByteArray mouse(MouseKind kind, int button, int buttons, int x, int y, int delta = 0)
 {
     return QByteArray(1, char(kind)) + char(button) + char(buttons) + char(0) + le32(std::uint32_t(x))
         + le32(std::uint32_t(y)) + char(delta & 0xff) + char((delta >> 8) & 0xff);
 }
-
-QByteArray initReply(std::uint32_t ok, std::uint32_t n)
-{
-    QByteArray p = le32(ok) + le32(0) + le32(n);
-    for (std::uint32_t i = 0; i < n; ++i)
-        p += le64(0xA000 + i);
-    return p;
-}
-
-// The host's surface process as far as the pipe sees it.
-struct SurfaceClient {
-    qx::platform::NamedPipeClient pipe;
-    QByteArray buffer;
-
-    bool connect(const QString& name) { return pipe.connect(name.toStdString(), 1000) == 0; }
-    void send(MessageType type, const QByteArray& payload) { sendRaw(frame(type, payload)); }
-    void sendRaw(const QByteArray& bytes) { ASSERT_EQ(pipe.write(bytes.constData(), std::size_t(bytes.size())), 0u); }
-    // The next frame, reading while the GUI thread goes on; none within `ms`.
-    std::optional<Frame> next(int ms = 5000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            Frame f;
-            if (takeFrame(buffer, f) == Take::Frame)
-                return f;
-            if (clock.elapsed() > ms)
-                return std::nullopt;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            char chunk[4096];
-            const auto got = pipe.read(chunk, sizeof chunk, 10);
-            if (got.error == 0 && got.bytes == 0)
-                return std::nullopt;
-            buffer.append(chunk, qsizetype(got.bytes));
-        }
-    }
-};
 
 // What reached one overlay window.
 struct Seen : QObject {
