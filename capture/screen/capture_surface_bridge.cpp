@@ -157,9 +157,17 @@ bool CaptureSurfaceBridge::start(
         return false;
     }
     QPointer<CaptureSurfaceBridge> self(this);
+    // Queued, so that a host answering at once still answers after start returned.
     open(owner, name, [self, run](OpenReply reply) {
-        if (self && self->run_ == run)
-            self->onOpenReply(reply);
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self,
+            [self, run, reply] {
+                if (self && self->run_ == run)
+                    self->onOpenReply(reply);
+            },
+            Qt::QueuedConnection);
     });
     return true;
 }
