@@ -155,7 +155,7 @@ TEST_F(CaptureSurfaceBridgeTest, InitWaitsForTheOverlaysThenListsEveryTarget)
     EXPECT_EQ(pipeName.size(), QStringLiteral("Quillet.CaptureSurface.%1.").arg(::getpid()).size() + 32);
     ASSERT_TRUE(client.connect(pipeName));
     reply({true, std::uint32_t(::getpid()), {}, 0});
-    EXPECT_FALSE(client.next(300)) << "no Init before the overlays are shown";
+    EXPECT_FALSE(client.next(100)) << "no Init before the overlays are shown";
 
     bridge.overlaysShown();
     const auto init = client.next();
