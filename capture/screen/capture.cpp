@@ -95,6 +95,10 @@ void Capture::toggle()
         d->recorder->finish();
         return;
     }
+    if (d->longActive()) {
+        d->longCapture->finish();
+        return;
+    }
     if (d->countdown) {
         d->cancelDelayed();
         return;
@@ -136,6 +140,10 @@ void Capture::record()
 
 void Capture::longScreenshot()
 {
+    if (d->longActive()) {
+        d->longCapture->finish();
+        return;
+    }
     if (d->recorderActive() || d->countdown || !d->purposeAvailable(LongShot))
         return;
     if (d->state == Idle) {
@@ -158,7 +166,7 @@ void Capture::longScreenshot()
 
 void Capture::captureNow(int target, const QString& action)
 {
-    if (target == 0 || d->state != Idle || d->recorderActive() || d->countdown)
+    if (target == 0 || d->state != Idle || d->recorderActive() || d->countdown || d->longActive())
         return;
     d->nowTarget = target;
     if (action == QLatin1String("copy"))
@@ -254,7 +262,7 @@ std::vector<std::pair<const void*, std::size_t>> Capture::pixelRanges() const
 
 void Capture::startQuick(QuickPurpose kind)
 {
-    if (kind == Plain || d->recorderActive() || d->countdown || !d->purposeAvailable(kind))
+    if (kind == Plain || d->recorderActive() || d->countdown || d->longActive() || !d->purposeAvailable(kind))
         return;
     if (d->state == Idle) {
         d->start(kind);

@@ -8,12 +8,12 @@
 #include "capture/annotation/annotation_package.h"
 #include "capture/annotation/annotation_styles.h"
 #include "capture/annotation/compositor.h"
+#include "capture/longcapture/long_capture.h"
 #include "capture/pins/capture_history.h"
 #include "capture/pins/pin_manager.h"
 #include "capture/screen/capture_save.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_util.h"
-#include "capture/screen/code_reader.h"
 #include "capture/screen/countdown_window.h"
 #include "capture/screen/element_reader.h"
 #include "capture/screen/grabber.h"
@@ -98,6 +98,7 @@ struct Capture::Impl {
     Callbacks callbacks;
     CaptureSession session;
     std::unique_ptr<Grabber> grabber;
+    std::unique_ptr<LongCapture> longCapture; // goes before the grabber it streams from
     std::vector<Overlay> overlays;
     std::vector<Grabber::Shot> shots;
     WindowList windows;
@@ -218,6 +219,10 @@ struct Capture::Impl {
     void prewarm();
     static QString quickHint(int purpose);
     Grabber& grabberMade();
+    LongCapture& longCaptureMade();
+    bool longActive() const;
+    void startLong(const PendingRegion& picked);
+    void deliverLong(const QImage& picture, int output, QPoint topLeft);
     void drawCursor();
     void start(int why);
     std::vector<QRect> elementsAt(const QRect& global, const QPoint& point);

@@ -2,11 +2,13 @@
 
 #include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
+#include "capture/pins/capture_editor.h"
 #include "capture/screen/capture.h"
 #include "capture/settings/event_log.h"
 #include "capture/settings/hot_pages.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/settings/ui_stall_watch.h"
+#include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/module_component.h"
 #include "capture/shell/protocol.h"
 #include "capture/shell/translation.h"
@@ -103,6 +105,7 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
     , hotPages_(std::make_shared<HotPages>())
     , hostClipboardWrite_(std::make_shared<HostClipboardWrite>())
 {
+    features_.recognition = true;
     recentShots_.setLimit(capture::PinHistory::defaultLimit);
     recentShots_.setBudget(48ll << 20);
     uikit::prepareEngine(*engine_);
@@ -164,10 +167,12 @@ CaptureApp::~CaptureApp()
 {
     if (historyEncoder_.joinable())
         historyEncoder_.join();
+    ocrShell_.reset();
     capture_.reset();
     closeFormulaPanel(true);
     delete keyHint_.data();
     delete settingsWindow_.data();
+    delete editWindow_.data();
     hotkeys_.reset();
     stallWatch_.reset();
 }

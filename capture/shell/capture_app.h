@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -48,11 +49,13 @@ struct ForegroundInfo;
 
 namespace qx::capture {
 class Capture;
+class CaptureEditor;
 struct RedactLine;
 } // namespace qx::capture
 
 namespace qx::captureplugin {
 
+class CaptureOcrShell;
 class Protocol;
 
 // Frees a window's graphics once it has been hidden for `milliseconds`;
@@ -128,6 +131,14 @@ public:
     std::int64_t takeCapturedShot(capture::PinHistory::Entry entry);
     capture::SmartHooks smartHooks();
 
+    // The editor (capture_app_editor.cpp).
+    capture::CaptureEditor* editor();
+    void editRequest(const QString& action, const QJsonObject& params);
+    void editPicture(const QString& file);
+    void editClipEntry(std::int64_t id, const QString& file, const QString& project);
+    void editFor(const QString& session, const QString& file, const QString& project);
+    void saveToSource(const QImage& picture, const QString& path);
+
     // The host's surface windows over a full-screen program.
     capture::CaptureSurfaceBridge::OpenFunction surfaceOpener();
     std::function<void()> surfaceCloser();
@@ -136,6 +147,10 @@ public:
     capture::CaptureFormula& captureFormula();
     void showFormulaPanel(const QImage& picture, const QRect& rect);
     void closeFormulaPanel(bool dispose);
+
+    // Text recognition for the user; made on first use.
+    CaptureOcrShell& ocrShell();
+    const QString& hostFolder() const { return hostFolder_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -160,6 +175,9 @@ private:
     QString slotText(int slot) const;
     void after200ms(std::function<void()> action);
     FeatureState featureState() const;
+    void applyEditorSettings();
+    void returnEdit(const QString& session, const QImage& picture, const QByteArray& project);
+    void answerEdit(const QString& session, const QString& file, const QString& project);
     void copyFormula(const QString& text, const QString& format, const QByteArray& look);
     bool formulaPanelClosing(QObject* watched, QEvent* event);
 
@@ -175,6 +193,7 @@ private:
     std::unique_ptr<diagnostics::UiStallWatch> stallWatch_;
     std::unique_ptr<capture::Capture> capture_;
     CaptureFeatures features_;
+    std::unique_ptr<CaptureOcrShell> ocrShell_;
 
     QPointer<QQuickWindow> keyHint_;
     std::unique_ptr<WindowFrame> keyHintFrame_;
@@ -211,6 +230,16 @@ private:
     std::uint32_t spentClipboard_ = 0;
     bool learn_ = false;
     bool backdropAvailable_ = false;
+
+    struct LentEntry {
+        QString file;
+        QByteArray project;
+    };
+    std::unique_ptr<capture::CaptureEditor> editor_;
+    QPointer<QQuickWindow> editWindow_;
+    std::unique_ptr<WindowFrame> editFrame_;
+    std::map<std::int64_t, LentEntry> lentEntries_;
+    std::jthread editSaveSlot_;
     std::unique_ptr<capture::CaptureFormula> formula_;
     std::unique_ptr<WindowFrame> formulaFrame_;
     QPointer<QQuickWindow> formulaPanel_;
