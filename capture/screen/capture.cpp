@@ -8,6 +8,8 @@ constexpr int hiddenMs = 200;
 constexpr int remakeMs = 300;
 constexpr int trimMs = 1500;
 constexpr int releaseMs = 120000;
+constexpr int releaseUnusedMs = 15000; // while no capture has started yet
+constexpr int shellPollMs = 10;
 constexpr int grabRetryMs = 10;
 constexpr int draftMs = 600000;
 
@@ -30,10 +32,9 @@ Capture::Capture(QQmlEngine* engine, Callbacks callbacks, QObject* parent)
     d->trimTimer.setInterval(trimMs);
     connect(&d->trimTimer, &QTimer::timeout, this, [this] {
         if (d->state == Idle)
-            d->releaseTimer.start();
+            d->releaseTimer.start(d->everStarted ? releaseMs : releaseUnusedMs);
     });
     d->releaseTimer.setSingleShot(true);
-    d->releaseTimer.setInterval(releaseMs);
     connect(&d->releaseTimer, &QTimer::timeout, this, [this] { d->releaseGraphics(); });
     d->draftTimer.setSingleShot(true);
     d->draftTimer.setInterval(draftMs);
@@ -43,6 +44,8 @@ Capture::Capture(QQmlEngine* engine, Callbacks callbacks, QObject* parent)
     connect(&d->countdownTimer, &QTimer::timeout, this, [this] { d->countdownTick(); });
     d->warmTimer.setSingleShot(true);
     connect(&d->warmTimer, &QTimer::timeout, this, [this] { d->prewarm(); });
+    d->shellTimer.setInterval(shellPollMs);
+    connect(&d->shellTimer, &QTimer::timeout, this, [this] { d->waitForShellWindow(); });
     d->keyboardTimer.setInterval(grabRetryMs);
     connect(&d->keyboardTimer, &QTimer::timeout, this, [this] { d->tryKeyboard(); });
 

@@ -7,6 +7,7 @@
 #include "capture/ocr/redact_line.h"
 #include "capture/recording/recorder.h"
 #include "capture/screen/capture_session.h"
+#include "capture/screen/capture_surface_bridge.h"
 #include "capture/shell/smart_hooks.h"
 
 #include <QByteArray>
@@ -97,7 +98,9 @@ public:
         std::function<void()> preparingOverlays;
         std::function<void()> overlayShown;
         std::function<void(const QString&)> notice;
-        // openSurface and closeSurface join here once the capture-surface bridge exists.
+        // The host's surface windows over a full-screen program, and giving them up.
+        CaptureSurfaceBridge::OpenFunction openSurface;
+        std::function<void()> closeSurface;
         // Copied into the recorder made for the first recording region.
         Recorder::Callbacks recorder;
         SmartHooks smart;

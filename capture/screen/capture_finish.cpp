@@ -180,6 +180,8 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
 {
     if (state != Preparing && state != Shown)
         return;
+    shellTimer.stop();
+    giveUpSurface();
     if (action == CaptureSession::Cancel || action == CaptureSession::Delay)
         restoreLive();
     const int why = purpose;

@@ -137,6 +137,7 @@ struct Capture::Impl {
     QTimer remakeTimer;
     QTimer trimTimer;
     QTimer releaseTimer;
+    bool everStarted = false; // a capture started since the controller was made
     QTimer keyboardTimer;
     int keyboardTries = 0;
     bool keyboardHeld = false;
@@ -154,6 +155,22 @@ struct Capture::Impl {
     int hdrShots = 0;
     bool overlayUp = false;
     QString grabLog;
+    qint64 listedMs = -1;
+    int listedWindows = 0;
+
+    // What stood in front at the hotkey (capture_front.cpp).
+    QTimer shellTimer;
+    QElapsedTimer shellClock;
+    QElapsedTimer escClock;
+    int escCount = 0;
+    int shellScreen = -1; // index of the overlay under the pointer at the hotkey
+    qint64 shellWaitMs = -1;
+    std::unique_ptr<CaptureSurfaceBridge> bridge;
+    bool surfaceInUse = false;
+    platform::WindowId fullScreenApp = 0;
+    QString fullScreenProgram;
+    QElapsedTimer fullScreenClock;
+    qint64 fullScreenMs = -1;
 
     // ---- the overlays (capture_overlays.cpp) ----
     QRect nativeRectOf(QScreen* screen, const std::vector<platform::screen::Monitor>& monitors, QRect* workArea) const;
@@ -175,6 +192,21 @@ struct Capture::Impl {
     void afterOverlaysHidden();
     void releaseGraphics();
     void remakeOverlays();
+
+    // ---- what is in front at the hotkey (capture_front.cpp) ----
+    // Shows the overlays, first closing another client's pop-up that holds
+    // the input, or over the host's surface for a full-screen program.
+    void showInFront();
+    void giveUpSurface();
+    void waitForShellWindow();
+    void findStartMenu();
+    bool startSurface();
+    void onSurfaceReady();
+    void onSurfaceFailed(const QString& reason, ulong error);
+    void onSurfaceClosed(capsurface::CloseReason reason);
+    void reportFullScreenApp(QJsonObject details) const;
+    // The overlay is up: marks, the report line, the foreground check.
+    void overlayIsUp();
 
     // ---- starting a capture (capture_start.cpp) ----
     // False (and logged) for a quick purpose whose action has nothing to go to.

@@ -272,13 +272,11 @@ void Capture::Impl::frameDrawn(QQuickWindow* window)
         const bool allRevealed = std::none_of(overlays.begin(), overlays.end(),
             [](const Overlay& x) { return x.window && x.window->isVisible() && x.cloaked; });
         if (allRevealed && !overlayUp) {
-            overlayUp = true;
-            overlayUpMs = hotkeyClock.elapsed();
-            sessionClock.start();
-            faultsToUp = pageFaults() - faultsAtStart;
-            listHistoryShots();
-            if (callbacks.overlayShown)
-                callbacks.overlayShown();
+            // Over the surface the report waits until the host's windows are up.
+            if (surfaceInUse && bridge)
+                bridge->overlaysShown();
+            else
+                overlayIsUp();
         }
         return;
     }
@@ -290,6 +288,37 @@ void Capture::Impl::frameDrawn(QQuickWindow* window)
     o->closingFrames = 0;
     if (std::none_of(overlays.begin(), overlays.end(), [](const Overlay& x) { return x.closingFrames > 0; }))
         afterOverlaysHidden();
+}
+
+void Capture::Impl::overlayIsUp()
+{
+    overlayUp = true;
+    overlayUpMs = hotkeyClock.elapsed();
+    sessionClock.start();
+    faultsToUp = pageFaults() - faultsAtStart;
+    const auto n = [](qint64 v) { return QString::number(v); };
+    QString suffix;
+    if (surfaceInUse) {
+        qInfo().noquote() << QStringLiteral(
+            "Screen capture: overlay up %1 ms after the hotkey (grab %2 ms: %3; %4 windows listed in %5 ms; session "
+            "begun at %7 ms, windows shown at %8 ms; %9 page faults; over full-screen %10 via UIAccess surface in %6 "
+            "ms)")
+                                 .arg(n(overlayUpMs), n(grabMs), grabLog, n(listedWindows), n(listedMs - grabMs),
+                                     n(fullScreenMs), n(begunMs), n(shownMs), n(faultsToUp), fullScreenProgram);
+    } else {
+        if (shellWaitMs >= 0)
+            suffix = QStringLiteral("; waited %1 ms for the Start menu to close").arg(shellWaitMs);
+        else if (fullScreenApp != 0 && fullScreenMs >= 0)
+            suffix = QStringLiteral("; %1 out of full screen in %2 ms").arg(fullScreenProgram).arg(fullScreenMs);
+        qInfo().noquote() << QStringLiteral(
+            "Screen capture: overlay up %1 ms after the hotkey (grab %2 ms: %3; %4 windows listed in %5 ms; session "
+            "begun at %7 ms, windows shown at %8 ms; %9 page faults%6)")
+                                 .arg(n(overlayUpMs), n(grabMs), grabLog, n(listedWindows), n(listedMs - grabMs),
+                                     suffix, n(begunMs), n(shownMs), n(faultsToUp));
+    }
+    listHistoryShots();
+    if (callbacks.overlayShown)
+        callbacks.overlayShown();
 }
 
 void Capture::Impl::closeOverlays()

@@ -197,6 +197,7 @@ void CaptureSession::begin(const QList<CaptureScreen*>& screens, const HoverSour
 {
     screens_ = screens;
     sources_ = sources;
+    extraWindow_ = QRect();
     pendingButton_ = 0;
     QRect desktop;
     for (CaptureScreen* s : std::as_const(screens_))

@@ -130,6 +130,9 @@ public:
     // ---- for the controller (pixels of a screen) ----
     void begin(const QList<CaptureScreen*>& screens, const HoverSources& sources);
     void end();
+    // A rectangle (desktop pixels) offered ahead of the windows while the
+    // pointer is inside it; begin drops it.
+    void setExtraWindow(const QRect& rect);
     void pointerMoved(int screen, const QPoint& point, Qt::KeyboardModifiers modifiers = {});
     void pointerPressed(int screen, const QPoint& point, int button, Qt::KeyboardModifiers modifiers = {});
     void pointerReleased(int screen, const QPoint& point, int button, Qt::KeyboardModifiers modifiers = {});
@@ -310,6 +313,7 @@ private:
     CaptureScreen spanning_{CaptureScreen::spanning};
     QImage desktop_;
     HoverSources sources_;
+    QRect extraWindow_;
     bool active_ = false;
     bool copyOnSelect_ = false;
     bool pinAfterCopy_ = false;

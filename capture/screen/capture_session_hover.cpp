@@ -48,6 +48,8 @@ void CaptureSession::updateHover(int screen, const QPoint& point)
         if (!found.isEmpty())
             list = mergeElementRects(list, found, s->dpr());
     }
+    if (extraWindow_.contains(point + offset))
+        list.prepend(extraWindow_.translated(-offset));
     int index = 0;
     if (candidatesScreen_ == screen && candidateIndex_ != 0 && candidateIndex_ < candidates_.size()) {
         index = std::max(0, int(list.indexOf(candidates_[candidateIndex_])));
@@ -55,6 +57,11 @@ void CaptureSession::updateHover(int screen, const QPoint& point)
     candidatesScreen_ = screen;
     candidates_ = list;
     candidateIndex_ = index;
+}
+
+void CaptureSession::setExtraWindow(const QRect& rect)
+{
+    extraWindow_ = rect;
 }
 
 void CaptureSession::refreshHover()

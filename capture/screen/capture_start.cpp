@@ -196,6 +196,7 @@ void Capture::Impl::start(int why)
         return;
     trimTimer.stop();
     releaseTimer.stop();
+    everStarted = true;
     if (callbacks.captureStarting)
         callbacks.captureStarting();
     purpose = why;
@@ -221,6 +222,8 @@ void Capture::Impl::start(int why)
             own.push_back(WindowHandle(o.window->winId()));
     }
     windows = listWindows(own);
+    listedMs = hotkeyClock.elapsed();
+    listedWindows = int(windows.rects.size());
 
     overlaysMade = overlays.empty();
     if (overlays.empty())
@@ -299,7 +302,7 @@ void Capture::Impl::start(int why)
     }
     if (byCountdown)
         session.markDelayed();
-    showOverlays();
+    showInFront();
 }
 
 // Element rectangles read from the picture around a point, desktop pixels.

@@ -4,6 +4,7 @@
 #include "capture/pins/pin_group.h"
 #include "capture/pins/pin_history.h"
 #include "capture/recording/recorder.h"
+#include "capture/screen/capture_surface_bridge.h"
 #include "capture/settings/capture_settings.h"
 #include "capture/settings/registry_watch.h"
 #include "capture/shell/capture_features.h"
@@ -151,6 +152,11 @@ public:
     void editClipEntry(std::int64_t id, const QString& file, const QString& project);
     void editFor(const QString& session, const QString& file, const QString& project);
     void saveToSource(const QImage& picture, const QString& path);
+
+    // The host's surface windows over a full-screen program.
+    capture::CaptureSurfaceBridge::OpenFunction surfaceOpener();
+    std::function<void()> surfaceCloser();
+
     // Formula recognition.
     capture::CaptureFormula& captureFormula();
     void showFormulaPanel(const QImage& picture, const QRect& rect);

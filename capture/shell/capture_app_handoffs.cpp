@@ -159,6 +159,8 @@ void CaptureApp::makeCapture()
             notify(tr("截图"), tr("没能打开编辑窗口。"));
     };
     ocrShell().fillCallbacks(c);
+    c.openSurface = surfaceOpener();
+    c.closeSurface = surfaceCloser();
     capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(c));
     capture_->prewarmIn(3000);
 }

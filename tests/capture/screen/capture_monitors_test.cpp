@@ -120,11 +120,20 @@ TEST(CaptureMonitorsTest, WarmUpMakesHiddenOverlaysAgainAfterAMonitorChange)
 
     // A monitor comes: the overlays are made again and warmed.
     const int before = int(QGuiApplication::screens().size());
-    display.setMonitor("extra", QRect(1920, 0, 640, 480), false);
+    // Where the right monitor was, inside the root: a monitor beyond it has no pixels.
+    const QRect extra(1200, 0, 640, 480);
+    display.setMonitor("extra", extra, false);
     ASSERT_TRUE(driver.waitFor([&] { return warmed.size() == 2; }));
     EXPECT_EQ(warmed.last(), QString::number(QGuiApplication::screens().size()));
     EXPECT_EQ(QGuiApplication::screens().size(), before + 1);
     EXPECT_EQ(preparing, 2);
+    // The next capture covers the new monitor too.
+    ASSERT_TRUE(driver.startAndWait());
+    EXPECT_EQ(CaptureDriver::overlays().size(), before + 1);
+    ASSERT_EQ(driver.capture->session().screens().size(), before + 1);
+    EXPECT_EQ(driver.capture->session().screens().last()->nativeRect(), extra);
+    driver.key(XK_Escape);
+    ASSERT_TRUE(driver.waitIdle());
     display.deleteMonitor("extra");
     ASSERT_TRUE(driver.waitFor([&] { return warmed.size() == 3; }));
     qInstallMessageHandler(previousHandler);
