@@ -38,6 +38,7 @@ Surface::Surface(const Options& options)
     format.setAlphaBufferSize(8);
     window_->setFormat(format);
     window_->className = options.className;
+    window_->setTitle(options.title);
 }
 
 Surface::~Surface() = default;

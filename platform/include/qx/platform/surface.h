@@ -18,6 +18,7 @@ struct Options {
     bool inputTransparent = false; // clicks pass through (empty input shape)
     bool topmost = true; // above normal windows, unmanaged
     std::string className; // WM_CLASS instance and class; empty keeps the program's
+    QString title;
 };
 
 class Surface {
