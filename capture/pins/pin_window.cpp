@@ -180,6 +180,12 @@ void PinWindow::close()
         onNativeGone();
 }
 
+void PinWindow::takeFocus()
+{
+    if (surface_ && isVisible())
+        surface_->show(true);
+}
+
 void PinWindow::onNativeGone()
 {
     *alive_ = false;

@@ -101,6 +101,8 @@ public:
     bool hasWindow() const { return surface_ != nullptr; }
     std::uint32_t nativeId() const;
     void close();
+    // Gives the keyboard focus to the pin again, after a menu for instance.
+    void takeFocus();
 
     // The full picture, decoded from its PNG bytes while a collapsed pin has let it go.
     QImage picture() const;
@@ -152,6 +154,8 @@ public:
     void toggleTranslated();
     bool hasTranslation() const { return !otherPicture_.isNull(); }
     bool translationShown() const { return translationShown_; }
+    // The picture that is not the translation.
+    QImage untranslatedPicture() const { return translationShown_ ? otherPicture_ : picture(); }
     QString translatedText() const { return translatedText_; }
     void replacePicture(const QImage& picture, const QByteArray& project);
 
