@@ -253,7 +253,8 @@ QRect PinWindow::closeButtonRect() const
     const QRect r = pictureRect();
     const int a = roundAway(24 * scale());
     const int i = roundAway(8 * scale());
-    if (form_ != 0 || corner_ == 0 || !isReachable() || r.width() < 3 * a || r.height() < 3 * a)
+    if (form_ != 0 || pickMode_ || selecting_ || corner_ == 0 || !isReachable() || r.width() < 3 * a
+        || r.height() < 3 * a)
         return {};
     const int x = (corner_ == 1 || corner_ == 3) ? r.left() + i : r.left() + r.width() - i - a;
     const int y = (corner_ == 1 || corner_ == 2) ? r.top() + i : r.top() + r.height() - i - a;
