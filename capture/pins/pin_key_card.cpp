@@ -278,8 +278,8 @@ bool PinKeyCard::show(
         options.inputTransparent = true;
         options.topmost = true;
         options.className = className;
-        options.title = tr("qx::capture::PinKeyCard", "Quillet 贴图按键");
         surface_ = std::make_unique<qx::platform::surface::Surface>(options);
+        surface_->setTitle(tr("qx::capture::PinKeyCard", "Quillet 贴图按键"));
     }
     const int margin = shadowMargin(scale);
     cardRect_ = chosen;

@@ -190,8 +190,8 @@ void PinPill::makeWindow(std::uint32_t owner, bool topmost)
     options.inputTransparent = true;
     options.topmost = topmost;
     options.className = className;
-    options.title = QCoreApplication::translate("qx::capture::PinPill", "Quillet 贴图提示");
     surface_ = std::make_unique<qx::platform::surface::Surface>(options);
+    surface_->setTitle(QCoreApplication::translate("qx::capture::PinPill", "Quillet 贴图提示"));
     // A new window has nothing painted yet.
     buffer_ = QImage();
 }

@@ -2,6 +2,7 @@
 
 #include "capture/preview/annotation_preview.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_pin_keys.h"
 
 namespace qx::captureplugin::preview {
 
@@ -22,7 +23,7 @@ constexpr SubCheck subChecks[] = {
     {"--elements", nullptr, "runElements", nullptr, false},
     {"--span", nullptr, "runSpan", nullptr, false},
     {"--edit-window", "--pin", "runEditPin", nullptr, false},
-    {"--pin-keys", nullptr, "runPinKeys", nullptr, false},
+    {"--pin-keys", nullptr, "runPinKeys", runPinKeys, false},
     {"--edit-window", nullptr, "runEditWindow", nullptr, false},
     {"--key-hints", nullptr, "runKeyHints", nullptr, false},
     {"--whole", nullptr, "runWhole", nullptr, false},

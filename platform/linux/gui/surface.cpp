@@ -38,7 +38,6 @@ Surface::Surface(const Options& options)
     format.setAlphaBufferSize(8);
     window_->setFormat(format);
     window_->className = options.className;
-    window_->setTitle(options.title);
 }
 
 Surface::~Surface() = default;
@@ -54,6 +53,11 @@ void Surface::setPicture(const QImage& picture)
 {
     window_->picture = picture;
     window_->update();
+}
+
+void Surface::setTitle(const QString& title)
+{
+    window_->setTitle(title);
 }
 
 void Surface::show()

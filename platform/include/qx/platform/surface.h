@@ -18,7 +18,6 @@ struct Options {
     bool inputTransparent = false; // clicks pass through (empty input shape)
     bool topmost = true; // above normal windows, unmanaged
     std::string className; // WM_CLASS instance and class; empty keeps the program's
-    QString title;
 };
 
 class Surface {
@@ -32,6 +31,7 @@ public:
     void setGeometry(const QRect& rect);
     // Premultiplied ARGB drawn 1:1 from the top-left; true alpha needs a compositor.
     void setPicture(const QImage& picture);
+    void setTitle(const QString& title);
     void show(); // without taking the focus
     void hide();
     // The X window, 0 before the first show.
