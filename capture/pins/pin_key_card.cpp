@@ -1,6 +1,6 @@
 #include "capture/pins/pin_key_card.h"
 
-#include "capture/pins/pin_window_rounding.h"
+#include "capture/pins/pin_window_drawing.h"
 
 #include "qx/platform/surface.h"
 
@@ -102,18 +102,6 @@ int drawKeyCap(QPainter& painter, int x, int y, const QString& key, const PinKey
     painter.setFont(m.captionFont);
     painter.drawText(QRect(x, y, width, m.keyHeight), Qt::AlignCenter, key);
     return width;
-}
-
-QImage withAlpha(const QImage& image, int alpha)
-{
-    if (alpha >= 255)
-        return image;
-    QImage faded(image.size(), QImage::Format_ARGB32_Premultiplied);
-    faded.fill(Qt::transparent);
-    QPainter painter(&faded);
-    painter.setOpacity(alpha / 255.0);
-    painter.drawImage(0, 0, image);
-    return faded;
 }
 
 } // namespace
@@ -299,7 +287,7 @@ bool PinKeyCard::show(
 void PinKeyCard::present()
 {
     surface_->setGeometry(windowRect_);
-    surface_->setPicture(withAlpha(painted_, alpha_));
+    surface_->setPicture(withConstantAlpha(painted_, alpha_));
 }
 
 void PinKeyCard::fadeTick()

@@ -188,7 +188,12 @@ PinWindow::Callbacks PinManager::hooksFor()
         startDeferredScan(pin);
     };
     hooks.keyCard = [this](PinWindow* pin) { cardRequested(pin); };
-    hooks.changed = [this](PinWindow*) { scheduleKeep(); };
+    hooks.changed = [this](PinWindow* pin) {
+        // A collapsed pin never shows the card.
+        if (keyCard_ && pin == activePin_ && pin->form() != 0)
+            updateKeyCard();
+        scheduleKeep();
+    };
     return hooks;
 }
 

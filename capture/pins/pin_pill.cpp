@@ -1,6 +1,6 @@
 #include "capture/pins/pin_pill.h"
 
-#include "capture/pins/pin_window_rounding.h"
+#include "capture/pins/pin_window_drawing.h"
 
 #include "qx/platform/surface.h"
 
@@ -21,18 +21,6 @@ QFont pillFont(double scale)
     QFont font = QGuiApplication::font();
     font.setPixelSize(std::max(1, roundAway(13 * scale)));
     return font;
-}
-
-QImage withAlpha(const QImage& image, int alpha)
-{
-    if (alpha >= 255)
-        return image;
-    QImage faded(image.size(), QImage::Format_ARGB32_Premultiplied);
-    faded.fill(Qt::transparent);
-    QPainter painter(&faded);
-    painter.setOpacity(alpha / 255.0);
-    painter.drawImage(0, 0, image);
-    return faded;
 }
 
 bool fitsX(int x, int width, const QRect& bounds)
@@ -238,7 +226,7 @@ void PinPill::show(std::uint32_t owner, bool topmost, const QString& text, const
 void PinPill::update()
 {
     surface_->setGeometry(outer_);
-    surface_->setPicture(withAlpha(buffer_, alpha_));
+    surface_->setPicture(withConstantAlpha(buffer_, alpha_));
 }
 
 void PinPill::fade(int alpha)

@@ -1,6 +1,6 @@
 #include "capture/pins/pin_window.h"
 
-#include "capture/pins/pin_window_rounding.h"
+#include "capture/pins/pin_window_drawing.h"
 
 #include "capture/screen/capture_geometry.h"
 #include "capture/screen/capture_util.h"
@@ -399,7 +399,6 @@ void PinWindow::present()
     surface_->setGeometry(windowRect());
     surface_->setOpacity(opacity_);
     applyVisibility();
-    layoutPills();
     notifyChanged();
 }
 

@@ -4,7 +4,7 @@
 
 #include "capture/pins/pin_window.h"
 
-#include "capture/pins/pin_window_rounding.h"
+#include "capture/pins/pin_window_drawing.h"
 
 #include "capture/screen/capture_geometry.h"
 #include "qx/platform/screen.h"

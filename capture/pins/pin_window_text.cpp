@@ -3,7 +3,7 @@
 
 #include "capture/pins/pin_window.h"
 
-#include "capture/pins/pin_window_rounding.h"
+#include "capture/pins/pin_window_drawing.h"
 
 #include "qx/platform/surface.h"
 

@@ -1,7 +1,7 @@
 #include "capture/preview/preview_pin_keys.h"
 
 #include "capture/pins/pin_key_card.h"
-#include "capture/pins/pin_window_rounding.h"
+#include "capture/pins/pin_window_drawing.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/uikit/quillet_module.h"
 

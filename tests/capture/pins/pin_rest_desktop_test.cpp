@@ -4,6 +4,7 @@
 
 #include "capture/pins/pin_manager.h"
 #include "qx/platform/synthetic_input.h"
+#include "tests/capture/pins/pin_test_screen.h"
 #include "tests/capture/pins/x_window_facts.h"
 
 #include <QDir>
@@ -23,32 +24,6 @@ namespace pf = qx::platform;
 namespace {
 
 constexpr int waitMs = 5000;
-
-QImage screenNow()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-void saveReview(const QImage& picture, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("QUILLET_REVIEW_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    picture.save(folder + QLatin1Char('/') + name);
-}
-
-bool screenShows(QPoint point, QRgb colour, int tolerance)
-{
-    return QTest::qWaitFor(
-        [&] {
-            const QRgb seen = screenNow().pixel(point);
-            return std::abs(qRed(seen) - qRed(colour)) <= tolerance
-                && std::abs(qGreen(seen) - qGreen(colour)) <= tolerance
-                && std::abs(qBlue(seen) - qBlue(colour)) <= tolerance;
-        },
-        waitMs);
-}
 
 void tapKey(const char* keysym)
 {
