@@ -305,7 +305,10 @@ void CaptureSession::setCopyOnSelect(bool on)
 
 void CaptureSession::setLineAvailable(bool on)
 {
+    if (on == lineAvailable_)
+        return;
     lineAvailable_ = on;
+    emit lineAvailableChanged();
     refreshKeyHints();
 }
 

@@ -50,6 +50,7 @@ class CaptureSession : public QObject {
     Q_PROPERTY(bool keyHintsShown READ keyHintsShown NOTIFY keyHintsChanged)
     Q_PROPERTY(QStringList keyHints READ keyHints NOTIFY keyHintsChanged)
     Q_PROPERTY(bool ocrAvailable READ ocrAvailable NOTIFY ocrAvailableChanged)
+    Q_PROPERTY(bool lineAvailable READ lineAvailable NOTIFY lineAvailableChanged)
     Q_PROPERTY(QStringList toolbarRows READ toolbarRows NOTIFY toolbarRowsChanged)
     Q_PROPERTY(QStringList hiddenButtons READ hiddenButtons NOTIFY hiddenButtonsChanged)
     Q_PROPERTY(bool toolHintSeen READ toolHintSeen WRITE setToolHintSeen NOTIFY toolHintSeenChanged)
@@ -182,6 +183,7 @@ public:
     bool historyAvailable() const { return historyAvailable_; }
     void setOcrAvailable(bool on);
     bool ocrAvailable() const { return ocrAvailable_; }
+    bool lineAvailable() const { return lineAvailable_; }
     // The stored toolbar layout text; split into its two rows.
     void setToolbarRows(const QString& layout);
     const QStringList& toolbarRows() const { return toolbarRows_; }
@@ -241,6 +243,7 @@ signals:
     void keyHintsKept(bool on);
     void keyHintsChanged();
     void ocrAvailableChanged();
+    void lineAvailableChanged();
     void toolbarRowsChanged();
     void hiddenButtonsChanged();
     void toolHintSeenChanged();

@@ -77,12 +77,13 @@ void CaptureApp::handleRequest(const QJsonValue& id, const QString& method, cons
     } else if (method == u"trayMenu") {
         protocol_.respond(id, QJsonObject{{QStringLiteral("items"), trayMenuItems()}});
     } else if (method == u"picture") {
-        // Pinning, hanging and editing belong to parts this build does not have:
-        // the answer mirrors the action word and nothing else happens.
+        // Pinning and hanging belong to parts this build does not have; the
+        // answer mirrors the action word.
         const QString action = params.value(QLatin1String("action")).toString();
         protocol_.respond(id,
             QJsonObject{{QStringLiteral("pinned"), action == u"pinText"}, {QStringLiteral("hung"), action == u"hang"},
                 {QStringLiteral("editing"), action == u"editFor"}});
+        editRequest(action, params);
     } else if (method == u"showSettings") {
         showSettings();
         protocol_.respond(id, QJsonObject());

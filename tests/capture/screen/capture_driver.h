@@ -7,6 +7,7 @@
 #include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/quillet_module.h"
 #include "qx/platform/synthetic_input.h"
+#include "tests/capture/screen/x_display.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -154,5 +156,21 @@ public:
 private:
     QQmlEngine engine_;
 };
+
+// A test program's main: the tests run on an X server of their own, with a
+// home folder of their own for dialogs and the Pictures folder.
+inline int runCaptureTests(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir home;
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    screen_test::PrivateServer server;
+    server.SetUp();
+    QGuiApplication app(argc, argv);
+    qx::icons::loadPhosphorFonts();
+    const int result = RUN_ALL_TESTS();
+    server.TearDown();
+    return result;
+}
 
 } // namespace capture_test
