@@ -218,6 +218,8 @@ void PinWindow::onNativeGone()
 
 QRect PinWindow::pictureRect() const
 {
+    if (form_ != 0)
+        return QRect(position_, collapsedPicture_.size());
     return QRect(position_, scaledSize(pictureSize_, zoom_));
 }
 

@@ -304,6 +304,41 @@ TEST_F(PinRest, ACollapsedPinsMenuOffersExpandAndTopmostOnly)
     EXPECT_EQ(pin->pictureRect().topLeft(), QPoint(450, 330));
 }
 
+TEST_F(PinRest, CollapsedFormsShowACheckerboardLetThePictureGoAndGiveItBack)
+{
+    PinManager manager(callbacks());
+    QImage clear(300, 200, QImage::Format_ARGB32);
+    clear.fill(QColor(0, 0, 200, 100));
+    PinWindow* tile = manager.pin(clear, QPoint(200, 300), true, {});
+    PinWindow* first = manager.pin(page({300, 200}), QPoint(800, 300), true, {});
+    PinWindow* second = manager.pin(page({300, 200}), QPoint(800, 600), true, {});
+    ASSERT_TRUE(tile && first && second);
+
+    // A see-through picture's tile: over grey and white cells of 4 pixels, opaque.
+    tile->collapse(1);
+    ASSERT_EQ(tile->pictureRect().size(), QSize(96, 64));
+    const QPoint corner = tile->pictureRect().topLeft();
+    EXPECT_TRUE(screenShows(corner + QPoint(1, 1), qRgb(126, 126, 205), 4));
+    EXPECT_TRUE(screenShows(corner + QPoint(5, 1), qRgb(155, 155, 233), 4));
+    // Once its PNG is written the full picture is let go, and expanding decodes it again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile->holdsFullPicture(); }, waitMs));
+    tile->expand();
+    EXPECT_EQ(tile->pictureRect(), QRect(200, 300, 300, 200));
+    EXPECT_TRUE(tile->holdsFullPicture());
+    EXPECT_TRUE(tile->picture().hasAlphaChannel());
+
+    // Two tabs wished at the same place sit side by side with a 4-pixel gap; each returns its pin where it was.
+    first->collapse(2);
+    second->collapse(2);
+    ASSERT_TRUE(first->edgeTabRect() && second->edgeTabRect());
+    EXPECT_EQ(second->edgeTabRect()->left(), first->edgeTabRect()->left() + first->edgeTabRect()->width() + 4);
+    EXPECT_EQ(first->edgeTabRect()->top(), second->edgeTabRect()->top());
+    EXPECT_TRUE(screenShows(second->edgeTabRect()->center(), qRgb(255, 255, 255), 2));
+    saveReview(screenNow(), "pin-forms.png");
+    second->expand();
+    EXPECT_EQ(second->pictureRect().topLeft(), QPoint(800, 600));
+}
+
 TEST(PinPillWindow, OnlyANewTextPaintsAgainAndAnEmptyTextHides)
 {
     PinPill pill;
