@@ -39,6 +39,9 @@ PinManager::PinManager(Callbacks callbacks, QObject* parent)
     keepTimer_.setTimerType(Qt::CoarseTimer);
     keepTimer_.setSingleShot(true);
     connect(&keepTimer_, &QTimer::timeout, this, [this] { keepNow(); });
+    cardTimer_.setSingleShot(true);
+    connect(&cardTimer_, &QTimer::timeout, this, [this] { updateKeyCard(); });
+    cardClock_.start();
     pool_.setMaxThreadCount(1);
     pool_.setExpiryTimeout(10000);
     pool_.setThreadPriority(QThread::LowPriority);
@@ -47,6 +50,8 @@ PinManager::PinManager(Callbacks callbacks, QObject* parent)
 PinManager::~PinManager()
 {
     keepTimer_.stop();
+    cardTimer_.stop();
+    keyCard_.reset();
     keepNow();
     closing_ = true;
     pool_.waitForDone();
@@ -122,6 +127,7 @@ PinWindow::Callbacks PinManager::hooksFor()
             callbacks_.remember(pin);
     };
     hooks.closed = [this](PinWindow* pin) { onPinClosed(pin); };
+    hooks.menu = [this](PinWindow* pin, QPoint at) { contextMenu(pin, at); };
     hooks.copy = [this](PinWindow* pin) {
         if (!pin->text().isEmpty() && callbacks_.copyText)
             callbacks_.copyText(pin->text());
@@ -135,23 +141,17 @@ PinWindow::Callbacks PinManager::hooksFor()
             callbacks_.save(pin->picture(), pin->source());
     };
     hooks.edit = [this](PinWindow* pin) {
+        dismissCard(pin);
         if (callbacks_.edit)
             callbacks_.edit(pin);
     };
-    hooks.readText = [this](PinWindow* pin) {
-        if (callbacks_.readText)
-            callbacks_.readText(pin->flatPicture(), scaleOf(pin), pin->pictureRect());
-    };
+    hooks.readText = [this](PinWindow* pin) { readPinText(pin); };
     hooks.copyAllText = [this](PinWindow* pin) { copyAllText(pin); };
     hooks.formula = [this](PinWindow* pin) {
         if (callbacks_.formula)
             callbacks_.formula(pin->flatPicture(), pin->pictureRect());
     };
-    hooks.hang = [this](PinWindow* pin) {
-        const QImage picture = pin->picture();
-        if (callbacks_.hang && callbacks_.canHang && callbacks_.canHang() && !picture.isNull())
-            callbacks_.hang(picture, pin->project());
-    };
+    hooks.hang = [this](PinWindow* pin) { hangPin(pin); };
     hooks.darkLook = callbacks_.darkLook;
     hooks.accentColor = callbacks_.accentColor;
     hooks.frameColor = callbacks_.frameColor;
@@ -173,28 +173,62 @@ PinWindow::Callbacks PinManager::hooksFor()
         }
         return tabs;
     };
-    hooks.pictureReleased = [this](PinWindow*) {
+    hooks.pictureReleased = [this](PinWindow* pin) {
+        dismissCard(pin);
         if (callbacks_.activity)
             callbacks_.activity();
     };
-    hooks.activated = [this](PinWindow* pin, bool active, bool) {
+    hooks.activated = [this](PinWindow* pin, bool active, bool otherIsOurs) {
+        cardActivated(pin, active, otherIsOurs);
         if (active)
             startDeferredScan(pin);
     };
-    hooks.input = [this](PinWindow* pin, PinInput) { startDeferredScan(pin); };
-    hooks.changed = [this](PinWindow*) { scheduleKeep(); };
+    hooks.input = [this](PinWindow* pin, PinInput kind) {
+        cardInput(pin, kind);
+        startDeferredScan(pin);
+    };
+    hooks.keyCard = [this](PinWindow* pin) { cardRequested(pin); };
+    hooks.changed = [this](PinWindow* pin) {
+        // A collapsed pin never shows the card.
+        if (keyCard_ && pin == activePin_ && pin->form() != 0)
+            updateKeyCard();
+        scheduleKeep();
+    };
     return hooks;
 }
 
 void PinManager::copyAllText(PinWindow* pin)
 {
-    if (!pin->text().isEmpty() && callbacks_.copyText) {
-        callbacks_.copyText(pin->text());
+    const QString own = !pin->text().isEmpty() ? pin->text()
+        : pin->translationShown()              ? pin->translatedText()
+                                               : QString();
+    if (!own.isEmpty() && callbacks_.copyText) {
+        callbacks_.copyText(own);
         pin->showCopiedAll();
         return;
     }
+    if (pin->copyWholeText())
+        return;
     if (callbacks_.readAndCopy)
         callbacks_.readAndCopy(pin->flatPicture(), scaleOf(pin), pin->pictureRect());
+}
+
+void PinManager::readPinText(PinWindow* pin)
+{
+    if (pin->hasTranslation() && !pin->translatedText().isEmpty() && callbacks_.readTranslated) {
+        callbacks_.readTranslated(
+            flattenOnContrast(pin->untranslatedPicture()), scaleOf(pin), pin->pictureRect(), pin->translatedText());
+        return;
+    }
+    if (callbacks_.readText)
+        callbacks_.readText(pin->flatPicture(), scaleOf(pin), pin->pictureRect());
+}
+
+void PinManager::hangPin(PinWindow* pin)
+{
+    const QImage picture = pin->picture();
+    if (callbacks_.hang && callbacks_.canHang && callbacks_.canHang() && !picture.isNull())
+        callbacks_.hang(picture, pin->project());
 }
 
 void PinManager::startDeferredScan(PinWindow* pin)
@@ -236,6 +270,7 @@ void PinManager::onPinClosed(PinWindow* pin)
 {
     if (menuPin_ == pin)
         menuPin_ = nullptr;
+    cardPinClosed(pin);
     const auto it = std::find_if(pins_.begin(), pins_.end(), [pin](const auto& p) { return p.get() == pin; });
     if (it == pins_.end())
         return;
@@ -265,6 +300,7 @@ void PinManager::showHiddenPins()
     allHidden_ = false;
     for (const auto& p : pins_)
         p->setAllHidden(false);
+    updateKeyCard();
 }
 
 void PinManager::setHidden(bool hidden)
@@ -272,6 +308,10 @@ void PinManager::setHidden(bool hidden)
     allHidden_ = hidden;
     for (const auto& p : pins_)
         p->setAllHidden(hidden);
+    if (hidden)
+        dismissCardNow();
+    else
+        updateKeyCard();
 }
 
 void PinManager::setTopmostAll(bool topmost)
@@ -340,12 +380,14 @@ void PinManager::setKeys(const CaptureKeys::Keys& keys)
     keys_ = keys;
     for (const auto& p : pins_)
         p->setKeys(keys);
+    updateKeyCard();
 }
 
 void PinManager::refreshLook()
 {
     for (const auto& p : pins_)
         p->refreshLook();
+    updateKeyCard();
 }
 
 void PinManager::closeWhere(const std::function<bool(const PinWindow*)>& wanted)
@@ -389,6 +431,10 @@ void PinManager::applyGroups()
             p->setGroup(group);
         p->setGroupHidden(!groups_.isShown(group));
     }
+    if (activePin_ && activePin_->isGroupHidden())
+        dismissCardNow();
+    else
+        updateKeyCard();
     updateWatcher();
     scheduleKeep();
 }

@@ -9,10 +9,11 @@
 #include "capture/ocr/redact_line.h"
 #include "capture/pins/pin_group.h"
 #include "capture/pins/pin_keep_store.h"
-#include "capture/pins/pin_key_card_look.h"
+#include "capture/pins/pin_key_card.h"
 #include "capture/pins/pin_window.h"
 #include "capture/settings/menu_item.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QThreadPool>
@@ -112,6 +113,8 @@ public:
     void setDoubleClick(int action);
     void setFramed(bool framed);
     void setKeys(const CaptureKeys::Keys& keys);
+    void setKeyCardShown(bool on);
+    const PinKeyCard* keyCard() const { return keyCard_.get(); }
     void setMergeCopiedLines(bool on) { mergeCopiedLines_ = on; }
     void setKeepFolder(const QString& folder);
     void refreshLook();
@@ -133,6 +136,12 @@ public:
     void restoreKept(std::function<void()> done);
     void keepNow();
 
+    // The pin's popup menu at the point; the chosen entry is carried out.
+    void contextMenu(PinWindow* pin, QPoint at);
+    // The menu as it would show for the pin now.
+    std::vector<qx::shell::MenuItem> menuItems(const PinWindow* pin) const;
+    void runMenuChoice(PinWindow* pin, int id);
+
 private:
     PinWindow* add(const QImage& picture, QPoint position, bool screenshot, const QByteArray& project,
         std::optional<QPoint> anchor, const QList<RedactLine>& lines, bool linesAllowAuto,
@@ -140,6 +149,18 @@ private:
     PinWindow::Callbacks hooksFor();
     double scaleOf(const PinWindow* pin) const;
     void copyAllText(PinWindow* pin);
+    void readPinText(PinWindow* pin);
+    void hangPin(PinWindow* pin);
+    void saveAsDialog(PinWindow* pin, bool pdf);
+
+    void cardActivated(PinWindow* pin, bool active, bool otherIsOurs);
+    void cardInput(PinWindow* pin, PinInput kind);
+    void cardRequested(PinWindow* pin);
+    void dismissCard(PinWindow* pin);
+    void dismissCardNow();
+    void cardPinClosed(PinWindow* pin);
+    bool cardVisibleByRule() const { return cardMode_ == 1 || (cardMode_ == 0 && cardAutoShown_); }
+    void updateKeyCard();
     void closeWhere(const std::function<bool(const PinWindow*)>& wanted);
     void onPinClosed(PinWindow* pin);
     void sweep();
@@ -177,6 +198,20 @@ private:
     int pendingRestores_ = 0;
     bool restoreStarted_ = false;
     bool closing_ = false;
+
+    bool cardAllowed_ = true;
+    bool cardActive_ = false;
+    bool cardInputDown_ = false;
+    bool cardAutoShown_ = false;
+    bool cardDismissed_ = false;
+    qint64 cardLastActivity_ = 0;
+    qint64 cardShownAt_ = 0;
+    int cardMode_ = 0; // 0 automatic, 1 shown on request, 2 hidden on request
+    QTimer cardTimer_;
+    QElapsedTimer cardClock_;
+    PinWindow* activePin_ = nullptr;
+    PinWindow* lastPin_ = nullptr;
+    std::unique_ptr<PinKeyCard> keyCard_;
 };
 
 } // namespace qx::capture

@@ -1,5 +1,7 @@
 #include "capture/pins/pin_window.h"
 
+#include "capture/pins/pin_window_drawing.h"
+
 #include "capture/screen/capture_geometry.h"
 #include "capture/screen/capture_util.h"
 #include "qx/platform/screen.h"
@@ -26,11 +28,6 @@ constexpr QRgb defaultAccent = 0xff0f6cbd; // RGB(15, 108, 189)
 QString tr(const char* text)
 {
     return QCoreApplication::translate("qx::capture::PinWindow", text);
-}
-
-int roundAway(double value)
-{
-    return int(std::lround(value));
 }
 
 QRect toQRect(const ps::Rect& r)
@@ -106,6 +103,9 @@ PinWindow::PinWindow(const QImage& picture, QPoint position, Callbacks callbacks
     , alive_(std::make_shared<bool>(true))
 {
     clock_.start();
+    pillTimer_.setInterval(40);
+    pillTimer_.setTimerType(Qt::CoarseTimer);
+    QObject::connect(&pillTimer_, &QTimer::timeout, [this] { tickPills(); });
     framed_ = framedWish && (kept || !picture_.hasAlphaChannel());
     frameWhenOpaque_ = framedWish && !framed_;
     if (kept) {
@@ -160,6 +160,11 @@ PinWindow::PinWindow(const QImage& picture, QPoint position, Callbacks callbacks
 PinWindow::~PinWindow()
 {
     *alive_ = false;
+    pillTimer_.stop();
+    if (scanCancel_)
+        scanCancel_->store(true);
+    if (encodeJob_)
+        encodeJob_->cancelled.exchange(true);
     // Dropped by its owner: no hook is called, the kept record stays.
     surface_.reset();
 }
@@ -175,6 +180,12 @@ void PinWindow::close()
         onNativeGone();
 }
 
+void PinWindow::takeFocus()
+{
+    if (surface_ && isVisible())
+        surface_->show(true);
+}
+
 void PinWindow::onNativeGone()
 {
     *alive_ = false;
@@ -183,6 +194,15 @@ void PinWindow::onNativeGone()
     gone->detach();
     gone->grabMouse(false);
     gone->hide();
+    pillTimer_.stop();
+    hintPill_.hide();
+    statusPill_.hide();
+    if (scanCancel_)
+        scanCancel_->store(true);
+    scanCancel_.reset();
+    if (encodeJob_)
+        encodeJob_->cancelled.exchange(true);
+    encodeJob_.reset();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [gone] {}, Qt::QueuedConnection);
     dragging_ = false;
@@ -190,12 +210,16 @@ void PinWindow::onNativeGone()
         callbacks_.closing(this);
     picture_ = QImage();
     scaledCache_ = QImage();
+    collapsedPicture_ = QImage();
+    png_.clear();
     if (callbacks_.closed)
         callbacks_.closed(this);
 }
 
 QRect PinWindow::pictureRect() const
 {
+    if (form_ != 0)
+        return QRect(position_, collapsedPicture_.size());
     return QRect(position_, scaledSize(pictureSize_, zoom_));
 }
 
@@ -231,7 +255,8 @@ QRect PinWindow::closeButtonRect() const
     const QRect r = pictureRect();
     const int a = roundAway(24 * scale());
     const int i = roundAway(8 * scale());
-    if (form_ != 0 || corner_ == 0 || !isReachable() || r.width() < 3 * a || r.height() < 3 * a)
+    if (form_ != 0 || pickMode_ || selecting_ || corner_ == 0 || !isReachable() || r.width() < 3 * a
+        || r.height() < 3 * a)
         return {};
     const int x = (corner_ == 1 || corner_ == 3) ? r.left() + i : r.left() + r.width() - i - a;
     const int y = (corner_ == 1 || corner_ == 2) ? r.top() + i : r.top() + r.height() - i - a;
@@ -271,7 +296,7 @@ int PinWindow::gripCorner(QPoint p) const
 
 void PinWindow::redraw()
 {
-    if (!surface_ || picture_.isNull())
+    if (!surface_ || shownPicture().isNull())
         return;
     const QRect outer = windowRect();
     QImage surface(outer.size(), QImage::Format_ARGB32_Premultiplied);
@@ -281,7 +306,10 @@ void PinWindow::redraw()
     const int inset = borderWidth_ + shadowMargin_;
     const QSize content = pictureRect().size();
     const QImage* shown = &picture_;
-    if (std::abs(zoom_ - 1.0) < 1e-9) {
+    if (form_ != 0) {
+        scaledCache_ = QImage();
+        shown = &collapsedPicture_;
+    } else if (std::abs(zoom_ - 1.0) < 1e-9) {
         scaledCache_ = QImage();
     } else {
         if (scaledCache_.size() != content) {
@@ -301,6 +329,7 @@ void PinWindow::redraw()
     const QRect area = QRect(QPoint(inset, inset), content).intersected(surface.rect());
     // Transparent parts keep an alpha of at least 1 after the constant opacity, so they still take the mouse.
     raiseAlpha(surface, area, shown->hasAlphaChannel() ? minimumAlpha() : 255);
+    paintSelection(surface);
 
     const QPoint origin = outer.topLeft();
     const double s = scale();
@@ -390,6 +419,7 @@ void PinWindow::applyVisibility()
         surface_->show(false);
     else if (!visible && surface_->isVisible())
         surface_->hide();
+    layoutPills();
 }
 
 void PinWindow::setShown(bool shown)
@@ -466,6 +496,7 @@ void PinWindow::showHint(const QString& text, bool sticky, int durationMs)
     hintSticky_ = sticky && !text.isEmpty();
     hintDuration_ = durationMs;
     hintStart_ = text.isEmpty() ? 0 : std::max<qint64>(1, clock_.elapsed() + 1);
+    layoutPills();
 }
 
 int PinWindow::fadedAlpha(qint64 elapsed, int holdMs)
@@ -489,6 +520,7 @@ void PinWindow::setStatus(int kind)
 {
     statusKind_ = kind;
     statusStart_ = kind == 0 ? 0 : std::max<qint64>(1, clock_.elapsed() + 1);
+    layoutPills();
 }
 
 int PinWindow::statusHoldMs() const
@@ -531,7 +563,7 @@ QString PinWindow::statusText() const
                                         : tr("%1 复制文字").arg(QKeySequence(key).toString(QKeySequence::NativeText));
     }
     case 5:
-        return tr("已复制选中文字");
+        return pickMode_ ? tr("已复制文字 · Esc 退出") : tr("已复制选中文字");
     case 6:
         return tr("已复制全部文字");
     case 7:
@@ -593,6 +625,7 @@ void PinWindow::rotate(bool clockwise)
 {
     if (form_ != 0 || !surface_ || picture_.isNull())
         return;
+    dropTextState();
     const QRect before = pictureRect();
     const QImage::Format format = picture_.format();
     picture_ = picture_.transformed(QTransform().rotate(clockwise ? 90 : -90), Qt::FastTransformation)
@@ -603,27 +636,22 @@ void PinWindow::rotate(bool clockwise)
     position_ = QPoint(
         before.left() + (before.width() - after.width()) / 2, before.top() + (before.height() - after.height()) / 2);
     project_.clear();
-    lines_.clear();
-    ++revision_;
+    dropTranslation();
     redraw();
+    autoScan();
 }
 
 void PinWindow::flip(bool horizontal)
 {
     if (form_ != 0 || !surface_ || picture_.isNull())
         return;
+    dropTextState();
     picture_ = picture_.mirrored(horizontal, !horizontal);
     scaledCache_ = QImage();
     project_.clear();
-    lines_.clear();
-    ++revision_;
+    dropTranslation();
     redraw();
-}
-
-void PinWindow::setLines(const QList<RedactLine>& lines, bool automatic)
-{
-    lines_ = lines;
-    textAuto_ = automatic;
+    autoScan();
 }
 
 void PinWindow::moveTo(QPoint position)
@@ -651,284 +679,6 @@ void PinWindow::resizeTo(QPoint c)
         position_ = p;
         zoom_ = z;
         redraw();
-    }
-}
-
-void PinWindow::updateCursor(QPoint c)
-{
-    if (!surface_)
-        return;
-    Qt::CursorShape shape = Qt::SizeAllCursor;
-    if (closePressed_ || menuPressed_)
-        shape = Qt::ArrowCursor;
-    else if (resizeCorner_ == 0 && (closeButtonRect().contains(c) || menuButtonRect().contains(c)))
-        shape = Qt::ArrowCursor;
-    else if (const int corner = resizeCorner_ ? resizeCorner_ : gripCorner(c); corner != 0)
-        shape = (corner == 1 || corner == 4) ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
-    surface_->setCursor(shape);
-}
-
-void PinWindow::endDrag()
-{
-    dragging_ = false;
-    resizeCorner_ = 0;
-    if (surface_)
-        surface_->grabMouse(false);
-}
-
-void PinWindow::onPress(QPoint point, Qt::MouseButton button)
-{
-    if (callbacks_.input)
-        callbacks_.input(this, PinInput::ButtonDown);
-    if (button != Qt::LeftButton || !surface_)
-        return;
-    clearReadStatus();
-    pressPoint_ = point;
-    moved_ = false;
-    if (closeButtonRect().contains(point)) {
-        closeHover_ = closePressed_ = true;
-        redraw();
-        surface_->grabMouse(true);
-        return;
-    }
-    if (menuButtonRect().contains(point)) {
-        menuHover_ = menuPressed_ = true;
-        redraw();
-        surface_->grabMouse(true);
-        return;
-    }
-    if (form_ == 0) {
-        resizeCorner_ = gripCorner(point);
-        resizeStart_ = pictureRect();
-    }
-    dragOffset_ = point - position_;
-    dragging_ = true;
-    surface_->grabMouse(true);
-}
-
-void PinWindow::onRelease(QPoint point, Qt::MouseButton button)
-{
-    if (callbacks_.input)
-        callbacks_.input(this, PinInput::ButtonUp);
-    if (button == Qt::RightButton) {
-        if (callbacks_.menu && surface_)
-            callbacks_.menu(this, point);
-        return;
-    }
-    if (button != Qt::LeftButton || !surface_)
-        return;
-    if (closePressed_) {
-        closePressed_ = false;
-        surface_->grabMouse(false);
-        if (closeButtonRect().contains(point)) {
-            close();
-            return;
-        }
-        closeHover_ = false;
-        if (!tracking_)
-            corner_ = 0;
-        redraw();
-        return;
-    }
-    if (menuPressed_) {
-        menuPressed_ = menuHover_ = false;
-        surface_->grabMouse(false);
-        const QRect menu = menuButtonRect();
-        const bool onMenu = menu.contains(point);
-        if (!tracking_)
-            corner_ = 0;
-        redraw();
-        if (onMenu && callbacks_.menu)
-            callbacks_.menu(this, QPoint(menu.left(), menu.bottom() + 1 + roundAway(4 * scale())));
-        return;
-    }
-    endDrag();
-}
-
-void PinWindow::onDoubleClick(QPoint point)
-{
-    if (form_ != 0 || !surface_)
-        return;
-    if (menuButtonRect().contains(point)) {
-        onPress(point, Qt::LeftButton);
-        return;
-    }
-    switch (doubleClickAction_) {
-    case 0:
-        setZoom(fitZoom_, point);
-        break;
-    case 1:
-        close();
-        break;
-    default:
-        break;
-    }
-}
-
-void PinWindow::onMove(QPoint point)
-{
-    if (!surface_)
-        return;
-    const int cornerBefore = corner_;
-    if (!tracking_) {
-        tracking_ = true;
-        const QRect r = pictureRect();
-        if (r.isEmpty()) {
-            corner_ = 0;
-        } else {
-            const bool leftHalf = 2 * (point.x() - r.left()) < r.width();
-            const bool topHalf = 2 * (point.y() - r.top()) < r.height();
-            corner_ = topHalf ? (leftHalf ? 1 : 2) : (leftHalf ? 3 : 4);
-        }
-    }
-    const bool closeHover = closeButtonRect().contains(point) && (!dragging_ || closePressed_) && !menuPressed_;
-    const bool menuHover = menuButtonRect().contains(point) && (!dragging_ || menuPressed_) && !closePressed_;
-    if (corner_ != cornerBefore || closeHover != closeHover_ || menuHover != menuHover_) {
-        closeHover_ = closeHover;
-        menuHover_ = menuHover;
-        redraw();
-    }
-    updateCursor(point);
-    if (closePressed_ || menuPressed_ || !dragging_)
-        return;
-    const int threshold = std::max(3, roundAway(3 * scale()));
-    if ((point - pressPoint_).manhattanLength() > threshold)
-        moved_ = true;
-    if (resizeCorner_ != 0)
-        resizeTo(point);
-    else
-        moveTo(point - dragOffset_);
-}
-
-void PinWindow::onLeave()
-{
-    tracking_ = false;
-    if (corner_ != 0 && !closePressed_ && !menuPressed_) {
-        corner_ = 0;
-        closeHover_ = menuHover_ = false;
-        redraw();
-    }
-}
-
-void PinWindow::onWheel(int delta, QPoint point, Qt::KeyboardModifiers modifiers)
-{
-    if (callbacks_.input)
-        callbacks_.input(this, PinInput::KeyOrWheel);
-    const int total = delta + wheelRemainder_;
-    const int steps = total / 120;
-    wheelRemainder_ = total - 120 * steps;
-    if (steps == 0)
-        return;
-    if (modifiers.testFlag(Qt::ControlModifier))
-        stepOpacityBy(steps);
-    else if (form_ == 0)
-        stepZoomBy(steps, point);
-}
-
-bool PinWindow::runAction(KeyAction action)
-{
-    switch (action) {
-    case KeyAction::PinClose:
-        close();
-        return true;
-    case KeyAction::PinCopy:
-        if (callbacks_.copy)
-            callbacks_.copy(this);
-        return true;
-    case KeyAction::PinSave:
-        if (callbacks_.save)
-            callbacks_.save(this);
-        return true;
-    case KeyAction::PinRotateRight:
-    case KeyAction::PinRotateLeft:
-        rotate(action == KeyAction::PinRotateRight);
-        return true;
-    case KeyAction::PinFlipHorizontal:
-    case KeyAction::PinFlipVertical:
-        flip(action == KeyAction::PinFlipHorizontal);
-        return true;
-    case KeyAction::PinEdit:
-    case KeyAction::PinOcr:
-    case KeyAction::PinOcrCopy:
-    case KeyAction::PinFormula: {
-        if (form_ != 0)
-            return true;
-        const auto& hook = action == KeyAction::PinEdit ? callbacks_.edit
-            : action == KeyAction::PinOcr               ? callbacks_.readText
-            : action == KeyAction::PinOcrCopy           ? callbacks_.copyAllText
-                                                        : callbacks_.formula;
-        if (hook)
-            hook(this);
-        return true;
-    }
-    case KeyAction::PinHang:
-        if (callbacks_.hang)
-            callbacks_.hang(this);
-        return true;
-    default:
-        return false;
-    }
-}
-
-void PinWindow::onKey(int key, Qt::KeyboardModifiers modifiers, const QString& text)
-{
-    if (!surface_)
-        return;
-    const Qt::KeyboardModifiers held
-        = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const QKeyCombination combination = CaptureKeys::normalized(QKeyCombination(held, Qt::Key(key)));
-    std::optional<KeyAction> matched;
-    for (const CaptureKeys::Entry& entry : CaptureKeys::table()) {
-        const QKeyCombination bound = keys_[std::size_t(entry.action)];
-        if (entry.scope == CaptureKeys::PinScope && !CaptureKeys::isNone(bound)
-            && CaptureKeys::normalized(bound) == combination) {
-            matched = entry.action;
-            break;
-        }
-    }
-    const bool ctrl = held.testFlag(Qt::ControlModifier);
-    const bool alt = held.testFlag(Qt::AltModifier);
-    if (!matched && !ctrl && !alt
-        && ((key == Qt::Key_F1 && !held.testFlag(Qt::ShiftModifier)) || text == QLatin1String("?"))) {
-        if (callbacks_.keyCard)
-            callbacks_.keyCard(this);
-        return;
-    }
-    if (!CaptureKeys::isModifierKey(key)) {
-        clearReadStatus();
-        if (callbacks_.input)
-            callbacks_.input(this, PinInput::KeyOrWheel);
-    }
-    if (!surface_)
-        return;
-    if (matched) {
-        runAction(*matched);
-        return;
-    }
-    if (ctrl || alt)
-        return;
-    const int step = held.testFlag(Qt::ShiftModifier) ? 10 : 1;
-    switch (key) {
-    case Qt::Key_Left:
-        moveTo(position_ - QPoint(step, 0));
-        break;
-    case Qt::Key_Right:
-        moveTo(position_ + QPoint(step, 0));
-        break;
-    case Qt::Key_Up:
-        moveTo(position_ - QPoint(0, step));
-        break;
-    case Qt::Key_Down:
-        moveTo(position_ + QPoint(0, step));
-        break;
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-    case Qt::Key_Minus:
-        if (form_ == 0)
-            stepZoomBy(key == Qt::Key_Minus ? -1 : 1, pictureRect().center());
-        break;
-    default:
-        break;
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include "capture/ocr/redact_line.h"
 #include "capture/pins/picture_alpha.h"
+#include "capture/pins/pin_pill.h"
+#include "capture/pins/pin_text_pick.h"
 #include "capture/settings/capture_keys.h"
 
 #include <QByteArray>
@@ -17,6 +19,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -37,6 +40,9 @@ QImage flattenOnContrast(const QImage& picture);
 
 // "close" 1, "collapse" 2, "none" 3, anything else (reset the zoom) 0.
 int pinDoubleClickAction(const QString& text);
+
+// Where an edge tab goes on the top edge of the work area: as near the wished centre as the other tabs allow.
+QRect placeEdgeTabRect(int wishedCentre, QSize tab, const QRect& workArea, const std::vector<QRect>& others);
 
 class PinWindow {
 public:
@@ -70,6 +76,12 @@ public:
         std::function<void(PinWindow*)> changed;
     };
 
+    // The full picture written as PNG on a thread of its own while the pin is collapsed.
+    struct EncodeJob {
+        std::atomic<bool> cancelled{false};
+        QByteArray png;
+    };
+
     struct KeptLook {
         double zoom = 1.0;
         double fitZoom = 1.0;
@@ -89,9 +101,15 @@ public:
     bool hasWindow() const { return surface_ != nullptr; }
     std::uint32_t nativeId() const;
     void close();
+    // Gives the keyboard focus to the pin again, after a menu for instance.
+    void takeFocus();
 
-    QImage picture() const { return picture_; }
-    QImage flatPicture() const { return flattenOnContrast(picture_); }
+    // The full picture, decoded from its PNG bytes while a collapsed pin has let it go.
+    QImage picture() const;
+    QImage flatPicture() const { return flattenOnContrast(picture()); }
+    // What the window shows: the tile or tab while collapsed.
+    const QImage& shownPicture() const { return form_ != 0 ? collapsedPicture_ : picture_; }
+    bool holdsFullPicture() const { return !picture_.isNull(); }
     QSize pictureSize() const { return pictureSize_; }
     QRect pictureRect() const;
     QRect windowRect() const;
@@ -132,10 +150,22 @@ public:
     void rotate(bool clockwise);
     void flip(bool horizontal);
 
+    bool setTranslated(const QImage& picture, const QString& text, int revision);
+    void toggleTranslated();
+    bool hasTranslation() const { return !otherPicture_.isNull(); }
+    bool translationShown() const { return translationShown_; }
+    // The picture that is not the translation.
+    QImage untranslatedPicture() const { return translationShown_ ? otherPicture_ : picture(); }
+    QString translatedText() const { return translatedText_; }
+    void replacePicture(const QImage& picture, const QByteArray& project);
+
     int revision() const { return revision_; }
     int form() const { return form_; }
-    QPoint keptPosition() const { return position_; }
-    std::optional<QRect> edgeTabRect() const { return std::nullopt; }
+    void collapse(int form);
+    void expand();
+    QPoint keptPosition() const;
+    std::optional<QRect> edgeTabRect() const;
+    void placeEdgeTab(QPoint point);
     bool isDragging() const { return dragging_; }
 
     bool screenshot() const { return screenshot_; }
@@ -153,11 +183,28 @@ public:
     void setDoubleClickAction(int action) { doubleClickAction_ = action; }
     void setKeys(const CaptureKeys::Keys& keys) { keys_ = keys; }
 
-    // Recognised lines of the shown picture and whether they may be used without asking.
-    void setLines(const QList<RedactLine>& lines, bool automatic);
+    // Recognised lines of the shown picture from outside; showHint tells that they may be selected at once.
+    void setLines(const QList<RedactLine>& lines, bool showHint);
     const QList<RedactLine>& lines() const { return lines_; }
-    void setTextAuto(bool on) { textAuto_ = on; }
+    void setTextAuto(bool on);
     bool textAuto() const { return textAuto_; }
+    // 0 none, 1 reading, 2 read.
+    int scanState() const { return scanState_; }
+    bool isPickMode() const { return pickMode_; }
+    void enterTextPick();
+    void exitTextPick();
+    bool copyWholeText();
+    bool copySelectedText();
+    bool hasSelection() const { return !selection_.isEmpty(); }
+    const textpick::Selection& selection() const { return selection_; }
+    QString selectedText() const { return textpick::textOf(selection_); }
+    void selectAll();
+    void clearSelection();
+    // The picture point under a desktop point.
+    QPointF toPicture(QPoint screen) const;
+
+    // The hint and status pills: slot 0 and slot 1.
+    const PinPill& pill(int slot) const { return slot == 0 ? hintPill_ : statusPill_; }
 
 private:
     double scale() const { return dpi_ / 96.0; }
@@ -184,6 +231,31 @@ private:
     static int fadedAlpha(qint64 elapsed, int holdMs);
     void stepZoomBy(int steps, QPoint anchor);
     void onNativeGone();
+
+    bool scanAllowed() const;
+    void startReadLines(bool automatic);
+    void onLinesRead(const QList<RedactLine>& lines);
+    void takeLines(bool hintWhenAutomatic);
+    void autoScan();
+    void cancelScan();
+    void endPickAndSelection();
+    void dropTextState();
+    void dropTranslation();
+    bool directSelectionPossible() const;
+    void startPickDrag(QPoint cursor);
+    void startDirectDrag(QPoint cursor);
+    void textDragStep(QPoint cursor);
+    void endTextDrag();
+    void selectLineAt(QPoint cursor);
+    void paintSelection(QImage& surface) const;
+    void refreshCursor();
+
+    void layoutPills();
+    void tickPills();
+    PinPill::Look pillLook() const;
+    void startEncode();
+    void onEncoded(const std::shared_ptr<EncodeJob>& job);
+    QRect workAreaOfPin() const;
 
     void onPress(QPoint point, Qt::MouseButton button);
     void onRelease(QPoint point, Qt::MouseButton button);
@@ -246,6 +318,36 @@ private:
     bool moved_ = false;
     bool textAuto_ = false;
     QList<RedactLine> lines_;
+    bool pickMode_ = false;
+    bool scanAutomatic_ = false;
+    bool copyAllWhenRead_ = false;
+    int scanState_ = 0;
+    textpick::Selection selection_;
+    bool selecting_ = false;
+    bool directDrag_ = false;
+    bool selectionMoved_ = false;
+    QPoint anchor_;
+    QRect dragRect_;
+    std::shared_ptr<std::atomic<bool>> scanCancel_;
+
+    QImage otherPicture_;
+    QList<RedactLine> otherLines_;
+    int otherScanState_ = 0;
+    QString translatedText_;
+    bool translationShown_ = false;
+
+    QImage collapsedPicture_;
+    QByteArray png_;
+    QPoint savedPosition_;
+    QPoint tabPosition_;
+    double savedZoom_ = 1.0;
+    bool justExpanded_ = false;
+    bool collapsedByDoubleClick_ = false;
+    std::shared_ptr<EncodeJob> encodeJob_;
+
+    PinPill hintPill_;
+    PinPill statusPill_;
+    QTimer pillTimer_;
     std::shared_ptr<bool> alive_;
 };
 

@@ -3,6 +3,7 @@
 #include "capture/preview/annotation_preview.h"
 #include "capture/preview/preview_edit_window.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_pin_keys.h"
 
 namespace qx::captureplugin::preview {
 
@@ -23,7 +24,7 @@ constexpr SubCheck subChecks[] = {
     {"--elements", nullptr, "runElements", nullptr, false},
     {"--span", nullptr, "runSpan", nullptr, false},
     {"--edit-window", "--pin", "runEditPin", runEditPin, false},
-    {"--pin-keys", nullptr, "runPinKeys", nullptr, false},
+    {"--pin-keys", nullptr, "runPinKeys", runPinKeys, false},
     {"--edit-window", nullptr, "runEditWindow", runEditWindow, false},
     {"--key-hints", nullptr, "runKeyHints", nullptr, false},
     {"--whole", nullptr, "runWhole", nullptr, false},

@@ -55,6 +55,11 @@ void Surface::setPicture(const QImage& picture)
     window_->update();
 }
 
+void Surface::setTitle(const QString& title)
+{
+    window_->setTitle(title);
+}
+
 void Surface::show()
 {
     if (!window_->handle()) {

@@ -4,6 +4,7 @@
 
 #include "capture/pins/pin_manager.h"
 #include "qx/platform/synthetic_input.h"
+#include "tests/capture/pins/pin_test_screen.h"
 #include "tests/capture/pins/scratch_folder.h"
 #include "tests/capture/pins/x_window_facts.h"
 
@@ -35,20 +36,6 @@ QImage solid(QSize size, QColor colour)
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(colour);
     return picture;
-}
-
-QImage screenNow()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-void saveReview(const QImage& picture, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("QUILLET_REVIEW_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    picture.save(folder + QLatin1Char('/') + name);
 }
 
 pf::ScreenPoint at(QPoint p)
@@ -102,19 +89,6 @@ protected:
     static bool shownAt(PinWindow* pin, QRect rect)
     {
         return QTest::qWaitFor([&] { return pin->isVisible() && pin->windowRect() == rect; }, waitMs);
-    }
-
-    // The screen shows `colour` at the point once the server has drawn the pin.
-    static bool screenShows(QPoint point, QRgb colour, int tolerance = 2)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                const QRgb seen = screenNow().pixel(point);
-                return std::abs(qRed(seen) - qRed(colour)) <= tolerance
-                    && std::abs(qGreen(seen) - qGreen(colour)) <= tolerance
-                    && std::abs(qBlue(seen) - qBlue(colour)) <= tolerance;
-            },
-            waitMs);
     }
 
     QStringList copied;

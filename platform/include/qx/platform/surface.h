@@ -31,6 +31,7 @@ public:
     void setGeometry(const QRect& rect);
     // Premultiplied ARGB drawn 1:1 from the top-left; true alpha needs a compositor.
     void setPicture(const QImage& picture);
+    void setTitle(const QString& title);
     void show(); // without taking the focus
     void hide();
     // The X window, 0 before the first show.
