@@ -1,5 +1,7 @@
 #include "capture/shell/capture_app.h"
 
+#include "capture/pins/line_host.h"
+
 #include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
 #include "capture/screen/capture.h"
@@ -103,6 +105,7 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
     , hotPages_(std::make_shared<HotPages>())
     , hostClipboardWrite_(std::make_shared<HostClipboardWrite>())
 {
+    features_.line = true;
     recentShots_.setLimit(capture::PinHistory::defaultLimit);
     recentShots_.setBudget(48ll << 20);
     uikit::prepareEngine(*engine_);
@@ -165,6 +168,7 @@ CaptureApp::~CaptureApp()
     if (historyEncoder_.joinable())
         historyEncoder_.join();
     capture_.reset();
+    line_.reset();
     delete keyHint_.data();
     delete settingsWindow_.data();
     hotkeys_.reset();

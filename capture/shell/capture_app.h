@@ -51,6 +51,7 @@ struct RedactLine;
 
 namespace qx::captureplugin {
 
+class LineHost;
 class Protocol;
 
 // Frees a window's graphics once it has been hidden for `milliseconds`;
@@ -119,6 +120,13 @@ public:
     void copyTable(const QString& text, const QString& html);
     void reportSaveResult(const QString& path, const QString& error, bool toSource);
 
+    // The clothesline.
+    void applyLine();
+    void hangOnLine(const QImage& picture, const QByteArray& project);
+    void hangFile(const QString& file);
+    void hangAfterSave(const QImage& picture, const QByteArray& project);
+    void toggleLineLater();
+
     // Capture record intake and capture-time services.
     std::int64_t takeCapturedShot(capture::PinHistory::Entry entry);
     capture::SmartHooks smartHooks();
@@ -146,6 +154,7 @@ private:
     QString slotText(int slot) const;
     void after200ms(std::function<void()> action);
     FeatureState featureState() const;
+    bool holdBackLine() const;
 
     Protocol& protocol_;
     const QString hostFolder_;
@@ -158,6 +167,7 @@ private:
     std::shared_ptr<HotPages> hotPages_;
     std::unique_ptr<diagnostics::UiStallWatch> stallWatch_;
     std::unique_ptr<capture::Capture> capture_;
+    std::unique_ptr<LineHost> line_;
     CaptureFeatures features_;
 
     QPointer<QQuickWindow> keyHint_;

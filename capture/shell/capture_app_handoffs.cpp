@@ -7,6 +7,7 @@
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_util.h"
 #include "capture/settings/idle_trim.h"
+#include "capture/shell/capture_app_line.h"
 #include "capture/shell/picture_utilities.h"
 #include "capture/shell/protocol.h"
 #include "capture/uikit/system_theme.h"
@@ -144,6 +145,7 @@ void CaptureApp::makeCapture()
             idleTrim_->touch();
     };
     c.trimMemory = [this] { releaseCaches(); };
+    fillLineCallbacks(*this, c);
     capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(c));
     capture_->prewarmIn(3000);
 }
@@ -209,6 +211,7 @@ void CaptureApp::apply()
     problems[11] = note;
     settings_.setProblems(problems);
     applyHotkeys();
+    applyLine();
 }
 
 void CaptureApp::copyImage(const QImage& picture, const QByteArray& project, bool copy, bool screenshot,

@@ -77,9 +77,10 @@ void CaptureApp::handleRequest(const QJsonValue& id, const QString& method, cons
     } else if (method == u"trayMenu") {
         protocol_.respond(id, QJsonObject{{QStringLiteral("items"), trayMenuItems()}});
     } else if (method == u"picture") {
-        // Pinning, hanging and editing belong to parts this build does not have:
-        // the answer mirrors the action word and nothing else happens.
+        // The answer mirrors the action word, whatever the work gives.
         const QString action = params.value(QLatin1String("action")).toString();
+        if (action == u"hang")
+            hangFile(params.value(QLatin1String("file")).toString());
         protocol_.respond(id,
             QJsonObject{{QStringLiteral("pinned"), action == u"pinText"}, {QStringLiteral("hung"), action == u"hang"},
                 {QStringLiteral("editing"), action == u"editFor"}});
@@ -220,6 +221,8 @@ void CaptureApp::runMenuAction(const QString& id)
             if (capture_)
                 capture_->startDelayed(seconds);
         });
+    } else if (id == u"line") {
+        toggleLineLater();
     } else if (id == u"settings") {
         showSettings();
     }
