@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -534,6 +535,15 @@ void LineHost::setKey(KeyMode mode)
 }
 
 void LineHost::poll()
+{
+    QElapsedTimer took;
+    took.start();
+    pollOnce();
+    ++looks_;
+    lookTimeNs_ += took.nsecsElapsed();
+}
+
+void LineHost::pollOnce()
 {
     const auto pointer = platform::queryPointer();
     const QPoint cursor

@@ -70,6 +70,9 @@ public:
     bool isLineShown() const { return shown_; }
     int pollInterval() const;
     const capture::line::Store& store() const { return store_; }
+    // How often the pointer was looked at, and how long that took in all (ns).
+    std::uint64_t looks() const { return looks_; }
+    std::int64_t lookTimeNs() const { return lookTimeNs_; }
     LineWindow& window() { return *window_; }
     // Called after every repaint of the strip; empty unless its owner sets it.
     std::function<void()> onPainted;
@@ -88,6 +91,7 @@ private:
     void ensureLoaded();
     void refresh(std::uint64_t newId);
     void poll();
+    void pollOnce();
     void updatePoll();
     void showOn(const QRect& monitor, double s, ShowReason reason);
     bool setMonitorAt(QPoint point);
@@ -115,6 +119,8 @@ private:
     bool busy_ = false;
     bool menuOpen_ = false;
     QTimer pollTimer_;
+    std::uint64_t looks_ = 0;
+    std::int64_t lookTimeNs_ = 0;
 };
 
 } // namespace qx::captureplugin

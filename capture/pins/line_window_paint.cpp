@@ -270,7 +270,9 @@ void LineWindow::drawEntry(QPainter& painter, int index)
     const auto drawPicture = [&] {
         if (entry.image.isNull())
             return;
-        const QPointF at(r.center().x() - entry.image.width() / 2.0, r.center().y() - entry.image.height() / 2.0);
+        // Whole pixels, so the thumbnail is drawn one to one.
+        const QPoint at(card.left() + (card.width() - entry.image.width()) / 2,
+            card.top() + (card.height() - entry.image.height()) / 2);
         painter.drawImage(at, entry.image);
     };
     if (!twine_) {

@@ -2,6 +2,7 @@
 
 #include "capture/preview/annotation_preview.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_line.h"
 
 namespace qx::captureplugin::preview {
 
@@ -31,7 +32,7 @@ constexpr SubCheck subChecks[] = {
     {"--save-options", nullptr, "runCaptureSave", nullptr, true},
     {"--overlay-pixels", nullptr, "runOverlayPixels", nullptr, true},
     {"--overlay-memory", nullptr, "runOverlayMemory", nullptr, true},
-    {"--line", nullptr, "runLine", nullptr, true},
+    {"--line", nullptr, "runLine", runLine, true},
     {"--task-view", nullptr, "runTaskView", nullptr, true},
     {"--start-search", nullptr, "runStartSearch", nullptr, true},
     {"--selection-keys", nullptr, "runSelectionKeys", nullptr, false},
