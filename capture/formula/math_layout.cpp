@@ -306,7 +306,7 @@ private:
             quint32 g = m_font.glyph(mapped);
             if (g == 0)
                 g = m_font.glyph(c);
-            const LayoutBox box = glyphBox(g, scale);
+            const LayoutBox box = g != 0 ? glyphBox(g, scale) : fallbackCharacter(mapped, c, style);
             place(out, box, out.width, 0);
             out.width += box.width;
             out.height = std::max(out.height, box.height);
@@ -550,17 +550,38 @@ private:
         font.setPixelSize(std::max(1, int(std::lround(em(style)))));
         font.setBold(n.spec == u"\\textbf");
         font.setItalic(n.spec == u"\\textit" || n.spec == u"\\textsl");
+        return textBox(n.text, font);
+    }
+
+    static LayoutBox textBox(const QString& text, const QFont& font)
+    {
         const QFontMetricsF metrics(font);
         LayoutBox box;
-        box.width = metrics.horizontalAdvance(n.text);
+        box.width = metrics.horizontalAdvance(text);
         box.height = metrics.ascent();
         box.depth = metrics.descent();
         LayoutItem item;
         item.kind = LayoutItem::Text;
-        item.text = n.text;
+        item.text = text;
         item.font = font;
         box.items.push_back(item);
         return box;
+    }
+
+    // A character the math font lacks, drawn from a text font that has it
+    // (its styled form when one has that); where none has it, an error.
+    LayoutBox fallbackCharacter(char32_t styled, char32_t plain, Style style)
+    {
+        QFont font(QStringLiteral("serif"));
+        font.setPixelSize(std::max(1, int(std::lround(em(style)))));
+        const QFontMetricsF metrics(font);
+        const char32_t drawn = metrics.inFontUcs4(styled) ? styled : plain;
+        if (!metrics.inFontUcs4(drawn)) {
+            fail(QStringLiteral("No font has the character U+%1")
+                     .arg(QString::number(static_cast<uint>(plain), 16).toUpper().rightJustified(4, u'0')));
+            return {};
+        }
+        return textBox(QString::fromUcs4(&drawn, 1), font);
     }
 
     LayoutBox fraction(const Node& numerator, const Node& denominator, Style style, bool rule)

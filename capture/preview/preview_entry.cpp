@@ -1,6 +1,7 @@
 #include "capture/preview/preview_entry.h"
 
 #include "capture/preview/capture_tools.h"
+#include "capture/preview/preview_formula.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/presenter_preview.h"
 #include "capture/preview/recording_preview.h"
@@ -32,7 +33,7 @@ struct Mode {
 
 // In priority order; later issues fill in their checks.
 constexpr Mode modes[] = {
-    {"--preview-formula", nullptr},
+    {"--preview-formula", runFormula},
     {"--preview-presenter", runPresenter},
     {"--preview-capture-settings", runSettings},
     {"--preview-ocr", nullptr},

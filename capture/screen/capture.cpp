@@ -9,6 +9,7 @@ constexpr int remakeMs = 300;
 constexpr int trimMs = 1500;
 constexpr int releaseMs = 120000;
 constexpr int grabRetryMs = 10;
+constexpr int draftMs = 600000;
 
 } // namespace
 
@@ -34,11 +35,20 @@ Capture::Capture(QQmlEngine* engine, Callbacks callbacks, QObject* parent)
     d->releaseTimer.setSingleShot(true);
     d->releaseTimer.setInterval(releaseMs);
     connect(&d->releaseTimer, &QTimer::timeout, this, [this] { d->releaseGraphics(); });
+    d->draftTimer.setSingleShot(true);
+    d->draftTimer.setInterval(draftMs);
+    connect(&d->draftTimer, &QTimer::timeout, this, [this] { d->dropDraft(); });
+    d->countdownTimer.setSingleShot(true);
+    d->countdownTimer.setTimerType(Qt::PreciseTimer);
+    connect(&d->countdownTimer, &QTimer::timeout, this, [this] { d->countdownTick(); });
+    d->warmTimer.setSingleShot(true);
+    connect(&d->warmTimer, &QTimer::timeout, this, [this] { d->prewarm(); });
     d->keyboardTimer.setInterval(grabRetryMs);
     connect(&d->keyboardTimer, &QTimer::timeout, this, [this] { d->tryKeyboard(); });
 
     CaptureSession& s = d->session;
     s.annotation()->setSmartHooks(d->callbacks.smart);
+    s.setUnavailable(d->unavailableActions());
     connect(&s, &CaptureSession::finished, this,
         [this](CaptureSession::Action action, int screen, const QRect& rect) { d->onFinished(action, screen, rect); });
     connect(&s, &CaptureSession::colorCopied, this, [this](const QString& text) {
@@ -78,6 +88,14 @@ Capture::~Capture()
 
 void Capture::toggle()
 {
+    if (d->recorderActive()) {
+        d->recorder->finish();
+        return;
+    }
+    if (d->countdown) {
+        d->cancelDelayed();
+        return;
+    }
     switch (d->state) {
     case Idle:
         d->start(Plain);
@@ -107,11 +125,16 @@ void Capture::recognize(int kind)
 
 void Capture::record()
 {
-    startQuick(RecordArea);
+    if (d->recorderActive())
+        d->recorder->finish();
+    else
+        startQuick(RecordArea);
 }
 
 void Capture::longScreenshot()
 {
+    if (d->recorderActive() || d->countdown || !d->purposeAvailable(LongShot))
+        return;
     if (d->state == Idle) {
         d->start(LongShot);
         return;
@@ -132,7 +155,7 @@ void Capture::longScreenshot()
 
 void Capture::captureNow(int target, const QString& action)
 {
-    if (target == 0 || d->state != Idle)
+    if (target == 0 || d->state != Idle || d->recorderActive() || d->countdown)
         return;
     d->nowTarget = target;
     if (action == QLatin1String("copy"))
@@ -151,8 +174,7 @@ void Capture::captureNow(int target, const QString& action)
 
 void Capture::startDelayed(int seconds)
 {
-    if (seconds > 0)
-        d->delaySeconds = snapDelay(seconds);
+    d->startDelayed(seconds);
 }
 
 bool Capture::pinKey()
@@ -170,14 +192,39 @@ bool Capture::pinKey()
 
 void Capture::pinLastShot()
 {
+    if (!d->lastShot.picture.isNull())
+        d->pinShot(d->lastShot.picture, d->lastShot.position, d->lastShot.project, std::nullopt);
 }
 
 void Capture::restoreDraft()
 {
+    if (!d->draft)
+        return;
+    const Impl::Draft draft = std::move(*d->draft);
+    d->dropDraft();
+    constexpr std::int64_t draftBudget = 33554432;
+    annot::Compositor compositor(draftBudget);
+    const QImage& base = draft.package.picture;
+    const QImage rendered = compositor.render(draft.package.document, base, QRect(QPoint(0, 0), base.size()));
+    if (rendered.isNull())
+        return;
+    const QByteArray project = annot::pack(draft.package.document, base, {});
+    PinWindow* pin = d->pinShot(rendered, draft.position, project, std::nullopt);
+    d->keepLastShot(rendered, draft.position, project);
+    if (d->callbacks.shotTaken)
+        d->callbacks.shotTaken(
+            {rendered, project, draft.position, QString(), d->lastShot.id, d->lastShot.clipboardSequence, pin});
 }
 
-void Capture::prewarmIn(int)
+bool Capture::hasDraft() const
 {
+    return d->draft.has_value();
+}
+
+void Capture::prewarmIn(int ms)
+{
+    d->warmWanted = true;
+    d->warmTimer.start(std::max(0, ms));
 }
 
 void Capture::setKeepLastInMemory(bool keep)
@@ -204,7 +251,7 @@ std::vector<std::pair<const void*, std::size_t>> Capture::pixelRanges() const
 
 void Capture::startQuick(QuickPurpose kind)
 {
-    if (kind == Plain)
+    if (kind == Plain || d->recorderActive() || d->countdown || !d->purposeAvailable(kind))
         return;
     if (d->state == Idle) {
         d->start(kind);

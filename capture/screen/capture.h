@@ -103,7 +103,9 @@ public:
         std::function<PinManager*()> pins;
         std::function<void(const QImage&)> editPicture;
         std::function<void(const QString&)> copyText;
-        std::function<void()> longStarting;
+        // A long capture of the region (desktop pixels) on the named monitor,
+        // once the overlays are hidden.
+        std::function<void(const QRect& region, const QString& monitor, double dpr)> longStarting;
         std::function<void(const QList<QString>& texts, const QRect& area)> showCodes;
         std::function<void(const QString&)> saveColorFormat;
         std::function<void(bool)> saveWindowsOnly;
@@ -137,6 +139,8 @@ public:
     bool pinKey();
     void pinLastShot();
     void restoreDraft();
+    // A cancelled capture left its annotations behind for restoreDraft.
+    bool hasDraft() const;
     void prewarmIn(int ms);
     void setKeepLastInMemory(bool keep);
     // {start, byte count} of every held pixel buffer: the shots, then the last shot.

@@ -37,6 +37,34 @@ QString sizeText(const QSize& size)
 
 } // namespace
 
+QList<CaptureSession::Action> Capture::Impl::unavailableActions() const
+{
+    const Recorder::Callbacks& r = callbacks.recorder;
+    const bool recorderWired = r.preferences || r.storePreferences || r.starting || r.ended || r.attachClicks
+        || r.hotkeys || r.releaseMemory || r.draw;
+    const std::pair<CaptureSession::Action, bool> wired[] = {
+        {CaptureSession::Pin, bool(callbacks.pins)},
+        {CaptureSession::CopyPin, callbacks.pins || callbacks.copyShot},
+        {CaptureSession::Hang, bool(callbacks.hangShot)},
+        {CaptureSession::Ocr, bool(callbacks.readText)},
+        {CaptureSession::OcrCopy, bool(callbacks.readTextThen)},
+        {CaptureSession::OcrSearch, bool(callbacks.readTextThen)},
+        {CaptureSession::OcrWeb, bool(callbacks.readTextThen)},
+        {CaptureSession::OcrTranslate, bool(callbacks.readTextThen)},
+        {CaptureSession::OcrTable, bool(callbacks.readTextThen)},
+        {CaptureSession::Formula, bool(callbacks.readFormula)},
+        {CaptureSession::Qr, bool(callbacks.showCodes)},
+        {CaptureSession::Long, bool(callbacks.longStarting)},
+        {CaptureSession::Record, recorderWired},
+    };
+    QList<CaptureSession::Action> absent;
+    for (const auto& [action, on] : wired) {
+        if (!on)
+            absent.append(action);
+    }
+    return absent;
+}
+
 void Capture::Impl::reportCapture(CaptureSession::Action outcome, const QRect& selection)
 {
     QJsonArray refresh;
@@ -94,7 +122,7 @@ void Capture::Impl::keepLastShot(const QImage& picture, const QPoint& position, 
     lastShot.picture = keepLast ? picture : QImage();
     lastShot.position = position;
     lastShot.project = keepLast ? project : QByteArray();
-    lastShot.clipboardSequence = 0;
+    lastShot.clipboardSequence = platform::clipboardSequenceNumber();
     lastShot.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
@@ -102,6 +130,49 @@ void Capture::Impl::saveShot(const QImage& picture, const QString& path, std::sh
 {
     const QString folder = callbacks.saveFolder ? callbacks.saveFolder() : QString();
     saveImage(saveThread, q, picture, path, callbacks.saveResult, folder, std::move(hdr));
+}
+
+// Annotations of a cancelled capture stay as a draft for ten minutes.
+void Capture::Impl::keepDraft()
+{
+    if (!session.hasAnnotations())
+        return;
+    AnnotationModel* model = session.annotation();
+    const QRect area = session.toGlobal(session.annotationScreen(), model->crop());
+    if (area.isNull())
+        return;
+    model->finishEditing();
+    Draft kept{model->exportDocument(), area.topLeft()};
+    qInfo().noquote() << QStringLiteral("Screen capture: annotations kept as a draft at %1,%2 (%3x%4)")
+                             .arg(kept.position.x())
+                             .arg(kept.position.y())
+                             .arg(kept.package.picture.width())
+                             .arg(kept.package.picture.height());
+    draft = std::move(kept);
+    draftTimer.start();
+}
+
+PinWindow* Capture::Impl::pinShot(
+    const QImage& picture, const QPoint& position, const QByteArray& project, const Lines& lines)
+{
+    PinManager* manager = callbacks.pins ? callbacks.pins() : nullptr;
+    return manager ? manager->pin(picture, position, true, project, lines.value_or(QList<RedactLine>{})) : nullptr;
+}
+
+// Reads the codes off the GUI thread; the texts come back while the controller exists.
+void Capture::Impl::deliverCodes(const QImage& picture, const QRect& area)
+{
+    QPointer<Capture> guard(q);
+    std::thread([guard, picture, area] {
+        const QStringList texts = readQrTexts(picture);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, texts, area] {
+                if (guard && guard->d->callbacks.showCodes)
+                    guard->d->callbacks.showCodes(texts, area);
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const QRect& rect)
@@ -151,13 +222,18 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
     std::shared_ptr<const HdrPixels> hdr;
     const bool cuts = action != CaptureSession::Cancel && action != CaptureSession::Delay
         && action != CaptureSession::Long && action != CaptureSession::Record;
-    if (action == CaptureSession::Long) {
-        qInfo().noquote()
-            << QStringLiteral("Screen capture: no long capture to hand the %1 region to").arg(sizeText(rect.size()));
-    } else if (action == CaptureSession::Record) {
+    if (action == CaptureSession::Long || action == CaptureSession::Record) {
         const int home = screen == CaptureScreen::spanning ? session.homeScreenOf({screen, rect}) : screen;
-        if (Overlay* o = overlayForScreen(home); o && o->screen)
-            pendingRecording = {session.toGlobal(screen, rect), o->screen->name(), o->model->dpr(), true};
+        if (Overlay* o = overlayForScreen(home); o && o->screen) {
+            const PendingRegion picked{session.toGlobal(screen, rect), o->screen->name(), o->model->dpr(), true};
+            (action == CaptureSession::Long ? pendingLong : pendingRecording) = picked;
+            // The window to scroll or record comes to the front.
+            const WindowHandle under = windows.windowAt(picked.region.center());
+            if (under != 0 && !platform::activateWindow(under))
+                qWarning("Long screenshot: the window under the region did not come to the front");
+        }
+    } else if (action == CaptureSession::Cancel || action == CaptureSession::Delay) {
+        keepDraft();
     } else if (cuts && screen == CaptureScreen::spanning) {
         picture = session.desktopPicture().copy(rect);
         position = session.toGlobal(screen, rect).topLeft();
@@ -196,6 +272,10 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
             project = annot::pack(package.document, package.picture, {});
         }
     }
+    // A picture without annotations takes along the lines the text scan read in exactly this selection.
+    Lines lines;
+    if (!picture.isNull() && !model->hasItems() && session.annotationScreen() == screen)
+        lines = model->scannedLinesFor(rect);
     if (radius > 0 && !picture.isNull())
         picture = roundCorners(picture, radius);
 
@@ -222,6 +302,7 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
 
     clearHistoryView();
     reportCapture(action, rect);
+    delayPending = action == CaptureSession::Delay;
     elements.reset();
     if (session.toolStylesChanged() && callbacks.saveToolStyles)
         callbacks.saveToolStyles(annot::writeToolStyles(session.toolStyles()));
@@ -246,7 +327,7 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
     }
     keepLastShot(picture, position, project);
     const QString id = lastShot.id;
-    const Lines lines;
+    PinWindow* pin = nullptr;
     switch (action) {
     case CaptureSession::Save:
     case CaptureSession::SavePrevious:
@@ -256,14 +337,14 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
             callbacks.keepShot(picture, project, lines);
         break;
     case CaptureSession::Pin:
+        pin = pinShot(picture, position, project, lines);
+        if (callbacks.keepShot)
+            callbacks.keepShot(picture, project, lines);
+        break;
     case CaptureSession::CopyPin:
-        // A pin needs the pin manager; without one the shot is still kept or copied.
-        if (action == CaptureSession::CopyPin ? bool(callbacks.copyShot) : bool(callbacks.keepShot)) {
-            if (action == CaptureSession::CopyPin)
-                callbacks.copyShot(picture, project, id, lines);
-            else
-                callbacks.keepShot(picture, project, lines);
-        }
+        pin = pinShot(picture, position, project, lines);
+        if (callbacks.copyShot)
+            callbacks.copyShot(picture, project, id, lines);
         break;
     case CaptureSession::Copy:
         if (callbacks.copyShot)
@@ -281,6 +362,10 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
         if (callbacks.readTextThen)
             callbacks.readTextThen(picture, dpr, area, action);
         break;
+    case CaptureSession::Qr:
+        if (callbacks.showCodes)
+            deliverCodes(picture, area);
+        break;
     case CaptureSession::Formula:
         if (callbacks.readFormula)
             callbacks.readFormula(picture, area);
@@ -293,7 +378,7 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
         break;
     }
     if (callbacks.shotTaken)
-        callbacks.shotTaken({picture, project, position, historyName, id, lastShot.clipboardSequence, nullptr});
+        callbacks.shotTaken({picture, project, position, historyName, id, lastShot.clipboardSequence, pin});
 }
 
 } // namespace qx::capture

@@ -7,10 +7,14 @@
 
 #include "capture/annotation/annotation_package.h"
 #include "capture/annotation/annotation_styles.h"
+#include "capture/annotation/compositor.h"
 #include "capture/pins/capture_history.h"
+#include "capture/pins/pin_manager.h"
 #include "capture/screen/capture_save.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_util.h"
+#include "capture/screen/code_reader.h"
+#include "capture/screen/countdown_window.h"
 #include "capture/screen/element_reader.h"
 #include "capture/screen/grabber.h"
 #include "capture/screen/history_browsing.h"
@@ -19,11 +23,13 @@
 #include "capture/screen/window_list.h"
 #include "capture/settings/event_log.h"
 #include "capture/settings/native_pickers.h"
+#include "qx/platform/clipboard.h"
 #include "qx/platform/cursor_image.h"
 #include "qx/platform/overlay_window.h"
 #include "qx/platform/screen.h"
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
+#include "qx/platform/window_stacking.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -62,6 +68,7 @@ struct Capture::Impl {
         bool cloaked = false;
         bool graphicsHeld = false;
         int closingFrames = 0;
+        int warmFrames = 0;
     };
 
     // A region picked for a recording, started once the overlays are hidden.
@@ -78,6 +85,12 @@ struct Capture::Impl {
         QByteArray project;
         std::uint32_t clipboardSequence = 0;
         QString id;
+    };
+
+    // Annotations left behind by a cancelled capture, for restoreDraft.
+    struct Draft {
+        annot::Package package;
+        QPoint position; // desktop pixels
     };
 
     Capture* q = nullptr;
@@ -101,6 +114,18 @@ struct Capture::Impl {
     bool keepLast = true;
     LastShot lastShot;
     PendingRegion pendingRecording;
+    PendingRegion pendingLong;
+    bool delayPending = false;
+    std::optional<Draft> draft;
+    QTimer draftTimer;
+    std::unique_ptr<CountdownWindow> countdown;
+    QTimer countdownTimer;
+    QElapsedTimer countdownClock;
+    int countdownSeconds = 0;
+    bool startedByCountdown = false;
+    QTimer warmTimer;
+    bool warmWanted = false;
+    QElapsedTimer warmClock;
     QPointer<Recorder> recorder;
     CaptureHistory history;
     HistoryBrowsing browsing;
@@ -131,7 +156,10 @@ struct Capture::Impl {
 
     // ---- the overlays (capture_overlays.cpp) ----
     QRect nativeRectOf(QScreen* screen, const std::vector<platform::screen::Monitor>& monitors, QRect* workArea) const;
-    void makeOverlays();
+    // Warm overlays are shown cloaked and small for two frames, then hidden,
+    // so that the first capture finds their graphics made.
+    void makeOverlays(bool warm = false);
+    void warmupDone();
     Overlay* overlayOf(QQuickWindow* window);
     Overlay* overlayForScreen(int index);
     void refit(QQuickWindow* window);
@@ -148,6 +176,14 @@ struct Capture::Impl {
     void remakeOverlays();
 
     // ---- starting a capture (capture_start.cpp) ----
+    // False (and logged) for a quick purpose whose action has nothing to go to.
+    bool purposeAvailable(int why) const;
+    bool recorderActive() const;
+    void startDelayed(int seconds);
+    void countdownTick();
+    void cancelDelayed();
+    void dropDraft();
+    void prewarm();
     static QString quickHint(int purpose);
     Grabber& grabberMade();
     void drawCursor();
@@ -157,9 +193,14 @@ struct Capture::Impl {
     static int quickModeFor(int purpose);
 
     // ---- finishing a capture (capture_finish.cpp) ----
+    // The actions whose callbacks are empty.
+    QList<CaptureSession::Action> unavailableActions() const;
     void reportCapture(CaptureSession::Action outcome, const QRect& selection);
     void keepLastShot(const QImage& picture, const QPoint& position, const QByteArray& project);
     void saveShot(const QImage& picture, const QString& path, std::shared_ptr<const HdrPixels> hdr);
+    void keepDraft();
+    PinWindow* pinShot(const QImage& picture, const QPoint& position, const QByteArray& project, const Lines& lines);
+    void deliverCodes(const QImage& picture, const QRect& area);
     void onFinished(CaptureSession::Action action, int screen, const QRect& rect);
 
     // ---- previous shots in the overlay (capture_history_view.cpp) ----

@@ -37,7 +37,7 @@ QRect Capture::Impl::nativeRectOf(
     return native;
 }
 
-void Capture::Impl::makeOverlays()
+void Capture::Impl::makeOverlays(bool warm)
 {
     const std::vector<platform::screen::Monitor> monitors = platform::screen::monitors();
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -67,7 +67,7 @@ void Capture::Impl::makeOverlays()
             callbacks.nameWindow(window, QStringLiteral("capture-overlay-%1").arg(i));
         platform::overlay::prepare(window);
         window->setScreen(screen);
-        window->setGeometry(screen->geometry());
+        window->setGeometry(warm ? QRect(screen->geometry().topLeft(), QSize(16, 16)) : screen->geometry());
         Overlay overlay;
         overlay.screen = screen;
         overlay.model = model;
@@ -85,8 +85,31 @@ void Capture::Impl::makeOverlays()
             Qt::QueuedConnection);
         model->place(overlay.nativeRect, window->devicePixelRatio(), window->size());
         window->create();
+        if (warm) {
+            overlay.cloaked = true;
+            platform::overlay::cloak(window, true);
+            QImage black(16, 16, QImage::Format_RGB32);
+            black.fill(Qt::black);
+            model->setImage(black);
+            overlay.warmFrames = 2;
+            window->show();
+        }
         overlays.push_back(overlay);
     }
+    if (overlays.empty())
+        warmupDone();
+}
+
+void Capture::Impl::warmupDone()
+{
+    if (warmClock.isValid()) {
+        qInfo().noquote() << QStringLiteral("Screen capture: %1 overlay(s) warmed in %2 ms")
+                                 .arg(overlays.size())
+                                 .arg(warmClock.elapsed());
+        warmClock.invalidate();
+    }
+    if (!overlays.empty() && state == Idle)
+        trimTimer.start();
 }
 
 Capture::Impl::Overlay* Capture::Impl::overlayOf(QQuickWindow* window)
@@ -154,6 +177,7 @@ void Capture::Impl::showOverlays()
         o.window->setGeometry(o.screen ? o.screen->geometry() : o.window->geometry());
         o.model->place(o.nativeRect, o.window->devicePixelRatio(), o.window->size());
         o.cloaked = true;
+        o.warmFrames = 0;
         platform::overlay::cloak(o.window, true);
         o.window->show();
         const QSize device = snappedSize(o.nativeRect.size(), 1.0);
@@ -226,6 +250,22 @@ void Capture::Impl::frameDrawn(QQuickWindow* window)
     o->graphicsHeld = true;
     if (!o->cloaked)
         return;
+    if (o->warmFrames >= 2) {
+        --o->warmFrames;
+        o->model->setImage(QImage());
+        window->update();
+        return;
+    }
+    if (o->warmFrames == 1) {
+        o->warmFrames = 0;
+        o->model->setImage(QImage());
+        o->cloaked = false;
+        window->hide();
+        platform::overlay::cloak(window, false);
+        if (std::none_of(overlays.begin(), overlays.end(), [](const Overlay& x) { return x.warmFrames > 0; }))
+            warmupDone();
+        return;
+    }
     if (state != Closing) {
         o->cloaked = false;
         platform::overlay::cloak(window, false);
@@ -288,6 +328,8 @@ void Capture::Impl::afterOverlaysHidden()
     trimTimer.start();
     if (callbacks.captureEnded)
         callbacks.captureEnded();
+    if (std::exchange(delayPending, false))
+        startDelayed(0);
     if (pendingRecording.pending) {
         const PendingRegion picked = std::exchange(pendingRecording, PendingRegion{});
         if (!recorder) {
@@ -297,6 +339,11 @@ void Capture::Impl::afterOverlaysHidden()
             recorder = new Recorder(engine, std::move(hooks), q);
         }
         recorder->open(picked.region, picked.monitor, picked.dpr);
+    }
+    if (pendingLong.pending) {
+        const PendingRegion picked = std::exchange(pendingLong, PendingRegion{});
+        if (callbacks.longStarting)
+            callbacks.longStarting(picked.region, picked.monitor, picked.dpr);
     }
 }
 
@@ -328,13 +375,17 @@ void Capture::Impl::remakeOverlays()
 {
     if (state == Preparing || state == Shown)
         session.act(CaptureSession::Cancel);
-    if (state != Idle) {
+    if (recorderActive())
+        recorder->finish();
+    if (state != Idle || countdown || recorderActive()) {
         remakeTimer.start();
         return;
     }
     destroyOverlays();
     if (grabber)
         grabber->refresh();
+    if (warmWanted)
+        warmTimer.start();
 }
 
 } // namespace qx::capture

@@ -305,7 +305,10 @@ void CaptureSession::setCopyOnSelect(bool on)
 
 void CaptureSession::setLineAvailable(bool on)
 {
+    if (on == lineAvailable_)
+        return;
     lineAvailable_ = on;
+    emit lineAvailableChanged();
     refreshKeyHints();
 }
 
@@ -416,6 +419,8 @@ void CaptureSession::finish(Action action)
     setSizeEditing(false);
     if (action == Copy && pinAfterCopy_)
         action = CopyPin;
+    if (quickMode_ == 0 && !available(action))
+        return;
     if (action == Hang && !lineAvailable_) {
         showNotice(QStringLiteral("截图晾衣绳已关闭，在截图设置里打开后才能挂"));
         return;

@@ -50,12 +50,14 @@ class CaptureSession : public QObject {
     Q_PROPERTY(bool keyHintsShown READ keyHintsShown NOTIFY keyHintsChanged)
     Q_PROPERTY(QStringList keyHints READ keyHints NOTIFY keyHintsChanged)
     Q_PROPERTY(bool ocrAvailable READ ocrAvailable NOTIFY ocrAvailableChanged)
+    Q_PROPERTY(bool lineAvailable READ lineAvailable NOTIFY lineAvailableChanged)
     Q_PROPERTY(QStringList toolbarRows READ toolbarRows NOTIFY toolbarRowsChanged)
     Q_PROPERTY(QStringList hiddenButtons READ hiddenButtons NOTIFY hiddenButtonsChanged)
     Q_PROPERTY(bool toolHintSeen READ toolHintSeen WRITE setToolHintSeen NOTIFY toolHintSeenChanged)
     Q_PROPERTY(int phase READ phaseValue NOTIFY selectionChanged)
     Q_PROPERTY(qx::capture::AnnotationModel* annotation READ annotation CONSTANT)
     Q_PROPERTY(bool saveDirect READ saveDirect NOTIFY saveDirectChanged)
+    Q_PROPERTY(QStringList unavailableButtons READ unavailableButtons NOTIFY unavailableChanged)
 
 public:
     // How a capture ends; the values are kept by the plug-in's settings.
@@ -161,6 +163,11 @@ public:
     // Save goes straight into the save folder, without the dialog.
     void setSaveDirect(bool on);
     bool saveDirect() const { return saveDirect_; }
+    // Actions with nothing to hand the capture to: their toolbar buttons and
+    // keys are absent (capture_session_actions.cpp).
+    void setUnavailable(const QList<Action>& actions);
+    Q_INVOKABLE bool available(int action) const { return !unavailable_.contains(Action(action)); }
+    QStringList unavailableButtons() const;
     // The key combinations of the capture's rows, in row order; -1 unbound.
     void setKeyBindings(const std::array<int, keyRows>& keys);
     // Five words: left double click, right, middle, back and forward buttons.
@@ -176,6 +183,7 @@ public:
     bool historyAvailable() const { return historyAvailable_; }
     void setOcrAvailable(bool on);
     bool ocrAvailable() const { return ocrAvailable_; }
+    bool lineAvailable() const { return lineAvailable_; }
     // The stored toolbar layout text; split into its two rows.
     void setToolbarRows(const QString& layout);
     const QStringList& toolbarRows() const { return toolbarRows_; }
@@ -227,6 +235,7 @@ signals:
     void windowsOnlyChanged(bool on);
     void gridLinesChanged();
     void saveDirectChanged();
+    void unavailableChanged();
     void colorCopied(const QString& color);
     void colorFormatChanged(qx::capture::ColorFormat format);
     void cursorMoveRequested(const QPoint& global);
@@ -234,6 +243,7 @@ signals:
     void keyHintsKept(bool on);
     void keyHintsChanged();
     void ocrAvailableChanged();
+    void lineAvailableChanged();
     void toolbarRowsChanged();
     void hiddenButtonsChanged();
     void toolHintSeenChanged();
@@ -308,6 +318,7 @@ private:
     bool windowsOnly_ = false;
     bool lineAvailable_ = false;
     bool saveDirect_ = false;
+    QList<Action> unavailable_;
     bool toolbarHidden_ = false;
     bool delayed_ = false;
     int quickMode_ = 0;

@@ -83,8 +83,115 @@ void Capture::Impl::drawCursor()
     }
 }
 
+bool Capture::Impl::purposeAvailable(int why) const
+{
+    struct Needs {
+        int purpose;
+        CaptureSession::Action action;
+        const char* name;
+    };
+    static constexpr Needs needs[] = {{PinShot, CaptureSession::Pin, "pin"},
+        {RecordArea, CaptureSession::Record, "recording"}, {LongShot, CaptureSession::Long, "long capture"}};
+    for (const Needs& n : needs) {
+        if (n.purpose == why && !session.available(n.action)) {
+            qInfo("Screen capture: no %s here; the hotkey is ignored", n.name);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Capture::Impl::recorderActive() const
+{
+    return recorder && recorder->isActive();
+}
+
+void Capture::Impl::startDelayed(int seconds)
+{
+    if (state != Idle || countdown || QGuiApplication::screens().isEmpty())
+        return;
+    if (seconds > 0)
+        delaySeconds = snapDelay(seconds);
+    const std::vector<platform::screen::Monitor> monitors = platform::screen::monitors();
+    const auto pointer = platform::queryPointer();
+    const int at = pointer ? platform::screen::monitorAt(
+                       monitors, pointer->position.x, pointer->position.y, platform::screen::Fallback::Nearest)
+                           : -1;
+    if (at < 0)
+        return;
+    const platform::screen::Rect& work = monitors[std::size_t(at)].workArea;
+    const QColor color = callbacks.countdownColor ? callbacks.countdownColor() : QColor();
+    const double radius = callbacks.countdownRadius ? callbacks.countdownRadius() : 8.0;
+    QPointer<Capture> guard(q);
+    countdown
+        = std::make_unique<CountdownWindow>(QRect(work.x, work.y, work.width, work.height), color, radius, [guard] {
+              QMetaObject::invokeMethod(
+                  QCoreApplication::instance(),
+                  [guard] {
+                      if (guard)
+                          guard->d->cancelDelayed();
+                  },
+                  Qt::QueuedConnection);
+          });
+    countdownSeconds = delaySeconds;
+    countdownClock.start();
+    countdown->setSeconds(countdownSecondsLeft(0, countdownSeconds));
+    countdownTimer.start(100);
+    qInfo().noquote() << QStringLiteral("Screen capture: delayed capture, %1s").arg(countdownSeconds);
+}
+
+void Capture::Impl::countdownTick()
+{
+    if (!countdown)
+        return;
+    const qint64 elapsed = countdownClock.elapsed();
+    const std::int64_t left = countdownRemainingMs(elapsed, countdownSeconds);
+    if (left > 0) {
+        countdown->setSeconds(countdownSecondsLeft(elapsed, countdownSeconds));
+        countdownTimer.start(int(std::min<std::int64_t>(left, 100)));
+        return;
+    }
+    countdownTimer.stop();
+    countdown.reset();
+    // The badge has left the screen before the grab.
+    QGuiApplication::sync();
+    qInfo().noquote() << QStringLiteral("Screen capture: the countdown is over after %1 ms").arg(elapsed);
+    startedByCountdown = true;
+    start(Plain);
+}
+
+void Capture::Impl::cancelDelayed()
+{
+    if (!countdown)
+        return;
+    countdownTimer.stop();
+    countdown.reset();
+    qInfo("Screen capture: delayed capture cancelled");
+}
+
+void Capture::Impl::dropDraft()
+{
+    draftTimer.stop();
+    draft.reset();
+}
+
+void Capture::Impl::prewarm()
+{
+    if (state != Idle || countdown || recorderActive()) {
+        warmTimer.start();
+        return;
+    }
+    if (QGuiApplication::screens().isEmpty() || !overlays.empty())
+        return;
+    if (callbacks.preparingOverlays)
+        callbacks.preparingOverlays();
+    warmClock.start();
+    makeOverlays(true);
+}
+
 void Capture::Impl::start(int why)
 {
+    const bool byCountdown = std::exchange(startedByCountdown, false);
     if (QGuiApplication::screens().isEmpty())
         return;
     trimTimer.stop();
@@ -93,6 +200,8 @@ void Capture::Impl::start(int why)
         callbacks.captureStarting();
     purpose = why;
     hotkeyClock.start();
+    if (why != Text && why != Table && why != Translate)
+        dropDraft();
     session.setToolStyles(annot::parseToolStyles(callbacks.toolStyles ? callbacks.toolStyles() : QString()));
     session.setLastTool(callbacks.lastTool ? callbacks.lastTool() : QString());
     faultsAtStart = pageFaults();
@@ -188,6 +297,8 @@ void Capture::Impl::start(int why)
     } else {
         nowAction.reset();
     }
+    if (byCountdown)
+        session.markDelayed();
     showOverlays();
 }
 

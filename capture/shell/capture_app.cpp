@@ -169,6 +169,7 @@ CaptureApp::~CaptureApp()
         historyEncoder_.join();
     capture_.reset();
     line_.reset();
+    closeFormulaPanel(true);
     delete keyHint_.data();
     delete settingsWindow_.data();
     hotkeys_.reset();
@@ -274,6 +275,8 @@ bool CaptureApp::eventFilter(QObject* watched, QEvent* event)
         settingsWindow_->hide();
         return true;
     }
+    if (formulaPanelClosing(watched, event))
+        return true;
     return QObject::eventFilter(watched, event);
 }
 

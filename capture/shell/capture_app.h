@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/formula/capture_formula.h"
 #include "capture/pins/pin_history.h"
 #include "capture/settings/capture_settings.h"
 #include "capture/settings/registry_watch.h"
@@ -57,6 +58,9 @@ class Protocol;
 // Frees a window's graphics once it has been hidden for `milliseconds`;
 // showing it again within that time costs nothing.
 void releaseWhenHidden(QWindow* window, int milliseconds, std::function<void()> released);
+
+// Places a window beside a rectangle in desktop pixels, on the monitor nearest to it.
+void placeWindowBeside(QWindow* window, const QRect& rect);
 
 // The capture plug-in's controller: turns hotkeys, host requests and menu
 // choices into work for the capture features and hands their results back
@@ -131,6 +135,11 @@ public:
     std::int64_t takeCapturedShot(capture::PinHistory::Entry entry);
     capture::SmartHooks smartHooks();
 
+    // Formula recognition.
+    capture::CaptureFormula& captureFormula();
+    void showFormulaPanel(const QImage& picture, const QRect& rect);
+    void closeFormulaPanel(bool dispose);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -155,6 +164,8 @@ private:
     void after200ms(std::function<void()> action);
     FeatureState featureState() const;
     bool holdBackLine() const;
+    void copyFormula(const QString& text, const QString& format, const QByteArray& look);
+    bool formulaPanelClosing(QObject* watched, QEvent* event);
 
     Protocol& protocol_;
     const QString hostFolder_;
@@ -205,6 +216,9 @@ private:
     std::uint32_t spentClipboard_ = 0;
     bool learn_ = false;
     bool backdropAvailable_ = false;
+    std::unique_ptr<capture::CaptureFormula> formula_;
+    std::unique_ptr<WindowFrame> formulaFrame_;
+    QPointer<QQuickWindow> formulaPanel_;
 };
 
 } // namespace qx::captureplugin

@@ -145,6 +145,7 @@ void CaptureApp::makeCapture()
             idleTrim_->touch();
     };
     c.trimMemory = [this] { releaseCaches(); };
+    c.readFormula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
     fillLineCallbacks(*this, c);
     capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(c));
     capture_->prewarmIn(3000);

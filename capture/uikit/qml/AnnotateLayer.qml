@@ -23,6 +23,7 @@ Item {
     readonly property real noticeTop: 16
     readonly property real barHeight: 28
     readonly property real barPad: 10
+    readonly property int hintMs: 6000
     readonly property real sx: screenModel.scaleX
     readonly property real sy: screenModel.scaleY
     readonly property real dpr: screenModel.dpr
@@ -83,6 +84,42 @@ Item {
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             cursorShape: Qt.ArrowCursor
             onClicked: bar.clicked()
+        }
+    }
+
+    // The first tool's hint, shown once ever beside the toolbar of the home monitor.
+    FadeBar {
+        id: toolHint
+        objectName: "annotateToolHint"
+        words: "再按一次关掉 · [ ] 改粗细 · H 隐藏工具条"
+        dpr: layer.dpr
+        allowed: layer.home && layer.toolbarShown && !layer.keyHintsShowing
+        onClicked: wanted = false
+        readonly property bool fitsLeft: layer.barRect.x - layer.hintGap - width >= layer.margin
+        x: layer.snap(fitsLeft ? layer.barRect.x - layer.hintGap - width
+            : layer.clampX(layer.barRect.x + layer.barRect.width - width, width))
+        y: layer.snap(fitsLeft ? layer.barRect.y + (layer.barRect.height - height) / 2
+            : layer.clampY(layer.toolbarSide === "below" ? layer.blockRect.y + layer.blockRect.height + layer.hintGap
+                : layer.blockRect.y - layer.hintGap - height, height))
+        Timer {
+            id: toolHintTimer
+            interval: layer.hintMs
+            onTriggered: toolHint.wanted = false
+        }
+        Connections {
+            target: layer.annot
+            function onToolChanged() {
+                if (!layer.home)
+                    return
+                if (layer.annot.tool < 0) {
+                    toolHintTimer.stop()
+                    toolHint.wanted = false
+                } else if (!layer.session.toolHintSeen && layer.toolbarShown) {
+                    layer.session.toolHintSeen = true
+                    toolHint.wanted = true
+                    toolHintTimer.restart()
+                }
+            }
         }
     }
 

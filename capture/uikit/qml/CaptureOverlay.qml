@@ -30,10 +30,6 @@ Window {
     color: "black"
     title: "截图"
 
-    CaptureToolbarButtons {
-        id: table
-    }
-
     CaptureImage {
         objectName: "capturePicture"
         x: 0
@@ -57,7 +53,8 @@ Window {
         scaleY: overlay.sy
     }
 
-    // The shade: four rectangles around the clear area, or one without it.
+    // The shade: four rectangles around the clear area, one without it, or a
+    // ring when the corners are rounded.
     Item {
         id: shade
         objectName: "captureShade"
@@ -69,20 +66,43 @@ Window {
         readonly property real clearRight: clear ? Math.min(width, overlay.px(overlay.shown.x + overlay.shown.width)) : 0
         readonly property real clearBottom: clear ? Math.min(height, overlay.py(overlay.shown.y + overlay.shown.height)) : 0
         readonly property color tint: Qt.rgba(0, 0, 0, 0.45)
+        // The clear area's corners follow the output's rounded corners.
+        readonly property real cornerRadius: overlay.selectedHere
+            ? Math.min(overlay.px(overlay.session.cornerRadius), overlay.px(overlay.selection.width) / 2,
+                overlay.py(overlay.selection.height) / 2) : 0
+        readonly property bool squares: !clear || cornerRadius <= 0
 
-        Rectangle { color: shade.tint; x: 0; y: 0; width: shade.width; height: shade.clear ? shade.clearTop : shade.height }
         Rectangle {
-            visible: shade.clear
+            visible: shade.squares
+            color: shade.tint; x: 0; y: 0; width: shade.width; height: shade.clear ? shade.clearTop : shade.height
+        }
+        Rectangle {
+            visible: shade.clear && shade.squares
             color: shade.tint; x: 0; y: shade.clearBottom; width: shade.width; height: shade.height - shade.clearBottom
         }
         Rectangle {
-            visible: shade.clear
+            visible: shade.clear && shade.squares
             color: shade.tint; x: 0; y: shade.clearTop; width: shade.clearLeft; height: shade.clearBottom - shade.clearTop
         }
         Rectangle {
-            visible: shade.clear
+            visible: shade.clear && shade.squares
             color: shade.tint; x: shade.clearRight; y: shade.clearTop; width: shade.width - shade.clearRight
             height: shade.clearBottom - shade.clearTop
+        }
+        // A ring wide enough to cover the window, whose inner edge is the rounded clear area.
+        Rectangle {
+            objectName: "captureCornerRing"
+            visible: !shade.squares
+            readonly property real reach: Math.ceil(Math.hypot(shade.width, shade.height)) + 2
+            x: shade.clearLeft - reach
+            y: shade.clearTop - reach
+            width: shade.clearRight - shade.clearLeft + 2 * reach
+            height: shade.clearBottom - shade.clearTop + 2 * reach
+            radius: shade.cornerRadius + reach
+            color: "transparent"
+            border.width: reach
+            border.color: shade.tint
+            antialiasing: true
         }
     }
 
@@ -166,11 +186,11 @@ Window {
         here: overlay.selectedHere
         home: overlay.homeSelected || (!overlay.selectedHere && overlay.home)
         area: overlay.screenModel.annotationArea
-        barRect: Qt.rect(toolbar.x, toolbar.y, toolbar.width, toolbar.height)
-        blockRect: Qt.rect(toolbar.x, toolbar.y, toolbar.width, toolbar.height)
-        toolbarSide: toolbar.y >= overlay.py(overlay.selection.y + overlay.selection.height) ? "below"
-            : toolbar.y + toolbar.height <= overlay.py(overlay.selection.y) ? "above" : "inside"
+        barRect: toolbar.firstRow
+        blockRect: toolbar.visibleRows
+        toolbarSide: toolbar.side
         toolbarShown: toolbar.visible
+        keyHintsShowing: keyHints.showing
     }
 
     CaptureSizeBox {
@@ -184,77 +204,161 @@ Window {
         hoverHere: overlay.hoverHere && overlay.home
         areaWidth: overlay.width
         areaHeight: overlay.height
-        avoid: toolbar.visible ? Qt.rect(toolbar.x, toolbar.y, toolbar.width, toolbar.height) : Qt.rect(0, 0, 0, 0)
+        avoid: toolbar.visible ? toolbar.visibleRows : Qt.rect(0, 0, 0, 0)
     }
 
-    // The toolbar: the way out and where the picture goes.
-    Rectangle {
+    // The toolbar with the style panel's row beside it; the row keeps its
+    // place whether the panel shows or not.
+    Item {
         id: toolbar
         objectName: "captureToolbar"
+        readonly property real gap: 4
+        readonly property real panelHeight: 40
+        readonly property QtObject annot: overlay.session.annotation
         visible: overlay.homeSelected && !overlay.screenModel.adjusting && !overlay.session.toolbarHidden
             && !overlay.session.quickPicking
-        width: Theme.snapUp(buttons.implicitWidth + 8, overlay.dpr)
-        height: Theme.snapUp(buttons.implicitHeight + 8, overlay.dpr)
-        readonly property point place: overlay.screenModel.placeToolbar(overlay.selection, width, height)
-        x: overlay.snap(place.x)
-        y: overlay.snap(place.y)
-        radius: 6
-        color: Theme.background
-        border.width: Theme.edge(overlay.dpr)
-        border.color: Theme.windowEdge
-        // Steps aside while an annotation gesture runs under it.
-        readonly property rect gesture: {
-            const b = overlay.session.annotation.gestureBounds
-            const a = overlay.screenModel.annotationArea
-            return Qt.rect(a.x + b.x, a.y + b.y, b.width, b.height)
+        width: bar.width
+        height: bar.height + gap + panelHeight
+
+        readonly property point autoPlace: overlay.screenModel.placeToolbar(overlay.selection, width, height)
+        readonly property string autoSide: {
+            const top = overlay.snap(autoPlace.y)
+            if (top >= overlay.py(overlay.selection.y + overlay.selection.height))
+                return "below"
+            if (top + height <= overlay.py(overlay.selection.y))
+                return "above"
+            return "inside"
         }
-        readonly property bool underGesture: overlay.session.annotation.gestureActive
-            && overlay.px(gesture.x + gesture.width) > x && overlay.px(gesture.x) < x + width
-            && overlay.py(gesture.y + gesture.height) > y && overlay.py(gesture.y) < y + height
+        // A place the user gave with the grip; dropped with the selection or a new geometry.
+        property bool manual: false
+        property point manualPlace
+        property string manualSide: "below"
+        property point dragOrigin
+        readonly property string side: manual ? manualSide : autoSide
+        x: manual ? manualPlace.x : overlay.snap(autoPlace.x)
+        y: manual ? manualPlace.y : overlay.snap(autoPlace.y)
+
+        // Which end the shorter row keeps, chosen once for each selection rectangle.
+        property bool atEnd: true
+        property string atEndFor
+        function chooseEnd() {
+            const s = overlay.selection
+            const key = [s.x, s.y, s.width, s.height].join(",")
+            if (!visible || manual || atEndFor === key)
+                return
+            atEndFor = key
+            if (overlay.screenModel.cursorHere)
+                atEnd = overlay.px(overlay.screenModel.cursor.x) >= x + width / 2
+        }
+        onVisibleChanged: chooseEnd()
+        Component.onCompleted: chooseEnd()
+        Connections {
+            target: overlay.screenModel
+            function onGeometryChanged() { toolbar.manual = false }
+            function onChanged() { toolbar.chooseEnd() }
+        }
+        Connections {
+            target: overlay
+            function onHomeSelectedChanged() {
+                if (!overlay.homeSelected)
+                    toolbar.manual = false
+            }
+        }
+
+        function rowX(wide) {
+            return overlay.snap(Math.max(4 - x, Math.min(atEnd ? width - wide : 0, overlay.width - 4 - x - wide)))
+        }
+        readonly property real barY: side === "below" ? 0 : panelHeight + gap
+        readonly property real panelY: side === "below" ? bar.height + gap : 0
+        readonly property bool panelShown: panelLoader.item !== null && panelLoader.item.visible
+        // The toolbar's cards and the shown panel, in window coordinates.
+        readonly property var visibleRects: {
+            const out = bar.rowRects.map(r => Qt.rect(x + bar.x + r.x, y + bar.y + r.y, r.width, r.height))
+            if (panelShown)
+                out.push(Qt.rect(x + panelLoader.x, y + panelLoader.y, panelLoader.width, panelLoader.height))
+            return out
+        }
+        readonly property rect visibleRows: {
+            let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity
+            for (const r of visibleRects) {
+                left = Math.min(left, r.x)
+                top = Math.min(top, r.y)
+                right = Math.max(right, r.x + r.width)
+                bottom = Math.max(bottom, r.y + r.height)
+            }
+            return visibleRects.length > 0 ? Qt.rect(left, top, right - left, bottom - top) : Qt.rect(0, 0, 0, 0)
+        }
+        readonly property rect firstRow: bar.rowRects.length > 0
+            ? Qt.rect(x + bar.x + bar.rowRects[0].x, y + bar.y + bar.rowRects[0].y, bar.rowRects[0].width,
+                bar.rowRects[0].height) : Qt.rect(0, 0, 0, 0)
+
+        // Steps aside while an annotation gesture runs under its rows.
+        readonly property rect gesture: {
+            const b = annot.gestureBounds
+            const a = overlay.screenModel.annotationArea
+            return Qt.rect(overlay.px(a.x + b.x), overlay.py(a.y + b.y), overlay.px(b.width), overlay.py(b.height))
+        }
+        readonly property bool underGesture: annot.gestureActive && visibleRects.some(r =>
+            gesture.x + gesture.width > r.x && gesture.x < r.x + r.width
+            && gesture.y + gesture.height > r.y && gesture.y < r.y + r.height)
         opacity: underGesture ? 0 : 1
         enabled: !underGesture
         Behavior on opacity { NumberAnimation { duration: 100 } }
 
-        Row {
-            id: buttons
-            anchors.centerIn: parent
-            spacing: 2
-            FlatButton {
-                objectName: "capturePinButton"
-                flat: true
-                dpr: overlay.dpr
-                glyph: table.glyph("pin")
-                Accessible.name: table.name("pin")
-                keyboardActivation: false
-                onClicked: overlay.session.act(CaptureSession.Pin)
+        AnnotateToolbar {
+            id: bar
+            objectName: "captureToolbarBar"
+            y: toolbar.barY
+            session: overlay.session
+            annot: toolbar.annot
+            movable: true
+            keyTarget: keyItem
+            dpr: overlay.dpr
+            blockRect: toolbar.visibleRows
+            opensDown: toolbar.side === "below"
+            atEnd: toolbar.atEnd
+            onMoveStarted: {
+                overlay.session.mouseLeft(overlay.screenModel.index)
+                toolbar.manualPlace = Qt.point(toolbar.x, toolbar.y)
+                toolbar.manualSide = toolbar.side
+                toolbar.dragOrigin = toolbar.manualPlace
+                toolbar.manual = true
             }
-            CaptureSaveButton {
-                dpr: overlay.dpr
-                direct: overlay.session.saveDirect
-                onSaveRequested: overlay.session.act(CaptureSession.Save)
-                onSavePreviousRequested: overlay.session.act(CaptureSession.SavePrevious)
-                onSaveAsRequested: overlay.session.act(CaptureSession.SaveAs)
-                onSavePdfRequested: overlay.session.act(CaptureSession.SavePdf)
-                onKeyForwarded: event => keyItem.handlePress(event)
-                onKeyReleased: event => keyItem.handleRelease(event)
+            onMoveBy: (dx, dy) => {
+                toolbar.manualPlace = Qt.point(
+                    overlay.snap(Math.max(0, Math.min(toolbar.dragOrigin.x + dx, overlay.width - toolbar.width))),
+                    overlay.snap(Math.max(0, Math.min(toolbar.dragOrigin.y + dy, overlay.height - toolbar.height))))
             }
-            FlatButton {
-                objectName: "captureCancelButton"
-                flat: true
+            onKeyForwarded: event => keyItem.handlePress(event)
+            onKeyReleased: event => keyItem.handleRelease(event)
+        }
+        readonly property rect smartRect: smartLoader.item && smartLoader.item.visible
+            ? Qt.rect(x + smartLoader.x, y + smartLoader.y, smartLoader.item.width, smartLoader.item.height)
+            : Qt.rect(0, 0, 0, 0)
+        Loader {
+            id: smartLoader
+            active: !toolbar.panelShown && toolbar.annot.smartFound > 0
+            x: item ? toolbar.rowX(item.width) : 0
+            y: item ? overlay.snap(toolbar.panelY + (toolbar.panelHeight - item.height) / 2) : 0
+            sourceComponent: AnnotateSmartHint { annot: toolbar.annot; dpr: overlay.dpr }
+        }
+        Loader {
+            id: panelLoader
+            objectName: "captureStylePanelLoader"
+            active: false
+            readonly property bool wanted: toolbar.annot.panelVisible
+            onWantedChanged: if (wanted) active = true
+            Component.onCompleted: if (wanted) active = true
+            x: item ? toolbar.rowX(item.width) : 0
+            y: toolbar.panelY
+            height: toolbar.panelHeight
+            sourceComponent: AnnotateStylePanel {
+                objectName: "captureStylePanel"
+                annot: toolbar.annot
                 dpr: overlay.dpr
-                glyph: table.glyph("cancel")
-                Accessible.name: table.name("cancel")
-                keyboardActivation: false
-                onClicked: overlay.session.act(CaptureSession.Cancel)
-            }
-            FlatButton {
-                objectName: "captureCopyButton"
-                highlighted: true
-                dpr: overlay.dpr
-                glyph: table.glyph("copy")
-                Accessible.name: table.name("copy")
-                keyboardActivation: false
-                onClicked: overlay.session.act(CaptureSession.Copy)
+                height: toolbar.panelHeight
+                direction: toolbar.side === "below" ? 1 : -1
+                visible: toolbar.annot.panelVisible
             }
         }
     }
@@ -372,6 +476,7 @@ Window {
     CaptureKeyHints {
         id: keyHints
         anchors.fill: parent
+        suppressed: bar.keysOpen
         session: overlay.session
         annot: overlay.session.annotation
         keyTarget: keyItem
@@ -380,8 +485,8 @@ Window {
         blockers: !overlay.homeSelected ? [] : [
             Qt.rect(overlay.px(overlay.selection.x), overlay.py(overlay.selection.y), overlay.px(overlay.selection.width),
                 overlay.py(overlay.selection.height)),
-            Qt.rect(sizeBox.x, sizeBox.y, sizeBox.visible ? sizeBox.width : 0, sizeBox.height),
-            Qt.rect(toolbar.x, toolbar.y, toolbar.visible ? toolbar.width : 0, toolbar.height)]
+            Qt.rect(sizeBox.x, sizeBox.y, sizeBox.visible ? sizeBox.width : 0, sizeBox.height)]
+            .concat(toolbar.visible ? toolbar.visibleRects.concat([toolbar.smartRect]) : [])
         overlaps: [Qt.rect(magnifier.x, magnifier.y, magnifier.visible ? magnifier.width : 0, magnifier.height)]
         pointer: overlay.screenModel.cursorHere
             ? Qt.point(overlay.px(overlay.screenModel.cursor.x), overlay.py(overlay.screenModel.cursor.y)) : Qt.point(-100000, -100000)
@@ -422,6 +527,10 @@ Window {
         Keys.enabled: true
 
         function handlePress(event) {
+            if (event.key === Qt.Key_Escape && bar.closeKeys()) {
+                event.accepted = true
+                return
+            }
             if (event.key === Qt.Key_Shift && event.isAutoRepeat) {
                 event.accepted = true
                 return

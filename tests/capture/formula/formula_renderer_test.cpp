@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,22 @@ TEST(FormulaRenderer, RefusesUndefinedCommandsAndUnbalancedInput)
     EXPECT_FALSE(render(QStringLiteral("a}"), 30, Qt::black).error().isEmpty());
     EXPECT_FALSE(render(QStringLiteral("\\left( x"), 30, Qt::black).error().isEmpty());
     EXPECT_TRUE(render(QStringLiteral("\\{ x \\}"), 30, Qt::black).error().isEmpty());
+}
+
+TEST(FormulaRenderer, DrawsWhatTheMathFontLacksFromATextFontOrRefusesIt)
+{
+    // The math font has no CJK or Cyrillic; a text font draws them, with ink where they stand.
+    for (const char* latex : {"x+\u4e2d", "\u0416=1"}) {
+        const QImage drawn = picture(QString::fromUtf8(latex));
+        const QImage without = picture(QString::fromUtf8(latex).remove(QRegularExpression("[^\\x00-\\x7f]")));
+        ASSERT_FALSE(drawn.isNull()) << latex;
+        EXPECT_GT(drawn.width(), without.width() + 10) << latex;
+        EXPECT_GT(inkBounds(drawn).width(), inkBounds(without).width() + 10) << latex;
+    }
+    // A character no font here has is an error, never a formula with a gap.
+    const Rendered none = render(QString::fromUcs4(U"x+\U000F0000"), 30, Qt::black);
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(none.error(), QStringLiteral("No font has the character U+F0000"));
 }
 
 TEST(FormulaRenderer, SetsFractionsInDisplayStyle)

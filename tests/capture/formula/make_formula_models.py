@@ -8,6 +8,9 @@ logits [1, n, V] are the first n rows of a fixed table whose row t peaks at the
 t-th id of its script (logit PEAK, every other logit 0), so decoding follows
 the script exactly. The tests compute the same score from PEAK.
 
+"sample/formula-mfr-1.5" spells the preview check's sample formula with a
+higher peak, so that its reading is sure; "sample" is a components root.
+
 usage: make_formula_models.py OUT_DIR
 """
 import json
@@ -47,18 +50,18 @@ def encoder(path):
     save(graph, path)
 
 
-def table(script, ties=()):
+def table(script, ties=(), peak=PEAK):
     rows = np.zeros((ROWS, V), np.float32)
     for t, token in enumerate(script[:ROWS]):
-        rows[t, token] = PEAK
+        rows[t, token] = peak
     for t, token in ties:
-        rows[t, token] = PEAK
+        rows[t, token] = peak
     return rows
 
 
 def decoder(path, script, ties=(), ids_name="input_ids", extra_input=False, rank=3, fixed_rows=None,
-            element=TensorProto.FLOAT):
-    rows = table(script, ties)
+            element=TensorProto.FLOAT, peak=PEAK):
+    rows = table(script, ties, peak)
     nodes = [
         helper.make_node("Shape", [ids_name], ["shape"]),
         helper.make_node("Gather", ["shape", "one"], ["n"], axis=0),
@@ -89,25 +92,24 @@ def decoder(path, script, ties=(), ids_name="input_ids", extra_input=False, rank
     save(graph, path)
 
 
-def tokenizer(path, vocab=None):
-    if vocab is None:
-        vocab = {"<pad>": 0, "<s>": 1, "</s>": 2, "<unk>": 3, "<mask>": 4}
-        for token_id, text in TOKENS.items():
-            vocab[text] = token_id
-        for token_id in range(len(vocab), VOCABULARY_SIZE):
-            vocab["t%d" % token_id] = token_id
+def tokenizer(path, tokens=TOKENS):
+    vocab = {"<pad>": 0, "<s>": 1, "</s>": 2, "<unk>": 3, "<mask>": 4}
+    for token_id, text in tokens.items():
+        vocab[text] = token_id
+    for token_id in range(len(vocab), VOCABULARY_SIZE):
+        vocab["t%d" % token_id] = token_id
     with open(path, "w", encoding="utf-8") as f:
         json.dump({"version": "1.0", "model": {"type": "BPE", "vocab": vocab}}, f, ensure_ascii=False)
 
 
-def component(name, script, **options):
+def component(name, script, tokens=TOKENS, **options):
     folder = os.path.join(out, name)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, ".ready"), "w") as marker:
         marker.write("formula-mfr-1.5")
     encoder(os.path.join(folder, "encoder_model.onnx"))
     decoder(os.path.join(folder, "decoder_model.onnx"), script, **options)
-    tokenizer(os.path.join(folder, "tokenizer.json"))
+    tokenizer(os.path.join(folder, "tokenizer.json"), tokens)
 
 
 END = 2
@@ -125,6 +127,14 @@ component("one_row", [5, 6, END], fixed_rows=1)
 component("double_logits", [5, END], element=TensorProto.DOUBLE)
 component("wrong_names", [5, END], ids_name="ids")
 component("three_inputs", [5, END], extra_input=True)
+
+# The sample formula x=\frac{-b\pm\sqrt{b^{2}-4ac}}{2a}, one token per command or character.
+SAMPLE_PIECES = ["x", "=", "\\frac", "{", "-", "b", "\\pm", "\\sqrt", "{", "b", "^", "{", "2", "}", "-", "4",
+                 "a", "c", "}", "}", "{", "2", "a", "}"]
+SAMPLE_TOKENS = {5 + i: text for i, text in enumerate(dict.fromkeys(SAMPLE_PIECES))}
+SAMPLE_IDS = {text: token_id for token_id, text in SAMPLE_TOKENS.items()}
+component("sample/formula-mfr-1.5", [SAMPLE_IDS[piece] for piece in SAMPLE_PIECES] + [END], tokens=SAMPLE_TOKENS,
+          peak=12.0)
 
 for root, dirs, files in os.walk(out):
     os.chmod(root, 0o755)

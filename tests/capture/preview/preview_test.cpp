@@ -153,7 +153,7 @@ TEST(PreviewRun, ThroughTheLauncher)
         {{"--preview-capture-tools"}, 2, true},
         {{"--preview-over", out.path()}, 2, false},
         {{"--Preview-formula", out.path()}, 2, false},
-        {{"--preview-formula", out / "formula"}, 2, false},
+        {{"--preview-ocr", out / "ocr"}, 2, false},
         {{"--preview-capture-tools", out / "tools", "--span", "--selection-keys"}, 2, false},
         {{"--preview-capture-tools", out / "tools", "--save-options"}, 2, false},
     };
@@ -166,7 +166,7 @@ TEST(PreviewRun, ThroughTheLauncher)
             c.usage)
             << process.fullLog();
     }
-    EXPECT_EQ(readFile(out / "formula/preview.log"), "preparing\nloading the font\n");
+    EXPECT_EQ(readFile(out / "ocr/preview.log"), "preparing\nloading the font\n");
 }
 
 namespace {

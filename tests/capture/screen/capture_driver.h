@@ -7,6 +7,7 @@
 #include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/quillet_module.h"
 #include "qx/platform/synthetic_input.h"
+#include "tests/capture/screen/x_display.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -48,7 +50,8 @@ struct Recorded {
 
 class CaptureDriver {
 public:
-    CaptureDriver()
+    // `more` fills further callbacks before the controller is made.
+    explicit CaptureDriver(const std::function<void(Capture::Callbacks&)>& more = {})
     {
         qx::uikit::prepareEngine(engine_);
         Capture::Callbacks callbacks;
@@ -75,6 +78,10 @@ public:
             ++seen.recorderAsked;
             return qx::capture::Recorder::Preferences{};
         };
+        // A shell whose pin manager is not made yet: Pin runs and pins nothing.
+        callbacks.pins = [] { return static_cast<qx::capture::PinManager*>(nullptr); };
+        if (more)
+            more(callbacks);
         capture = std::make_unique<Capture>(&engine_, std::move(callbacks));
     }
 
@@ -149,5 +156,21 @@ public:
 private:
     QQmlEngine engine_;
 };
+
+// A test program's main: the tests run on an X server of their own, with a
+// home folder of their own for dialogs and the Pictures folder.
+inline int runCaptureTests(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir home;
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    screen_test::PrivateServer server;
+    server.SetUp();
+    QGuiApplication app(argc, argv);
+    qx::icons::loadPhosphorFonts();
+    const int result = RUN_ALL_TESTS();
+    server.TearDown();
+    return result;
+}
 
 } // namespace capture_test

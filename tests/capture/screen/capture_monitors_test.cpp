@@ -90,6 +90,46 @@ TEST(CaptureMonitorsTest, AMonitorChangeCancelsTheCaptureAndRemakesTheOverlays)
     EXPECT_EQ(driver.capture->session().screens().first()->pixels(), leftMonitor.size());
 }
 
+QStringList warmed;
+QtMessageHandler previousHandler = nullptr;
+void collectWarmUps(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.contains(QLatin1String(" overlay(s) warmed in ")))
+        warmed << text.section(QLatin1Char(' '), 2, 2);
+    previousHandler(type, context, text);
+}
+
+TEST(CaptureMonitorsTest, WarmUpMakesHiddenOverlaysAgainAfterAMonitorChange)
+{
+    XDisplay display;
+    display.paintRoot({{leftMonitor, 0x336699}});
+    previousHandler = qInstallMessageHandler(collectWarmUps);
+    int preparing = 0;
+    CaptureDriver driver([&](Capture::Callbacks& c) { c.preparingOverlays = [&] { ++preparing; }; });
+    driver.capture->prewarmIn(0);
+    ASSERT_TRUE(driver.waitFor([&] { return warmed.size() == 1; }));
+    EXPECT_EQ(warmed.first(), QString::number(QGuiApplication::screens().size()));
+    EXPECT_EQ(preparing, 1);
+    EXPECT_TRUE(CaptureDriver::overlays().isEmpty()) << "warm overlays are hidden again";
+    // Warm overlays serve the capture.
+    ASSERT_TRUE(driver.startAndWait());
+    EXPECT_EQ(CaptureDriver::overlays().size(), QGuiApplication::screens().size());
+    EXPECT_EQ(preparing, 1);
+    driver.key(XK_Escape);
+    ASSERT_TRUE(driver.waitIdle());
+
+    // A monitor comes: the overlays are made again and warmed.
+    const int before = int(QGuiApplication::screens().size());
+    display.setMonitor("extra", QRect(1920, 0, 640, 480), false);
+    ASSERT_TRUE(driver.waitFor([&] { return warmed.size() == 2; }));
+    EXPECT_EQ(warmed.last(), QString::number(QGuiApplication::screens().size()));
+    EXPECT_EQ(QGuiApplication::screens().size(), before + 1);
+    EXPECT_EQ(preparing, 2);
+    display.deleteMonitor("extra");
+    ASSERT_TRUE(driver.waitFor([&] { return warmed.size() == 3; }));
+    qInstallMessageHandler(previousHandler);
+}
+
 } // namespace
 
 int main(int argc, char** argv)

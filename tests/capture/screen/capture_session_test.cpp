@@ -230,6 +230,16 @@ TEST_F(SessionTest, FinishTurnsActionsAndRefusesWhatCannotBeDone)
     }
 }
 
+TEST_F(SessionTest, TheToolbarSeesWhetherTheLineIsOn)
+{
+    QSignalSpy changed(&session_, SIGNAL(lineAvailableChanged()));
+    EXPECT_EQ(session_.property("lineAvailable"), QVariant(false));
+    session_.setLineAvailable(true);
+    session_.setLineAvailable(true);
+    EXPECT_EQ(session_.property("lineAvailable"), QVariant(true));
+    EXPECT_EQ(changed.count(), 1);
+}
+
 TEST_F(SessionTest, EnterWhileHoveringCopiesTheWindowUnderThePointer)
 {
     begin({QRect(0, 0, 800, 600)}, {QRect(50, 60, 200, 100)});
