@@ -4,6 +4,7 @@
 #include "capture/pins/line_host.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/screen/capture.h"
+#include "capture/uikit/quillet_module.h"
 #include "qx/platform/screen.h"
 #include "qx/platform/surface.h"
 #include "qx/platform/window_stacking.h"
@@ -276,6 +277,7 @@ bool LineCheck::setUp()
                 .arg(monitor_.top())
                 .arg(s_));
     engine_ = std::make_unique<QQmlApplicationEngine>();
+    uikit::prepareEngine(*engine_);
     LineHost::Callbacks callbacks;
     callbacks.copy = [this](const QImage&, const QByteArray&) { ++copies_; };
     callbacks.edit = [this](std::uint64_t, const QString&, const QByteArray&) { ++edits_; };
