@@ -243,10 +243,9 @@ void LineHost::copy(std::uint64_t id)
 void LineHost::edit(std::uint64_t id)
 {
     const auto item = store_.find(id);
-    if (!item)
+    if (!item || !callbacks_.edit)
         return;
-    if (callbacks_.edit)
-        callbacks_.edit(id, item->file, readProject(*item));
+    callbacks_.edit(id, item->file, readProject(*item));
     retract();
 }
 
@@ -359,9 +358,26 @@ void LineHost::menu(std::uint64_t id)
         return;
     const QRect area = areaUnderCursor();
     const platform::WindowId foreground = platform::foregroundWindow();
+    // Entries whose work the shell cannot do are left out.
+    std::vector<shell::MenuItem> entries = menuEntries(item->kept);
+    std::erase_if(entries, [this](const shell::MenuItem& entry) {
+        switch (entry.id) {
+        case 2:
+            return !callbacks_.pin;
+        case 3:
+            return !callbacks_.edit;
+        case 4:
+            return !callbacks_.readText;
+        case 5:
+            return !callbacks_.saveAs;
+        case 6:
+            return !callbacks_.savePdf;
+        default:
+            return false;
+        }
+    });
     menuOpen_ = true;
-    const int choice
-        = callbacks_.menu(window_->nativeId(), menuEntries(item->kept), platform::surface::cursorPosition());
+    const int choice = callbacks_.menu(window_->nativeId(), entries, platform::surface::cursorPosition());
     menuOpen_ = false;
     if (foreground != 0 && foreground != window_->nativeId() && platform::windowFacts(foreground)
         && platform::foregroundWindow() == window_->nativeId())

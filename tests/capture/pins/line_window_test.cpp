@@ -148,7 +148,8 @@ TEST(LineHostOnTheDesktop, HangsDropsCopiesOnAClickAndTakesDownFromTheMenu)
     const line::Item second = host.store().items()[1];
     pf::click({middle.x(), middle.y()}, pf::PointerButton::Right);
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.store().items().size() == 2; }, waitMs));
-    EXPECT_EQ(menuIds, (std::vector<int>{1, 10, 2, 3, 4, 5, 6, 0, 7, 8, 9}));
+    // Without pin, edit, recognition and save hooks their entries are left out.
+    EXPECT_EQ(menuIds, (std::vector<int>{1, 10, 0, 7, 8, 9}));
     EXPECT_FALSE(QFile::exists(second.file));
     EXPECT_FALSE(QFile::exists(second.thumb));
 
