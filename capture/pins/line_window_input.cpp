@@ -75,6 +75,7 @@ void LineWindow::onRelease(QPoint global, Qt::MouseButton button)
     }
     const int i = pressed_;
     pressed_ = -1;
+    updateZoomTimer();
     if (draggingOut_ || i < 0 || itemAt(point) != i)
         return;
     const std::uint64_t id = entries_[i].id;

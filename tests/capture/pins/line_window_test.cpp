@@ -5,6 +5,7 @@
 
 #include "capture/pins/line_geometry.h"
 #include "capture/pins/line_host.h"
+#include "capture/pins/line_peek.h"
 #include "capture/pins/line_window.h"
 #include "qx/platform/synthetic_input.h"
 #include "tests/capture/pins/scratch_folder.h"
@@ -144,6 +145,15 @@ TEST(LineHostOnTheDesktop, HangsDropsCopiesOnAClickAndTakesDownFromTheMenu)
     EXPECT_EQ(copied, QSize(800, 600));
     EXPECT_TRUE(host.isLineShown());
 
+    // Resting there opens the card's peek below the line.
+    const LineZoom& zoom = host.window().zoom();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom.isShown(); }, waitMs));
+    const QRect card = cards[1].adjusted(0, 8, 0, 0); // without the peg's rise
+    const QRect peek = line::peekRect(QSize(800, 600), card, monitor, 1);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return rootGeometryOf(zoom.nativeId()) == LineZoom::frameRect(peek, 1); }, waitMs));
+    saveReview(QStringLiteral("line-peek.png"));
+
     // A right click opens the menu; "取下" takes that picture and its files down.
     const line::Item second = host.store().items()[1];
     pf::click({middle.x(), middle.y()}, pf::PointerButton::Right);
@@ -152,6 +162,19 @@ TEST(LineHostOnTheDesktop, HangsDropsCopiesOnAClickAndTakesDownFromTheMenu)
     EXPECT_EQ(menuIds, (std::vector<int>{1, 10, 0, 7, 8, 9}));
     EXPECT_FALSE(QFile::exists(second.file));
     EXPECT_FALSE(QFile::exists(second.thumb));
+    EXPECT_FALSE(zoom.isShown());
+
+    // Dragged along the rope past its neighbour, a card changes places with it.
+    const QList<QRect> left = host.window().itemRects();
+    ASSERT_EQ(left.size(), 2);
+    const std::uint64_t firstId = host.store().items()[0].id;
+    const QPoint from = left[0].center();
+    const QPoint to = left[1].center();
+    pf::movePointer({from.x(), from.y()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.window().mouseEnabled(); }, waitMs));
+    pf::drag({from.x(), from.y()}, {to.x(), to.y()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.store().items()[1].id == firstId; }, waitMs));
+    EXPECT_FALSE(host.isBusy());
 
     // Switched off, the line goes away at once, keeps its files and hangs nothing more.
     host.configure(false, false, false, 12);
