@@ -130,6 +130,7 @@ public:
     void hangFile(const QString& file);
     void hangAfterSave(const QImage& picture, const QByteArray& project);
     void toggleLineLater();
+    bool hideLine();
 
     // Capture record intake and capture-time services.
     std::int64_t takeCapturedShot(capture::PinHistory::Entry entry);

@@ -159,10 +159,21 @@ void fillLineCallbacks(CaptureApp& app, capture::Capture::Callbacks& c)
             keep(picture, project, lines);
         app.hangAfterSave(picture, project);
     };
+    // The line goes off the screen before the capture grabs it.
+    c.captureStarting = [&app, starting = std::move(c.captureStarting)] {
+        if (starting)
+            starting();
+        app.hideLine();
+    };
     c.hangShot = [&app](const QImage& picture, const QByteArray& project, const capture::Capture::Lines& lines) {
         app.copyImage(picture, project, false, true, QString(), lines);
         app.hangOnLine(picture, project);
     };
+}
+
+bool CaptureApp::hideLine()
+{
+    return line_ && line_->hide();
 }
 
 void CaptureApp::toggleLineLater()

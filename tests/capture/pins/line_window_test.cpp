@@ -88,6 +88,36 @@ TEST(LineStrip, HasItsClassTitleAndWholePixelSizeAtEachScale)
     }
 }
 
+TEST(LinePeekOnTheDesktop, ShowsOnlyTheLastPictureAskedForAndKeepsItWhenAskedAgain)
+{
+    qx::capture::testing::ScratchFolder folder;
+    const QString big = folder.file(QStringLiteral("big.png"));
+    const QString small = folder.file(QStringLiteral("small.png"));
+    ASSERT_TRUE(gradient({3000, 2000}, 30).save(big));
+    ASSERT_TRUE(gradient({400, 300}, 200).save(small));
+    LineZoom zoom;
+    const QRect first(300, 250, 1200, 800);
+    const QRect second(700, 250, 400, 300);
+    zoom.show(1, big, first, 1);
+    zoom.show(2, small, second, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom.isShown(); }, waitMs));
+    EXPECT_EQ(zoom.id(), 2u);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return rootGeometryOf(zoom.nativeId()) == LineZoom::frameRect(second, 1); }, waitMs));
+    zoom.show(2, small, second, 1);
+    EXPECT_TRUE(zoom.isShown());
+    // A file gone meanwhile shows nothing; the next picture shows as usual.
+    zoom.show(3, folder.file(QStringLiteral("gone.png")), first, 1);
+    EXPECT_FALSE(zoom.isShown());
+    zoom.show(4, big, first, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom.isShown(); }, waitMs));
+    EXPECT_EQ(zoom.id(), 4u);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return rootGeometryOf(zoom.nativeId()) == LineZoom::frameRect(first, 1); }, waitMs));
+    zoom.hide();
+    EXPECT_FALSE(zoom.isShown());
+}
+
 TEST(LineHostOnTheDesktop, HangsDropsCopiesOnAClickAndTakesDownFromTheMenu)
 {
     qx::capture::testing::ScratchFolder folder;
