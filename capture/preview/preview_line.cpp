@@ -7,6 +7,7 @@
 #include "capture/uikit/quillet_module.h"
 #include "qx/platform/screen.h"
 #include "qx/platform/surface.h"
+#include "qx/platform/synthetic_input.h"
 #include "qx/platform/window_stacking.h"
 
 #include <QtCore/QBuffer>
@@ -223,6 +224,7 @@ private:
     bool comeDown();
     void compareCards(const QImage& grab);
     void goUp();
+    void edge(QPoint p0);
     void newPictures();
     void onRequest();
     void end();
@@ -239,6 +241,7 @@ private:
     std::unique_ptr<FrameLog> frames_;
     QRect monitor_;
     double s_ = 1;
+    QPoint p0_;
     std::vector<QImage> pictures_;
     double up_ = 0;
     QRect w_;
@@ -263,6 +266,7 @@ bool LineCheck::setUp()
 {
     wipeFolder(folder_);
     const QPoint p0 = platform::surface::cursorPosition();
+    p0_ = p0;
     const auto monitors = platform::screen::monitors();
     const int index = platform::screen::monitorAt(monitors, p0.x(), p0.y(), platform::screen::Fallback::Nearest);
     if (index < 0)
@@ -459,6 +463,92 @@ void LineCheck::goUp()
     check(waitUntil([this] { return !visible(); }, 1500), QStringLiteral("its window is gone once it has slid up"));
 }
 
+void pointAt(QPoint point)
+{
+    platform::movePointer({point.x(), point.y()});
+}
+
+// Left Ctrl, in the evdev keycodes of the X server.
+void ctrlKey(bool down)
+{
+    platform::pressKeycode(37, down);
+}
+
+void LineCheck::edge(QPoint p0)
+{
+    const QRect& m = monitor_;
+    const QPoint top(m.left() + m.width() / 2, m.top());
+    const QPoint centre(m.left() + m.width() / 2, m.top() + m.height() / 2);
+    const QPoint below(m.left() + m.width() / 2, m.top() + 2 * m.height() / 3);
+    const auto down = [this] { return host_->isLineShown(); };
+    for (int i = 0; i < 30; ++i) {
+        pointAt(QPoint(m.left() + m.width() / 3 + 20 + i * int(12 * s_), m.top()));
+        pause(30);
+    }
+    check(!down(), QStringLiteral("passing along the edge does not bring it down"));
+    pointAt(centre);
+    pause(300);
+    host_->setKey(LineHost::KeyMode::Ctrl);
+    pointAt(top);
+    pause(900);
+    check(!down(), QStringLiteral("with Ctrl to hold, resting at the edge alone does not bring it down"));
+    QElapsedTimer clock;
+    clock.start();
+    ctrlKey(true);
+    const bool byKey = waitUntil(down, 1500);
+    ctrlKey(false);
+    check(
+        byKey, QStringLiteral("Ctrl held with the pointer resting there brings it down (%1 ms)").arg(clock.elapsed()));
+    pause(500);
+    check(down(), QStringLiteral("and it stays down with the key let go of, the pointer still there"));
+    pointAt(centre);
+    check(waitUntil([&] { return !down(); }, 1500), QStringLiteral("the pointer's leaving takes it back up as ever"));
+    host_->setKey(LineHost::KeyMode::None);
+    pause(600);
+    pointAt(top);
+    clock.restart();
+    const bool rested = waitUntil(down, 1500);
+    check(rested, QStringLiteral("resting at the middle of the top edge brings it down (%1 ms)").arg(clock.elapsed()));
+    pause(500);
+    pointAt(below);
+    clock.restart();
+    const bool left = waitUntil([&] { return !down(); }, 2000);
+    check(left, QStringLiteral("the pointer gone, it goes back up (%1 ms)").arg(clock.elapsed()));
+
+    pause(400);
+    host_->configure(true, true, false, 1);
+    pause(300);
+    const auto monitors = platform::screen::monitors();
+    const bool above
+        = platform::screen::monitorAt(monitors, top.x(), m.top() - 1, platform::screen::Fallback::None) >= 0;
+    const QRect band = cl::edgeZone(m, s_, above);
+    const QPoint spot(band.left() + int(std::lround(4 * s_)), m.top());
+    pointAt(spot);
+    if (waitUntil(down, 1500)) {
+        const bool inStrip = cl::stripBounds(host_->window().itemRects(), m, s_).contains(spot);
+        int ups = 0;
+        bool previous = true;
+        clock.restart();
+        while (clock.elapsed() <= 1599) {
+            pause(20);
+            const bool now = down();
+            if (previous && !now)
+                ++ups;
+            previous = now;
+        }
+        check(!inStrip, QStringLiteral("the end of the band is aside of the one picture that hangs"));
+        check(ups == 0 && down(), QStringLiteral("resting there it stays down: went up %1 times").arg(ups));
+        pointAt(QPoint(spot.x(), m.top() + 2 * m.height() / 3));
+        check(waitUntil([&] { return !down(); }, 2000),
+            QStringLiteral("and goes up once the pointer has left from there"));
+    } else {
+        check(false, QStringLiteral("resting at the end of the band brings it down"));
+    }
+    host_->configure(true, true, false, 12);
+    pause(400);
+    pointAt(p0);
+}
+
 void LineCheck::newPictures()
 {
     host_->configure(true, pointer_, true, 12);
@@ -562,9 +652,9 @@ int LineCheck::run()
         engine_.reset();
         return 4;
     }
-    if (pointer_)
-        logLine(QStringLiteral("the pointer stages are not built here"));
     goUp();
+    if (pointer_)
+        edge(p0_);
     newPictures();
     onRequest();
     end();

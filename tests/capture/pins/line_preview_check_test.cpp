@@ -1,5 +1,5 @@
-// The clothesline check of the preview run, started through the launcher the
-// way the preview export starts it. Its timing and memory sub-checks depend on
+// The clothesline check of the preview run with the real pointer, started
+// through the launcher the way the preview export starts it. Its timing and memory sub-checks depend on
 // the machine's load and are the check's own business; here the run must end
 // with its verdict matching its lines, the sub-checks about what the line does
 // must pass, and it must leave its pictures and performance lines behind and
@@ -13,14 +13,14 @@
 
 using namespace qx::testhost;
 
-TEST(LinePreviewCheck, RunsEveryStageAndLeavesItsPicturesAndPerformanceLines)
+TEST(LinePreviewCheck, RunsEveryStageWithThePointerAndLeavesItsPicturesAndPerformanceLines)
 {
     HostFolder host;
     TempFolder out;
-    PluginProcess process(
-        StandInHost::launcher("QuilletCapture", host.path(), {"--preview-capture-tools", out / "line", "--line"}));
+    PluginProcess process(StandInHost::launcher(
+        "QuilletCapture", host.path(), {"--preview-capture-tools", out / "line", "--line", "--pointer"}));
     process.closeInput();
-    const int code = process.waitExit(240s).value_or(-1);
+    const int code = process.waitExit(300s).value_or(-1);
     const std::string log = readFile(out / "line/preview.log");
     const bool failed = log.find("FAIL: ") != std::string::npos;
     EXPECT_EQ(log.find("WARNING: "), std::string::npos) << log;
@@ -39,6 +39,13 @@ TEST(LinePreviewCheck, RunsEveryStageAndLeavesItsPicturesAndPerformanceLines)
         "PASS: the mouse goes through it while the pointer is elsewhere",
         "PASS: sent back up",
         "PASS: its window is gone once it has slid up",
+        "PASS: passing along the edge does not bring it down",
+        "PASS: with Ctrl to hold, resting at the edge alone does not bring it down",
+        "PASS: Ctrl held with the pointer resting there brings it down",
+        "PASS: the pointer's leaving takes it back up as ever",
+        "PASS: resting at the middle of the top edge brings it down",
+        "PASS: the end of the band is aside of the one picture that hangs",
+        "PASS: resting there it stays down: went up 0 times",
         "PASS: a picture hung on request brings the line down with LinePeek off",
         "PASS: its folder is empty and gone",
     };
