@@ -206,8 +206,12 @@ Decision Controller::next(std::int64_t now, int len, bool grown)
 
     case Run: {
         const double limit = std::max(0.42 * len, 80.0);
-        const bool waiting = pendingPixels >= limit || stepsWithoutMove > 2;
         const std::int64_t since = now - lastMove;
+        // The page moved after the last step and has stood still since: the
+        // pixels still expected of the steps are not coming.
+        if (stepsWithoutMove == 0 && pendingPixels >= limit && since >= 260)
+            pendingPixels = 0;
+        const bool waiting = pendingPixels >= limit || stepsWithoutMove > 2;
         if (!fineWorks && !coarse && isWheelMethod(methods.current()) && lastAmount < 0.99 && stepsWithoutMove > 1
             && since >= 180) {
             coarse = true;

@@ -50,6 +50,8 @@ public:
     bool isHdr() const { return stream_ && stream_->isHdr(); }
     // Clock time (ms since construction) of the last frame received, changed or not; -1 before any.
     std::int64_t lastFrameTime() const { return lastFrameTime_; }
+    // Milliseconds since construction: the clock of lastFrameTime.
+    std::int64_t elapsed() const { return clock_.elapsed(); }
 
 private:
     bool changedFromLast(const QImage& frame) const;

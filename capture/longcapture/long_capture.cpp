@@ -1,14 +1,19 @@
 #include "capture/longcapture/long_capture.h"
 
 #include "capture/longcapture/scroll_dump.h"
+#include "capture/recording/edge_windows.h"
 #include "capture/settings/event_log.h"
+
+#include "qx/platform/hotkeys.h"
 
 #include "qx/platform/identity.h"
 
 #include <QDateTime>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QJsonObject>
 #include <QMetaEnum>
+#include <QQuickWindow>
 
 #include <exception>
 
@@ -22,14 +27,18 @@ constexpr int eventLogPart = 3000;
 
 } // namespace
 
-LongCapture::LongCapture(FrameLoop frameLoop, Callbacks callbacks, QObject* parent)
+LongCapture::LongCapture(QQmlEngine* engine, FrameLoop frameLoop, Callbacks callbacks, QObject* parent)
     : QObject(parent)
+    , engine_(engine)
     , frameLoop_(std::move(frameLoop))
     , callbacks_(std::move(callbacks))
 {
     copiedTimer_.setSingleShot(true);
     copiedTimer_.setInterval(1500);
     connect(&copiedTimer_, &QTimer::timeout, this, &LongCapture::restoreHint);
+    revealTimer_.setSingleShot(true);
+    revealTimer_.setInterval(250);
+    connect(&revealTimer_, &QTimer::timeout, this, &LongCapture::revealPanel);
 }
 
 LongCapture::~LongCapture()
@@ -41,6 +50,8 @@ LongCapture::~LongCapture()
         teardown();
         run_.reset();
     }
+    delete panel_.data();
+    edges_.reset();
 }
 
 QString LongCapture::hintText(Hint hint, bool horizontal, bool elevatedProcess)
@@ -89,6 +100,10 @@ void LongCapture::start(QRect region, QRect monitor, double scale)
                                  .arg(region.height());
         return;
     }
+    if (engine_) {
+        if (!showPanel())
+            return;
+    }
 
     run_ = std::make_unique<Run>();
     run_->region = region;
@@ -109,6 +124,15 @@ void LongCapture::start(QRect region, QRect monitor, double scale)
     preview_ = QImage();
     emit changed();
     emit previewChanged();
+
+    if (engine_) {
+        showEdges(region, monitor, scale);
+        placePanel(region, monitor);
+        revealTimer_.start();
+        registerHotkeys(true);
+        // The hidden selection overlays leave the screen before the first frame.
+        QGuiApplication::sync();
+    }
 
     qInfo().noquote() << QStringLiteral("Long screenshot: %1x%2 at %3,%4, auto-scroll %5")
                              .arg(region.width())
@@ -136,7 +160,10 @@ void LongCapture::stopRun(int stop)
 {
     if (!run_ || run_->stop != 0)
         return;
+    dumpPanel();
     run_->stop = stop;
+    registerHotkeys(false);
+    hideWindows();
 }
 
 void LongCapture::finish()
@@ -249,6 +276,12 @@ void LongCapture::postFinish()
         this, [this] { finish(); }, Qt::QueuedConnection);
 }
 
+void LongCapture::postReveal()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { revealPanel(); }, Qt::QueuedConnection);
+}
+
 void LongCapture::postComplete(const QImage& picture, const QString& reason)
 {
     QMetaObject::invokeMethod(
@@ -287,6 +320,7 @@ void LongCapture::complete(const QImage& picture, const QString& reason)
         return;
     if (thread_.joinable())
         thread_.join();
+    dumpPanel();
     const auto output = static_cast<Output>(run_->output);
     const QPoint topLeft = run_->region.topLeft();
     teardown();
@@ -308,6 +342,9 @@ void LongCapture::complete(const QImage& picture, const QString& reason)
 
 void LongCapture::teardown()
 {
+    registerHotkeys(false);
+    hideWindows();
+    revealTimer_.stop();
     copiedTimer_.stop();
     preview_ = QImage();
     emit previewChanged();

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -18,7 +20,18 @@
 #include <thread>
 #include <vector>
 
+class QQmlEngine;
+class QWindow;
+
+namespace qx::platform {
+class GlobalHotkeys;
+}
+
 namespace qx::capture {
+
+namespace recording {
+class EdgeWindows;
+}
 
 // A long (scrolling) screenshot of one screen region, the GUI-thread side:
 // the run's start, its stop and the hand-over of the finished picture, with
@@ -99,10 +112,12 @@ public:
     // The frame thread's body for one run; it ends by calling postComplete.
     using FrameLoop = std::function<void(LongCapture& capture, Run& run)>;
 
-    LongCapture(FrameLoop frameLoop, Callbacks callbacks, QObject* parent = nullptr);
+    // Without an engine the run shows no panel, no edges and takes no hotkeys.
+    LongCapture(QQmlEngine* engine, FrameLoop frameLoop, Callbacks callbacks, QObject* parent = nullptr);
     ~LongCapture() override;
 
-    // Starts a run over `region` (physical pixels) of the monitor `monitor` with its scale.
+    // Starts a run over `region` (physical pixels) of the monitor `monitor`
+    // (its full rectangle, physical pixels) with its scale.
     void start(QRect region, QRect monitor, double scale);
     bool isRunning() const { return run_ != nullptr; }
 
@@ -132,7 +147,14 @@ public:
     // For the frame thread: queued calls on the GUI thread, dropped when this object is gone.
     void postSnapshot(const Snapshot& snapshot, const QImage& preview);
     void postFinish();
+    void postReveal();
     void postComplete(const QImage& picture, const QString& reason);
+
+    // The panel and its preview window; null before the first start with an engine.
+    QQuickWindow* panel() const { return panel_; }
+    QQuickWindow* previewWindow() const { return previewWindow_; }
+    // The strip windows around the region; null before the first start with an engine.
+    const recording::EdgeWindows* edges() const { return edges_.get(); }
 
     // The report's text of a hint.
     static QString hintText(Hint hint, bool horizontal, bool elevatedProcess);
@@ -148,6 +170,17 @@ private:
     void stopRun(int stop);
     void teardown();
 
+    // The panel, the edge windows and the hotkeys.
+    QQuickWindow* showPanel();
+    void placePanel(QRect region, QRect monitor);
+    void revealPanel();
+    void showEdges(QRect region, QRect monitor, double scale);
+    void hideWindows();
+    void registerHotkeys(bool on);
+    void updateOwnWindows();
+    void dumpPanel();
+
+    QQmlEngine* engine_;
     FrameLoop frameLoop_;
     Callbacks callbacks_;
     std::unique_ptr<Run> run_;
@@ -165,6 +198,17 @@ private:
     Hint savedHint_ = Hint::None;
     QImage preview_;
     QTimer copiedTimer_;
+    QTimer revealTimer_;
+    QPointer<QQuickWindow> panel_;
+    QPointer<QQuickWindow> previewWindow_;
+    std::unique_ptr<recording::EdgeWindows> edges_;
+    std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
+    bool hotkeysRegistered_ = false;
+    int shadowReach_ = 0;
 };
+
+// Gives the window the panels' shadow; the margin in 96-dpi pixels by which
+// a shadow drawn around it reaches out.
+int panelShadowReach(QWindow* window);
 
 } // namespace qx::capture

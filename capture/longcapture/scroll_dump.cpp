@@ -81,9 +81,13 @@ void ScrollDump::windowPicture(const QString& name, const QImage& picture)
 {
     if (!isOpen())
         return;
-    const QString path = QDir(folder_).filePath(name);
-    if (!makePrivateFolder(folder_) || !picture.save(path, "PNG"))
-        failed(path);
+    if (!saveWindowPicture(folder_, name, picture))
+        failed(QDir(folder_).filePath(name));
+}
+
+bool ScrollDump::saveWindowPicture(const QString& folder, const QString& name, const QImage& picture)
+{
+    return !folder.isEmpty() && makePrivateFolder(folder) && picture.save(QDir(folder).filePath(name), "PNG");
 }
 
 void ScrollDump::failed(const QString& path)

@@ -29,6 +29,8 @@ public:
     void frame(const QImage& picture, const ScrollStitcher::Step& step, int expected);
     // Saves a window picture ("panel.png", "preview.png") over the previous one.
     void windowPicture(const QString& name, const QImage& picture);
+    // The same into `folder` (made when missing) without an open dump; false when not written.
+    static bool saveWindowPicture(const QString& folder, const QString& name, const QImage& picture);
 
     int counter() const { return counter_; }
 

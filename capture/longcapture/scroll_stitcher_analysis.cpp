@@ -23,22 +23,21 @@ std::uint8_t textureCode(const std::uint8_t* l, int w)
 {
     if (w <= 1)
         return 0;
-    int sumAbs = 0;
-    int maxAbs = 0;
-    for (int x = 1; x < w; ++x) {
-        const int d = std::abs(int(l[x]) - int(l[x - 1]));
-        sumAbs += d;
-        maxAbs = std::max(maxAbs, d);
-    }
+    const int sumAbs = int(stitch::sad(l + 1, l, w - 1));
     const int b = (sumAbs * 4) / (w - 1);
     if (b >= 4)
         return std::uint8_t(std::min(15, 1 + int(std::bit_width(unsigned(b >> 3)))));
-    return (maxAbs >= 12 && sumAbs >= 16) ? 1 : 0;
+    if (sumAbs < 16)
+        return 0;
+    int maxAbs = 0;
+    for (int x = 1; x < w; ++x)
+        maxAbs = std::max(maxAbs, std::abs(int(l[x]) - int(l[x - 1])));
+    return maxAbs >= 12 ? 1 : 0;
 }
 
 bool laneMatches(const std::uint8_t* a, const std::uint8_t* b, int from, int width)
 {
-    return stitch::sad(a + from, b + from, width) <= std::uint32_t(3 * width);
+    return stitch::sadAtMost(a + from, b + from, width, std::uint32_t(3 * width));
 }
 
 } // namespace
@@ -108,9 +107,7 @@ ScrollStitcher::AnalysisPtr ScrollStitcher::analyse(const QImage& frame, int rig
         for (int k = 0; k < lanes; ++k) {
             const int x0 = a->laneBounds[k];
             const int lw = a->laneBounds[k + 1] - x0;
-            int sum = 0;
-            for (int x = 0; x < lw; ++x)
-                sum += l[x0 + x];
+            const int sum = int(stitch::byteSum(l + x0, lw));
             a->means[std::size_t(r) * lanes + k] = std::uint8_t(sum / std::max(lw, 1));
             a->codes[std::size_t(r) * lanes + k] = textureCode(l + x0, lw);
         }

@@ -1,6 +1,7 @@
 #include "capture/preview/capture_tools.h"
 
 #include "capture/preview/annotation_preview.h"
+#include "capture/preview/preview_edit_window.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_line.h"
 
@@ -22,9 +23,9 @@ struct SubCheck {
 constexpr SubCheck subChecks[] = {
     {"--elements", nullptr, "runElements", nullptr, false},
     {"--span", nullptr, "runSpan", nullptr, false},
-    {"--edit-window", "--pin", "runEditPin", nullptr, false},
+    {"--edit-window", "--pin", "runEditPin", runEditPin, false},
     {"--pin-keys", nullptr, "runPinKeys", nullptr, false},
-    {"--edit-window", nullptr, "runEditWindow", nullptr, false},
+    {"--edit-window", nullptr, "runEditWindow", runEditWindow, false},
     {"--key-hints", nullptr, "runKeyHints", nullptr, false},
     {"--whole", nullptr, "runWhole", nullptr, false},
     {"--code-marks", nullptr, "runCodeMarks", nullptr, false},

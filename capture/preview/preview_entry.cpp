@@ -3,6 +3,7 @@
 #include "capture/preview/capture_tools.h"
 #include "capture/preview/preview_formula.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_long_capture.h"
 #include "capture/preview/presenter_preview.h"
 #include "capture/preview/recording_preview.h"
 #include "capture/preview/settings_check.h"
@@ -37,7 +38,7 @@ constexpr Mode modes[] = {
     {"--preview-presenter", runPresenter},
     {"--preview-capture-settings", runSettings},
     {"--preview-ocr", nullptr},
-    {"--preview-long-capture", nullptr},
+    {"--preview-long-capture", runLongCapture},
     {"--preview-recording", runRecording},
     {"--preview-capture-tools", runCaptureTools},
 };

@@ -20,20 +20,41 @@ std::array<QRect, 4> EdgeWindows::placement(const QRect& region, double devicePi
     };
 }
 
+EdgeWindows::EdgeWindows(const std::string& className)
+{
+    for (auto& window : windows_)
+        window = std::make_unique<platform::surface::Surface>(platform::surface::Options{true, true, className});
+}
+
+void EdgeWindows::show(const std::array<QRect, 4>& strips, const std::array<QImage, 4>& pictures)
+{
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+        if (strips[i].isEmpty()) {
+            windows_[i]->hide();
+            continue;
+        }
+        windows_[i]->setGeometry(strips[i]);
+        windows_[i]->setPicture(pictures[i]);
+        windows_[i]->show();
+    }
+}
+
+void EdgeWindows::hide()
+{
+    for (auto& window : windows_)
+        window->hide();
+}
+
 std::unique_ptr<EdgeWindows> EdgeWindows::forRecording(const QRect& region, double devicePixelRatio)
 {
-    auto edges = std::make_unique<EdgeWindows>();
+    auto edges = std::make_unique<EdgeWindows>("QuilletRecordingEdge");
     const std::array<QRect, 4> strips = placement(region, devicePixelRatio);
+    std::array<QImage, 4> pictures;
     for (std::size_t i = 0; i < strips.size(); ++i) {
-        auto surface = std::make_unique<platform::surface::Surface>(
-            platform::surface::Options{true, true, "QuilletRecordingEdge"});
-        QImage picture(strips[i].size(), QImage::Format_ARGB32_Premultiplied);
-        picture.fill(QColor(220, 55, 55));
-        surface->setGeometry(strips[i]);
-        surface->setPicture(picture);
-        surface->show();
-        edges->windows_[i] = std::move(surface);
+        pictures[i] = QImage(strips[i].size(), QImage::Format_ARGB32_Premultiplied);
+        pictures[i].fill(QColor(220, 55, 55));
     }
+    edges->show(strips, pictures);
     return edges;
 }
 

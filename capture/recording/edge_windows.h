@@ -4,8 +4,11 @@
 
 #include <QRect>
 
+#include <QImage>
+
 #include <array>
 #include <memory>
+#include <string>
 
 namespace qx::capture::recording {
 
@@ -14,6 +17,14 @@ namespace qx::capture::recording {
 // region's pictures.
 class EdgeWindows {
 public:
+    // Four hidden strip windows of the window class `className`.
+    explicit EdgeWindows(const std::string& className);
+
+    // Puts each window on its strip (top, bottom, left, right) with its
+    // picture and shows it; a window whose strip is empty stays hidden.
+    void show(const std::array<QRect, 4>& strips, const std::array<QImage, 4>& pictures);
+    void hide();
+
     // Makes and shows the frame around `region` (desktop pixels).
     static std::unique_ptr<EdgeWindows> forRecording(const QRect& region, double devicePixelRatio);
 

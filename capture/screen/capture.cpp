@@ -92,6 +92,10 @@ void Capture::toggle()
         d->recorder->finish();
         return;
     }
+    if (d->longActive()) {
+        d->longCapture->finish();
+        return;
+    }
     if (d->countdown) {
         d->cancelDelayed();
         return;
@@ -133,6 +137,10 @@ void Capture::record()
 
 void Capture::longScreenshot()
 {
+    if (d->longActive()) {
+        d->longCapture->finish();
+        return;
+    }
     if (d->recorderActive() || d->countdown || !d->purposeAvailable(LongShot))
         return;
     if (d->state == Idle) {
@@ -155,7 +163,7 @@ void Capture::longScreenshot()
 
 void Capture::captureNow(int target, const QString& action)
 {
-    if (target == 0 || d->state != Idle || d->recorderActive() || d->countdown)
+    if (target == 0 || d->state != Idle || d->recorderActive() || d->countdown || d->longActive())
         return;
     d->nowTarget = target;
     if (action == QLatin1String("copy"))
@@ -251,7 +259,7 @@ std::vector<std::pair<const void*, std::size_t>> Capture::pixelRanges() const
 
 void Capture::startQuick(QuickPurpose kind)
 {
-    if (kind == Plain || d->recorderActive() || d->countdown || !d->purposeAvailable(kind))
+    if (kind == Plain || d->recorderActive() || d->countdown || d->longActive() || !d->purposeAvailable(kind))
         return;
     if (d->state == Idle) {
         d->start(kind);

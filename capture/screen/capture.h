@@ -31,6 +31,7 @@ class QWindow;
 
 namespace qx::capture {
 
+class LongCapture;
 class PinManager;
 class PinWindow;
 
@@ -103,9 +104,8 @@ public:
         std::function<PinManager*()> pins;
         std::function<void(const QImage&)> editPicture;
         std::function<void(const QString&)> copyText;
-        // A long capture of the region (desktop pixels) on the named monitor,
-        // once the overlays are hidden.
-        std::function<void(const QRect& region, const QString& monitor, double dpr)> longStarting;
+        // Just before a pending long capture starts, the overlays hidden.
+        std::function<void()> longStarting;
         std::function<void(const QList<QString>& texts, const QRect& area)> showCodes;
         std::function<void(const QString&)> saveColorFormat;
         std::function<void(bool)> saveWindowsOnly;
@@ -158,6 +158,10 @@ public:
 
     CaptureSession& session();
     State state() const;
+    // A session, a countdown, a long capture or the recorder is up.
+    bool isBusy() const;
+    // Made on the first long capture; null before.
+    LongCapture* longCapture() const;
 
     // The save dialog of a capture; empty when cancelled.
     static QString askSavePath(QWindow* owner, bool pdf, const QString& suggestedName);

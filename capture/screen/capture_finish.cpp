@@ -54,7 +54,6 @@ QList<CaptureSession::Action> Capture::Impl::unavailableActions() const
         {CaptureSession::OcrTable, bool(callbacks.readTextThen)},
         {CaptureSession::Formula, bool(callbacks.readFormula)},
         {CaptureSession::Qr, bool(callbacks.showCodes)},
-        {CaptureSession::Long, bool(callbacks.longStarting)},
         {CaptureSession::Record, recorderWired},
     };
     QList<CaptureSession::Action> absent;

@@ -8,6 +8,7 @@
 #include "capture/annotation/annotation_package.h"
 #include "capture/annotation/annotation_styles.h"
 #include "capture/annotation/compositor.h"
+#include "capture/longcapture/long_capture.h"
 #include "capture/pins/capture_history.h"
 #include "capture/pins/pin_manager.h"
 #include "capture/screen/capture_save.h"
@@ -98,6 +99,7 @@ struct Capture::Impl {
     Callbacks callbacks;
     CaptureSession session;
     std::unique_ptr<Grabber> grabber;
+    std::unique_ptr<LongCapture> longCapture; // goes before the grabber it streams from
     std::vector<Overlay> overlays;
     std::vector<Grabber::Shot> shots;
     WindowList windows;
@@ -186,6 +188,10 @@ struct Capture::Impl {
     void prewarm();
     static QString quickHint(int purpose);
     Grabber& grabberMade();
+    LongCapture& longCaptureMade();
+    bool longActive() const;
+    void startLong(const PendingRegion& picked);
+    void deliverLong(const QImage& picture, int output, QPoint topLeft);
     void drawCursor();
     void start(int why);
     std::vector<QRect> elementsAt(const QRect& global, const QPoint& point);

@@ -341,9 +341,7 @@ void Capture::Impl::afterOverlaysHidden()
         recorder->open(picked.region, picked.monitor, picked.dpr);
     }
     if (pendingLong.pending) {
-        const PendingRegion picked = std::exchange(pendingLong, PendingRegion{});
-        if (callbacks.longStarting)
-            callbacks.longStarting(picked.region, picked.monitor, picked.dpr);
+        startLong(std::exchange(pendingLong, PendingRegion{}));
     }
 }
 
@@ -363,7 +361,7 @@ void Capture::Impl::releaseGraphics()
         o.graphicsHeld = false;
         released = true;
     }
-    if (grabber) {
+    if (grabber && !longActive()) {
         grabber.reset();
         released = true;
     }
@@ -377,7 +375,9 @@ void Capture::Impl::remakeOverlays()
         session.act(CaptureSession::Cancel);
     if (recorderActive())
         recorder->finish();
-    if (state != Idle || countdown || recorderActive()) {
+    if (longActive())
+        longCapture->cancel();
+    if (state != Idle || countdown || recorderActive() || longActive()) {
         remakeTimer.start();
         return;
     }

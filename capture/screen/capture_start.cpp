@@ -177,7 +177,7 @@ void Capture::Impl::dropDraft()
 
 void Capture::Impl::prewarm()
 {
-    if (state != Idle || countdown || recorderActive()) {
+    if (state != Idle || countdown || recorderActive() || longActive()) {
         warmTimer.start();
         return;
     }
@@ -192,7 +192,7 @@ void Capture::Impl::prewarm()
 void Capture::Impl::start(int why)
 {
     const bool byCountdown = std::exchange(startedByCountdown, false);
-    if (QGuiApplication::screens().isEmpty())
+    if (QGuiApplication::screens().isEmpty() || longActive())
         return;
     trimTimer.stop();
     releaseTimer.stop();

@@ -4,6 +4,7 @@
 
 #include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
+#include "capture/pins/capture_editor.h"
 #include "capture/screen/capture.h"
 #include "capture/settings/event_log.h"
 #include "capture/settings/hot_pages.h"
@@ -172,6 +173,7 @@ CaptureApp::~CaptureApp()
     closeFormulaPanel(true);
     delete keyHint_.data();
     delete settingsWindow_.data();
+    delete editWindow_.data();
     hotkeys_.reset();
     stallWatch_.reset();
 }

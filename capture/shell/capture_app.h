@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -47,6 +48,7 @@ struct ForegroundInfo;
 
 namespace qx::capture {
 class Capture;
+class CaptureEditor;
 struct RedactLine;
 } // namespace qx::capture
 
@@ -136,6 +138,13 @@ public:
     std::int64_t takeCapturedShot(capture::PinHistory::Entry entry);
     capture::SmartHooks smartHooks();
 
+    // The editor (capture_app_editor.cpp).
+    capture::CaptureEditor* editor();
+    void editRequest(const QString& action, const QJsonObject& params);
+    void editPicture(const QString& file);
+    void editClipEntry(std::int64_t id, const QString& file, const QString& project);
+    void editFor(const QString& session, const QString& file, const QString& project);
+    void saveToSource(const QImage& picture, const QString& path);
     // Formula recognition.
     capture::CaptureFormula& captureFormula();
     void showFormulaPanel(const QImage& picture, const QRect& rect);
@@ -165,6 +174,9 @@ private:
     void after200ms(std::function<void()> action);
     FeatureState featureState() const;
     bool holdBackLine() const;
+    void applyEditorSettings();
+    void returnEdit(const QString& session, const QImage& picture, const QByteArray& project);
+    void answerEdit(const QString& session, const QString& file, const QString& project);
     void copyFormula(const QString& text, const QString& format, const QByteArray& look);
     bool formulaPanelClosing(QObject* watched, QEvent* event);
 
@@ -217,6 +229,16 @@ private:
     std::uint32_t spentClipboard_ = 0;
     bool learn_ = false;
     bool backdropAvailable_ = false;
+
+    struct LentEntry {
+        QString file;
+        QByteArray project;
+    };
+    std::unique_ptr<capture::CaptureEditor> editor_;
+    QPointer<QQuickWindow> editWindow_;
+    std::unique_ptr<WindowFrame> editFrame_;
+    std::map<std::int64_t, LentEntry> lentEntries_;
+    std::jthread editSaveSlot_;
     std::unique_ptr<capture::CaptureFormula> formula_;
     std::unique_ptr<WindowFrame> formulaFrame_;
     QPointer<QQuickWindow> formulaPanel_;

@@ -2,6 +2,8 @@
 // of finished pictures and texts to the host.
 #include "capture/shell/capture_app.h"
 
+#include "capture/pins/capture_editor.h"
+
 #include "capture/ocr/reading_order.h"
 #include "capture/pins/picture_write.h"
 #include "capture/screen/capture.h"
@@ -146,6 +148,10 @@ void CaptureApp::makeCapture()
     };
     c.trimMemory = [this] { releaseCaches(); };
     c.readFormula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
+    c.editPicture = [this](const QImage& picture) {
+        if (capture::CaptureEditor* e = editor(); !e || !e->openPicture(picture, QString()))
+            notify(tr("截图"), tr("没能打开编辑窗口。"));
+    };
     fillLineCallbacks(*this, c);
     capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(c));
     capture_->prewarmIn(3000);
@@ -201,6 +207,7 @@ void CaptureApp::apply()
     if (!capture_)
         makeCapture();
     pushCaptureSettings();
+    applyEditorSettings();
     const CaptureOptions& o = settings_.options;
     recentShots_.setLimit(o.pinHistoryCount);
     recentShots_.setOrder(capture::pinHistoryOrderFromText(o.pinHistoryOrder));

@@ -14,12 +14,12 @@ namespace qx::captureplugin {
 
 bool CaptureApp::captureBusy() const
 {
-    return capture_ && capture_->state() != capture::Capture::Idle;
+    return capture_ && capture_->isBusy();
 }
 
 bool CaptureApp::captureIdle() const
 {
-    return capture_ && capture_->state() == capture::Capture::Idle;
+    return capture_ && !capture_->isBusy();
 }
 
 std::int64_t CaptureApp::takeCapturedShot(capture::PinHistory::Entry entry)

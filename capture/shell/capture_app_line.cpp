@@ -4,6 +4,7 @@
 
 #include "capture/shell/capture_app_line.h"
 
+#include "capture/pins/capture_editor.h"
 #include "capture/pins/line_host.h"
 #include "capture/screen/capture.h"
 #include "capture/settings/idle_trim.h"
@@ -90,6 +91,14 @@ void CaptureApp::applyLine()
                 const icons::Glyph glyph = icons::glyphFor(icon);
                 return shell::MenuGlyph{glyph.text, glyph.family, glyph.found};
             });
+        };
+        // The editor opens a hung picture as a lent entry under the negated id.
+        c.edit = [this](std::uint64_t id, const QString& path, const QByteArray& project) {
+            const std::int64_t key = -std::int64_t(id);
+            lentEntries_[key] = LentEntry{path, project};
+            capture::CaptureEditor* editor = this->editor();
+            if (!editor || !editor->openEntry(key))
+                notify(tr("没能编辑这张图片"), tr("读不出这张图片。"));
         };
         c.blocked = [this] { return holdBackLine(); };
         c.activity = [this] {

@@ -84,6 +84,7 @@ void CaptureApp::handleRequest(const QJsonValue& id, const QString& method, cons
         protocol_.respond(id,
             QJsonObject{{QStringLiteral("pinned"), action == u"pinText"}, {QStringLiteral("hung"), action == u"hang"},
                 {QStringLiteral("editing"), action == u"editFor"}});
+        editRequest(action, params);
     } else if (method == u"showSettings") {
         showSettings();
         protocol_.respond(id, QJsonObject());

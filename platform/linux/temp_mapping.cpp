@@ -57,9 +57,14 @@ void* mapTemporaryFile(std::uint64_t bytes, std::string_view namePrefix, ErrorCo
         *error = lastError();
         return nullptr;
     }
+    // The blocks are reserved before the mapping: a full file system fails here
+    // instead of raising SIGBUS at the first write to a page it cannot back.
     void* view = MAP_FAILED;
-    if (::ftruncate(fd, off_t(bytes)) == 0)
+    const int reserved = ::posix_fallocate(fd, 0, off_t(bytes));
+    if (reserved == 0)
         view = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    else
+        errno = reserved;
     const ErrorCode failure = view == MAP_FAILED ? lastError() : error::success;
     if (!unlinkPath.empty())
         ::unlink(unlinkPath.c_str());

@@ -118,6 +118,22 @@ TEST(AutoScroll, RunPacesStepsAndCalibrates)
     EXPECT_EQ(c.unitsSinceCal, 0.0);
 }
 
+TEST(AutoScroll, APageThatMovedLessThanExpectedIsScrolledOn)
+{
+    Controller c = running(0);
+    const std::int64_t now = c.nextStep;
+    const Decision d = c.next(now, len, true);
+    ASSERT_EQ(d.action, Decision::Scroll);
+    c.noteStep(now, ok(d.method), d.amount, len);
+    c.pendingPixels = 500; // the steps so far should bring far more than one frame's worth
+    c.observe(now + 30, stitched(ScrollStitcher::Appended, 40), len);
+    ASSERT_EQ(c.stepsWithoutMove, 0);
+    EXPECT_EQ(c.next(now + 100, len, true).action, Decision::Wait); // the rest may still come
+    // Once the page has stood still after that move, the next step goes.
+    EXPECT_EQ(c.next(c.lastMove + 260, len, true).action, Decision::Scroll);
+    EXPECT_EQ(c.phase, Controller::Run);
+}
+
 TEST(AutoScroll, AStalledRunChecksTheEndThenEnds)
 {
     Controller c = running(0);

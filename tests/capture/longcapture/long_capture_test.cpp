@@ -100,7 +100,7 @@ protected:
 
 TEST_F(LongCaptureTest, ExportToPinDeliversThePictureAtTheRegionsCorner)
 {
-    LongCapture capture(stitchingLoop, recordInto(delivered));
+    LongCapture capture(nullptr, stitchingLoop, recordInto(delivered));
     capture.setAutoScroll(true);
     capture.start(region, monitor, 1.25);
     ASSERT_TRUE(capture.isRunning());
@@ -125,7 +125,7 @@ TEST_F(LongCaptureTest, ExportToPinDeliversThePictureAtTheRegionsCorner)
 
 TEST_F(LongCaptureTest, ExportOutsideTheListChangesNothing)
 {
-    LongCapture capture(stitchingLoop, recordInto(delivered));
+    LongCapture capture(nullptr, stitchingLoop, recordInto(delivered));
     capture.start(region, monitor, 1.0);
     capture.exportTo(4);
     capture.exportTo(-1);
@@ -138,7 +138,7 @@ TEST_F(LongCaptureTest, ExportOutsideTheListChangesNothing)
 TEST_F(LongCaptureTest, CancelAndFailureDeliverNothing)
 {
     {
-        LongCapture capture(stitchingLoop, recordInto(delivered));
+        LongCapture capture(nullptr, stitchingLoop, recordInto(delivered));
         capture.start(region, monitor, 1.0);
         capture.cancel();
         capture.finish(); // the stop is set: nothing more
@@ -148,7 +148,8 @@ TEST_F(LongCaptureTest, CancelAndFailureDeliverNothing)
     }
     {
         LongCapture failing(
-            [](LongCapture&, LongCapture::Run&) { throw std::runtime_error("no memory"); }, recordInto(delivered));
+            nullptr, [](LongCapture&, LongCapture::Run&) { throw std::runtime_error("no memory"); },
+            recordInto(delivered));
         failing.start(region, monitor, 1.0);
         ASSERT_TRUE(processUntil([&] { return delivered.finishes == 2; }));
         EXPECT_EQ(delivered.deliveries, 0);
@@ -159,7 +160,7 @@ TEST_F(LongCaptureTest, CancelAndFailureDeliverNothing)
 
 TEST_F(LongCaptureTest, SmallRegionsAndRegionsOffTheMonitorDoNotStart)
 {
-    LongCapture capture(stitchingLoop, recordInto(delivered));
+    LongCapture capture(nullptr, stitchingLoop, recordInto(delivered));
     capture.start(QRect(10, 10, 400, 47), monitor, 1.0);
     EXPECT_FALSE(capture.isRunning());
     capture.start(QRect(1900, 10, 400, 400), monitor, 1.0); // 20 px wide on its monitor
@@ -171,7 +172,7 @@ TEST_F(LongCaptureTest, SmallRegionsAndRegionsOffTheMonitorDoNotStart)
 
 TEST_F(LongCaptureTest, ChoicesCarryOverToTheNextRun)
 {
-    LongCapture capture(stitchingLoop, recordInto(delivered));
+    LongCapture capture(nullptr, stitchingLoop, recordInto(delivered));
     capture.setHorizontal(true); // idle: the choice waits for the next run
     capture.cycleAutoScrollSpeed();
     EXPECT_EQ(capture.autoScrollSpeed(), LongCapture::Speed::Fast);
@@ -186,7 +187,7 @@ TEST_F(LongCaptureTest, ChoicesCarryOverToTheNextRun)
 
 TEST_F(LongCaptureTest, CopiedHintReturnsToTheLatestHint)
 {
-    LongCapture capture(stitchingLoop, recordInto(delivered));
+    LongCapture capture(nullptr, stitchingLoop, recordInto(delivered));
     capture.start(region, monitor, 1.0);
     ASSERT_TRUE(processUntil([&] { return capture.hint() == Hint::Auto; })); // the loop's snapshot
     capture.copyDiagnostics();
@@ -205,6 +206,7 @@ TEST_F(LongCaptureTest, TheReportGoesToTheEventLogInParts)
     QTemporaryDir data;
     diagnostics::open(data.path());
     LongCapture capture(
+        nullptr,
         [](LongCapture& c, LongCapture::Run& run) {
             {
                 std::lock_guard lock(run.lock);
@@ -243,7 +245,7 @@ TEST_F(LongCaptureTest, TheReportGoesToTheEventLogInParts)
 TEST_F(LongCaptureTest, DestroyingDuringARunCancelsIt)
 {
     {
-        LongCapture capture(stitchingLoop, recordInto(delivered));
+        LongCapture capture(nullptr, stitchingLoop, recordInto(delivered));
         capture.start(region, monitor, 1.0);
     }
     QCoreApplication::processEvents();

@@ -2,9 +2,14 @@
 
 #include "tests/capture/longcapture/synthetic_page.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
 
 using qx::capture::ScrollStitcher;
 using qx::capture::transposeImage;
@@ -171,6 +176,56 @@ TEST(ScrollStitcher, SpillsToPrivateFilesWithTheSameResult)
     spilled.reset();
     EXPECT_EQ(spilled.height(), 0);
     EXPECT_TRUE(spilled.picture().isNull());
+}
+
+// A tmpfs of `bytes` in a mount namespace of this process's own; empty when mounting is not allowed.
+QString smallFileSystem(const QTemporaryDir& folder, const char* bytes)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return {};
+    const QByteArray options = QByteArray("size=") + bytes + ",mode=0700";
+    if (::mount("tmpfs", QFile::encodeName(folder.path()).constData(), "tmpfs", 0, options.constData()) != 0)
+        return {};
+    return folder.path();
+}
+
+TEST(ScrollStitcher, AFullSpillFolderEndsFullWithTheRowsKept)
+{
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString tmpfs = smallFileSystem(folder, "1m");
+    if (tmpfs.isEmpty())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmpfs));
+
+    const SyntheticPage page(4000);
+    ScrollStitcher::Limits limits;
+    limits.memoryPixels = 0;
+    ScrollStitcher stitcher = makeStitcher(limits);
+    const Offsets offsets = range(0, 3600, 61);
+    int lastAppended = -1;
+    bool full = false;
+    for (int offset : offsets) {
+        const auto step = stitcher.add(page.frame(offset), {}, false);
+        if (step.status == ScrollStitcher::Appended)
+            lastAppended = offset;
+        if (step.status == ScrollStitcher::Full) {
+            full = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(full) << "a 1 MiB spill folder cannot hold " << offsets.back() << " rows";
+    EXPECT_TRUE(stitcher.full());
+    ASSERT_GT(lastAppended, 0);
+    // The rows stitched before the folder filled are the picture, made in memory.
+    EXPECT_TRUE(samePicture(stitcher.picture(), page.expected(0, lastAppended)));
+    stitcher.reset();
+    ::umount(QFile::encodeName(tmpfs).constData());
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
 }
 
 TEST(ScrollStitcher, EndsFullAtTheRowLimit)

@@ -31,6 +31,9 @@ ScrollingWindow::ScrollingWindow(int x, int y, int pageRows, int step, bool clai
     }
     gc_ = xcb_generate_id(connection_);
     xcb_create_gc(connection_, gc_, window_, 0, nullptr);
+    backBuffer_ = xcb_generate_id(connection_);
+    xcb_create_pixmap(
+        connection_, screen->root_depth, backBuffer_, window_, SyntheticPage::width, SyntheticPage::viewHeight);
     xcb_map_window(connection_, window_);
     xcb_flush(connection_);
     // Mapped and drawn before the test looks at the screen (a generous bound).
@@ -70,14 +73,19 @@ bool ScrollingWindow::waitForNotches(int count)
 
 void ScrollingWindow::draw()
 {
+    // The bands go to a back buffer and the window gets it in one request,
+    // so a grab of the screen never sees a frame half drawn.
     const QImage frame = page_.frame(offset());
     constexpr int band = 32;
     for (int top = 0; top < frame.height(); top += band) {
         const int rows = std::min(band, frame.height() - top);
-        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(frame.width()),
-            static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0, 24,
-            static_cast<std::uint32_t>(rows * frame.bytesPerLine()), frame.constScanLine(top));
+        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, backBuffer_, gc_,
+            static_cast<std::uint16_t>(frame.width()), static_cast<std::uint16_t>(rows), 0,
+            static_cast<std::int16_t>(top), 0, 24, static_cast<std::uint32_t>(rows * frame.bytesPerLine()),
+            frame.constScanLine(top));
     }
+    xcb_copy_area(connection_, backBuffer_, window_, gc_, 0, 0, 0, 0, static_cast<std::uint16_t>(frame.width()),
+        static_cast<std::uint16_t>(frame.height()));
     // A round trip: the server has drawn it when this returns.
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }

@@ -33,6 +33,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t window_ = 0;
     xcb_gcontext_t gc_ = 0;
+    xcb_pixmap_t backBuffer_ = 0;
     std::thread thread_;
     std::atomic_bool stop_{false};
     mutable std::mutex mutex_;

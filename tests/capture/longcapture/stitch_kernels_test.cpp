@@ -22,9 +22,33 @@ TEST(StitchKernels, VectorSadEqualsScalarSad)
                 << offset << " " << n;
         }
     }
+    for (int n : {0, 16, 40, 64, 100, 280}) {
+        const std::uint32_t total = sadScalar(a.data(), b.data(), n);
+        for (std::uint32_t limit : {total > 0 ? total - 1 : 0u, total, total + 1, total / 3})
+            EXPECT_EQ(sadAtMost(a.data(), b.data(), n, limit), total <= limit) << n << " " << limit;
+    }
     std::vector<std::uint8_t> black(64, 0);
     std::vector<std::uint8_t> white(64, 255);
     EXPECT_EQ(sad(black.data(), white.data(), 64), 64u * 255u);
+}
+
+TEST(StitchKernels, VectorLumaAndSumsEqualTheScalarOnes)
+{
+    std::mt19937 random(5);
+    std::vector<std::uint32_t> pixels(300);
+    for (auto& p : pixels)
+        p = random();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels.data());
+    for (int offset : {0, 1, 5}) {
+        for (int n : {0, 1, 15, 16, 17, 33, 64, 100, 250}) {
+            std::vector<std::uint8_t> vector(std::size_t(n) + 1, 7);
+            std::vector<std::uint8_t> scalar(std::size_t(n) + 1, 7);
+            luma(pixels.data() + offset, vector.data(), n);
+            lumaScalar(pixels.data() + offset, scalar.data(), n);
+            EXPECT_EQ(vector, scalar) << offset << " " << n; // the byte after n stays untouched
+            EXPECT_EQ(byteSum(bytes + offset, n), byteSumScalar(bytes + offset, n)) << offset << " " << n;
+        }
+    }
 }
 
 TEST(StitchKernels, LumaWeighsTheChannels)

@@ -2,6 +2,7 @@
 // the real controller and overlay on the test's own X server, a selection
 // dragged with synthetic input, and every hand-off written down.
 
+#include "capture/longcapture/long_capture.h"
 #include "capture/pins/pin_manager.h"
 #include "capture/pins/pin_window.h"
 #include "capture/screen/countdown_window.h"
@@ -89,8 +90,6 @@ struct Handed {
     QRect area;
     int action = -1;
     QStringList texts;
-    QString monitor;
-    double dpr = 0;
 };
 
 QStringList infoLines;
@@ -130,7 +129,7 @@ protected:
     void fill(Capture::Callbacks& c)
     {
         const auto keep = [this](const QString& to, const QImage& picture, const QRect& area, int action) {
-            handed_.append({to, picture, area, action, {}, {}, 0});
+            handed_.append({to, picture, area, action, {}});
         };
         c.pins = [this] { return &pins_; };
         c.hangShot = [keep](const QImage& picture, const QByteArray&, const Capture::Lines&) {
@@ -149,11 +148,24 @@ protected:
             keep(QStringLiteral("readFormula"), picture, area, -1);
         };
         c.showCodes = [this](const QList<QString>& texts, const QRect& area) {
-            handed_.append({QStringLiteral("showCodes"), {}, area, -1, texts, {}, 0});
+            handed_.append({QStringLiteral("showCodes"), {}, area, -1, texts});
         };
-        c.longStarting = [this](const QRect& region, const QString& monitor, double dpr) {
-            handed_.append({QStringLiteral("longStarting"), {}, region, -1, {}, monitor, dpr});
-        };
+        c.longStarting = [this] { handed_.append({QStringLiteral("longStarting"), {}, {}, -1, {}}); };
+    }
+
+    // The capture runs its own long capture: busy while it runs, and the
+    // capture hotkey finishes it.
+    void expectLongCaptureRunsThenFinish()
+    {
+        Capture& capture = *driver_.capture;
+        ASSERT_NE(capture.longCapture(), nullptr);
+        EXPECT_TRUE(capture.longCapture()->isRunning());
+        EXPECT_TRUE(capture.isBusy());
+        capture.captureCopy(); // nothing starts beside it
+        EXPECT_EQ(capture.state(), Capture::Idle);
+        capture.toggle();
+        ASSERT_TRUE(driver_.waitFor([&] { return !capture.longCapture()->isRunning(); }));
+        EXPECT_FALSE(capture.isBusy());
     }
 
     // Starts a capture and drags the selection over the code.
@@ -220,7 +232,7 @@ TEST_F(CaptureActionsTest, EachActionHandsTheSelectionToItsCallback)
             const Handed& h = handed_.first();
             EXPECT_EQ(h.to, name);
             EXPECT_EQ(h.action, c.then);
-            if (name != QLatin1String("hangShot")) {
+            if (name != QLatin1String("hangShot") && name != QLatin1String("longStarting")) {
                 EXPECT_EQ(h.area, picked);
             }
             if (c.picture) {
@@ -231,9 +243,8 @@ TEST_F(CaptureActionsTest, EachActionHandsTheSelectionToItsCallback)
                 EXPECT_EQ(h.texts, QStringList{codeText});
             }
             if (c.action == CaptureSession::Long) {
-                EXPECT_FALSE(h.monitor.isEmpty());
-                EXPECT_DOUBLE_EQ(h.dpr, 1.0);
                 EXPECT_EQ(qx::platform::foregroundWindow(), scrolled);
+                expectLongCaptureRunsThenFinish();
             }
         }
         EXPECT_EQ(pins_.pins().size(), pinned + (c.pin ? 1 : 0));
@@ -300,7 +311,10 @@ TEST_F(CaptureActionsTest, AQuickCaptureFinishesWithItsPurposeWhenTheDragEnds)
             ASSERT_TRUE(driver_.waitFor([&] { return handed_.size() == 1; }));
             EXPECT_EQ(handed_.first().to, to);
             EXPECT_EQ(handed_.first().action, c.then);
-            EXPECT_EQ(handed_.first().area, picked);
+            if (to == QLatin1String("longStarting"))
+                expectLongCaptureRunsThenFinish();
+            else
+                EXPECT_EQ(handed_.first().area, picked);
         }
         EXPECT_EQ(driver_.seen.taken.size(), taken + (c.shot ? 1 : 0));
     }
@@ -512,22 +526,19 @@ TEST(CaptureActionsAbsent, AnActionWithoutItsCallbackIsAbsentAndDoesNothing)
     display.paintRoot(desktopWithCode());
     CaptureDriver driver;
     CaptureSession& session = driver.capture->session();
-    EXPECT_EQ(
-        session.unavailableButtons(), (QStringList{"hang", "ocr", "table", "translate", "formula", "qr", "long"}));
+    EXPECT_EQ(session.unavailableButtons(), (QStringList{"hang", "ocr", "table", "translate", "formula", "qr"}));
     EXPECT_EQ(session.property("unavailableButtons").toStringList(), session.unavailableButtons());
     EXPECT_TRUE(session.available(CaptureSession::Pin));
     EXPECT_TRUE(session.available(CaptureSession::Record));
     EXPECT_TRUE(session.available(CaptureSession::Delay));
-
-    // A long screenshot has nowhere to go: its hotkey starts nothing.
-    driver.capture->longScreenshot();
-    EXPECT_EQ(driver.capture->state(), Capture::Idle);
+    // The capture makes its own long capture.
+    EXPECT_TRUE(session.available(CaptureSession::Long));
 
     ASSERT_TRUE(driver.startAndWait());
     drag({picked.left(), picked.top()}, {picked.right(), picked.bottom()});
     ASSERT_TRUE(driver.waitFor([&] { return session.phase() == CapturePhase::Selected; }));
     for (const CaptureSession::Action action : {CaptureSession::Hang, CaptureSession::Ocr, CaptureSession::OcrTable,
-             CaptureSession::OcrTranslate, CaptureSession::Formula, CaptureSession::Qr, CaptureSession::Long}) {
+             CaptureSession::OcrTranslate, CaptureSession::Formula, CaptureSession::Qr}) {
         EXPECT_FALSE(session.available(action)) << int(action);
         session.act(action);
         EXPECT_EQ(driver.capture->state(), Capture::Shown) << int(action);

@@ -10,7 +10,7 @@
 namespace qx::platform {
 
 // A writable view of `bytes` zero bytes in a new temporary file of the system's
-// temporary folder. The file is created exclusively with mode 0600 and has no
+// temporary folder, its blocks reserved up front. The file is created exclusively with mode 0600 and has no
 // name (a file named `namePrefix` + random + ".tmp" is unlinked right after
 // mapping where unnamed files are not supported). Null on failure, with *error set.
 void* mapTemporaryFile(std::uint64_t bytes, std::string_view namePrefix, ErrorCode* error);

@@ -1,0 +1,311 @@
+// The long capture's own windows: the panel with its preview window, the
+// four strips around the region and the run's Esc and Enter hotkeys.
+#include "capture/longcapture/long_capture.h"
+
+#include "capture/longcapture/scroll_dump.h"
+#include "capture/recording/edge_windows.h"
+#include "capture/screen/capture_geometry.h"
+#include "capture/uikit/window_functions.h"
+
+#include "qx/platform/hotkeys.h"
+#include "qx/platform/screen.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <cmath>
+#include <optional>
+
+namespace qx::capture {
+
+namespace {
+
+constexpr int escapeId = 0x5701;
+constexpr int enterId = 0x5702;
+constexpr unsigned virtualEscape = 0x1B;
+constexpr unsigned virtualReturn = 0x0D;
+constexpr int releaseHiddenMs = 20000;
+constexpr QRgb outline = 0x99999999; // premultiplied white at 60 %
+
+int rounded(double value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+// The strip thickness around a region on a monitor of that scale.
+int stripThickness(double scale)
+{
+    const int whole = rounded(scale);
+    return whole < 2 ? 2 : whole + 1;
+}
+
+std::optional<platform::screen::Monitor> monitorWithRect(const QRect& rect)
+{
+    for (const platform::screen::Monitor& m : platform::screen::monitors()) {
+        if (QRect(m.rect.x, m.rect.y, m.rect.width, m.rect.height) == rect)
+            return m;
+    }
+    return std::nullopt;
+}
+
+QScreen* screenNamed(const std::string& name)
+{
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name().toStdString() == name)
+            return screen;
+    }
+    return nullptr;
+}
+
+// A window's rectangle in physical desktop pixels.
+QRect physicalRect(const QWindow* window)
+{
+    const double dpr = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
+    const QRect frame = window->frameGeometry();
+    return QRect(rounded(frame.x() * dpr), rounded(frame.y() * dpr), rounded(frame.width() * dpr),
+        rounded(frame.height() * dpr));
+}
+
+QSize physicalSize(const QWindow* window, double dpr)
+{
+    return QSize(rounded(window->width() * dpr), rounded(window->height() * dpr));
+}
+
+// Places the window's top-left at a physical point of the monitor shown by `screen`.
+void moveToPhysical(QWindow* window, const QScreen* screen, const QRect& monitor, QPoint point, double dpr)
+{
+    const QPoint origin = screen->geometry().topLeft();
+    window->setPosition(
+        origin.x() + rounded((point.x() - monitor.x()) / dpr), origin.y() + rounded((point.y() - monitor.y()) / dpr));
+}
+
+// Gives a hidden window's graphics back after a while; `released` follows.
+void releaseWhenHidden(QQuickWindow* window, const std::function<void()>& released)
+{
+    auto* timer = new QTimer(window);
+    timer->setSingleShot(true);
+    timer->setInterval(releaseHiddenMs);
+    QObject::connect(timer, &QTimer::timeout, window, [window, released] {
+        if (window->isVisible())
+            return;
+        window->setPersistentSceneGraph(false);
+        window->setPersistentGraphics(false);
+        window->releaseResources();
+        if (released)
+            released();
+    });
+    QObject::connect(window, &QWindow::visibleChanged, timer, [window, timer](bool visible) {
+        if (visible) {
+            timer->stop();
+            window->setPersistentSceneGraph(true);
+            window->setPersistentGraphics(true);
+        } else {
+            timer->start();
+        }
+    });
+}
+
+// One strip: accent, with a light line along its outer side and its ends.
+QImage stripPicture(QSize size, int side, QRgb accent)
+{
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(accent);
+    const int w = size.width();
+    const int h = size.height();
+    const auto line = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                picture.setPixel(x, y, outline);
+    };
+    switch (side) {
+    case 0: // top
+        line(0, 0, w - 1, 0);
+        line(0, 0, 0, h - 1);
+        line(w - 1, 0, w - 1, h - 1);
+        break;
+    case 1: // bottom
+        line(0, h - 1, w - 1, h - 1);
+        line(0, 0, 0, h - 1);
+        line(w - 1, 0, w - 1, h - 1);
+        break;
+    case 2: // left
+        line(0, 0, 0, h - 1);
+        break;
+    default: // right
+        line(w - 1, 0, w - 1, h - 1);
+        break;
+    }
+    return picture;
+}
+
+} // namespace
+
+int panelShadowReach(QWindow* window)
+{
+    const bool round = win::roundedCornersFor(1);
+    win::setShadow(window, round ? 0 : 1);
+    return round ? 64 : 0;
+}
+
+QQuickWindow* LongCapture::showPanel()
+{
+    if (panel_)
+        return panel_;
+    QQmlComponent component(engine_, QUrl(QStringLiteral("qrc:/qt/qml/Quillet/LongCapturePanel.qml")));
+    QObject* made = component.isReady() ? component.createWithInitialProperties(
+                        {{QStringLiteral("capture"), QVariant::fromValue(static_cast<QObject*>(this))}})
+                                        : nullptr;
+    auto* window = qobject_cast<QQuickWindow*>(made);
+    if (!window) {
+        qWarning().noquote() << "Long screenshot: no panel window:" << component.errorString();
+        delete made;
+        return nullptr;
+    }
+    panel_ = window;
+    previewWindow_ = window->findChild<QQuickWindow*>(QStringLiteral("longCapturePreview"));
+    for (QQuickWindow* w : {panel_.data(), previewWindow_.data()}) {
+        if (!w)
+            continue;
+        releaseWhenHidden(w, callbacks_.released);
+        w->create();
+        win::disableTransitions(w);
+        for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
+            connect(w, signal, this, &LongCapture::updateOwnWindows);
+        connect(w, &QWindow::visibleChanged, this, &LongCapture::updateOwnWindows);
+    }
+    shadowReach_ = panelShadowReach(panel_);
+    if (previewWindow_)
+        panelShadowReach(previewWindow_);
+    return panel_;
+}
+
+void LongCapture::placePanel(QRect region, QRect monitor)
+{
+    const auto info = monitorWithRect(monitor);
+    QScreen* screen = info ? screenNamed(info->name) : nullptr;
+    if (!screen || !panel_)
+        return;
+    panel_->setScreen(screen);
+    const double dpr = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
+    const QRect work(info->workArea.x, info->workArea.y, info->workArea.width, info->workArea.height);
+    const int gap = rounded(8 * dpr);
+    const int t = stripThickness(dpr);
+    const QRect bounds = work.adjusted(gap, gap, -gap, -gap);
+    const QRect avoid = region.adjusted(-t, -t, t, t);
+
+    const QSize panelSize = physicalSize(panel_, dpr);
+    const QPoint panelAt = placeBesideAligned(avoid, panelSize, bounds, gap);
+    moveToPhysical(panel_, screen, monitor, panelAt, dpr);
+    if (previewWindow_) {
+        const QSize size = physicalSize(previewWindow_, dpr);
+        const QPoint at = placeBeside(avoid, size, bounds, gap);
+        const QRect rect(at, size);
+        panel_->setProperty("previewVisible", !rect.intersects(avoid) && !rect.intersects(QRect(panelAt, panelSize)));
+        moveToPhysical(previewWindow_, screen, monitor, at, dpr);
+    }
+}
+
+void LongCapture::revealPanel()
+{
+    if (!run_ || run_->stop != 0 || !panel_ || panel_->isVisible())
+        return;
+    panel_->show();
+    updateOwnWindows();
+    panel_->raise();
+}
+
+void LongCapture::showEdges(QRect region, QRect monitor, double scale)
+{
+    if (!edges_)
+        edges_ = std::make_unique<recording::EdgeWindows>("QuilletLongCaptureEdge");
+    const QVariant colour = panel_ ? panel_->property("edgeColor") : QVariant();
+    const QColor accent = colour.value<QColor>();
+    const QRgb opaque = qRgba(accent.red(), accent.green(), accent.blue(), 255);
+    const EdgeStrips strips = edgeRects(region, monitor, stripThickness(scale));
+    std::array<QRect, 4> rects{strips.top, strips.bottom, strips.left, strips.right};
+    std::array<QImage, 4> pictures;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        // A strip clipped onto the region (at the monitor's border) would show
+        // in the frames: X11 cannot leave it out, so it is not drawn.
+        if (rects[i].intersects(region))
+            rects[i] = QRect();
+        if (!rects[i].isEmpty())
+            pictures[i] = stripPicture(rects[i].size(), int(i), opaque);
+    }
+    edges_->show(rects, pictures);
+}
+
+void LongCapture::hideWindows()
+{
+    if (edges_)
+        edges_->hide();
+    if (panel_)
+        panel_->hide();
+    // The preview's binding follows the panel, but a child window the window
+    // manager mapped on its own is hidden here too.
+    if (previewWindow_)
+        previewWindow_->hide();
+}
+
+void LongCapture::registerHotkeys(bool on)
+{
+    if (!edges_)
+        return;
+    if (on && !hotkeysRegistered_) {
+        if (!hotkeys_) {
+            hotkeys_ = std::make_unique<platform::GlobalHotkeys>([this](int id) {
+                if (id == escapeId)
+                    cancel();
+                else if (id == enterId)
+                    finish();
+            });
+        }
+        const bool escape
+            = hotkeys_->registerKey(escapeId, platform::hotkey::noRepeat, virtualEscape) == platform::error::success;
+        const bool enter
+            = hotkeys_->registerKey(enterId, platform::hotkey::noRepeat, virtualReturn) == platform::error::success;
+        if (!escape || !enter) {
+            const auto word
+                = [](bool ok) { return ok ? QStringLiteral("registered") : QStringLiteral("held by another program"); };
+            qWarning().noquote() << QStringLiteral("Long screenshot: Esc %1, Enter %2").arg(word(escape), word(enter));
+        }
+        hotkeysRegistered_ = true;
+    } else if (!on && hotkeysRegistered_) {
+        hotkeys_->unregisterKey(escapeId);
+        hotkeys_->unregisterKey(enterId);
+        hotkeysRegistered_ = false;
+    }
+}
+
+// X11 cannot leave a window out of screen pictures, so nothing is excluded:
+// the frame thread only learns where the visible panel and preview are, to
+// keep them out of its park points and the kept top rows.
+void LongCapture::updateOwnWindows()
+{
+    if (!run_)
+        return;
+    std::vector<QRect> own;
+    for (QQuickWindow* w : {panel_.data(), previewWindow_.data()}) {
+        if (w && w->isVisible())
+            own.push_back(physicalRect(w));
+    }
+    std::lock_guard lock(run_->lock);
+    run_->ownWindows = std::move(own);
+    ++run_->ownWindowsVersion;
+}
+
+void LongCapture::dumpPanel()
+{
+    if (!run_ || run_->dumpFolder.isEmpty() || !panel_ || !panel_->isVisible())
+        return;
+    scroll::ScrollDump::saveWindowPicture(run_->dumpFolder, QStringLiteral("panel.png"), panel_->grabWindow());
+    if (previewWindow_ && previewWindow_->isVisible())
+        scroll::ScrollDump::saveWindowPicture(
+            run_->dumpFolder, QStringLiteral("preview.png"), previewWindow_->grabWindow());
+}
+
+} // namespace qx::capture

@@ -1,0 +1,187 @@
+// The long capture's own windows on a real X server: the panel beside the
+// region, the four edge strips and the run's Esc and Enter.
+#include "capture/longcapture/long_capture.h"
+#include "capture/longcapture/long_capture_frames.h"
+#include "capture/recording/edge_windows.h"
+#include "capture/screen/capture_geometry.h"
+#include "capture/uikit/quillet_module.h"
+
+#include "tests/capture/longcapture/synthetic_page.h"
+#include "tests/capture/uikit/xtest_keys.h"
+
+#include "qx/platform/hotkeys.h"
+#include "qx/platform/screen.h"
+#include "qx/platform/window.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace qx::capture {
+namespace {
+
+template <typename Done> bool processUntil(Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Hands out one frame of the page again and again: a screen that stands still.
+class StillStream final : public scroll::FrameStream {
+public:
+    explicit StillStream(QImage frame)
+        : frame_(std::move(frame))
+    {
+    }
+    Frame next(std::uint64_t lastSeen, int timeoutMs) override
+    {
+        if (lastSeen == 0)
+            return {frame_, 1};
+        std::unique_lock hold(lock_);
+        wake_.wait_for(hold, std::chrono::milliseconds(std::max(timeoutMs, 0)));
+        return {};
+    }
+    bool isHdr() const override { return false; }
+
+private:
+    QImage frame_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+};
+
+QRect monitorRect()
+{
+    const auto list = platform::screen::monitors();
+    if (list.empty())
+        return {};
+    return QRect(list[0].rect.x, list[0].rect.y, list[0].rect.width, list[0].rect.height);
+}
+
+class LongCapturePanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine = std::make_unique<QQmlEngine>();
+        uikit::prepareEngine(*engine);
+        LongCapture::Callbacks callbacks;
+        callbacks.deliver = [this](const QImage& picture, LongCapture::Output, QPoint) { delivered = picture; };
+        callbacks.finished = [this] { ++finishes; };
+        const QImage frame = page.frame(0);
+        capture = std::make_unique<LongCapture>(engine.get(),
+            longCaptureFrames([frame](const QRect&) { return std::make_unique<StillStream>(frame); }), callbacks);
+    }
+
+    void startAndWaitForThePanel()
+    {
+        capture->start(region, monitorRect(), 1.0);
+        ASSERT_TRUE(capture->isRunning());
+        ASSERT_TRUE(processUntil([&] { return capture->panel() && capture->panel()->isVisible(); }));
+    }
+
+    const SyntheticPage page{1200};
+    const QRect region{400, 300, SyntheticPage::width, SyntheticPage::viewHeight};
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<LongCapture> capture;
+    QImage delivered;
+    int finishes = 0;
+};
+
+TEST_F(LongCapturePanelTest, ARunShowsItsEdgesAndThePanelBesideTheRegion)
+{
+    startAndWaitForThePanel();
+    const recording::EdgeWindows* edges = capture->edges();
+    ASSERT_TRUE(edges);
+    const EdgeStrips strips = edgeRects(region, monitorRect(), 2);
+    const QRect expected[] = {strips.top, strips.bottom, strips.left, strips.right};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint32_t id = edges->windows()[i]->nativeId();
+        ASSERT_NE(id, 0u) << "strip " << i;
+        ASSERT_TRUE(processUntil([&] {
+            const auto facts = platform::windowFacts(id);
+            return facts && facts->mapped
+                && QRect(facts->rect.x, facts->rect.y, facts->rect.width, facts->rect.height) == expected[i];
+        })) << "strip "
+            << i;
+        EXPECT_EQ(platform::windowFacts(id)->className, "QuilletLongCaptureEdge");
+    }
+    QQuickWindow* panel = capture->panel();
+    const QRect panelRect = panel->frameGeometry();
+    EXPECT_FALSE(panelRect.intersects(region.adjusted(-2, -2, 2, 2)));
+    EXPECT_TRUE(panel->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    ASSERT_TRUE(capture->previewWindow());
+    EXPECT_EQ(capture->previewWindow()->objectName(), QStringLiteral("longCapturePreview"));
+
+    capture->cancel();
+    EXPECT_FALSE(panel->isVisible());
+    ASSERT_TRUE(processUntil([&] { return finishes == 1; }));
+    for (const auto& window : edges->windows()) {
+        ASSERT_TRUE(processUntil([&] {
+            const auto facts = platform::windowFacts(window->nativeId());
+            return facts && !facts->mapped;
+        }));
+    }
+    EXPECT_TRUE(delivered.isNull());
+}
+
+TEST_F(LongCapturePanelTest, StripsPushedOntoTheRegionAtTheMonitorsCornerAreNotDrawn)
+{
+    const QRect corner(0, 0, SyntheticPage::width, SyntheticPage::viewHeight);
+    capture->start(corner, monitorRect(), 1.0);
+    ASSERT_TRUE(processUntil([&] { return capture->panel() && capture->panel()->isVisible(); }));
+    const auto mapped = [&](std::size_t i) {
+        const auto facts = platform::windowFacts(capture->edges()->windows()[i]->nativeId());
+        return facts && facts->mapped;
+    };
+    // Top and left lie on the region; bottom and right outside it.
+    ASSERT_TRUE(processUntil([&] { return mapped(1) && mapped(3); }));
+    EXPECT_FALSE(mapped(0));
+    EXPECT_FALSE(mapped(2));
+    capture->cancel();
+    ASSERT_TRUE(processUntil([&] { return finishes == 1; }));
+}
+
+TEST_F(LongCapturePanelTest, EnterFinishesAndEscapeCancelsFromAnyProgram)
+{
+    struct Case {
+        const char* key;
+        bool picture;
+    } cases[] = {{"Return", true}, {"Escape", false}};
+    for (const Case& c : cases) {
+        delivered = QImage();
+        const int before = finishes;
+        startAndWaitForThePanel();
+        ASSERT_TRUE(pressChord({QLatin1String(c.key)}));
+        ASSERT_TRUE(processUntil([&] { return finishes == before + 1; })) << c.key;
+        EXPECT_EQ(!delivered.isNull(), c.picture) << c.key;
+        if (c.picture) {
+            EXPECT_EQ(delivered.size(), region.size());
+        }
+    }
+    // The keys are free again once no run holds them.
+    platform::GlobalHotkeys other([](int) {});
+    EXPECT_EQ(other.probe(platform::hotkey::noRepeat, 0x1B), platform::error::success);
+    EXPECT_EQ(other.probe(platform::hotkey::noRepeat, 0x0D), platform::error::success);
+}
+
+} // namespace
+} // namespace qx::capture
+
+// The windows need the application for the whole run and go before it.
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
