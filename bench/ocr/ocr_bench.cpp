@@ -241,6 +241,26 @@ void pictures(benchmark::internal::Benchmark* b)
     b->ArgNames({"rows", "threads"})->ArgsProduct({{1080, 2160}, {1}})->Unit(benchmark::kMillisecond);
 }
 
+// A blank picture of degenerate shape (1 × 100000, 100000 × 1): read in
+// bounded time and memory, whatever the small-text enlargement would ask.
+void degenerateRead(benchmark::State& state)
+{
+    const QSize size = state.range(0) == 0 ? QSize(1, 100000) : QSize(100000, 1);
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QString error;
+    std::unique_ptr<Engine> engine = loadEngine(components(), 1, &error);
+    if (!engine) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    resetPeak();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readWithEngine(*engine, picture));
+    state.counters["peak_mb"] = peakMegabytes();
+}
+
+BENCHMARK(degenerateRead)->ArgName("wide")->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(coldRead)->Apply(pictures)->Iterations(2);
 BENCHMARK(warmRead)->Apply(pictures)->Iterations(3);
 BENCHMARK(tesseractRead)->Apply(pictures)->Iterations(2);

@@ -3,18 +3,20 @@
 #include "capture/ocr/engine.h"
 #include "capture/ocr/ocr_worker.h"
 #include "capture/ocr/table_cells.h"
-#include "capture/ocr/upscale.h"
+#include "capture/screen/capture_util.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
 #include <mutex>
+#include <utility>
 
 namespace qx::capture {
 
 namespace {
 
 constexpr int targetWidth = 2000;
+constexpr int translationLimit = 3000;
 
 std::mutex programFolderMutex;
 QString programFolderValue;
@@ -60,18 +62,13 @@ void CaptureOcr::setShownPicture(const QImage& picture)
 
 void CaptureOcr::read(const QImage& picture, double scale, bool translateAfter, const QString& knownTranslation)
 {
-    placed_.clear();
-    setShownPicture(picture);
+    closeTranslation();
+    geometry_ = {};
+    if (!picture.isNull() || !picture_.isNull())
+        setShownPicture(picture);
     knownTranslation_ = knownTranslation.trimmed();
     translateAfterRead_ = translateAfter && knownTranslation_.isEmpty();
-    heldPicture_ = QImage();
-    ++round_;
-    text_.clear();
-    message_.clear();
-    title_.clear();
-    link_.clear();
-    table_.clear();
-    tableHtml_.clear();
+    startRound();
     if (picture.isNull()) {
         busy_ = false;
         message_ = tr("没有图片可以识别。");
@@ -96,7 +93,7 @@ void CaptureOcr::readFinished(int ticket, const QString& text, const ocr::Table&
         return;
     busy_ = false;
     text_ = text;
-    placed_ = placed;
+    geometry_ = ocr::Result::build(text, placed);
     table_ = error.isEmpty() && !table.rows.isEmpty() ? ocr::tableText(table) : QString();
     tableHtml_ = table_.isEmpty() ? QString() : ocr::tableHtml(table);
     if (!error.isEmpty())
@@ -106,6 +103,21 @@ void CaptureOcr::readFinished(int ticket, const QString& text, const ocr::Table&
     else
         message_.clear();
     emit changed();
+
+    const QString known = std::exchange(knownTranslation_, QString());
+    if (!known.isEmpty() && message_.isEmpty()) {
+        translating_ = false;
+        translation_ = known;
+        translationNote_.clear();
+        translationNeeds_.clear();
+        emit translationChanged();
+        return;
+    }
+    if (std::exchange(translateAfterRead_, false) && message_.isEmpty()) {
+        const QString cut = mergeLinesLimited(text_, translationLimit);
+        if (!cut.isEmpty())
+            startTranslation(cut);
+    }
 }
 
 QString CaptureOcr::queueQuick(int ticket, const QImage& picture, double scale, bool table)
@@ -226,6 +238,14 @@ void CaptureOcr::retryAfterInstall()
     const QImage picture = heldPicture_;
     heldPicture_ = QImage();
     read(picture, heldScale_, translateAfterRead_, knownTranslation_);
+}
+
+void CaptureOcr::forgetHeldPicture()
+{
+    if (heldPicture_.isNull())
+        return;
+    heldPicture_ = QImage();
+    emit changed();
 }
 
 void CaptureOcr::dropPicture()

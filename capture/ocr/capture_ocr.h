@@ -2,6 +2,7 @@
 
 #include "capture/ocr/redact_line.h"
 #include "capture/ocr/redact_scan.h"
+#include "capture/ocr/result_geometry.h"
 #include "capture/ocr/table.h"
 
 #include <QHash>
@@ -9,7 +10,10 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <QSize>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 #include <atomic>
 #include <chrono>
@@ -17,16 +21,6 @@
 #include <memory>
 
 namespace qx::capture {
-
-namespace ocr {
-
-// A line of a full read with where its first character stands in the full text.
-struct PlacedLine {
-    int offset = 0;
-    RedactLine line;
-};
-
-} // namespace ocr
 
 class OcrWorker;
 
@@ -43,7 +37,15 @@ class CaptureOcr : public QObject {
     Q_PROPERTY(QString link READ link NOTIFY changed)
     Q_PROPERTY(QString table READ table NOTIFY changed)
     Q_PROPERTY(bool needsPackage READ needsPackage NOTIFY changed)
+    Q_PROPERTY(bool mergeLinesByDefault READ mergeLinesByDefault NOTIFY mergeLinesByDefaultChanged)
     Q_PROPERTY(QImage picture READ picture NOTIFY pictureChanged)
+    Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY pictureChanged)
+    Q_PROPERTY(bool placed READ placed NOTIFY changed)
+    Q_PROPERTY(bool translating READ translating NOTIFY translationChanged)
+    Q_PROPERTY(QString translation READ translation NOTIFY translationChanged)
+    Q_PROPERTY(QString translationNote READ translationNote NOTIFY translationChanged)
+    Q_PROPERTY(QString translationNeeds READ translationNeeds NOTIFY translationChanged)
+    Q_PROPERTY(bool translationShown READ translationShown NOTIFY translationChanged)
 
 public:
     struct TableResult {
@@ -80,6 +82,36 @@ public:
     void scanPin(const QImage& picture, double scale, PinCallback callback, CancelFlag cancel);
     void retryAfterInstall();
     void dropPicture();
+    // Forgets the picture held while the package is missing.
+    void forgetHeldPicture();
+
+    // Given text with no picture.
+    void showText(const QString& text);
+    // Decoded QR-code texts; `emptyMessage` stands in for none.
+    void showCodes(const QStringList& codes, const QString& title, const QString& emptyMessage);
+    // The host's answer to translateRequested: kind 0 translated, 1 failed,
+    // 2 no service, 3 plug-in missing, 4 plug-in off.
+    void translationFinished(int ticket, int kind, const QString& text);
+    void setMergeLinesByDefault(bool on);
+    // The text as search and webSearch send it.
+    static QString searchQuery(const QString& text);
+
+    Q_INVOKABLE void setupRecognition() { emit setupRequested(); }
+    Q_INVOKABLE void chooseLanguage() { emit languageRequested(); }
+    Q_INVOKABLE void wordsEdited(const QString& words);
+    Q_INVOKABLE QVariantList selectionBoxes(int from, int to) const;
+    Q_INVOKABLE int positionAt(QPointF point) const { return geometry_.positionAt(point); }
+    Q_INVOKABLE bool wordsAt(QPointF point, double padding) const { return geometry_.wordsAt(point, padding); }
+    Q_INVOKABLE void copyAll(const QString& text) { emit copyRequested(text); }
+    Q_INVOKABLE void copyTable();
+    Q_INVOKABLE void search(const QString& text);
+    Q_INVOKABLE void webSearch(const QString& text);
+    Q_INVOKABLE void translate(const QString& text);
+    Q_INVOKABLE void setupTranslation() { emit translationSetupRequested(); }
+    Q_INVOKABLE void closeTranslation();
+    Q_INVOKABLE QString mergeLines(const QString& text) const;
+    Q_INVOKABLE void close() { emit closeRequested(); }
+    Q_INVOKABLE void openLink(const QString& url) { emit openLinkRequested(url); }
 
     bool busy() const { return busy_; }
     QString text() const { return text_; }
@@ -91,13 +123,33 @@ public:
     QString tableHtml() const { return tableHtml_; }
     bool needsPackage() const { return !heldPicture_.isNull(); }
     QImage picture() const { return picture_; }
-    // The line records of the last full read, placed in its text.
-    const QList<ocr::PlacedLine>& placedLines() const { return placed_; }
+    QSize pictureSize() const { return picture_.size(); }
+    bool mergeLinesByDefault() const { return mergeLinesByDefault_; }
+    bool placed() const { return !geometry_.isEmpty(); }
+    bool translating() const { return translating_; }
+    QString translation() const { return translation_; }
+    QString translationNote() const { return translationNote_; }
+    QString translationNeeds() const { return translationNeeds_; }
+    bool translationShown() const { return translating_ || !translation_.isEmpty() || !translationNote_.isEmpty(); }
+    // Where the words of the last full read stand on its picture.
+    const ocr::Result& geometry() const { return geometry_; }
 
 signals:
     void changed();
+    void mergeLinesByDefaultChanged();
     void pictureChanged();
     void modelUnloaded();
+    void copyRequested(const QString& text);
+    void copyTableRequested(const QString& text, const QString& html);
+    void searchRequested(const QString& query);
+    void webSearchRequested(const QString& query);
+    void translationChanged();
+    void translateRequested(const QString& text, int ticket);
+    void translationSetupRequested();
+    void closeRequested();
+    void openLinkRequested(const QString& url);
+    void setupRequested();
+    void languageRequested();
 
 private:
     friend class OcrWorker;
@@ -108,6 +160,10 @@ private:
     void regionScanFinished(int ticket, const RedactScan& scan);
     void pinScanFinished(int id, const QList<RedactLine>& lines, const QString& error);
     void setShownPicture(const QImage& picture);
+    // Starts a translation of text already cut to its limit.
+    void startTranslation(const QString& cut);
+    // Clears what the words show before new content; a new round starts.
+    void startRound();
     // Queues a quick read; the error text when it cannot run.
     QString queueQuick(int ticket, const QImage& picture, double scale, bool table);
 
@@ -117,7 +173,12 @@ private:
     QString text_, message_, title_, link_, table_, tableHtml_;
     int round_ = 0;
     QImage picture_;
-    QList<ocr::PlacedLine> placed_;
+    ocr::Result geometry_;
+    bool mergeLinesByDefault_ = false;
+
+    bool translating_ = false;
+    QString translation_, translationNote_, translationNeeds_;
+    int translationTicket_ = 0;
 
     QImage heldPicture_;
     double heldScale_ = 1.0;

@@ -3,8 +3,9 @@
 #include "capture/ocr/engine.h"
 #include "capture/ocr/read_front_ends.h"
 #include "capture/ocr/reading_order.h"
+#include "capture/ocr/recognition_pass.h"
 #include "capture/ocr/table_cells.h"
-#include "capture/ocr/upscale.h"
+#include "capture/screen/capture_util.h"
 
 #include "qx/platform/thread_priority.h"
 
@@ -21,14 +22,6 @@ namespace qx::capture {
 namespace {
 
 constexpr int targetWidth = 2000;
-
-QImage enlarged(const QImage& picture, double factor)
-{
-    if (factor <= 1)
-        return picture;
-    return picture.scaled(std::max(1, int(std::lround(picture.width() * factor))),
-        std::max(1, int(std::lround(picture.height() * factor))), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
 
 RedactLine redactLine(const ocr::Line& line, double factor)
 {
@@ -253,7 +246,8 @@ void OcrWorker::run(std::stop_token stop)
                 QMetaObject::invokeMethod(
                     owner, [owner, ticket, result] { owner->tableReadFinished(ticket, result); }, Qt::QueuedConnection);
             } else {
-                if (engine && !ocr::readTextLines(*engine, enlarged(quick->picture, quick->factor), texts, error))
+                const QImage read = ocr::enlargedWithinCap(quick->picture, quick->factor);
+                if (engine && !ocr::readTextLines(*engine, read, texts, error))
                     texts.clear();
                 logJob("quick text read", timer.elapsed(), loading, quick->picture.size(), quick->factor, texts.size(),
                     QString(), "Screen capture: quick text recognition failed:", error);
@@ -269,9 +263,10 @@ void OcrWorker::run(std::stop_token stop)
                     owner, [owner, id] { owner->pinScanFinished(id, {}, {}); }, Qt::QueuedConnection);
                 continue;
             }
-            const double factor = upscaleFor(pin->picture.size(), pin->scale, targetWidth);
             QList<ocr::Line> lines;
-            if (engine && !ocr::readForScan(*engine, enlarged(pin->picture, factor), lines, error))
+            double factor = upscaleFor(pin->picture.size(), pin->scale, targetWidth);
+            const QImage read = ocr::enlargedWithinCap(pin->picture, factor);
+            if (engine && !ocr::readForScan(*engine, read, lines, error))
                 lines.clear();
             const QList<RedactLine> found = redactLines(lines, factor);
             logJob("pin text scan read", timer.elapsed(), loading, pin->picture.size(), factor, found.size(), QString(),
@@ -283,9 +278,10 @@ void OcrWorker::run(std::stop_token stop)
                 = region->rect == region->picture.rect() ? region->picture : region->picture.copy(region->rect);
             RedactScan scan;
             scan.picture = crop.convertToFormat(QImage::Format_Grayscale8);
-            const double factor = upscaleFor(crop.size(), region->scale, targetWidth);
+            double factor = upscaleFor(crop.size(), region->scale, targetWidth);
+            const QImage read = ocr::enlargedWithinCap(crop, factor);
             QList<ocr::Line> lines;
-            if (engine && !ocr::readForScan(*engine, enlarged(crop, factor), lines, error))
+            if (engine && !ocr::readForScan(*engine, read, lines, error))
                 lines.clear();
             scan.lines = redactLines(lines, factor);
             scan.error = error;

@@ -19,7 +19,7 @@ namespace {
 std::mutex loadMutex;
 const OrtApi* loadedApi = nullptr;
 QString versionFailure;
-platform::Module runtimeModule; // never unloaded
+std::vector<platform::Module> runtimeModules; // never unloaded
 
 struct PoolThreadStart {
     OrtThreadWorkerFn worker;
@@ -53,13 +53,20 @@ bool OrtRuntime::load(const QString& folder, QString* error)
     auto getApiBase = module.function<OrtGetApiBaseFn>("OrtGetApiBase");
     const OrtApiBase* base = getApiBase ? getApiBase() : nullptr;
     const OrtApi* table = base ? base->GetApi(ortApiVersion) : nullptr;
-    runtimeModule = std::move(module);
+    runtimeModules.push_back(std::move(module));
     if (!table) {
         versionFailure = QStringLiteral("onnxruntime.dll is not version %1 or later").arg(ortApiVersion);
         return fail(versionFailure);
     }
     loadedApi = table;
     return true;
+}
+
+void OrtRuntime::reset()
+{
+    std::lock_guard lock(loadMutex);
+    loadedApi = nullptr;
+    versionFailure.clear();
 }
 
 const OrtApi* OrtRuntime::api()

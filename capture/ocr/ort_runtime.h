@@ -42,6 +42,10 @@ public:
     // cannot serve the API version is remembered for the rest of the process;
     // a library that is missing or refused is looked for again next time.
     static bool load(const QString& folder, QString* error = nullptr);
+    // Forgets the loaded table and a remembered version failure, so that the
+    // next load starts afresh. Only while no runtime object exists (tests);
+    // libraries loaded before stay mapped.
+    static void reset();
     // The function table; null until a load succeeded.
     static const OrtApi* api();
 };

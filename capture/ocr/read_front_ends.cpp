@@ -55,10 +55,7 @@ bool readWithTables(Engine& engine, const QImage& picture, double scale, QString
     table = {};
     if (linesOut)
         linesOut->clear();
-    const QImage read = scale > 1
-        ? picture.scaled(std::max(1, int(std::lround(picture.width() * scale))),
-            std::max(1, int(std::lround(picture.height() * scale))), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        : picture;
+    const QImage read = enlargedWithinCap(picture, scale);
     QList<Line> lines;
     if (!readPicture(engine, read, lines, true, &error))
         return false;

@@ -43,6 +43,82 @@ Bounds boundsOf(const Box& box)
 
 } // namespace
 
+double withinWorkingPixels(QSize size, double scale)
+{
+    const double pixels = double(size.width()) * size.height() * scale * scale;
+    if (pixels <= double(mostWorkingPixels))
+        return scale;
+    return scale * std::sqrt(double(mostWorkingPixels) / pixels);
+}
+
+QImage enlargedWithinCap(const QImage& picture, double& factor)
+{
+    factor = std::max(1.0, withinWorkingPixels(picture.size(), factor));
+    if (factor <= 1.0)
+        return picture;
+    return picture.scaled(std::max(1, int(std::lround(picture.width() * factor))),
+        std::max(1, int(std::lround(picture.height() * factor))), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+namespace {
+
+double pieces(double length, double piece, double overlap)
+{
+    return std::max(1.0, std::ceil((length - overlap) / (piece - overlap)));
+}
+
+// A strip's height once padded as detection pads flat strips.
+int paddedHeight(int stripWidth, int height)
+{
+    if (height >= 31 && stripWidth <= 8 * height)
+        return height;
+    const int t = std::max(30, stripWidth / 8);
+    return height + 2 * (std::abs(2 * t - height) / 2);
+}
+
+} // namespace
+
+double detectorPasses(QSize detection)
+{
+    return pieces(detection.width(), widestStrip, stripOverlap) * pieces(detection.height(), 512, 160);
+}
+
+double detectorPixels(QSize detection)
+{
+    double work = 0;
+    for (int x = 0;; x += widestStrip - stripOverlap) {
+        const int sw = std::min(widestStrip, detection.width() - x);
+        const int h = paddedHeight(sw, detection.height());
+        work += std::max(sw, 32) * pieces(h, 512, 160) * std::min(h, 512);
+        if (x + sw >= detection.width())
+            break;
+    }
+    return work;
+}
+
+double detectionScale(QSize working)
+{
+    double s = 1.0;
+    if (working.width() > widestStrip)
+        s = double(widestStrip) / working.width();
+    const double plain = s;
+    const int shorter = std::min(working.width(), working.height());
+    if (shorter * s < 30)
+        s = 30.0 / shorter;
+    // Enlarging small text takes no more detector passes, nor more pixels
+    // through the detector, than a picture of the pixel cap needs, so a
+    // degenerate picture is not read band by band for minutes.
+    const double side = std::sqrt(double(mostWorkingPixels));
+    const double mostPasses = detectorPasses(QSize(int(side), int(side)));
+    const auto scaled = [&](double f) {
+        return QSize(std::max(1, int(working.width() * f)), std::max(1, int(working.height() * f)));
+    };
+    while (
+        s > plain && (detectorPasses(scaled(s)) > mostPasses || detectorPixels(scaled(s)) > double(mostWorkingPixels)))
+        s = std::max(plain, s * 0.9);
+    return withinWorkingPixels(working, s);
+}
+
 QList<Box> joinStripBoxes(const QList<StripBox>& boxes)
 {
     QList<Box> out;
@@ -144,19 +220,15 @@ bool readPicture(Engine& engine, const QImage& picture, QList<Line>& out, bool w
     try {
         const int givenWidth = picture.width();
         QImage working = onWhite(picture);
-        if (qint64(working.width()) * working.height() > mostWorkingPixels) {
-            const double f = std::sqrt(double(mostWorkingPixels) / (double(working.width()) * working.height()));
+        const double f = withinWorkingPixels(working.size(), 1.0);
+        if (f < 1.0) {
             working = fitPicture(working, std::max(1, int(std::floor(working.width() * f))),
                 std::max(1, int(std::floor(working.height() * f))));
         }
         const int ww = working.width();
         const int wh = working.height();
 
-        double s = 1.0;
-        if (ww > widestStrip)
-            s = double(widestStrip) / ww;
-        if (std::min(ww, wh) * s < 30)
-            s = 30.0 / std::min(ww, wh);
+        const double s = detectionScale(QSize(ww, wh));
         const QImage detection = s == 1.0
             ? working
             : fitPicture(working, std::max(1, int(std::floor(ww * s))), std::max(1, int(std::floor(wh * s))));

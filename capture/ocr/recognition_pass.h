@@ -24,6 +24,21 @@ struct Line {
 // `error` set (and `out` unchanged) when the engine fails.
 bool readPicture(Engine& engine, const QImage& picture, QList<Line>& out, bool wantPositions, QString* error);
 
+// `scale` lowered so that the picture scaled by it has at most the working
+// pixel cap (40 megapixels).
+double withinWorkingPixels(QSize size, double scale);
+// The picture enlarged by `factor` (lowered to stay within the pixel cap,
+// never below 1); unchanged when there is nothing to enlarge.
+QImage enlargedWithinCap(const QImage& picture, double& factor);
+// How many times the detector runs over a picture of that size (strips by bands).
+double detectorPasses(QSize detection);
+// The pixels those runs take in, padding included.
+double detectorPixels(QSize detection);
+// The scale of the picture the detector sees: at most 2000 pixels wide, at
+// least 30 pixels on its shorter side unless that takes more detector passes
+// or pixels than a picture of the pixel cap needs, and always within the cap.
+double detectionScale(QSize working);
+
 // Joins the parts of lines that a strip border cut in two.
 QList<Box> joinStripBoxes(const QList<StripBox>& boxes);
 

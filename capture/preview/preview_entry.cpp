@@ -1,10 +1,11 @@
 #include "capture/preview/preview_entry.h"
 
 #include "capture/preview/capture_tools.h"
+#include "capture/preview/presenter_preview.h"
 #include "capture/preview/preview_formula.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_long_capture.h"
-#include "capture/preview/presenter_preview.h"
+#include "capture/preview/preview_ocr.h"
 #include "capture/preview/recording_preview.h"
 #include "capture/preview/settings_check.h"
 #include "capture/shell/ui_font.h"
@@ -29,15 +30,15 @@ using Check = int (*)(const QStringList&);
 
 struct Mode {
     const char* flag;
-    Check check; // null while the check is not built
+    Check check;
 };
 
-// In priority order; later issues fill in their checks.
+// In priority order.
 constexpr Mode modes[] = {
     {"--preview-formula", runFormula},
     {"--preview-presenter", runPresenter},
     {"--preview-capture-settings", runSettings},
-    {"--preview-ocr", nullptr},
+    {"--preview-ocr", runOcr},
     {"--preview-long-capture", runLongCapture},
     {"--preview-recording", runRecording},
     {"--preview-capture-tools", runCaptureTools},
@@ -140,8 +141,6 @@ int run(const QStringList& arguments)
     setEdgesWanted(arguments.contains(QLatin1String("--edges")));
     applyLook(arguments);
     const Mode& mode = modeOf(arguments);
-    if (!mode.check)
-        return 2;
     const int result = mode.check(arguments);
     return QLatin1String(mode.flag) == QLatin1String("--preview-long-capture") ? withWarnings(result) : result;
 }

@@ -1,5 +1,7 @@
 #include "capture/screen/capture_impl.h"
 
+#include "capture/ocr/code_reader.h"
+
 // Carrying out how a capture ended: the picture cut and handed on, the
 // save dialog, the history entry and the "capture" event.
 namespace qx::capture {
@@ -163,7 +165,7 @@ void Capture::Impl::deliverCodes(const QImage& picture, const QRect& area)
 {
     QPointer<Capture> guard(q);
     std::thread([guard, picture, area] {
-        const QStringList texts = readQrTexts(picture);
+        const QStringList texts = codeTexts(picture);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [guard, texts, area] {

@@ -14,7 +14,6 @@
 #include "capture/screen/capture_save.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_util.h"
-#include "capture/screen/code_reader.h"
 #include "capture/screen/countdown_window.h"
 #include "capture/screen/element_reader.h"
 #include "capture/screen/grabber.h"

@@ -10,6 +10,7 @@
 #include "capture/settings/hot_pages.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/settings/ui_stall_watch.h"
+#include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/module_component.h"
 #include "capture/shell/protocol.h"
 #include "capture/shell/translation.h"
@@ -107,6 +108,7 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
     , hostClipboardWrite_(std::make_shared<HostClipboardWrite>())
 {
     features_.line = true;
+    features_.recognition = true;
     recentShots_.setLimit(capture::PinHistory::defaultLimit);
     recentShots_.setBudget(48ll << 20);
     uikit::prepareEngine(*engine_);
@@ -168,6 +170,7 @@ CaptureApp::~CaptureApp()
 {
     if (historyEncoder_.joinable())
         historyEncoder_.join();
+    ocrShell_.reset();
     capture_.reset();
     line_.reset();
     closeFormulaPanel(true);

@@ -55,6 +55,7 @@ struct RedactLine;
 namespace qx::captureplugin {
 
 class LineHost;
+class CaptureOcrShell;
 class Protocol;
 
 // Frees a window's graphics once it has been hidden for `milliseconds`;
@@ -150,6 +151,10 @@ public:
     void showFormulaPanel(const QImage& picture, const QRect& rect);
     void closeFormulaPanel(bool dispose);
 
+    // Text recognition for the user; made on first use.
+    CaptureOcrShell& ocrShell();
+    const QString& hostFolder() const { return hostFolder_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -193,6 +198,7 @@ private:
     std::unique_ptr<capture::Capture> capture_;
     std::unique_ptr<LineHost> line_;
     CaptureFeatures features_;
+    std::unique_ptr<CaptureOcrShell> ocrShell_;
 
     QPointer<QQuickWindow> keyHint_;
     std::unique_ptr<WindowFrame> keyHintFrame_;

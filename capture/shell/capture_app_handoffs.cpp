@@ -8,6 +8,7 @@
 #include "capture/pins/picture_write.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_util.h"
+#include "capture/shell/capture_app_ocr.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/capture_app_line.h"
 #include "capture/shell/picture_utilities.h"
@@ -152,6 +153,7 @@ void CaptureApp::makeCapture()
         if (capture::CaptureEditor* e = editor(); !e || !e->openPicture(picture, QString()))
             notify(tr("截图"), tr("没能打开编辑窗口。"));
     };
+    ocrShell().fillCallbacks(c);
     fillLineCallbacks(*this, c);
     capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(c));
     capture_->prewarmIn(3000);

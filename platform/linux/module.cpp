@@ -116,6 +116,9 @@ std::string findTrustedModule(const std::string& folder, std::string_view window
     const std::string inside = root == "/" ? root : root + "/";
     if (path.compare(0, inside.size(), inside) != 0 || !isFile(path))
         return fail(error::accessDenied);
+    // The library file itself must be as safe from others as its folder.
+    if (::stat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))
+        return fail(error::accessDenied);
     if (errorOut)
         *errorOut = error::success;
     return path;

@@ -87,8 +87,9 @@ TEST_F(CaptureOcrTest, FullReadDeliversTheNewestPictureOnly)
     EXPECT_EQ(ocr.text(), "second picture");
     EXPECT_TRUE(ocr.message().isEmpty());
     EXPECT_FALSE(ocr.picture().isNull());
-    ASSERT_EQ(ocr.placedLines().size(), 1);
-    EXPECT_EQ(ocr.placedLines()[0].offset, 0);
+    EXPECT_TRUE(ocr.placed());
+    ASSERT_EQ(ocr.geometry().words.size(), 1);
+    EXPECT_EQ(ocr.geometry().words[0].start, 0);
     settle(200);
     EXPECT_EQ(ocr.text(), "second picture");
     const QRegularExpression line(

@@ -2,6 +2,8 @@
 
 #include "capture/ocr/engine.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
@@ -41,6 +43,16 @@ std::unique_ptr<Engine> engineWithReader(const QString& readerPath);
 
 // The application that drawing text needs.
 void ensureApplication();
+
+// Handles events until the condition holds, for `ms` at most; its value then.
+template <typename Condition> bool eventsUntil(Condition condition, int ms = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return condition();
+}
 
 struct DrawnLine {
     QString text;

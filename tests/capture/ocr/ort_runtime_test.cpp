@@ -12,11 +12,13 @@
 #include <dirent.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace qx::capture::ocr {
 namespace {
@@ -49,7 +51,14 @@ std::multiset<int> threadNiceValues()
     return values;
 }
 
-TEST(OrtRuntime, MissingLibraryIsModuleNotFoundAndLoadsOnceInstalled)
+// The runtime's load state is process-wide; each test of it starts afresh.
+class OrtRuntimeLoad : public ::testing::Test {
+protected:
+    void SetUp() override { OrtRuntime::reset(); }
+    void TearDown() override { OrtRuntime::reset(); }
+};
+
+TEST_F(OrtRuntimeLoad, MissingLibraryIsModuleNotFoundAndLoadsOnceInstalled)
 {
     QTemporaryDir folder;
     QString error;
@@ -67,19 +76,34 @@ TEST(OrtRuntime, MissingLibraryIsModuleNotFoundAndLoadsOnceInstalled)
     EXPECT_TRUE(OrtRuntime::load(QTemporaryDir().path()));
 }
 
-TEST(OrtRuntime, FolderWritableByOthersIsRefused)
+TEST_F(OrtRuntimeLoad, FolderOrLibraryWritableByOthersIsRefused)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(QFile::copy(test::runtimeComponent() + "/libonnxruntime.so.1", folder.path() + "/libonnxruntime.so.1"));
-    QFile(folder.path())
-        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther | QFile::ReadOther
-            | QFile::ExeOther);
-    QString error;
-    EXPECT_FALSE(OrtRuntime::load(folder.path(), &error));
-    EXPECT_EQ(error, "onnxruntime.dll did not load (error 5)");
+    const QFile::Permissions privateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
+    const struct {
+        const char* name;
+        QFile::Permissions folder, file;
+    } cases[] = {
+        {"folder writable by others", privateFolder | QFile::WriteOther | QFile::ReadOther | QFile::ExeOther,
+            privateFile},
+        {"library writable by others", privateFolder, privateFile | QFile::WriteOther},
+        {"library writable by its group", privateFolder, privateFile | QFile::WriteGroup},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString library = folder.path() + "/libonnxruntime.so.1";
+        ASSERT_TRUE(QFile::copy(test::runtimeComponent() + "/libonnxruntime.so.1", library));
+        ASSERT_TRUE(QFile(library).setPermissions(c.file));
+        ASSERT_TRUE(QFile(folder.path()).setPermissions(c.folder));
+        QString error;
+        EXPECT_FALSE(OrtRuntime::load(folder.path(), &error));
+        EXPECT_EQ(error, "onnxruntime.dll did not load (error 5)");
+        EXPECT_EQ(OrtRuntime::api(), nullptr);
+    }
 }
 
-TEST(OrtRuntime, LibraryWithoutTheApiVersionStaysFailed)
+TEST_F(OrtRuntimeLoad, LibraryWithoutTheApiVersionStaysFailed)
 {
     QString error;
     EXPECT_FALSE(OrtRuntime::load(fakeRuntime(), &error));
@@ -91,7 +115,7 @@ TEST(OrtRuntime, LibraryWithoutTheApiVersionStaysFailed)
 }
 
 // Every slot of the table we call, against the real library.
-TEST(OrtRuntime, TableSlotsMatchTheLibrary)
+TEST_F(OrtRuntimeLoad, TableSlotsMatchTheLibrary)
 {
     ASSERT_TRUE(OrtRuntime::load(test::runtimeComponent()));
     const OrtApi& api = ort();
@@ -134,7 +158,7 @@ TEST(OrtRuntime, TableSlotsMatchTheLibrary)
     EXPECT_THROW(createSession(engine.env.get(), "/nonexistent/model.onnx", options.get()), Ort::Exception);
 }
 
-TEST(OrtRuntime, PoolThreadsRunBelowNormal)
+TEST_F(OrtRuntimeLoad, PoolThreadsRunBelowNormal)
 {
     ASSERT_TRUE(OrtRuntime::load(test::runtimeComponent()));
     // Below normal is nice 5; a process started lower leaves nothing to see.
@@ -142,12 +166,19 @@ TEST(OrtRuntime, PoolThreadsRunBelowNormal)
     if (::getpriority(PRIO_PROCESS, 0) >= belowNormal)
         GTEST_SKIP() << "the process already runs at nice 5 or lower";
     const size_t before = threadNiceValues().count(belowNormal);
+    // A pool thread lowers its own priority once it runs.
+    auto reaches = [&](size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (threadNiceValues().count(belowNormal) != count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return threadNiceValues().count(belowNormal);
+    };
     {
         OrtPtr<OrtEnv> env = setupEnvironment(3);
         // Two intra-operation threads beside the caller.
-        EXPECT_EQ(threadNiceValues().count(belowNormal), before + 2);
+        EXPECT_EQ(reaches(before + 2), before + 2);
     }
-    EXPECT_EQ(threadNiceValues().count(belowNormal), before);
+    EXPECT_EQ(reaches(before), before);
 }
 
 } // namespace

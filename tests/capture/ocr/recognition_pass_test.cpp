@@ -152,5 +152,46 @@ TEST(StraightenLine, TallBoxesAreTurnedAndFlatOnesKeptUpright)
     EXPECT_EQ(flat.pixelColor(3, 3), QColor(Qt::white));
 }
 
+// Every scaling stays within the 40-megapixel cap, however thin the picture.
+TEST(RecognitionPassScale, DetectionAndEnlargementStayWithinThePixelCap)
+{
+    const struct {
+        QSize size;
+        double detection;
+    } cases[] = {
+        {QSize(1000, 800), 1.0}, {QSize(4000, 3000), 0.5}, {QSize(10, 200), 3.0},
+        {QSize(20, 5000), 1.5}, // a tall line of small text is still enlarged
+        {QSize(1, 100000), 1.0}, // 30x would be 90 megapixels in thousands of bands
+        {QSize(100000, 1), -1}, // enlarged only as far as the passes allow
+    };
+    const double capPasses = detectorPasses(QSize(6324, 6324));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+        const double s = detectionScale(c.size);
+        EXPECT_LE(double(c.size.width()) * c.size.height() * s * s, 40e6 * (1 + 1e-9));
+        if (c.detection > 0) {
+            EXPECT_NEAR(s, c.detection, 1e-9);
+        }
+        const QSize detection(std::max(1, int(c.size.width() * s)), std::max(1, int(c.size.height() * s)));
+        if (s > std::min(1.0, 2000.0 / c.size.width())) {
+            EXPECT_LE(detectorPasses(detection), capPasses);
+            EXPECT_LE(detectorPixels(detection), 40e6);
+        }
+    }
+
+    // A thin picture enlarged for small text is not taken past the cap.
+    QImage thin(1, 100000, QImage::Format_Grayscale8);
+    thin.fill(255);
+    double factor = 30.0;
+    const QImage enlarged = enlargedWithinCap(thin, factor);
+    EXPECT_LE(qint64(enlarged.width()) * enlarged.height(), qint64(40'000'000));
+    EXPECT_NEAR(factor, 20.0, 1e-9);
+    double small = 1.6;
+    EXPECT_EQ(enlargedWithinCap(QImage(100, 50, QImage::Format_RGB32), small).size(), QSize(160, 80));
+    double shrink = 0.5;
+    EXPECT_EQ(enlargedWithinCap(thin, shrink).size(), thin.size()); // never made smaller
+    EXPECT_EQ(shrink, 1.0);
+}
+
 } // namespace
 } // namespace qx::capture::ocr

@@ -153,8 +153,7 @@ TEST(PreviewRun, ThroughTheLauncher)
         {{"--preview-capture-tools"}, 2, true},
         {{"--preview-over", out.path()}, 2, false},
         {{"--Preview-formula", out.path()}, 2, false},
-        {{"--preview-ocr", out / "ocr"}, 2, false},
-        {{"--preview-capture-tools", out / "tools", "--span", "--selection-keys"}, 2, false},
+        {{"--preview-capture-tools", out / "log", "--span", "--selection-keys"}, 2, false},
         {{"--preview-capture-tools", out / "tools", "--save-options"}, 2, false},
     };
     for (const auto& c : cases) {
@@ -166,7 +165,7 @@ TEST(PreviewRun, ThroughTheLauncher)
             c.usage)
             << process.fullLog();
     }
-    EXPECT_EQ(readFile(out / "ocr/preview.log"), "preparing\nloading the font\n");
+    EXPECT_EQ(readFile(out / "log/preview.log"), "preparing\nloading the font\n");
 }
 
 namespace {

@@ -230,7 +230,9 @@ TEST_F(ControllerRun, AnswersTheLauncherTheTrayAndUnknownMethodsAsTheHostExpects
             R"({"id":"captureCopy","title":"截图并复制"},{"id":"captureWindow","title":"截当前窗口"},)"
             R"({"id":"captureScreen","title":"截当前屏幕"},{"separator":true},{"id":"delay3","title":"3 秒后截图"},)"
             R"({"id":"delay5","title":"5 秒后截图"},{"checked":true,"id":"delay10","title":"10 秒后截图"}],)"
-            R"("title":"其他截图方式"},{"separator":true},{"id":"settings","title":"截图设置…"}]}})"},
+            R"("title":"其他截图方式"},{"children":[{"id":"ocr","title":"识别屏幕文字"},)"
+            R"({"id":"ocrTable","title":"识别屏幕表格"},{"id":"translate","title":"截图翻译"}],"title":"识别和翻译"},)"
+            R"({"separator":true},{"id":"settings","title":"截图设置…"}]}})"},
         {"picture", {{"action", "pin"}}, R"({"result":{"editing":false,"hung":false,"pinned":false}})"},
         {"showSettings", {}, R"({"result":{}})"},
         {"Query", {}, R"({"error":{"code":-32601,"message":"Unknown method: Query"}})"},

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+// QR Code and Micro QR Code reading.
+namespace qx::capture {
+
+struct CodeMark {
+    QString text; // the decoded text
+    QRect rect; // bounding box in the read picture's pixels, inclusive corners
+    friend bool operator==(const CodeMark&, const CodeMark&) = default;
+};
+
+// The codes of a picture, each text once. `hard` also tries turned pictures
+// and, when nothing is found, the picture enlarged two and three times.
+QList<CodeMark> readCodes(const QImage& picture, bool hard);
+QStringList codeTexts(const QImage& picture);
+// The trimmed text when it is an http or https address with a host, else empty.
+QString codeLink(const QString& text);
+
+} // namespace qx::capture

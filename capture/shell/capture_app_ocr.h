@@ -1,0 +1,127 @@
+#pragma once
+
+#include "capture/ocr/capture_ocr.h"
+#include "capture/screen/capture.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QRect>
+#include <QtCore/QStringList>
+#include <QtCore/QTimer>
+#include <QtGui/QImage>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QFileSystemWatcher;
+class QQuickWindow;
+
+namespace qx {
+class WindowFrame;
+}
+
+namespace qx::captureplugin {
+
+class CaptureApp;
+class Protocol;
+
+// Dismisses the recognition bubble when another window comes to the front
+// or a mouse button is newly pressed outside it.
+class OcrBubbleWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit OcrBubbleWatch(QObject* parent = nullptr);
+    ~OcrBubbleWatch() override;
+    void watch(QWindow* window);
+    void stop();
+    bool active() const { return active_; }
+
+signals:
+    void outsideActivated();
+
+private:
+    void poll();
+    void fire();
+    static bool buttonsDown();
+
+    QPointer<QWindow> watched_;
+    std::uint32_t front_ = 0; // the window in front when watching began
+    QTimer timer_;
+    bool active_ = false;
+    bool buttonsDown_ = false; // at the last sample
+};
+
+// The shell's side of text recognition: the one CaptureOcr, the recognition
+// window beside a capture, the quick reads with their bubble and the
+// translation through the host. GUI thread.
+class CaptureOcrShell : public QObject {
+    Q_OBJECT
+public:
+    // The step after a quick text read.
+    enum class OcrThen { Search = 0, Web = 1, Copy = 2 };
+
+    CaptureOcrShell(CaptureApp& app, Protocol& protocol, QFileSystemWatcher& componentsWatcher,
+        std::function<void()> touchIdle, QObject* parent = nullptr);
+    ~CaptureOcrShell() override;
+
+    capture::CaptureOcr& captureOcr();
+    void showOcrPanel(const QImage& picture, double scale, const QRect& rect, const QStringList* codes, bool translate,
+        const QString& knownTranslation);
+    void closeOcrPanel(bool dispose);
+
+    void readScreenText(const QImage& picture, double scale, const QRect& rect);
+    void readScreenTable(const QImage& picture, double scale, const QRect& rect);
+    void captureOcrThen(const QImage& picture, double scale, const QRect& rect, OcrThen then);
+    void showOcrBubble(const QString& phase, const QString& words, const QString& detail);
+    bool dismissOcrBubble();
+    // The bubble's edit button.
+    Q_INVOKABLE void editOcrText(const QString& words);
+
+    // The capture's recognition hooks; after the other hooks are filled.
+    void fillCallbacks(capture::Capture::Callbacks& callbacks);
+
+    QQuickWindow* panelWindow() const { return panel_; }
+    QQuickWindow* bubbleWindow() const { return bubble_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void keepPictureChoice();
+    void syncBubbleWatch();
+
+private:
+    void connectController();
+    void panelTranslate(const QString& text, int ticket);
+    void translationSetup();
+    void componentsChanged();
+    void placeBubble();
+    void textRead(const QString& text, const QString& error, OcrThen then);
+    void tableRead(const capture::CaptureOcr::TableResult& result);
+    bool mergeOn() const;
+
+    CaptureApp& app_;
+    Protocol& protocol_;
+    std::function<void()> touchIdle_;
+
+    std::unique_ptr<capture::CaptureOcr> ocr_;
+    std::unique_ptr<WindowFrame> panelFrame_;
+    QPointer<QQuickWindow> panel_;
+    QRect panelRect_;
+    QPoint panelPos_;
+    bool panelReplace_ = false;
+    bool hiddenForSetup_ = false;
+    int ocrTicket_ = 0;
+
+    QRect bubbleRect_;
+    QImage bubblePicture_;
+    double bubbleScale_ = 1.0;
+    bool bubbleMoved_ = false;
+    bool bubblePlacing_ = false;
+    std::unique_ptr<WindowFrame> bubbleFrame_;
+    QPointer<QQuickWindow> bubble_;
+    OcrBubbleWatch* watch_ = nullptr;
+};
+
+} // namespace qx::captureplugin

@@ -1,0 +1,64 @@
+// The text recognition check (--preview-ocr), started the way the host starts
+// the capture launcher, in each of its areas.
+#include "tests/host/stand_in_host.h"
+#include "tests/host/temp_folder.h"
+
+#include <QtGui/QImage>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+using namespace qx::testhost;
+using namespace std::chrono_literals;
+
+TEST(OcrPreview, EveryAreaPassesWithItsLinesAndPictures)
+{
+    HostFolder host;
+    TempFolder out;
+    const std::string component
+        = std::getenv("QX_TEST_OCR_FIXTURE") + std::string("/components/ppocr-v6-ort1.30.0-x64");
+    const struct {
+        std::vector<std::string> flags;
+        std::vector<std::string> lines; // in this order in the log
+        std::vector<const char*> pictures;
+    } cases[] = {
+        {{}, {}, {"ocr-missing.png"}},
+        {{"--table", "--ocr-dir", component}, {"table: button shown, copied right\n", "lines: button hidden, text "},
+            {"ocr-table.png", "ocr-lines.png"}},
+        {{"--merge-default"}, {"merge by default: arrived ok, restored ok, one line ok, off ok\n"},
+            {"ocr-merge-default.png"}},
+        {{"--selection-copy"},
+            {"PASS: nothing selected: no button\n", "PASS: the selection just made: not yet\n",
+                "PASS: selected forwards: under the cursor's line", "PASS: a click copies what is selected",
+                "PASS: selected backwards: over the cursor's line, 复制 again\n",
+                "PASS: backwards in the first line: no room over it, under\n",
+                "PASS: the selection gone: the button too\n"},
+            {"ocr-selection-copy.png", "ocr-selection-copy-done.png"}},
+        {{"--translation"},
+            {"translation service: ", "button 1 '设置翻译服务…'", "translation plugin: ", "button 1 '安装翻译插件…'",
+                "translation part closed by its button: ok", "Ctrl+C: ok", "setup asked 1\n"},
+            {"ocr-translation-working.png", "ocr-translation-done.png", "ocr-translation-closed.png"}},
+        {{"--bubble"}, {"bubble checks: ", "-> ok\n", "bubble pinned check: ok\n"},
+            {"ocr-bubble-reading.png", "ocr-bubble-copied.png", "ocr-bubble-pinned.png", "ocr-bubble-none.png"}},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = out / ("run" + std::to_string(&c - cases));
+        SCOPED_TRACE(c.flags.empty() ? "missing package" : c.flags.front());
+        std::vector<std::string> arguments = {"--preview-ocr", folder};
+        arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
+        PluginProcess process(StandInHost::launcher("QuilletCapture", host.path(), arguments));
+        process.closeInput();
+        EXPECT_EQ(process.waitExit(180s).value_or(-1), 0) << process.fullLog();
+        const std::string log = readFile(folder + "/preview.log");
+        std::size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = log.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+        }
+        EXPECT_NE(log.find("\n0 warning(s)"), std::string::npos) << log;
+        for (const char* picture : c.pictures)
+            EXPECT_FALSE(QImage(QString::fromStdString(folder + "/" + picture)).isNull()) << picture;
+    }
+}
