@@ -10,6 +10,7 @@
 #include "capture/settings/idle_trim.h"
 #include "capture/settings/window_info.h"
 #include "capture/shell/capture_app.h"
+#include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/picture_utilities.h"
 #include "capture/shell/themed_menu.h"
 #include "capture/uikit/phosphor_icons.h"
@@ -99,6 +100,9 @@ void CaptureApp::applyLine()
             capture::CaptureEditor* editor = this->editor();
             if (!editor || !editor->openEntry(key))
                 notify(tr("没能编辑这张图片"), tr("读不出这张图片。"));
+        };
+        c.readText = [this](const QImage& picture, double scale, const QRect& area) {
+            ocrShell().showOcrPanel(picture, scale, area, nullptr, false, QString());
         };
         c.blocked = [this] { return holdBackLine(); };
         c.activity = [this] {
