@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace qx::capture::line {
 
@@ -165,6 +166,27 @@ QRect peekRect(QSize picture, const QRect& item, const QRect& monitor, double s)
     if (x + peek.width() - 1 > area.right())
         x = area.right() + 1 - peek.width();
     return {QPoint(x, top), peek};
+}
+
+DragKind dragKind(QPoint press, QPoint point, double s, int count, bool reordering)
+{
+    const int dx = point.x() - press.x();
+    const int dy = point.y() - press.y();
+    if (!reordering && std::abs(dx) + std::abs(dy) <= rounded(6 * s))
+        return DragKind::None;
+    if (count > 1 && dy <= rounded(48 * s) && (reordering || dy < 1 || dy < 2 * std::abs(dx)))
+        return DragKind::Reorder;
+    return DragKind::DragOut;
+}
+
+int nearestIndex(const QList<double>& values, double x)
+{
+    int best = -1;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (best < 0 || std::abs(values[i] - x) < std::abs(values[best] - x))
+            best = int(i);
+    }
+    return best;
 }
 
 } // namespace qx::capture::line

@@ -28,4 +28,12 @@ bool inStripOrCorridor(QRect& corridor, QPoint point, const QRect& strip);
 QRect edgeZone(const QRect& monitor, double s, bool monitorAbove);
 QRect peekRect(QSize picture, const QRect& item, const QRect& monitor, double s);
 
+enum class DragKind { None = 0, Reorder = 1, DragOut = 2 };
+// What a move of the pressed pointer from `press` to `point` starts: nothing
+// within round(6 * s), a reorder when it runs mostly along the rope, else a
+// file drag.
+DragKind dragKind(QPoint press, QPoint point, double s, int count, bool reordering);
+// The index of the value closest to x, the lower one on a tie; -1 for none.
+int nearestIndex(const QList<double>& values, double x);
+
 } // namespace qx::capture::line

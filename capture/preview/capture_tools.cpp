@@ -3,6 +3,7 @@
 #include "capture/preview/annotation_preview.h"
 #include "capture/preview/preview_edit_window.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_line.h"
 #include "capture/preview/preview_pin_keys.h"
 
 namespace qx::captureplugin::preview {
@@ -33,7 +34,7 @@ constexpr SubCheck subChecks[] = {
     {"--save-options", nullptr, "runCaptureSave", nullptr, true},
     {"--overlay-pixels", nullptr, "runOverlayPixels", nullptr, true},
     {"--overlay-memory", nullptr, "runOverlayMemory", nullptr, true},
-    {"--line", nullptr, "runLine", nullptr, true},
+    {"--line", nullptr, "runLine", runLine, true},
     {"--task-view", nullptr, "runTaskView", nullptr, true},
     {"--start-search", nullptr, "runStartSearch", nullptr, true},
     {"--selection-keys", nullptr, "runSelectionKeys", nullptr, false},

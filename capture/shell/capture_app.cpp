@@ -1,5 +1,7 @@
 #include "capture/shell/capture_app.h"
 
+#include "capture/pins/line_host.h"
+
 #include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
 #include "capture/pins/capture_editor.h"
@@ -176,6 +178,7 @@ CaptureApp::~CaptureApp()
         historyEncoder_.join();
     ocrShell_.reset();
     capture_.reset();
+    line_.reset();
     closeFormulaPanel(true);
     pins_.reset();
     presenter_.reset();

@@ -67,6 +67,7 @@ class RawClickWindow;
 
 namespace qx::captureplugin {
 
+class LineHost;
 class CaptureOcrShell;
 class Protocol;
 
@@ -141,6 +142,14 @@ public:
     // Saves on the shell's save slot (an empty path: the save folder decides), then says how it went.
     void savePicture(const QImage& picture, const QString& path, bool toSource = false);
 
+    // The clothesline.
+    void applyLine();
+    void hangOnLine(const QImage& picture, const QByteArray& project);
+    void hangFile(const QString& file);
+    void hangAfterSave(const QImage& picture, const QByteArray& project);
+    void toggleLineLater();
+    bool hideLine();
+
     // Capture record intake and capture-time services.
     std::int64_t takeCapturedShot(capture::PinHistory::Entry entry, capture::PinWindow* pin = nullptr);
     capture::SmartHooks smartHooks();
@@ -213,6 +222,7 @@ private:
     QString slotText(int slot) const;
     void after200ms(std::function<void()> action);
     FeatureState featureState() const;
+    bool holdBackLine() const;
     void applyEditorSettings();
     void returnEdit(const QString& session, const QImage& picture, const QByteArray& project);
     void answerEdit(const QString& session, const QString& file, const QString& project);
@@ -243,7 +253,9 @@ private:
     std::shared_ptr<HotPages> hotPages_;
     std::unique_ptr<diagnostics::UiStallWatch> stallWatch_;
     std::unique_ptr<capture::Capture> capture_;
-    CaptureFeatures features_{.pins = true, .recognition = true, .presenter = true, .recording = true};
+    std::unique_ptr<LineHost> line_;
+    CaptureFeatures features_{
+        .pins = true, .line = true, .recognition = true, .presenter = true, .recording = true, .longCapture = true};
     std::unique_ptr<CaptureOcrShell> ocrShell_;
 
     QPointer<QQuickWindow> keyHint_;

@@ -9,8 +9,9 @@
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_save.h"
 #include "capture/screen/capture_util.h"
-#include "capture/shell/capture_app_ocr.h"
 #include "capture/settings/idle_trim.h"
+#include "capture/shell/capture_app_line.h"
+#include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/picture_utilities.h"
 #include "capture/shell/protocol.h"
 #include "capture/uikit/system_theme.h"
@@ -161,6 +162,7 @@ void CaptureApp::makeCapture()
     ocrShell().fillCallbacks(c);
     c.openSurface = surfaceOpener();
     c.closeSurface = surfaceCloser();
+    fillLineCallbacks(*this, c);
     capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(c));
     capture_->prewarmIn(3000);
 }
@@ -230,6 +232,7 @@ void CaptureApp::apply()
     applyPinKeep();
     applyPresenter();
     applyHotkeys();
+    applyLine();
 }
 
 void CaptureApp::copyImage(const QImage& picture, const QByteArray& project, bool copy, bool screenshot,

@@ -100,6 +100,8 @@ void CaptureApp::handleRequest(const QJsonValue& id, const QString& method, cons
                 entry.text = text;
                 takeCapturedShot(std::move(entry), pin);
             }
+        } else if (action == u"hang") {
+            hangFile(params.value(QLatin1String("file")).toString());
         }
         protocol_.respond(id,
             QJsonObject{{QStringLiteral("pinned"), action == u"pinText"}, {QStringLiteral("hung"), action == u"hang"},
@@ -255,6 +257,8 @@ void CaptureApp::runMenuAction(const QString& id)
         });
     } else if (id == u"present" && features_.presenter) {
         after200ms([this] { togglePresenter(); });
+    } else if (id == u"line") {
+        toggleLineLater();
     } else if (id == u"settings") {
         showSettings();
     } else if (features_.pins) {
