@@ -180,6 +180,7 @@ void CaptureApp::pushPinSettings()
     const CaptureOptions& o = settings_.options;
     pins_->setDoubleClick(capture::pinDoubleClickAction(o.pinDoubleClick));
     pins_->setKeys(o.keys);
+    pins_->setKeyCardShown(o.keyHints);
     pins_->setAutoOcr(o.pinAutoOcr);
     pins_->setFramed(o.pinFrame);
     pins_->setMergeCopiedLines(o.ocrMergeLines);
