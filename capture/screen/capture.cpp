@@ -31,8 +31,10 @@ Capture::Capture(QQmlEngine* engine, Callbacks callbacks, QObject* parent)
     d->trimTimer.setSingleShot(true);
     d->trimTimer.setInterval(trimMs);
     connect(&d->trimTimer, &QTimer::timeout, this, [this] {
-        if (d->state == Idle)
-            d->releaseTimer.start(d->everStarted ? releaseMs : releaseUnusedMs);
+        if (d->state != Idle)
+            return;
+        d->trimGraphics();
+        d->releaseTimer.start(d->everStarted ? releaseMs : releaseUnusedMs);
     });
     d->releaseTimer.setSingleShot(true);
     connect(&d->releaseTimer, &QTimer::timeout, this, [this] { d->releaseGraphics(); });

@@ -190,6 +190,7 @@ struct Capture::Impl {
     void frameDrawn(QQuickWindow* window);
     void closeOverlays();
     void afterOverlaysHidden();
+    void trimGraphics();
     void releaseGraphics();
     void remakeOverlays();
 

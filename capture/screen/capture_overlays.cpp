@@ -374,6 +374,21 @@ void Capture::Impl::afterOverlaysHidden()
     }
 }
 
+// Hidden overlays drop the graphics caches they can make again; their
+// scene graphs stay for the next capture.
+void Capture::Impl::trimGraphics()
+{
+    bool trimmed = false;
+    for (Overlay& o : overlays) {
+        if (!o.window || o.window->isVisible() || !o.graphicsHeld)
+            continue;
+        o.window->releaseResources();
+        trimmed = true;
+    }
+    if (trimmed && callbacks.trimMemory)
+        callbacks.trimMemory();
+}
+
 // Hidden overlays give their scene graphs back, and the grabber goes,
 // a while after the last capture.
 void Capture::Impl::releaseGraphics()

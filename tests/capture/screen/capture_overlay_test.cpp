@@ -533,6 +533,21 @@ void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& t
         warnings << text;
 }
 
+// A while after the overlays hide they drop the graphics caches they can
+// make again and tell the shell; the windows stay made for the next capture.
+TEST(CaptureOverlayTrim, HiddenOverlaysTrimTheirGraphicsAndSayIt)
+{
+    int trims = 0;
+    CaptureDriver driver([&](Capture::Callbacks& c) { c.trimMemory = [&] { ++trims; }; });
+    ASSERT_TRUE(driver.startAndWait());
+    driver.key(XK_Escape);
+    ASSERT_TRUE(driver.waitIdle());
+    ASSERT_TRUE(driver.waitFor([&] { return trims == 1; }));
+    ASSERT_TRUE(driver.startAndWait());
+    driver.key(XK_Escape);
+    ASSERT_TRUE(driver.waitIdle());
+}
+
 TEST_F(CaptureOverlayTest, TheOverlayHoldsTheKeyboardUntilItCloses)
 {
     ASSERT_TRUE(driver_.startAndWait());
