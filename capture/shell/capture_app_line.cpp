@@ -84,6 +84,9 @@ void CaptureApp::applyLine()
         c.copy = [this](const QImage& picture, const QByteArray& project) {
             copyImage(picture, project, true, true, QString(), std::nullopt);
         };
+        c.pin = [this](const QImage& picture, const QByteArray& project, QPoint topLeft) {
+            pinEditedPicture(picture, project, topLeft, QString());
+        };
         c.menu = [this](std::uint32_t, const std::vector<shell::MenuItem>& items, QPoint at) {
             ensureTheme();
             const int type = qmlTypeId("Quillet", 1, 0, "Theme");
