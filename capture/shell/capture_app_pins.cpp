@@ -11,6 +11,7 @@
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_save.h"
 #include "capture/settings/idle_trim.h"
+#include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/module_component.h"
 #include "capture/shell/themed_menu.h"
 #include "capture/uikit/phosphor_icons.h"
@@ -137,6 +138,20 @@ capture::PinManager& CaptureApp::pins()
         = [this](capture::PinWindow*, const QImage& picture, const QString& path) { saveToSource(picture, path); };
     c.formula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
     c.remember = [this](capture::PinWindow* pin) { recordPin(pin); };
+    c.readText = [this](const QImage& picture, double scale, const QRect& area) {
+        ocrShell().showOcrPanel(picture, scale, area, nullptr, false, QString());
+    };
+    c.readTranslated = [this](const QImage& picture, double scale, const QRect& area, const QString& translated) {
+        ocrShell().showOcrPanel(picture, scale, area, nullptr, true, translated);
+    };
+    c.readAndCopy = [this](const QImage& picture, double scale, const QRect& area) {
+        ocrShell().readScreenText(picture, scale, area);
+    };
+    c.readTable = [this](const QImage& picture, double scale, const QRect& area) {
+        ocrShell().readScreenTable(picture, scale, area);
+    };
+    c.hang = [this](const QImage& picture, const QByteArray& project) { hangOnLine(picture, project); };
+    c.canHang = [this] { return settings_.options.line; };
     c.activity = [this] {
         if (idleTrim_)
             idleTrim_->touch();
