@@ -378,14 +378,5 @@ TEST_F(CaptureKeysTest, KeyHintsAppearAfterTheirWaitAndHideOnInput)
 
 int main(int argc, char** argv)
 {
-    testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    screen_test::PrivateServer server;
-    server.SetUp();
-    QGuiApplication app(argc, argv);
-    qx::icons::loadPhosphorFonts();
-    const int result = RUN_ALL_TESTS();
-    server.TearDown();
-    return result;
+    return capture_test::runCaptureTests(argc, argv);
 }

@@ -580,15 +580,5 @@ TEST_F(CaptureOverlayTest, WithoutTheKeyboardTheRightButtonStillLeaves)
 
 int main(int argc, char** argv)
 {
-    testing::InitGoogleTest(&argc, argv);
-    // Dialogs and the Pictures folder start in a home of the test's own.
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    screen_test::PrivateServer server;
-    server.SetUp();
-    QGuiApplication app(argc, argv);
-    qx::icons::loadPhosphorFonts();
-    const int result = RUN_ALL_TESTS();
-    server.TearDown();
-    return result;
+    return capture_test::runCaptureTests(argc, argv);
 }
