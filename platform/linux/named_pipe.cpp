@@ -1,6 +1,6 @@
 #include "qx/platform/named_pipe.h"
 
-#include "qx/platform/runtime.h"
+#include "platform/linux/runtime_socket.h"
 
 #include <cerrno>
 #include <chrono>
@@ -52,15 +52,9 @@ ErrorCode NamedPipeClient::connect(std::string_view name, std::uint32_t busyBudg
     std::uint64_t drained = 0;
     if (cancelFd_ >= 0)
         (void)!::read(cancelFd_, &drained, sizeof drained);
-    ErrorCode folderError = error::success;
-    const std::string path = runtimePath(name, &folderError);
-    if (path.empty())
-        return folderError == error::success ? error::invalidName : folderError;
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return error::filenameExcedRange;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (const ErrorCode e = runtimeSocketAddress(name, address); e != error::success)
+        return e;
 
     const auto start = std::chrono::steady_clock::now();
     for (;;) {

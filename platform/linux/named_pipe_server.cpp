@@ -1,6 +1,6 @@
 #include "qx/platform/named_pipe_server.h"
 
-#include "qx/platform/runtime.h"
+#include "platform/linux/runtime_socket.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -63,15 +63,10 @@ ErrorCode NamedPipeServer::create(std::string_view name)
     std::uint64_t drained = 0;
     if (cancelFd_ >= 0)
         (void)!::read(cancelFd_, &drained, sizeof drained);
-    ErrorCode folderError = error::success;
-    const std::string path = runtimePath(name, &folderError);
-    if (path.empty())
-        return folderError == error::success ? error::invalidName : folderError;
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return error::filenameExcedRange;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (const ErrorCode e = runtimeSocketAddress(name, address); e != error::success)
+        return e;
+    const std::string path = address.sun_path;
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
