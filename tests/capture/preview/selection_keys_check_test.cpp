@@ -3,11 +3,10 @@
 using namespace overlay_check;
 using namespace qx::testhost;
 
-TEST(SelectionKeysCheck, EveryKeyDoesWhatItShouldOnARealCapture)
+namespace {
+
+void expectEveryKeyPassed(const CheckRun& run)
 {
-    HostFolder host;
-    TempFolder out;
-    const CheckRun run = runCheck(host, out / "keys", {"--selection-keys"});
     EXPECT_EQ(run.code, 0) << run.log;
     const struct {
         const char* line;
@@ -37,7 +36,23 @@ TEST(SelectionKeysCheck, EveryKeyDoesWhatItShouldOnARealCapture)
     // The recalled region, one pixel up and left and one pixel larger.
     EXPECT_EQ(run.picture("selection-export.png").size(), QSize(321, 161));
     EXPECT_FALSE(run.picture("selection-keyboard.png").isNull());
-    keepForReview(run, "selection-keys");
+}
+
+} // namespace
+
+TEST(SelectionKeysCheck, EveryKeyDoesWhatItShouldOnARealCapture)
+{
+    HostFolder host;
+    TempFolder out;
+    // Regions, drags and copies are physical pixels; at 1.5 the events come in logical ones.
+    for (const char* scale : {"1", "1.5"}) {
+        SCOPED_TRACE(std::string("scale ") + scale);
+        const CheckRun run
+            = runCheck(host, out / ("keys-" + std::string(scale)), {"--selection-keys", "--scale", scale});
+        expectEveryKeyPassed(run);
+        if (std::string(scale) == "1")
+            keepForReview(run, "selection-keys");
+    }
 }
 
 TEST(SelectionKeysCheck, ADragOnePixelTooFarFailsTheRun)

@@ -63,3 +63,31 @@ TEST_F(SpanCheck, ADragThatStopsShortOfTheSeamFailsTheRun)
     EXPECT_TRUE(run.has("FAIL: a real drag over the seam selects both monitors' pixels: ")) << run.log;
     EXPECT_TRUE(run.has("\nFAILED · ")) << run.log;
 }
+
+// Both monitors of the same height: the drag runs between their lower parts
+// and no part of the picture lies outside a monitor.
+class SpanCheckEven : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        screen_test::XDisplay display;
+        display.deleteMonitor("right");
+        display.setMonitor("right", QRect(960, 0, 960, 1080), false);
+    }
+};
+
+TEST_F(SpanCheckEven, EqualBottomsGiveNoBlackLine)
+{
+    HostFolder host;
+    TempFolder out;
+    const CheckRun run = runCheck(host, out / "span", {"--span"});
+    EXPECT_EQ(run.code, 0) << run.log;
+    // From (660, 999), 80 above the bottom, to (1260, 699), 380 above it.
+    EXPECT_TRUE(run.has("PASS: a real drag over the seam selects both monitors' pixels: 660,699 601x301 (expected "
+                        "660,699 601x301)\n"))
+        << run.log;
+    EXPECT_TRUE(run.has("PASS: the picture is both monitors' pixels either side of the seam (#d8e4f8 | #f8e8d0)\n"))
+        << run.log;
+    EXPECT_FALSE(run.has("black below the shorter monitor")) << run.log;
+    EXPECT_TRUE(run.has("\nall passed · 0 warning(s)\n")) << run.log;
+}
