@@ -3,11 +3,10 @@
 using namespace overlay_check;
 using namespace qx::testhost;
 
-TEST(KeyHintsCheck, TheScriptPassesWithItsRowsAndPictures)
+namespace {
+
+void expectTheScriptPassed(const CheckRun& run, QSize picture)
 {
-    HostFolder host;
-    TempFolder out;
-    const CheckRun run = runCheck(host, out / "hints", {"--key-hints"});
     EXPECT_EQ(run.code, 0) << run.log;
     for (const char* line :
         {"PASS: none as the capture begins\n", "PASS: shown by themselves after 400 ms with no button pressed\n",
@@ -31,8 +30,28 @@ TEST(KeyHintsCheck, TheScriptPassesWithItsRowsAndPictures)
     EXPECT_EQ(run.count("PASS: "), 40) << run.log;
     for (const char* name : {"choosing", "pointer-near", "button-hover", "temporary", "selected", "tool", "recalled",
              "moved", "blocked", "off-recalled", "thirds"})
-        EXPECT_EQ(run.picture(std::string("keyhints-") + name + ".png").size(), QSize(1280, 800)) << name;
-    keepForReview(run, "key-hints");
+        EXPECT_EQ(run.picture(std::string("keyhints-") + name + ".png").size(), picture) << name;
+}
+
+} // namespace
+
+TEST(KeyHintsCheck, TheScriptPassesWithItsRowsAndPictures)
+{
+    // At 1.5 the desktop, its window and the remembered regions are physical pixels, the script logical ones.
+    const struct {
+        const char* scale;
+        QSize picture;
+    } scales[] = {{"1", {1280, 800}}, {"1.5", {1920, 1200}}};
+    HostFolder host;
+    TempFolder out;
+    for (const auto& s : scales) {
+        SCOPED_TRACE(std::string("scale ") + s.scale);
+        const CheckRun run
+            = runCheck(host, out / ("hints-" + std::string(s.scale)), {"--key-hints", "--scale", s.scale});
+        expectTheScriptPassed(run, s.picture);
+        if (std::string(s.scale) == "1")
+            keepForReview(run, "key-hints");
+    }
 }
 
 TEST(KeyHintsCheck, ALeftClickWhereTheScriptRightClicksFailsTheRun)
