@@ -26,6 +26,18 @@ TEST(BrushCheck, LiveStrokesAreWhatTheExportShows)
     keepForReview(folder, "brush");
 }
 
+// Off scale 1 the stroke is wider in picture pixels than in view units, and
+// the pointer's tip must follow it.
+TEST(BrushCheck, ThePensTipAndStrokesHoldOffScaleOne)
+{
+    HostFolder host;
+    TempFolder out;
+    const CheckRun run = runCheck(host, out / "brush", {"--brush", "--scale", "1.25"});
+    EXPECT_EQ(run.code, 0) << run.log;
+    EXPECT_FALSE(run.has("FAIL")) << run.log;
+    EXPECT_TRUE(run.has("brush QML input, release stability and visible/export pixel checks: passed")) << run.log;
+}
+
 TEST(BrushCheck, FailsWhenTheReleaseLandsAwayFromTheStrokesEnd)
 {
     HostFolder host;

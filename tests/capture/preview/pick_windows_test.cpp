@@ -34,6 +34,20 @@ TEST(PickWindowsCheck, TabSwitchesBetweenElementsAndWholeWindowsAsThePersonSeesI
     keepForReview(folder, "pick");
 }
 
+// At 1.25 the rectangles' edges fall on half pixels: the session gets them and
+// the check expects them rounded the same way.
+TEST(PickWindowsCheck, PassesAtAScaleWhereEdgesFallOnHalfPixels)
+{
+    HostFolder host;
+    TempFolder out;
+    const std::string folder = out / "pick";
+    const CheckRun run = runCheck(host, folder, {"--pick-windows", "--scale", "1.25"});
+    EXPECT_EQ(run.code, 0) << run.log;
+    EXPECT_FALSE(run.has("FAIL")) << run.log;
+    EXPECT_TRUE(run.has("pick windows checks: passed")) << run.log;
+    EXPECT_EQ(QImage(QString::fromStdString(folder + "/pick-elements.png")).size(), QSize(1600, 1000));
+}
+
 TEST(PickWindowsCheck, FailsWhenAHeldTabArrivesAsAFreshPress)
 {
     HostFolder host;
