@@ -498,9 +498,11 @@ int runToolbarDrag(const QStringList& arguments)
         return runInteractive(check, brush);
     if (brush)
         return runBrushStrokes(check);
-    const bool complete = drag.dragChecks(arguments.contains(QLatin1String("--dark")));
+    // Without the select button or the editor's toolbar the check ends at once.
+    if (!drag.dragChecks(arguments.contains(QLatin1String("--dark"))))
+        return finish(window, false);
     log(QStringLiteral("toolbar drag checks: %1").arg(check.ok ? QStringLiteral("passed") : QStringLiteral("failed")));
-    return finish(window, complete && check.ok);
+    return finish(window, check.ok);
 }
 
 } // namespace qx::captureplugin::preview
