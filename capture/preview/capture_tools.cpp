@@ -5,11 +5,15 @@
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_key_hints.h"
 #include "capture/preview/preview_line.h"
+#include "capture/preview/preview_pick_windows.h"
 #include "capture/preview/preview_pin_keys.h"
+#include "capture/preview/preview_rounded_corners.h"
 #include "capture/preview/preview_selection_keys.h"
 #include "capture/preview/preview_selection_size.h"
 #include "capture/preview/preview_size_label.h"
 #include "capture/preview/preview_span.h"
+#include "capture/preview/preview_toolbar_drag.h"
+#include "capture/preview/preview_whole.h"
 
 namespace qx::captureplugin::preview {
 
@@ -33,9 +37,9 @@ constexpr SubCheck subChecks[] = {
     {"--pin-keys", nullptr, "runPinKeys", runPinKeys, false},
     {"--edit-window", nullptr, "runEditWindow", runEditWindow, false},
     {"--key-hints", nullptr, "runKeyHints", runKeyHints, false},
-    {"--whole", nullptr, "runWhole", nullptr, false},
+    {"--whole", nullptr, "runWhole", runWhole, false},
     {"--code-marks", nullptr, "runCodeMarks", nullptr, false},
-    {"--pick-windows", nullptr, "runPickWindows", nullptr, false},
+    {"--pick-windows", nullptr, "runPickWindows", runPickWindows, false},
     {"--save-options", nullptr, "runCaptureSave", nullptr, true},
     {"--overlay-pixels", nullptr, "runOverlayPixels", nullptr, true},
     {"--overlay-memory", nullptr, "runOverlayMemory", nullptr, true},
@@ -45,11 +49,11 @@ constexpr SubCheck subChecks[] = {
     {"--selection-keys", nullptr, "runSelectionKeys", runSelectionKeys, false},
     {"--selection-size", nullptr, "runSelectionSize", runSelectionSize, false},
     {"--size-label", nullptr, "runSizeLabel", runSizeLabel, false},
-    {"--rounded-corners", nullptr, "runRoundedCorners", nullptr, false},
-    {"--toolbar-drag", nullptr, "runToolbarDrag", nullptr, false},
-    {"--brush", nullptr, "runToolbarDrag", nullptr, false},
-    {"--brush-performance", nullptr, "runToolbarDrag", nullptr, false},
-    {"--arrow-performance", nullptr, "runToolbarDrag", nullptr, false},
+    {"--rounded-corners", nullptr, "runRoundedCorners", runRoundedCorners, false},
+    {"--toolbar-drag", nullptr, "runToolbarDrag", runToolbarDrag, false},
+    {"--brush", nullptr, "runToolbarDrag", runToolbarDrag, false},
+    {"--brush-performance", nullptr, "runToolbarDrag", runToolbarDrag, false},
+    {"--arrow-performance", nullptr, "runToolbarDrag", runToolbarDrag, false},
 };
 
 const SubCheck* subCheckOf(const QStringList& arguments)

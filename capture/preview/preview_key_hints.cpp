@@ -227,7 +227,7 @@ int runKeyHints(const QStringList& arguments)
     s.shot(QStringLiteral("button-hover"));
     s.check(s.opacity() == 1, QStringLiteral("on its button: in full again"));
     // The fault clicks with the left button where the script uses the right one.
-    s.clickOn(s.keep, previewFault("key-hints-left-click") ? Qt::LeftButton : Qt::RightButton);
+    s.clickOn(s.keep, faultWanted("key-hints-left-click") ? Qt::LeftButton : Qt::RightButton);
     s.check(session.active() && !session.hasSelection() && s.kept.isEmpty() && s.shown(),
         QStringLiteral("a right click on the button is not Esc, nor a press that hides them"));
     s.clickOn(s.keep, Qt::LeftButton);

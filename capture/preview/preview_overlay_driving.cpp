@@ -74,11 +74,6 @@ bool samePixels(const QImage& a, const QImage& b)
     return a.size() == b.size() && a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
 }
 
-bool previewFault(const char* fault)
-{
-    return qEnvironmentVariable("QX_PREVIEW_FAULT").split(QLatin1Char(',')).contains(QLatin1String(fault));
-}
-
 QString shortNumber(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);

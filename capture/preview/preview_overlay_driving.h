@@ -42,10 +42,6 @@ QQuickWindow* showFullScreenFixture(QQmlComponent& component, const QByteArray& 
 // The same size and the same colour at every pixel, whatever the formats.
 bool samePixels(const QImage& a, const QImage& b);
 
-// True when QX_PREVIEW_FAULT names `fault` (a comma-separated list): the
-// check's driver then does one step wrong on purpose, to show it fails.
-bool previewFault(const char* fault);
-
 // A number in its shortest decimal form.
 QString shortNumber(double value);
 

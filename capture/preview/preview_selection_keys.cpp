@@ -104,7 +104,7 @@ bool selectAndCopy(Run& run)
         }
         const QRect region = probeRegion(i);
         // The fault releases one pixel beyond the region's last one.
-        const QPoint last = region.bottomRight() + QPoint(i == 0 && previewFault("selection-keys-off-by-one"), 0);
+        const QPoint last = region.bottomRight() + QPoint(i == 0 && faultWanted("selection-keys-off-by-one"), 0);
         run.mouse(QEvent::MouseButtonPress, region.topLeft(), Qt::LeftButton, Qt::LeftButton);
         run.mouse(QEvent::MouseMove, last, Qt::NoButton, Qt::LeftButton);
         run.mouse(QEvent::MouseButtonRelease, last, Qt::LeftButton, Qt::NoButton);

@@ -141,7 +141,7 @@ void runSteps(Run& run)
             && run.field("captureSizeHeight") == QLatin1String("480"),
         QStringLiteral("a click on the label opens the panel with the size now, the list closed"));
     // The fault types a width one pixel wider than the one the check expects.
-    run.type(previewFault("selection-size-wrong-width") ? QStringLiteral("801") : QStringLiteral("800"));
+    run.type(faultWanted("selection-size-wrong-width") ? QStringLiteral("801") : QStringLiteral("800"));
     run.key(Qt::Key_Tab);
     run.check(
         run.selected() == QRect(w, QSize(800, 480)), QStringLiteral("Tab gives the width typed to the selection"));

@@ -108,7 +108,7 @@ int runSizeLabel(const QStringList& arguments)
         const QString name = QLatin1String(c.name);
         session.begin({&screen}, {});
         // The fault drags the whole screen in place of the first case.
-        const Case& driven = &c == &cases[0] && previewFault("size-label-whole") ? cases[5] : c;
+        const Case& driven = &c == &cases[0] && faultWanted("size-label-whole") ? cases[5] : c;
         dragInSixSteps(window, driven.press, driven.release);
         settle(window, 4);
 

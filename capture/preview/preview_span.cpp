@@ -189,7 +189,7 @@ bool runCaptures(Run& run, const QString& output)
         = l.bottom() == r.bottom() ? shorter.bottom() - 80 : shorter.bottom() + (longerBottom - shorter.bottom()) / 2;
     const QPoint from(l.right() - 299, leftShorter ? top : low);
     // The fault ends the drag short of the seam.
-    const QPoint to(previewFault("span-short-drag") ? l.right() - 10 : r.left() + 300, leftShorter ? low : top);
+    const QPoint to(faultWanted("span-short-drag") ? l.right() - 10 : r.left() + 300, leftShorter ? low : top);
     const QRect expected(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
         QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y())));
     realDrag(from, to);

@@ -50,7 +50,7 @@ TEST(KeyHintsCheck, TheScriptPassesWithItsRowsAndPictures)
             = runCheck(host, out / ("hints-" + std::string(s.scale)), {"--key-hints", "--scale", s.scale});
         expectTheScriptPassed(run, s.picture);
         if (std::string(s.scale) == "1")
-            keepForReview(run, "key-hints");
+            keepForReview(run.folder, "key-hints");
     }
 }
 

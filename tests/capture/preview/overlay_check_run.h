@@ -1,6 +1,7 @@
 #pragma once
 
-// One overlay check of the preview run, started as the launcher starts it.
+// Runs one capture-tools check as the launcher starts it, with the lines it
+// logged, and keeps its pictures with the build's review pictures.
 
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
@@ -46,6 +47,8 @@ inline CheckRun runCheck(const qx::testhost::HostFolder& host, const std::string
         = qx::testhost::StandInHost::launcher("QuilletCapture", host.path(), arguments);
     if (!fault.empty())
         options.environment["QX_PREVIEW_FAULT"] = fault;
+    else
+        options.unset.push_back("QX_PREVIEW_FAULT");
     qx::testhost::PluginProcess process(options);
     process.closeInput();
     CheckRun run;
@@ -56,13 +59,24 @@ inline CheckRun runCheck(const qx::testhost::HostFolder& host, const std::string
     return run;
 }
 
-// Keeps the run's pictures with the build's review pictures of `area`.
-inline void keepForReview(const CheckRun& run, const std::string& area)
+// Every line appears in the log in this order.
+inline void expectInOrder(const CheckRun& run, const std::vector<std::string>& lines)
+{
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = run.log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << run.log;
+        at = found + line.size();
+    }
+}
+
+// Keeps the pictures of a run's folder with the build's review pictures of `area`.
+inline void keepForReview(const std::string& folder, const std::string& area)
 {
     namespace fs = std::filesystem;
     const fs::path review = fs::path(qx::testhost::binDir()) / "../tests/review" / area;
     fs::create_directories(review);
-    for (const auto& entry : fs::directory_iterator(run.folder))
+    for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().extension() == ".png")
             fs::copy_file(entry.path(), review / entry.path().filename(), fs::copy_options::overwrite_existing);
 }

@@ -51,7 +51,7 @@ TEST(SelectionKeysCheck, EveryKeyDoesWhatItShouldOnARealCapture)
             = runCheck(host, out / ("keys-" + std::string(scale)), {"--selection-keys", "--scale", scale});
         expectEveryKeyPassed(run);
         if (std::string(scale) == "1")
-            keepForReview(run, "selection-keys");
+            keepForReview(run.folder, "selection-keys");
     }
 }
 

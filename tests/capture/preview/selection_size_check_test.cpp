@@ -26,7 +26,7 @@ TEST(SelectionSizeCheck, TheSizeBoxSetsTheSizeAskedForAndEnterCopiesIt)
         EXPECT_TRUE(run.has(std::string("PASS: saved ") + name + "\n")) << name;
         EXPECT_FALSE(run.picture(name).isNull()) << name;
     }
-    keepForReview(run, "selection-size");
+    keepForReview(run.folder, "selection-size");
 }
 
 TEST(SelectionSizeCheck, AWidthTypedWrongFailsTheRun)

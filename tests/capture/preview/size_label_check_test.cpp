@@ -36,7 +36,7 @@ TEST(SizeLabelCheck, EveryCaseKeepsItsLabelOnTheScreenAndOffTheToolbar)
         EXPECT_TRUE(run.has("\nsize label checks: passed\n0 warning(s)\n")) << at << "\n" << run.log;
         EXPECT_EQ(run.count("FAIL"), 0) << at << "\n" << run.log;
         if (std::string(s.scale) == "1")
-            keepForReview(run, "size-label");
+            keepForReview(run.folder, "size-label");
     }
 }
 

@@ -51,7 +51,7 @@ TEST_F(SpanCheck, TheSelectionTheAnnotationAndTheWheelSpanBothMonitors)
     for (const char* name :
         {"span-0.png", "span-1.png", "span-annotated-0.png", "span-annotated-1.png", "span-all.png"})
         EXPECT_FALSE(run.picture(name).isNull()) << name;
-    keepForReview(run, "span");
+    keepForReview(run.folder, "span");
 }
 
 TEST_F(SpanCheck, ADragThatStopsShortOfTheSeamFailsTheRun)
