@@ -4,7 +4,7 @@ The runtime component holds the recognition files as the set-up lays them out
 beside the program (scripts/lay_out_recognition.py). Small stand-in models for
 shapes no package ships are made here too.
 
-usage: make_components.py DEPS_DIR OUT_DIR
+usage: make_components.py DEPS_DIR OUT_DIR [PREPARE_TOOL]
 """
 import os
 import shutil
@@ -15,6 +15,7 @@ import onnx
 from onnx import TensorProto, helper, numpy_helper
 
 deps, out = sys.argv[1], sys.argv[2]
+tool = sys.argv[3] if len(sys.argv) > 3 else None
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
 from lay_out_recognition import ASSETS, lay_out  # noqa: E402
 
@@ -23,7 +24,7 @@ runtime = os.path.join(out, "components/ppocr-v6-ort1.30.0-x64")
 os.makedirs(runtime, exist_ok=True)
 with open(os.path.join(runtime, ".ready"), "w") as marker:
     marker.write("ppocr-v6-ort1.30.0-x64")
-lay_out(deps, runtime)
+lay_out(deps, runtime, tool)
 shutil.copyfile(os.path.join(assets, "ppocr_keys_v1.txt"), os.path.join(out, "ppocr_keys_v1.txt"))
 
 
