@@ -3,14 +3,16 @@
 // (chi_sim+eng) on the same pictures, each side with the same number of
 // threads (the second argument; tesseract's OpenMP pool is held to it with
 // OMP_THREAD_LIMIT). Counters: the character error rate against the drawn
-// text (white space ignored) and the peak resident memory (ours while the
-// engine is loaded, tesseract's whole process). Pin the run to as many cores
-// as threads, e.g. taskset -c 2 ocr_bench.
+// text (white space ignored), the peak resident memory (ours while the
+// engine is loaded, tesseract's whole process) and, cold, the engine's load.
+// The engine runs the models as the install step prepared them. Pin the run
+// to as many cores as threads, e.g. taskset -c 2 ocr_bench.
 #include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
 #include "capture/ocr/reading_order.h"
 #include "capture/ocr/recognition_pass.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
@@ -143,16 +145,21 @@ void coldRead(benchmark::State& state)
 {
     const Screenshot& s = shot(int(state.range(0)));
     QString read;
+    double loadMs = 0;
     resetPeak();
     for (auto _ : state) {
         QString error;
+        QElapsedTimer load;
+        load.start();
         std::unique_ptr<Engine> engine = loadEngine(components(), int(state.range(1)), &error);
+        loadMs += load.nsecsElapsed() / 1e6;
         if (!engine) {
             state.SkipWithError(error.toStdString().c_str());
             return;
         }
         read = readWithEngine(*engine, s.picture);
     }
+    state.counters["load_ms"] = loadMs / double(state.iterations());
     state.counters["cer"] = errorRate(s.text, read);
     state.counters["peak_mb"] = peakMegabytes();
 }

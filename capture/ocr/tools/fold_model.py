@@ -9,8 +9,14 @@ rounding:
 - x * clip(x + 3, 0, 6) / 6: x * HardSigmoid(x) (alpha 1/6, beta 0.5), which
   the runtime runs as one conv activation;
 - (x * s + b) read only by convolutions: s into their weights, and b into
-  their bias when they are 1 x 1 without padding, else x + b / s stays (the
-  zero padding of x * s + b is the zero padding of x + b / s, times s).
+  their bias when they are 1 x 1 without padding; else x + b / s stays (the
+  zero padding of x * s + b is the zero padding of x + b / s, times s), as a
+  depthwise 1 x 1 convolution of weight 1 that keeps the runtime's blocked
+  layout where an Add would convert the tensor out of it and back;
+- transposed conv, then a constant Add or a batch normalisation: into its
+  weights and bias;
+- x + x * g with g a squeeze-and-excitation gate (one value a channel, from
+  a global average pool): x * (g + 1), one pass over x where there were two.
 
 usage: fold_model.py MODEL OUT
 """
@@ -202,17 +208,105 @@ def fold_affine_into_convs(g):
                 g.set_conv_weights(conv, weights * scale, bias + b * weights.sum(axis=(1, 2, 3)))
                 conv.input[0] = source
             dropped.add(id(shift))
-        elif scale != 1.0:
+        else:
             for conv in convs:
                 weights, bias = g.conv_weights(conv)
                 g.set_conv_weights(conv, weights * scale, bias)
-            g.set_constant(shift.output[0] + ".shift", np.array(b / scale, np.float32))
-            shift.input[:] = [source, shift.output[0] + ".shift"]
-        else:
-            continue
+            channels = g.conv_weights(convs[0])[0].shape[1] * attributes(convs[0]).get("group", 1)
+            g.set_constant(shift.output[0] + ".ones", np.ones((channels, 1, 1, 1), np.float32))
+            g.set_constant(shift.output[0] + ".shift", np.full(channels, b / scale, np.float32))
+            shift.op_type = "Conv"
+            shift.input[:] = [source, shift.output[0] + ".ones", shift.output[0] + ".shift"]
+            shift.attribute.extend([helper.make_attribute("group", channels),
+                                    helper.make_attribute("kernel_shape", [1, 1])])
         if source != x:
             dropped.add(id(scaling))
     g.replace_nodes([n for n in g.graph.node if id(n) not in dropped])
+
+
+def fold_transposed_conv_steps(g):
+    """ConvTranspose, then an Add of a constant (one value, or one a channel)
+    or a BatchNormalization, read by nothing else: into the transposed conv."""
+    while True:
+        readers = g.readers()
+        for conv in g.graph.node:
+            if conv.op_type != "ConvTranspose" or attributes(conv).get("group", 1) != 1:
+                continue
+            weights = g.constant(conv.input[1])  # [in, out, kh, kw]
+            bias = g.constant(conv.input[2]) if len(conv.input) > 2 and conv.input[2] else None
+            users = readers.get(conv.output[0], [])
+            if weights is None or (len(conv.input) > 2 and conv.input[2] and bias is None):
+                continue
+            if len(users) != 1 or conv.output[0] in g.outputs:
+                continue
+            channels = weights.shape[1]
+            bias = np.zeros(channels, np.float32) if bias is None else bias
+            step = users[0]
+            if step.op_type == "Add":
+                other = [name for name in step.input if name != conv.output[0]]
+                value = g.constant(other[0]) if len(other) == 1 else None
+                # One value, or one a channel laid along the channel axis.
+                along_channels = value is not None and tuple(value.shape) in ((1, channels, 1, 1), (channels, 1, 1))
+                if value is None or (value.size != 1 and not along_channels):
+                    continue
+                bias = bias + value.reshape(-1)
+            elif step.op_type == "BatchNormalization" and len(step.output) == 1:
+                parts = [g.constant(name) for name in step.input[1:5]]
+                if any(part is None for part in parts):
+                    continue
+                gamma, beta, mean, variance = parts
+                factor = gamma / np.sqrt(variance + attributes(step).get("epsilon", 1e-5))
+                weights = weights * factor.reshape(1, -1, 1, 1)
+                bias = (bias - mean) * factor + beta
+            else:
+                continue
+            name = conv.name or conv.output[0]
+            g.set_constant(name + ".folded_w", weights.astype(np.float32))
+            g.set_constant(name + ".folded_b", bias.astype(np.float32))
+            conv.input[:] = [conv.input[0], name + ".folded_w", name + ".folded_b"]
+            conv.output[0] = step.output[0]
+            g.replace_nodes([n for n in g.graph.node if n is not step])
+            break
+        else:
+            return
+
+
+def fold_gated_residuals(g):
+    readers = g.readers()
+    producers = g.producers()
+
+    def pooled(name):
+        """Whether the tensor comes from a global average pool through convs and activations."""
+        node = producers.get(name)
+        while node is not None and node.op_type in ("Conv", "Relu", "HardSigmoid", "Sigmoid"):
+            node = producers.get(node.input[0])
+        return node is not None and node.op_type == "GlobalAveragePool"
+
+    replaced = {}
+    for add in g.graph.node:
+        if add.op_type != "Add" or len(add.input) != 2:
+            continue
+        for x, other in (add.input, reversed(add.input)):
+            product = producers.get(other)
+            if product is None or product.op_type != "Mul" or len(readers.get(other, [])) != 1:
+                continue
+            if x not in product.input or other in g.outputs:
+                continue
+            gate = [name for name in product.input if name != x]
+            if len(gate) != 1 or not pooled(gate[0]):
+                continue
+            one = gate[0] + ".one"
+            g.set_constant(one, np.array(1.0, np.float32))
+            replaced[id(add)] = [
+                helper.make_node("Add", [gate[0], one], [gate[0] + ".plus_one"]),
+                helper.make_node("Mul", [x, gate[0] + ".plus_one"], [add.output[0]]),
+            ]
+            replaced[id(product)] = []
+            break
+    nodes = []
+    for node in g.graph.node:
+        nodes.extend(replaced.get(id(node), [node]))
+    g.replace_nodes(nodes)
 
 
 def fold(model):
@@ -221,6 +315,8 @@ def fold(model):
     fold_conv_scalars(g)
     fold_hard_swish(g)
     fold_affine_into_convs(g)
+    fold_transposed_conv_steps(g)
+    fold_gated_residuals(g)
     g.drop_unused_constants()
     return model
 
