@@ -4,7 +4,9 @@
 // threads (the second argument; tesseract's OpenMP pool is held to it with
 // OMP_THREAD_LIMIT). Counters: the character error rate against the drawn
 // text (white space ignored), the peak resident memory (ours while the
-// engine is loaded, tesseract's whole process) and, cold, the engine's load.
+// engine is loaded, tesseract's whole process), cold, the engine's load, and
+// tesseract's own processor time (ours is the CPU column: its one thread
+// runs the models), which a loaded machine disturbs less than the clock.
 // The engine runs the models as the install step prepared them. Pin the run
 // to as many cores as threads, e.g. taskset -c 2 ocr_bench.
 #include "capture/ocr/components.h"
@@ -21,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +189,11 @@ void warmRead(benchmark::State& state)
     state.counters["released_mb"] = statusMegabytes("VmRSS:");
 }
 
+double seconds(timeval t)
+{
+    return double(t.tv_sec) + t.tv_usec / 1e6;
+}
+
 // tesseract IMAGE OUT -l chi_sim+eng with OMP_THREAD_LIMIT = threads, its
 // output and its peak memory.
 void tesseractRead(benchmark::State& state)
@@ -211,6 +219,7 @@ void tesseractRead(benchmark::State& state)
         envp.push_back(e.data());
     envp.push_back(nullptr);
     long peakKb = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         std::vector<std::string> args{program, png.toStdString(), out.toStdString(), "-l", "chi_sim+eng"};
         std::vector<char*> argv;
@@ -222,10 +231,12 @@ void tesseractRead(benchmark::State& state)
             state.SkipWithError("tesseract did not start");
             return;
         }
-        // The child's own peak, read while it runs (its rusage starts from ours).
+        // The child's own peak, read while it runs (its rusage starts from ours),
+        // and its own processor time, from its rusage when it ends.
         int status = 0;
+        rusage usage{};
         const std::string statusFile = "/proc/" + std::to_string(pid) + "/status";
-        while (waitpid(pid, &status, WNOHANG) == 0) {
+        while (wait4(pid, &status, WNOHANG, &usage) == 0) {
             std::ifstream file(statusFile);
             std::string line;
             while (std::getline(file, line)) {
@@ -234,12 +245,14 @@ void tesseractRead(benchmark::State& state)
             }
             usleep(20000);
         }
+        cpuSeconds += seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
     std::ifstream text(out.toStdString() + ".txt");
     std::stringstream buffer;
     buffer << text.rdbuf();
     state.counters["cer"] = errorRate(s.text, QString::fromStdString(buffer.str()));
     state.counters["peak_mb"] = peakKb / 1024.0;
+    state.counters["child_cpu_ms"] = cpuSeconds * 1000.0 / double(state.iterations());
 }
 
 // Picture rows × threads, one thread each side by default.

@@ -94,16 +94,16 @@ class Graph:
         return weights, bias
 
     def set_conv_weights(self, conv, weights, bias):
-        names = [conv.name or conv.output[0]]
-        self.set_constant(names[0] + ".folded_w", weights.astype(np.float32))
-        self.set_constant(names[0] + ".folded_b", bias.astype(np.float32))
-        conv.input[:] = [conv.input[0], names[0] + ".folded_w", names[0] + ".folded_b"]
+        """Gives a conv or transposed conv weights and bias of its own."""
+        name = conv.name or conv.output[0]
+        self.set_constant(name + ".folded_w", weights.astype(np.float32))
+        self.set_constant(name + ".folded_b", bias.astype(np.float32))
+        conv.input[:] = [conv.input[0], name + ".folded_w", name + ".folded_b"]
 
-    def rename_input(self, old, new):
-        for node in self.graph.node:
-            for k, name in enumerate(node.input):
-                if name == old:
-                    node.input[k] = new
+    def absorb(self, node, step):
+        """The node takes the place of the step that read it."""
+        node.output[0] = step.output[0]
+        self.replace_nodes([n for n in self.graph.node if n is not step])
 
     def drop_unused_constants(self):
         used = {name for node in self.graph.node for name in node.input}
@@ -116,29 +116,33 @@ def attributes(node):
     return {a.name: helper.get_attribute_value(a) for a in node.attribute}
 
 
-def fold_conv_scalars(g):
-    """Conv, then a scalar Mul or Add read by nothing else: into the conv."""
+def fold_following_steps(g, fold_step):
+    """Over and over: a node read by one step only takes that step's place when
+    fold_step(node, step) gives the node's new weights and bias."""
     while True:
         readers = g.readers()
-        for conv in g.graph.node:
-            weights, bias = g.conv_weights(conv)
-            users = readers.get(conv.output[0], [])
-            if weights is None or len(users) != 1 or conv.output[0] in g.outputs:
+        for node in g.graph.node:
+            users = readers.get(node.output[0], [])
+            if len(users) != 1 or node.output[0] in g.outputs:
                 continue
-            step = users[0]
-            tensor, value = g.scalar_operand(step)
-            if tensor != conv.output[0] or step.op_type == "Div":
-                continue
-            if step.op_type == "Mul":
-                weights, bias = weights * value, bias * value
-            else:
-                bias = bias + value
-            g.set_conv_weights(conv, weights, bias)
-            conv.output[0] = step.output[0]
-            g.replace_nodes([n for n in g.graph.node if n is not step])
-            break
+            folded = fold_step(g, node, users[0])
+            if folded is not None:
+                g.set_conv_weights(node, *folded)
+                g.absorb(node, users[0])
+                break
         else:
             return
+
+
+def conv_scalar_step(g, conv, step):
+    """Conv, then a scalar Mul or Add."""
+    weights, bias = g.conv_weights(conv)
+    tensor, value = g.scalar_operand(step)
+    if weights is None or tensor != conv.output[0] or step.op_type == "Div":
+        return None
+    if step.op_type == "Mul":
+        return weights * value, bias * value
+    return weights, bias + value
 
 
 def fold_hard_swish(g):
@@ -224,51 +228,34 @@ def fold_affine_into_convs(g):
     g.replace_nodes([n for n in g.graph.node if id(n) not in dropped])
 
 
-def fold_transposed_conv_steps(g):
+def transposed_conv_step(g, conv, step):
     """ConvTranspose, then an Add of a constant (one value, or one a channel)
-    or a BatchNormalization, read by nothing else: into the transposed conv."""
-    while True:
-        readers = g.readers()
-        for conv in g.graph.node:
-            if conv.op_type != "ConvTranspose" or attributes(conv).get("group", 1) != 1:
-                continue
-            weights = g.constant(conv.input[1])  # [in, out, kh, kw]
-            bias = g.constant(conv.input[2]) if len(conv.input) > 2 and conv.input[2] else None
-            users = readers.get(conv.output[0], [])
-            if weights is None or (len(conv.input) > 2 and conv.input[2] and bias is None):
-                continue
-            if len(users) != 1 or conv.output[0] in g.outputs:
-                continue
-            channels = weights.shape[1]
-            bias = np.zeros(channels, np.float32) if bias is None else bias
-            step = users[0]
-            if step.op_type == "Add":
-                other = [name for name in step.input if name != conv.output[0]]
-                value = g.constant(other[0]) if len(other) == 1 else None
-                # One value, or one a channel laid along the channel axis.
-                along_channels = value is not None and tuple(value.shape) in ((1, channels, 1, 1), (channels, 1, 1))
-                if value is None or (value.size != 1 and not along_channels):
-                    continue
-                bias = bias + value.reshape(-1)
-            elif step.op_type == "BatchNormalization" and len(step.output) == 1:
-                parts = [g.constant(name) for name in step.input[1:5]]
-                if any(part is None for part in parts):
-                    continue
-                gamma, beta, mean, variance = parts
-                factor = gamma / np.sqrt(variance + attributes(step).get("epsilon", 1e-5))
-                weights = weights * factor.reshape(1, -1, 1, 1)
-                bias = (bias - mean) * factor + beta
-            else:
-                continue
-            name = conv.name or conv.output[0]
-            g.set_constant(name + ".folded_w", weights.astype(np.float32))
-            g.set_constant(name + ".folded_b", bias.astype(np.float32))
-            conv.input[:] = [conv.input[0], name + ".folded_w", name + ".folded_b"]
-            conv.output[0] = step.output[0]
-            g.replace_nodes([n for n in g.graph.node if n is not step])
-            break
-        else:
-            return
+    or a BatchNormalization."""
+    if conv.op_type != "ConvTranspose" or attributes(conv).get("group", 1) != 1:
+        return None
+    weights = g.constant(conv.input[1])  # [in, out, kh, kw]
+    has_bias = len(conv.input) > 2 and conv.input[2]
+    bias = g.constant(conv.input[2]) if has_bias else None
+    if weights is None or (has_bias and bias is None):
+        return None
+    channels = weights.shape[1]
+    bias = np.zeros(channels, np.float32) if bias is None else bias
+    if step.op_type == "Add":
+        other = [name for name in step.input if name != conv.output[0]]
+        value = g.constant(other[0]) if len(other) == 1 else None
+        # One value, or one a channel laid along the channel axis.
+        along_channels = value is not None and tuple(value.shape) in ((1, channels, 1, 1), (channels, 1, 1))
+        if value is None or (value.size != 1 and not along_channels):
+            return None
+        return weights, bias + value.reshape(-1)
+    if step.op_type == "BatchNormalization" and len(step.output) == 1:
+        parts = [g.constant(name) for name in step.input[1:5]]
+        if any(part is None for part in parts):
+            return None
+        gamma, beta, mean, variance = parts
+        factor = gamma / np.sqrt(variance + attributes(step).get("epsilon", 1e-5))
+        return weights * factor.reshape(1, -1, 1, 1), (bias - mean) * factor + beta
+    return None
 
 
 def fold_gated_residuals(g):
@@ -312,10 +299,10 @@ def fold_gated_residuals(g):
 def fold(model):
     """The model with its scalar steps folded (changed in place and returned)."""
     g = Graph(model)
-    fold_conv_scalars(g)
+    fold_following_steps(g, conv_scalar_step)
     fold_hard_swish(g)
     fold_affine_into_convs(g)
-    fold_transposed_conv_steps(g)
+    fold_following_steps(g, transposed_conv_step)
     fold_gated_residuals(g)
     g.drop_unused_constants()
     return model
