@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace qx::platform {
 
@@ -12,18 +12,11 @@ namespace {
 
 constexpr int clientSearchDepth = 4;
 
-template <typename T> struct Reply {
-    T* p = nullptr;
-    explicit Reply(T* reply)
-        : p(reply)
-    {
-    }
-    ~Reply() { std::free(p); }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> Reply<T> own(T* p)
+{
+    return Reply<T>(p, &std::free);
+}
 
 } // namespace
 
@@ -34,8 +27,7 @@ struct PointerWindowReader::State {
 
     bool isClient(xcb_window_t w) const
     {
-        Reply<xcb_get_property_reply_t> state(
-            xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmState, wmState, 0, 0), nullptr));
+        const auto state = own(xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmState, wmState, 0, 0), nullptr));
         return state && state->type != XCB_ATOM_NONE;
     }
 
@@ -45,11 +37,11 @@ struct PointerWindowReader::State {
     {
         if (isClient(w) || depth >= clientSearchDepth)
             return w;
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+        const auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
         if (!tree)
             return w;
-        const xcb_window_t* children = xcb_query_tree_children(tree.p);
-        for (int i = xcb_query_tree_children_length(tree.p) - 1; i >= 0; --i) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
             const xcb_window_t found = clientOf(children[i], depth + 1);
             if (found != children[i] || isClient(found))
                 return found;
@@ -78,8 +70,8 @@ std::unique_ptr<PointerWindowReader> PointerWindowReader::open()
     if (!x11::connectToDisplay(&s.c, &s.root))
         return nullptr;
     const char name[] = "WM_STATE";
-    Reply<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(s.c, xcb_intern_atom(s.c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+    const auto atom
+        = own(xcb_intern_atom_reply(s.c, xcb_intern_atom(s.c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
     if (atom)
         s.wmState = atom->atom;
     return reader;
@@ -88,7 +80,7 @@ std::unique_ptr<PointerWindowReader> PointerWindowReader::open()
 bool PointerWindowReader::read(int* x, int* y, WindowId* window)
 {
     State& s = *state_;
-    Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(s.c, xcb_query_pointer(s.c, s.root), nullptr));
+    const auto pointer = own(xcb_query_pointer_reply(s.c, xcb_query_pointer(s.c, s.root), nullptr));
     if (!pointer)
         return false;
     *x = pointer->root_x;

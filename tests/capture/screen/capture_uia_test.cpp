@@ -143,30 +143,30 @@ TEST(DesktopAccessibility, HoveringAControlPicksItsRectangle)
 
 } // namespace
 
-// The display first, then the session bus, whose services (the at-spi
-// launcher) then know the display.
+// A session bus of the test's own, started once the display is there, so
+// that the services it starts (the at-spi launcher) know the display.
+class SessionBus : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        bus_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        bus_.start(QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        ASSERT_TRUE(bus_.waitForReadyRead(10000)) << "no session bus";
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus_.readLine().trimmed().constData(), 1);
+    }
+    void TearDown() override
+    {
+        bus_.terminate();
+        bus_.waitForFinished(5000);
+    }
+
+private:
+    QProcess bus_;
+};
+
 int main(int argc, char** argv)
 {
-    testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    screen_test::PrivateServer server;
-    server.SetUp();
-    QGuiApplication app(argc, argv);
-    qx::icons::loadPhosphorFonts();
-    QProcess bus;
-    bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    bus.start(QStringLiteral("dbus-daemon"),
-        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!bus.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "capture_uia_test: no session bus\n");
-        return 1;
-    }
-    const QByteArray address = bus.readLine().trimmed();
-    setenv("DBUS_SESSION_BUS_ADDRESS", address.constData(), 1);
-    const int result = RUN_ALL_TESTS();
-    bus.terminate();
-    bus.waitForFinished(5000);
-    server.TearDown();
-    return result;
+    testing::AddGlobalTestEnvironment(new SessionBus);
+    return runCaptureTests(argc, argv);
 }
