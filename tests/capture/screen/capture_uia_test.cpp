@@ -6,6 +6,7 @@
 #include "capture/screen/capture_screen.h"
 #include "qx/platform/automation.h"
 #include "tests/capture/screen/capture_driver.h"
+#include "tests/capture/screen/log_lines.h"
 
 #include <QProcess>
 
@@ -14,15 +15,6 @@ using qx::platform::movePointer;
 namespace automation = qx::platform::automation;
 
 namespace {
-
-QStringList logged;
-QtMessageHandler previousHandler = nullptr;
-void collect(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (text.startsWith(QLatin1String("Screen capture: ")))
-        logged << text;
-    previousHandler(type, context, text);
-}
 
 const QRect windowRect(300, 200, 400, 300);
 const QRect buttonRect(340, 260, 160, 40); // on the desktop
@@ -110,8 +102,7 @@ TEST(DesktopAccessibility, HoveringAControlPicksItsRectangle)
     ControlsWindow controls;
     ASSERT_NE(controls.id(), 0u);
     ASSERT_TRUE(waitForTree(controls.id()));
-    logged.clear();
-    previousHandler = qInstallMessageHandler(collect);
+    LogLines log(QStringLiteral("Screen capture: UI Automation gave "));
     CaptureDriver driver;
     movePointer({windowRect.x() + 10, windowRect.bottom() - 10});
     ASSERT_TRUE(driver.startAndWait());
@@ -124,13 +115,11 @@ TEST(DesktopAccessibility, HoveringAControlPicksItsRectangle)
                                .arg(buttonRect.width())
                                .arg(buttonRect.height());
     const auto answered = [&] {
-        return std::any_of(logged.begin(), logged.end(), [&](const QString& l) {
-            return l.startsWith(QLatin1String("Screen capture: UI Automation gave ")) && l.contains(wanted);
-        });
+        const QStringList lines = log.lines();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(wanted); });
     };
     const bool picked = driver.waitFor([&] { return screen->hover() == buttonRect && answered(); });
-    qInstallMessageHandler(previousHandler);
-    ASSERT_TRUE(picked) << logged.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(picked) << log.lines().join(QLatin1Char('\n')).toStdString();
     CaptureDriver::review(CaptureDriver::overlays().value(0), QStringLiteral("uia-button-hover"));
 
     // A click takes the control.

@@ -4,6 +4,7 @@
 
 #include "capture/settings/event_log.h"
 #include "tests/capture/screen/capture_driver.h"
+#include "tests/capture/screen/log_lines.h"
 #include "tests/capture/screen/x_display.h"
 
 #include <QJsonArray>
@@ -18,15 +19,6 @@ using qx::platform::movePointer;
 using screen_test::XDisplay;
 
 namespace {
-
-QStringList logged;
-QtMessageHandler previousHandler = nullptr;
-void collect(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (text.startsWith(QLatin1String("Screen capture: gesture")))
-        logged << text;
-    previousHandler(type, context, text);
-}
 
 class CaptureWatchTest : public ::testing::Test {
 protected:
@@ -164,8 +156,7 @@ TEST_F(CaptureWatchTest, AnAnnotationGestureIsTimedFrameByFrame)
     int frames = 0;
     QObject::connect(
         overlay, &QQuickWindow::frameSwapped, overlay, [&] { ++frames; }, Qt::QueuedConnection);
-    logged.clear();
-    previousHandler = qInstallMessageHandler(collect);
+    LogLines log(QStringLiteral("Screen capture: gesture"));
     movePointer({300, 250});
     ASSERT_EQ(qx::platform::pressButton(PointerButton::Left, true), qx::platform::error::success);
     // Each step waits for the frame that draws it.
@@ -175,13 +166,11 @@ TEST_F(CaptureWatchTest, AnAnnotationGestureIsTimedFrameByFrame)
         ASSERT_TRUE(driver_.waitFor([&] { return frames > before; }));
     }
     ASSERT_EQ(qx::platform::pressButton(PointerButton::Left, false), qx::platform::error::success);
-    const bool timed = driver_.waitFor([&] { return !logged.isEmpty(); });
-    qInstallMessageHandler(previousHandler);
-    ASSERT_TRUE(timed);
+    ASSERT_TRUE(driver_.waitFor([&] { return !log.lines().isEmpty(); }));
     const QRegularExpression line(QStringLiteral(
         R"(^Screen capture: gesture of (\d+) frames, between them p50 \d+\.\d ms, p95 \d+\.\d ms, max \d+\.\d ms \(\d+ items\)$)"));
-    const QRegularExpressionMatch match = line.match(logged.first());
-    ASSERT_TRUE(match.hasMatch()) << logged.first().toStdString();
+    const QRegularExpressionMatch match = line.match(log.lines().first());
+    ASSERT_TRUE(match.hasMatch()) << log.lines().first().toStdString();
     const int intervals = match.captured(1).toInt();
     EXPECT_GE(intervals, 8);
 
