@@ -61,6 +61,11 @@ TEST_F(PreviewElements, ABareDesktopOrAPointOffEveryMonitorFails)
     EXPECT_EQ(bare.code, 1) << bare.log;
     EXPECT_NE(bare.log.find("at 1500,900: [0,0 1920x1080]\n"), std::string::npos) << bare.log;
 
+    // A part with one number is the point (5, 0).
+    const ElementsRun corner = runElements(out_ / "corner", "5");
+    EXPECT_EQ(corner.code, 1) << corner.log;
+    EXPECT_NE(corner.log.find("at 5: [0,0 1920x1080]\n"), std::string::npos) << corner.log;
+
     const ElementsRun off = runElements(out_ / "off", "100,100;5000,5000");
     EXPECT_EQ(off.code, 3) << off.log;
     EXPECT_NE(off.log.find("at 100,100: "), std::string::npos) << off.log;
