@@ -206,7 +206,7 @@ void Capture::Impl::onSurfaceFailed(const QString& reason, ulong error)
     // The overlays stand above the program by themselves; the report waited for the surface.
     const bool revealed = std::none_of(overlays.begin(), overlays.end(),
         [](const Overlay& o) { return o.window && o.window->isVisible() && o.cloaked; });
-    if (state == Shown)
+    if (state == Shown && !overlayUp)
         armStallWatch();
     if (state == Shown && revealed && !overlayUp)
         overlayIsUp();
