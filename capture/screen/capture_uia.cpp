@@ -11,12 +11,14 @@ void Capture::Impl::askUia(int index, QPoint point)
         return;
     const UiaQuestions::Window window{
         handle, windows.className(index), windows.nativeChildCount(index), windows.isBrowser(index)};
-    if (!uia.shouldAsk(window))
+    if (!uia.probeAllowed() || !uia.shouldAsk(window))
         return;
     if (!uiaProbe)
         uiaProbe = UiaProbe::start(q, [this](const UiaProbe::Answer& answer) { onUiaAnswer(answer); });
     if (uiaProbe)
         uiaProbe->ask(handle, point);
+    else
+        uia.noteNoProbe();
 }
 
 void Capture::Impl::onUiaAnswer(const UiaProbe::Answer& answer)

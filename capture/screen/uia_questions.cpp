@@ -98,6 +98,7 @@ void UiaQuestions::clear()
     stats_.clear();
     answers_ = 0;
     skipped_.clear();
+    noProbe_ = false;
 }
 
 } // namespace qx::capture

@@ -45,10 +45,14 @@ public:
     // when the answer is not to be used.
     QList<QRect> take(const UiaProbe::Answer& answer, const QRect& window);
     void clear();
+    // The probe thread could not start: no more questions in this capture.
+    void noteNoProbe() { noProbe_ = true; }
+    bool probeAllowed() const { return !noProbe_; }
 
     static constexpr int loggedAnswers = 40;
 
 private:
+    bool noProbe_ = false;
     UiaStats stats_;
     int answers_ = 0;
     QSet<std::uint64_t> skipped_;
