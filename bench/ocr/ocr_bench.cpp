@@ -3,14 +3,18 @@
 // (chi_sim+eng) on the same pictures, each side with the same number of
 // threads (the second argument; tesseract's OpenMP pool is held to it with
 // OMP_THREAD_LIMIT). Counters: the character error rate against the drawn
-// text (white space ignored) and the peak resident memory (ours while the
-// engine is loaded, tesseract's whole process). Pin the run to as many cores
-// as threads, e.g. taskset -c 2 ocr_bench.
+// text (white space ignored), the peak resident memory (ours while the
+// engine is loaded, tesseract's whole process), cold, the engine's load, and
+// tesseract's own processor time (ours is the CPU column: its one thread
+// runs the models), which a loaded machine disturbs less than the clock.
+// The engine runs the models as the install step prepared them. Pin the run
+// to as many cores as threads, e.g. taskset -c 2 ocr_bench.
 #include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
 #include "capture/ocr/reading_order.h"
 #include "capture/ocr/recognition_pass.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
@@ -19,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,16 +148,21 @@ void coldRead(benchmark::State& state)
 {
     const Screenshot& s = shot(int(state.range(0)));
     QString read;
+    double loadMs = 0;
     resetPeak();
     for (auto _ : state) {
         QString error;
+        QElapsedTimer load;
+        load.start();
         std::unique_ptr<Engine> engine = loadEngine(components(), int(state.range(1)), &error);
+        loadMs += load.nsecsElapsed() / 1e6;
         if (!engine) {
             state.SkipWithError(error.toStdString().c_str());
             return;
         }
         read = readWithEngine(*engine, s.picture);
     }
+    state.counters["load_ms"] = loadMs / double(state.iterations());
     state.counters["cer"] = errorRate(s.text, read);
     state.counters["peak_mb"] = peakMegabytes();
 }
@@ -177,6 +187,11 @@ void warmRead(benchmark::State& state)
     engine.reset();
     state.counters["before_mb"] = before;
     state.counters["released_mb"] = statusMegabytes("VmRSS:");
+}
+
+double seconds(timeval t)
+{
+    return double(t.tv_sec) + t.tv_usec / 1e6;
 }
 
 // tesseract IMAGE OUT -l chi_sim+eng with OMP_THREAD_LIMIT = threads, its
@@ -204,6 +219,7 @@ void tesseractRead(benchmark::State& state)
         envp.push_back(e.data());
     envp.push_back(nullptr);
     long peakKb = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         std::vector<std::string> args{program, png.toStdString(), out.toStdString(), "-l", "chi_sim+eng"};
         std::vector<char*> argv;
@@ -215,10 +231,12 @@ void tesseractRead(benchmark::State& state)
             state.SkipWithError("tesseract did not start");
             return;
         }
-        // The child's own peak, read while it runs (its rusage starts from ours).
+        // The child's own peak, read while it runs (its rusage starts from ours),
+        // and its own processor time, from its rusage when it ends.
         int status = 0;
+        rusage usage{};
         const std::string statusFile = "/proc/" + std::to_string(pid) + "/status";
-        while (waitpid(pid, &status, WNOHANG) == 0) {
+        while (wait4(pid, &status, WNOHANG, &usage) == 0) {
             std::ifstream file(statusFile);
             std::string line;
             while (std::getline(file, line)) {
@@ -227,12 +245,14 @@ void tesseractRead(benchmark::State& state)
             }
             usleep(20000);
         }
+        cpuSeconds += seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
     std::ifstream text(out.toStdString() + ".txt");
     std::stringstream buffer;
     buffer << text.rdbuf();
     state.counters["cer"] = errorRate(s.text, QString::fromStdString(buffer.str()));
     state.counters["peak_mb"] = peakKb / 1024.0;
+    state.counters["child_cpu_ms"] = cpuSeconds * 1000.0 / double(state.iterations());
 }
 
 // Picture rows × threads, one thread each side by default.

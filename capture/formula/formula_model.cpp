@@ -2,6 +2,7 @@
 
 #include "capture/formula/formula_tokenizer.h"
 #include "capture/formula/picture_preparation.h"
+#include "capture/ocr/prepared_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,9 +151,9 @@ std::unique_ptr<Model> loadModel(
         model->env = ocr::setupEnvironment(threads);
         {
             const OrtPtr<OrtSessionOptions> options = ocr::sessionOptions();
-            model->encoder = ocr::createSession(
+            model->encoder = ocr::createModelSession(
                 model->env.get(), componentDir + QStringLiteral("/encoder_model.onnx"), options.get());
-            model->decoder = ocr::createSession(
+            model->decoder = ocr::createModelSession(
                 model->env.get(), componentDir + QStringLiteral("/decoder_model.onnx"), options.get());
         }
         readNames(*model);

@@ -1,6 +1,7 @@
 #include "capture/ocr/engine.h"
 
 #include "capture/ocr/components.h"
+#include "capture/ocr/prepared_model.h"
 
 #include <QDebug>
 #include <QFile>
@@ -40,19 +41,6 @@ std::string outputName(const OrtSession* session, size_t index)
     return takeAllocated(allocator, name);
 }
 
-std::optional<QString> metadataValue(const OrtSession* session, const char* key)
-{
-    OrtModelMetadata* raw = nullptr;
-    check(ort().SessionGetModelMetadata(session, &raw));
-    OrtPtr<OrtModelMetadata> metadata(raw);
-    OrtAllocator* allocator = defaultAllocator();
-    char* value = nullptr;
-    check(ort().ModelMetadataLookupCustomMetadataMap(raw, allocator, key, &value));
-    if (!value)
-        return std::nullopt;
-    return QString::fromStdString(takeAllocated(allocator, value));
-}
-
 } // namespace
 
 QStringList splitCharacterList(const QString& text)
@@ -72,9 +60,9 @@ Engine::Engine()
 
 void Engine::loadReadingModel(const QString& modelPath, const QString& dictionaryPath, const OrtSessionOptions* options)
 {
-    OrtPtr<OrtSession> session = createSession(env.get(), modelPath, options);
+    OrtPtr<OrtSession> session = createModelSession(env.get(), modelPath, options);
     QStringList list;
-    if (const std::optional<QString> value = metadataValue(session.get(), "character")) {
+    if (const std::optional<QString> value = sessionMetadata(session.get(), "character")) {
         list = splitCharacterList(*value);
     } else {
         QFile dictionary(dictionaryPath);
@@ -102,7 +90,7 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
         auto engine = std::make_unique<Engine>();
         engine->env = setupEnvironment(threads);
         OrtPtr<OrtSessionOptions> options = sessionOptions();
-        engine->detector = createSession(engine->env.get(), modelFile(files, detectionModelName), options.get());
+        engine->detector = createModelSession(engine->env.get(), modelFile(files, detectionModelName), options.get());
 
         const OwnModel own = ownReadingModel();
         if (!own.modelPath.isEmpty()) {
@@ -169,8 +157,8 @@ bool Engine::loadTableModel()
         return false;
     try {
         OrtPtr<OrtSessionOptions> options = sessionOptions();
-        OrtPtr<OrtSession> session = createSession(env.get(), path, options.get());
-        const std::optional<QString> value = metadataValue(session.get(), "character");
+        OrtPtr<OrtSession> session = createModelSession(env.get(), path, options.get());
+        const std::optional<QString> value = sessionMetadata(session.get(), "character");
         size_t inputs = 0;
         size_t outputs = 0;
         check(ort().SessionGetInputCount(session.get(), &inputs));

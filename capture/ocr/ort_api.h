@@ -100,7 +100,8 @@ struct OrtApi {
         const OrtValue* const* inputs, size_t inputCount, const char* const* outputNames, size_t outputCount,
         OrtValue** outputs);
     OrtStatusPtr (*CreateSessionOptions)(OrtSessionOptions** options); // 10
-    void* SetOptimizedModelFilePath;
+    // The path is a byte string here (the runtime's ORTCHAR_T off Windows).
+    OrtStatusPtr (*SetOptimizedModelFilePath)(OrtSessionOptions* options, const char* path);
     void* CloneSessionOptions;
     void* SetSessionExecutionMode;
     void* EnableProfiling;

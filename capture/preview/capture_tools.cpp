@@ -4,8 +4,17 @@
 #include "capture/preview/preview_edit_window.h"
 #include "capture/preview/preview_elements.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_key_hints.h"
 #include "capture/preview/preview_line.h"
+#include "capture/preview/preview_pick_windows.h"
 #include "capture/preview/preview_pin_keys.h"
+#include "capture/preview/preview_rounded_corners.h"
+#include "capture/preview/preview_selection_keys.h"
+#include "capture/preview/preview_selection_size.h"
+#include "capture/preview/preview_size_label.h"
+#include "capture/preview/preview_span.h"
+#include "capture/preview/preview_toolbar_drag.h"
+#include "capture/preview/preview_whole.h"
 
 namespace qx::captureplugin::preview {
 
@@ -24,28 +33,28 @@ struct SubCheck {
 // In the order they are tested; the first that matches wins.
 constexpr SubCheck subChecks[] = {
     {"--elements", nullptr, "runElements", runElements, false},
-    {"--span", nullptr, "runSpan", nullptr, false},
+    {"--span", nullptr, "runSpan", runSpan, false},
     {"--edit-window", "--pin", "runEditPin", runEditPin, false},
     {"--pin-keys", nullptr, "runPinKeys", runPinKeys, false},
     {"--edit-window", nullptr, "runEditWindow", runEditWindow, false},
-    {"--key-hints", nullptr, "runKeyHints", nullptr, false},
-    {"--whole", nullptr, "runWhole", nullptr, false},
+    {"--key-hints", nullptr, "runKeyHints", runKeyHints, false},
+    {"--whole", nullptr, "runWhole", runWhole, false},
     {"--code-marks", nullptr, "runCodeMarks", nullptr, false},
-    {"--pick-windows", nullptr, "runPickWindows", nullptr, false},
+    {"--pick-windows", nullptr, "runPickWindows", runPickWindows, false},
     {"--save-options", nullptr, "runCaptureSave", nullptr, true},
     {"--overlay-pixels", nullptr, "runOverlayPixels", nullptr, true},
     {"--overlay-memory", nullptr, "runOverlayMemory", nullptr, true},
     {"--line", nullptr, "runLine", runLine, true},
     {"--task-view", nullptr, "runTaskView", nullptr, true},
     {"--start-search", nullptr, "runStartSearch", nullptr, true},
-    {"--selection-keys", nullptr, "runSelectionKeys", nullptr, false},
-    {"--selection-size", nullptr, "runSelectionSize", nullptr, false},
-    {"--size-label", nullptr, "runSizeLabel", nullptr, false},
-    {"--rounded-corners", nullptr, "runRoundedCorners", nullptr, false},
-    {"--toolbar-drag", nullptr, "runToolbarDrag", nullptr, false},
-    {"--brush", nullptr, "runToolbarDrag", nullptr, false},
-    {"--brush-performance", nullptr, "runToolbarDrag", nullptr, false},
-    {"--arrow-performance", nullptr, "runToolbarDrag", nullptr, false},
+    {"--selection-keys", nullptr, "runSelectionKeys", runSelectionKeys, false},
+    {"--selection-size", nullptr, "runSelectionSize", runSelectionSize, false},
+    {"--size-label", nullptr, "runSizeLabel", runSizeLabel, false},
+    {"--rounded-corners", nullptr, "runRoundedCorners", runRoundedCorners, false},
+    {"--toolbar-drag", nullptr, "runToolbarDrag", runToolbarDrag, false},
+    {"--brush", nullptr, "runToolbarDrag", runToolbarDrag, false},
+    {"--brush-performance", nullptr, "runToolbarDrag", runToolbarDrag, false},
+    {"--arrow-performance", nullptr, "runToolbarDrag", runToolbarDrag, false},
 };
 
 const SubCheck* subCheckOf(const QStringList& arguments)

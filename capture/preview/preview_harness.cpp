@@ -90,6 +90,11 @@ void loadEnglish(const QStringList& arguments, QTranslator& translator)
         QCoreApplication::installTranslator(&translator);
 }
 
+bool faultWanted(const char* name)
+{
+    return qEnvironmentVariable("QX_PREVIEW_FAULT").split(QLatin1Char(',')).contains(QLatin1String(name));
+}
+
 QString valueAfter(const QStringList& arguments, const QString& flag, const QString& fallback)
 {
     const qsizetype at = arguments.indexOf(flag);

@@ -34,6 +34,10 @@ bool edgesWanted();
 // installs it when it loaded.
 void loadEnglish(const QStringList& arguments, QTranslator& translator);
 
+// True when QX_PREVIEW_FAULT names this fault: the check's own driver then
+// does one step wrong on purpose, so a test can see the check fail.
+bool faultWanted(const char* name);
+
 // The argument right after the first `flag`, else `fallback`.
 QString valueAfter(const QStringList& arguments, const QString& flag, const QString& fallback = {});
 

@@ -515,7 +515,8 @@ void CaptureSession::pointerAt(int screen, const QPoint& point)
                     shape = annotation_.cursorAt(p);
                     if (shape == crossCursor) {
                         const auto [size, color] = annotation_.brushCursor(p);
-                        brushSize = size;
+                        // The model's width is in view units; the tip is drawn in picture pixels.
+                        brushSize = size > 0 ? annot::scaled(size, annotation_.document().dpr) : 0;
                         brushColor = color;
                     }
                 }

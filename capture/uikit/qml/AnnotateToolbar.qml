@@ -453,6 +453,7 @@ Item {
             }
             ToolbarButton {
                 objectName: "captureToolbarSelect"
+                readonly property bool current: on
                 iconName: "cursor"
                 on: bar.annot ? bar.annot.tool < 0 : true
                 tip: qsTr("选择：点选画好的标注，再移动、修改或删除")

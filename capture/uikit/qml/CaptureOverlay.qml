@@ -231,6 +231,7 @@ Window {
         }
         // A place the user gave with the grip; dropped with the selection or a new geometry.
         property bool manual: false
+        readonly property bool manuallyPlaced: manual
         property point manualPlace
         property string manualSide: "below"
         property point dragOrigin

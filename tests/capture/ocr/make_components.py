@@ -4,7 +4,7 @@ The runtime component holds the recognition files as the set-up lays them out
 beside the program (scripts/lay_out_recognition.py). Small stand-in models for
 shapes no package ships are made here too.
 
-usage: make_components.py DEPS_DIR OUT_DIR
+usage: make_components.py DEPS_DIR OUT_DIR [PREPARE_TOOL]
 """
 import os
 import shutil
@@ -15,15 +15,16 @@ import onnx
 from onnx import TensorProto, helper, numpy_helper
 
 deps, out = sys.argv[1], sys.argv[2]
+tool = sys.argv[3] if len(sys.argv) > 3 else None
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
-from lay_out_recognition import ASSETS, lay_out  # noqa: E402
+from lay_out_recognition import ASSETS, lay_out, prepare  # noqa: E402
 
 assets = os.path.join(deps, ASSETS)
 runtime = os.path.join(out, "components/ppocr-v6-ort1.30.0-x64")
 os.makedirs(runtime, exist_ok=True)
 with open(os.path.join(runtime, ".ready"), "w") as marker:
     marker.write("ppocr-v6-ort1.30.0-x64")
-lay_out(deps, runtime)
+lay_out(deps, runtime, tool)
 shutil.copyfile(os.path.join(assets, "ppocr_keys_v1.txt"), os.path.join(out, "ppocr_keys_v1.txt"))
 
 
@@ -104,6 +105,72 @@ table_model(os.path.join(models, "table_endless.onnx"), [END] + [7] * 15)
 table_model(os.path.join(models, "table_steps_differ.onnx"), STEPS, location_steps=len(STEPS) + 1)
 table_model(os.path.join(models, "table_corners_differ.onnx"), STEPS, corners=5)
 table_model(os.path.join(models, "table_no_words.onnx"), STEPS, metadata={})
+
+def fold_cases(path):
+    """[1, 3, 32, 40] -> [1, 2, 128, 160], random weights: every step the
+    install step folds (scaled and shifted convs, hard-swish, the shifts before
+    padded and unpadded convs, a gated residual, a transposed conv with a
+    channel Add and a batch normalisation), and a conv read twice that stays."""
+    rng = np.random.default_rng(7)
+    constants = {}
+
+    def const(name, value):
+        constants[name] = np.asarray(value, np.float32)
+        return name
+
+    def weights(name, *shape):
+        return const(name, rng.normal(0, 0.4, shape))
+
+    def hard_swish(x, name):
+        return [
+            helper.make_node("Add", [x, const(name + "_3", 3.0)], [name + "_a"]),
+            helper.make_node("Clip", [name + "_a", const(name + "_lo", 0.0), const(name + "_hi", 6.0)], [name + "_c"]),
+            helper.make_node("Mul", [x, name + "_c"], [name + "_m"]),
+            helper.make_node("Div", [name + "_m", const(name + "_6", 6.0)], [name]),
+        ]
+
+    nodes = [
+        helper.make_node("Conv", ["x", weights("w1", 8, 3, 3, 3), weights("b1", 8)], ["c1"], pads=[1, 1, 1, 1]),
+        helper.make_node("Mul", [const("s1", 1.3), "c1"], ["c1s"]),
+        helper.make_node("Add", ["c1s", const("o1", 0.2)], ["c1o"]),
+        *hard_swish("c1o", "h1"),
+        helper.make_node("Mul", ["h1", const("s2", 0.7)], ["h1s"]),
+        helper.make_node("Add", ["h1s", const("o2", -0.3)], ["h1o"]),
+        helper.make_node("Conv", ["h1o", weights("wd", 8, 1, 3, 3), weights("bd", 8)], ["d"], group=8,
+                         pads=[1, 1, 1, 1]),
+        *hard_swish("d", "h2"),
+        helper.make_node("Mul", ["h2", const("s3", 1.7)], ["h2s"]),
+        helper.make_node("Add", ["h2s", const("o3", 0.4)], ["h2o"]),
+        helper.make_node("Conv", ["h2o", weights("wp", 8, 8, 1, 1), weights("bp", 8)], ["p"]),
+        helper.make_node("GlobalAveragePool", ["p"], ["pool"]),
+        helper.make_node("Conv", ["pool", weights("we1", 4, 8, 1, 1)], ["e1"]),
+        helper.make_node("Relu", ["e1"], ["e1r"]),
+        helper.make_node("Conv", ["e1r", weights("we2", 8, 4, 1, 1)], ["e2"]),
+        helper.make_node("HardSigmoid", ["e2"], ["gate"], alpha=0.2, beta=0.5),
+        helper.make_node("Mul", ["p", "gate"], ["pg"]),
+        helper.make_node("Add", ["p", "pg"], ["r"]),
+        helper.make_node("Conv", ["r", weights("wq", 8, 8, 1, 1)], ["q"]),
+        helper.make_node("Mul", ["q", const("s4", 0.5)], ["qs"]),
+        helper.make_node("Add", ["q", "qs"], ["q2"]),
+        helper.make_node("ConvTranspose", ["q2", weights("wt1", 8, 4, 2, 2)], ["t1"], strides=[2, 2]),
+        helper.make_node("Add", ["t1", weights("bt1", 1, 4, 1, 1)], ["t1b"]),
+        helper.make_node("BatchNormalization", ["t1b", const("g", rng.uniform(0.5, 2, 4)),
+                                                const("beta", rng.normal(0, 1, 4)), const("mean", rng.normal(0, 1, 4)),
+                                                const("var", rng.uniform(0.5, 2, 4))], ["t1n"]),
+        helper.make_node("Relu", ["t1n"], ["t1r"]),
+        helper.make_node("ConvTranspose", ["t1r", weights("wt2", 4, 2, 2, 2)], ["t2"], strides=[2, 2]),
+        helper.make_node("Add", ["t2", const("bt2", 0.1)], ["t2b"]),
+        helper.make_node("Sigmoid", ["t2b"], ["y"]),
+    ]
+    initializers = [numpy_helper.from_array(value, name) for name, value in constants.items()]
+    graph = helper.make_graph(nodes, "fold_cases",
+        [helper.make_tensor_value_info("x", TensorProto.FLOAT, [1, 3, 32, 40])],
+        [helper.make_tensor_value_info("y", TensorProto.FLOAT, [1, 2, 128, 160])], initializers)
+    save(graph, path)
+
+
+fold_cases(os.path.join(models, "fold_cases.onnx"))
+prepare(runtime, os.path.join(models, "fold_cases.onnx"), tool)
 
 for root, dirs, files in os.walk(out):
     os.chmod(root, 0o755)

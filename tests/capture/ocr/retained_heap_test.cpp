@@ -23,7 +23,9 @@ void useAndFree(std::size_t size)
     std::free(lastBlock);
 }
 
-TEST(RetainedHeap, LargeFreedBlocksStayWhileHeldAndGoBackAfterTheLastHold)
+// Checked in a fresh process: the large free chunks that earlier tests leave
+// in this process's heap would serve the block whatever the thresholds say.
+void largeFreedBlocksStayWhileHeldAndGoBackAfterTheLastHold()
 {
     std::size_t heapWhileHeld = 0;
     {
@@ -49,6 +51,18 @@ TEST(RetainedHeap, LargeFreedBlocksStayWhileHeldAndGoBackAfterTheLastHold)
     ASSERT_NE(lastBlock, nullptr);
     EXPECT_EQ(mallinfo2().hblks, mapped + 1);
     std::free(lastBlock);
+}
+
+TEST(RetainedHeapDeathTest, LargeFreedBlocksStayWhileHeldAndGoBackAfterTheLastHold)
+{
+    // "threadsafe" runs the check in a newly started copy of this program.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            largeFreedBlocksStayWhileHeldAndGoBackAfterTheLastHold();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,0 +1,238 @@
+#include "capture/ocr/prepared_model.h"
+
+#include "capture/ocr/components.h"
+#include "capture/ocr/line_reading.h"
+#include "ocr_fixture.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace qx::capture::ocr {
+namespace {
+
+QString fixtureModel(const char* name)
+{
+    return modelFile(test::runtimeComponent(), QString::fromLatin1(name));
+}
+
+class PreparedModel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(OrtRuntime::load(test::runtimeComponent()));
+        env = setupEnvironment(1);
+        options = sessionOptions();
+    }
+
+    // Runs a model file on a picture scaled to width × height; its first output.
+    std::vector<float> run(const OrtPtr<OrtSession>& session, const QImage& picture, int width, int height)
+    {
+        std::vector<float> tensor(size_t(3) * width * height);
+        fillLineTensor(fitPicture(picture, width, height), tensor.data(), width);
+        OrtPtr<OrtMemoryInfo> memory;
+        OrtMemoryInfo* raw = nullptr;
+        check(ort().CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &raw));
+        memory.reset(raw);
+        OrtPtr<OrtValue> input = floatTensor(memory.get(), tensor, {1, 3, height, width});
+        std::vector<OrtPtr<OrtValue>> outputs
+            = runSession(session.get(), "x", input.get(), {sessionOutput(session.get())});
+        size_t count = 1;
+        for (int64_t d : tensorShape(outputs[0].get()))
+            count *= size_t(d);
+        const float* data = tensorData(outputs[0].get());
+        return std::vector<float>(data, data + count);
+    }
+
+    static std::string sessionOutput(const OrtSession* session)
+    {
+        OrtAllocator* allocator = nullptr;
+        check(ort().GetAllocatorWithDefaultOptions(&allocator));
+        char* name = nullptr;
+        check(ort().SessionGetOutputName(session, 0, allocator, &name));
+        return takeAllocated(allocator, name);
+    }
+
+    OrtPtr<OrtEnv> env;
+    OrtPtr<OrtSessionOptions> options;
+};
+
+float largestDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    float most = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        most = std::max(most, std::abs(a[i] - b[i]));
+    return most;
+}
+
+// The install step prepares both models, and the prepared graphs compute
+// what the models do: the same text map and the same classes at every step.
+TEST_F(PreparedModel, PreparedModelsGiveTheModelsOutputs)
+{
+    const QImage page = test::drawText(QSize(640, 160),
+        {{"Invoice 4711 total 1234.56 EUR", QRect(10, 10, 620, 60)}, {"截图以后可以复制文字", QRect(10, 90, 620, 60)}});
+    bool prepared = false;
+    const OrtPtr<OrtSession> detector
+        = createModelSession(env.get(), fixtureModel(detectionModelName), options.get(), &prepared);
+    EXPECT_TRUE(prepared);
+    const OrtPtr<OrtSession> plainDetector = createSession(env.get(), fixtureModel(detectionModelName), options.get());
+    const std::vector<float> map = run(detector, page, 640, 160);
+    const std::vector<float> plainMap = run(plainDetector, page, 640, 160);
+    ASSERT_EQ(map.size(), plainMap.size());
+    EXPECT_LT(largestDifference(map, plainMap), 1e-3f);
+
+    const OrtPtr<OrtSession> reader
+        = createModelSession(env.get(), fixtureModel(tinyReadingModelName), options.get(), &prepared);
+    EXPECT_TRUE(prepared);
+    EXPECT_TRUE(sessionMetadata(reader.get(), "character").has_value());
+    const OrtPtr<OrtSession> plainReader = createSession(env.get(), fixtureModel(tinyReadingModelName), options.get());
+    for (const QRect line : {QRect(0, 10, 640, 60), QRect(0, 90, 640, 60)}) {
+        const QImage picture = page.copy(line);
+        const std::vector<float> steps = run(reader, picture, 512, 48);
+        const std::vector<float> plainSteps = run(plainReader, picture, 512, 48);
+        ASSERT_EQ(steps.size(), plainSteps.size());
+        EXPECT_LT(largestDifference(steps, plainSteps), 1e-3f);
+        const size_t classes = 6625;
+        int changed = 0;
+        int read = 0;
+        for (size_t t = 0; t + classes <= steps.size(); t += classes) {
+            const auto best = std::max_element(steps.begin() + t, steps.begin() + t + classes) - steps.begin();
+            const auto plainBest
+                = std::max_element(plainSteps.begin() + t, plainSteps.begin() + t + classes) - plainSteps.begin();
+            changed += best != plainBest;
+            read += size_t(plainBest) != t;
+        }
+        EXPECT_EQ(changed, 0);
+        EXPECT_GT(read, 5); // the line is read at all
+    }
+}
+
+// Every step the install step folds, on random weights, and at the borders
+// of the picture, where the shifts before padded convolutions would show.
+TEST_F(PreparedModel, FoldedStepsComputeWhatTheyReplace)
+{
+    const QString model = test::standInModel("fold_cases.onnx");
+    bool prepared = false;
+    const OrtPtr<OrtSession> folded = createModelSession(env.get(), model, options.get(), &prepared);
+    ASSERT_TRUE(prepared);
+    const OrtPtr<OrtSession> plain = createSession(env.get(), model, options.get());
+    QImage noise(40, 32, QImage::Format_RGB888);
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width() * 3; ++x)
+            noise.scanLine(y)[x] = uchar((x * 37 + y * 101 + x * y * 7) % 256);
+    }
+    const std::vector<float> expected = run(plain, noise, 40, 32);
+    const std::vector<float> got = run(folded, noise, 40, 32);
+    ASSERT_EQ(expected.size(), size_t(2 * 128 * 160));
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_LT(largestDifference(got, expected), 1e-4f);
+    // The outputs are not flat, so the comparison means something.
+    const auto [least, most] = std::minmax_element(expected.begin(), expected.end());
+    EXPECT_GT(*most - *least, 0.5f);
+}
+
+// A copy of the fixture's detection model and its prepared file in a
+// private folder, the copy stamped as the original.
+class PreparedModelTrust : public PreparedModel {
+protected:
+    void SetUp() override
+    {
+        PreparedModel::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        model = folder.path() + "/" + detectionModelName;
+        placeCopies();
+    }
+
+    void placeCopies()
+    {
+        ASSERT_TRUE(QFile::copy(fixtureModel(detectionModelName), model));
+        ASSERT_TRUE(QFile::copy(preparedModelFile(fixtureModel(detectionModelName)), preparedModelFile(model)));
+        QFile file(model);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(
+            QFileInfo(fixtureModel(detectionModelName)).lastModified(), QFileDevice::FileModificationTime));
+    }
+
+    bool loadsPrepared()
+    {
+        bool prepared = true;
+        const OrtPtr<OrtSession> session = createModelSession(env.get(), model, options.get(), &prepared);
+        EXPECT_NE(session, nullptr);
+        return prepared;
+    }
+
+    QTemporaryDir folder;
+    QString model;
+};
+
+TEST_F(PreparedModelTrust, NamesAndStamp)
+{
+    EXPECT_EQ(preparedModelFile("/a/b/det.onnx"), "/a/b/det.prepared.onnx");
+    EXPECT_EQ(modelStamp(model),
+        QStringLiteral("%1:%2").arg(QFileInfo(model).size()).arg(QFileInfo(model).lastModified().toMSecsSinceEpoch()));
+    EXPECT_EQ(modelStamp(folder.path() + "/missing.onnx"), "");
+    EXPECT_TRUE(loadsPrepared());
+}
+
+TEST_F(PreparedModelTrust, OnlyAPrivateMatchingPreparedFileIsUsed)
+{
+    const QString prepared = preparedModelFile(model);
+    const QString outside = folder.path() + "-outside.onnx";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool used = false;
+    } cases[] = {
+        {"private and stamped", [] {}, true},
+        {"no prepared file", [&] { QFile::remove(prepared); }},
+        {"prepared file others can write",
+            [&] { QFile::setPermissions(prepared, QFile::permissions(prepared) | QFile::WriteOther); }},
+        {"prepared file the group can write",
+            [&] { QFile::setPermissions(prepared, QFile::permissions(prepared) | QFile::WriteGroup); }},
+        {"folder others can write",
+            [&] { QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::WriteOther); }},
+        {"prepared file a link out of the folder",
+            [&] {
+                QFile::rename(prepared, outside);
+                QFile::link(outside, prepared);
+            }},
+        {"model changed since it was prepared",
+            [&] {
+                QFile file(model);
+                file.open(QIODevice::ReadWrite);
+                file.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime);
+            }},
+        {"prepared file the runtime cannot load",
+            [&] {
+                QFile file(prepared);
+                file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                file.write("not a model");
+            }},
+        {"prepared file without a stamp",
+            [&] {
+                QFile::remove(prepared);
+                QFile::copy(model, prepared);
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(outside);
+        QFile::remove(prepared);
+        QFile::remove(model);
+        placeCopies();
+        c.change();
+        EXPECT_EQ(loadsPrepared(), c.used);
+    }
+    QFile::remove(outside);
+}
+
+} // namespace
+} // namespace qx::capture::ocr
