@@ -1,5 +1,6 @@
 #include "capture/preview/preview_elements.h"
 
+#include "capture/preview/preview_capture_state.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_window.h"
 #include "capture/screen/capture.h"
@@ -41,12 +42,6 @@ QString rectText(const QRect& r)
     return QStringLiteral("[%1,%2 %3x%4]").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-struct Overlay {
-    QQuickWindow* window = nullptr;
-    CaptureScreen* screen = nullptr;
-    CaptureSession* session = nullptr;
-};
-
 // The last top-level window whose screen model holds the point.
 Overlay overlayAt(const QPoint& point)
 {
@@ -55,8 +50,8 @@ Overlay overlayAt(const QPoint& point)
         auto* screen = qobject_cast<CaptureScreen*>(window->property("screenModel").value<QObject*>());
         if (!screen || !screen->nativeRect().contains(point))
             continue;
-        found = {qobject_cast<QQuickWindow*>(window), screen,
-            qobject_cast<CaptureSession*>(window->property("session").value<QObject*>())};
+        found = {qobject_cast<QQuickWindow*>(window),
+            qobject_cast<CaptureSession*>(window->property("session").value<QObject*>()), screen};
     }
     return found;
 }
