@@ -2,6 +2,7 @@
 
 #include "capture/preview/annotation_preview.h"
 #include "capture/preview/preview_edit_window.h"
+#include "capture/preview/preview_elements.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_key_hints.h"
 #include "capture/preview/preview_line.h"
@@ -31,7 +32,7 @@ struct SubCheck {
 
 // In the order they are tested; the first that matches wins.
 constexpr SubCheck subChecks[] = {
-    {"--elements", nullptr, "runElements", nullptr, false},
+    {"--elements", nullptr, "runElements", runElements, false},
     {"--span", nullptr, "runSpan", runSpan, false},
     {"--edit-window", "--pin", "runEditPin", runEditPin, false},
     {"--pin-keys", nullptr, "runPinKeys", runPinKeys, false},

@@ -3,41 +3,8 @@
 #include "capture/ocr/code_reader.h"
 
 // Carrying out how a capture ended: the picture cut and handed on, the
-// save dialog, the history entry and the "capture" event.
+// save dialog and the history entry.
 namespace qx::capture {
-
-namespace {
-
-// Seconds since this process was made, from /proc; -1 when unknown.
-qint64 secondsSinceProcessStart()
-{
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    QFile uptime(QStringLiteral("/proc/uptime"));
-    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    if (close < 0)
-        return -1;
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    constexpr int startTimeField = 19; // field 22 counted from the state (field 3)
-    if (fields.size() <= startTimeField)
-        return -1;
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-    const double started = fields[startTimeField].toDouble() / ticks;
-    const double now = uptime.readAll().split(' ').value(0).toDouble();
-    return now >= started ? qint64(now - started) : -1;
-}
-
-bool firstCapture = true;
-QElapsedTimer sinceLastCapture;
-
-QString sizeText(const QSize& size)
-{
-    return size.isEmpty() ? QString() : QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-}
-
-} // namespace
 
 QList<CaptureSession::Action> Capture::Impl::unavailableActions() const
 {
@@ -64,58 +31,6 @@ QList<CaptureSession::Action> Capture::Impl::unavailableActions() const
             absent.append(action);
     }
     return absent;
-}
-
-void Capture::Impl::reportCapture(CaptureSession::Action outcome, const QRect& selection)
-{
-    QJsonArray refresh;
-    QJsonArray dprs;
-    for (const Overlay& o : overlays) {
-        refresh.append(o.screen ? int(std::lround(o.screen->refreshRate())) : 0);
-        dprs.append(o.model->dpr());
-    }
-    QString presented = QStringLiteral("copy");
-    if (QQuickWindow::sceneGraphBackend() == QLatin1String("software"))
-        presented = QStringLiteral("software");
-    else if (qEnvironmentVariableIsSet("QUILLET_CAPTURE_FLIP"))
-        presented = QStringLiteral("flip");
-    QSize chosen = selection.size();
-    if (selection.isEmpty() && session.hasSelection())
-        chosen = session.selection().rect.size();
-    QJsonObject details;
-    details.insert(QStringLiteral("overlay_up_ms"), overlayUpMs);
-    details.insert(QStringLiteral("grab_ms"), grabMs);
-    details.insert(QStringLiteral("begun_ms"), begunMs);
-    details.insert(QStringLiteral("shown_ms"), shownMs);
-    details.insert(QStringLiteral("page_faults"), overlayUp ? faultsToUp : -1);
-    details.insert(QStringLiteral("refresh_hz"), refresh);
-    details.insert(QStringLiteral("graphics"), QJsonArray());
-    details.insert(QStringLiteral("presented"), presented);
-    details.insert(QStringLiteral("monitors"), int(overlays.size()));
-    details.insert(QStringLiteral("dpr"), dprs);
-    details.insert(QStringLiteral("overlays_made"), overlaysMade);
-    details.insert(QStringLiteral("graphics_made"), graphicsMade);
-    details.insert(QStringLiteral("wgc"), 0);
-    details.insert(QStringLiteral("hdr"), hdrShots);
-    details.insert(QStringLiteral("magnifier"), magnifier);
-    details.insert(QStringLiteral("windows_only"), session.windowsOnly());
-    details.insert(QStringLiteral("copy_on_select"), session.copyOnSelect());
-    details.insert(QStringLiteral("smart_prescan"), callbacks.smart.autoScan ? callbacks.smart.autoScan() : false);
-    details.insert(QStringLiteral("first_since_start"), firstCapture);
-    details.insert(QStringLiteral("seconds_since_start"), secondsSinceProcessStart());
-    details.insert(QStringLiteral("seconds_since_last_capture"),
-        sinceLastCapture.isValid() ? sinceLastCapture.elapsed() / 1000 : -1);
-    details.insert(QStringLiteral("session_ms"), overlayUp ? sessionClock.elapsed() : -1);
-    details.insert(QStringLiteral("outcome"), outcomeName(outcome));
-    details.insert(QStringLiteral("selection"), sizeText(chosen));
-    details.insert(QStringLiteral("stalls"), QJsonObject());
-    details.insert(QStringLiteral("pointer"), QJsonObject());
-    details.insert(QStringLiteral("cursor_shown"), QJsonObject());
-    details.insert(QStringLiteral("vblank_gap_max_ms"), -1);
-    details.insert(QStringLiteral("dwm_gap_max_ms"), -1);
-    diagnostics::record(QStringLiteral("capture"), details);
-    firstCapture = false;
-    sinceLastCapture.start();
 }
 
 void Capture::Impl::keepLastShot(const QImage& picture, const QPoint& position, const QByteArray& project)
@@ -305,8 +220,10 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
 
     clearHistoryView();
     reportCapture(action, rect);
+    dropGestureFrames();
     delayPending = action == CaptureSession::Delay;
     elements.reset();
+    dropUia();
     if (session.toolStylesChanged() && callbacks.saveToolStyles)
         callbacks.saveToolStyles(annot::writeToolStyles(session.toolStyles()));
     if (callbacks.lastTool && callbacks.saveLastTool && session.lastToolName() != callbacks.lastTool())

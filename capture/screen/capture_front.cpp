@@ -187,6 +187,7 @@ void Capture::Impl::onSurfaceReady()
     fullScreenMs = fullScreenClock.elapsed();
     reportFullScreenApp({{QStringLiteral("mode"), QStringLiteral("surface")},
         {QStringLiteral("left_full_screen"), false}, {QStringLiteral("ms"), fullScreenMs}});
+    armStallWatch();
     overlayIsUp();
 }
 
@@ -205,6 +206,8 @@ void Capture::Impl::onSurfaceFailed(const QString& reason, ulong error)
     // The overlays stand above the program by themselves; the report waited for the surface.
     const bool revealed = std::none_of(overlays.begin(), overlays.end(),
         [](const Overlay& o) { return o.window && o.window->isVisible() && o.cloaked; });
+    if (state == Shown && !overlayUp)
+        armStallWatch();
     if (state == Shown && revealed && !overlayUp)
         overlayIsUp();
 }

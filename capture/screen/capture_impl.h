@@ -11,6 +11,7 @@
 #include "capture/longcapture/long_capture.h"
 #include "capture/pins/capture_history.h"
 #include "capture/pins/pin_manager.h"
+#include "capture/screen/capture_diagnostics.h"
 #include "capture/screen/capture_save.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_util.h"
@@ -20,6 +21,7 @@
 #include "capture/screen/history_browsing.h"
 #include "capture/screen/hover_sources.h"
 #include "capture/screen/rounded_corners.h"
+#include "capture/screen/uia_questions.h"
 #include "capture/screen/window_list.h"
 #include "capture/settings/event_log.h"
 #include "capture/settings/native_pickers.h"
@@ -103,6 +105,8 @@ struct Capture::Impl {
     std::vector<Grabber::Shot> shots;
     WindowList windows;
     std::unique_ptr<ElementReader> elements;
+    std::unique_ptr<UiaProbe> uiaProbe; // made on the first question of a capture
+    UiaQuestions uia;
     State state = Idle;
     int purpose = Plain;
     int nowTarget = 0;
@@ -155,6 +159,7 @@ struct Capture::Impl {
     int hdrShots = 0;
     bool overlayUp = false;
     QString grabLog;
+    CaptureWatch watch; // what the shown capture notes about itself
     qint64 listedMs = -1;
     int listedWindows = 0;
 
@@ -230,10 +235,27 @@ struct Capture::Impl {
     static qint64 pageFaults();
     static int quickModeFor(int purpose);
 
+    // ---- watching the shown capture (capture_diagnostics_watch.cpp) ----
+    bool isOwnWindow(platform::WindowId window) const;
+    bool pointerOverOwnWindow(QPoint* at) const;
+    void armStallWatch();
+    void watchStall();
+    // First step of every presented overlay frame.
+    void noteGestureFrame();
+    void dropGestureFrames();
+    // Sets the pointer where it is when it is over one of our windows.
+    void nudgePointer();
+    void prepareOverlayState();
+    void reportCapture(CaptureSession::Action outcome, const QRect& selection);
+
+    // ---- the accessibility tree (capture_uia.cpp) ----
+    void askUia(int index, QPoint point);
+    void onUiaAnswer(const UiaProbe::Answer& answer);
+    void dropUia();
+
     // ---- finishing a capture (capture_finish.cpp) ----
     // The actions whose callbacks are empty.
     QList<CaptureSession::Action> unavailableActions() const;
-    void reportCapture(CaptureSession::Action outcome, const QRect& selection);
     void keepLastShot(const QImage& picture, const QPoint& position, const QByteArray& project);
     void saveShot(const QImage& picture, const QString& path, std::shared_ptr<const HdrPixels> hdr);
     void keepDraft();

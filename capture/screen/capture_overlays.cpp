@@ -196,6 +196,8 @@ void Capture::Impl::showOverlays()
         session.pointerMoved(pointerScreen, pointerAt);
     if (purpose != Plain)
         session.showNotice(quickHint(purpose));
+    if (!surfaceInUse)
+        armStallWatch();
     if (nowAction) {
         const CaptureSession::Action action = *nowAction;
         nowAction.reset();
@@ -247,6 +249,7 @@ void Capture::Impl::frameDrawn(QQuickWindow* window)
     Overlay* o = overlayOf(window);
     if (!o)
         return;
+    noteGestureFrame();
     o->graphicsHeld = true;
     if (!o->cloaked)
         return;
@@ -316,9 +319,10 @@ void Capture::Impl::overlayIsUp()
                                  .arg(n(overlayUpMs), n(grabMs), grabLog, n(listedWindows), n(listedMs - grabMs),
                                      suffix, n(begunMs), n(shownMs), n(faultsToUp));
     }
-    listHistoryShots();
-    if (callbacks.overlayShown)
-        callbacks.overlayShown();
+    nudgePointer();
+    warmupDone();
+    if (state == Shown)
+        prepareOverlayState();
 }
 
 void Capture::Impl::closeOverlays()

@@ -258,8 +258,10 @@ void Capture::Impl::start(int why)
     HoverSources sources;
     sources.windows = windows.rects;
     sources.children = [this](std::size_t index) { return windows.childRects(int(index)); };
-    if (controlsUia)
+    if (controlsUia) {
+        sources.askUia = [this](std::size_t index, QPoint global) { askUia(int(index), global); };
         sources.elements = [this](const QRect& global, QPoint point) { return elementsAt(global, point); };
+    }
     session.setMagnifier(magnifier);
     session.setSaveDirect(callbacks.saveFolder && !callbacks.saveFolder().isEmpty());
     session.setQuickMode(quickModeFor(purpose));

@@ -1,0 +1,92 @@
+#include "qx/platform/pointer_window.h"
+
+#include "display_connection.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace qx::platform {
+
+namespace {
+
+constexpr int clientSearchDepth = 4;
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> Reply<T> own(T* p)
+{
+    return Reply<T>(p, &std::free);
+}
+
+} // namespace
+
+struct PointerWindowReader::State {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t wmState = XCB_ATOM_NONE;
+
+    bool isClient(xcb_window_t w) const
+    {
+        const auto state = own(xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmState, wmState, 0, 0), nullptr));
+        return state && state->type != XCB_ATOM_NONE;
+    }
+
+    // The window itself when it is a client or nothing inside is, else the
+    // first client among its descendants (a manager's frame holds one).
+    xcb_window_t clientOf(xcb_window_t w, int depth) const
+    {
+        if (isClient(w) || depth >= clientSearchDepth)
+            return w;
+        const auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+        if (!tree)
+            return w;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
+            const xcb_window_t found = clientOf(children[i], depth + 1);
+            if (found != children[i] || isClient(found))
+                return found;
+        }
+        return w;
+    }
+};
+
+PointerWindowReader::PointerWindowReader()
+    : state_(std::make_unique<State>())
+{
+}
+
+PointerWindowReader::~PointerWindowReader()
+{
+    if (state_->c)
+        xcb_disconnect(state_->c);
+}
+
+std::unique_ptr<PointerWindowReader> PointerWindowReader::open()
+{
+    if (!std::getenv("DISPLAY"))
+        return nullptr;
+    std::unique_ptr<PointerWindowReader> reader(new PointerWindowReader());
+    State& s = *reader->state_;
+    if (!x11::connectToDisplay(&s.c, &s.root))
+        return nullptr;
+    const char name[] = "WM_STATE";
+    const auto atom
+        = own(xcb_intern_atom_reply(s.c, xcb_intern_atom(s.c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+    if (atom)
+        s.wmState = atom->atom;
+    return reader;
+}
+
+bool PointerWindowReader::read(int* x, int* y, WindowId* window)
+{
+    State& s = *state_;
+    const auto pointer = own(xcb_query_pointer_reply(s.c, xcb_query_pointer(s.c, s.root), nullptr));
+    if (!pointer)
+        return false;
+    *x = pointer->root_x;
+    *y = pointer->root_y;
+    *window = pointer->child == XCB_NONE ? 0 : WindowId(s.clientOf(pointer->child, 0));
+    return true;
+}
+
+} // namespace qx::platform
