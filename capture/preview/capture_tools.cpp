@@ -1,10 +1,13 @@
 #include "capture/preview/capture_tools.h"
 
 #include "capture/preview/annotation_preview.h"
+#include "capture/preview/preview_capture_save.h"
 #include "capture/preview/preview_edit_window.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_key_hints.h"
 #include "capture/preview/preview_line.h"
+#include "capture/preview/preview_overlay_memory.h"
+#include "capture/preview/preview_overlay_pixels.h"
 #include "capture/preview/preview_pick_windows.h"
 #include "capture/preview/preview_pin_keys.h"
 #include "capture/preview/preview_rounded_corners.h"
@@ -40,9 +43,9 @@ constexpr SubCheck subChecks[] = {
     {"--whole", nullptr, "runWhole", runWhole, false},
     {"--code-marks", nullptr, "runCodeMarks", nullptr, false},
     {"--pick-windows", nullptr, "runPickWindows", runPickWindows, false},
-    {"--save-options", nullptr, "runCaptureSave", nullptr, true},
-    {"--overlay-pixels", nullptr, "runOverlayPixels", nullptr, true},
-    {"--overlay-memory", nullptr, "runOverlayMemory", nullptr, true},
+    {"--save-options", nullptr, "runCaptureSave", runCaptureSave, true},
+    {"--overlay-pixels", nullptr, "runOverlayPixels", runOverlayPixels, true},
+    {"--overlay-memory", nullptr, "runOverlayMemory", runOverlayMemory, true},
     {"--line", nullptr, "runLine", runLine, true},
     {"--task-view", nullptr, "runTaskView", nullptr, true},
     {"--start-search", nullptr, "runStartSearch", nullptr, true},
