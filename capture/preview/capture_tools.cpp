@@ -13,6 +13,7 @@
 #include "capture/preview/preview_rounded_corners.h"
 #include "capture/preview/preview_selection_keys.h"
 #include "capture/preview/preview_selection_size.h"
+#include "capture/preview/preview_shell_views.h"
 #include "capture/preview/preview_size_label.h"
 #include "capture/preview/preview_span.h"
 #include "capture/preview/preview_toolbar_drag.h"
@@ -47,8 +48,8 @@ constexpr SubCheck subChecks[] = {
     {"--overlay-pixels", nullptr, "runOverlayPixels", runOverlayPixels, true},
     {"--overlay-memory", nullptr, "runOverlayMemory", runOverlayMemory, true},
     {"--line", nullptr, "runLine", runLine, true},
-    {"--task-view", nullptr, "runTaskView", nullptr, true},
-    {"--start-search", nullptr, "runStartSearch", nullptr, true},
+    {"--task-view", nullptr, "runTaskView", runTaskView, true},
+    {"--start-search", nullptr, "runStartSearch", runStartSearch, true},
     {"--selection-keys", nullptr, "runSelectionKeys", runSelectionKeys, false},
     {"--selection-size", nullptr, "runSelectionSize", runSelectionSize, false},
     {"--size-label", nullptr, "runSizeLabel", runSizeLabel, false},
