@@ -399,10 +399,20 @@ void SaveCheck::enterStep(const QString& label)
         return;
     }
     drag(selectionFrom, selectionTo);
+    const QQuickItem* focus = overlay_.window->activeFocusItem();
+    const QString focusName = focus
+        ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName()
+        : QStringLiteral("nothing");
     arm(true, QString());
     key(Qt::Key_Return);
     driver_.active = false;
     const bool copied = waitFor([this, before] { return copies_ == before + 1 && captureIdle(*capture_); });
+    if (!copied || driver_.pickerSeen)
+        logLine(QStringLiteral("Enter: %1 copies, %2 before; picker %3; focus on %4")
+                    .arg(copies_)
+                    .arg(before)
+                    .arg(driver_.pickerSeen ? QStringLiteral("seen") : QStringLiteral("not seen"))
+                    .arg(focusName));
     check(copied && !driver_.pickerSeen, label);
     close();
 }
