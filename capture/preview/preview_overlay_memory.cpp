@@ -216,8 +216,7 @@ int MemoryCheck::run()
 int runOverlayMemory(const QStringList&)
 {
     MemoryCheck check;
-    const int result = check.run();
-    return result;
+    return check.run();
 }
 
 } // namespace qx::captureplugin::preview
