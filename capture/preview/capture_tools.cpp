@@ -1,16 +1,20 @@
 #include "capture/preview/capture_tools.h"
 
 #include "capture/preview/annotation_preview.h"
+#include "capture/preview/preview_capture_save.h"
 #include "capture/preview/preview_edit_window.h"
 #include "capture/preview/preview_elements.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_key_hints.h"
 #include "capture/preview/preview_line.h"
+#include "capture/preview/preview_overlay_memory.h"
+#include "capture/preview/preview_overlay_pixels.h"
 #include "capture/preview/preview_pick_windows.h"
 #include "capture/preview/preview_pin_keys.h"
 #include "capture/preview/preview_rounded_corners.h"
 #include "capture/preview/preview_selection_keys.h"
 #include "capture/preview/preview_selection_size.h"
+#include "capture/preview/preview_shell_views.h"
 #include "capture/preview/preview_size_label.h"
 #include "capture/preview/preview_span.h"
 #include "capture/preview/preview_toolbar_drag.h"
@@ -41,12 +45,12 @@ constexpr SubCheck subChecks[] = {
     {"--whole", nullptr, "runWhole", runWhole, false},
     {"--code-marks", nullptr, "runCodeMarks", nullptr, false},
     {"--pick-windows", nullptr, "runPickWindows", runPickWindows, false},
-    {"--save-options", nullptr, "runCaptureSave", nullptr, true},
-    {"--overlay-pixels", nullptr, "runOverlayPixels", nullptr, true},
-    {"--overlay-memory", nullptr, "runOverlayMemory", nullptr, true},
+    {"--save-options", nullptr, "runCaptureSave", runCaptureSave, true},
+    {"--overlay-pixels", nullptr, "runOverlayPixels", runOverlayPixels, true},
+    {"--overlay-memory", nullptr, "runOverlayMemory", runOverlayMemory, true},
     {"--line", nullptr, "runLine", runLine, true},
-    {"--task-view", nullptr, "runTaskView", nullptr, true},
-    {"--start-search", nullptr, "runStartSearch", nullptr, true},
+    {"--task-view", nullptr, "runTaskView", runTaskView, true},
+    {"--start-search", nullptr, "runStartSearch", runStartSearch, true},
     {"--selection-keys", nullptr, "runSelectionKeys", runSelectionKeys, false},
     {"--selection-size", nullptr, "runSelectionSize", runSelectionSize, false},
     {"--size-label", nullptr, "runSizeLabel", runSizeLabel, false},

@@ -34,7 +34,8 @@ Capture::Capture(QQmlEngine* engine, Callbacks callbacks, QObject* parent)
         if (d->state != Idle)
             return;
         d->trimGraphics();
-        d->releaseTimer.start(d->everStarted ? releaseMs : releaseUnusedMs);
+        const int builtIn = d->everStarted ? releaseMs : releaseUnusedMs;
+        d->releaseTimer.start(d->releaseDelayMs >= 0 ? d->releaseDelayMs : builtIn);
     });
     d->releaseTimer.setSingleShot(true);
     connect(&d->releaseTimer, &QTimer::timeout, this, [this] { d->releaseGraphics(); });
@@ -320,6 +321,11 @@ void Capture::setMagnifier(bool on)
 void Capture::setHistoryFolder(const QString& folder)
 {
     d->history.setFolder(folder);
+}
+void Capture::setReleaseDelay(int ms)
+{
+    d->releaseDelayMs = qMax(0, ms);
+    d->releaseTimer.setInterval(d->releaseDelayMs);
 }
 void Capture::setHistoryLimit(int limit)
 {

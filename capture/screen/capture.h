@@ -158,6 +158,8 @@ public:
     void setMagnifier(bool on);
     void setHistoryFolder(const QString& folder);
     void setHistoryLimit(int limit);
+    // How long hidden overlays keep their graphics after a capture (built in: 120 s).
+    void setReleaseDelay(int ms);
 
     CaptureSession& session();
     State state() const;

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int escSpacingMs = 300;
 constexpr int escTries = 3;
+constexpr int modifierWaitMs = 1500;
 constexpr int startMenuSearchMs = 500;
 constexpr int startMenuPauseMs = 15;
 
@@ -30,6 +31,14 @@ void sendEscape()
 {
     if (platform::tapKeysym(XK_Escape) != platform::error::success)
         qWarning("Screen capture: Escape could not be sent");
+}
+
+// The hotkey's own modifiers may still be down: an Escape sent with them
+// would be another shortcut (Ctrl+Esc opens the desktop's menu).
+bool modifierHeld()
+{
+    const auto pointer = platform::queryPointer();
+    return pointer && (pointer->shift || pointer->control || pointer->alt || pointer->super);
 }
 
 } // namespace
@@ -56,12 +65,11 @@ void Capture::Impl::showInFront()
                 if (o.window && o.nativeRect.contains(pointer->position.x, pointer->position.y))
                     shellScreen = o.model->index();
         }
-        sendEscape();
-        escCount = 1;
-        escClock.start();
+        escCount = 0;
         shellClock.start();
         state = Preparing;
         shellTimer.start();
+        waitForShellWindow();
         return;
     }
     const winfo::ForegroundInfo front = winfo::foregroundInfo();
@@ -81,6 +89,14 @@ void Capture::Impl::waitForShellWindow()
         return;
     }
     if (inputGrabbedElsewhere()) {
+        if (escCount == 0) {
+            if (modifierHeld() && shellClock.elapsed() < modifierWaitMs)
+                return;
+            sendEscape();
+            escCount = 1;
+            escClock.start();
+            return;
+        }
         if (escClock.elapsed() < escSpacingMs)
             return;
         if (escCount < escTries) {

@@ -142,6 +142,7 @@ struct Capture::Impl {
     QTimer trimTimer;
     QTimer releaseTimer;
     bool everStarted = false; // a capture started since the controller was made
+    int releaseDelayMs = -1; // set by setReleaseDelay; -1 keeps the built-in delays
     QTimer keyboardTimer;
     int keyboardTries = 0;
     bool keyboardHeld = false;

@@ -2,6 +2,7 @@
 
 #include "capture/settings/process_info.h"
 #include "capture/uikit/frameless_style_keeper.h"
+#include "qx/platform/input_grab.h"
 #include "qx/platform/overlay_window.h"
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
@@ -133,20 +134,38 @@ bool isForeground(QWindow* window)
     return platform::foregroundWindow() == static_cast<platform::WindowId>(window->winId());
 }
 
-// Closes a shell host in front with at most three Esc presses.
+// Another client holds the keyboard or the pointer: a menu or a panel's
+// pop-up stands in front, whatever window has the focus.
+bool popupHoldsInput()
+{
+    return platform::keyboardGrabbedElsewhere() || platform::pointerGrabbedElsewhere();
+}
+
+// Closes a shell host or a pop-up in front with at most three Esc presses;
+// a pop-up gets them once no modifier is held, so that they stay plain Esc.
 void closeShellHostInFront()
 {
     QElapsedTimer clock;
     clock.start();
     int presses = 0;
-    while (presses < 3 && isShellHostWindow(platform::foregroundWindow())) {
+    bool popup = popupHoldsInput();
+    while (presses < 3 && (popup || isShellHostWindow(platform::foregroundWindow()))) {
         const platform::WindowId front = platform::foregroundWindow();
+        if (popup)
+            waitUntil([] { return !modifierKeyDown(); }, 1500);
         sendEscape();
         ++presses;
-        waitUntil([front] { return platform::foregroundWindow() != front; }, 300);
+        if (popup)
+            waitUntil([] { return !popupHoldsInput(); }, 300);
+        else
+            waitUntil([front] { return platform::foregroundWindow() != front; }, 300);
+        popup = popupHoldsInput();
     }
     const platform::WindowId front = platform::foregroundWindow();
-    if (presses > 0 && isShellHostWindow(front)) {
+    if (popup) {
+        qWarning(
+            "A pop-up still holds the input after %d Esc, %lld ms", presses, static_cast<long long>(clock.elapsed()));
+    } else if (presses > 0 && isShellHostWindow(front)) {
         qWarning("%s still in front after %d Esc, %lld ms", qPrintable(describeWindow(front)), presses,
             static_cast<long long>(clock.elapsed()));
     }
@@ -349,7 +368,7 @@ BringResult bringToFront(QWindow* window, bool skipShellEsc)
         window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
     if (!window->isVisible())
         window->show();
-    if (isForeground(window))
+    if (isForeground(window) && (skipShellEsc || !popupHoldsInput()))
         return AlreadyInFront;
     if (!skipShellEsc)
         closeShellHostInFront();

@@ -79,6 +79,16 @@ Row {
             padding: 4
             modal: true
             dim: false
+            // The open menu takes the keys, so Escape closes it and not the
+            // capture; once it closes they go back where they were.
+            focus: true
+            property Item keysBefore: null
+            onAboutToShow: keysBefore = menuButton.Window.activeFocusItem
+            onClosed: {
+                if (keysBefore)
+                    keysBefore.forceActiveFocus()
+                keysBefore = null
+            }
             closePolicy: Basic.Popup.CloseOnEscape | Basic.Popup.CloseOnPressOutside
             enter: null
             exit: null

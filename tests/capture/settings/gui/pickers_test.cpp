@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlProperty>
 #include <QTemporaryDir>
@@ -112,4 +113,87 @@ TEST(Pickers, FolderPickerChecksTheFolderAndClosesWhenTheApplicationQuits)
 
     whenPickerShown([](QObject*) { QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"); });
     EXPECT_EQ(pickFolder(nullptr, QString(), QString()), QString());
+}
+
+namespace {
+
+// The picker's window once it shows the title, on the screen.
+void whenTitled(const QString& title, std::function<void(QWindow* picker)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, title, act] {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->objectName() != QLatin1String("qx-file-dialog") || !window->isVisible() || !window->isExposed()
+                || window->title() != title)
+                continue;
+            poll->stop();
+            poll->deleteLater();
+            act(window);
+            return;
+        }
+    });
+    poll->start();
+}
+
+} // namespace
+
+TEST(Pickers, ATypedNameIsSavedAndAnExistingFileIsReplacedOnlyAfterYes)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("自选.png"));
+    // A name typed into the dialog's own field comes back as a path.
+    whenTitled(QStringLiteral("保存"), [&](QWindow* picker) {
+        QObject* dialog = picker->property("fileDialog").value<QObject*>();
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
+        QObject* field = picker->findChild<QObject*>(QStringLiteral("fileNameTextField"));
+        ASSERT_NE(field, nullptr);
+        field->setProperty("text", QStringLiteral("自选.png"));
+        QMetaObject::invokeMethod(field, "editingFinished");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(pickSaveFile(nullptr, QStringLiteral("保存"), dir.filePath(QStringLiteral("a.png")), threeFilters(), 0)
+                  .toStdString(),
+        target.toStdString());
+
+    // Over an existing file: No goes back to the picker, Yes replaces.
+    QFile existing(target);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    QStringList asked;
+    const auto answer = [&](const char* button) {
+        return [&asked, button](QWindow* picker) {
+            asked << picker->property("overwriteText").toString();
+            QObject* ask = picker->property("overwriteDialog").value<QObject*>();
+            QMetaObject::invokeMethod(ask, button);
+        };
+    };
+    const auto accept = [](QWindow* picker) {
+        QMetaObject::invokeMethod(picker->property("fileDialog").value<QObject*>(), "accept");
+    };
+    whenTitled(QStringLiteral("保存"), [&](QWindow* picker) {
+        accept(picker);
+        whenTitled(QStringLiteral("确认另存为"), [&](QWindow* confirming) {
+            answer("reject")(confirming);
+            whenTitled(QStringLiteral("保存"), [&](QWindow* again) {
+                accept(again);
+                whenTitled(QStringLiteral("确认另存为"), answer("accept"));
+            });
+        });
+    });
+    EXPECT_EQ(
+        pickSaveFile(nullptr, QStringLiteral("保存"), target, threeFilters(), 0).toStdString(), target.toStdString());
+    EXPECT_EQ(asked, QStringList(2, QStringLiteral("自选.png 已存在。\n要替换它吗？")));
+
+    // Closing the question's window keeps the file and cancels nothing else: the picker comes back.
+    whenTitled(QStringLiteral("保存"), [&](QWindow* picker) {
+        accept(picker);
+        whenTitled(QStringLiteral("确认另存为"), [&](QWindow* confirming) {
+            confirming->close();
+            whenTitled(QStringLiteral("保存"), [](QWindow* again) {
+                QMetaObject::invokeMethod(again->property("fileDialog").value<QObject*>(), "reject");
+            });
+        });
+    });
+    EXPECT_EQ(pickSaveFile(nullptr, QStringLiteral("保存"), target, threeFilters(), 0), QString());
 }

@@ -1,0 +1,613 @@
+#include "capture/preview/preview_capture_save.h"
+
+#include "capture/annotation/annotation_model.h"
+#include "capture/preview/preview_capture_state.h"
+#include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_long_capture.h"
+#include "capture/preview/preview_overlay_pixels.h"
+#include "capture/preview/preview_window.h"
+#include "capture/screen/capture.h"
+#include "capture/screen/capture_screen.h"
+#include "capture/screen/capture_session.h"
+#include "capture/uikit/quillet_module.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtCore/QTranslator>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPointingDevice>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <functional>
+#include <memory>
+
+namespace qx::captureplugin::preview {
+
+namespace {
+
+using capture::CaptureSession;
+
+constexpr char fixtureQml[] = R"(
+import QtQuick
+Window {
+    property bool alternate: false
+    color: alternate ? "#c9e6db" : "#e8edf7"
+    flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
+    Text {
+        x: 60
+        y: 50
+        text: "截图保存验证 / Save screenshot"
+        color: "#243044"
+        font.pixelSize: 24
+    }
+}
+)";
+
+// The picker the capture opens: Qt's own file dialog in a window of its own.
+constexpr char pickerName[] = "qx-file-dialog";
+
+bool samePixels(const QImage& picture, const QImage& expected)
+{
+    if (picture.isNull())
+        return false;
+    return picture.convertToFormat(QImage::Format_RGBA8888) == expected.convertToFormat(QImage::Format_RGBA8888);
+}
+
+qulonglong windowNumber(const QWindow* window)
+{
+    return window ? qulonglong(window->winId()) : 0;
+}
+
+// The item itself or the first item below it, depth first, that passes the test.
+QQuickItem* firstItem(QQuickItem* item, const std::function<bool(QQuickItem*)>& test)
+{
+    if (!item)
+        return nullptr;
+    if (test(item))
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = firstItem(child, test))
+            return found;
+    return nullptr;
+}
+
+bool inside(const QQuickItem* item, const char* name)
+{
+    for (; item; item = item->parentItem())
+        if (item->objectName() == QLatin1String(name))
+            return true;
+    return false;
+}
+
+// A button of the picker, found by its text as a person reads it.
+QQuickItem* pickerButton(QQuickWindow* picker, const QString& text)
+{
+    for (QQuickItem* item : picker->findChildren<QQuickItem*>()) {
+        if (item->isVisible() && item->inherits("QQuickAbstractButton")
+            && item->property("text").toString().remove(QLatin1Char('&')) == text)
+            return item;
+    }
+    return nullptr;
+}
+
+// The button that takes the typed name: Qt's picker names it Save or, in
+// some versions, Open even when it saves.
+QQuickItem* acceptButton(QQuickWindow* picker)
+{
+    for (const char* text : {"Save", "Open", "OK"})
+        if (QQuickItem* button = pickerButton(picker, QLatin1String(text)))
+            return button;
+    return nullptr;
+}
+
+void clickAt(QQuickWindow* window, QPointF point)
+{
+    const QPointF global = window->mapToGlobal(point.toPoint());
+    for (const auto& [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+             std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+        QMouseEvent event(type, point, point, global, Qt::LeftButton, buttons, Qt::NoModifier,
+            QPointingDevice::primaryPointingDevice());
+        QCoreApplication::sendEvent(window, &event);
+    }
+}
+
+class SaveCheck {
+public:
+    explicit SaveCheck(const QStringList& arguments);
+    int run();
+
+private:
+    // The dialog driver's state, read and changed by the timer's ticks.
+    struct Driver {
+        bool active = false;
+        QElapsedTimer armed;
+        bool cancel = false;
+        QString chosen;
+        bool pickerSeen = false;
+        bool pickerHandled = false;
+        bool overwriteConfirmed = false;
+        bool closingAll = false; // after the time-out: every dialog is answered No or Cancel
+        QQuickWindow* picker = nullptr;
+        QList<const QWindow*> logged;
+    };
+
+    void check(bool ok, const QString& label);
+    void mouse(QEvent::Type type, QPointF point, Qt::MouseButton button, Qt::MouseButtons buttons);
+    void drag(QPoint from, QPoint to);
+    void clickItem(QQuickItem* item);
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    bool waitFor(const std::function<bool()>& condition);
+    bool overlaySearch();
+    bool reopen();
+    void close();
+    void arm(bool cancel, const QString& chosen);
+    void tick();
+    void handlePicker(QQuickWindow* picker);
+    QList<QQuickWindow*> dialogs() const;
+    QImage selected() const;
+    QQuickItem* contentItem(const char* name) const;
+    void enterStep(const QString& label);
+    bool sequence();
+
+    QStringList arguments_;
+    QDir output_;
+    QString oldFolder_;
+    QString chosenFile_;
+    bool allPassed_ = true;
+    int copies_ = 0;
+    int history_ = 0;
+    QStringList savedPaths_;
+    Overlay overlay_;
+    Driver driver_;
+    QQuickWindow* fixture_ = nullptr;
+    std::unique_ptr<capture::Capture> capture_;
+};
+
+const QPoint selectionFrom(160, 220);
+const QPoint selectionTo(579, 459);
+
+SaveCheck::SaveCheck(const QStringList& arguments)
+    : arguments_(arguments)
+{
+}
+
+void SaveCheck::check(bool ok, const QString& label)
+{
+    logLine(QStringLiteral("%1: %2").arg(label, ok ? QStringLiteral("PASS") : QStringLiteral("FAIL")));
+    allPassed_ = allPassed_ && ok;
+}
+
+void SaveCheck::mouse(QEvent::Type type, QPointF point, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QQuickWindow* window = overlay_.window;
+    const QPointF global = window->mapToGlobal(point.toPoint());
+    QMouseEvent event(
+        type, point, point, global, button, buttons, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+    QCoreApplication::sendEvent(window, &event);
+    idleFor(20);
+}
+
+void SaveCheck::drag(QPoint from, QPoint to)
+{
+    const double dpr = overlay_.screen->dpr() > 0 ? overlay_.screen->dpr() : 1.0;
+    const QPointF a = QPointF(from) / dpr;
+    const QPointF b = QPointF(to) / dpr;
+    mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+}
+
+void SaveCheck::clickItem(QQuickItem* item)
+{
+    if (!item) {
+        check(false, QStringLiteral("requested QML save control exists"));
+        return;
+    }
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
+}
+
+void SaveCheck::key(int key, Qt::KeyboardModifiers modifiers)
+{
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, modifiers);
+        QCoreApplication::sendEvent(overlay_.window, &event);
+    }
+    idleFor(40);
+}
+
+bool SaveCheck::waitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool holds = condition();
+    while (!holds && clock.elapsed() <= 9999) {
+        idleFor(20);
+        holds = condition();
+    }
+    return holds;
+}
+
+bool SaveCheck::overlaySearch()
+{
+    Overlay found;
+    if (!overlayUp(nullptr, found))
+        return false;
+    overlay_ = found;
+    return true;
+}
+
+bool SaveCheck::reopen()
+{
+    capture_->toggle();
+    return waitFor([this] { return overlaySearch(); });
+}
+
+void SaveCheck::close()
+{
+    if (overlay_.session && overlay_.session->active())
+        overlay_.session->act(CaptureSession::Cancel);
+    waitFor([this] { return captureIdle(*capture_); });
+}
+
+void SaveCheck::arm(bool cancel, const QString& chosen)
+{
+    driver_.cancel = cancel;
+    driver_.chosen = chosen;
+    driver_.pickerSeen = false;
+    driver_.pickerHandled = false;
+    driver_.overwriteConfirmed = false;
+    driver_.logged.clear();
+    driver_.picker = nullptr;
+    driver_.armed.restart();
+    driver_.active = true;
+}
+
+// The process's dialogs that are up: the pickers the capture opened.
+QList<QQuickWindow*> SaveCheck::dialogs() const
+{
+    QList<QQuickWindow*> found;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (quick && quick->isVisible() && quick->objectName() == QLatin1String(pickerName))
+            found << quick;
+    }
+    return found;
+}
+
+void SaveCheck::tick()
+{
+    if (driver_.closingAll) {
+        // No to a question, Cancel to a picker, until none is left.
+        const QList<QQuickWindow*> open = dialogs();
+        for (QQuickWindow* dialog : open) {
+            QQuickItem* button = pickerButton(dialog, QStringLiteral("No"));
+            if (!button)
+                button = pickerButton(dialog, QStringLiteral("Cancel"));
+            if (button)
+                clickAt(dialog, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
+        }
+        driver_.closingAll = !open.isEmpty();
+        return;
+    }
+    if (!driver_.active)
+        return;
+    if (driver_.armed.elapsed() > 8000) {
+        driver_.active = false;
+        check(false, QStringLiteral("native dialog automation timed out"));
+        driver_.closingAll = true;
+        return;
+    }
+    const QString title = QCoreApplication::translate("qx::capture::Capture", "保存截图");
+    for (QQuickWindow* dialog : dialogs()) {
+        if (!driver_.logged.contains(dialog)) {
+            driver_.logged << dialog;
+            logLine(QStringLiteral("native dialog: %1; hwnd=%2; owner=%3; yes=%4; ok=%5")
+                        .arg(dialog->title())
+                        .arg(windowNumber(dialog))
+                        .arg(windowNumber(dialog->transientParent()))
+                        .arg(pickerButton(dialog, QStringLiteral("Yes")) ? 1 : 0)
+                        .arg(acceptButton(dialog) ? 1 : 0));
+        }
+        // Qt's picker asks about an existing file in its own window, under a title of its own.
+        const bool confirmation
+            = dialog->title() == QStringLiteral("确认另存为") || dialog->title() == QLatin1String("Confirm Save As");
+        if (confirmation && dialog == driver_.picker && QFileInfo::exists(driver_.chosen)) {
+            driver_.overwriteConfirmed = true;
+            if (QQuickItem* yes = pickerButton(dialog, QStringLiteral("Yes")))
+                clickAt(dialog, yes->mapToScene(QPointF(yes->width() / 2, yes->height() / 2)));
+        } else if (dialog->title() == title) {
+            handlePicker(dialog);
+        }
+    }
+}
+
+void SaveCheck::handlePicker(QQuickWindow* picker)
+{
+    if (!driver_.pickerSeen) {
+        driver_.pickerSeen = true;
+        driver_.picker = picker;
+        check(overlay_.window && picker->transientParent() == overlay_.window,
+            QStringLiteral("native picker belongs to the capture overlay"));
+        capture_->toggle();
+        if (overlay_.session)
+            overlay_.session->act(CaptureSession::Save);
+        check(overlay_.session && overlay_.session->active(),
+            QStringLiteral("repeated save/hotkey does not close the capture or open another picker"));
+    }
+    if (driver_.pickerHandled || driver_.armed.elapsed() < 500)
+        return;
+    if (driver_.cancel || driver_.armed.elapsed() > 8000) {
+        QQuickItem* cancel = pickerButton(picker, QStringLiteral("Cancel"));
+        if (!cancel)
+            return;
+        driver_.pickerHandled = true;
+        const double dpr = picker->devicePixelRatio();
+        const QRect frame = picker->geometry();
+        grabScreen(QRect(QPoint(qRound(frame.x() * dpr), qRound(frame.y() * dpr)), frame.size() * dpr))
+            .save(output_.filePath(QStringLiteral("native-save-dialog.png")));
+        clickAt(picker, cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)));
+        return;
+    }
+    QQuickItem* field = firstItem(picker->contentItem(),
+        [](QQuickItem* item) { return item->objectName() == QLatin1String("fileNameTextField"); });
+    QQuickItem* save = acceptButton(picker);
+    if (!field || !field->isVisible() || !save)
+        return;
+    QObject* dialog = picker->property("fileDialog").value<QObject*>();
+    if (!dialog)
+        return;
+    driver_.pickerHandled = true;
+    // As a person would: go to the folder, type the name into the name field, leave it and press the button.
+    const QFileInfo chosen(driver_.chosen);
+    dialog->setProperty("currentFolder", QUrl::fromLocalFile(chosen.absolutePath()));
+    field->forceActiveFocus();
+    const QString typed
+        = faultWanted("capture-save-name") ? chosen.fileName() + QStringLiteral(".png") : chosen.fileName();
+    field->setProperty("text", typed);
+    QMetaObject::invokeMethod(field, "editingFinished");
+    logLine(QStringLiteral("native filename field located and set"));
+    clickAt(picker, save->mapToScene(QPointF(save->width() / 2, save->height() / 2)));
+}
+
+QImage SaveCheck::selected() const
+{
+    const QRect rect = overlay_.session->selection().rect;
+    return overlay_.screen->image().copy(rect);
+}
+
+QQuickItem* SaveCheck::contentItem(const char* name) const
+{
+    return firstItem(
+        overlay_.window->contentItem(), [name](QQuickItem* item) { return item->objectName() == QLatin1String(name); });
+}
+
+void SaveCheck::enterStep(const QString& label)
+{
+    const int before = copies_;
+    if (!reopen()) {
+        check(false, QStringLiteral("capture reopens for Enter"));
+        return;
+    }
+    drag(selectionFrom, selectionTo);
+    const QQuickItem* focus = overlay_.window->activeFocusItem();
+    const QString focusName = focus
+        ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName()
+        : QStringLiteral("nothing");
+    arm(true, QString());
+    key(Qt::Key_Return);
+    driver_.active = false;
+    const bool copied = waitFor([this, before] { return copies_ == before + 1 && captureIdle(*capture_); });
+    if (!copied || driver_.pickerSeen)
+        logLine(QStringLiteral("Enter: %1 copies, %2 before; picker %3; focus on %4")
+                    .arg(copies_)
+                    .arg(before)
+                    .arg(driver_.pickerSeen ? QStringLiteral("seen") : QStringLiteral("not seen"))
+                    .arg(focusName));
+    check(copied && !driver_.pickerSeen, label);
+    close();
+}
+
+bool SaveCheck::sequence()
+{
+    if (!reopen()) {
+        check(false, QStringLiteral("real capture is focused"));
+        return false;
+    }
+    drag(selectionFrom, selectionTo);
+    key(Qt::Key_1);
+    drag(QPoint(380, 280), QPoint(220, 350));
+    key(Qt::Key_1);
+    const QRect r0 = overlay_.session->selection().rect;
+    capture::AnnotationModel& model = *overlay_.session->annotation();
+    const QImage a = model.flatten();
+    check(!model.picture().isNull() && model.hasItems(), QStringLiteral("save includes an actual annotation"));
+
+    arm(true, QString());
+    key(Qt::Key_S, Qt::ControlModifier);
+    driver_.active = false;
+    check(driver_.pickerSeen && driver_.pickerHandled && overlay_.session->active()
+            && overlay_.session->selection().rect == r0 && !model.picture().isNull() && model.hasItems()
+            && overlay_.session->selectionHistoryCount() == 0 && savedPaths_.isEmpty()
+            && history_ == overlay_.session->selectionHistoryCount(),
+        QStringLiteral(
+            "Ctrl+S opens native Save As; Cancel keeps selection and annotations without recording or saving"));
+
+    arm(false, chosenFile_);
+    clickItem(contentItem("captureSaveButton"));
+    driver_.active = false;
+    check(driver_.pickerSeen && waitFor([this] { return captureIdle(*capture_) && savedPaths_.size() == 1; }),
+        QStringLiteral("save button opens Save As and completes"));
+    check(!savedPaths_.isEmpty()
+            && QFileInfo(savedPaths_.last()).absoluteFilePath() == QFileInfo(chosenFile_).absoluteFilePath()
+            && samePixels(QImage(chosenFile_), a),
+        QStringLiteral("chosen Unicode PNG contains exact annotated pixels"));
+    check(QDir(oldFolder_).entryList(QDir::Files, QDir::Unsorted).isEmpty(),
+        QStringLiteral("Save As leaves the configured old folder unchanged"));
+
+    fixture_->setProperty("alternate", true);
+    idleFor(100);
+    if (!reopen()) {
+        check(false, QStringLiteral("capture reopens for overwrite"));
+        return false;
+    }
+    drag(selectionFrom, selectionTo);
+    const QImage b = selected();
+    arm(false, chosenFile_);
+    key(Qt::Key_S, Qt::ControlModifier);
+    driver_.active = false;
+    check(driver_.pickerSeen && driver_.overwriteConfirmed && waitFor([this] {
+        return captureIdle(*capture_) && savedPaths_.size() == 2;
+    }) && samePixels(QImage(chosenFile_), b),
+        QStringLiteral("native overwrite confirmation saves new pixels to the chosen file"));
+
+    if (!reopen()) {
+        check(false, QStringLiteral("capture reopens for the dropdown"));
+        return false;
+    }
+    drag(selectionFrom, selectionTo);
+    QQuickItem* menuButton = contentItem("captureSaveMenuButton");
+    QObject* menu = menuButton ? menuButton->findChild<QObject*>(QStringLiteral("captureSaveMenu")) : nullptr;
+    // The menu's items hang below its content item, which the menu shows in the window's overlay layer.
+    QQuickItem* menuItems = menu ? menu->property("contentItem").value<QQuickItem*>() : nullptr;
+    const auto named = [](const char* name) {
+        return [name](QQuickItem* item) { return item->objectName() == QLatin1String(name); };
+    };
+    QQuickItem* previous = firstItem(menuItems, named("captureSavePreviousItem"));
+    QQuickItem* pdf = firstItem(menuItems, named("captureSavePdfItem"));
+    if (!menuButton || !menu || !previous || !pdf) {
+        check(false, QStringLiteral("split save menu exists"));
+        return false;
+    }
+    const auto menuShown = [menu] { return menu->property("visible").toBool(); };
+    clickItem(menuButton);
+    check(menuShown(), QStringLiteral("arrow opens the menu"));
+    idleFor(100);
+    check(overlay_.window->grabWindow().save(output_.filePath(QStringLiteral("save-menu.png"))),
+        QStringLiteral("saved actual dropdown screenshot"));
+    clickItem(menuButton);
+    check(!menuShown(), QStringLiteral("second arrow click closes the menu"));
+    clickItem(menuButton);
+    key(Qt::Key_Escape);
+    check(!menuShown() && overlay_.session->hasSelection(), QStringLiteral("Escape closes only the menu"));
+    const QRect r1 = overlay_.session->selection().rect;
+    key(Qt::Key_Left);
+    check(overlay_.session->selection().rect == r1.translated(-1, 0),
+        QStringLiteral("arrow keys still work after closing the menu"));
+    key(Qt::Key_Right);
+    int moves = 0;
+    const QMetaObject::Connection counting
+        = QObject::connect(overlay_.session, &CaptureSession::cursorMoveRequested, [&moves] { ++moves; });
+    key(Qt::Key_W);
+    QObject::disconnect(counting);
+    check(moves == 1 && overlay_.session->selection().rect == r1,
+        QStringLiteral("WASD still requests a pointer move after closing the menu"));
+    clickItem(menuButton);
+    clickItem(
+        firstItem(overlay_.window->contentItem(), [](QQuickItem* item) { return item->property("primary").toBool(); }));
+    check(!menuShown() && overlay_.session->active() && copies_ == 0,
+        QStringLiteral("outside click dismisses the menu without activating Copy"));
+
+    const QImage c = selected();
+    arm(true, QString());
+    clickItem(menuButton);
+    clickItem(previous);
+    driver_.active = false;
+    check(!driver_.pickerSeen && waitFor([this] { return captureIdle(*capture_) && savedPaths_.size() == 3; }),
+        QStringLiteral("Save to previous folder saves directly without a picker"));
+    check(QDir(oldFolder_).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Unsorted).size() == 1
+            && samePixels(QImage(savedPaths_.size() >= 3 ? savedPaths_[2] : QString()), c),
+        QStringLiteral("old-folder PNG contains the exact selected pixels"));
+    check(history_ == 3 && copies_ == 0,
+        QStringLiteral("only confirmed saves enter history; clipboard remains untouched"));
+    enterStep(QStringLiteral("Enter copies in the capture after the save menu was used"));
+
+    if (!reopen()) {
+        check(false, QStringLiteral("capture reopens for the save button"));
+        return false;
+    }
+    drag(selectionFrom, selectionTo);
+    const QQuickItem* focus = overlay_.window->activeFocusItem();
+    const bool offToolbar = focus && !inside(focus, "captureToolbar");
+    key(Qt::Key_Tab);
+    check(offToolbar && inside(overlay_.window->activeFocusItem(), "captureToolbar"),
+        QStringLiteral("a capture begins with the keys off the toolbar; Tab goes on to it"));
+    arm(true, QString());
+    clickItem(contentItem("captureSaveButton"));
+    driver_.active = false;
+    check(driver_.pickerSeen && overlay_.session->active(),
+        QStringLiteral("save button's Save As cancelled, the capture stays"));
+    close();
+    enterStep(QStringLiteral("Enter copies in the capture after Save was clicked"));
+    return true;
+}
+
+int SaveCheck::run()
+{
+    output_ = QDir(valueAfter(arguments_, QStringLiteral("--preview-capture-tools")));
+    oldFolder_ = output_.filePath(QStringLiteral("old-path"));
+    const QString chosenFolder = output_.filePath(QStringLiteral("chosen-path"));
+    QDir().mkpath(oldFolder_);
+    QDir().mkpath(chosenFolder);
+    chosenFile_ = chosenFolder + QStringLiteral("/自选截图.png");
+    QTranslator translator;
+    loadEnglish(arguments_, translator);
+
+    QQmlApplicationEngine engine;
+    uikit::prepareEngine(engine);
+    QQmlComponent component(&engine);
+    fixture_ = createFixtureWindow(component, fixtureQml, QUrl(QStringLiteral("qrc:/capture-save-fixture.qml")));
+    if (!fixture_)
+        return 3;
+    const std::unique_ptr<QQuickWindow> fixture(fixture_);
+    fixture_->showFullScreen();
+    idleFor(200);
+
+    capture::Capture::Callbacks callbacks;
+    callbacks.copyShot
+        = [this](const QImage&, const QByteArray&, const QString&, const capture::Capture::Lines&) { ++copies_; };
+    callbacks.keepShot = [this](const QImage&, const QByteArray&, const capture::Capture::Lines&) { ++history_; };
+    // The old folder is where a save without a picker goes, asked for while
+    // the capture closes; no save folder is chosen, so a capture that starts
+    // is told none and its Save asks where.
+    callbacks.saveFolder
+        = [this] { return capture_ && capture_->state() == capture::Capture::Closing ? oldFolder_ : QString(); };
+    callbacks.saveResult = [this](const QString& path, const QString& error) {
+        check(error.isEmpty(), QStringLiteral("asynchronous PNG save succeeded"));
+        savedPaths_ << path;
+    };
+    capture_ = std::make_unique<capture::Capture>(&engine, std::move(callbacks));
+
+    QTimer driverTimer;
+    driverTimer.setInterval(50);
+    QObject::connect(&driverTimer, &QTimer::timeout, [this] { tick(); });
+    driverTimer.start();
+    const bool ran = sequence();
+    driverTimer.stop();
+    if (ran) {
+        fixture_->hide();
+        logLine(QStringLiteral("capture save checks: %1")
+                    .arg(allPassed_ ? QStringLiteral("passed") : QStringLiteral("failed")));
+    }
+    capture_.reset();
+    return ran && allPassed_ ? 0 : 4;
+}
+
+} // namespace
+
+int runCaptureSave(const QStringList& arguments)
+{
+    SaveCheck check(arguments);
+    return check.run();
+}
+
+} // namespace qx::captureplugin::preview
