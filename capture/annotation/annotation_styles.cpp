@@ -152,16 +152,16 @@ bool sameStyles(const ToolStyles& a, const ToolStyles& b)
 const QList<ToolInfo>& tools()
 {
     static const QList<ToolInfo> table{
-        {Kind::Rect, QLatin1Char('R'), 1, {}, QStringLiteral("矩形")},
-        {Kind::Ellipse, QLatin1Char('E'), 2, {}, QStringLiteral("椭圆")},
-        {Kind::Arrow, QLatin1Char('A'), 3, {}, QStringLiteral("箭头")},
-        {Kind::Line, QLatin1Char('L'), 4, {}, QStringLiteral("直线")},
-        {Kind::Pen, QLatin1Char('P'), 5, {}, QStringLiteral("画笔")},
-        {Kind::Marker, QLatin1Char('M'), 6, {}, QStringLiteral("荧光笔")},
-        {Kind::Text, QLatin1Char('T'), 7, {}, QStringLiteral("文字")},
-        {Kind::Number, QLatin1Char('N'), 8, {}, QStringLiteral("序号")},
-        {Kind::Redact, QLatin1Char('B'), 9, {}, QStringLiteral("打码")},
-        {Kind::Spotlight, QLatin1Char('G'), 0, {}, QStringLiteral("聚光灯")},
+        {Kind::Rect, QLatin1Char('R'), 1, {}, QStringLiteral(QT_TRANSLATE_NOOP("Annotation", "矩形"))},
+        {Kind::Ellipse, QLatin1Char('E'), 2, {}, QStringLiteral(QT_TRANSLATE_NOOP("Annotation", "椭圆"))},
+        {Kind::Arrow, QLatin1Char('A'), 3, {}, QStringLiteral(QT_TRANSLATE_NOOP("Annotation", "箭头"))},
+        {Kind::Line, QLatin1Char('L'), 4, {}, QStringLiteral(QT_TRANSLATE_NOOP("Annotation", "直线"))},
+        {Kind::Pen, QLatin1Char('P'), 5, {}, QStringLiteral(QT_TRANSLATE_NOOP("Annotation", "画笔"))},
+        {Kind::Marker, QLatin1Char('M'), 6, {}, QStringLiteral(QT_TRANSLATE_NOOP("Annotation", "荧光笔"))},
+        {Kind::Text, QLatin1Char('T'), 7, {}, QStringLiteral(QT_TRANSLATE_NOOP("Annotation", "文字"))},
+        {Kind::Number, QLatin1Char('N'), 8, {}, QStringLiteral(QT_TRANSLATE_NOOP("Annotation", "序号"))},
+        {Kind::Redact, QLatin1Char('B'), 9, {}, QStringLiteral(QT_TRANSLATE_NOOP("Annotation", "打码"))},
+        {Kind::Spotlight, QLatin1Char('G'), 0, {}, QStringLiteral(QT_TRANSLATE_NOOP("Annotation", "聚光灯"))},
     };
     return table;
 }

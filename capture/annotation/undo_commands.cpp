@@ -13,10 +13,9 @@ namespace qx::capture::annot {
 
 namespace {
 
-QString trLabel(const char* source)
-{
-    return QCoreApplication::translate("Annotation", source);
-}
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Annotation)
+};
 
 struct SpotlightLook {
     bool present = false;
@@ -255,7 +254,7 @@ bool Command::mergeWith(const Command&)
 }
 
 AddItems::AddItems(QList<Item> items, int index)
-    : Command(trLabel("添加"))
+    : Command(Text::tr("添加"))
     , items(std::move(items))
     , index(index)
 {
@@ -326,7 +325,7 @@ Change Batch::revert(Document& document)
 }
 
 MoveItems::MoveItems(QList<std::uint32_t> ids, QPoint delta)
-    : Command(trLabel("移动"))
+    : Command(Text::tr("移动"))
     , ids(std::move(ids))
     , delta(delta)
 {
@@ -366,7 +365,7 @@ bool MoveItems::mergeWith(const Command& next)
 }
 
 RemoveItems::RemoveItems(QList<std::uint32_t> ids)
-    : Command(trLabel("删除"))
+    : Command(Text::tr("删除"))
     , ids(std::move(ids))
 {
 }
@@ -398,7 +397,7 @@ Change RemoveItems::revert(Document& document)
 }
 
 Renumber::Renumber(const Document& document, std::uint32_t id, std::optional<int> pinned)
-    : Command(trLabel("改序号"))
+    : Command(Text::tr("改序号"))
     , id(id)
     , after(pinned)
 {
@@ -428,7 +427,7 @@ Change Renumber::revert(Document& document)
 }
 
 Reorder::Reorder(std::uint32_t id, int to)
-    : Command(trLabel("调层"))
+    : Command(Text::tr("调层"))
     , id(id)
     , to(to)
 {
@@ -457,7 +456,7 @@ Change Reorder::revert(Document& document)
 }
 
 ReplaceDocument::ReplaceDocument(Document before, Document after)
-    : Command(trLabel("放弃修改"))
+    : Command(Text::tr("放弃修改"))
     , before(std::move(before))
     , after(std::move(after))
 {
@@ -473,7 +472,7 @@ Change ReplaceDocument::revert(Document& document)
 }
 
 Reshape::Reshape(std::uint32_t id, Item before, Item after)
-    : Command(trLabel("改形状"))
+    : Command(Text::tr("改形状"))
     , id(id)
     , before(std::move(before))
     , after(std::move(after))
@@ -510,7 +509,7 @@ bool Reshape::mergeWith(const Command& next)
 }
 
 Restyle::Restyle(const Document& document, QList<std::uint32_t> idList, QList<Style> styles)
-    : Command(trLabel("改样式"))
+    : Command(Text::tr("改样式"))
     , ids(std::move(idList))
     , after(std::move(styles))
 {
@@ -522,7 +521,7 @@ Restyle::Restyle(const Document& document, QList<std::uint32_t> idList, QList<St
 }
 
 Restyle::Restyle(QList<std::uint32_t> ids, QList<Style> before, QList<Style> after)
-    : Command(trLabel("改样式"))
+    : Command(Text::tr("改样式"))
     , ids(std::move(ids))
     , before(std::move(before))
     , after(std::move(after))
@@ -548,7 +547,7 @@ bool Restyle::mergeWith(const Command& next)
 }
 
 Retext::Retext(const Document& document, std::uint32_t id, QString text)
-    : Command(trLabel("改文字"))
+    : Command(Text::tr("改文字"))
     , id(id)
     , after(std::move(text))
 {
@@ -585,7 +584,7 @@ Change Retext::revert(Document& document)
 }
 
 SetCrop::SetCrop(const Document& document, QRect crop)
-    : Command(trLabel("裁剪"))
+    : Command(Text::tr("裁剪"))
     , before(document.crop)
     , after(crop)
 {
@@ -605,7 +604,7 @@ Change SetCrop::revert(Document& document)
 
 SetSeries::SetSeries(std::uint32_t seriesId, std::optional<Series> before, std::optional<Series> after,
     std::uint32_t currentBefore, std::uint32_t currentAfter)
-    : Command(trLabel("改序号"))
+    : Command(Text::tr("改序号"))
     , seriesId(seriesId)
     , before(std::move(before))
     , after(std::move(after))
@@ -652,7 +651,7 @@ CommandPtr newSeriesCommand(const Document& document)
     const std::uint32_t id = largest + 1;
     auto command = std::make_unique<SetSeries>(
         id, std::nullopt, Series{id, 1, document.seriesFormat(document.currentSeries)}, document.currentSeries, id);
-    command->label = trLabel("另起一组");
+    command->label = Text::tr("另起一组");
     return command;
 }
 
@@ -667,7 +666,7 @@ CommandPtr replaceSeries(
     if (old)
         before = *old;
     auto command = std::make_unique<SetSeries>(id, before, make(old), 0, 0);
-    command->label = trLabel(label);
+    command->label = Text::tr(label);
     return command;
 }
 
@@ -675,14 +674,14 @@ CommandPtr replaceSeries(
 
 CommandPtr seriesFormatCommand(const Document& document, std::uint32_t id, NumberFormat format)
 {
-    return replaceSeries(document, id, "改序号格式", [&](const Series* old) {
+    return replaceSeries(document, id, QT_TRANSLATE_NOOP("Annotation", "改序号格式"), [&](const Series* old) {
         return Series{id, old ? old->start : 1, format};
     });
 }
 
 CommandPtr seriesStartCommand(const Document& document, std::uint32_t id, int start)
 {
-    return replaceSeries(document, id, "改起始值", [&](const Series* old) {
+    return replaceSeries(document, id, QT_TRANSLATE_NOOP("Annotation", "改起始值"), [&](const Series* old) {
         return Series{id, start, old ? old->format : NumberFormat::Arabic};
     });
 }

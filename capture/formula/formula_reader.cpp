@@ -14,10 +14,9 @@ namespace qx::capture::formula {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("qx::capture::CaptureFormula", text);
-}
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(qx::capture::CaptureFormula)
+};
 
 } // namespace
 
@@ -44,7 +43,8 @@ Reading FormulaReader::read(const QImage& picture, const std::atomic_bool& cance
         loadMs = timer.elapsed();
         if (!model_) {
             qWarning().noquote() << "Screen capture: the formula model did not load:" << error;
-            reading.error = tr("公式识别模型无法加载，请在 Quillet 设置 › 剪贴板 › 公式识别模型中移除后重新下载。");
+            reading.error
+                = Text::tr("公式识别模型无法加载，请在 Quillet 设置 › 剪贴板 › 公式识别模型中移除后重新下载。");
             return reading;
         }
     }
@@ -57,7 +57,7 @@ Reading FormulaReader::read(const QImage& picture, const std::atomic_bool& cance
             return reading;
         }
         qWarning().noquote() << "Screen capture: the formula was not read:" << error;
-        reading.error = tr("识别没有完成，请再试一次。");
+        reading.error = Text::tr("识别没有完成，请再试一次。");
         return reading;
     }
     qInfo().noquote() << QStringLiteral("Screen capture: formula read in %1 ms (loading %2 ms), %3x%4, score %5%6")

@@ -24,10 +24,9 @@ namespace {
 
 namespace pf = qx::platform;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("qx::capture::PictureWrite", text);
-}
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(qx::capture::PictureWrite)
+};
 
 std::string native(const QString& path)
 {
@@ -137,18 +136,18 @@ QString saveErrorText(const QString& path, unsigned win32Error)
     const QString shown = QDir::toNativeSeparators(path.trimmed());
     switch (win32Error) {
     case 3:
-        return tr(QT_TRANSLATE_NOOP("qx::capture::PictureWrite", "无法保存到 %1（目录不存在）")).arg(shown);
+        return Text::tr("无法保存到 %1（目录不存在）").arg(shown);
     case 5:
     case 19:
-        return tr(QT_TRANSLATE_NOOP("qx::capture::PictureWrite", "无法保存到 %1（文件只读或没有写入权限）")).arg(shown);
+        return Text::tr("无法保存到 %1（文件只读或没有写入权限）").arg(shown);
     case 32:
     case 33:
-        return tr(QT_TRANSLATE_NOOP("qx::capture::PictureWrite", "无法保存到 %1（文件正被其他程序占用）")).arg(shown);
+        return Text::tr("无法保存到 %1（文件正被其他程序占用）").arg(shown);
     case 39:
     case 112:
-        return tr(QT_TRANSLATE_NOOP("qx::capture::PictureWrite", "无法保存到 %1（磁盘空间不足）")).arg(shown);
+        return Text::tr("无法保存到 %1（磁盘空间不足）").arg(shown);
     default:
-        return tr(QT_TRANSLATE_NOOP("qx::capture::PictureWrite", "无法保存到 %1")).arg(shown);
+        return Text::tr("无法保存到 %1").arg(shown);
     }
 }
 

@@ -11,14 +11,13 @@ namespace qx::capture {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("qx::capture::PinGroups", text);
-}
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(qx::capture::PinGroups)
+};
 
 QString defaultName()
 {
-    return tr(QT_TRANSLATE_NOOP("qx::capture::PinGroups", "默认"));
+    return Text::tr("默认");
 }
 
 void setError(QString* out, const QString& text)
@@ -117,7 +116,7 @@ QString PinGroups::name(const QString& id) const
 
 QString PinGroups::allName()
 {
-    return tr(QT_TRANSLATE_NOOP("qx::capture::PinGroups", "全部分组"));
+    return Text::tr("全部分组");
 }
 
 QString PinGroups::currentKey() const
@@ -159,22 +158,22 @@ QString PinGroups::validateName(const QString& name, const QString& leaveOut, QS
 {
     const QString s = name.simplified();
     if (s.isEmpty()) {
-        setError(error, tr(QT_TRANSLATE_NOOP("qx::capture::PinGroups", "请输入分组名称")));
+        setError(error, Text::tr("请输入分组名称"));
         return {};
     }
     if (s.size() > maxNameLength) {
-        setError(error, tr(QT_TRANSLATE_NOOP("qx::capture::PinGroups", "分组名称最多 %1 个字")).arg(maxNameLength));
+        setError(error, Text::tr("分组名称最多 %1 个字").arg(maxNameLength));
         return {};
     }
     for (const QString& builtIn : {defaultName(), QStringLiteral("默认"), QStringLiteral("Default"), allName()}) {
         if (s.compare(builtIn, Qt::CaseInsensitive) == 0) {
-            setError(error, tr(QT_TRANSLATE_NOOP("qx::capture::PinGroups", "不能使用内置分组名称")));
+            setError(error, Text::tr("不能使用内置分组名称"));
             return {};
         }
     }
     for (const Group& group : groups_) {
         if (group.id != leaveOut && group.name.compare(s, Qt::CaseInsensitive) == 0) {
-            setError(error, tr(QT_TRANSLATE_NOOP("qx::capture::PinGroups", "已有同名分组")));
+            setError(error, Text::tr("已有同名分组"));
             return {};
         }
     }
@@ -184,7 +183,7 @@ QString PinGroups::validateName(const QString& name, const QString& leaveOut, QS
 PinGroups::Added PinGroups::add(const QString& name, QString* error)
 {
     if (int(groups_.size()) >= maxGroups) {
-        setError(error, tr(QT_TRANSLATE_NOOP("qx::capture::PinGroups", "最多可创建 %1 个自定义分组")).arg(maxGroups));
+        setError(error, Text::tr("最多可创建 %1 个自定义分组").arg(maxGroups));
         return {};
     }
     const QString clean = validateName(name, QString(), error);
@@ -215,12 +214,12 @@ bool PinGroups::remove(const QString& id)
 bool PinGroups::rename(const QString& id, const QString& name, QString* error)
 {
     if (id.isEmpty()) {
-        setError(error, tr(QT_TRANSLATE_NOOP("qx::capture::PinGroups", "默认分组不能重命名")));
+        setError(error, Text::tr("默认分组不能重命名"));
         return false;
     }
     const int i = indexOf(id);
     if (i < 0) {
-        setError(error, tr(QT_TRANSLATE_NOOP("qx::capture::PinGroups", "未找到该分组")));
+        setError(error, Text::tr("未找到该分组"));
         return false;
     }
     const QString clean = validateName(name, id, error);
@@ -233,14 +232,14 @@ bool PinGroups::rename(const QString& id, const QString& name, QString* error)
 QString PinGroups::suggestedName() const
 {
     for (int n = 1; n <= 30; ++n) {
-        const QString candidate = tr(QT_TRANSLATE_NOOP("qx::capture::PinGroups", "分组 %1")).arg(n);
+        const QString candidate = Text::tr("分组 %1").arg(n);
         bool taken = false;
         for (const Group& group : groups_)
             taken = taken || group.name.compare(candidate, Qt::CaseInsensitive) == 0;
         if (!taken)
             return candidate;
     }
-    return tr(QT_TRANSLATE_NOOP("qx::capture::PinGroups", "新分组"));
+    return Text::tr("新分组");
 }
 
 } // namespace qx::capture

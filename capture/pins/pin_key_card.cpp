@@ -18,29 +18,26 @@ namespace qx::capture {
 
 namespace {
 
-QString tr(const char* context, const char* text)
-{
-    return QCoreApplication::translate(context, text);
-}
+struct ManagerText {
+    Q_DECLARE_TR_FUNCTIONS(qx::capture::PinManager)
+};
 
-QString managerText(const char* text)
-{
-    return tr("qx::capture::PinManager", text);
-}
+struct CardText {
+    Q_DECLARE_TR_FUNCTIONS(qx::capture::PinKeyCard)
+};
 
-QString cardText(const char* text)
-{
-    return tr("qx::capture::PinKeyCard", text);
-}
+struct HintText {
+    Q_DECLARE_TR_FUNCTIONS(CaptureKeyHints)
+};
 
 QString hideText()
 {
-    return tr("CaptureKeyHints", "隐藏提示");
+    return HintText::tr("隐藏提示");
 }
 
 QString rightHint()
 {
-    return cardText("截图设置里可关闭");
+    return CardText::tr("截图设置里可关闭");
 }
 
 QFont fontOfSize(int pixels)
@@ -267,7 +264,7 @@ bool PinKeyCard::show(
         options.topmost = true;
         options.className = className;
         surface_ = std::make_unique<qx::platform::surface::Surface>(options);
-        surface_->setTitle(tr("qx::capture::PinKeyCard", "Quillet 贴图按键"));
+        surface_->setTitle(CardText::tr("Quillet 贴图按键"));
     }
     const int margin = shadowMargin(scale);
     cardRect_ = chosen;
@@ -334,24 +331,25 @@ std::vector<PinKeyCard::Row> pinKeyRows(const CaptureKeys::Keys& keys, bool text
         if (!row.keys.isEmpty())
             rows.push_back(row);
     };
-    bound({KeyAction::PinEdit}, managerText("编辑"));
-    bound({KeyAction::PinCopy}, managerText("复制"));
-    bound({KeyAction::PinSave}, managerText("保存到“屏幕截图”"));
+    bound({KeyAction::PinEdit}, ManagerText::tr("编辑"));
+    bound({KeyAction::PinCopy}, ManagerText::tr("复制"));
+    bound({KeyAction::PinSave}, ManagerText::tr("保存到“屏幕截图”"));
     if (clotheslineAvailable)
-        bound({KeyAction::PinHang}, managerText("挂到晾衣绳"));
+        bound({KeyAction::PinHang}, ManagerText::tr("挂到晾衣绳"));
     if (textAvailable) {
-        bound({KeyAction::PinOcr}, translated ? managerText("原文和译文") : managerText("识别文字"));
-        bound({KeyAction::PinOcrCopy}, managerText("复制全部文字"));
-        bound({KeyAction::PinTextPick}, managerText("选择文字"));
+        bound({KeyAction::PinOcr}, translated ? ManagerText::tr("原文和译文") : ManagerText::tr("识别文字"));
+        bound({KeyAction::PinOcrCopy}, ManagerText::tr("复制全部文字"));
+        bound({KeyAction::PinTextPick}, ManagerText::tr("选择文字"));
     }
-    bound({KeyAction::PinFormula}, managerText("识别公式"));
+    bound({KeyAction::PinFormula}, ManagerText::tr("识别公式"));
     if (translated)
-        rows.push_back({{QStringLiteral("Tab")}, translationShown ? managerText("显示原文") : managerText("显示译文")});
+        rows.push_back(
+            {{QStringLiteral("Tab")}, translationShown ? ManagerText::tr("显示原文") : ManagerText::tr("显示译文")});
     bound({KeyAction::PinRotateRight, KeyAction::PinFlipHorizontal, KeyAction::PinFlipVertical},
-        managerText("旋转与翻转"));
-    rows.push_back({{tr("CaptureKeyHints", "滚轮"), cardText("Ctrl+滚轮")}, cardText("缩放 / 透明度")});
-    bound({KeyAction::PinCollapse}, managerText("收成小块"));
-    bound({KeyAction::PinClose}, managerText("关闭"));
+        ManagerText::tr("旋转与翻转"));
+    rows.push_back({{HintText::tr("滚轮"), CardText::tr("Ctrl+滚轮")}, CardText::tr("缩放 / 透明度")});
+    bound({KeyAction::PinCollapse}, ManagerText::tr("收成小块"));
+    bound({KeyAction::PinClose}, ManagerText::tr("关闭"));
     return rows;
 }
 

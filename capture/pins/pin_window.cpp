@@ -25,10 +25,9 @@ namespace psf = qx::platform::surface;
 
 constexpr QRgb defaultAccent = 0xff0f6cbd; // RGB(15, 108, 189)
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("qx::capture::PinWindow", text);
-}
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(qx::capture::PinWindow)
+};
 
 QRect toQRect(const ps::Rect& r)
 {
@@ -144,7 +143,7 @@ PinWindow::PinWindow(const QImage& picture, QPoint position, Callbacks callbacks
         redraw();
     };
     auto surface = std::make_unique<psf::InteractiveSurface>(
-        psf::InteractiveSurface::Options{className, tr("Quillet 贴图"), topmost_}, std::move(handlers));
+        psf::InteractiveSurface::Options{className, Text::tr("Quillet 贴图"), topmost_}, std::move(handlers));
     if (!surface->create()) {
         qWarning().noquote() << "Screen capture: no pin window, error" << 1400;
         return;
@@ -552,22 +551,23 @@ QString PinWindow::statusText() const
         return {};
     switch (statusKind_) {
     case 1:
-        return tr("已识别文字，可拖选");
+        return Text::tr("已识别文字，可拖选");
     case 2:
-        return tr("识别文字中…");
+        return Text::tr("识别文字中…");
     case 3:
-        return tr("拖选文字 · Esc 退出");
+        return Text::tr("拖选文字 · Esc 退出");
     case 4: {
         const QKeyCombination key = keys_[std::size_t(KeyAction::PinCopy)];
-        return CaptureKeys::isNone(key) ? tr("右键复制选中文字")
-                                        : tr("%1 复制文字").arg(QKeySequence(key).toString(QKeySequence::NativeText));
+        return CaptureKeys::isNone(key)
+            ? Text::tr("右键复制选中文字")
+            : Text::tr("%1 复制文字").arg(QKeySequence(key).toString(QKeySequence::NativeText));
     }
     case 5:
-        return pickMode_ ? tr("已复制文字 · Esc 退出") : tr("已复制选中文字");
+        return pickMode_ ? Text::tr("已复制文字 · Esc 退出") : Text::tr("已复制选中文字");
     case 6:
-        return tr("已复制全部文字");
+        return Text::tr("已复制全部文字");
     case 7:
-        return tr("图片里没有找到文字");
+        return Text::tr("图片里没有找到文字");
     default:
         return {};
     }
@@ -618,7 +618,7 @@ void PinWindow::stepOpacityBy(int steps)
     else
         present();
     if (form_ == 0)
-        showHint(tr("透明度 %1%").arg(std::lround(opacity_ * 100)), false, 900);
+        showHint(Text::tr("透明度 %1%").arg(std::lround(opacity_ * 100)), false, 900);
 }
 
 void PinWindow::rotate(bool clockwise)

@@ -302,12 +302,13 @@ int runEditPin(const QStringList& arguments)
         const QStringList rows = keyRowsOf(window);
         const QString editKey = setup.editor.pinEditKeyText();
         const QString hint = setup.editor.pinEditFinishes()
-            ? QStringLiteral("贴图的编辑键：再按一次也是完成")
-            : QStringLiteral("贴图的编辑键：在这里和截图时一样选工具，完成按 Enter");
+            ? QCoreApplication::translate("CaptureKeyList", "贴图的编辑键：再按一次也是完成")
+            : QCoreApplication::translate("CaptureKeyList", "贴图的编辑键：在这里和截图时一样选工具，完成按 Enter");
         // The three texts, in this order.
         qsizetype at = -1;
         bool pinForm = true;
-        for (const QString& text : {QStringLiteral("完成：贴图换成改好的图"), editKey, hint}) {
+        for (const QString& text :
+            {QCoreApplication::translate("CaptureKeyList", "完成：贴图换成改好的图"), editKey, hint}) {
             at = rows.indexOf(text, at + 1);
             pinForm = pinForm && at >= 0;
         }

@@ -47,10 +47,9 @@ constexpr std::uint32_t invalidMediaTypeHr = 0xC00D36B4;
 constexpr std::uint32_t abortHr = 0x80004004;
 constexpr std::uint32_t noFramesHr = 0xC00D3E84;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("GifExport", text);
-}
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(GifExport)
+};
 
 QRect changedRect(const QImage& picture, const QImage& canvas)
 {
@@ -278,13 +277,13 @@ Result GifExport::write(const QString& input, const Options& options, Control& c
     if (control.discard.load())
         return result;
     if (QFileInfo::exists(options.path)) {
-        result.error = tr("文件已存在，请选择其他保存名称。");
+        result.error = Text::tr("文件已存在，请选择其他保存名称。");
         return result;
     }
     const QString folder = options.scratch.isEmpty() ? QFileInfo(options.path).absolutePath() : options.scratch;
     QTemporaryFile temporary(QDir(folder).filePath(QStringLiteral(".quillet-gif-XXXXXX")));
     if (!temporary.open()) {
-        result.error = tr("无法创建 GIF 文件，请检查保存位置和剩余空间。");
+        result.error = Text::tr("无法创建 GIF 文件，请检查保存位置和剩余空间。");
         return result;
     }
     temporary.close();
@@ -296,12 +295,12 @@ Result GifExport::write(const QString& input, const Options& options, Control& c
     if (control.discard.load())
         return Result();
     if (hr) {
-        result.error = tr("无法生成 GIF（错误 %1）。").arg(hr, 8, 16, QLatin1Char('0'));
+        result.error = Text::tr("无法生成 GIF（错误 %1）。").arg(hr, 8, 16, QLatin1Char('0'));
         return result;
     }
     // Moved without replacing: a file that appeared at the target meanwhile stays.
     if (!QFile::rename(temporary.fileName(), options.path)) {
-        result.error = tr("无法保存 GIF，请检查文件是否已存在或磁盘是否已满。");
+        result.error = Text::tr("无法保存 GIF，请检查文件是否已存在或磁盘是否已满。");
         return result;
     }
     temporary.setAutoRemove(false);

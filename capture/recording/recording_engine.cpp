@@ -26,10 +26,9 @@ namespace {
 constexpr std::int64_t ticksPerSecond = 10'000'000;
 constexpr std::uint32_t waitTimeoutHr = 0x80070102;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Recording", text);
-}
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Recording)
+};
 
 // Waits with the monotonic clock's high-resolution sleep.
 void waitTicks(std::int64_t ticks)
@@ -192,7 +191,7 @@ void Recording::openSound()
         try {
             sources_.push_back(std::make_unique<AudioSource>(device.system));
         } catch (const Failure& failure) {
-            throw Failure(tr(device.message), failure.hr());
+            throw Failure(Text::tr(device.message), failure.hr());
         }
     }
 }
@@ -481,7 +480,7 @@ void Recording::settleFile()
     } else {
         result_.path = temporary_;
         if (result_.error.isEmpty())
-            result_.error = tr("无法完成保存，录制文件保留在：%1").arg(QDir::toNativeSeparators(temporary_));
+            result_.error = Text::tr("无法完成保存，录制文件保留在：%1").arg(QDir::toNativeSeparators(temporary_));
     }
 }
 
@@ -521,10 +520,10 @@ Result Recording::run()
             loop();
         finish();
     } catch (const Failure& failure) {
-        result_.error = tr("录屏失败：%1（0x%2）").arg(failure.step(), hrText(failure.hr()));
+        result_.error = Text::tr("录屏失败：%1（0x%2）").arg(failure.step(), hrText(failure.hr()));
         releaseAfterFailure();
     } catch (const std::exception& e) {
-        result_.error = tr("录屏失败：%1").arg(QString::fromLocal8Bit(e.what()));
+        result_.error = Text::tr("录屏失败：%1").arg(QString::fromLocal8Bit(e.what()));
         releaseAfterFailure();
     }
     settleFile();
@@ -570,7 +569,7 @@ Result recordRegion(const Options& options, Control& control, const ProgressCall
     if (options.path.isEmpty() || QFileInfo::exists(options.path) || size.width() < 16 || size.height() < 16
         || size.width() > 7680 || size.height() > 4320 || options.fps < 1 || options.fps > 60 || options.scale < 1
         || options.scale > allowedOutputScale(size, options.fps)) {
-        result.error = tr("录屏路径已存在，或录制区域 / 帧率不可用");
+        result.error = Text::tr("录屏路径已存在，或录制区域 / 帧率不可用");
         return result;
     }
     const QString temporary = !options.temporary.isEmpty()
@@ -578,7 +577,7 @@ Result recordRegion(const Options& options, Control& control, const ProgressCall
         : options.path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.mp4");
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        result.error = tr("无法写入录屏文件夹：%1").arg(file.errorString());
+        result.error = Text::tr("无法写入录屏文件夹：%1").arg(file.errorString());
         return result;
     }
     file.close();

@@ -28,10 +28,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t pipeLimit = 65'536;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Recording", text);
-}
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Recording)
+};
 
 std::int64_t msSince(Clock::time_point start)
 {
@@ -125,7 +124,7 @@ private:
     {
         int in[2], out[2], err[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-            result_.error = tr("无法启动录屏工作进程：%1")
+            result_.error = Text::tr("无法启动录屏工作进程：%1")
                                 .arg(QString::fromStdString(platform::errorText(platform::lastError())));
             return false;
         }
@@ -147,7 +146,7 @@ private:
         pipes_.output = out[0];
         pipes_.errors = err[0];
         if (!worker_.isOpen()) {
-            result_.error = tr("无法启动录屏工作进程：%1").arg(QString::fromStdString(platform::errorText(code)));
+            result_.error = Text::tr("无法启动录屏工作进程：%1").arg(QString::fromStdString(platform::errorText(code)));
             return false;
         }
         ::fcntl(pipes_.input, F_SETFL, ::fcntl(pipes_.input, F_GETFL) | O_NONBLOCK);
@@ -329,10 +328,10 @@ private:
             else
                 QFile::remove(temporary);
         }
-        result_.error = tr("录屏工作进程未响应或意外退出（%1）。请重试；已恢复操作。").arg(reason_);
+        result_.error = Text::tr("录屏工作进程未响应或意外退出（%1）。请重试；已恢复操作。").arg(reason_);
         if (!result_.path.isEmpty())
-            result_.error
-                += QLatin1Char('\n') + tr("未完成的录制文件保留在：%1").arg(QDir::toNativeSeparators(result_.path));
+            result_.error += QLatin1Char('\n')
+                + Text::tr("未完成的录制文件保留在：%1").arg(QDir::toNativeSeparators(result_.path));
         // A recording stopped before its first frame is no failure; a GIF
         // conversion's failure always reaches the user.
         if (recording_ && control_.stop.load() && result_.frames == 0)
@@ -438,7 +437,7 @@ Result makeGif(const WorkerProgram& program, const QString& input, const GifExpo
     QTemporaryDir scratch(QDir(folder).filePath(QStringLiteral(".quillet-gif-XXXXXX")));
     if (!scratch.isValid()) {
         Result result;
-        result.error = tr("无法创建 GIF 临时文件夹，请检查保存位置和剩余空间。");
+        result.error = Text::tr("无法创建 GIF 临时文件夹，请检查保存位置和剩余空间。");
         return result;
     }
     const QJsonObject request{

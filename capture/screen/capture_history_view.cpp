@@ -3,6 +3,7 @@
 #include "capture/annotation/annotation_package.h"
 #include "capture/settings/size_presets.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 // Stepping through previous shots inside the overlay, and the session's
@@ -81,7 +82,7 @@ void Capture::Impl::onHistoryStep(int step)
     if (state != Shown)
         return;
     if (history.limit() < 1 || history.folder().isEmpty()) {
-        session.showNotice(QStringLiteral("没有保存之前的画面，可在设置 › 截图里打开"));
+        session.showNotice(QCoreApplication::translate("Capture", "没有保存之前的画面，可在设置 › 截图里打开"));
         return;
     }
     const QList<QRect> rects = screenRects();
@@ -89,15 +90,15 @@ void Capture::Impl::onHistoryStep(int step)
     for (int c = browsing.current + step;; c += step) {
         if (c < 0) {
             if (browsing.current == -1) {
-                session.showNotice(QStringLiteral("已是当前画面，按 , 看之前的"));
+                session.showNotice(QCoreApplication::translate("Capture", "已是当前画面，按 , 看之前的"));
             } else {
                 restoreLive();
-                session.showNotice(QStringLiteral("回到当前画面"));
+                session.showNotice(QCoreApplication::translate("Capture", "回到当前画面"));
             }
             return;
         }
         if (c >= count) {
-            session.showNotice(count > 0 ? QStringLiteral("没有更早的画面了") : QStringLiteral("还没有之前的画面"));
+            session.showNotice(count > 0 ? QCoreApplication::translate("Capture", "没有更早的画面了") : QCoreApplication::translate("Capture", "还没有之前的画面"));
             return;
         }
         std::optional<HistoryShot> shot;
@@ -150,7 +151,7 @@ void Capture::Impl::showHistoryShot(const HistoryShot& shot)
     const QString when = QLocale().toString(taken, today ? QStringLiteral("HH:mm") : QStringLiteral("M/d HH:mm"));
     const int count = int(browsing.names.size());
     session.showNotice(
-        QStringLiteral("之前的画面 %1/%2 · %3 · , 更早  . 更近").arg(browsing.current + 1).arg(count).arg(when));
+        QCoreApplication::translate("Capture", "之前的画面 %1/%2 · %3 · , 更早  . 更近").arg(browsing.current + 1).arg(count).arg(when));
     qInfo().noquote() << QStringLiteral("Screen capture: history %1 of %2 shown").arg(browsing.current + 1).arg(count);
 }
 

@@ -18,10 +18,9 @@ namespace qx::capture {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Capture", text);
-}
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Capture)
+};
 
 QString companionOf(const QString& path)
 {
@@ -62,7 +61,7 @@ void saveImage(std::jthread& worker, QObject* context, const QImage& picture, co
             if (!used.isEmpty()) {
                 error = writePicture(picture, used);
             } else if (target.isEmpty()) {
-                error = tr("找不到“屏幕截图”文件夹");
+                error = Text::tr("找不到“屏幕截图”文件夹");
             } else {
                 const QDir dir(target);
                 const QString name = defaultFileName(QDateTime::currentDateTime(), [&](const QString& candidate) {
@@ -75,10 +74,10 @@ void saveImage(std::jthread& worker, QObject* context, const QImage& picture, co
             if (hdr && error.isEmpty() && !isPdf(used)) {
                 const QString companion = companionOf(used);
                 if (!saveHdrFile(companion, *hdr))
-                    error = tr("截图已保存，但 HDR 图片没能保存到 %1").arg(companion);
+                    error = Text::tr("截图已保存，但 HDR 图片没能保存到 %1").arg(companion);
             }
         } catch (const std::exception&) {
-            error = tr("无法保存到 %1").arg(used);
+            error = Text::tr("无法保存到 %1").arg(used);
         }
         // The application object outlives every context; the guard is read on its thread.
         if (!done || !QCoreApplication::instance())

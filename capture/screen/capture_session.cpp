@@ -423,7 +423,7 @@ void CaptureSession::finish(Action action)
     if (quickMode_ == 0 && !available(action))
         return;
     if (action == Hang && !lineAvailable_) {
-        showNotice(QStringLiteral("截图晾衣绳已关闭，在截图设置里打开后才能挂"));
+        showNotice(tr("截图晾衣绳已关闭，在截图设置里打开后才能挂"));
         return;
     }
     if (!annotation_.picture().isNull())
@@ -454,10 +454,10 @@ void CaptureSession::finish(Action action)
             }
             const bool record = action == Record;
             if (spans)
-                showNotice(record ? QStringLiteral("选区跨了多个屏幕，不能录屏")
-                                  : QStringLiteral("选区跨了多个屏幕，不能长截图"));
+                showNotice(record ? tr("选区跨了多个屏幕，不能录屏")
+                                  : tr("选区跨了多个屏幕，不能长截图"));
             else
-                showNotice(record ? QStringLiteral("选区太小，不能录屏") : QStringLiteral("选区太小，不能长截图"));
+                showNotice(record ? tr("选区太小，不能录屏") : tr("选区太小，不能长截图"));
             return;
         }
     }

@@ -78,7 +78,7 @@ void CaptureSession::pointerMoved(int screen, const QPoint& point, Qt::KeyboardM
             selection_ = pressSelection_;
             pressSelection_ = {};
             phase_ = CapturePhase::Selected;
-            showNotice(QStringLiteral("已有标注：拖边框调整选区，Esc 放弃标注"));
+            showNotice(tr("已有标注：拖边框调整选区，Esc 放弃标注"));
             break;
         }
         phase_ = CapturePhase::Dragging;
@@ -415,7 +415,7 @@ void CaptureSession::back(bool fromKey)
             annotation_.setTool(-1);
             selection_ = {};
             phase_ = CapturePhase::Hover;
-            showNotice(QStringLiteral("已放弃这次的标注 · Ctrl+Z 恢复"));
+            showNotice(tr("已放弃这次的标注 · Ctrl+Z 恢复"));
             if (hoverScreen_ >= 0)
                 updateHover(hoverScreen_, hoverPoint_);
             break;
@@ -426,7 +426,7 @@ void CaptureSession::back(bool fromKey)
         }
         selection_ = {};
         phase_ = CapturePhase::Hover;
-        showNotice(QStringLiteral("已取消选区 · 再点一次右键退出截图"));
+        showNotice(tr("已取消选区 · 再点一次右键退出截图"));
         if (hoverScreen_ >= 0)
             updateHover(hoverScreen_, hoverPoint_);
         break;

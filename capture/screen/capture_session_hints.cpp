@@ -169,7 +169,7 @@ void CaptureSession::keepKeyHints(bool on)
     refreshKeyHints();
     emit keyHintsKept(false);
     if (active_)
-        showNotice(QStringLiteral("已关闭快捷键提示 · 按 ? 临时显示，截图设置里可重新打开"));
+        showNotice(tr("已关闭快捷键提示 · 按 ? 临时显示，截图设置里可重新打开"));
 }
 
 void CaptureSession::setHistoryAvailable(bool on)

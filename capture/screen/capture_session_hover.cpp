@@ -11,8 +11,8 @@ namespace qx::capture {
 
 namespace {
 
-const QString tabWindowsOnly = QStringLiteral("只检测窗口 · Tab 切换");
-const QString tabElements = QStringLiteral("检测界面元素 · Tab 切换");
+const char* const tabWindowsOnly = QT_TRANSLATE_NOOP("qx::capture::CaptureSession", "只检测窗口 · Tab 切换");
+const char* const tabElements = QT_TRANSLATE_NOOP("qx::capture::CaptureSession", "检测界面元素 · Tab 切换");
 
 } // namespace
 
@@ -139,7 +139,7 @@ void CaptureSession::toggleWindowsOnly()
         wholeDesktop_ = false;
         updateHover(hoverScreen_, hoverPoint_);
     }
-    showNotice(windowsOnly_ ? tabWindowsOnly : tabElements);
+    showNotice(tr(windowsOnly_ ? tabWindowsOnly : tabElements));
     tabNotice_ = true;
     updateScreens();
 }

@@ -247,8 +247,8 @@ void CaptureSession::keyReleased(int key)
         return;
     setColorFormat(nextColorFormat(colorFormat_));
     const QString name
-        = colorFormat_ == ColorFormat::HexBare ? QStringLiteral("HEX 不带 #") : colorFormatName(colorFormat_).toUpper();
-    shown->setFlash(QStringLiteral("颜色格式：%1").arg(name));
+        = colorFormat_ == ColorFormat::HexBare ? tr("HEX 不带 #") : colorFormatName(colorFormat_).toUpper();
+    shown->setFlash(tr("颜色格式：%1").arg(name));
 }
 
 void CaptureSession::nudgePointer(int dx, int dy)

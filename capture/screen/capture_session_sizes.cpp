@@ -117,7 +117,7 @@ void CaptureSession::applySizePreset(int index)
     }
     lockRatio(preset.size.width(), preset.size.height());
     if (!hasSelection()) {
-        showNotice(QStringLiteral("已锁定比例 %1 : %2 · 拖动框选").arg(preset.size.width()).arg(preset.size.height()));
+        showNotice(tr("已锁定比例 %1 : %2 · 拖动框选").arg(preset.size.width()).arg(preset.size.height()));
         return;
     }
     const CaptureScreen* s = screenOf(selection_.screen);
@@ -185,7 +185,7 @@ void CaptureSession::recallSelection(bool backwards)
     if (!active_)
         return;
     if (hasAnnotations() && abandoned_.screen < 0) {
-        showNotice(QStringLiteral("先完成或放弃标注，再恢复选区"));
+        showNotice(tr("先完成或放弃标注，再恢复选区"));
         return;
     }
     QList<QRect> rects;
@@ -221,8 +221,8 @@ void CaptureSession::recallSelection(bool backwards)
         clearNotices();
         return;
     }
-    showNotice(n > 0 ? QStringLiteral("最近选区所在的显示器已断开")
-                     : QStringLiteral("还没有最近选区，完成一次截图后即可恢复"));
+    showNotice(n > 0 ? tr("最近选区所在的显示器已断开")
+                     : tr("还没有最近选区，完成一次截图后即可恢复"));
 }
 
 } // namespace qx::capture

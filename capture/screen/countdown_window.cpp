@@ -27,7 +27,7 @@ CountdownWindow::CountdownWindow(
     , target_(target)
 {
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
-    setTitle(QStringLiteral("Quillet 延时截图"));
+    setTitle(QCoreApplication::translate("qx::capture::CountdownWindow", "Quillet 延时截图"));
     QSurfaceFormat format;
     format.setAlphaBufferSize(8);
     setFormat(format);

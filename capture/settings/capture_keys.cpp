@@ -8,12 +8,9 @@ namespace qx::capture {
 
 namespace {
 
-constexpr const char* context = "qx::capture::CaptureKeys";
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate(context, text);
-}
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(qx::capture::CaptureKeys)
+};
 
 constexpr QKeyCombination key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
@@ -29,17 +26,16 @@ std::optional<QString> captureRule(QKeyCombination key)
     const bool ctrl = mods & Qt::ControlModifier;
     const bool alt = mods & Qt::AltModifier;
     if ((mods & Qt::MetaModifier) || code == Qt::Key_Print)
-        return tr(QT_TRANSLATE_NOOP("qx::capture::CaptureKeys", "截图时不支持这个键"));
+        return Text::tr("截图时不支持这个键");
     if (mods == Qt::NoModifier && code >= Qt::Key_A && code <= Qt::Key_Z) {
         if (QStringLiteral("ACDFGHIQRSWZ").contains(QChar(code)))
-            return tr(inUse);
+            return Text::tr(inUse);
         return std::nullopt;
     }
     if (code >= 32 && code < Qt::Key_Escape && !ctrl && !alt)
-        return tr(QT_TRANSLATE_NOOP("qx::capture::CaptureKeys",
-            "截图时数字、符号和带 Shift 的字母另有用处，请用单个字母、带上 Ctrl 或 Alt，或用功能键"));
+        return Text::tr("截图时数字、符号和带 Shift 的字母另有用处，请用单个字母、带上 Ctrl 或 Alt，或用功能键");
     if (CaptureKeys::isModifierKey(code))
-        return tr(inUse);
+        return Text::tr(inUse);
     switch (code) {
     case Qt::Key_Left:
     case Qt::Key_Up:
@@ -51,14 +47,14 @@ std::optional<QString> captureRule(QKeyCombination key)
     case Qt::Key_Backspace:
     case Qt::Key_Return:
     case Qt::Key_Delete:
-        return tr(inUse);
+        return Text::tr(inUse);
     case Qt::Key_F1:
         if (!ctrl && !alt)
-            return tr(inUse);
+            return Text::tr(inUse);
         return std::nullopt;
     case Qt::Key_F4:
         if (alt)
-            return tr(inUse);
+            return Text::tr(inUse);
         return std::nullopt;
     default:
         break;
@@ -81,7 +77,7 @@ std::optional<QString> captureRule(QKeyCombination key)
         case Qt::Key_Underscore:
         case Qt::Key_BraceLeft:
         case Qt::Key_BraceRight:
-            return tr(inUse);
+            return Text::tr(inUse);
         default:
             break;
         }
@@ -94,8 +90,8 @@ std::optional<QString> pinRule(QKeyCombination key)
     const Qt::KeyboardModifiers mods = key.keyboardModifiers();
     const int code = key.key();
     if (!qx::captureplugin::isFixedKey(code) || (mods & Qt::MetaModifier))
-        return tr(QT_TRANSLATE_NOOP("qx::capture::CaptureKeys", "贴图窗口不支持这个键"));
-    const QString used = tr(QT_TRANSLATE_NOOP("qx::capture::CaptureKeys", "贴图窗口里这个键已经有用处"));
+        return Text::tr("贴图窗口不支持这个键");
+    const QString used = Text::tr("贴图窗口里这个键已经有用处");
     switch (code) {
     case Qt::Key_Left:
     case Qt::Key_Up:
@@ -176,7 +172,7 @@ QString CaptureKeys::keyPath(const Entry& row)
 
 QString CaptureKeys::label(const Entry& row)
 {
-    return tr(row.label);
+    return Text::tr(row.label);
 }
 
 CaptureKeys::Keys CaptureKeys::defaults()
@@ -220,7 +216,7 @@ std::optional<QString> CaptureKeys::check(const Keys& keys, KeyAction action, QK
     const Scope scope = row(action).scope;
     for (const Entry& entry : table()) {
         if (entry.action != action && entry.scope == scope && keys[static_cast<int>(entry.action)] == wanted)
-            return tr(QT_TRANSLATE_NOOP("qx::capture::CaptureKeys", "已被“%1”使用")).arg(label(entry));
+            return Text::tr("已被“%1”使用").arg(label(entry));
     }
     return scope == CaptureScope ? captureRule(wanted) : pinRule(wanted);
 }

@@ -556,8 +556,7 @@ QString CaptureSettings::hotkeyConflict(const QList<Hotkey>& list, int index)
         return {};
     for (int j = 0; j < index; ++j) {
         if (!list[j].key.isEmpty() && HotkeyRule::normalize(list[j].key) == key)
-            return tr(QT_TRANSLATE_NOOP("qx::captureplugin::CaptureSettings", "和“%1”的快捷键相同，请换一个。"))
-                .arg(tr(list[j].title));
+            return tr("和“%1”的快捷键相同，请换一个。").arg(tr(list[j].title));
     }
     return {};
 }
@@ -571,16 +570,13 @@ QString CaptureSettings::globalClash(QKeyCombination key, bool askOthers, KeyAct
             return {};
         for (const Hotkey& hotkey : hotkeyList(options)) {
             if (!hotkey.key.isEmpty() && HotkeyRule::normalize(hotkey.key) == text)
-                return tr(
-                    QT_TRANSLATE_NOOP("qx::captureplugin::CaptureSettings", "和“%1”的快捷键相同，按下时会先被它用掉"))
-                    .arg(tr(hotkey.title));
+                return tr("和“%1”的快捷键相同，按下时会先被它用掉").arg(tr(hotkey.title));
         }
     }
     if (askOthers && hotkeyFree) {
         if (const std::optional<NativeHotkey> native = nativeHotkey(key);
             native && !hotkeyFree(native->modifiers, native->virtualKey))
-            return tr(QT_TRANSLATE_NOOP(
-                "qx::captureplugin::CaptureSettings", "其他程序或 Quillet 已把它设为全局快捷键，按下时这里收不到"));
+            return tr("其他程序或 Quillet 已把它设为全局快捷键，按下时这里收不到");
     }
     return {};
 }

@@ -7,10 +7,9 @@ namespace qx::captureplugin {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("qx::captureplugin::CaptureApp", text);
-}
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(qx::captureplugin::CaptureApp)
+};
 
 struct Trigger {
     const char* id;
@@ -31,20 +30,20 @@ const Trigger regexTriggers[] = {
     {"present", "白板|激光笔|屏幕画笔|baiban|whiteboard"},
 };
 
-QString hotkeyOr(const QString& key, const char* without)
+QString hotkeyOr(const QString& key, const QString& without)
 {
-    return key.isEmpty() ? tr(without) : tr("快捷键 %1").arg(key);
+    return key.isEmpty() ? without : Text::tr("快捷键 %1").arg(key);
 }
 
 QString actionSubtitle(const QString& action)
 {
     if (action == u"copy")
-        return tr("截下来直接复制");
+        return Text::tr("截下来直接复制");
     if (action == u"save")
-        return tr("截下来直接保存");
+        return Text::tr("截下来直接保存");
     if (action == u"pin")
-        return tr("截下来直接贴到屏幕");
-    return tr("选好它，接着标注或调整");
+        return Text::tr("截下来直接贴到屏幕");
+    return Text::tr("选好它，接着标注或调整");
 }
 
 QString icon(const char* code)
@@ -54,11 +53,11 @@ QString icon(const char* code)
 
 QJsonObject makeItem(const QString& id, const QString& title, const QString& subtitle, const char* code)
 {
-    QString action = tr("开始");
+    QString action = Text::tr("开始");
     if (id == u"settings")
-        action = tr("打开");
+        action = Text::tr("打开");
     else if (id.startsWith(QLatin1String("pinGroup:")))
-        action = tr("切换");
+        action = Text::tr("切换");
     return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("title"), title},
         {QStringLiteral("subtitle"), subtitle}, {QStringLiteral("icon"), icon(code)},
         {QStringLiteral("actions"),
@@ -118,20 +117,22 @@ void addPinGroups(Builder& builder, const QString& text, const LauncherState& st
     const bool showAll = groups.showAll();
     for (const capture::PinGroups::Group& group : groups.entries()) {
         const int count = state.pinsInGroup.value(group.id);
-        const QString subtitle = !showAll && group.id == groups.current() ? tr("当前分组 · %1 张贴图").arg(count)
-                                                                          : tr("切换到该分组 · %1 张贴图").arg(count);
-        builder.add(QStringLiteral("pinGroup:") + group.id, tr("贴图分组：%1").arg(group.name), subtitle, "E8B7",
+        const QString subtitle = !showAll && group.id == groups.current()
+            ? Text::tr("当前分组 · %1 张贴图").arg(count)
+            : Text::tr("切换到该分组 · %1 张贴图").arg(count);
+        builder.add(QStringLiteral("pinGroup:") + group.id, Text::tr("贴图分组：%1").arg(group.name), subtitle, "E8B7",
             QStringLiteral("分组 贴图分组 group pin ") + group.name, false);
     }
     if (own)
-        builder.add(QStringLiteral("pinGroup:*"), tr("贴图分组：显示全部"),
-            showAll ? tr("当前已显示全部分组 · 共 %1 张").arg(all) : tr("同时显示所有分组的贴图 · 共 %1 张").arg(all),
+        builder.add(QStringLiteral("pinGroup:*"), Text::tr("贴图分组：显示全部"),
+            showAll ? Text::tr("当前已显示全部分组 · 共 %1 张").arg(all)
+                    : Text::tr("同时显示所有分组的贴图 · 共 %1 张").arg(all),
             "E8A9", QStringLiteral("分组 贴图分组 全部 显示全部 group all pin"));
     const QString name = requestedGroupName(text);
     capture::PinGroups trial = groups;
     if (!name.isEmpty() && trial.add(name).ok)
         builder.items.append(makeItem(QStringLiteral("pinGroupCreate:") + name,
-            tr("新建并切换到贴图分组「%1」").arg(name), tr("创建新分组并设为当前贴图分组"), "E710"));
+            Text::tr("新建并切换到贴图分组「%1」").arg(name), Text::tr("创建新分组并设为当前贴图分组"), "E710"));
 }
 
 } // namespace
@@ -155,48 +156,49 @@ QJsonArray launcherItems(const QString& rawText, const QString& trigger, const L
     const CaptureFeatures& has = state.features;
 
     const QString captureKey = !o.hotkey.isEmpty() ? o.hotkey : o.printScreen ? QStringLiteral("PrtScn") : QString();
-    builder.add(QStringLiteral("start"), tr("开始截图"), hotkeyOr(captureKey, "框选窗口或区域"), "E722",
+    builder.add(QStringLiteral("start"), Text::tr("开始截图"), hotkeyOr(captureKey, Text::tr("框选窗口或区域")), "E722",
         QStringLiteral("截图 截屏 截取 screenshot capture shot snip"));
     if (has.pins)
-        builder.add(QStringLiteral("capturePin"), tr("截图并贴图"),
-            hotkeyOr(o.pinCaptureHotkey, "框选后松开鼠标直接贴到原位置"), "E718",
+        builder.add(QStringLiteral("capturePin"), Text::tr("截图并贴图"),
+            hotkeyOr(o.pinCaptureHotkey, Text::tr("框选后松开鼠标直接贴到原位置")), "E718",
             QStringLiteral("截图贴图 截并贴 截图并贴图 截图并直接贴图 capture pin snip"));
-    builder.add(QStringLiteral("captureCopy"), tr("截图并复制"),
-        hotkeyOr(o.copyCaptureHotkey, "框选后松开鼠标直接复制，不出工具条"), "E8C8",
+    builder.add(QStringLiteral("captureCopy"), Text::tr("截图并复制"),
+        hotkeyOr(o.copyCaptureHotkey, Text::tr("框选后松开鼠标直接复制，不出工具条")), "E8C8",
         QStringLiteral("截图复制 截并复制 截图并复制 截图并直接复制 capture copy snip clipboard"));
-    builder.add(QStringLiteral("captureWindow"), tr("截当前窗口"), actionSubtitle(o.windowAction), "E722",
+    builder.add(QStringLiteral("captureWindow"), Text::tr("截当前窗口"), actionSubtitle(o.windowAction), "E722",
         QStringLiteral("窗口截图 截窗口 当前窗口 活动窗口 window active capture"));
-    builder.add(QStringLiteral("captureScreen"), tr("截当前屏幕"), actionSubtitle(o.screenAction), "E722",
+    builder.add(QStringLiteral("captureScreen"), Text::tr("截当前屏幕"), actionSubtitle(o.screenAction), "E722",
         QStringLiteral("全屏截图 截全屏 整个屏幕 当前屏幕 显示器 fullscreen screen monitor capture"));
     if (has.longCapture)
-        builder.add(QStringLiteral("long"), tr("长截图"), tr("框选要滚动的区域，一边滚一边拼成长图"), "EC8F",
-            QStringLiteral("长截图 滚动截图 长图 网页 聊天记录 scroll scrolling long screenshot"));
+        builder.add(QStringLiteral("long"), Text::tr("长截图"), Text::tr("框选要滚动的区域，一边滚一边拼成长图"),
+            "EC8F", QStringLiteral("长截图 滚动截图 长图 网页 聊天记录 scroll scrolling long screenshot"));
     if (has.recording)
-        builder.add(QStringLiteral("record"), tr("录屏"), tr("框选区域录成 MP4 或 GIF"), "E714",
+        builder.add(QStringLiteral("record"), Text::tr("录屏"), Text::tr("框选区域录成 MP4 或 GIF"), "E714",
             QStringLiteral("录屏 录制 录像 屏幕录制 视频 动图 gif mp4 record recording video"));
     if (has.recognition) {
-        builder.add(QStringLiteral("ocr"), tr("识别屏幕文字"),
-            hotkeyOr(o.ocrHotkey, "框选一块屏幕，识别出的文字直接复制"), "E8D2",
+        builder.add(QStringLiteral("ocr"), Text::tr("识别屏幕文字"),
+            hotkeyOr(o.ocrHotkey, Text::tr("框选一块屏幕，识别出的文字直接复制")), "E8D2",
             QStringLiteral("取字 识别 文字 提取文字 复制文字 ocr text recognize extract"));
-        builder.add(QStringLiteral("ocrTable"), tr("识别屏幕表格"),
-            hotkeyOr(o.ocrTableHotkey, "框选表格区域，直接复制为表格（支持合并单元格）"), "E8A5",
+        builder.add(QStringLiteral("ocrTable"), Text::tr("识别屏幕表格"),
+            hotkeyOr(o.ocrTableHotkey, Text::tr("框选表格区域，直接复制为表格（支持合并单元格）")), "E8A5",
             QStringLiteral("表格 识别表格 提取表格 复制表格 复制为表格 excel wps table ocr"));
-        builder.add(QStringLiteral("translate"), tr("截图翻译"),
-            hotkeyOr(o.translateHotkey, "框选一块屏幕，在原位置显示译文"), "E8C1",
+        builder.add(QStringLiteral("translate"), Text::tr("截图翻译"),
+            hotkeyOr(o.translateHotkey, Text::tr("框选一块屏幕，在原位置显示译文")), "E8C1",
             QStringLiteral("翻译 截图翻译 屏幕翻译 译文 translate screen ocr"));
     }
-    builder.add(QStringLiteral("delay"), tr("%1 秒后截图").arg(o.delaySeconds), tr("先打开要截的菜单或提示"), "E916",
-        QStringLiteral("延时 延迟 定时 delay timer later"));
+    builder.add(QStringLiteral("delay"), Text::tr("%1 秒后截图").arg(o.delaySeconds),
+        Text::tr("先打开要截的菜单或提示"), "E916", QStringLiteral("延时 延迟 定时 delay timer later"));
     if (has.pins)
-        builder.add(QStringLiteral("last"), tr("贴图"), tr("优先剪贴板图片，否则贴回最近截图并保留标注"), "E718",
-            QStringLiteral("贴 钉 贴图 pin paste sticker"));
+        builder.add(QStringLiteral("last"), Text::tr("贴图"), Text::tr("优先剪贴板图片，否则贴回最近截图并保留标注"),
+            "E718", QStringLiteral("贴 钉 贴图 pin paste sticker"));
     if (has.presenter)
-        builder.add(QStringLiteral("present"), state.state.presenterOpen ? tr("结束演示") : tr("演示 / 白板"),
-            hotkeyOr(o.presentHotkey, "在屏幕上画、激光笔、白板黑板"), "E70F",
+        builder.add(QStringLiteral("present"),
+            state.state.presenterOpen ? Text::tr("结束演示") : Text::tr("演示 / 白板"),
+            hotkeyOr(o.presentHotkey, Text::tr("在屏幕上画、激光笔、白板黑板")), "E70F",
             QStringLiteral("演示 白板 黑板 激光笔 画笔 present presenter whiteboard blackboard draw pen laser"));
     if (has.pins)
         addPinGroups(builder, text, state);
-    builder.add(QStringLiteral("settings"), tr("截图设置"), tr("快捷键、鼠标、贴图、打码和工具条"), "E713",
+    builder.add(QStringLiteral("settings"), Text::tr("截图设置"), Text::tr("快捷键、鼠标、贴图、打码和工具条"), "E713",
         QStringLiteral("设置 选项 配置 快捷键 settings options preferences config hotkey"));
     return builder.items;
 }

@@ -18,10 +18,12 @@ void loadTranslation(QTranslator& translator, const QString& name, const QString
     if (fileLanguage == QLatin1String("zh"))
         return;
     const QString path = QStringLiteral(":/i18n/%1_%2.qm").arg(name, fileLanguage);
-    if (translator.load(path))
+    if (translator.load(path)) {
         QCoreApplication::installTranslator(&translator);
-    else
+        qInfo().noquote() << "Translation: installed" << path;
+    } else {
         qWarning().noquote() << "Missing translation" << path;
+    }
 }
 
 } // namespace qx::captureplugin

@@ -91,7 +91,7 @@ Item {
     FadeBar {
         id: toolHint
         objectName: "annotateToolHint"
-        words: "再按一次关掉 · [ ] 改粗细 · H 隐藏工具条"
+        words: qsTr("再按一次关掉 · [ ] 改粗细 · H 隐藏工具条")
         dpr: layer.dpr
         allowed: layer.home && layer.toolbarShown && !layer.keyHintsShowing
         onClicked: wanted = false
@@ -126,7 +126,7 @@ Item {
     // The word when the toolbar is hidden with H.
     FadeBar {
         objectName: "captureToolbarHiddenHint"
-        words: "按 H 显示工具条"
+        words: qsTr("按 H 显示工具条")
         dpr: layer.dpr
         allowed: layer.home
         wanted: layer.session.toolbarHidden && !layer.screenModel.adjusting && layer.here

@@ -139,10 +139,10 @@ Item {
             Row {
                 visible: panel.has("lineMode")
                 Repeater {
-                    model: [["straight", "直线", "拖动绘制直线，Shift 吸附角度"],
-                        ["polyline", "折线", panel.kind === 3 ? "单击加点，点击起点闭合；双击/回车结束，退格撤回节点"
-                            : "单击加点，双击/回车结束，箭头在最后一点；退格撤回节点"],
-                        ["bezier", "曲线", "拖出曲线，再拖动两个圆形控制点调整弧度"]]
+                    model: [["straight", qsTr("直线"), qsTr("拖动绘制直线，Shift 吸附角度")],
+                        ["polyline", qsTr("折线"), panel.kind === 3 ? qsTr("单击加点，点击起点闭合；双击/回车结束，退格撤回节点")
+                            : qsTr("单击加点，双击/回车结束，箭头在最后一点；退格撤回节点")],
+                        ["bezier", qsTr("曲线"), qsTr("拖出曲线，再拖动两个圆形控制点调整弧度")]]
                     WordButton {
                         required property var modelData
                         objectName: "lineMode_" + modelData[0]
@@ -157,8 +157,8 @@ Item {
             WordButton {
                 visible: panel.has("hollowArrow")
                 objectName: "hollowArrowButton"
-                words: "空心"
-                tip: "空心箭头"
+                words: qsTr("空心")
+                tip: qsTr("空心箭头")
                 checkable: true
                 checked: panel.p.hollowArrow === true
                 onClicked: panel.change({"hollowArrow": !checked})
@@ -167,8 +167,8 @@ Item {
             WordButton {
                 visible: panel.has("endBars")
                 objectName: "endBarsButton"
-                words: "尺寸线"
-                tip: "两端带短横的尺寸标注线，标出一段距离"
+                words: qsTr("尺寸线")
+                tip: qsTr("两端带短横的尺寸标注线，标出一段距离")
                 checkable: true
                 checked: panel.p.endBars === true
                 onClicked: panel.change({"endBars": !checked})
@@ -178,12 +178,12 @@ Item {
             Row {
                 visible: panel.has("markerMode")
                 Repeater {
-                    model: [["freehand", "涂画"], ["line", "直线"], ["rectangle", "矩形"]]
+                    model: [["freehand", qsTr("涂画")], ["line", qsTr("直线")], ["rectangle", qsTr("矩形")]]
                     WordButton {
                         required property var modelData
                         objectName: "markerMode_" + modelData[0]
                         words: modelData[1]
-                        tip: "新荧光笔标注的绘制方式；叠在文字上仍可读"
+                        tip: qsTr("新荧光笔标注的绘制方式；叠在文字上仍可读")
                         checked: panel.p.markerMode === modelData[0]
                         onClicked: panel.change({"markerMode": modelData[0]})
                         onWheeled: step => panel.change({"markerMode": panel.cycle(["freehand", "line", "rectangle"], panel.p.markerMode, step)})
@@ -196,8 +196,8 @@ Item {
             Row {
                 visible: panel.redact
                 Repeater {
-                    model: [["mosaic", "马赛克", "马赛克"], ["blur", "模糊", "模糊"], ["solid", "纯色", "纯色"],
-                        ["smooth", "抹平", "用四周的底色盖住，像擦掉了一样"]]
+                    model: [["mosaic", qsTr("马赛克"), qsTr("马赛克")], ["blur", qsTr("模糊"), qsTr("模糊")], ["solid", qsTr("纯色"), qsTr("纯色")],
+                        ["smooth", qsTr("抹平"), qsTr("用四周的底色盖住，像擦掉了一样")]]
                     WordButton {
                         required property var modelData
                         objectName: "mode_" + modelData[0]
@@ -213,7 +213,7 @@ Item {
                 visible: panel.showShape
                 Separator {}
                 Repeater {
-                    model: [["box", "框", "拖出一个框来打码"], ["brush", "涂抹", "沿着鼠标走过的地方打码"]]
+                    model: [["box", qsTr("框"), qsTr("拖出一个框来打码")], ["brush", qsTr("涂抹"), qsTr("沿着鼠标走过的地方打码")]]
                     WordButton {
                         required property var modelData
                         objectName: "shape_" + modelData[0]
@@ -230,9 +230,9 @@ Item {
             Row {
                 visible: panel.showSpotlight
                 Repeater {
-                    model: [["rect", "矩形", "矩形聚光灯，可多次框选实现不连续高亮"],
-                        ["ellipse", "圆形", "圆形/椭圆聚光灯，按住 Shift 画正圆"],
-                        ["freehand", "任意", "按住圈出任意形状，松开自动闭合；遮罩调到 100% 就只留圈出的部分"]]
+                    model: [["rect", qsTr("矩形"), qsTr("矩形聚光灯，可多次框选实现不连续高亮")],
+                        ["ellipse", qsTr("圆形"), qsTr("圆形/椭圆聚光灯，按住 Shift 画正圆")],
+                        ["freehand", qsTr("任意"), qsTr("按住圈出任意形状，松开自动闭合；遮罩调到 100% 就只留圈出的部分")]]
                     WordButton {
                         required property var modelData
                         objectName: "spotlightShape_" + modelData[0]
@@ -257,8 +257,8 @@ Item {
                         required property var modelData
                         objectName: "spotlightOpacity_" + modelData
                         words: modelData + "%"
-                        tip: modelData === 100 ? "遮罩不透明度 100%（全遮盖，只显示框选区域，支持多选区不连续截图）"
-                            : "遮罩不透明度 %1%".arg(modelData)
+                        tip: modelData === 100 ? qsTr("遮罩不透明度 100%（全遮盖，只显示框选区域，支持多选区不连续截图）")
+                            : qsTr("遮罩不透明度 %1%").arg(modelData)
                         tipKeys: "[  ]"
                         checked: panel.p.spotlightOpacity === modelData
                         onClicked: panel.change({"spotlightOpacity": modelData})
@@ -279,8 +279,8 @@ Item {
             WordButton {
                 visible: panel.showColors && panel.strokeColors
                 objectName: "strokeAutoButton"
-                words: "自动"
-                tip: "描边颜色自动：深色字配白边，浅色字配深边"
+                words: qsTr("自动")
+                tip: qsTr("描边颜色自动：深色字配白边，浅色字配深边")
                 checked: panel.p.strokeAuto === true
                 onClicked: panel.change({"strokeColor": "auto"})
             }
@@ -318,7 +318,7 @@ Item {
                 id: dropper
                 visible: panel.picker && panel.showColors && !panel.strokeColors
                 objectName: "eyedropper"
-                tip: "吸管：点图上的一点，取它的颜色"
+                tip: qsTr("吸管：点图上的一点，取它的颜色")
                 tipKeys: "I"
                 checked: panel.annot ? panel.annot.picking : false
                 onClicked: if (panel.annot) panel.annot.pickColor(!panel.annot.picking)
@@ -338,7 +338,7 @@ Item {
                         required property var modelData
                         required property int index
                         objectName: "width_" + modelData
-                        tip: (panel.redact ? "笔宽 %1" : "粗细 %1").arg(modelData)
+                        tip: (panel.redact ? qsTr("笔宽 %1") : qsTr("粗细 %1")).arg(modelData)
                         tipKeys: "[  ]"
                         checked: panel.p.width === modelData
                         onClicked: panel.change({"width": modelData})
@@ -368,12 +368,12 @@ Item {
                 visible: panel.showLineStyle
                 Separator {}
                 Repeater {
-                    model: [["solid", "实线"], ["dashed", "虚线"], ["dotted", "点线"]]
+                    model: [["solid", qsTr("实线")], ["dashed", qsTr("虚线")], ["dotted", qsTr("点线")]]
                     PanelButton {
                         id: styleButton
                         required property var modelData
                         objectName: "lineStyle_" + modelData[0]
-                        tip: "%1（滚轮切换）".arg(modelData[1])
+                        tip: qsTr("%1（滚轮切换）").arg(modelData[1])
                         checked: panel.p.lineStyle === modelData[0]
                         onClicked: panel.change({"lineStyle": modelData[0]})
                         onWheeled: step => panel.change({"lineStyle": panel.cycle(["solid", "dashed", "dotted"], panel.p.lineStyle || "solid", step)})
@@ -407,7 +407,7 @@ Item {
                 visible: panel.showCornerRadius
                 function wheel(step) { panel.change({"cornerRadius": panel.clampStep(panel.p.cornerRadius || 0, 2 * step, 0, 64)}) }
                 Separator {}
-                WordLabel { words: "圆角" }
+                WordLabel { words: qsTr("圆角") }
                 Repeater {
                     model: panel.showCornerRadius ? panel.p.cornerRadii : []
                     WordButton {
@@ -415,7 +415,7 @@ Item {
                         objectName: "cornerRadius_" + modelData
                         least: panel.compactCell
                         words: String(modelData)
-                        tip: modelData === 0 ? "直角（滚轮可微调圆角）" : "圆角 %1（滚轮可微调）".arg(modelData)
+                        tip: modelData === 0 ? qsTr("直角（滚轮可微调圆角）") : qsTr("圆角 %1（滚轮可微调）").arg(modelData)
                         checked: panel.p.cornerRadius === modelData
                         onClicked: panel.change({"cornerRadius": modelData})
                         onWheeled: step => corners.wheel(step)
@@ -441,7 +441,7 @@ Item {
                         required property var modelData
                         objectName: "markerOpacity_" + modelData
                         words: modelData + "%"
-                        tip: "荧光笔不透明度 %1%（滚轮可微调）".arg(modelData)
+                        tip: qsTr("荧光笔不透明度 %1%（滚轮可微调）").arg(modelData)
                         checked: panel.p.markerOpacity === modelData
                         onClicked: panel.change({"markerOpacity": modelData})
                         onWheeled: step => markerOpacity.wheel(step)
@@ -461,7 +461,7 @@ Item {
                 visible: panel.showFill
                 Separator {}
                 Repeater {
-                    model: [["none", "不填充"], ["soft", "浅色填充"], ["solid", "实心填充"]]
+                    model: [["none", qsTr("不填充")], ["soft", qsTr("浅色填充")], ["solid", qsTr("实心填充")]]
                     PanelButton {
                         id: fillButton
                         required property var modelData
@@ -497,7 +497,7 @@ Item {
                         required property var modelData
                         objectName: "size_" + modelData
                         words: String(modelData)
-                        tip: "字号 %1".arg(modelData)
+                        tip: qsTr("字号 %1").arg(modelData)
                         tipKeys: "[  ]"
                         checked: panel.p.size === modelData
                         onClicked: panel.change({"size": modelData})
@@ -519,7 +519,7 @@ Item {
                 PanelButton {
                     id: boldButton
                     objectName: "boldButton"
-                    tip: "粗体"
+                    tip: qsTr("粗体")
                     checked: panel.p.bold === true
                     onClicked: panel.change({"bold": !checked})
                     Mark { glyph: "\uE8DD"; size: panel.boldGlyph; button: boldButton }
@@ -527,7 +527,7 @@ Item {
                 PanelButton {
                     id: boxButton
                     objectName: "boxedButton"
-                    tip: "底框"
+                    tip: qsTr("底框")
                     checked: panel.p.boxed === true
                     onClicked: panel.change({"boxed": !checked})
                     Rectangle {
@@ -556,11 +556,11 @@ Item {
                 visible: panel.showStroke
                 function wheel(step) { panel.change({"stroke": panel.clampStep(panel.p.stroke || 0, step, 0, 8)}) }
                 Separator {}
-                WordLabel { words: "描边" }
+                WordLabel { words: qsTr("描边") }
                 WordButton {
                     objectName: "stroke_0"
-                    words: "无边"
-                    tip: "文字不描边"
+                    words: qsTr("无边")
+                    tip: qsTr("文字不描边")
                     checked: panel.p.stroke === 0
                     onClicked: panel.change({"stroke": 0})
                     onWheeled: step => outline.wheel(step)
@@ -570,10 +570,10 @@ Item {
                     WordButton {
                         required property var modelData
                         required property int index
-                        readonly property string name: ["细", "中", "粗"][Math.min(index, 2)]
+                        readonly property string name: [qsTr("细"), qsTr("中"), qsTr("粗")][Math.min(index, 2)]
                         objectName: "stroke_" + modelData
                         words: name
-                        tip: "描边 %1".arg(name)
+                        tip: qsTr("描边 %1").arg(name)
                         checked: panel.p.stroke === modelData
                         onClicked: panel.change({"stroke": modelData})
                         onWheeled: step => outline.wheel(step)
@@ -583,7 +583,7 @@ Item {
                     id: strokeSwatch
                     visible: panel.strokeOn
                     objectName: "strokeColorButton"
-                    tip: "描边颜色：开启后，色块改为选描边的颜色"
+                    tip: qsTr("描边颜色：开启后，色块改为选描边的颜色")
                     checked: panel.strokeMode
                     onClicked: panel.strokeMode = !panel.strokeMode
                     onWheeled: step => outline.wheel(step)
@@ -607,7 +607,7 @@ Item {
                         required property var modelData
                         objectName: "cell_" + modelData
                         words: String(modelData)
-                        tip: "格子 %1".arg(modelData)
+                        tip: qsTr("格子 %1").arg(modelData)
                         tipKeys: "[  ]"
                         checked: panel.p.cell === modelData
                         onClicked: panel.change({"cell": modelData})
@@ -626,8 +626,8 @@ Item {
                 visible: panel.showNumber
                 Separator {}
                 Repeater {
-                    model: [["arabic", "1", "序号写成 1 2 3"], ["upper", "A", "序号写成 A B C"], ["lower", "a", "序号写成 a b c"],
-                        ["roman", "I", "序号写成 Ⅰ Ⅱ Ⅲ（罗马数字）"], ["circled", "①", "序号写成 ① ② ③（圈里的数字）"]]
+                    model: [["arabic", "1", qsTr("序号写成 1 2 3")], ["upper", "A", qsTr("序号写成 A B C")], ["lower", "a", qsTr("序号写成 a b c")],
+                        ["roman", "I", qsTr("序号写成 Ⅰ Ⅱ Ⅲ（罗马数字）")], ["circled", "①", qsTr("序号写成 ① ② ③（圈里的数字）")]]
                     WordButton {
                         required property var modelData
                         objectName: "format_" + modelData[0]
@@ -650,14 +650,14 @@ Item {
                     objectName: "startMinus"
                     width: panel.compactCell
                     enabled: numbers.start > 0
-                    tip: "起始值减 1"
+                    tip: qsTr("起始值减 1")
                     onClicked: panel.annot.setStart(numbers.start - 1)
                     Mark { iconName: "minus"; size: panel.stepGlyph; button: minus }
                 }
                 Item {
                     id: startNumber
                     objectName: "startNumber"
-                    readonly property string tip: "当前组起始值（滚轮或点两侧增减）"
+                    readonly property string tip: qsTr("当前组起始值（滚轮或点两侧增减）")
                     readonly property string tipKeys: ""
                     width: Math.max(panel.startWidth, panel.fourUp(startText.implicitWidth + 8))
                     height: panel.controlHeight
@@ -688,14 +688,14 @@ Item {
                     objectName: "startPlus"
                     width: panel.compactCell
                     enabled: numbers.start < 99999
-                    tip: "起始值加 1"
+                    tip: qsTr("起始值加 1")
                     onClicked: panel.annot.setStart(numbers.start + 1)
                     Mark { iconName: "plus"; size: panel.stepGlyph; button: plus }
                 }
                 WordButton {
                     objectName: "newSeries"
-                    words: "新组"
-                    tip: "另起一组：之后的序号从 1 重新数"
+                    words: qsTr("新组")
+                    tip: qsTr("另起一组：之后的序号从 1 重新数")
                     onClicked: panel.annot.newSeries()
                 }
             }
@@ -706,9 +706,9 @@ Item {
                 Separator {}
                 WordButton {
                     objectName: "smartRedact"
-                    words: !panel.annot ? "" : panel.annot.smartBusy ? "识别中…"
-                        : panel.annot.smartFound > 0 ? "智能打码 %1".arg(panel.annot.smartFound) : "智能打码"
-                    tip: "找出图里的手机号、证件号、银行卡、邮箱、密钥和本机用户名，一次全部打码"
+                    words: !panel.annot ? "" : panel.annot.smartBusy ? qsTr("识别中…")
+                        : panel.annot.smartFound > 0 ? qsTr("智能打码 %1").arg(panel.annot.smartFound) : qsTr("智能打码")
+                    tip: qsTr("找出图里的手机号、证件号、银行卡、邮箱、密钥和本机用户名，一次全部打码")
                     tipKeys: "Shift+B"
                     onClicked: panel.annot.smartRedact()
                 }
@@ -723,7 +723,7 @@ Item {
                     objectName: "raiseButton"
                     visible: !panel.spotlight
                     enabled: panel.p.canRaise === true
-                    tip: "上移一层"
+                    tip: qsTr("上移一层")
                     tipKeys: "Ctrl+]"
                     onClicked: panel.annot.raise(false)
                     Mark { glyph: "\uE74A"; size: panel.layerGlyph; button: raiseButton }
@@ -733,7 +733,7 @@ Item {
                     objectName: "lowerButton"
                     visible: !panel.spotlight
                     enabled: panel.p.canLower === true
-                    tip: "下移一层"
+                    tip: qsTr("下移一层")
                     tipKeys: "Ctrl+["
                     onClicked: panel.annot.lower(false)
                     Mark { glyph: "\uE74B"; size: panel.layerGlyph; button: lowerButton }
@@ -741,7 +741,7 @@ Item {
                 PanelButton {
                     id: deleteButton
                     objectName: "deleteButton"
-                    tip: "删除"
+                    tip: qsTr("删除")
                     tipKeys: "Delete"
                     onClicked: panel.annot.deleteSelection()
                     Mark { glyph: "\uE74D"; size: panel.layerGlyph; button: deleteButton }
@@ -755,7 +755,7 @@ Item {
                 PanelButton {
                     id: resetButton
                     objectName: "resetButton"
-                    tip: "恢复默认样式"
+                    tip: qsTr("恢复默认样式")
                     onClicked: panel.annot.resetStyle()
                     Mark { glyph: "\uE777"; size: panel.layerGlyph; button: resetButton }
                 }

@@ -48,41 +48,41 @@ Item {
 
     function rowFor(id) {
         switch (id) {
-        case "copyOnSelect": return [["松开鼠标"], "直接复制并结束，不出工具条（“选好就复制”开着）"]
-        case "wheel": return [["滚轮"], "扩大 / 缩小框选范围"]
-        case "tab": return [["Tab"], session.windowsOnly ? "只检测窗口：开" : "只检测窗口：关"]
-        case "wasd": return [["WASD"], "微调光标 1 像素，加 Shift 10 像素"]
-        case "size": return [["F"], session.hasSelection ? "输入尺寸、锁定比例、选预设" : "按预设尺寸或比例框选"]
-        case "recall": return [["R", "Shift+R"], "恢复最近选区"]
-        case "history": return [[",", "."], "翻看之前的截图"]
-        case "ocr": return [["Shift+C"], "识别文字并复制"]
-        case "quit": return [["Esc"], "退出截图"]
-        case "copy": return [["Enter", "Ctrl+C"], "复制"]
-        case "save": return [[annot.saveKeyText], annot.saveDirect ? "保存" : "另存为"]
-        case "pin": return [[annot.pinKeyText], "贴到屏幕上"]
-        case "hang": return [[annot.hangKeyText], "挂到晾衣绳"]
-        case "arrows": return [["← ↑ ↓ →"], "移动选区，加 Shift 改大小"]
+        case "copyOnSelect": return [[qsTr("松开鼠标")], qsTr("直接复制并结束，不出工具条（“选好就复制”开着）")]
+        case "wheel": return [[qsTr("滚轮")], qsTr("扩大 / 缩小框选范围")]
+        case "tab": return [["Tab"], session.windowsOnly ? qsTr("只检测窗口：开") : qsTr("只检测窗口：关")]
+        case "wasd": return [["WASD"], qsTr("微调光标 1 像素，加 Shift 10 像素")]
+        case "size": return [["F"], session.hasSelection ? qsTr("输入尺寸、锁定比例、选预设") : qsTr("按预设尺寸或比例框选")]
+        case "recall": return [["R", "Shift+R"], qsTr("恢复最近选区")]
+        case "history": return [[",", "."], qsTr("翻看之前的截图")]
+        case "ocr": return [["Shift+C"], qsTr("识别文字并复制")]
+        case "quit": return [["Esc"], qsTr("退出截图")]
+        case "copy": return [["Enter", "Ctrl+C"], qsTr("复制")]
+        case "save": return [[annot.saveKeyText], annot.saveDirect ? qsTr("保存") : qsTr("另存为")]
+        case "pin": return [[annot.pinKeyText], qsTr("贴到屏幕上")]
+        case "hang": return [[annot.hangKeyText], qsTr("挂到晾衣绳")]
+        case "arrows": return [["← ↑ ↓ →"], qsTr("移动选区，加 Shift 改大小")]
         case "long": {
             const caps = [annot.longKeyText, annot.recordKeyText].filter(k => k !== "")
-            const text = annot.longKeyText === "" ? "录屏" : annot.recordKeyText === "" ? "长截图" : "长截图 / 录屏"
+            const text = annot.longKeyText === "" ? qsTr("录屏") : annot.recordKeyText === "" ? qsTr("长截图") : qsTr("长截图 / 录屏")
             return [caps, text]
         }
         case "recalled":
-            return [["R", "Shift+R"], "最近选区 %1/%2".arg(session.recalledSelection + 1).arg(session.selectionHistoryCount)]
+            return [["R", "Shift+R"], qsTr("最近选区 %1/%2").arg(session.recalledSelection + 1).arg(session.selectionHistoryCount)]
         case "shift": {
             const k = toolKind
-            return [["Shift"], k < 0 || k === 0 || k === 1 || k === 9 ? "按住画正方形、正圆"
-                : k === 2 || k === 3 ? "按住让线吸附 15°" : "按住画直线"]
+            return [["Shift"], k < 0 || k === 0 || k === 1 || k === 9 ? qsTr("按住画正方形、正圆")
+                : k === 2 || k === 3 ? qsTr("按住让线吸附 15°") : qsTr("按住画直线")]
         }
         case "width": {
             const k = toolKind
-            return [["[", "]"], k === 6 || k === 7 ? "字号小一档 / 大一档" : k === 8 ? "格子小一档 / 大一档"
-                : k === 9 ? "遮罩浅一档 / 深一档" : "细一档 / 粗一档"]
+            return [["[", "]"], k === 6 || k === 7 ? qsTr("字号小一档 / 大一档") : k === 8 ? qsTr("格子小一档 / 大一档")
+                : k === 9 ? qsTr("遮罩浅一档 / 深一档") : qsTr("细一档 / 粗一档")]
         }
-        case "undo": return [["Ctrl+Z", "Ctrl+Y"], "撤销 / 重做"]
-        case "delete": return [["Delete"], "删除选中的对象"]
-        case "toolOff": return [[toolKey(), "Esc"], "关掉“%1”".arg(tool ? tool.name : "")]
-        case "hide": return [["H"], "隐藏工具条"]
+        case "undo": return [["Ctrl+Z", "Ctrl+Y"], qsTr("撤销 / 重做")]
+        case "delete": return [["Delete"], qsTr("删除选中的对象")]
+        case "toolOff": return [[toolKey(), "Esc"], qsTr("关掉“%1”").arg(tool ? tool.name : "")]
+        case "hide": return [["H"], qsTr("隐藏工具条")]
         }
         return [[], ""]
     }
@@ -265,7 +265,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 Cap { text: "?" }
                 Text {
-                    text: "隐藏提示"
+                    text: qsTr("隐藏提示")
                     color: Theme.subtext
                     font.pixelSize: hints.capFont
                     anchors.verticalCenter: parent.verticalCenter
@@ -293,7 +293,7 @@ Item {
                 Text {
                     id: keepText
                     anchors.centerIn: parent
-                    text: hints.session.keyHintsEnabled ? "不再显示" : "一直显示"
+                    text: hints.session.keyHintsEnabled ? qsTr("不再显示") : qsTr("一直显示")
                     color: Theme.accent
                     font.pixelSize: hints.capFont
                 }

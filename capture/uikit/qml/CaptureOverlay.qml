@@ -28,7 +28,7 @@ Window {
 
     flags: Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.Tool
     color: "black"
-    title: "截图"
+    title: qsTr("截图")
 
     CaptureImage {
         objectName: "capturePicture"
@@ -421,7 +421,7 @@ Window {
                 elide: Text.ElideRight
                 color: Theme.text
                 font.pixelSize: Theme.fontCaption
-                text: "位置 %1, %2".arg(overlay.screenModel.cursor.x + overlay.screenModel.origin.x)
+                text: qsTr("位置 %1, %2").arg(overlay.screenModel.cursor.x + overlay.screenModel.origin.x)
                     .arg(overlay.screenModel.cursor.y + overlay.screenModel.origin.y)
             }
             Row {
@@ -447,8 +447,8 @@ Window {
                 elide: Text.ElideRight
                 color: Theme.subtext
                 font.pixelSize: Theme.fontCaption
-                text: overlay.session.annotation.picking ? "单击取色 · Esc 取消"
-                    : overlay.screenModel.flash !== "" ? overlay.screenModel.flash : "C 复制 · Shift 换格式"
+                text: overlay.session.annotation.picking ? qsTr("单击取色 · Esc 取消")
+                    : overlay.screenModel.flash !== "" ? overlay.screenModel.flash : qsTr("C 复制 · Shift 换格式")
             }
         }
     }
@@ -466,7 +466,7 @@ Window {
         Text {
             id: recallText
             anchors.centerIn: parent
-            text: "最近选区 %1/%2 · R / Shift+R".arg(overlay.session.recalledSelection + 1)
+            text: qsTr("最近选区 %1/%2 · R / Shift+R").arg(overlay.session.recalledSelection + 1)
                 .arg(overlay.session.selectionHistoryCount)
             color: Theme.subtext
             font.pixelSize: Theme.fontCaption

@@ -35,10 +35,10 @@ Row {
         dpr: saveRow.dpr
         glyph: "\uE74E"
         readonly property string tip: saveRow.hasSource
-            ? (saveRow.keyText !== "" ? "保存到原文件 %1（%2）".arg(saveRow.sourceFileName).arg(saveRow.keyText) : "保存到原文件 %1".arg(saveRow.sourceFileName))
+            ? (saveRow.keyText !== "" ? qsTr("保存到原文件 %1（%2）").arg(saveRow.sourceFileName).arg(saveRow.keyText) : qsTr("保存到原文件 %1").arg(saveRow.sourceFileName))
             : saveRow.direct
-                ? (saveRow.keyText !== "" ? "保存（%1）".arg(saveRow.keyText) : "保存")
-                : (saveRow.keyText !== "" ? "另存为…（%1）".arg(saveRow.keyText) : "另存为…")
+                ? (saveRow.keyText !== "" ? qsTr("保存（%1）").arg(saveRow.keyText) : qsTr("保存"))
+                : (saveRow.keyText !== "" ? qsTr("另存为…（%1）").arg(saveRow.keyText) : qsTr("另存为…"))
         Accessible.name: tip
         onClicked: saveRow.saveRequested()
         Keys.onPressed: event => {
@@ -58,7 +58,7 @@ Row {
         flat: true
         dpr: saveRow.dpr
         glyph: "\uE70D"
-        Accessible.name: "更多保存选项"
+        Accessible.name: qsTr("更多保存选项")
         Accessible.role: Accessible.ButtonMenu
         onClicked: menu.opened ? menu.close() : menu.open()
         Keys.onPressed: event => {
@@ -94,11 +94,11 @@ Row {
                 Repeater {
                     model: [
                         { name: "captureSavePreviousItem", shown: true,
-                          text: saveRow.hasSource || saveRow.direct ? "另存为…" : "保存到旧路径",
+                          text: saveRow.hasSource || saveRow.direct ? qsTr("另存为…") : qsTr("保存到旧路径"),
                           run: function () { saveRow.hasSource || saveRow.direct ? saveRow.saveAsRequested() : saveRow.savePreviousRequested() } },
-                        { name: "captureSaveFolderItem", shown: saveRow.hasSource, text: "保存到截图文件夹",
+                        { name: "captureSaveFolderItem", shown: saveRow.hasSource, text: qsTr("保存到截图文件夹"),
                           run: function () { saveRow.savePreviousRequested() } },
-                        { name: "captureSavePdfItem", shown: true, text: "保存为 PDF…",
+                        { name: "captureSavePdfItem", shown: true, text: qsTr("保存为 PDF…"),
                           run: function () { saveRow.savePdfRequested() } }
                     ]
                     Rectangle {

@@ -246,7 +246,7 @@ Item {
             }
         }
         Accessible.role: Accessible.Button
-        Accessible.name: "输入尺寸或选预设（F）"
+        Accessible.name: qsTr("输入尺寸或选预设（F）")
     }
 
     // ---- the panel ----
@@ -351,7 +351,7 @@ Item {
                 id: widthField
                 objectName: "captureSizeWidth"
                 orientation: Qt.Horizontal
-                Accessible.name: "宽度（像素）"
+                Accessible.name: qsTr("宽度（像素）")
             }
             Text {
                 text: "×"
@@ -364,20 +364,20 @@ Item {
                 id: heightField
                 objectName: "captureSizeHeight"
                 orientation: Qt.Vertical
-                Accessible.name: "高度（像素）"
+                Accessible.name: qsTr("高度（像素）")
             }
             PanelKey {
                 objectName: "captureSizeLock"
                 glyph: box.session.ratioLocked ? "ph:lock-simple" : "ph:lock-simple-open"
                 checked: box.session.ratioLocked
                 enabled: box.session.ratioLocked || box.typed
-                Accessible.name: box.session.ratioLocked ? "取消锁定比例" : "锁定比例"
+                Accessible.name: box.session.ratioLocked ? qsTr("取消锁定比例") : qsTr("锁定比例")
                 onClicked: box.toggleLock()
             }
             PanelKey {
                 objectName: "captureSizePresets"
                 glyph: "ph:caret-down"
-                Accessible.name: "预设尺寸"
+                Accessible.name: qsTr("预设尺寸")
                 onClicked: {
                     box.listOpen = !box.listOpen
                     box.current = -1
@@ -461,7 +461,7 @@ Item {
                     width: 24
                     height: 24
                     Accessible.role: Accessible.Button
-                    Accessible.name: "删除这个预设"
+                    Accessible.name: qsTr("删除这个预设")
                     Glyph { anchors.centerIn: parent; glyph: "ph:x"; size: 14; color: Theme.text }
                     MouseArea {
                         id: removeMouse
@@ -485,7 +485,7 @@ Item {
                         required property int index
                         objectName: "captureSizePreset" + index
                         text: modelData.label
-                        note: modelData.ratio ? "比例" : ""
+                        note: modelData.ratio ? qsTr("比例") : ""
                         removable: true
                         onChosen: box.choose(index)
                     }
@@ -501,8 +501,8 @@ Item {
                     index: box.presets.length
                     glyph: "ph:plus"
                     enabled: box.canAdd
-                    text: box.typed ? box.typedWidth + " × " + box.typedHeight : "存为预设"
-                    note: !box.typed ? "" : box.canAdd ? "存为预设" : box.session.sizePresetsFull ? "预设已满" : "已在预设里"
+                    text: box.typed ? box.typedWidth + " × " + box.typedHeight : qsTr("存为预设")
+                    note: !box.typed ? "" : box.canAdd ? qsTr("存为预设") : box.session.sizePresetsFull ? qsTr("预设已满") : qsTr("已在预设里")
                     onChosen: box.choose(index)
                 }
             }

@@ -9,15 +9,15 @@ Rectangle {
     property bool keyMode: false
     property bool tapMode: false
     property int keyMinimumWidth: 140
-    property string prompt: "请按下组合键…"
-    property string placeholder: "点击设置快捷键"
+    property string prompt: qsTr("请按下组合键…")
+    property string placeholder: qsTr("点击设置快捷键")
     readonly property bool recording: activeFocus
     property string partial
     property bool partialIsHint: false
     property real dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
-    readonly property string unusableHint: "这个键不能用，换一个试试"
-    readonly property string holdHint: "请同时按住 Ctrl、Alt 或 Win"
-    readonly property string conflictHint: "这个快捷键与其他操作冲突"
+    readonly property string unusableHint: qsTr("这个键不能用，换一个试试")
+    readonly property string holdHint: qsTr("请同时按住 Ctrl、Alt 或 Win")
+    readonly property string conflictHint: qsTr("这个快捷键与其他操作冲突")
     signal recorded(string hotkey)
     signal keyPressed(int key, int modifiers, int scanCode)
 
@@ -153,7 +153,7 @@ Rectangle {
     radius: Theme.controlRadius
     color: "transparent"
     Accessible.role: Accessible.Button
-    Accessible.name: recording ? "正在录制快捷键" : (hotkey !== "" ? hotkey : "录制快捷键")
+    Accessible.name: recording ? qsTr("正在录制快捷键") : (hotkey !== "" ? hotkey : qsTr("录制快捷键"))
     Accessible.onPressAction: recording ? stop() : forceActiveFocus()
 
     Hook {

@@ -97,7 +97,7 @@ Item {
             radius: Theme.controlRadius
             color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, clearMouse.pressed ? 0.12 : clearMouse.containsMouse ? 0.07 : 0)
             Accessible.role: Accessible.Button
-            Accessible.name: "清空"
+            Accessible.name: qsTr("清空")
             Glyph { anchors.centerIn: parent; iconName: "x"; size: 14; color: clearMouse.containsMouse ? Theme.text : Theme.subtext }
             MouseArea {
                 id: clearMouse

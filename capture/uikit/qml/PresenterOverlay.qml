@@ -21,7 +21,7 @@ Window {
 
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     color: "transparent"
-    title: "演示"
+    title: qsTr("演示")
 
     onBoardKindChanged: if (boardKind !== PresenterState.None) shownBoard = boardKind
     onActiveChanged: if (active) focusItem.forceActiveFocus()

@@ -58,7 +58,7 @@ Window {
 
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowDoesNotAcceptFocus
     color: "transparent"
-    title: "演示工具条"
+    title: qsTr("演示工具条")
     width: column.width
     height: column.height
 
@@ -139,7 +139,7 @@ Window {
                 Item {
                     id: grip
                     objectName: "presenterGrip"
-                    readonly property string name: "按住拖动工具条"
+                    readonly property string name: qsTr("按住拖动工具条")
                     readonly property string keys: ""
                     width: toolbar.gripWidth
                     height: toolbar.buttonHeight
@@ -196,7 +196,7 @@ Window {
                 BarButton {
                     objectName: "presenterLaser"
                     visible: !toolbar.folded
-                    name: "激光笔：按住拖动，留下渐隐的红色轨迹"
+                    name: qsTr("激光笔：按住拖动，留下渐隐的红色轨迹")
                     keys: "X"
                     checked: toolbar.laser
                     onClicked: {
@@ -223,7 +223,7 @@ Window {
                 BarButton {
                     objectName: "presenterColors"
                     visible: !toolbar.folded
-                    name: "颜色和粗细"
+                    name: qsTr("颜色和粗细")
                     keys: "[ ]"
                     enabled: !toolbar.laser && toolbar.panelApplies
                     checked: toolbar.colorsOpen
@@ -243,7 +243,7 @@ Window {
                 BarButton {
                     objectName: "presenterUndo"
                     visible: !toolbar.folded
-                    name: "撤销"
+                    name: qsTr("撤销")
                     keys: "Ctrl+Z"
                     glyph: "ph:arrow-counter-clockwise"
                     enabled: toolbar.presenter.canUndo
@@ -252,7 +252,7 @@ Window {
                 BarButton {
                     objectName: "presenterRedo"
                     visible: !toolbar.folded
-                    name: "重做"
+                    name: qsTr("重做")
                     keys: "Ctrl+Y"
                     glyph: "ph:arrow-clockwise"
                     enabled: toolbar.presenter.canRedo
@@ -261,7 +261,7 @@ Window {
                 BarButton {
                     objectName: "presenterClear"
                     visible: !toolbar.folded
-                    name: "清屏（可撤销）"
+                    name: qsTr("清屏（可撤销）")
                     keys: "Delete"
                     glyph: "ph:trash"
                     enabled: toolbar.presenter.canClear
@@ -271,8 +271,8 @@ Window {
                 Separator { visible: !toolbar.folded }
                 Repeater {
                     model: toolbar.folded ? [] : [
-                        {"board": PresenterState.White, "name": "白板", "keys": "W"},
-                        {"board": PresenterState.Black, "name": "黑板", "keys": "K"}]
+                        {"board": PresenterState.White, "name": qsTr("白板"), "keys": "W"},
+                        {"board": PresenterState.Black, "name": qsTr("黑板"), "keys": "K"}]
                     delegate: BarButton {
                         required property var modelData
                         objectName: modelData.board === PresenterState.White ? "presenterWhiteBoard" : "presenterBlackBoard"
@@ -297,7 +297,7 @@ Window {
                 BarButton {
                     objectName: "presenterThrough"
                     visible: !toolbar.folded
-                    name: toolbar.through ? "回到画笔" : "穿透：操作下面的程序，笔迹留着"
+                    name: toolbar.through ? qsTr("回到画笔") : qsTr("穿透：操作下面的程序，笔迹留着")
                     keys: toolbar.through ? "" : "Esc"
                     glyph: toolbar.through ? "ph:pen" : "ph:cursor-click"
                     enabled: toolbar.through || toolbar.presenter.canThrough
@@ -308,14 +308,14 @@ Window {
                 Separator { visible: !toolbar.folded }
                 BarButton {
                     objectName: "presenterFold"
-                    name: toolbar.folded ? "展开工具条" : "收起工具条"
+                    name: toolbar.folded ? qsTr("展开工具条") : qsTr("收起工具条")
                     keys: "H"
                     glyph: toolbar.folded ? "ph:caret-right" : "ph:caret-left"
                     onClicked: toolbar.presenter.toggleToolbar()
                 }
                 BarButton {
                     objectName: "presenterEnd"
-                    name: "结束演示（笔迹不保留）"
+                    name: qsTr("结束演示（笔迹不保留）")
                     glyph: "ph:x"
                     onClicked: toolbar.presenter.close()
                 }

@@ -7,7 +7,7 @@ Rectangle {
     id: scopeTabs
     property int current: 0
     property bool contentTab: true
-    property var labels: contentTab ? ["全部", "文件", "内容"] : ["全部", "文件"]
+    property var labels: contentTab ? [qsTr("全部"), qsTr("文件"), qsTr("内容")] : [qsTr("全部"), qsTr("文件")]
     property int subOf: -1
     property int subValue: -1
     property string subLabel

@@ -32,7 +32,7 @@ Item {
     }
 
     readonly property real wordWidth: {
-        const words = ["开", "关"].concat(mixable ? ["自定义"] : [])
+        const words = [qsTr("开"), qsTr("关")].concat(mixable ? [qsTr("自定义")] : [])
         let widest = 0
         for (const w of words)
             widest = Math.max(widest, SystemTheme.textAdvance(w, Theme.fontBody))
@@ -79,7 +79,7 @@ Item {
         width: toggle.wordWidth
         anchors.verticalCenter: parent.verticalCenter
         horizontalAlignment: toggle.wordAlign
-        text: toggle.unknown ? "" : toggle.mixed ? "自定义" : toggle.checked ? "开" : "关"
+        text: toggle.unknown ? "" : toggle.mixed ? qsTr("自定义") : toggle.checked ? qsTr("开") : qsTr("关")
         color: Theme.text
         font.pixelSize: Theme.fontBody
     }

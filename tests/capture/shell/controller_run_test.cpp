@@ -300,9 +300,9 @@ TEST_F(ControllerRun, TheLooksLocaleIsLoadedOnlyWhenItChanges)
     ASSERT_TRUE(host.initialize({{"dataDir", data.path()}, {"locale", "en"}}));
     host.notify("appearance", {{"locale", "en"}, {"uiSize", "large"}});
     host.notify("appearance", {{"locale", "ru"}});
-    ASSERT_TRUE(host.process().waitForLog("Missing translation :/i18n/capture_ru.qm"));
+    ASSERT_TRUE(host.process().waitForLog("Translation: installed :/i18n/capture_ru.qm"));
     const std::string log = host.process().log();
-    const std::string english = "Missing translation :/i18n/capture_en.qm";
+    const std::string english = "Translation: installed :/i18n/capture_en.qm";
     const std::size_t first = log.find(english);
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(log.find(english, first + 1), std::string::npos) << log;

@@ -1,0 +1,82 @@
+// The checked-in catalogues against the sources: a text the sources have and
+// a catalogue does not translate is a text shipped in Chinese.
+#include "catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+using namespace qx::testi18n;
+
+namespace {
+
+const char* const languages[] = {"en", "ru"};
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("QUILLET_SOURCE_DIR");
+}
+
+QString committed(const char* language)
+{
+    return sourceDir() + QStringLiteral("/capture/i18n/capture_%1.ts").arg(QLatin1String(language));
+}
+
+// Lists at most the first 40 names, then how many more there are.
+std::string listed(const QStringList& names)
+{
+    QStringList shown = names.mid(0, 40);
+    if (names.size() > shown.size())
+        shown.append(QStringLiteral("… and %1 more").arg(names.size() - shown.size()));
+    return ("\n  " + shown.join(QStringLiteral("\n  "))).toStdString();
+}
+
+} // namespace
+
+TEST(CaptureCatalogues, EveryTextOfTheSourcesHasAFinishedTranslation)
+{
+    ASSERT_FALSE(sourceDir().isEmpty());
+    QTemporaryDir fresh;
+    ASSERT_TRUE(fresh.isValid());
+    // The same refresh the maintainers run, written beside the sources instead of over them.
+    QProcess update;
+    update.start(sourceDir() + QStringLiteral("/scripts/update-translations"), {fresh.path()});
+    ASSERT_TRUE(update.waitForFinished(120000)) << update.errorString().toStdString();
+    ASSERT_EQ(update.exitCode(), 0) << update.readAllStandardError().toStdString();
+    for (const char* language : languages) {
+        SCOPED_TRACE(language);
+        QString error;
+        const std::vector<Message> after
+            = readCatalogue(fresh.filePath(QStringLiteral("capture_%1.ts").arg(QLatin1String(language))), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        QStringList untranslated;
+        for (const Message& message : after)
+            if (message.type == u"unfinished")
+                untranslated.append(message.name());
+        EXPECT_TRUE(untranslated.isEmpty())
+            << untranslated.size() << " texts without a finished translation in capture_" << language
+            << ".ts (run scripts/update-translations and translate them):" << listed(untranslated);
+    }
+}
+
+TEST(CaptureCatalogues, TranslationsKeepThePlaceholdersOfTheirSource)
+{
+    for (const char* language : languages) {
+        SCOPED_TRACE(language);
+        QString error;
+        const std::vector<Message> messages = readCatalogue(committed(language), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        QStringList wrong;
+        for (const Message& message : messages) {
+            if (!message.type.isEmpty())
+                continue;
+            const QStringList wanted = placeholders(message.source);
+            for (const QString& translation : message.translations)
+                if (placeholders(translation) != wanted)
+                    wrong.append(message.name() + QStringLiteral(" → \"") + translation + QLatin1Char('"'));
+        }
+        EXPECT_TRUE(wrong.isEmpty()) << "translations whose %1, %2 or %n differ from their source:" << listed(wrong);
+    }
+}
