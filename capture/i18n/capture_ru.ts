@@ -74,7 +74,7 @@
     </message>
     <message>
         <source>涂画</source>
-        <translation>Рисование</translation>
+        <translation>От руки</translation>
     </message>
     <message>
         <source>矩形</source>
@@ -134,7 +134,7 @@
     </message>
     <message>
         <source>任意</source>
-        <translation>Произвольный</translation>
+        <translation>От руки</translation>
     </message>
     <message>
         <source>按住圈出任意形状，松开自动闭合；遮罩调到 100% 就只留圈出的部分</source>
@@ -2822,7 +2822,7 @@
     </message>
     <message>
         <source>标准</source>
-        <translation>Обычно</translation>
+        <translation>Стандартное</translation>
     </message>
     <message>
         <source>高清</source>

@@ -9,8 +9,8 @@ in C escape form. Forms of a numerus translation are separated by "||"; a single
 form serves every form the catalogue's language has. Lines starting with "#" are
 comments.
 
-Every unfinished message the table knows gets its translation and loses
-type="unfinished"; messages already translated keep their text. The catalogue is
+Every current message the table knows gets the table's translation and loses
+type="unfinished"; messages the table lacks keep their text. The catalogue is
 edited in place, keeping lupdate's layout. Texts the table lacks are listed on
 standard error, and the exit code is 1 when any is left unfinished; --check
 only reports, writing nothing.
@@ -90,7 +90,7 @@ def fill_message(match, context, table, form_count, missing):
     if not found:
         return match.group(0)
     attrs = found.group("attrs")
-    if "unfinished" not in attrs:
+    if "vanished" in attrs or "obsolete" in attrs:
         return match.group(0)
     source = html.unescape(SOURCE.search(body).group(1))
     comment_match = COMMENT.search(body)
@@ -101,7 +101,8 @@ def fill_message(match, context, table, form_count, missing):
     if translation is None:
         translation = plain.get(source)
     if translation is None:
-        missing.append((context, source, comment))
+        if "unfinished" in attrs:
+            missing.append((context, source, comment))
         return match.group(0)
     indent = found.group("indent")
     kept = re.sub(r'\s*type="unfinished"', "", attrs)
