@@ -30,7 +30,7 @@
     <name>AnnotateStylePanel</name>
     <message>
         <source>直线</source>
-        <translation>Линия</translation>
+        <translation>Прямая</translation>
     </message>
     <message>
         <source>拖动绘制直线，Shift 吸附角度</source>
@@ -326,7 +326,7 @@
     </message>
     <message>
         <source>删除</source>
-        <translation>Удаление</translation>
+        <translation>Удалить</translation>
     </message>
     <message>
         <source>恢复默认样式</source>
@@ -2838,7 +2838,7 @@
     </message>
     <message>
         <source>15 帧</source>
-        <translation>15 кадров</translation>
+        <translation>15 кадр/с</translation>
     </message>
     <message>
         <source>每秒 15 帧，文件最小，适合文字和简单操作。</source>
@@ -2846,7 +2846,7 @@
     </message>
     <message>
         <source>30 帧</source>
-        <translation>30 кадров</translation>
+        <translation>30 кадр/с</translation>
     </message>
     <message>
         <source>每秒 30 帧，流畅，适合大多数情况。</source>
@@ -2854,7 +2854,7 @@
     </message>
     <message>
         <source>60 帧</source>
-        <translation>60 кадров</translation>
+        <translation>60 кадр/с</translation>
     </message>
     <message>
         <source>每秒 60 帧，最顺滑，适合游戏、动画和滚动；文件更大，也更吃电脑性能。</source>
@@ -4155,7 +4155,7 @@
     </message>
     <message>
         <source>无法识别“%1”，请重新设置。</source>
-        <translation>Не удаётся распознать «%1», задайте заново.</translation>
+        <translation>«%1» не подходит как горячая клавиша, задайте другую.</translation>
     </message>
     <message>
         <source>快捷键不可用</source>
