@@ -1096,7 +1096,7 @@
     </message>
     <message>
         <source>缩放；Ctrl+滚轮改透明度</source>
-        <translation>Масштаб; Ctrl+колесо — прозрачность</translation>
+        <translation>Масштаб; Ctrl+колесо — непрозрачность</translation>
     </message>
     <message>
         <source>加号 / 减号</source>
@@ -3671,7 +3671,7 @@
     </message>
     <message>
         <source>缩放 / 透明度</source>
-        <translation>Масштаб / прозрачность</translation>
+        <translation>Масштаб / непрозрачность</translation>
     </message>
 </context>
 <context>
@@ -3830,7 +3830,7 @@
     </message>
     <message>
         <source>分组</source>
-        <translation>Группа</translation>
+        <translation>Группы</translation>
     </message>
     <message>
         <source>关闭</source>
@@ -3956,7 +3956,7 @@
     </message>
     <message>
         <source>透明度 %1%</source>
-        <translation>Прозрачность %1%</translation>
+        <translation>Непрозрачность %1%</translation>
     </message>
     <message>
         <source>编辑后不再是透明底</source>
