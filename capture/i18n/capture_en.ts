@@ -1700,7 +1700,7 @@
     <message>
         <source>关闭</source>
         <comment>capture history</comment>
-        <translation>Close</translation>
+        <translation>Off</translation>
     </message>
     <message>
         <source>%1 次</source>
@@ -1801,7 +1801,7 @@
     <message>
         <source>关闭</source>
         <comment>pin history</comment>
-        <translation>Close</translation>
+        <translation>Off</translation>
     </message>
     <message>
         <source>%1 张</source>

@@ -30,7 +30,7 @@ protected:
     std::unique_ptr<StandInHost> start(const std::string& locale)
     {
         std::ofstream(data / "capture.ini") << "[Capture]\nHotkey=Ctrl+Alt+A\nCopyCaptureHotkey=Ctrl+Alt+C\n"
-                                               "ScreenAction=save\n";
+                                               "ScreenAction=copy\nLine=false\n";
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
         auto host = std::make_unique<StandInHost>(std::move(options));
@@ -67,11 +67,14 @@ TEST_F(LocalizedRun, TrayMenuLauncherItemsAndNoticesOfACaptureAreInTheChosenLang
             ASSERT_TRUE(answer) << method;
             shown.push_back(json::dump(answer->get("result")));
         }
-        // A capture of the screen saved at once ends with a notice.
+        // A capture of the screen copied at once, then hung on the clothesline that is off.
         ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "captureScreen"}}}}));
-        if (const auto notice = host->waitNotification("quillet/notify", 20s))
+        const auto copied = host->waitToolCall("clipboard_add_image", 20s);
+        ASSERT_TRUE(copied) << host->process().log();
+        ASSERT_TRUE(host->request("picture", {{"action", "hang"}, {"file", copied->get("file").asString()}}));
+        if (const auto notice = host->waitNotification("quillet/notify"))
             shown.push_back(json::dump(*notice));
-        ASSERT_EQ(shown.size(), 5u);
+        ASSERT_EQ(shown.size(), 5u) << host->process().log();
         for (const std::string& text : shown) {
             if (c.chinese)
                 EXPECT_FALSE(firstChinese(text).empty()) << text;
@@ -120,6 +123,10 @@ TEST_F(LocalizedRun, TheRecordingWorkerReportsInItsLocale)
 
 TEST_F(LocalizedRun, ThePreviewWithEnglishShowsTheEditWindowInEnglish)
 {
+    // The title bar shows the host's icon.
+    QImage icon(32, 32, QImage::Format_ARGB32);
+    icon.fill(Qt::blue);
+    ASSERT_TRUE(icon.save(QString::fromStdString(hostFolder / "Quillet.png")));
     const char* review = std::getenv("QUILLET_REVIEW_DIR");
     const std::string reviewDir = review && *review ? review : data.path();
     QImage pictures[2];
