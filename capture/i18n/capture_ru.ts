@@ -1203,7 +1203,7 @@
     </message>
     <message>
         <source>工具条</source>
-        <translation>Панель инструментов</translation>
+        <translation>Панель</translation>
     </message>
     <message>
         <source>无</source>
@@ -2177,11 +2177,11 @@
     <name>FormulaPanel</name>
     <message>
         <source>论文、公式编辑器</source>
-        <translation>Статьи, редакторы формул</translation>
+        <translation>Для статей</translation>
     </message>
     <message>
         <source>笔记软件，$$ 包围</source>
-        <translation>Программы для заметок, в $$</translation>
+        <translation>Заметки, в $$</translation>
     </message>
     <message>
         <source>Word 公式</source>
@@ -2189,7 +2189,7 @@
     </message>
     <message>
         <source>粘贴到 Word 即为公式</source>
-        <translation>Вставляется в Word как формула</translation>
+        <translation>Вставка в Word</translation>
     </message>
     <message>
         <source>Typst 文档</source>
@@ -2197,7 +2197,7 @@
     </message>
     <message>
         <source>公式识别</source>
-        <translation>Распознать формулу</translation>
+        <translation>Распознавание формулы</translation>
     </message>
     <message>
         <source>这个 Quillet 版本还不能下载公式识别模型，请先更新 Quillet。</source>
@@ -2429,7 +2429,7 @@
     </message>
     <message>
         <source>贴图</source>
-        <translation>Закрепить на экране</translation>
+        <translation>Закрепить</translation>
     </message>
     <message>
         <source>保存</source>
