@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
 using namespace qx::testi18n;
@@ -33,7 +35,48 @@ std::string listed(const QStringList& names)
     return ("\n  " + shown.join(QStringLiteral("\n  "))).toStdString();
 }
 
+bool hasChinese(const QString& text)
+{
+    for (const char32_t c : text.toUcs4())
+        if (QChar::script(c) == QChar::Script_Han)
+            return true;
+    return false;
+}
+
 } // namespace
+
+// lupdate only sees texts inside qsTr() and its kin: a bare literal never
+// reaches a catalogue. Search keywords of the settings rows stay Chinese.
+TEST(CaptureCatalogues, EveryChineseTextOfTheQmlFilesGoesThroughTranslation)
+{
+    static const QRegularExpression literal(QStringLiteral(R"re("(?:[^"\\\n]|\\.)*"|'(?:[^'\\\n]|\\.)*')re"));
+    static const QRegularExpression wrapped(
+        QStringLiteral(R"re((?:qsTr|QT_TR_NOOP)\(\s*$|(?:qsTranslate|QT_TRANSLATE_NOOP)\(\s*"[^"]*"\s*,\s*$)re"));
+    QStringList bare;
+    int files = 0;
+    QDirIterator it(
+        sourceDir() + QStringLiteral("/capture"), {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        ++files;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (qsizetype n = 0; n < lines.size(); ++n) {
+            const QString& line = lines[n];
+            if (line.trimmed().startsWith(QLatin1String("//")) || line.contains(QLatin1String("keywords:")))
+                continue;
+            for (const QRegularExpressionMatch& m : literal.globalMatch(line)) {
+                if (hasChinese(m.captured()) && !wrapped.match(line.left(m.capturedStart())).hasMatch())
+                    bare.append(QStringLiteral("%1:%2: %3")
+                                    .arg(QDir(sourceDir()).relativeFilePath(file.fileName()))
+                                    .arg(n + 1)
+                                    .arg(m.captured()));
+            }
+        }
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_TRUE(bare.isEmpty()) << "Chinese texts outside qsTr():" << listed(bare);
+}
 
 TEST(CaptureCatalogues, EveryTextOfTheSourcesHasAFinishedTranslation)
 {
