@@ -107,7 +107,10 @@ def fill_message(match, context, table, form_count, missing):
     indent = found.group("indent")
     kept = re.sub(r'\s*type="unfinished"', "", attrs)
     if 'numerus="yes"' in match.group("attrs"):
-        forms = forms_of(translation, form_count)
+        try:
+            forms = forms_of(translation, form_count)
+        except ValueError as error:
+            raise ValueError(f"{context}: {source!r}: {error}") from None
         inner = "".join(f"\n{indent}    <numerusform>{xml_text(f)}</numerusform>" for f in forms)
         element = f"{indent}<translation{kept}>{inner}\n{indent}</translation>"
     else:
@@ -137,7 +140,10 @@ def main():
     table_path, catalogue_path = args
     with open(catalogue_path, encoding="utf-8") as f:
         catalogue = f.read()
-    filled, missing = fill(catalogue, load_table(table_path))
+    try:
+        filled, missing = fill(catalogue, load_table(table_path))
+    except ValueError as error:
+        sys.exit(f"{catalogue_path}: {error}")
     if "--check" not in sys.argv and filled != catalogue:
         with open(catalogue_path, "w", encoding="utf-8") as f:
             f.write(filled)
