@@ -4538,6 +4538,10 @@ Original video kept at: %2</translation>
         <source>截图设置…</source>
         <translation>Screenshot settings…</translation>
     </message>
+    <message>
+        <source>读不出这张图。</source>
+        <translation>This picture cannot be read.</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>

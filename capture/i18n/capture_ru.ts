@@ -4538,6 +4538,10 @@
         <source>截图设置…</source>
         <translation>Настройки снимков…</translation>
     </message>
+    <message>
+        <source>读不出这张图。</source>
+        <translation>Не удалось прочитать это изображение.</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>
