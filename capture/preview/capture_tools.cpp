@@ -1,6 +1,7 @@
 #include "capture/preview/capture_tools.h"
 
 #include "capture/preview/annotation_preview.h"
+#include "capture/preview/preview_code_marks.h"
 #include "capture/preview/preview_edit_window.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_line.h"
@@ -29,7 +30,7 @@ constexpr SubCheck subChecks[] = {
     {"--edit-window", nullptr, "runEditWindow", runEditWindow, false},
     {"--key-hints", nullptr, "runKeyHints", nullptr, false},
     {"--whole", nullptr, "runWhole", nullptr, false},
-    {"--code-marks", nullptr, "runCodeMarks", nullptr, false},
+    {"--code-marks", nullptr, "runCodeMarks", runCodeMarks, false},
     {"--pick-windows", nullptr, "runPickWindows", nullptr, false},
     {"--save-options", nullptr, "runCaptureSave", nullptr, true},
     {"--overlay-pixels", nullptr, "runOverlayPixels", nullptr, true},
