@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 using namespace qx::testhost;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 TEST(OcrPreview, EveryAreaPassesWithItsLinesAndPictures)
 {
@@ -42,7 +44,10 @@ TEST(OcrPreview, EveryAreaPassesWithItsLinesAndPictures)
             {"ocr-translation-working.png", "ocr-translation-done.png", "ocr-translation-closed.png"}},
         {{"--bubble"}, {"bubble checks: ", "-> ok\n", "bubble pinned check: ok\n"},
             {"ocr-bubble-reading.png", "ocr-bubble-copied.png", "ocr-bubble-pinned.png", "ocr-bubble-none.png"}},
+        {{"--key-again"}, {"key again: ", " -> ok\n"}, {"key-again.png"}},
     };
+    const fs::path review = fs::path(binDir()) / "../tests/review/ocr";
+    fs::create_directories(review);
     for (const auto& c : cases) {
         const std::string folder = out / ("run" + std::to_string(&c - cases));
         SCOPED_TRACE(c.flags.empty() ? "missing package" : c.flags.front());
@@ -58,7 +63,10 @@ TEST(OcrPreview, EveryAreaPassesWithItsLinesAndPictures)
             ASSERT_NE(at, std::string::npos) << line << "\n" << log;
         }
         EXPECT_NE(log.find("\n0 warning(s)"), std::string::npos) << log;
-        for (const char* picture : c.pictures)
+        for (const char* picture : c.pictures) {
             EXPECT_FALSE(QImage(QString::fromStdString(folder + "/" + picture)).isNull()) << picture;
+            if (fs::exists(folder + "/" + picture))
+                fs::copy_file(folder + "/" + picture, review / picture, fs::copy_options::overwrite_existing);
+        }
     }
 }
