@@ -59,7 +59,8 @@ TEST_F(RecognitionPass, ReadsChineseAndEnglishLinesInOrder)
 // Small Latin lines read at their own size keep the gaps between their words.
 TEST_F(RecognitionPass, SmallLinesKeepTheirWordGaps)
 {
-    const QStringList drawn = {"Select words on the picture and copy them", "Settings saved to the data folder at 21:45"};
+    const QStringList drawn
+        = {"Select words on the picture and copy them", "Settings saved to the data folder at 21:45"};
     for (int pixels : {20, 24, 28, 32}) {
         SCOPED_TRACE(pixels);
         const QImage picture = drawText(QSize(1000, 6 * pixels),
