@@ -26,6 +26,11 @@ TEST(OcrPreview, EveryAreaPassesWithItsLinesAndPictures)
         std::vector<std::string> lines; // in this order in the log
         std::vector<const char*> pictures;
     } cases[] = {
+        {{"--picture", "--ocr-dir", component},
+            {"read: 截图里的文字可以直接选中 / Select words on the picture / 左边选中哪里右边就是哪里\n",
+                "PASS: the three lines are read, with their places\n"},
+            {"ocr-picture-selected.png", "ocr-picture-dragged.png", "ocr-picture-merged.png", "ocr-picture-away.png",
+                "ocr-picture-fitted.png", "ocr-picture-own-size.png"}},
         {{}, {}, {"ocr-missing.png"}},
         {{"--table", "--ocr-dir", component}, {"table: button shown, copied right\n", "lines: button hidden, text "},
             {"ocr-table.png", "ocr-lines.png"}},
