@@ -543,6 +543,7 @@ pinkeep::State PinManager::stateOf(const PinWindow* pin) const
     state.clickThrough = pin->isClickThrough();
     state.framed = pin->isFramed();
     state.screenshot = pin->screenshot();
+    state.translationShown = pin->hasTranslation() && pin->translationShown();
     state.form = pin->form();
     if (const std::optional<QRect> tab = pin->edgeTabRect())
         state.tab = tab->topLeft();
@@ -628,16 +629,21 @@ void PinManager::keepNow()
             store_->change(ref.id, state);
         else
             ref.id = store_->add(state, p->pictureSize(), QDateTime::currentMSecsSinceEpoch());
-        if (ref.writing || ref.id == 0 || (p->revision() == ref.version && !ref.translated))
+        if (ref.writing || ref.id == 0 || (p->revision() == ref.version && p->hasTranslation() == ref.translated))
             continue;
         pinkeep::Content content;
-        content.picture = p->picture();
-        if (content.picture.isNull())
+        if (!p->translationShown() && !p->pngBytes().isEmpty())
+            content.pictureBytes = p->pngBytes();
+        else
+            content.picture = p->untranslatedPicture();
+        if (content.picture.isNull() && content.pictureBytes.isEmpty())
             continue;
+        content.translated = p->translatedPicture();
         content.project = p->project();
         content.text = p->text();
+        content.words = p->translatedText();
         ref.version = p->revision();
-        ref.translated = false;
+        ref.translated = p->hasTranslation();
         ref.writing = true;
         KeptWrite job{p, ref.id, store_->fileNames(ref.id, content), p->pictureSize(), false};
         pool_.start([this, work = keptWork_, job = std::move(job), content = std::move(content)]() mutable {
@@ -716,9 +722,18 @@ void PinManager::restoreOne(const pinkeep::Item& item, const pinkeep::Content& c
         made->setText(content.text);
     if (!item.state.source.isEmpty())
         made->setSource(item.state.source);
+    const bool translated
+        = !content.translated.isNull() && made->setTranslated(content.translated, content.words, made->revision());
+    if (translated && !item.state.translationShown)
+        made->toggleTranslated();
+    if (item.state.form != 0) {
+        made->collapse(item.state.form);
+        if (item.state.form == 2)
+            made->placeEdgeTab(item.state.tab);
+    }
     if (item.state.clickThrough)
         made->setClickThrough(true);
-    keptIds_[made] = KeptRef{item.id, made->revision(), false, false};
+    keptIds_[made] = KeptRef{item.id, made->revision(), translated, false};
     made->setGroupHidden(!groups_.isShown(made->group()));
     made->setAllHidden(allHidden_);
     made->setShown(true);

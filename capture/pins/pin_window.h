@@ -157,6 +157,10 @@ public:
     // The picture that is not the translation.
     QImage untranslatedPicture() const { return translationShown_ ? otherPicture_ : picture(); }
     QString translatedText() const { return translatedText_; }
+    // The translation, shown or not; null without one.
+    QImage translatedPicture() const { return translationShown_ ? picture() : otherPicture_; }
+    // The full picture as PNG while a collapsed pin has let the picture go, else empty.
+    const QByteArray& pngBytes() const { return png_; }
     void replacePicture(const QImage& picture, const QByteArray& project);
 
     int revision() const { return revision_; }

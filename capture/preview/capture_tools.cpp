@@ -4,8 +4,13 @@
 #include "capture/preview/preview_code_marks.h"
 #include "capture/preview/preview_edit_window.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_key_hints.h"
 #include "capture/preview/preview_line.h"
 #include "capture/preview/preview_pin_keys.h"
+#include "capture/preview/preview_selection_keys.h"
+#include "capture/preview/preview_selection_size.h"
+#include "capture/preview/preview_size_label.h"
+#include "capture/preview/preview_span.h"
 
 namespace qx::captureplugin::preview {
 
@@ -24,11 +29,11 @@ struct SubCheck {
 // In the order they are tested; the first that matches wins.
 constexpr SubCheck subChecks[] = {
     {"--elements", nullptr, "runElements", nullptr, false},
-    {"--span", nullptr, "runSpan", nullptr, false},
+    {"--span", nullptr, "runSpan", runSpan, false},
     {"--edit-window", "--pin", "runEditPin", runEditPin, false},
     {"--pin-keys", nullptr, "runPinKeys", runPinKeys, false},
     {"--edit-window", nullptr, "runEditWindow", runEditWindow, false},
-    {"--key-hints", nullptr, "runKeyHints", nullptr, false},
+    {"--key-hints", nullptr, "runKeyHints", runKeyHints, false},
     {"--whole", nullptr, "runWhole", nullptr, false},
     {"--code-marks", nullptr, "runCodeMarks", runCodeMarks, false},
     {"--pick-windows", nullptr, "runPickWindows", nullptr, false},
@@ -38,9 +43,9 @@ constexpr SubCheck subChecks[] = {
     {"--line", nullptr, "runLine", runLine, true},
     {"--task-view", nullptr, "runTaskView", nullptr, true},
     {"--start-search", nullptr, "runStartSearch", nullptr, true},
-    {"--selection-keys", nullptr, "runSelectionKeys", nullptr, false},
-    {"--selection-size", nullptr, "runSelectionSize", nullptr, false},
-    {"--size-label", nullptr, "runSizeLabel", nullptr, false},
+    {"--selection-keys", nullptr, "runSelectionKeys", runSelectionKeys, false},
+    {"--selection-size", nullptr, "runSelectionSize", runSelectionSize, false},
+    {"--size-label", nullptr, "runSizeLabel", runSizeLabel, false},
     {"--rounded-corners", nullptr, "runRoundedCorners", nullptr, false},
     {"--toolbar-drag", nullptr, "runToolbarDrag", nullptr, false},
     {"--brush", nullptr, "runToolbarDrag", nullptr, false},

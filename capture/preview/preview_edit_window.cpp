@@ -158,6 +158,22 @@ QStringList keyRowsOf(QQuickWindow* window)
     return value.toStringList();
 }
 
+// The size and zoom shown at the strip's right end stay clear of the style row.
+bool statusClearOfStyleRow(QQuickWindow* window)
+{
+    QQuickItem* panel = findItem(window->contentItem(), QStringLiteral("editStylePanel"));
+    if (!panel || !panel->isVisible())
+        return false;
+    const QRectF row = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+    for (const char* name : {"editSizeText", "editZoomButton"}) {
+        QQuickItem* item = findItem(window->contentItem(), QLatin1String(name));
+        if (item && item->isVisible()
+            && item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersects(row))
+            return false;
+    }
+    return true;
+}
+
 // The hollow-arrow toggle of the arrow tool's style row, worked with the pointer.
 bool hollowArrowCheck(EditSetup& setup, bool english)
 {
@@ -189,6 +205,9 @@ bool hollowArrowCheck(EditSetup& setup, bool english)
     ok = ok && document.items.size() == 1 && document.items[0].style.hollowArrow;
     settle(setup.window, 2);
     log(QStringLiteral("edit window hollow arrow: %1").arg(passedText(ok)));
+    const bool clear = statusClearOfStyleRow(setup.window);
+    log(QStringLiteral("edit window status beside the style row: %1").arg(passedText(clear)));
+    ok = ok && clear;
     return ok;
 }
 

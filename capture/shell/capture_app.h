@@ -161,6 +161,7 @@ public:
     void editClipEntry(std::int64_t id, const QString& file, const QString& project);
     void editFor(const QString& session, const QString& file, const QString& project);
     void saveToSource(const QImage& picture, const QString& path);
+    void editPin(capture::PinWindow* pin);
 
     // The host's surface windows over a full-screen program.
     capture::CaptureSurfaceBridge::OpenFunction surfaceOpener();
@@ -337,6 +338,10 @@ private:
 inline const void* recentKeyOf(std::int64_t id)
 {
     return reinterpret_cast<const void*>(static_cast<std::intptr_t>(id));
+}
+inline std::int64_t recentIdOf(const void* key)
+{
+    return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(key));
 }
 
 // The pin key card's look from the theme object (may be null).

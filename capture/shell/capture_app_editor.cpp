@@ -3,6 +3,9 @@
 // clipboard-history entry, the host's edit session).
 #include "capture/shell/capture_app.h"
 
+#include "capture/pins/pin_manager.h"
+#include "capture/pins/pin_window.h"
+
 #include "capture/annotation/annotation_package.h"
 #include "capture/annotation/annotation_styles.h"
 #include "capture/ocr/capture_ocr.h"
@@ -279,6 +282,38 @@ void CaptureApp::answerEdit(const QString& session, const QString& file, const Q
     if (!project.isEmpty())
         arguments.insert(QStringLiteral("project"), QDir::toNativeSeparators(project));
     protocol_.tool(QStringLiteral("picture_edit_done"), arguments, [](const QJsonValue&, const QString&) {});
+}
+
+void CaptureApp::editPin(capture::PinWindow* pin)
+{
+    if (!pin || !pins_ || !pins_->contains(pin))
+        return;
+    capture::CaptureEditor* edit = editor();
+    if (!edit)
+        return;
+    const auto held = [this, pin] { return pins_ && pins_->contains(pin); };
+    capture::CaptureEditor::PinEdit request;
+    request.picture = pin->flatPicture();
+    request.project = pin->project();
+    request.rect = pin->pictureRect();
+    request.zoom = pin->zoom();
+    request.source = pin->source();
+    request.alive = held;
+    request.setShown = [held, pin](bool shown) {
+        if (held())
+            pin->setShown(shown);
+    };
+    request.apply = [this, held, pin](const QImage& picture, const QByteArray& project) {
+        if (!held())
+            return;
+        pin->replacePicture(picture, project);
+        const std::int64_t id = recentIdOf(pin->recentKey());
+        if (const int version = id != 0 ? recentShots_.setPicture(id, picture, project) : 0; version != 0)
+            encodeRecentShot(id, version, picture);
+    };
+    request.saveToSource = [this](const QImage& picture, const QString& path) { saveToSource(picture, path); };
+    if (!edit->openPin(std::move(request)))
+        notify(tr("没能编辑这张图片"), tr("读不出这张图。"));
 }
 
 void CaptureApp::saveToSource(const QImage& picture, const QString& path)

@@ -138,6 +138,7 @@ capture::PinManager& CaptureApp::pins()
         = [this](capture::PinWindow*, const QImage& picture, const QString& path) { saveToSource(picture, path); };
     c.formula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
     c.remember = [this](capture::PinWindow* pin) { recordPin(pin); };
+    c.edit = [this](capture::PinWindow* pin) { editPin(pin); };
     c.readText = [this](const QImage& picture, double scale, const QRect& area) {
         ocrShell().showOcrPanel(picture, scale, area, nullptr, false, QString());
     };
@@ -239,7 +240,7 @@ void CaptureApp::recordPin(capture::PinWindow* pin)
         return;
     const QPoint place = pin->keptPosition();
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-    const auto id = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(pin->recentKey()));
+    const std::int64_t id = recentIdOf(pin->recentKey());
     if (id != 0 && recentShots_.findEntry(id)) {
         recentShots_.update(id, now, picture, pin->project(), place, pin->source());
         encodeRecentShot(id, recentShots_.versionOf(id), picture);

@@ -72,6 +72,10 @@ void addQuilletTypes(TypeRegistrar registrar)
 
 void prepareEngine(QQmlEngine& engine)
 {
+    // The module's types are registered here, on the GUI thread, before any
+    // import can reach the module from the loader thread.
+    static const bool registered = (qml_register_types_Quillet(), true);
+    Q_UNUSED(registered);
     icons::loadPhosphorFonts();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }

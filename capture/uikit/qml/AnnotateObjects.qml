@@ -36,7 +36,7 @@ Item {
     }
     function roundAway(v) { return v < 0 ? -Math.round(-v) : Math.round(v) }
     function activate(item) {
-        if (view.Window.window)
+        if (view.Window.window && !(view.Window.window.flags & Qt.WindowDoesNotAcceptFocus))
             view.Window.window.requestActivate()
         item.forceActiveFocus()
     }

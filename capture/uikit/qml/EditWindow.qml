@@ -314,6 +314,7 @@ Window {
 
         AnnotateStylePanel {
             id: stylePanel
+            objectName: "editStylePanel"
             annot: win.annotation
             dpr: win.dpr
             x: win.pin ? 0 : win.margin
@@ -324,6 +325,7 @@ Window {
             tipHost: win.pin ? win.editor : null
         }
 
+        // The size and the zoom give way, size first, where the style panel reaches them.
         Row {
             id: statusRow
             spacing: 12
@@ -332,7 +334,11 @@ Window {
             anchors.verticalCenter: parent.verticalCenter
 
             Text {
+                id: sizeLabel
+                objectName: "editSizeText"
                 anchors.verticalCenter: parent.verticalCenter
+                visible: !stylePanel.visible || stylePanel.x + stylePanel.width + 12
+                    <= strip.width - 12 - zoomButton.width - 12 - implicitWidth
                 text: win.editor.sizeText
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.fontCaption
@@ -344,6 +350,7 @@ Window {
                 objectName: "editZoomButton"
                 width: zoomLabel.implicitWidth + 16
                 height: 28
+                visible: !stylePanel.visible || stylePanel.x + stylePanel.width + 12 <= strip.width - 12 - width
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("缩放")
                 Accessible.onPressAction: { win.editor.toggleFit(); win.focusKeys() }

@@ -322,6 +322,55 @@ TEST_F(PinDesktop, KeptPinsComeBackWhereTheyWereAndClosingDeletesTheirFiles)
     EXPECT_TRUE(QJsonDocument::fromJson(data.read("pins/index.json")).object().value("items").toArray().isEmpty());
 }
 
+TEST_F(PinDesktop, CollapsedAndTranslatedPinsComeBackAsTheyWereKept)
+{
+    ScratchFolder data;
+    const QString folder = data.file(QStringLiteral("pins"));
+    const QRgb translation = qRgb(200, 30, 30);
+    QPoint tab;
+    {
+        auto manager = makeManager(folder);
+        PinWindow* tile = manager->pin(solid({120, 80}, QColor(40, 40, 200)), QPoint(200, 300), true, {});
+        PinWindow* edged = manager->pin(solid({160, 100}, QColor(30, 160, 60)), QPoint(700, 400), true, {});
+        ASSERT_TRUE(tile && edged);
+        ASSERT_TRUE(
+            edged->setTranslated(solid({160, 100}, QColor(translation)), "translated words", edged->revision()));
+        tile->collapse(1);
+        edged->collapse(2);
+        ASSERT_TRUE(edged->edgeTabRect());
+        tab = edged->edgeTabRect()->topLeft();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QJsonArray items
+                    = QJsonDocument::fromJson(data.read("pins/index.json")).object().value("items").toArray();
+                return items.size() == 2 && items[0].toObject().value("form").toString() == "tile"
+                    && items[1].toObject().value("form").toString() == "edge"
+                    && !items[1].toObject().value("translated").toString().isEmpty()
+                    && items[1].toObject().value("translationShown").toBool();
+            },
+            waitMs));
+    }
+
+    auto manager = makeManager(folder);
+    bool done = false;
+    manager->restoreKept([&done] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, waitMs));
+    ASSERT_EQ(manager->pins().size(), 2u);
+    PinWindow* tile = manager->pins()[0].get();
+    PinWindow* edged = manager->pins()[1].get();
+    EXPECT_EQ(tile->form(), 1);
+    EXPECT_EQ(edged->form(), 2);
+    ASSERT_TRUE(edged->edgeTabRect());
+    EXPECT_EQ(edged->edgeTabRect()->topLeft(), tab);
+    EXPECT_TRUE(edged->hasTranslation() && edged->translationShown());
+    EXPECT_EQ(edged->translatedText(), "translated words");
+    edged->expand();
+    EXPECT_EQ(edged->pictureRect().topLeft(), QPoint(700, 400));
+    EXPECT_EQ(edged->picture().pixel(10, 10), translation);
+    edged->toggleTranslated();
+    EXPECT_EQ(edged->picture().pixel(10, 10), qRgb(30, 160, 60));
+}
+
 TEST_F(PinDesktop, ATurnRewritesTheKeptPictureUnderNewNamesAndDropsTheOld)
 {
     ScratchFolder data;

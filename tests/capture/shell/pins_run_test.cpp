@@ -363,3 +363,38 @@ TEST_F(PinsRun, ThePinKeyOverTheOpenEditorPinsItsPicture)
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
+
+TEST_F(PinsRun, ThePinsEditKeyOpensItInTheEditorAndEscBringsThePinBack)
+{
+    writeSettings("PinKeep=false\n");
+    const std::string png = writePicture(files / "edit.png", 220, 140);
+    movePointer(700, 500);
+    auto host = start(true);
+    const pid_t pid = host->process().pid();
+    ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", png}}));
+    ASSERT_TRUE(pinCountIs(*host, 1));
+    const PluginWindow pin = pinsOf(*host).front();
+    // The editor lies over the pin, its band around the picture.
+    const auto editorShown = [&] {
+        const auto windows = pluginWindows(pid);
+        return std::any_of(windows.begin(), windows.end(), [&](const PluginWindow& w) {
+            return w.className != pinClass && w.width > pin.width && w.height > pin.height;
+        });
+    };
+
+    movePointer(pin.x + pin.width / 2, pin.y + pin.height / 2);
+    pressLeft(true);
+    pressLeft(false);
+    ASSERT_TRUE(eventually([&] { return inputFocus() == pin.id; }));
+    XKeys user;
+    user.type({'e'});
+    ASSERT_TRUE(eventually(editorShown)) << host->process().log();
+    // The pin stands aside while it is edited.
+    EXPECT_TRUE(eventually([&] { return pinsOf(*host).empty(); }));
+
+    user.type({0xff1b});
+    EXPECT_TRUE(eventually([&] { return !editorShown(); }));
+    EXPECT_TRUE(pinCountIs(*host, 1));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}

@@ -1,0 +1,65 @@
+#include "tests/capture/preview/overlay_check_run.h"
+
+using namespace overlay_check;
+using namespace qx::testhost;
+
+namespace {
+
+void expectTheScriptPassed(const CheckRun& run, QSize picture)
+{
+    EXPECT_EQ(run.code, 0) << run.log;
+    for (const char* line :
+        {"PASS: none as the capture begins\n", "PASS: shown by themselves after 400 ms with no button pressed\n",
+            "PASS: choosing rows: wheel,tab,wasd,size,recall,history,ocr,quit\n",
+            "PASS: the pointer near: see-through (0.15)\n",
+            "PASS: a right click on the button is not Esc, nor a press that hides them\n",
+            "PASS: 不再显示 turned the setting off without selecting or ending the capture\n",
+            "PASS: 一直显示 turned the setting on and they stay\n", "PASS: gone within ~140 ms of the press\n",
+            "PASS: selected rows: copy,save,pin,arrows,size,ocr,long\n",
+            "PASS: tool rows: shift,width,undo,delete,toolOff,hide\n",
+            "PASS: text tool rows: width,undo,delete,toolOff,hide\n", "PASS: / while typing is not the hints' key\n",
+            "PASS: recalled region told in the panel, no bar below\n",
+            "PASS: selection over the left corner: moved right\n",
+            "PASS: off: only the recalled region's index, at the bottom\n",
+            "PASS: thirds: four lines over the selection (4)\n", "PASS: thirds: hidden with a tool in hand\n",
+            "\nkey hint checks: passed\n0 warning(s)\n"})
+        EXPECT_TRUE(run.has(line)) << line << "\n" << run.log;
+    EXPECT_TRUE(run.has("PASS: it says how to have them back: ")) << run.log;
+    EXPECT_TRUE(run.has("\ncard ")) << run.log;
+    EXPECT_EQ(run.count("FAIL"), 0) << run.log;
+    EXPECT_EQ(run.count("PASS: "), 40) << run.log;
+    for (const char* name : {"choosing", "pointer-near", "button-hover", "temporary", "selected", "tool", "recalled",
+             "moved", "blocked", "off-recalled", "thirds"})
+        EXPECT_EQ(run.picture(std::string("keyhints-") + name + ".png").size(), picture) << name;
+}
+
+} // namespace
+
+TEST(KeyHintsCheck, TheScriptPassesWithItsRowsAndPictures)
+{
+    // At 1.5 the desktop, its window and the remembered regions are physical pixels, the script logical ones.
+    const struct {
+        const char* scale;
+        QSize picture;
+    } scales[] = {{"1", {1280, 800}}, {"1.5", {1920, 1200}}};
+    HostFolder host;
+    TempFolder out;
+    for (const auto& s : scales) {
+        SCOPED_TRACE(std::string("scale ") + s.scale);
+        const CheckRun run
+            = runCheck(host, out / ("hints-" + std::string(s.scale)), {"--key-hints", "--scale", s.scale});
+        expectTheScriptPassed(run, s.picture);
+        if (std::string(s.scale) == "1")
+            keepForReview(run, "key-hints");
+    }
+}
+
+TEST(KeyHintsCheck, ALeftClickWhereTheScriptRightClicksFailsTheRun)
+{
+    HostFolder host;
+    TempFolder out;
+    const CheckRun run = runCheck(host, out / "hints", {"--key-hints"}, "key-hints-left-click");
+    EXPECT_EQ(run.code, 4) << run.log;
+    EXPECT_TRUE(run.has("FAIL: a right click on the button is not Esc, nor a press that hides them\n")) << run.log;
+    EXPECT_TRUE(run.has("\nkey hint checks: failed\n")) << run.log;
+}
