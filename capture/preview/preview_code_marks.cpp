@@ -2,21 +2,18 @@
 
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_input.h"
+#include "capture/preview/preview_overlay_driving.h"
 #include "capture/preview/preview_window.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
-#include "capture/shell/module_component.h"
 #include "capture/uikit/quillet_module.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QLocale>
 #include <QtCore/QTranslator>
-#include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
-#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -25,7 +22,6 @@
 #include <ZXing/MultiFormatWriter.h>
 
 #include <cmath>
-#include <memory>
 
 namespace qx::captureplugin::preview {
 
@@ -40,11 +36,6 @@ const QRect codeRect(700, 250, 150, 150);
 constexpr int modules = 25;
 constexpr int moduleSide = 6;
 constexpr int quietZone = 24;
-
-QString number(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
 
 // The address's QR symbol, one bit a module; empty when it is not version 2.
 ZXing::BitMatrix symbol()
@@ -103,13 +94,7 @@ public:
     void dragSelect(QPointF from, QPointF to)
     {
         session_.begin({&screen_}, {});
-        mouseAt(window_, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
-        mouseAt(window_, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        for (int i = 1; i <= 6; ++i) {
-            mouseAt(window_, QEvent::MouseMove, from + (to - from) * i / 6, Qt::NoButton, Qt::LeftButton);
-            QCoreApplication::processEvents();
-        }
-        mouseAt(window_, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        dragInSixSteps(window_, from, to);
         settle(window_, 4);
     }
 
@@ -167,17 +152,9 @@ int runCodeMarks(const QStringList& arguments)
         = valueAfter(arguments, QStringLiteral("--app-dir"), QString::fromLocal8Bit(qgetenv("QX_APP_DIR")));
     if (!appDir.isEmpty())
         engine.addImportPath(QDir(appDir).filePath(QStringLiteral("qml")));
-    const std::unique_ptr<QQmlComponent> component = moduleComponent(engine, QStringLiteral("CaptureOverlay"));
-    QObject* made = component->isReady()
-        ? component->createWithInitialProperties({{QStringLiteral("session"), QVariant::fromValue(&session)},
-            {QStringLiteral("screenModel"), QVariant::fromValue(&screen)}})
-        : nullptr;
-    auto* window = qobject_cast<QQuickWindow*>(made);
-    if (!window) {
-        log(component->errorString().trimmed());
-        delete made;
+    QQuickWindow* window = createOverlay(engine, session, screen);
+    if (!window)
         return 3;
-    }
     window->resize(logicalScreen);
     showOffScreen(window);
     settle(window, 4);
@@ -208,7 +185,7 @@ int runCodeMarks(const QStringList& arguments)
         QRectF(QPointF(), logicalScreen).contains(r) && !r.intersects(codeRect) && r.left() >= lastColumn
             && r.left() <= lastColumn + 12 && std::abs(r.top() - codeRect.y()) <= 6,
         QStringLiteral("the button is by the code's top right corner, clear of it: %1,%2 %3x%4 by %5,%6 %7x%8")
-            .arg(number(r.x()), number(r.y()), number(r.width()), number(r.height()))
+            .arg(shortNumber(r.x()), shortNumber(r.y()), shortNumber(r.width()), shortNumber(r.height()))
             .arg(codeRect.x())
             .arg(codeRect.y())
             .arg(codeRect.width())
