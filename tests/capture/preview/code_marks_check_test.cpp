@@ -1,41 +1,24 @@
 // The code marks check (--preview-capture-tools --code-marks), started the
 // way the host starts the capture launcher.
-#include "tests/host/stand_in_host.h"
-#include "tests/host/temp_folder.h"
-
-#include <gtest/gtest.h>
+#include "tests/capture/preview/overlay_check_run.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <regex>
 
 using namespace qx::testhost;
+using overlay_check::CheckRun;
+using overlay_check::runCheck;
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 namespace {
 
-struct CheckRun {
-    int code;
-    std::string log;
-};
-
-CheckRun runCodeMarks(const HostFolder& host, const std::string& folder)
-{
-    PluginProcess process(
-        StandInHost::launcher("QuilletCapture", host.path(), {"--preview-capture-tools", folder, "--code-marks"}));
-    process.closeInput();
-    const int code = process.waitExit(120s).value_or(-1);
-    return {code, fs::exists(folder + "/preview.log") ? readFile(folder + "/preview.log") : process.fullLog()};
-}
-
 // The lines in this order in the log.
-void expectInOrder(const std::string& log, const std::vector<std::string>& lines)
+void expectInOrder(const CheckRun& run, const std::vector<std::string>& lines)
 {
     std::size_t at = 0;
     for (const std::string& line : lines) {
-        at = log.find(line, at);
-        ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+        at = run.log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
     }
 }
 
@@ -45,22 +28,18 @@ TEST(CodeMarksCheck, PassesWithItsLinesAndPictures)
 {
     HostFolder host;
     TempFolder out;
-    const CheckRun run = runCodeMarks(host, out / "marks");
+    const CheckRun run = runCheck(host, out / "marks", {"--code-marks"});
     EXPECT_EQ(run.code, 0) << run.log;
-    expectInOrder(run.log,
+    expectInOrder(run,
         {"PASS: one code marked once the selection held still (1 buttons, 1 codes)\n", "PASS: it holds the link\n",
             "PASS: the button is by the code's top right corner, clear of it: ", " by 700,250 150x150\n",
             "PASS: on whole screen pixels\n", "PASS: a tool chosen: the button is out of the way\n",
             "PASS: the tool put down: it is back\n",
             "PASS: a click ends the capture as 二维码 with that code (action 9)\n",
             "PASS: a selection with no code has no button\n", "code marks checks: passed\n", "\n0 warning(s)"});
-    const fs::path review = fs::path(binDir()) / "../tests/review/codemarks";
-    fs::create_directories(review);
-    for (const char* picture : {"codemarks-found.png", "codemarks-hover.png", "codemarks-none.png"}) {
-        const fs::path made = fs::path(out / "marks") / picture;
-        ASSERT_TRUE(fs::exists(made)) << picture;
-        fs::copy_file(made, review / picture, fs::copy_options::overwrite_existing);
-    }
+    for (const char* picture : {"codemarks-found.png", "codemarks-hover.png", "codemarks-none.png"})
+        EXPECT_FALSE(run.picture(picture).isNull()) << picture;
+    overlay_check::keepForReview(run, "codemarks");
 }
 
 // The module from the host's folder with the button drawn far from its code:
@@ -82,9 +61,9 @@ TEST(CodeMarksCheck, AButtonAwayFromItsCodeFailsThePlacing)
     text.replace(text.find(placed), placed.size(), "boxRight + 40");
     writeFile(marks, text);
 
-    const CheckRun run = runCodeMarks(host, out / "broken");
+    const CheckRun run = runCheck(host, out / "broken", {"--code-marks"});
     EXPECT_EQ(run.code, 4) << run.log;
-    expectInOrder(run.log,
+    expectInOrder(run,
         {"PASS: one code marked once the selection held still (1 buttons, 1 codes)\n",
             "FAIL: the button is by the code's top right corner, clear of it: ", " 28x28 by 700,250 150x150\n",
             "code marks checks: failed\n"});
