@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace qx::capture::ocr {
@@ -174,8 +175,81 @@ QList<Box> joinStripBoxes(const QList<StripBox>& boxes)
     return out;
 }
 
-QImage straightenLine(const QImage& working, const Box& p)
+namespace {
+
+// Room added above and below a line, as a share of its height.
+constexpr double roomAcross = 0.1;
+
+// Across a line: from its top to its bottom, or across its width when it is
+// read turned (a tall box).
+bool tallBox(const Box& p)
 {
+    const double w = std::floor(std::max(distance(p[0], p[1]), distance(p[3], p[2])));
+    const double h = std::floor(std::max(distance(p[0], p[3]), distance(p[1], p[2])));
+    return w * 1.5 <= h;
+}
+
+// The box grown across its line. The reading model reads letters with room
+// above and below them, as its training lines have; a detected box hugs the
+// letters so closely that the model loses the narrow gaps between words.
+Box withRoomAcross(const Box& p)
+{
+    Box q = p;
+    const auto grow = [&](int from, int to) {
+        const QPointF step = (p[to] - p[from]) * roomAcross;
+        q[from] -= step;
+        q[to] += step;
+    };
+    if (tallBox(p)) {
+        grow(0, 1);
+        grow(3, 2);
+    } else {
+        grow(0, 3);
+        grow(1, 2);
+    }
+    return q;
+}
+
+// The rectangle a box stands for when each corner lies within a pixel of the
+// matching corner of its bounds: a level line whose corners only lost their
+// fractions. Resampling it along the slant those fractions make would blur
+// small text and drop a row.
+std::optional<QRect> levelRect(const Box& p)
+{
+    const Bounds b = boundsOf(p);
+    const QPointF corners[4] = {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
+    for (int i = 0; i < 4; ++i) {
+        if (std::abs(p[i].x() - corners[i].x()) > 1 || std::abs(p[i].y() - corners[i].y()) > 1)
+            return std::nullopt;
+    }
+    const QRect rect(int(std::floor(b.left)), int(std::floor(b.top)), int(std::floor(b.right - b.left)),
+        int(std::floor(b.bottom - b.top)));
+    if (tallBox(p)) {
+        const int room = int(std::lround(rect.width() * roomAcross));
+        return rect.adjusted(-room, 0, room, 0);
+    }
+    const int room = int(std::lround(rect.height() * roomAcross));
+    return rect.adjusted(0, -room, 0, room);
+}
+
+QImage turnedWhenTall(const QImage& line)
+{
+    if (line.width() * 1.5 <= line.height())
+        return line.transformed(QTransform().rotate(-90), Qt::FastTransformation);
+    return line;
+}
+
+} // namespace
+
+QImage straightenLine(const QImage& working, const Box& box)
+{
+    if (const std::optional<QRect> level = levelRect(box)) {
+        const QRect cut = level->intersected(working.rect());
+        if (cut.width() < 1 || cut.height() < 1)
+            return {};
+        return turnedWhenTall(working.copy(cut).convertToFormat(QImage::Format_RGB888));
+    }
+    const Box p = withRoomAcross(box);
     const int w = int(std::floor(std::max(distance(p[0], p[1]), distance(p[3], p[2]))));
     const int h = int(std::floor(std::max(distance(p[0], p[3]), distance(p[1], p[2]))));
     if (w < 1 || h < 1)
@@ -208,9 +282,7 @@ QImage straightenLine(const QImage& working, const Box& p)
             }
         }
     }
-    if (w * 1.5 <= h)
-        return line.transformed(QTransform().rotate(-90), Qt::FastTransformation);
-    return line;
+    return turnedWhenTall(line);
 }
 
 bool readPicture(Engine& engine, const QImage& picture, QList<Line>& out, bool wantPositions, QString* error)

@@ -2,6 +2,7 @@
 
 #include "capture/preview/annotation_preview.h"
 #include "capture/preview/preview_capture_save.h"
+#include "capture/preview/preview_code_marks.h"
 #include "capture/preview/preview_edit_window.h"
 #include "capture/preview/preview_elements.h"
 #include "capture/preview/preview_harness.h"
@@ -30,7 +31,7 @@ struct SubCheck {
     const char* flag;
     const char* alsoNeeds; // a second flag that must be present too, or null
     const char* name;
-    Check check; // null while the check is not built
+    Check check;
     bool addsWarnings; // the check ends without finish: its result is raised by the warnings
 };
 
@@ -43,7 +44,7 @@ constexpr SubCheck subChecks[] = {
     {"--edit-window", nullptr, "runEditWindow", runEditWindow, false},
     {"--key-hints", nullptr, "runKeyHints", runKeyHints, false},
     {"--whole", nullptr, "runWhole", runWhole, false},
-    {"--code-marks", nullptr, "runCodeMarks", nullptr, false},
+    {"--code-marks", nullptr, "runCodeMarks", runCodeMarks, false},
     {"--pick-windows", nullptr, "runPickWindows", runPickWindows, false},
     {"--save-options", nullptr, "runCaptureSave", runCaptureSave, true},
     {"--overlay-pixels", nullptr, "runOverlayPixels", runOverlayPixels, true},
@@ -83,9 +84,6 @@ int runCaptureTools(const QStringList& arguments)
     const SubCheck* sub = subCheckOf(arguments);
     if (!sub)
         return runAnnotationPreview(arguments);
-    // A check that is not built answers as a mode that does not exist.
-    if (!sub->check)
-        return 2;
     const int result = sub->check(arguments);
     return sub->addsWarnings ? withWarnings(result) : result;
 }

@@ -283,7 +283,11 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
             callbacks.readTextThen(picture, dpr, area, action);
         break;
     case CaptureSession::Qr:
-        if (callbacks.showCodes)
+        if (!callbacks.showCodes)
+            break;
+        if (const QString picked = session.takeReadCode(); !picked.isEmpty())
+            callbacks.showCodes({picked}, area);
+        else
             deliverCodes(picture, area);
         break;
     case CaptureSession::Formula:

@@ -33,6 +33,7 @@ CaptureSession::CaptureSession(QObject* parent)
     keys_ = {Qt::Key_F3, int(Qt::ControlModifier) | Qt::Key_S, int(Qt::ControlModifier) | Qt::Key_L,
         int(Qt::ControlModifier) | Qt::Key_R, Qt::Key_F4};
     connect(&annotation_, &AnnotationModel::notice, this, &CaptureSession::showNotice);
+    connect(&codeMarks_, &CodeMarks::changed, this, &CaptureSession::codeMarksChanged);
     connect(&annotation_, &AnnotationModel::toolChanged, this, [this] {
         if (settingModel_ || annotation_.picture().isNull())
             return;
@@ -225,6 +226,7 @@ void CaptureSession::begin(const QList<CaptureScreen*>& screens, const HoverSour
     hintsForced_ = 0;
     recalled_ = -1;
     abandoned_ = {};
+    readCodeText_.clear();
     dropAnnotations();
     setSizeEditing(false);
     unlockRatio();
@@ -259,6 +261,7 @@ void CaptureSession::end()
         s->setNotice({});
     }
     dropAnnotations();
+    updateCodeMarks(false);
     abandoned_ = {};
     screens_.clear();
     desktop_ = QImage();
@@ -591,8 +594,11 @@ void CaptureSession::handOff()
         }
         if (annotation_.crop() != selection_.rect)
             annotation_.setCrop(selection_.rect);
-    } else if (!annotation_.picture().isNull() && !annotation_.hasItems() && abandoned_.screen < 0) {
-        dropAnnotations();
+        updateCodeMarks(true);
+    } else {
+        if (!annotation_.picture().isNull() && !annotation_.hasItems() && abandoned_.screen < 0)
+            dropAnnotations();
+        updateCodeMarks(false);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "capture/annotation/annotation_model.h"
 #include "capture/annotation/annotation_styles.h"
+#include "capture/ocr/code_marks.h"
 #include "capture/screen/capture_geometry.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_util.h"
@@ -24,6 +25,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace qx::capture {
 
@@ -58,6 +60,7 @@ class CaptureSession : public QObject {
     Q_PROPERTY(qx::capture::AnnotationModel* annotation READ annotation CONSTANT)
     Q_PROPERTY(bool saveDirect READ saveDirect NOTIFY saveDirectChanged)
     Q_PROPERTY(QStringList unavailableButtons READ unavailableButtons NOTIFY unavailableChanged)
+    Q_PROPERTY(QVariantList codeMarks READ codeMarks NOTIFY codeMarksChanged)
 
 public:
     // How a capture ends; the values are kept by the plug-in's settings.
@@ -126,6 +129,12 @@ public:
     Q_INVOKABLE bool keyPressed(int key, int modifiers, bool autoRepeat = false);
     Q_INVOKABLE void keyReleased(int key);
     Q_INVOKABLE void act(int action);
+    // A code mark clicked: finishes as Qr with that code's text (capture_session_codes.cpp).
+    Q_INVOKABLE void readCode(int index);
+    // One map a code found in the resting selection: x, y, width, height, text, link.
+    QVariantList codeMarks() const;
+    // The text of the code mark that finished the capture; empty after taking it.
+    QString takeReadCode() { return std::exchange(readCodeText_, QString()); }
 
     // ---- for the controller (pixels of a screen) ----
     void begin(const QList<CaptureScreen*>& screens, const HoverSources& sources);
@@ -256,6 +265,7 @@ signals:
     void sizePresetsChanged();
     void sizePresetsEdited();
     void selectionHistoryChanged();
+    void codeMarksChanged();
 
 private:
     static constexpr int crossCursor = 2; // Qt::CrossCursor
@@ -284,6 +294,8 @@ private:
     bool magnifierWanted(const QPoint& point) const;
     void updateScreens();
     void handOff();
+    // The code marks follow a resting selection on a plain capture.
+    void updateCodeMarks(bool resting);
     void dropAnnotations();
     QPoint annotationPoint(int screen, const QPoint& point) const;
     bool onAnnotationScreen(int screen) const;
@@ -378,6 +390,8 @@ private:
     QTimer hintTimer_;
     QElapsedTimer clock_;
     QTimer noticeTimer_;
+    CodeMarks codeMarks_;
+    QString readCodeText_;
 };
 
 } // namespace qx::capture

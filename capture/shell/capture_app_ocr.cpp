@@ -4,6 +4,7 @@
 
 #include "capture/ocr/capture_ocr.h"
 #include "capture/ocr/components.h"
+#include "capture/pins/pin_manager.h"
 #include "capture/screen/capture_util.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/capture_app.h"
@@ -142,6 +143,8 @@ CaptureOcrShell::CaptureOcrShell(CaptureApp& app, Protocol& protocol, QFileSyste
 
 CaptureOcrShell::~CaptureOcrShell()
 {
+    if (translateCancel_)
+        translateCancel_->store(true);
     closeOcrPanel(true);
     delete bubble_.data();
 }
@@ -609,7 +612,13 @@ void CaptureOcrShell::fillCallbacks(capture::Capture::Callbacks& c)
                   readScreenTable(picture, dpr, area);
                   break;
               case capture::CaptureSession::OcrTranslate:
-                  // Recognised and translated in the panel.
+                  // Pinned where it was and translated in place; else in the panel.
+                  if (CaptureOcr::recognitionAvailable()) {
+                      if (capture::PinWindow* pin = app_.pins().pin(picture, area.topLeft(), true, QByteArray())) {
+                          translatePin(pin, true);
+                          break;
+                      }
+                  }
                   showOcrPanel(picture, dpr, area, nullptr, true, QString());
                   break;
               default:

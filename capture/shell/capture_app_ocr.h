@@ -21,6 +21,10 @@ namespace qx {
 class WindowFrame;
 }
 
+namespace qx::capture {
+class PinWindow;
+}
+
 namespace qx::captureplugin {
 
 class CaptureApp;
@@ -78,6 +82,11 @@ public:
     // The bubble's edit button.
     Q_INVOKABLE void editOcrText(const QString& words);
 
+    // Reads the pin's text, has the host translate it and paints it over the
+    // pin (capture_app_ocr_pin.cpp); the recognition window translates when
+    // that cannot be done, closing the pin first when asked.
+    void translatePin(capture::PinWindow* pin, bool closePinOnFallback);
+
     // The capture's recognition hooks; after the other hooks are filled.
     void fillCallbacks(capture::Capture::Callbacks& callbacks);
 
@@ -100,6 +109,14 @@ private:
     void textRead(const QString& text, const QString& error, OcrThen then);
     void tableRead(const capture::CaptureOcr::TableResult& result);
     bool mergeOn() const;
+    struct PinTranslation;
+    bool translationCurrent(const PinTranslation& job) const;
+    // The pin while it still shows the picture that was read.
+    capture::PinWindow* translatedPin(const PinTranslation& job);
+    void translatePinLines(const std::shared_ptr<PinTranslation>& job, const QList<capture::RedactLine>& lines);
+    void translateBlocksOneByOne(const std::shared_ptr<PinTranslation>& job);
+    void paintPinTranslation(const PinTranslation& job, const QStringList& lines);
+    void translationFallback(const PinTranslation& job);
 
     CaptureApp& app_;
     Protocol& protocol_;
@@ -113,6 +130,8 @@ private:
     bool panelReplace_ = false;
     bool hiddenForSetup_ = false;
     int ocrTicket_ = 0;
+    int translateTicket_ = 0;
+    std::shared_ptr<std::atomic_bool> translateCancel_;
 
     QRect bubbleRect_;
     QImage bubblePicture_;

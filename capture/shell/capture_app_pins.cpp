@@ -145,6 +145,7 @@ capture::PinManager& CaptureApp::pins()
     c.readTranslated = [this](const QImage& picture, double scale, const QRect& area, const QString& translated) {
         ocrShell().showOcrPanel(picture, scale, area, nullptr, true, translated);
     };
+    c.translate = [this](capture::PinWindow* pin) { ocrShell().translatePin(pin, false); };
     c.readAndCopy = [this](const QImage& picture, double scale, const QRect& area) {
         ocrShell().readScreenText(picture, scale, area);
     };

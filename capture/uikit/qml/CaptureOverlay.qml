@@ -193,6 +193,15 @@ Window {
         keyHintsShowing: keyHints.showing
     }
 
+    CaptureCodeMarks {
+        session: overlay.session
+        screenModel: overlay.screenModel
+        area: overlay.screenModel.annotationArea
+        shown: overlay.selectedHere && !overlay.screenModel.adjusting && !overlay.session.sizeEditing
+            && overlay.session.annotation !== null && overlay.session.annotation.tool < 0
+            && !overlay.session.annotation.gestureActive
+    }
+
     CaptureSizeBox {
         id: sizeBox
         session: overlay.session

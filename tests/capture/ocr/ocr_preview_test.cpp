@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 using namespace qx::testhost;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 TEST(OcrPreview, EveryAreaPassesWithItsLinesAndPictures)
 {
@@ -24,6 +26,11 @@ TEST(OcrPreview, EveryAreaPassesWithItsLinesAndPictures)
         std::vector<std::string> lines; // in this order in the log
         std::vector<const char*> pictures;
     } cases[] = {
+        {{"--picture", "--ocr-dir", component},
+            {"read: 截图里的文字可以直接选中 / Select words on the picture / 左边选中哪里右边就是哪里\n",
+                "PASS: the three lines are read, with their places\n"},
+            {"ocr-picture-selected.png", "ocr-picture-dragged.png", "ocr-picture-merged.png", "ocr-picture-away.png",
+                "ocr-picture-fitted.png", "ocr-picture-own-size.png"}},
         {{}, {}, {"ocr-missing.png"}},
         {{"--table", "--ocr-dir", component}, {"table: button shown, copied right\n", "lines: button hidden, text "},
             {"ocr-table.png", "ocr-lines.png"}},
@@ -42,7 +49,10 @@ TEST(OcrPreview, EveryAreaPassesWithItsLinesAndPictures)
             {"ocr-translation-working.png", "ocr-translation-done.png", "ocr-translation-closed.png"}},
         {{"--bubble"}, {"bubble checks: ", "-> ok\n", "bubble pinned check: ok\n"},
             {"ocr-bubble-reading.png", "ocr-bubble-copied.png", "ocr-bubble-pinned.png", "ocr-bubble-none.png"}},
+        {{"--key-again"}, {"key again: ", " -> ok\n"}, {"key-again.png"}},
     };
+    const fs::path review = fs::path(binDir()) / "../tests/review/ocr";
+    fs::create_directories(review);
     for (const auto& c : cases) {
         const std::string folder = out / ("run" + std::to_string(&c - cases));
         SCOPED_TRACE(c.flags.empty() ? "missing package" : c.flags.front());
@@ -58,7 +68,10 @@ TEST(OcrPreview, EveryAreaPassesWithItsLinesAndPictures)
             ASSERT_NE(at, std::string::npos) << line << "\n" << log;
         }
         EXPECT_NE(log.find("\n0 warning(s)"), std::string::npos) << log;
-        for (const char* picture : c.pictures)
+        for (const char* picture : c.pictures) {
             EXPECT_FALSE(QImage(QString::fromStdString(folder + "/" + picture)).isNull()) << picture;
+            if (fs::exists(folder + "/" + picture))
+                fs::copy_file(folder + "/" + picture, review / picture, fs::copy_options::overwrite_existing);
+        }
     }
 }

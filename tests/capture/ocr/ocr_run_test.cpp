@@ -13,9 +13,11 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QRasterWindow>
+#include <QtGui/QScreen>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -195,6 +197,57 @@ TEST_F(OcrRun, TranslatingWithoutTheHostsToolShowsTheLauncher)
     EXPECT_TRUE(asked);
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// Dark pixels on the screen in the band of the window's first line.
+int inkInFirstLine(const QRect& area)
+{
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, area.x() + 20, area.y() + 25, area.width() - 40, 45)
+                             .toImage();
+    int ink = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            ink += qGray(shown.pixel(x, y)) < 128;
+    return ink;
+}
+
+// The capture's translate pins the selection and paints the host's
+// translation over the pin: a dot in place of the line, so the line's ink
+// goes. A reply whose lines do not match the blocks is asked block by block.
+TEST_F(OcrRun, TranslatingPaintsTheTranslationOverThePin)
+{
+    const struct {
+        const char* name;
+        std::string firstAnswer;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {"one line a block", ".", {"Quillet reads this line"}},
+        {"lines that do not match", ".\n.", {"Quillet reads this line", "Quillet reads this line"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(QRect(200, 200, 760, 200), {{QStringLiteral("Quillet reads this line")}});
+        const int ink = inkInFirstLine(area);
+        ASSERT_GT(ink, 400);
+        // Each case starts afresh, without the pin of the case before.
+        auto host = start("PinKeep=false\n");
+        std::atomic<int> calls = 0;
+        host->handleTool("translate_text", [&](const json::Value&) {
+            return ToolAnswer::ok(json::Object{{"state", "ok"}, {"text", calls++ == 0 ? c.firstAnswer : "."}});
+        });
+        selectWindow(*host, "translate");
+        const std::vector<json::Value> asked = host->waitToolCalls("translate_text", c.asked.size(), 60s);
+        ASSERT_EQ(asked.size(), c.asked.size()) << host->process().fullLog();
+        for (std::size_t i = 0; i < asked.size(); ++i)
+            EXPECT_EQ(asked[i].get("text").asString(), c.asked[i]);
+        EXPECT_TRUE(eventually([&] { return inkInFirstLine(area) < ink / 4; })) << host->process().fullLog();
+        for (const json::Value& call : host->toolCalls())
+            EXPECT_NE(call.get("name").asString(), "show_launcher");
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(), 0);
+        window.reset();
+    }
 }
 
 TEST_F(OcrRun, AQrCodeInTheSelectionIsReadIntoThePanelAndCopied)

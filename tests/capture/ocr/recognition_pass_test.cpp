@@ -56,6 +56,23 @@ TEST_F(RecognitionPass, ReadsChineseAndEnglishLinesInOrder)
     }
 }
 
+// Small Latin lines read at their own size keep the gaps between their words.
+TEST_F(RecognitionPass, SmallLinesKeepTheirWordGaps)
+{
+    const QStringList drawn
+        = {"Select words on the picture and copy them", "Settings saved to the data folder at 21:45"};
+    for (int pixels : {20, 24, 28, 32}) {
+        SCOPED_TRACE(pixels);
+        const QImage picture = drawText(QSize(1000, 6 * pixels),
+            {{drawn[0], QRect(20, pixels, 960, 2 * pixels)}, {drawn[1], QRect(20, 3 * pixels, 960, 2 * pixels)}},
+            pixels);
+        QList<Line> lines;
+        QString error;
+        ASSERT_TRUE(readPicture(*engine, picture, lines, false, &error)) << error.toStdString();
+        EXPECT_EQ(lineTexts(lines), drawn);
+    }
+}
+
 TEST_F(RecognitionPass, EmptyAndBlankPicturesReadNothing)
 {
     QList<Line> lines;
@@ -142,14 +159,33 @@ TEST(StraightenLine, TallBoxesAreTurnedAndFlatOnesKeptUpright)
 {
     QImage working(100, 100, QImage::Format_RGB888);
     working.fill(Qt::white);
+    // Each with a tenth of its height of room above and below its line.
     const QImage flat
         = straightenLine(working, Box{QPointF(10, 10), QPointF(60, 10), QPointF(60, 30), QPointF(10, 30)});
-    EXPECT_EQ(flat.size(), QSize(50, 20));
+    EXPECT_EQ(flat.size(), QSize(50, 24));
     const QImage tall
         = straightenLine(working, Box{QPointF(10, 10), QPointF(30, 10), QPointF(30, 70), QPointF(10, 70)});
-    EXPECT_EQ(tall.size(), QSize(60, 20));
+    EXPECT_EQ(tall.size(), QSize(60, 24));
     EXPECT_TRUE(straightenLine(working, Box{QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), QPointF(5, 5)}).isNull());
     EXPECT_EQ(flat.pixelColor(3, 3), QColor(Qt::white));
+}
+
+// A level box whose corners lost their fractions (one pixel lower at the
+// right) is cut out as its bounds, pixel for pixel and with all its rows; a
+// box slanted further is resampled along its slant.
+TEST(StraightenLine, LevelBoxesAreCutOutAndSlantedOnesResampled)
+{
+    QImage working(200, 60, QImage::Format_RGB888);
+    for (int y = 0; y < working.height(); ++y)
+        for (int x = 0; x < working.width(); ++x)
+            working.setPixelColor(x, y, (x / 3 + y) % 2 ? Qt::black : Qt::white);
+    const QImage level
+        = straightenLine(working, Box{QPointF(10, 20), QPointF(150, 21), QPointF(149, 40), QPointF(10, 39)});
+    EXPECT_EQ(level, working.copy(QRect(10, 18, 140, 24)));
+    const Box slanted{QPointF(10, 20), QPointF(150, 26), QPointF(149, 46), QPointF(9, 40)};
+    const QImage resampled = straightenLine(working, slanted);
+    EXPECT_EQ(resampled.size(), QSize(140, 24));
+    EXPECT_NE(resampled, working.copy(QRect(9, 18, 141, 24)));
 }
 
 // Every scaling stays within the 40-megapixel cap, however thin the picture.

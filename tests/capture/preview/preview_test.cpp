@@ -155,7 +155,6 @@ TEST(PreviewRun, ThroughTheLauncher)
         {{"--Preview-formula", out.path()}, 2, false},
         // The span check comes first; on one monitor it refuses to run.
         {{"--preview-capture-tools", out / "log", "--span", "--selection-keys"}, 5, false},
-        {{"--preview-capture-tools", out / "tools", "--code-marks"}, 2, false},
     };
     for (const auto& c : cases) {
         PluginProcess process(StandInHost::launcher("QuilletCapture", host.path(), c.arguments));

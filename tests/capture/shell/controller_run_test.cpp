@@ -5,6 +5,7 @@
 
 #include "qx/platform/registry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -264,7 +265,14 @@ TEST_F(ControllerRun, GuardedKeysAskForASecondPressOrLetTheKeyGoWhileAProgramFil
         FullScreenProgram game;
         user.chord({XKeys::controlL, XKeys::altL}, 'a');
         ASSERT_TRUE(eventually([&] { return logged("\"capture-hotkey-held\""); }));
-        EXPECT_FALSE(showsWindow(host->process().pid())) << "the first press went through";
+        // The first press only asks for the key again.
+        const auto hint = [&] {
+            const std::vector<PluginWindow> shown = pluginWindows(host->process().pid());
+            return !shown.empty() && std::all_of(shown.begin(), shown.end(), [](const PluginWindow& window) {
+                return window.title.rfind("再按一次", 0) == 0;
+            });
+        };
+        EXPECT_TRUE(eventually(hint)) << "the first press went through";
         user.chord({XKeys::controlL, XKeys::altL}, 'a');
         EXPECT_TRUE(eventually([&] { return showsWindow(host->process().pid()); }));
         user.type({0xff1b});
