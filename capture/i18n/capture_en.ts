@@ -4542,6 +4542,30 @@ Original video kept at: %2</translation>
         <source>读不出这张图。</source>
         <translation>This picture cannot be read.</translation>
     </message>
+    <message>
+        <source>再按一次</source>
+        <translation>Press again</translation>
+    </message>
+    <message>
+        <source>再按一次 &lt;b&gt;%1&lt;/b&gt; %2</source>
+        <translation>Press &lt;b&gt;%1&lt;/b&gt; again: %2</translation>
+    </message>
+    <message>
+        <source>正在翻译…</source>
+        <translation>Translating…</translation>
+    </message>
+    <message>
+        <source>没有找到文字</source>
+        <translation>No text found</translation>
+    </message>
+    <message>
+        <source>Tab 看原文</source>
+        <translation>Tab: the original</translation>
+    </message>
+    <message>
+        <source>Tab 看原文 · %1 原文和译文</source>
+        <translation>Tab: the original · %1: original and translation</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>

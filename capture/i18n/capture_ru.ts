@@ -4542,6 +4542,30 @@
         <source>读不出这张图。</source>
         <translation>Не удалось прочитать это изображение.</translation>
     </message>
+    <message>
+        <source>再按一次</source>
+        <translation>Нажать ещё раз</translation>
+    </message>
+    <message>
+        <source>再按一次 &lt;b&gt;%1&lt;/b&gt; %2</source>
+        <translation>Нажмите &lt;b&gt;%1&lt;/b&gt; ещё раз: %2</translation>
+    </message>
+    <message>
+        <source>正在翻译…</source>
+        <translation>Перевод…</translation>
+    </message>
+    <message>
+        <source>没有找到文字</source>
+        <translation>Текст не найден</translation>
+    </message>
+    <message>
+        <source>Tab 看原文</source>
+        <translation>Tab — оригинал</translation>
+    </message>
+    <message>
+        <source>Tab 看原文 · %1 原文和译文</source>
+        <translation>Tab — оригинал · %1 — оригинал и перевод</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>

@@ -7,22 +7,9 @@
 
 using namespace qx::testhost;
 using overlay_check::CheckRun;
+using overlay_check::expectInOrder;
 using overlay_check::runCheck;
 namespace fs = std::filesystem;
-
-namespace {
-
-// The lines in this order in the log.
-void expectInOrder(const CheckRun& run, const std::vector<std::string>& lines)
-{
-    std::size_t at = 0;
-    for (const std::string& line : lines) {
-        at = run.log.find(line, at);
-        ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
-    }
-}
-
-} // namespace
 
 TEST(CodeMarksCheck, PassesWithItsLinesAndPictures)
 {
@@ -39,7 +26,7 @@ TEST(CodeMarksCheck, PassesWithItsLinesAndPictures)
             "PASS: a selection with no code has no button\n", "code marks checks: passed\n", "\n0 warning(s)"});
     for (const char* picture : {"codemarks-found.png", "codemarks-hover.png", "codemarks-none.png"})
         EXPECT_FALSE(run.picture(picture).isNull()) << picture;
-    overlay_check::keepForReview(run, "codemarks");
+    overlay_check::keepForReview(run.folder, "codemarks");
 }
 
 // The module from the host's folder with the button drawn far from its code:
