@@ -23,7 +23,7 @@ TEST(CodeMarksCheck, PassesWithItsLinesAndPictures)
             "PASS: on whole screen pixels\n", "PASS: a tool chosen: the button is out of the way\n",
             "PASS: the tool put down: it is back\n",
             "PASS: a click ends the capture as 二维码 with that code (action 9)\n",
-            "PASS: a selection with no code has no button\n", "code marks checks: passed\n", "\n0 warning(s)"});
+            "PASS: a selection with no code has no button\n", "code marks checks: passed\n", "0 warning(s)"});
     for (const char* picture : {"codemarks-found.png", "codemarks-hover.png", "codemarks-none.png"})
         EXPECT_FALSE(run.picture(picture).isNull()) << picture;
     overlay_check::keepForReview(run.folder, "codemarks");
