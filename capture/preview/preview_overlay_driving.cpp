@@ -3,24 +3,25 @@
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_input.h"
 #include "capture/preview/preview_window.h"
-#include "capture/screen/capture_screen.h"
-#include "capture/screen/capture_session.h"
+#include "capture/uikit/quillet_module.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
-#include <QtGui/QImage>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+
+#include <cmath>
 
 namespace qx::captureplugin::preview {
 
 QQuickWindow* createOverlay(QQmlEngine& engine, capture::CaptureSession& session, capture::CaptureScreen& screen)
 {
     QQmlComponent component(&engine);
-    component.setData("import Quillet\nCaptureOverlay {}\n", QUrl(QStringLiteral("qrc:/quillet/check-overlay.qml")));
+    component.setData("import Quillet\nCaptureOverlay {}\n", QUrl(QStringLiteral("qrc:/preview-overlay.qml")));
     // A component that is not ready must not be asked for an object.
     QObject* made = component.isReady()
         ? component.createWithInitialProperties({{QStringLiteral("session"), QVariant::fromValue(&session)},
@@ -43,12 +44,26 @@ void dragInSixSteps(QWindow* window, QPointF from, QPointF to)
     mouseAt(window, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
-void tapKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers, const QString& text)
+void tapKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers, const QString& text, bool autoRepeat)
 {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text, false, 1);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text, autoRepeat, 1);
     QCoreApplication::sendEvent(window, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, QString(), false, 1);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, QString(), autoRepeat, 1);
     QCoreApplication::sendEvent(window, &release);
+}
+
+void keyTap(QWindow* window, int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
+{
+    tapKey(window, key, modifiers, QString(), autoRepeat);
+    QCoreApplication::processEvents();
+}
+
+void clickWith(QQuickWindow* window, QQuickItem* item, Qt::MouseButton button)
+{
+    const QPointF centre = item->mapRectToScene(item->boundingRect()).center();
+    mouseAt(window, QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton);
+    mouseAt(window, QEvent::MouseButtonPress, centre, button, button);
+    mouseAt(window, QEvent::MouseButtonRelease, centre, button, Qt::NoButton);
 }
 
 void pressKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers, const QString& text)
@@ -77,6 +92,44 @@ bool samePixels(const QImage& a, const QImage& b)
 QString shortNumber(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+double OverlayFixture::primaryDpr()
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->devicePixelRatio() : 1.0;
+}
+
+QImage OverlayFixture::picture(QSize logical, double dpr)
+{
+    return QImage(
+        int(std::lround(logical.width() * dpr)), int(std::lround(logical.height() * dpr)), QImage::Format_RGB32);
+}
+
+QRect OverlayFixture::physical(const QRectF& logical, double dpr)
+{
+    const auto at = [dpr](double v) { return int(std::lround(v * dpr)); };
+    return QRect(QPoint(at(logical.x()), at(logical.y())),
+        QPoint(at(logical.x() + logical.width()) - 1, at(logical.y() + logical.height()) - 1));
+}
+
+void OverlayFixture::begin(const QImage& picture, double dpr, QSize logical, const capture::HoverSources& sources)
+{
+    screen.place(QRect(QPoint(0, 0), picture.size()), dpr, logical);
+    screen.setImage(picture);
+    session.begin({&screen}, sources);
+}
+
+QQuickWindow* OverlayFixture::createWindow()
+{
+    uikit::prepareEngine(engine);
+    window = createOverlay(engine, session, screen);
+    return window;
+}
+
+QQuickItem* OverlayFixture::item(const QString& objectName) const
+{
+    return window ? findItem(window->contentItem(), objectName) : nullptr;
 }
 
 } // namespace qx::captureplugin::preview

@@ -1,23 +1,24 @@
 #pragma once
 
+#include "capture/screen/capture_screen.h"
+#include "capture/screen/capture_session.h"
+#include "capture/screen/hover_sources.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QPointF>
+#include <QtCore/QRect>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <QtGui/QImage>
+#include <QtQml/QQmlEngine>
 
-class QImage;
 class QQmlComponent;
-class QQmlEngine;
+class QQuickItem;
 class QQuickWindow;
 class QWindow;
 
-namespace qx::capture {
-class CaptureScreen;
-class CaptureSession;
-} // namespace qx::capture
-
 // Driving the capture overlay of the module from a check: the overlay made on
-// a screen and session of the check's own, drags and key taps sent to it.
+// a screen and session of the check's own, drags, clicks and key taps sent to it.
 namespace qx::captureplugin::preview {
 
 // The module's CaptureOverlay on the session and screen; null, with the
@@ -30,7 +31,14 @@ QQuickWindow* createOverlay(QQmlEngine& engine, capture::CaptureSession& session
 void dragInSixSteps(QWindow* window, QPointF from, QPointF to);
 
 // A key press carrying `text` and its release without text, sent at once.
-void tapKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers = {}, const QString& text = {});
+void tapKey(
+    QWindow* window, int key, Qt::KeyboardModifiers modifiers = {}, const QString& text = {}, bool autoRepeat = false);
+
+// A key tap as `tapKey` with empty text, then one round of events.
+void keyTap(QWindow* window, int key, Qt::KeyboardModifiers modifiers = {}, bool autoRepeat = false);
+
+// Moves to the centre of the item, presses and releases `button` there.
+void clickWith(QQuickWindow* window, QQuickItem* item, Qt::MouseButton button);
 
 // A key tap as `tapKey`, then 20 ms of events.
 void pressKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers = {}, const QString& text = {});
@@ -44,5 +52,28 @@ bool samePixels(const QImage& a, const QImage& b);
 
 // A number in its shortest decimal form.
 QString shortNumber(double value);
+
+// A real capture overlay over one synthetic screen, for the checks that drive
+// the overlay without the capture controller.
+struct OverlayFixture {
+    capture::CaptureScreen screen{0};
+    capture::CaptureSession session;
+    QQmlEngine engine;
+    QQuickWindow* window = nullptr; // deleted by finish
+
+    // The primary screen's device pixel ratio.
+    static double primaryDpr();
+    // A picture of `logical` size at `dpr` in physical pixels, 32-bit RGB.
+    static QImage picture(QSize logical, double dpr);
+    // A logical rectangle as the physical one from the rounded corners, inclusive.
+    static QRect physical(const QRectF& logical, double dpr);
+
+    // Places the screen over the picture at (0, 0) and begins the session on it.
+    void begin(const QImage& picture, double dpr, QSize logical, const capture::HoverSources& sources = {});
+    // Prepares the engine and makes the overlay window with the session and
+    // the screen, as `createOverlay`.
+    QQuickWindow* createWindow();
+    QQuickItem* item(const QString& objectName) const;
+};
 
 } // namespace qx::captureplugin::preview

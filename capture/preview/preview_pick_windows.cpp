@@ -4,7 +4,7 @@
 
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_input.h"
-#include "capture/preview/preview_overlay_fixture.h"
+#include "capture/preview/preview_overlay_driving.h"
 #include "capture/preview/preview_window.h"
 
 #include <QtCore/QCoreApplication>
@@ -213,7 +213,7 @@ int runPickWindows(const QStringList& arguments)
     keyTap(window, Qt::Key_Tab);
     report(passed, outlined(taskbar), QStringLiteral("windows only: the whole taskbar"));
 
-    dragLeft(window, QPointF(420, 260), QPointF(760, 480));
+    dragInSixSteps(window, QPointF(420, 260), QPointF(760, 480));
     settle(window, 4);
     report(passed,
         session.hasSelection() && toolbar->isVisible() && window->activeFocusItem() == keyItem && !mark->isVisible()
