@@ -6,7 +6,6 @@
 #include "capture/preview/preview_window.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
-#include "capture/uikit/quillet_module.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -165,13 +164,9 @@ int runKeyHints(const QStringList& arguments)
             QPoint(physical(x, dpr), physical(200, dpr)), QPoint(physical(x + 400, dpr) - 1, physical(460, dpr) - 1)));
 
     QQmlEngine engine;
-    uikit::prepareEngine(engine);
-    QQuickWindow* window = createOverlay(engine, session, screen);
+    QQuickWindow* window = showOverlayOffScreen(engine, session, screen, QSize(logicalWidth, logicalHeight));
     if (!window)
         return 3;
-    window->resize(logicalWidth, logicalHeight);
-    showOffScreen(window);
-    settle(window, 4);
 
     Script s{window, session, screen, output, findWindowItem(window, "captureKeyHints"),
         findWindowItem(window, "captureKeyHintsCard"), findWindowItem(window, "captureKeyHintsKeep"),

@@ -35,6 +35,19 @@ QQuickWindow* createOverlay(QQmlEngine& engine, capture::CaptureSession& session
     return window;
 }
 
+QQuickWindow* showOverlayOffScreen(
+    QQmlEngine& engine, capture::CaptureSession& session, capture::CaptureScreen& screen, QSize logical)
+{
+    uikit::prepareEngine(engine);
+    QQuickWindow* window = createOverlay(engine, session, screen);
+    if (window) {
+        window->resize(logical);
+        showOffScreen(window);
+        settle(window, 4);
+    }
+    return window;
+}
+
 void dragInSixSteps(QWindow* window, QPointF from, QPointF to)
 {
     mouseAt(window, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
@@ -124,6 +137,12 @@ QQuickWindow* OverlayFixture::createWindow()
 {
     uikit::prepareEngine(engine);
     window = createOverlay(engine, session, screen);
+    return window;
+}
+
+QQuickWindow* OverlayFixture::showWindowOffScreen(QSize logical)
+{
+    window = showOverlayOffScreen(engine, session, screen, logical);
     return window;
 }
 

@@ -25,6 +25,11 @@ namespace qx::captureplugin::preview {
 // component's error string logged, when it cannot be made.
 QQuickWindow* createOverlay(QQmlEngine& engine, capture::CaptureSession& session, capture::CaptureScreen& screen);
 
+// The engine prepared and the overlay made as `createOverlay`, then sized to
+// `logical`, shown off the screen and settled.
+QQuickWindow* showOverlayOffScreen(
+    QQmlEngine& engine, capture::CaptureSession& session, capture::CaptureScreen& screen, QSize logical);
+
 // A move to `from`, a left press there, six moves with the left button held
 // (each at its exact point with the global point rounded, one pass of events
 // after each) and a left release at `to`.
@@ -73,6 +78,8 @@ struct OverlayFixture {
     // Prepares the engine and makes the overlay window with the session and
     // the screen, as `createOverlay`.
     QQuickWindow* createWindow();
+    // The same window made by `showOverlayOffScreen`.
+    QQuickWindow* showWindowOffScreen(QSize logical);
     QQuickItem* item(const QString& objectName) const;
 };
 

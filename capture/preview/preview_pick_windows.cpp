@@ -143,12 +143,9 @@ int runPickWindows(const QStringList& arguments)
     QObject::connect(
         &session, &CaptureSession::windowsOnlyChanged, &session, [&record](bool on) { record.append(on); });
 
-    QQuickWindow* window = fixture.createWindow();
+    QQuickWindow* window = fixture.showWindowOffScreen(screenSize);
     if (!window)
         return 3;
-    window->resize(screenSize);
-    showOffScreen(window);
-    settle(window, 4);
     QFocusEvent focusIn(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
     QCoreApplication::sendEvent(window, &focusIn);
     QQuickItem* keyItem = window->activeFocusItem();

@@ -51,12 +51,9 @@ int runRoundedCorners(const QStringList& arguments)
     picture.fill(QColor(244, 246, 248));
     OverlayFixture fixture;
     fixture.begin(picture, dpr, screenSize);
-    QQuickWindow* window = fixture.createWindow();
+    QQuickWindow* window = fixture.showWindowOffScreen(screenSize);
     if (!window)
         return 3;
-    window->resize(screenSize);
-    showOffScreen(window);
-    settle(window, 4);
 
     CaptureSession& session = fixture.session;
     bool passed = true;

@@ -5,7 +5,6 @@
 #include "capture/preview/preview_window.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
-#include "capture/uikit/quillet_module.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QFont>
@@ -87,13 +86,9 @@ int runSizeLabel(const QStringList& arguments)
     session.begin({&screen}, {});
 
     QQmlEngine engine;
-    uikit::prepareEngine(engine);
-    QQuickWindow* window = createOverlay(engine, session, screen);
+    QQuickWindow* window = showOverlayOffScreen(engine, session, screen, QSize(logicalWidth, logicalHeight));
     if (!window)
         return 3;
-    window->resize(logicalWidth, logicalHeight);
-    showOffScreen(window);
-    settle(window, 4);
 
     QQuickItem* label = findWindowItem(window, "captureSizeBox");
     QQuickItem* toolbar = findWindowItem(window, "captureToolbar");
