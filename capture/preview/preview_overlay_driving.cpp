@@ -6,6 +6,7 @@
 #include "capture/uikit/quillet_module.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QLocale>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
@@ -85,16 +86,30 @@ void pressKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers, const Q
     pump(20);
 }
 
-QQuickWindow* showFullScreenFixture(QQmlComponent& component, const QByteArray& qml, const QUrl& url)
+bool FullScreenCheck::open(const QStringList& arguments, const QByteArray& qml, const QUrl& url)
 {
-    QQuickWindow* fixture = createFixtureWindow(component, qml, url);
-    if (fixture) {
-        // Without a window manager nothing resizes a window shown full screen.
-        fixture->setGeometry(fixture->screen()->geometry());
-        fixture->showFullScreen();
-        settle(fixture, 4);
-    }
-    return fixture;
+    output = valueAfter(arguments, QStringLiteral("--preview-capture-tools"), QStringLiteral("."));
+    QDir().mkpath(output);
+    loadEnglish(arguments, translator);
+    uikit::prepareEngine(engine);
+    fixture.reset(createFixtureWindow(component, qml, url));
+    if (!fixture)
+        return false;
+    // Without a window manager nothing resizes a window shown full screen.
+    fixture->setGeometry(fixture->screen()->geometry());
+    fixture->showFullScreen();
+    settle(fixture.get(), 4);
+    return true;
+}
+
+int FullScreenCheck::verdict(const QString& name, bool passed)
+{
+    fixture->hide();
+    const int warnings = warningCount();
+    log(QStringLiteral("%1: %2; %3 warning(s)")
+            .arg(name, passed ? QStringLiteral("passed") : QStringLiteral("failed"))
+            .arg(warnings));
+    return passed && warnings == 0 ? 0 : 4;
 }
 
 bool samePixels(const QImage& a, const QImage& b)

@@ -8,13 +8,17 @@
 #include <QtCore/QPointF>
 #include <QtCore/QRect>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTranslator>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
+#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
 
-class QQmlComponent;
+#include <memory>
+
 class QQuickItem;
-class QQuickWindow;
 class QWindow;
 
 // Driving the capture overlay of the module from a check: the overlay made on
@@ -48,9 +52,25 @@ void clickWith(QQuickWindow* window, QQuickItem* item, Qt::MouseButton button);
 // A key tap as `tapKey`, then 20 ms of events.
 void pressKey(QWindow* window, int key, Qt::KeyboardModifiers modifiers = {}, const QString& text = {});
 
-// The fixture window made from QML text, shown full screen and settled;
-// null, with the component's error string logged, when it cannot be made.
-QQuickWindow* showFullScreenFixture(QQmlComponent& component, const QByteArray& qml, const QUrl& url);
+// What a check over a full-screen fixture window begins and ends with: its
+// output folder, the English catalogue with "--english", the module's engine
+// and the fixture window.
+struct FullScreenCheck {
+    QString output;
+    QTranslator translator;
+    QQmlEngine engine;
+    QQmlComponent component{&engine};
+    std::unique_ptr<QQuickWindow> fixture;
+
+    // Makes the output folder ("--preview-capture-tools", else "."), loads
+    // the catalogue, prepares the engine and shows the fixture made from QML
+    // text full screen, settled; false, with the component's error string
+    // logged, when it cannot be made.
+    bool open(const QStringList& arguments, const QByteArray& qml, const QUrl& url);
+    // Hides the fixture and logs "<name>: passed|failed; N warning(s)"; 0
+    // when passed with no warning, else 4.
+    int verdict(const QString& name, bool passed);
+};
 
 // The same size and the same colour at every pixel, whatever the formats.
 bool samePixels(const QImage& a, const QImage& b);
