@@ -1,7 +1,7 @@
 // The capture-save check of the preview run: a real capture saved through
 // Ctrl+S, the save button and its menu, its picker driven as a person would,
 // started through the launcher.
-#include "tests/capture/preview/capture_tools_run.h"
+#include "tests/capture/preview/overlay_check_run.h"
 
 #include <QtGui/QImage>
 
@@ -10,14 +10,13 @@
 #include <filesystem>
 
 using namespace qx::testhost;
-using preview_test::hasLine;
-using preview_test::runTools;
+using namespace overlay_check;
 
 TEST(CaptureSaveCheck, SavesThroughThePickerTheMenuAndThePreviousFolder)
 {
     HostFolder host;
     TempFolder out;
-    const auto run = runTools(host, out, "save", {"--save-options"});
+    const auto run = runCheck(host, out / "save", {"--save-options"});
     EXPECT_EQ(run.code, 0) << run.log;
     EXPECT_EQ(run.log.find(": FAIL\n"), std::string::npos) << run.log;
     const char* lines[] = {
@@ -47,7 +46,7 @@ TEST(CaptureSaveCheck, SavesThroughThePickerTheMenuAndThePreviousFolder)
         "capture save checks: passed",
     };
     for (const char* line : lines)
-        EXPECT_TRUE(hasLine(run.log, line)) << line << "\n" << run.log;
+        EXPECT_TRUE(run.hasLine(line)) << line << "\n" << run.log;
     std::size_t saves = 0;
     for (std::size_t at = 0; (at = run.log.find("asynchronous PNG save succeeded: PASS\n", at)) != std::string::npos;
          ++at)
@@ -65,9 +64,9 @@ TEST(CaptureSaveCheck, AWrongNameTypedIntoThePickerFailsThePixelLine)
 {
     HostFolder host;
     TempFolder out;
-    const auto run = runTools(host, out, "save", {"--save-options"}, "capture-save-name");
+    const auto run = runCheck(host, out / "save", {"--save-options"}, "capture-save-name");
     EXPECT_EQ(run.code, 4) << run.log;
-    EXPECT_TRUE(hasLine(run.log, "chosen Unicode PNG contains exact annotated pixels: FAIL")) << run.log;
+    EXPECT_TRUE(run.hasLine("chosen Unicode PNG contains exact annotated pixels: FAIL")) << run.log;
     // The question about the wrongly named file is not the driver's to answer: it times out and closes it.
-    EXPECT_TRUE(hasLine(run.log, "native dialog automation timed out: FAIL")) << run.log;
+    EXPECT_TRUE(run.hasLine("native dialog automation timed out: FAIL")) << run.log;
 }

@@ -24,6 +24,8 @@ struct CheckRun {
     std::string folder;
 
     bool has(const std::string& line) const { return log.find(line) != std::string::npos; }
+    // The text stands in the log with the end of its line after it.
+    bool hasLine(const std::string& line) const { return has(line + "\n"); }
     // The number of lines that begin with `prefix`.
     int count(const std::string& prefix) const
     {

@@ -1,19 +1,18 @@
 // The overlay pixel check over two monitors of different sizes: every
 // monitor is selected once, the other one shows all of it dimmed.
-#include "tests/capture/preview/capture_tools_run.h"
+#include "tests/capture/preview/overlay_check_run.h"
 #include "tests/capture/screen/x_display.h"
 
 #include <gtest/gtest.h>
 
 using namespace qx::testhost;
-using preview_test::hasLine;
-using preview_test::runTools;
+using namespace overlay_check;
 
 TEST(OverlayPixelCheck, EachOfTwoMonitorsIsSelectedOnceAndMonitor0Again)
 {
     HostFolder host;
     TempFolder out;
-    const auto run = runTools(host, out, "pixels", {"--overlay-pixels"});
+    const auto run = runCheck(host, out / "pixels", {"--overlay-pixels"});
     EXPECT_EQ(run.code, 0) << run.log;
     EXPECT_EQ(run.log.find("FAIL: "), std::string::npos) << run.log;
     const char* lines[] = {
@@ -29,7 +28,7 @@ TEST(OverlayPixelCheck, EachOfTwoMonitorsIsSelectedOnceAndMonitor0Again)
         "overlay pixel checks: passed",
     };
     for (const char* line : lines)
-        EXPECT_TRUE(hasLine(run.log, line)) << line << "\n" << run.log;
+        EXPECT_TRUE(run.hasLine(line)) << line << "\n" << run.log;
     EXPECT_EQ(run.log.find("round 4"), std::string::npos);
 }
 

@@ -1,14 +1,13 @@
 // The overlay pixel check of the preview run: its pixel tools, and the real
 // overlays over noise, started through the launcher.
 #include "capture/preview/preview_overlay_pixels.h"
-#include "tests/capture/preview/capture_tools_run.h"
+#include "tests/capture/preview/overlay_check_run.h"
 
 #include <gtest/gtest.h>
 
 using namespace qx::captureplugin::preview;
 using namespace qx::testhost;
-using preview_test::hasLine;
-using preview_test::runTools;
+using namespace overlay_check;
 
 TEST(OverlayPixelTools, NoiseIsOpaqueRepeatableAndDiffersByMonitor)
 {
@@ -66,7 +65,7 @@ TEST(OverlayPixelCheck, TheOverlaysShowWhatTheyCapturedWithRedactionsAndTwoRound
 {
     HostFolder host;
     TempFolder out;
-    const auto run = runTools(host, out, "pixels", {"--overlay-pixels", "--redact", "--prewarmed"});
+    const auto run = runCheck(host, out / "pixels", {"--overlay-pixels", "--redact", "--prewarmed"});
     EXPECT_EQ(run.code, 0) << run.log;
     EXPECT_EQ(run.log.find("FAIL: "), std::string::npos) << run.log;
     const char* lines[] = {
@@ -93,7 +92,7 @@ TEST(OverlayPixelCheck, TheOverlaysShowWhatTheyCapturedWithRedactionsAndTwoRound
         "overlay pixel checks: passed",
     };
     for (const char* line : lines)
-        EXPECT_TRUE(hasLine(run.log, line)) << line << "\n" << run.log;
+        EXPECT_TRUE(run.hasLine(line)) << line << "\n" << run.log;
     // Redactions and mirrors belong to round 1 only.
     EXPECT_EQ(run.log.find("round 2: a "), std::string::npos);
     EXPECT_EQ(run.log.find("round 2, monitor 0: the service's mirror"), std::string::npos);
@@ -118,10 +117,10 @@ TEST(OverlayPixelCheck, ABrokenStepFailsItsLineAndLeavesThePicturesToLookAt)
     HostFolder host;
     for (const auto& c : cases) {
         TempFolder out;
-        const auto run = runTools(host, out, "pixels", c.flags, c.fault);
+        const auto run = runCheck(host, out / "pixels", c.flags, c.fault);
         EXPECT_EQ(run.code, 4) << c.fault << "\n" << run.log;
-        EXPECT_TRUE(hasLine(run.log, c.line)) << c.fault << "\n" << run.log;
-        EXPECT_TRUE(hasLine(run.log, "overlay pixel checks: failed")) << c.fault;
+        EXPECT_TRUE(run.hasLine(c.line)) << c.fault << "\n" << run.log;
+        EXPECT_TRUE(run.hasLine("overlay pixel checks: failed")) << c.fault;
         if (c.picture) {
             EXPECT_FALSE(QImage(QString::fromStdString(out / (std::string("pixels/") + c.picture))).isNull())
                 << c.picture;
