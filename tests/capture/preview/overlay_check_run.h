@@ -61,6 +61,34 @@ inline CheckRun runCheck(const qx::testhost::HostFolder& host, const std::string
     return run;
 }
 
+// Every text stands in the log.
+inline void expectAll(const CheckRun& run, const std::vector<std::string>& texts)
+{
+    for (const std::string& text : texts)
+        EXPECT_TRUE(run.has(text)) << text << "\n" << run.log;
+}
+
+// Every text stands in the log with the end of its line after it.
+inline void expectAllLines(const CheckRun& run, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        EXPECT_TRUE(run.hasLine(line)) << line << "\n" << run.log;
+}
+
+// A run that a fault broke: its exit code and the texts that tell it.
+inline void expectFailure(const CheckRun& run, int code, const std::vector<std::string>& texts)
+{
+    EXPECT_EQ(run.code, code) << run.log;
+    expectAll(run, texts);
+}
+
+// Every named picture of the run's folder is of this size.
+inline void expectPictureSizes(const CheckRun& run, const std::vector<std::string>& names, QSize size)
+{
+    for (const std::string& name : names)
+        EXPECT_EQ(run.picture(name).size(), size) << name;
+}
+
 // Every line appears in the log in this order.
 inline void expectInOrder(const CheckRun& run, const std::vector<std::string>& lines)
 {

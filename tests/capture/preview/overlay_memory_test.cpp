@@ -46,8 +46,8 @@ TEST(OverlayMemoryCheck, AFrameOfAnotherSizeFailsItsLine)
     HostFolder host;
     TempFolder out;
     const auto run = runCheck(host, out / "memory", {"--overlay-memory"}, "overlay-memory-size");
-    EXPECT_EQ(run.code, 4) << run.log;
-    EXPECT_TRUE(run.hasLine("FAIL: capture 1: each first frame at its monitor's size (1920x1080)")) << run.log;
     // The check goes on: a wrong frame size does not stop it.
-    EXPECT_TRUE(run.hasLine("PASS: capture after the devices went: trimmed once closed")) << run.log;
+    expectFailure(run, 4,
+        {"FAIL: capture 1: each first frame at its monitor's size (1920x1080)\n",
+            "PASS: capture after the devices went: trimmed once closed\n"});
 }

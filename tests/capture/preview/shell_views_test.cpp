@@ -38,23 +38,23 @@ TEST(ShellViewChecks, TheCaptureAndAWindowComeOverTheMenuAndTheViewAndCloseThem)
     const auto start = runCheck(host, out / "start", {"--start-search"});
     EXPECT_EQ(start.code, 0) << start.log;
     EXPECT_EQ(start.log.find("FAIL: "), std::string::npos) << start.log;
-    for (const char* line : {"PASS: prewarmed", "capture: typed into the menu: \"zqx\"",
-             "PASS: capture: Start in front with words typed (QuilletCapture (QuilletShellPopup))",
-             "PASS: capture: closed with Cancel", "PASS: capture: Start is closed after it (no window)",
-             "PASS: window: Start is closed after it (no window)"})
-        EXPECT_TRUE(start.hasLine(line)) << line << "\n" << start.log;
+    expectAllLines(start,
+        {"PASS: prewarmed", "capture: typed into the menu: \"zqx\"",
+            "PASS: capture: Start in front with words typed (QuilletCapture (QuilletShellPopup))",
+            "PASS: capture: closed with Cancel", "PASS: capture: Start is closed after it (no window)",
+            "PASS: window: Start is closed after it (no window)"});
     EXPECT_NE(start.log.find("PASS: capture: the overlay in front over Start with words typed ("), std::string::npos);
     EXPECT_NE(start.log.find("PASS: window: in front over Start with words typed (bringToFront, "), std::string::npos);
 
     const auto view = runCheck(host, out / "view", {"--task-view", "--frames"});
     EXPECT_EQ(view.code, 0) << view.log;
     EXPECT_EQ(view.log.find("FAIL: "), std::string::npos) << view.log;
-    for (const char* line :
+    expectAllLines(view,
         {"PASS: capture: Task View opened (QuilletCapture (QuilletShellPopup))",
             "PASS: capture: no Start menu on the way (Ctrl+Esc)",
             "PASS: capture: Task View is in the picture (0.0% of the pixels differ)",
-            "PASS: capture: closed with Cancel", "PASS: window: Task View opened (QuilletCapture (QuilletShellPopup))"})
-        EXPECT_TRUE(view.hasLine(line)) << line << "\n" << view.log;
+            "PASS: capture: closed with Cancel",
+            "PASS: window: Task View opened (QuilletCapture (QuilletShellPopup))"});
     for (const char* start : {"PASS: capture: the overlay in front over Task View (",
              "PASS: capture: Task View closed only once Ctrl was up (closed at ",
              "PASS: window: in front over Task View (bringToFront, ",

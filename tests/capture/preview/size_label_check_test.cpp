@@ -46,8 +46,7 @@ TEST(SizeLabelCheck, ALabelInsideAnOpenSelectionFailsTheRun)
     TempFolder out;
     // The first case drags the whole screen: its label has no room outside.
     const CheckRun run = runCheck(host, out / "label", {"--size-label"}, "size-label-whole");
-    EXPECT_EQ(run.code, 4) << run.log;
-    EXPECT_TRUE(run.has("FAIL: outside the selection: open: label ")) << run.log;
-    EXPECT_TRUE(run.has("PASS: outside the selection: title-bar: label ")) << run.log;
-    EXPECT_TRUE(run.has("\nsize label checks: failed\n")) << run.log;
+    expectFailure(run, 4,
+        {"FAIL: outside the selection: open: label ", "PASS: outside the selection: title-bar: label ",
+            "\nsize label checks: failed\n"});
 }
