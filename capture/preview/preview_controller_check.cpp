@@ -2,9 +2,13 @@
 
 #include "capture/preview/preview_harness.h"
 #include "capture/screen/capture.h"
+#include "capture/screen/capture_screen.h"
+#include "capture/screen/capture_session.h"
 #include "capture/uikit/quillet_module.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickWindow>
 
 namespace qx::captureplugin::preview {
 
@@ -15,6 +19,20 @@ bool waitUntil(const std::function<bool()>& condition, int ms)
     while (!condition() && clock.elapsed() < ms)
         pump(5);
     return condition();
+}
+
+std::vector<Overlay> shownOverlays()
+{
+    std::vector<Overlay> shown;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        auto* screen
+            = quick ? qobject_cast<capture::CaptureScreen*>(quick->property("screenModel").value<QObject*>()) : nullptr;
+        if (screen && quick->isVisible())
+            shown.push_back(
+                {quick, qobject_cast<capture::CaptureSession*>(quick->property("session").value<QObject*>()), screen});
+    }
+    return shown;
 }
 
 std::unique_ptr<capture::Capture> quietCapture(

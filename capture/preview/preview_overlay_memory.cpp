@@ -109,22 +109,17 @@ bool MemoryCheck::captureStep(const QString& label, bool trimWanted)
     bool allMatch = true;
     QStringList sizes;
     capture::CaptureSession* session = nullptr;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        auto* quick = qobject_cast<QQuickWindow*>(window);
-        auto* screen
-            = quick ? qobject_cast<capture::CaptureScreen*>(quick->property("screenModel").value<QObject*>()) : nullptr;
-        if (!screen || !quick->isVisible())
-            continue;
+    for (const Overlay& shown : shownOverlays()) {
         ++overlays;
-        if (auto* own = qobject_cast<capture::CaptureSession*>(quick->property("session").value<QObject*>()))
-            session = own;
-        QSize expected = capture::snappedSize(screen->nativeRect().size(), quick->devicePixelRatio());
+        if (shown.session)
+            session = shown.session;
+        QSize expected = capture::snappedSize(shown.screen->nativeRect().size(), shown.window->devicePixelRatio());
         if (faultWanted("overlay-memory-size"))
             expected.rwidth() += 1;
         QSize actual(-1, -1);
         {
             const std::lock_guard guard(lock_);
-            actual = firstFrames_.value(quick, actual);
+            actual = firstFrames_.value(shown.window, actual);
         }
         sizes << QStringLiteral("%1x%2").arg(actual.width()).arg(actual.height());
         allMatch = allMatch && actual == expected;

@@ -255,19 +255,14 @@ bool PixelCheck::overlaysUp()
         m.overlay = nullptr;
         m.screen = nullptr;
     }
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        auto* quick = qobject_cast<QQuickWindow*>(window);
-        if (!quick)
+    for (const Overlay& shown : shownOverlays()) {
+        if (!shown.session || !shown.screen->hasImage() || !shown.session->active())
             continue;
-        auto* screen = qobject_cast<CaptureScreen*>(quick->property("screenModel").value<QObject*>());
-        auto* session = qobject_cast<CaptureSession*>(quick->property("session").value<QObject*>());
-        if (!screen || !session || !screen->hasImage() || !session->active() || !quick->isVisible())
-            continue;
-        session_ = session;
+        session_ = shown.session;
         for (Monitor& m : monitors_)
-            if (!m.overlay && m.rect == screen->nativeRect()) {
-                m.overlay = quick;
-                m.screen = screen;
+            if (!m.overlay && m.rect == shown.screen->nativeRect()) {
+                m.overlay = shown.window;
+                m.screen = shown.screen;
                 break;
             }
     }

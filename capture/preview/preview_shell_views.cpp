@@ -75,17 +75,12 @@ struct OverlayWindows {
 OverlayWindows overlayWindows(const QRect& rect)
 {
     OverlayWindows found;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        auto* quick = qobject_cast<QQuickWindow*>(window);
-        auto* screen
-            = quick ? qobject_cast<capture::CaptureScreen*>(quick->property("screenModel").value<QObject*>()) : nullptr;
-        if (!screen || !quick->isVisible())
-            continue;
-        found.windows.push_back(platform::WindowId(quick->winId()));
-        if (auto* session = qobject_cast<CaptureSession*>(quick->property("session").value<QObject*>()))
-            found.session = session;
-        if (screen->nativeRect().contains(rect))
-            found.screen = screen;
+    for (const Overlay& shown : shownOverlays()) {
+        found.windows.push_back(platform::WindowId(shown.window->winId()));
+        if (shown.session)
+            found.session = shown.session;
+        if (shown.screen->nativeRect().contains(rect))
+            found.screen = shown.screen;
     }
     return found;
 }
