@@ -37,13 +37,9 @@ void expectTheScriptPassed(const CheckRun& run, QSize picture)
 TEST(KeyHintsCheck, TheScriptPassesWithItsRowsAndPictures)
 {
     // At 1.5 the desktop, its window and the remembered regions are physical pixels, the script logical ones.
-    const struct {
-        const char* scale;
-        QSize picture;
-    } scales[] = {{"1", {1280, 800}}, {"1.5", {1920, 1200}}};
     HostFolder host;
     TempFolder out;
-    for (const auto& s : scales) {
+    for (const Scale& s : overlayScales) {
         SCOPED_TRACE(std::string("scale ") + s.scale);
         const CheckRun run
             = runCheck(host, out / ("hints-" + std::string(s.scale)), {"--key-hints", "--scale", s.scale});

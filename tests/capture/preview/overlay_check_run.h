@@ -37,6 +37,14 @@ struct CheckRun {
     QImage picture(const std::string& name) const { return QImage(QString::fromStdString(folder + "/" + name)); }
 };
 
+// A scale an overlay check runs at ("--scale") and the size of its pictures
+// there, over the stand-in desktop of 1280 x 800.
+struct Scale {
+    const char* scale;
+    QSize picture;
+};
+inline const Scale overlayScales[] = {{"1", {1280, 800}}, {"1.5", {1920, 1200}}};
+
 // `QuilletCapture --preview-capture-tools <folder> <check> [extra]`, with
 // QX_PREVIEW_FAULT set to `fault` when it is not empty.
 inline CheckRun runCheck(const qx::testhost::HostFolder& host, const std::string& folder,

@@ -12,13 +12,9 @@ const char* const cases[] = {"open", "title-bar", "top-left-small", "bottom", "t
 TEST(SizeLabelCheck, EveryCaseKeepsItsLabelOnTheScreenAndOffTheToolbar)
 {
     // At 1.5 the document is painted in physical pixels and the label placed in logical ones.
-    const struct {
-        const char* scale;
-        QSize picture;
-    } scales[] = {{"1", {1280, 800}}, {"1.5", {1920, 1200}}};
     HostFolder host;
     TempFolder out;
-    for (const auto& s : scales) {
+    for (const Scale& s : overlayScales) {
         const std::string at = std::string(" at ") + s.scale;
         const CheckRun run
             = runCheck(host, out / ("label-" + std::string(s.scale)), {"--size-label", "--scale", s.scale});
