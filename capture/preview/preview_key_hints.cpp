@@ -35,14 +35,9 @@ using capture::CaptureSession;
 constexpr int logicalWidth = 1280;
 constexpr int logicalHeight = 800;
 
-int physical(double logical, qreal dpr)
-{
-    return static_cast<int>(std::lround(logical * dpr));
-}
-
 QImage desktopPicture(qreal dpr)
 {
-    QImage picture(physical(logicalWidth, dpr), physical(logicalHeight, dpr), QImage::Format_RGB32);
+    QImage picture = OverlayFixture::picture(QSize(logicalWidth, logicalHeight), dpr);
     QPainter painter(&picture);
     painter.scale(dpr, dpr);
     QLinearGradient background(0, 0, logicalWidth, logicalHeight);
@@ -153,15 +148,13 @@ int runKeyHints(const QStringList& arguments)
     screen.setImage(picture);
 
     capture::HoverSources sources;
-    sources.windows = {
-        QRect(QPoint(physical(330, dpr), physical(120, dpr)), QPoint(physical(970, dpr) - 1, physical(540, dpr) - 1))};
+    sources.windows = {OverlayFixture::physical(QRectF(330, 120, 640, 420), dpr)};
     CaptureSession session;
     session.setOcrAvailable(true);
     session.begin({&screen}, sources);
     session.setHistoryAvailable(true);
     for (int x : {400, 420, 440})
-        session.rememberSelection(QRect(
-            QPoint(physical(x, dpr), physical(200, dpr)), QPoint(physical(x + 400, dpr) - 1, physical(460, dpr) - 1)));
+        session.rememberSelection(OverlayFixture::physical(QRectF(x, 200, 400, 260), dpr));
 
     QQmlEngine engine;
     QQuickWindow* window = showOverlayOffScreen(engine, session, screen, QSize(logicalWidth, logicalHeight));
