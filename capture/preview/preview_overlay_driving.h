@@ -78,6 +78,10 @@ bool samePixels(const QImage& a, const QImage& b);
 // A number in its shortest decimal form.
 QString shortNumber(double value);
 
+// "x,y wxh", the logical one's numbers in their shortest decimal form.
+QString rectText(const QRect& rect);
+QString rectText(const QRectF& rect);
+
 // A real capture overlay over one synthetic screen, for the checks that drive
 // the overlay without the capture controller.
 struct OverlayFixture {

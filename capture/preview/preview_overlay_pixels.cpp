@@ -6,6 +6,7 @@
 #include "capture/preview/preview_capture_state.h"
 #include "capture/preview/preview_controller_check.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_overlay_driving.h"
 #include "capture/preview/preview_window.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_geometry.h"
@@ -147,11 +148,6 @@ void frameShown()
 QString shortNumber(double value)
 {
     return QString::number(value, 'g', 15);
-}
-
-QString boundsText(const QRect& r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
 }
 
 // Outside the selection the shade leaves this of every channel.
@@ -324,7 +320,7 @@ void PixelCheck::checkMonitor(int r, int k, const Monitor& selected)
     report(allPassed_, noise.count == 0,
         QStringLiteral("%1: the frozen picture is the noise as shown%2")
             .arg(label,
-                noise.count ? QStringLiteral(" (%1 px not, at %2)").arg(noise.count).arg(boundsText(noise.bounds))
+                noise.count ? QStringLiteral(" (%1 px not, at %2)").arg(noise.count).arg(rectText(noise.bounds))
                             : QString()));
 
     const double dpr = m.overlay->devicePixelRatio();
@@ -379,7 +375,7 @@ void PixelCheck::checkMonitor(int r, int k, const Monitor& selected)
                 .arg(label, name)
                 .arg(d.count)
                 .arg(std::int64_t(rect.width()) * rect.height())
-                .arg(ok ? QString() : QStringLiteral(", at ") + boundsText(d.bounds)));
+                .arg(ok ? QString() : QStringLiteral(", at ") + rectText(d.bounds)));
         return ok;
     };
     bool areas = true;
@@ -451,7 +447,7 @@ void PixelCheck::redactions(const Monitor& s)
                 QStringLiteral("%1: pressed, the selection unchanged: %2 px differ%3")
                     .arg(label)
                     .arg(pressed.count)
-                    .arg(pressed.count ? QStringLiteral(", at ") + boundsText(pressed.bounds) : QString()));
+                    .arg(pressed.count ? QStringLiteral(", at ") + rectText(pressed.bounds) : QString()));
             if (pressed.count)
                 grab.save(output_.filePath(QStringLiteral("redact-%1-%2-pressed.png").arg(mode, shape)));
 
@@ -509,7 +505,7 @@ void PixelCheck::redactions(const Monitor& s)
                     around.bounds |= d.bounds;
                 }
                 const auto text = [](const Difference& d) {
-                    return d.count ? QStringLiteral("%1 px differ, at %2").arg(d.count).arg(boundsText(d.bounds))
+                    return d.count ? QStringLiteral("%1 px differ, at %2").arg(d.count).arg(rectText(d.bounds))
                                    : QStringLiteral("0 px differ");
                 };
                 report(allPassed_, inside.count == 0,

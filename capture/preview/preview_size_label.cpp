@@ -64,12 +64,6 @@ QRectF windowRect(const QQuickItem* item)
     return QRectF(item->mapToScene(QPointF(0, 0)), item->size());
 }
 
-QString rectText(const QRectF& rect)
-{
-    return QStringLiteral("%1,%2 %3x%4")
-        .arg(shortNumber(rect.x()), shortNumber(rect.y()), shortNumber(rect.width()), shortNumber(rect.height()));
-}
-
 } // namespace
 
 int runSizeLabel(const QStringList& arguments)

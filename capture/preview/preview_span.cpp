@@ -63,11 +63,6 @@ bool colourNear(QRgb pixel, const QColor& expected, int tolerance)
         && std::abs(qBlue(pixel) - expected.blue()) <= tolerance;
 }
 
-QString rectText(const QRect& rect)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
-}
-
 struct OverlayOnScreen {
     QQuickWindow* window;
     CaptureScreen* screen;
