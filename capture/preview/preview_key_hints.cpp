@@ -6,7 +6,6 @@
 #include "capture/preview/preview_window.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
-#include "capture/uikit/quillet_module.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -36,14 +35,9 @@ using capture::CaptureSession;
 constexpr int logicalWidth = 1280;
 constexpr int logicalHeight = 800;
 
-int physical(double logical, qreal dpr)
-{
-    return static_cast<int>(std::lround(logical * dpr));
-}
-
 QImage desktopPicture(qreal dpr)
 {
-    QImage picture(physical(logicalWidth, dpr), physical(logicalHeight, dpr), QImage::Format_RGB32);
+    QImage picture = OverlayFixture::picture(QSize(logicalWidth, logicalHeight), dpr);
     QPainter painter(&picture);
     painter.scale(dpr, dpr);
     QLinearGradient background(0, 0, logicalWidth, logicalHeight);
@@ -154,24 +148,18 @@ int runKeyHints(const QStringList& arguments)
     screen.setImage(picture);
 
     capture::HoverSources sources;
-    sources.windows = {
-        QRect(QPoint(physical(330, dpr), physical(120, dpr)), QPoint(physical(970, dpr) - 1, physical(540, dpr) - 1))};
+    sources.windows = {OverlayFixture::physical(QRectF(330, 120, 640, 420), dpr)};
     CaptureSession session;
     session.setOcrAvailable(true);
     session.begin({&screen}, sources);
     session.setHistoryAvailable(true);
     for (int x : {400, 420, 440})
-        session.rememberSelection(QRect(
-            QPoint(physical(x, dpr), physical(200, dpr)), QPoint(physical(x + 400, dpr) - 1, physical(460, dpr) - 1)));
+        session.rememberSelection(OverlayFixture::physical(QRectF(x, 200, 400, 260), dpr));
 
     QQmlEngine engine;
-    uikit::prepareEngine(engine);
-    QQuickWindow* window = createOverlay(engine, session, screen);
+    QQuickWindow* window = showOverlayOffScreen(engine, session, screen, QSize(logicalWidth, logicalHeight));
     if (!window)
         return 3;
-    window->resize(logicalWidth, logicalHeight);
-    showOffScreen(window);
-    settle(window, 4);
 
     Script s{window, session, screen, output, findWindowItem(window, "captureKeyHints"),
         findWindowItem(window, "captureKeyHintsCard"), findWindowItem(window, "captureKeyHintsKeep"),

@@ -1,14 +1,13 @@
 #include "capture/preview/preview_overlay_memory.h"
 
 #include "capture/preview/preview_capture_state.h"
+#include "capture/preview/preview_controller_check.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_geometry.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
-#include "capture/uikit/quillet_module.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
 #include <QtGui/QGuiApplication>
@@ -16,7 +15,6 @@
 #include <QtQuick/QQuickWindow>
 
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -35,24 +33,6 @@ struct GpuMemory {
 GpuMemory gpuMemory()
 {
     return {};
-}
-
-void processEventsFor(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    do
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    while (clock.elapsed() < ms);
-}
-
-bool waitFor(const std::function<bool()>& predicate)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!predicate() && clock.elapsed() < 8000)
-        processEventsFor(5);
-    return predicate();
 }
 
 QSize deviceSize(const QWindow* window)
@@ -82,7 +62,7 @@ private:
 
 void MemoryCheck::logMemory(const QString& label, bool checkDrivers)
 {
-    processEventsFor(500);
+    pump(500);
     const GpuMemory gpu = gpuMemory();
     const ProcessCounters counters = processCounters();
     const double commit = double(counters.privateBytes) / (1 << 20);
@@ -118,33 +98,28 @@ bool MemoryCheck::captureStep(const QString& label, bool trimWanted)
     QElapsedTimer clock;
     clock.start();
     capture_->toggle();
-    if (!waitFor([this] { return overlaysUp_; })) {
+    if (!waitUntil([this] { return overlaysUp_; }, 8000)) {
         report(allPassed_, false, QStringLiteral("%1: the overlays came up").arg(label));
         return false;
     }
     const qint64 upMs = clock.elapsed();
-    processEventsFor(200);
+    pump(200);
 
     int overlays = 0;
     bool allMatch = true;
     QStringList sizes;
     capture::CaptureSession* session = nullptr;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        auto* quick = qobject_cast<QQuickWindow*>(window);
-        auto* screen
-            = quick ? qobject_cast<capture::CaptureScreen*>(quick->property("screenModel").value<QObject*>()) : nullptr;
-        if (!screen || !quick->isVisible())
-            continue;
+    for (const Overlay& shown : shownOverlays()) {
         ++overlays;
-        if (auto* own = qobject_cast<capture::CaptureSession*>(quick->property("session").value<QObject*>()))
-            session = own;
-        QSize expected = capture::snappedSize(screen->nativeRect().size(), quick->devicePixelRatio());
+        if (shown.session)
+            session = shown.session;
+        QSize expected = capture::snappedSize(shown.screen->nativeRect().size(), shown.window->devicePixelRatio());
         if (faultWanted("overlay-memory-size"))
             expected.rwidth() += 1;
         QSize actual(-1, -1);
         {
             const std::lock_guard guard(lock_);
-            actual = firstFrames_.value(quick, actual);
+            actual = firstFrames_.value(shown.window, actual);
         }
         sizes << QStringLiteral("%1x%2").arg(actual.width()).arg(actual.height());
         allMatch = allMatch && actual == expected;
@@ -161,12 +136,13 @@ bool MemoryCheck::captureStep(const QString& label, bool trimWanted)
         return false;
     }
     session->act(capture::CaptureSession::Cancel);
-    if (!waitFor([this] { return captureIdle(*capture_); })) {
+    if (!waitUntil([this] { return captureIdle(*capture_); }, 8000)) {
         report(allPassed_, false, QStringLiteral("%1: closed").arg(label));
         return false;
     }
     if (trimWanted) {
-        report(allPassed_, waitFor([this] { return trimmed_; }), QStringLiteral("%1: trimmed once closed").arg(label));
+        report(allPassed_, waitUntil([this] { return trimmed_; }, 8000),
+            QStringLiteral("%1: trimmed once closed").arg(label));
         logMemory(label + QStringLiteral(", closed and trimmed"), true);
     }
     return true;
@@ -174,17 +150,11 @@ bool MemoryCheck::captureStep(const QString& label, bool trimWanted)
 
 int MemoryCheck::run()
 {
-    engine_ = std::make_unique<QQmlApplicationEngine>();
-    uikit::prepareEngine(*engine_);
-    capture::Capture::Callbacks callbacks;
-    callbacks.copyShot = [](const QImage&, const QByteArray&, const QString&, const capture::Capture::Lines&) {};
-    callbacks.overlayShown = [this] { overlaysUp_ = true; };
-    callbacks.trimMemory = [this] { trimmed_ = true; };
-    capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(callbacks));
+    capture_ = quietCapture(engine_, trimmed_, &overlaysUp_);
 
     logMemory(QStringLiteral("before the overlays"), false);
     capture_->prewarmIn(0);
-    report(allPassed_, waitFor([this] { return trimmed_; }), QStringLiteral("prewarmed, then trimmed"));
+    report(allPassed_, waitUntil([this] { return trimmed_; }, 8000), QStringLiteral("prewarmed, then trimmed"));
     logMemory(QStringLiteral("prewarmed"), true);
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         auto* quick = qobject_cast<QQuickWindow*>(window);
@@ -204,7 +174,7 @@ int MemoryCheck::run()
     if (!captureStep(QStringLiteral("capture 4"), true))
         return 4;
     trimmed_ = false;
-    report(allPassed_, waitFor([this] { return trimmed_; }), QStringLiteral("the devices let go of, unused"));
+    report(allPassed_, waitUntil([this] { return trimmed_; }, 8000), QStringLiteral("the devices let go of, unused"));
     logMemory(QStringLiteral("devices let go of"), true);
     if (!captureStep(QStringLiteral("capture after the devices went"), true))
         return 4;

@@ -4,20 +4,20 @@
 #include "capture/annotation/annotation_records.h"
 #include "capture/annotation/annotation_styles.h"
 #include "capture/preview/preview_capture_state.h"
+#include "capture/preview/preview_controller_check.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_overlay_driving.h"
 #include "capture/preview/preview_window.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_geometry.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
-#include "capture/uikit/quillet_module.h"
 #include "qx/platform/grab.h"
 #include "qx/platform/window.h"
 #include "qx/platform/window_shape.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -30,7 +30,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -139,39 +138,16 @@ struct Monitor {
     CaptureScreen* screen = nullptr;
 };
 
-void pumpFor(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    do
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    while (clock.elapsed() < ms);
-}
-
-bool waitFor(const std::function<bool()>& predicate)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!predicate() && clock.elapsed() <= 7999)
-        pumpFor(20);
-    return predicate();
-}
-
 // The X server draws what it is sent without a compositor's frame to wait
 // for; one frame's time of events lets the windows' last updates reach it.
 void frameShown()
 {
-    pumpFor(20);
+    pump(20);
 }
 
 QString shortNumber(double value)
 {
     return QString::number(value, 'g', 15);
-}
-
-QString boundsText(const QRect& r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
 }
 
 // Outside the selection the shade leaves this of every channel.
@@ -275,19 +251,14 @@ bool PixelCheck::overlaysUp()
         m.overlay = nullptr;
         m.screen = nullptr;
     }
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        auto* quick = qobject_cast<QQuickWindow*>(window);
-        if (!quick)
+    for (const Overlay& shown : shownOverlays()) {
+        if (!shown.session || !shown.screen->hasImage() || !shown.session->active())
             continue;
-        auto* screen = qobject_cast<CaptureScreen*>(quick->property("screenModel").value<QObject*>());
-        auto* session = qobject_cast<CaptureSession*>(quick->property("session").value<QObject*>());
-        if (!screen || !session || !screen->hasImage() || !session->active() || !quick->isVisible())
-            continue;
-        session_ = session;
+        session_ = shown.session;
         for (Monitor& m : monitors_)
-            if (!m.overlay && m.rect == screen->nativeRect()) {
-                m.overlay = quick;
-                m.screen = screen;
+            if (!m.overlay && m.rect == shown.screen->nativeRect()) {
+                m.overlay = shown.window;
+                m.screen = shown.screen;
                 break;
             }
     }
@@ -301,7 +272,7 @@ bool PixelCheck::openOverlays()
 {
     capture_->toggle();
     const bool up = waitFor([this] { return overlaysUp(); });
-    pumpFor(400);
+    pump(400);
     return up;
 }
 
@@ -313,7 +284,7 @@ void PixelCheck::mouseOnOverlay(
     QMouseEvent event(
         type, local, local, global, button, buttons, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
     QCoreApplication::sendEvent(m.overlay, &event);
-    pumpFor(20);
+    pump(20);
 }
 
 // The item with its children, in the monitor's pixels, grown by 32 on each side; empty when absent or hidden.
@@ -349,7 +320,7 @@ void PixelCheck::checkMonitor(int r, int k, const Monitor& selected)
     report(allPassed_, noise.count == 0,
         QStringLiteral("%1: the frozen picture is the noise as shown%2")
             .arg(label,
-                noise.count ? QStringLiteral(" (%1 px not, at %2)").arg(noise.count).arg(boundsText(noise.bounds))
+                noise.count ? QStringLiteral(" (%1 px not, at %2)").arg(noise.count).arg(rectText(noise.bounds))
                             : QString()));
 
     const double dpr = m.overlay->devicePixelRatio();
@@ -404,7 +375,7 @@ void PixelCheck::checkMonitor(int r, int k, const Monitor& selected)
                 .arg(label, name)
                 .arg(d.count)
                 .arg(std::int64_t(rect.width()) * rect.height())
-                .arg(ok ? QString() : QStringLiteral(", at ") + boundsText(d.bounds)));
+                .arg(ok ? QString() : QStringLiteral(", at ") + rectText(d.bounds)));
         return ok;
     };
     bool areas = true;
@@ -463,7 +434,7 @@ void PixelCheck::redactions(const Monitor& s)
             const int itemsBefore = int(model.document().items.size());
 
             mouseOnOverlay(s, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-            pumpFor(300);
+            pump(300);
             frameShown();
             frameShown();
             QList<QRect> excluded{QRect(from, from).adjusted(-24, -24, 24, 24), namedArea(s, "captureToolbar"),
@@ -476,7 +447,7 @@ void PixelCheck::redactions(const Monitor& s)
                 QStringLiteral("%1: pressed, the selection unchanged: %2 px differ%3")
                     .arg(label)
                     .arg(pressed.count)
-                    .arg(pressed.count ? QStringLiteral(", at ") + boundsText(pressed.bounds) : QString()));
+                    .arg(pressed.count ? QStringLiteral(", at ") + rectText(pressed.bounds) : QString()));
             if (pressed.count)
                 grab.save(output_.filePath(QStringLiteral("redact-%1-%2-pressed.png").arg(mode, shape)));
 
@@ -490,7 +461,7 @@ void PixelCheck::redactions(const Monitor& s)
             mouseOnOverlay(s, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
             model.setTool(toolIndex(capture::annot::Kind::Rect));
             mouseOnOverlay(s, QEvent::MouseMove, QPoint(w / 16, h / 16), Qt::NoButton, Qt::NoButton);
-            pumpFor(400);
+            pump(400);
             frameShown();
             frameShown();
 
@@ -534,7 +505,7 @@ void PixelCheck::redactions(const Monitor& s)
                     around.bounds |= d.bounds;
                 }
                 const auto text = [](const Difference& d) {
-                    return d.count ? QStringLiteral("%1 px differ, at %2").arg(d.count).arg(boundsText(d.bounds))
+                    return d.count ? QStringLiteral("%1 px differ, at %2").arg(d.count).arg(rectText(d.bounds))
                                    : QStringLiteral("0 px differ");
                 };
                 report(allPassed_, inside.count == 0,
@@ -552,7 +523,7 @@ void PixelCheck::redactions(const Monitor& s)
     }
     model.setTool(-1);
     mouseOnOverlay(s, QEvent::MouseMove, QPoint(w / 16, h / 16), Qt::NoButton, Qt::NoButton);
-    pumpFor(200);
+    pump(200);
 }
 
 // Another process's live mirror of a window needs thumbnails of it from the
@@ -571,7 +542,7 @@ bool PixelCheck::round(int r)
 {
     for (Monitor& m : monitors_)
         m.noiseWindow->raise();
-    pumpFor(100);
+    pump(100);
     frameShown();
     if (!openOverlays()) {
         report(allPassed_, false, QStringLiteral("round %1: the real overlays came up over the noise").arg(r));
@@ -589,7 +560,7 @@ bool PixelCheck::round(int r)
     const capture::ScreenRect made = session_->selection();
     report(allPassed_, made.screen == s.screen->index() && made.rect == selection,
         QStringLiteral("round %1: the selection made on monitor %2").arg(r).arg(s.screen->index()));
-    pumpFor(300);
+    pump(300);
     frameShown();
     frameShown();
     for (std::size_t k = 0; k < monitors_.size(); ++k)
@@ -600,7 +571,7 @@ bool PixelCheck::round(int r)
         mirrors(r);
     session_->act(CaptureSession::Cancel);
     waitFor([this] { return captureIdle(*capture_); });
-    pumpFor(200);
+    pump(200);
     return true;
 }
 
@@ -618,15 +589,10 @@ int PixelCheck::run()
         closeNoise();
         return 4;
     }
-    pumpFor(300);
+    pump(300);
     frameShown();
 
-    engine_ = std::make_unique<QQmlApplicationEngine>();
-    uikit::prepareEngine(*engine_);
-    capture::Capture::Callbacks callbacks;
-    callbacks.copyShot = [](const QImage&, const QByteArray&, const QString&, const capture::Capture::Lines&) {};
-    callbacks.trimMemory = [this] { released_ = true; };
-    capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(callbacks));
+    capture_ = quietCapture(engine_, released_);
     if (arguments_.contains(QLatin1String("--prewarmed"))) {
         capture_->prewarmIn(0);
         report(allPassed_, waitFor([this] { return released_; }),

@@ -4,7 +4,7 @@
 
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_input.h"
-#include "capture/preview/preview_overlay_fixture.h"
+#include "capture/preview/preview_overlay_driving.h"
 #include "capture/preview/preview_window.h"
 
 #include <QtCore/QCoreApplication>
@@ -143,12 +143,9 @@ int runPickWindows(const QStringList& arguments)
     QObject::connect(
         &session, &CaptureSession::windowsOnlyChanged, &session, [&record](bool on) { record.append(on); });
 
-    QQuickWindow* window = fixture.createWindow();
+    QQuickWindow* window = fixture.showWindowOffScreen(screenSize);
     if (!window)
         return 3;
-    window->resize(screenSize);
-    showOffScreen(window);
-    settle(window, 4);
     QFocusEvent focusIn(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
     QCoreApplication::sendEvent(window, &focusIn);
     QQuickItem* keyItem = window->activeFocusItem();
@@ -213,7 +210,7 @@ int runPickWindows(const QStringList& arguments)
     keyTap(window, Qt::Key_Tab);
     report(passed, outlined(taskbar), QStringLiteral("windows only: the whole taskbar"));
 
-    dragLeft(window, QPointF(420, 260), QPointF(760, 480));
+    dragInSixSteps(window, QPointF(420, 260), QPointF(760, 480));
     settle(window, 4);
     report(passed,
         session.hasSelection() && toolbar->isVisible() && window->activeFocusItem() == keyItem && !mark->isVisible()

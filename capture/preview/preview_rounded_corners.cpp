@@ -4,7 +4,7 @@
 #include "capture/preview/preview_rounded_corners.h"
 
 #include "capture/preview/preview_harness.h"
-#include "capture/preview/preview_overlay_fixture.h"
+#include "capture/preview/preview_overlay_driving.h"
 #include "capture/preview/preview_window.h"
 
 #include <QtCore/QDir>
@@ -51,16 +51,13 @@ int runRoundedCorners(const QStringList& arguments)
     picture.fill(QColor(244, 246, 248));
     OverlayFixture fixture;
     fixture.begin(picture, dpr, screenSize);
-    QQuickWindow* window = fixture.createWindow();
+    QQuickWindow* window = fixture.showWindowOffScreen(screenSize);
     if (!window)
         return 3;
-    window->resize(screenSize);
-    showOffScreen(window);
-    settle(window, 4);
 
     CaptureSession& session = fixture.session;
     bool passed = true;
-    dragLeft(window, QPointF(300, 200), QPointF(900, 500));
+    dragInSixSteps(window, QPointF(300, 200), QPointF(900, 500));
     settle(window, 4);
     report(passed, session.hasSelection(), QStringLiteral("a selection was dragged"));
     QQuickItem* round = fixture.item(QStringLiteral("captureToolbarRound"));

@@ -6,12 +6,9 @@
 #include "capture/preview/preview_overlay_driving.h"
 #include "capture/preview/preview_window.h"
 #include "capture/screen/capture.h"
-#include "capture/uikit/quillet_module.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QTranslator>
-#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
@@ -230,21 +227,12 @@ bool textInput(Run& run)
 
 int runSelectionKeys(const QStringList& arguments)
 {
-    const QString output = valueAfter(arguments, QStringLiteral("--preview-capture-tools"), QStringLiteral("."));
-    QDir().mkpath(output);
-    QTranslator translator;
-    loadEnglish(arguments, translator);
-
-    QQmlEngine engine;
-    uikit::prepareEngine(engine);
-    QQmlComponent component(&engine);
-    std::unique_ptr<QQuickWindow> fixture(
-        showFullScreenFixture(component, fixtureQml, QUrl(QStringLiteral("qrc:/selection-keys-fixture.qml"))));
-    if (!fixture)
+    FullScreenCheck check;
+    if (!check.open(arguments, fixtureQml, QUrl(QStringLiteral("qrc:/selection-keys-fixture.qml"))))
         return 3;
 
     Run run;
-    run.fixture = fixture.get();
+    run.fixture = check.fixture.get();
     Capture::Callbacks callbacks;
     callbacks.copyShot = run.copies.slot();
     callbacks.readFormula = [&run](const QImage& picture, const QRect& area) {
@@ -252,18 +240,13 @@ int runSelectionKeys(const QStringList& arguments)
         run.formulaRect = area;
         ++run.formulas;
     };
-    run.capture = std::make_unique<Capture>(&engine, std::move(callbacks));
+    run.capture = std::make_unique<Capture>(&check.engine, std::move(callbacks));
 
-    const bool ran = selectAndCopy(run) && recallAndAdjust(run, output) && formulaHandOff(run) && textInput(run);
+    const bool ran = selectAndCopy(run) && recallAndAdjust(run, check.output) && formulaHandOff(run) && textInput(run);
     run.capture.reset();
     if (!ran)
         return 4;
-    fixture->hide();
-    const int warnings = warningCount();
-    log(QStringLiteral("selection keyboard checks: %1; %2 warning(s)")
-            .arg(run.passed ? QStringLiteral("passed") : QStringLiteral("failed"))
-            .arg(warnings));
-    return run.passed && warnings == 0 ? 0 : 4;
+    return check.verdict(QStringLiteral("selection keyboard checks"), run.passed);
 }
 
 } // namespace qx::captureplugin::preview

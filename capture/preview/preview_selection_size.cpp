@@ -7,11 +7,8 @@
 #include "capture/preview/preview_window.h"
 #include "capture/screen/capture.h"
 #include "capture/settings/size_presets.h"
-#include "capture/uikit/quillet_module.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QTranslator>
-#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -227,26 +224,17 @@ void runSteps(Run& run)
 
 int runSelectionSize(const QStringList& arguments)
 {
-    const QString output = valueAfter(arguments, QStringLiteral("--preview-capture-tools"), QStringLiteral("."));
-    QDir().mkpath(output);
-    QTranslator translator;
-    loadEnglish(arguments, translator);
-
-    QQmlEngine engine;
-    uikit::prepareEngine(engine);
-    QQmlComponent component(&engine);
-    std::unique_ptr<QQuickWindow> fixture(
-        showFullScreenFixture(component, fixtureQml, QUrl(QStringLiteral("qrc:/selection-size-fixture.qml"))));
-    if (!fixture)
+    FullScreenCheck check;
+    if (!check.open(arguments, fixtureQml, QUrl(QStringLiteral("qrc:/selection-size-fixture.qml"))))
         return 3;
 
     Run run;
-    run.fixture = fixture.get();
-    run.output = output;
+    run.fixture = check.fixture.get();
+    run.output = check.output;
     Capture::Callbacks callbacks;
     callbacks.copyShot = run.copies.slot();
     callbacks.saveSizePresets = [&run](const QString& text) { run.presetTexts.append(text); };
-    run.capture = std::make_unique<Capture>(&engine, std::move(callbacks));
+    run.capture = std::make_unique<Capture>(&check.engine, std::move(callbacks));
     run.session().setSizePresets(parseSizePresets(u"640x480,16:9", 12));
     run.capture->toggle();
     if (!waitFor([&run] { return overlayUp(run.fixture, run.overlay); })) {
@@ -256,12 +244,7 @@ int runSelectionSize(const QStringList& arguments)
     }
     runSteps(run);
     run.capture.reset();
-    fixture->hide();
-    const int warnings = warningCount();
-    log(QStringLiteral("selection size checks: %1; %2 warning(s)")
-            .arg(run.passed ? QStringLiteral("passed") : QStringLiteral("failed"))
-            .arg(warnings));
-    return run.passed && warnings == 0 ? 0 : 4;
+    return check.verdict(QStringLiteral("selection size checks"), run.passed);
 }
 
 } // namespace qx::captureplugin::preview

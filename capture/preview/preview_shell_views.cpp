@@ -1,20 +1,19 @@
 #include "capture/preview/preview_shell_views.h"
 
 #include "capture/preview/preview_capture_state.h"
+#include "capture/preview/preview_controller_check.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_overlay_pixels.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
 #include "capture/settings/process_info.h"
-#include "capture/uikit/quillet_module.h"
 #include "capture/uikit/window_functions.h"
 #include "qx/platform/input_grab.h"
 #include "qx/platform/shell_popup.h"
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
@@ -27,7 +26,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -77,37 +75,14 @@ struct OverlayWindows {
 OverlayWindows overlayWindows(const QRect& rect)
 {
     OverlayWindows found;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        auto* quick = qobject_cast<QQuickWindow*>(window);
-        auto* screen
-            = quick ? qobject_cast<capture::CaptureScreen*>(quick->property("screenModel").value<QObject*>()) : nullptr;
-        if (!screen || !quick->isVisible())
-            continue;
-        found.windows.push_back(platform::WindowId(quick->winId()));
-        if (auto* session = qobject_cast<CaptureSession*>(quick->property("session").value<QObject*>()))
-            found.session = session;
-        if (screen->nativeRect().contains(rect))
-            found.screen = screen;
+    for (const Overlay& shown : shownOverlays()) {
+        found.windows.push_back(platform::WindowId(shown.window->winId()));
+        if (shown.session)
+            found.session = shown.session;
+        if (shown.screen->nativeRect().contains(rect))
+            found.screen = shown.screen;
     }
     return found;
-}
-
-void eventsFor(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    do
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    while (clock.elapsed() < ms);
-}
-
-bool waitUntil(const std::function<bool()>& predicate, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!predicate() && clock.elapsed() < ms)
-        eventsFor(5);
-    return predicate();
 }
 
 // A shell pop-up stands in front: another client holds the keyboard or the pointer.
@@ -142,7 +117,7 @@ std::unique_ptr<QQuickWindow> plainWindow(QPoint at)
     window->setGeometry(at.x(), at.y(), 320, 200);
     window->setProperty("_q_showWithoutActivating", true);
     window->show();
-    eventsFor(150);
+    pump(150);
     return window;
 }
 
@@ -154,13 +129,7 @@ public:
         , output_(valueAfter(arguments, QStringLiteral("--preview-capture-tools"), QStringLiteral(".")))
     {
         QDir().mkpath(output_.path());
-        engine_ = std::make_unique<QQmlApplicationEngine>();
-        uikit::prepareEngine(*engine_);
-        capture::Capture::Callbacks callbacks;
-        callbacks.copyShot = [](const QImage&, const QByteArray&, const QString&, const capture::Capture::Lines&) {};
-        callbacks.overlayShown = [this] { overlayShown_ = true; };
-        callbacks.trimMemory = [this] { trimmed_ = true; };
-        capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(callbacks));
+        capture_ = quietCapture(engine_, trimmed_, &overlayShown_);
     }
     ~ShellCheck()
     {
@@ -183,7 +152,7 @@ protected:
     {
         for (int i = 0; i < 3 && shellInFront(); ++i) {
             sendKeys({{XK_Escape, true}, {XK_Escape, false}});
-            eventsFor(400);
+            pump(400);
         }
         popup_.reset();
     }
@@ -232,15 +201,15 @@ bool StartSearchCheck::openStart(const QString& label)
         check(false, QStringLiteral("%1: the Start menu opened (%2)").arg(label, windowInfo(inFront())));
         return false;
     }
-    eventsFor(700);
+    pump(700);
     const std::uint32_t letters[] = {XK_z, XK_q, std::uint32_t(faultWanted("start-search-escape") ? XK_Escape : XK_x)};
     for (const std::uint32_t letter : letters) {
         if (!shellInFront())
             break;
         sendKeys({{letter, true}, {letter, false}});
-        eventsFor(120);
+        pump(120);
     }
-    eventsFor(1000);
+    pump(1000);
     logLine(QStringLiteral("%1: typed into the menu: \"%2\"").arg(label, QString::fromStdString(popup_->typed())));
     check(shellInFront(), QStringLiteral("%1: Start in front with words typed (%2)").arg(label, windowInfo(inFront())));
     return shellInFront();
@@ -268,7 +237,7 @@ int StartSearchCheck::run()
         return 4;
     }
     check(closedWithCancel(session), QStringLiteral("capture: closed with Cancel"));
-    eventsFor(300);
+    pump(300);
     check(!shellInFront() && !popup_->shown(),
         QStringLiteral("capture: Start is closed after it (%1)").arg(windowInfo(inFront())));
 
@@ -282,7 +251,7 @@ int StartSearchCheck::run()
             .arg(clock.elapsed())
             .arg(windowInfo(inFront())));
     window->hide();
-    eventsFor(300);
+    pump(300);
     check(!shellInFront() && !popup_->shown(),
         QStringLiteral("window: Start is closed after it (%1)").arg(windowInfo(inFront())));
     return allPassed_ ? 0 : 4;
@@ -348,7 +317,7 @@ platform::WindowId TaskViewCheck::openTaskView(const QString& label)
     const bool opened = openPopup(ShellPopup::Kind::View, monitor);
     const bool found = opened && waitUntil([this] { return taskViewWindow() != 0; }, 3000);
     check(found, QStringLiteral("%1: Task View opened (%2)").arg(label, windowInfo(inFront())));
-    eventsFor(700);
+    pump(700);
     return found ? taskViewWindow() : 0;
 }
 
@@ -408,7 +377,7 @@ int TaskViewCheck::run()
         filming.start();
         while (filming.elapsed() < 400) {
             dumpFrame();
-            eventsFor(5);
+            pump(5);
         }
     }
     check(front,
@@ -438,7 +407,7 @@ int TaskViewCheck::run()
     check(
         back, QStringLiteral("capture: the window from before Win+Tab in front again (%1)").arg(windowInfo(inFront())));
 
-    eventsFor(300);
+    pump(300);
     if (!openTaskView(QStringLiteral("window")))
         return 4;
     const std::unique_ptr<QQuickWindow> window = plainWindow(viewRect_.center() / 2);

@@ -5,7 +5,6 @@
 #include "capture/preview/preview_window.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
-#include "capture/uikit/quillet_module.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QFont>
@@ -65,12 +64,6 @@ QRectF windowRect(const QQuickItem* item)
     return QRectF(item->mapToScene(QPointF(0, 0)), item->size());
 }
 
-QString rectText(const QRectF& rect)
-{
-    return QStringLiteral("%1,%2 %3x%4")
-        .arg(shortNumber(rect.x()), shortNumber(rect.y()), shortNumber(rect.width()), shortNumber(rect.height()));
-}
-
 } // namespace
 
 int runSizeLabel(const QStringList& arguments)
@@ -87,13 +80,9 @@ int runSizeLabel(const QStringList& arguments)
     session.begin({&screen}, {});
 
     QQmlEngine engine;
-    uikit::prepareEngine(engine);
-    QQuickWindow* window = createOverlay(engine, session, screen);
+    QQuickWindow* window = showOverlayOffScreen(engine, session, screen, QSize(logicalWidth, logicalHeight));
     if (!window)
         return 3;
-    window->resize(logicalWidth, logicalHeight);
-    showOffScreen(window);
-    settle(window, 4);
 
     QQuickItem* label = findWindowItem(window, "captureSizeBox");
     QQuickItem* toolbar = findWindowItem(window, "captureToolbar");

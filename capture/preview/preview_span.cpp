@@ -1,6 +1,7 @@
 #include "capture/preview/preview_span.h"
 
 #include "capture/preview/preview_capture_state.h"
+#include "capture/preview/preview_controller_check.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_overlay_driving.h"
 #include "capture/preview/preview_window.h"
@@ -62,11 +63,6 @@ bool colourNear(QRgb pixel, const QColor& expected, int tolerance)
         && std::abs(qBlue(pixel) - expected.blue()) <= tolerance;
 }
 
-QString rectText(const QRect& rect)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
-}
-
 struct OverlayOnScreen {
     QQuickWindow* window;
     CaptureScreen* screen;
@@ -85,13 +81,9 @@ struct Run {
     void findOverlays()
     {
         overlays.clear();
-        for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            auto* quick = qobject_cast<QQuickWindow*>(window);
-            auto* screen
-                = quick ? qobject_cast<CaptureScreen*>(quick->property("screenModel").value<QObject*>()) : nullptr;
-            if (screen && screen->hasImage() && quick->isVisible())
-                overlays.push_back({quick, screen});
-        }
+        for (const Overlay& shown : shownOverlays())
+            if (shown.screen->hasImage())
+                overlays.push_back({shown.window, shown.screen});
         std::sort(overlays.begin(), overlays.end(), [](const OverlayOnScreen& a, const OverlayOnScreen& b) {
             return a.screen->origin().x() < b.screen->origin().x();
         });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/preview/preview_overlay_fixture.h"
+#include "capture/preview/preview_overlay_driving.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QEvent>

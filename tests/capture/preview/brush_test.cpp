@@ -17,8 +17,7 @@ TEST(BrushCheck, LiveStrokesAreWhatTheExportShows)
         {"QML move event handling p95: ", " ms (1860 events; not a display frame-rate measurement)",
             "brush QML input, release stability and visible/export pixel checks: passed", "0 warning(s)"});
     EXPECT_FALSE(run.has("FAIL")) << run.log;
-    for (const char* name : {"toolbar-before", "brush-overlay", "brush-dot"})
-        EXPECT_EQ(QImage(QString::fromStdString(folder + "/" + name + ".png")).size(), QSize(1120, 620)) << name;
+    expectPictureSizes(run, {"toolbar-before.png", "brush-overlay.png", "brush-dot.png"}, QSize(1120, 620));
     const QImage exported(QString::fromStdString(folder + "/brush-export.png"));
     ASSERT_FALSE(exported.isNull());
     const QImage comparison(QString::fromStdString(folder + "/brush-comparison.png"));
@@ -43,7 +42,7 @@ TEST(BrushCheck, FailsWhenTheReleaseLandsAwayFromTheStrokesEnd)
     HostFolder host;
     TempFolder out;
     const CheckRun run = runCheck(host, out / "brush", {"--brush"}, "brush-release-elsewhere");
-    EXPECT_EQ(run.code, 4) << run.log;
-    EXPECT_TRUE(run.has("FAIL: releasing changed the live stroke")) << run.log;
-    EXPECT_TRUE(run.has("brush QML input, release stability and visible/export pixel checks: failed")) << run.log;
+    expectFailure(run, 4,
+        {"FAIL: releasing changed the live stroke",
+            "brush QML input, release stability and visible/export pixel checks: failed"});
 }

@@ -1,60 +1,56 @@
 // The capture-save check of the preview run: a real capture saved through
 // Ctrl+S, the save button and its menu, its picker driven as a person would,
 // started through the launcher.
-#include "tests/capture/preview/capture_tools_run.h"
-
-#include <QtGui/QImage>
+#include "tests/capture/preview/overlay_check_run.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 using namespace qx::testhost;
-using preview_test::hasLine;
-using preview_test::runTools;
+using namespace overlay_check;
 
 TEST(CaptureSaveCheck, SavesThroughThePickerTheMenuAndThePreviousFolder)
 {
     HostFolder host;
     TempFolder out;
-    const auto run = runTools(host, out, "save", {"--save-options"});
+    const auto run = runCheck(host, out / "save", {"--save-options"});
     EXPECT_EQ(run.code, 0) << run.log;
     EXPECT_EQ(run.log.find(": FAIL\n"), std::string::npos) << run.log;
-    const char* lines[] = {
-        "save includes an actual annotation: PASS",
-        "native picker belongs to the capture overlay: PASS",
-        "repeated save/hotkey does not close the capture or open another picker: PASS",
-        "Ctrl+S opens native Save As; Cancel keeps selection and annotations without recording or saving: PASS",
-        "native filename field located and set",
-        "save button opens Save As and completes: PASS",
-        "chosen Unicode PNG contains exact annotated pixels: PASS",
-        "Save As leaves the configured old folder unchanged: PASS",
-        "native overwrite confirmation saves new pixels to the chosen file: PASS",
-        "arrow opens the menu: PASS",
-        "saved actual dropdown screenshot: PASS",
-        "second arrow click closes the menu: PASS",
-        "Escape closes only the menu: PASS",
-        "arrow keys still work after closing the menu: PASS",
-        "WASD still requests a pointer move after closing the menu: PASS",
-        "outside click dismisses the menu without activating Copy: PASS",
-        "Save to previous folder saves directly without a picker: PASS",
-        "old-folder PNG contains the exact selected pixels: PASS",
-        "only confirmed saves enter history; clipboard remains untouched: PASS",
-        "Enter copies in the capture after the save menu was used: PASS",
-        "a capture begins with the keys off the toolbar; Tab goes on to it: PASS",
-        "save button's Save As cancelled, the capture stays: PASS",
-        "Enter copies in the capture after Save was clicked: PASS",
-        "capture save checks: passed",
-    };
-    for (const char* line : lines)
-        EXPECT_TRUE(hasLine(run.log, line)) << line << "\n" << run.log;
+    expectAllLines(run,
+        {
+            "save includes an actual annotation: PASS",
+            "native picker belongs to the capture overlay: PASS",
+            "repeated save/hotkey does not close the capture or open another picker: PASS",
+            "Ctrl+S opens native Save As; Cancel keeps selection and annotations without recording or saving: PASS",
+            "native filename field located and set",
+            "save button opens Save As and completes: PASS",
+            "chosen Unicode PNG contains exact annotated pixels: PASS",
+            "Save As leaves the configured old folder unchanged: PASS",
+            "native overwrite confirmation saves new pixels to the chosen file: PASS",
+            "arrow opens the menu: PASS",
+            "saved actual dropdown screenshot: PASS",
+            "second arrow click closes the menu: PASS",
+            "Escape closes only the menu: PASS",
+            "arrow keys still work after closing the menu: PASS",
+            "WASD still requests a pointer move after closing the menu: PASS",
+            "outside click dismisses the menu without activating Copy: PASS",
+            "Save to previous folder saves directly without a picker: PASS",
+            "old-folder PNG contains the exact selected pixels: PASS",
+            "only confirmed saves enter history; clipboard remains untouched: PASS",
+            "Enter copies in the capture after the save menu was used: PASS",
+            "a capture begins with the keys off the toolbar; Tab goes on to it: PASS",
+            "save button's Save As cancelled, the capture stays: PASS",
+            "Enter copies in the capture after Save was clicked: PASS",
+            "capture save checks: passed",
+        });
     std::size_t saves = 0;
     for (std::size_t at = 0; (at = run.log.find("asynchronous PNG save succeeded: PASS\n", at)) != std::string::npos;
          ++at)
         ++saves;
     EXPECT_EQ(saves, 3u) << run.log;
     for (const char* picture : {"native-save-dialog.png", "save-menu.png", "chosen-path/自选截图.png"})
-        EXPECT_FALSE(QImage(QString::fromStdString(out / (std::string("save/") + picture))).isNull()) << picture;
+        EXPECT_FALSE(run.picture(picture).isNull()) << picture;
     std::size_t inOldFolder = 0;
     for (const auto& entry : std::filesystem::directory_iterator(out / "save/old-path"))
         inOldFolder += entry.path().extension() == ".png";
@@ -65,9 +61,8 @@ TEST(CaptureSaveCheck, AWrongNameTypedIntoThePickerFailsThePixelLine)
 {
     HostFolder host;
     TempFolder out;
-    const auto run = runTools(host, out, "save", {"--save-options"}, "capture-save-name");
-    EXPECT_EQ(run.code, 4) << run.log;
-    EXPECT_TRUE(hasLine(run.log, "chosen Unicode PNG contains exact annotated pixels: FAIL")) << run.log;
+    const auto run = runCheck(host, out / "save", {"--save-options"}, "capture-save-name");
     // The question about the wrongly named file is not the driver's to answer: it times out and closes it.
-    EXPECT_TRUE(hasLine(run.log, "native dialog automation timed out: FAIL")) << run.log;
+    expectFailure(run, 4,
+        {"chosen Unicode PNG contains exact annotated pixels: FAIL\n", "native dialog automation timed out: FAIL\n"});
 }

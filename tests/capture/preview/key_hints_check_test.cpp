@@ -8,7 +8,7 @@ namespace {
 void expectTheScriptPassed(const CheckRun& run, QSize picture)
 {
     EXPECT_EQ(run.code, 0) << run.log;
-    for (const char* line :
+    expectAll(run,
         {"PASS: none as the capture begins\n", "PASS: shown by themselves after 400 ms with no button pressed\n",
             "PASS: choosing rows: wheel,tab,wasd,size,recall,history,ocr,quit\n",
             "PASS: the pointer near: see-through (0.15)\n",
@@ -22,8 +22,7 @@ void expectTheScriptPassed(const CheckRun& run, QSize picture)
             "PASS: selection over the left corner: moved right\n",
             "PASS: off: only the recalled region's index, at the bottom\n",
             "PASS: thirds: four lines over the selection (4)\n", "PASS: thirds: hidden with a tool in hand\n",
-            "\nkey hint checks: passed\n0 warning(s)\n"})
-        EXPECT_TRUE(run.has(line)) << line << "\n" << run.log;
+            "\nkey hint checks: passed\n0 warning(s)\n"});
     EXPECT_TRUE(run.has("PASS: it says how to have them back: ")) << run.log;
     EXPECT_TRUE(run.has("\ncard ")) << run.log;
     EXPECT_EQ(run.count("FAIL"), 0) << run.log;
@@ -38,13 +37,9 @@ void expectTheScriptPassed(const CheckRun& run, QSize picture)
 TEST(KeyHintsCheck, TheScriptPassesWithItsRowsAndPictures)
 {
     // At 1.5 the desktop, its window and the remembered regions are physical pixels, the script logical ones.
-    const struct {
-        const char* scale;
-        QSize picture;
-    } scales[] = {{"1", {1280, 800}}, {"1.5", {1920, 1200}}};
     HostFolder host;
     TempFolder out;
-    for (const auto& s : scales) {
+    for (const Scale& s : overlayScales) {
         SCOPED_TRACE(std::string("scale ") + s.scale);
         const CheckRun run
             = runCheck(host, out / ("hints-" + std::string(s.scale)), {"--key-hints", "--scale", s.scale});
@@ -59,7 +54,6 @@ TEST(KeyHintsCheck, ALeftClickWhereTheScriptRightClicksFailsTheRun)
     HostFolder host;
     TempFolder out;
     const CheckRun run = runCheck(host, out / "hints", {"--key-hints"}, "key-hints-left-click");
-    EXPECT_EQ(run.code, 4) << run.log;
-    EXPECT_TRUE(run.has("FAIL: a right click on the button is not Esc, nor a press that hides them\n")) << run.log;
-    EXPECT_TRUE(run.has("\nkey hint checks: failed\n")) << run.log;
+    expectFailure(run, 4,
+        {"FAIL: a right click on the button is not Esc, nor a press that hides them\n", "\nkey hint checks: failed\n"});
 }

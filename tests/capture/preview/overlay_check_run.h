@@ -24,6 +24,8 @@ struct CheckRun {
     std::string folder;
 
     bool has(const std::string& line) const { return log.find(line) != std::string::npos; }
+    // The text stands in the log with the end of its line after it.
+    bool hasLine(const std::string& line) const { return has(line + "\n"); }
     // The number of lines that begin with `prefix`.
     int count(const std::string& prefix) const
     {
@@ -34,6 +36,14 @@ struct CheckRun {
     }
     QImage picture(const std::string& name) const { return QImage(QString::fromStdString(folder + "/" + name)); }
 };
+
+// A scale an overlay check runs at ("--scale") and the size of its pictures
+// there, over the stand-in desktop of 1280 x 800.
+struct Scale {
+    const char* scale;
+    QSize picture;
+};
+inline const Scale overlayScales[] = {{"1", {1280, 800}}, {"1.5", {1920, 1200}}};
 
 // `QuilletCapture --preview-capture-tools <folder> <check> [extra]`, with
 // QX_PREVIEW_FAULT set to `fault` when it is not empty.
@@ -57,6 +67,34 @@ inline CheckRun runCheck(const qx::testhost::HostFolder& host, const std::string
     const std::string log = folder + "/preview.log";
     run.log = std::filesystem::exists(log) ? qx::testhost::readFile(log) : process.fullLog();
     return run;
+}
+
+// Every text stands in the log.
+inline void expectAll(const CheckRun& run, const std::vector<std::string>& texts)
+{
+    for (const std::string& text : texts)
+        EXPECT_TRUE(run.has(text)) << text << "\n" << run.log;
+}
+
+// Every text stands in the log with the end of its line after it.
+inline void expectAllLines(const CheckRun& run, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        EXPECT_TRUE(run.hasLine(line)) << line << "\n" << run.log;
+}
+
+// A run that a fault broke: its exit code and the texts that tell it.
+inline void expectFailure(const CheckRun& run, int code, const std::vector<std::string>& texts)
+{
+    EXPECT_EQ(run.code, code) << run.log;
+    expectAll(run, texts);
+}
+
+// Every named picture of the run's folder is of this size.
+inline void expectPictureSizes(const CheckRun& run, const std::vector<std::string>& names, QSize size)
+{
+    for (const std::string& name : names)
+        EXPECT_EQ(run.picture(name).size(), size) << name;
 }
 
 // Every line appears in the log in this order.

@@ -1,12 +1,11 @@
 // The overlay memory check of the preview run: the real capture controller's
 // overlays, opened and closed through the launcher, and their graphics given back.
-#include "tests/capture/preview/capture_tools_run.h"
+#include "tests/capture/preview/overlay_check_run.h"
 
 #include <gtest/gtest.h>
 
 using namespace qx::testhost;
-using preview_test::hasLine;
-using preview_test::runTools;
+using namespace overlay_check;
 
 namespace {
 
@@ -21,11 +20,11 @@ TEST(OverlayMemoryCheck, EveryCaptureComesUpAtTheMonitorsSizeClosesAndGivesItsGr
 {
     HostFolder host;
     TempFolder out;
-    const auto run = runTools(host, out, "memory", {"--overlay-memory"});
+    const auto run = runCheck(host, out / "memory", {"--overlay-memory"});
     EXPECT_EQ(run.code, 0) << run.log;
     EXPECT_EQ(run.log.find("FAIL: "), std::string::npos) << run.log;
-    EXPECT_TRUE(hasLine(run.log, "PASS: prewarmed, then trimmed")) << run.log;
-    EXPECT_TRUE(hasLine(run.log, "PASS: the devices let go of, unused")) << run.log;
+    EXPECT_TRUE(run.hasLine("PASS: prewarmed, then trimmed")) << run.log;
+    EXPECT_TRUE(run.hasLine("PASS: the devices let go of, unused")) << run.log;
     std::size_t at = 0;
     for (const auto& [step, trimmed] : steps) {
         const std::string frame = std::string("PASS: ") + step + ": each first frame at its monitor's size (1920x1080)";
@@ -33,7 +32,7 @@ TEST(OverlayMemoryCheck, EveryCaptureComesUpAtTheMonitorsSizeClosesAndGivesItsGr
         ASSERT_NE(found, std::string::npos) << frame << "\n" << run.log;
         at = found;
         EXPECT_NE(run.log.find(std::string(step) + ": overlay up "), std::string::npos) << step;
-        EXPECT_EQ(hasLine(run.log, std::string("PASS: ") + step + ": trimmed once closed"), trimmed) << step;
+        EXPECT_EQ(run.hasLine(std::string("PASS: ") + step + ": trimmed once closed"), trimmed) << step;
     }
     // No per-process GPU figures here: the memory lines say so and the drivers' sub-checks stay out.
     for (const char* stage : {"before the overlays", "prewarmed", "capture 4, closed and trimmed", "devices let go of"})
@@ -46,9 +45,9 @@ TEST(OverlayMemoryCheck, AFrameOfAnotherSizeFailsItsLine)
 {
     HostFolder host;
     TempFolder out;
-    const auto run = runTools(host, out, "memory", {"--overlay-memory"}, "overlay-memory-size");
-    EXPECT_EQ(run.code, 4) << run.log;
-    EXPECT_TRUE(hasLine(run.log, "FAIL: capture 1: each first frame at its monitor's size (1920x1080)")) << run.log;
+    const auto run = runCheck(host, out / "memory", {"--overlay-memory"}, "overlay-memory-size");
     // The check goes on: a wrong frame size does not stop it.
-    EXPECT_TRUE(hasLine(run.log, "PASS: capture after the devices went: trimmed once closed")) << run.log;
+    expectFailure(run, 4,
+        {"FAIL: capture 1: each first frame at its monitor's size (1920x1080)\n",
+            "PASS: capture after the devices went: trimmed once closed\n"});
 }

@@ -1,14 +1,13 @@
 // The overlay pixel check of the preview run: its pixel tools, and the real
 // overlays over noise, started through the launcher.
 #include "capture/preview/preview_overlay_pixels.h"
-#include "tests/capture/preview/capture_tools_run.h"
+#include "tests/capture/preview/overlay_check_run.h"
 
 #include <gtest/gtest.h>
 
 using namespace qx::captureplugin::preview;
 using namespace qx::testhost;
-using preview_test::hasLine;
-using preview_test::runTools;
+using namespace overlay_check;
 
 TEST(OverlayPixelTools, NoiseIsOpaqueRepeatableAndDiffersByMonitor)
 {
@@ -66,34 +65,35 @@ TEST(OverlayPixelCheck, TheOverlaysShowWhatTheyCapturedWithRedactionsAndTwoRound
 {
     HostFolder host;
     TempFolder out;
-    const auto run = runTools(host, out, "pixels", {"--overlay-pixels", "--redact", "--prewarmed"});
+    const auto run = runCheck(host, out / "pixels", {"--overlay-pixels", "--redact", "--prewarmed"});
     EXPECT_EQ(run.code, 0) << run.log;
     EXPECT_EQ(run.log.find("FAIL: "), std::string::npos) << run.log;
-    const char* lines[] = {
-        "monitor 0: 1920x1080 at 0,0, DPR 1",
-        "PASS: the overlays prewarmed, their graphics let go of",
-        "PASS: round 1: the selection made on monitor 0",
-        "PASS: round 1, monitor 0: the frozen picture is the noise as shown",
-        "round 1, monitor 0: overlay 1920x1080 logical, DPR 1, buffer 1920x1080, window 1920x1080",
-        "PASS: round 1, monitor 0: the window is its buffer's size (nothing stretched)",
-        "PASS: round 1, monitor 0: the window's region is the monitor (none)",
-        "PASS: round 1, monitor 0: the middle of the selection is the frozen picture exactly: 0 of 518400 px differ",
-        "PASS: round 1, monitor 0: the monitor's last column, dimmed: 0 of 405 px differ",
-        "PASS: round 1, monitor 0: its last row, dimmed: 0 of 960 px differ",
-        "PASS: round 1, monitor 0: its first column, dimmed: 0 of 405 px differ",
-        "PASS: round 1, monitor 0: its first row, dimmed: 0 of 960 px differ",
-        "PASS: round 1: a mosaic redaction as a box: pressed, the selection unchanged: 0 px differ",
-        "PASS: round 1: a smooth redaction as a brush: drawn as asked",
-        "PASS: round 1: a blur redaction as a brush: the selection shows what is copied: 0 px differ",
-        "PASS: round 1: a solid redaction as a box: around it the frozen picture, dimmed: 0 px differ",
-        "round 1, monitor 0: the service's mirror of the overlay not checked: this display server gives no "
-        "thumbnails of other windows",
-        "PASS: round 2: the selection made on monitor 0",
-        "PASS: round 2, monitor 0: the middle of the selection is the frozen picture exactly: 0 of 518400 px differ",
-        "overlay pixel checks: passed",
-    };
-    for (const char* line : lines)
-        EXPECT_TRUE(hasLine(run.log, line)) << line << "\n" << run.log;
+    expectAllLines(run,
+        {
+            "monitor 0: 1920x1080 at 0,0, DPR 1",
+            "PASS: the overlays prewarmed, their graphics let go of",
+            "PASS: round 1: the selection made on monitor 0",
+            "PASS: round 1, monitor 0: the frozen picture is the noise as shown",
+            "round 1, monitor 0: overlay 1920x1080 logical, DPR 1, buffer 1920x1080, window 1920x1080",
+            "PASS: round 1, monitor 0: the window is its buffer's size (nothing stretched)",
+            "PASS: round 1, monitor 0: the window's region is the monitor (none)",
+            "PASS: round 1, monitor 0: the middle of the selection is the frozen picture exactly: 0 of 518400 px "
+            "differ",
+            "PASS: round 1, monitor 0: the monitor's last column, dimmed: 0 of 405 px differ",
+            "PASS: round 1, monitor 0: its last row, dimmed: 0 of 960 px differ",
+            "PASS: round 1, monitor 0: its first column, dimmed: 0 of 405 px differ",
+            "PASS: round 1, monitor 0: its first row, dimmed: 0 of 960 px differ",
+            "PASS: round 1: a mosaic redaction as a box: pressed, the selection unchanged: 0 px differ",
+            "PASS: round 1: a smooth redaction as a brush: drawn as asked",
+            "PASS: round 1: a blur redaction as a brush: the selection shows what is copied: 0 px differ",
+            "PASS: round 1: a solid redaction as a box: around it the frozen picture, dimmed: 0 px differ",
+            "round 1, monitor 0: the service's mirror of the overlay not checked: this display server gives no "
+            "thumbnails of other windows",
+            "PASS: round 2: the selection made on monitor 0",
+            "PASS: round 2, monitor 0: the middle of the selection is the frozen picture exactly: 0 of 518400 px "
+            "differ",
+            "overlay pixel checks: passed",
+        });
     // Redactions and mirrors belong to round 1 only.
     EXPECT_EQ(run.log.find("round 2: a "), std::string::npos);
     EXPECT_EQ(run.log.find("round 2, monitor 0: the service's mirror"), std::string::npos);
@@ -118,13 +118,12 @@ TEST(OverlayPixelCheck, ABrokenStepFailsItsLineAndLeavesThePicturesToLookAt)
     HostFolder host;
     for (const auto& c : cases) {
         TempFolder out;
-        const auto run = runTools(host, out, "pixels", c.flags, c.fault);
+        const auto run = runCheck(host, out / "pixels", c.flags, c.fault);
         EXPECT_EQ(run.code, 4) << c.fault << "\n" << run.log;
-        EXPECT_TRUE(hasLine(run.log, c.line)) << c.fault << "\n" << run.log;
-        EXPECT_TRUE(hasLine(run.log, "overlay pixel checks: failed")) << c.fault;
+        EXPECT_TRUE(run.hasLine(c.line)) << c.fault << "\n" << run.log;
+        EXPECT_TRUE(run.hasLine("overlay pixel checks: failed")) << c.fault;
         if (c.picture) {
-            EXPECT_FALSE(QImage(QString::fromStdString(out / (std::string("pixels/") + c.picture))).isNull())
-                << c.picture;
+            EXPECT_FALSE(run.picture(c.picture).isNull()) << c.picture;
         }
     }
 }

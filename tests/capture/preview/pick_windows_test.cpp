@@ -1,7 +1,5 @@
 #include "tests/capture/preview/overlay_check_run.h"
 
-#include <QtGui/QImage>
-
 using namespace overlay_check;
 using qx::testhost::HostFolder;
 using qx::testhost::TempFolder;
@@ -29,8 +27,8 @@ TEST(PickWindowsCheck, TabSwitchesBetweenElementsAndWholeWindowsAsThePersonSeesI
             "PASS: 识别屏幕文字: no size label; the hints say: 只检测窗口：开", "pick windows checks: passed",
             "0 warning(s)"});
     EXPECT_FALSE(run.has("FAIL")) << run.log;
-    for (const char* name : {"pick-elements.png", "pick-windows.png", "pick-toolbar-focus.png", "pick-ocr.png"})
-        EXPECT_EQ(QImage(QString::fromStdString(folder + "/" + name)).size(), QSize(1280, 800)) << name;
+    expectPictureSizes(
+        run, {"pick-elements.png", "pick-windows.png", "pick-toolbar-focus.png", "pick-ocr.png"}, QSize(1280, 800));
     keepForReview(folder, "pick");
 }
 
@@ -45,7 +43,7 @@ TEST(PickWindowsCheck, PassesAtAScaleWhereEdgesFallOnHalfPixels)
     EXPECT_EQ(run.code, 0) << run.log;
     EXPECT_FALSE(run.has("FAIL")) << run.log;
     EXPECT_TRUE(run.has("pick windows checks: passed")) << run.log;
-    EXPECT_EQ(QImage(QString::fromStdString(folder + "/pick-elements.png")).size(), QSize(1600, 1000));
+    EXPECT_EQ(run.picture("pick-elements.png").size(), QSize(1600, 1000));
 }
 
 TEST(PickWindowsCheck, FailsWhenAHeldTabArrivesAsAFreshPress)
@@ -53,7 +51,5 @@ TEST(PickWindowsCheck, FailsWhenAHeldTabArrivesAsAFreshPress)
     HostFolder host;
     TempFolder out;
     const CheckRun run = runCheck(host, out / "pick", {"--pick-windows"}, "pick-tab-repeat");
-    EXPECT_EQ(run.code, 4) << run.log;
-    EXPECT_TRUE(run.has("FAIL: Tab held down: no more switching")) << run.log;
-    EXPECT_TRUE(run.has("pick windows checks: failed")) << run.log;
+    expectFailure(run, 4, {"FAIL: Tab held down: no more switching", "pick windows checks: failed"});
 }

@@ -57,7 +57,5 @@ TEST(RoundedCornersCheck, FailsWhenTheDriverLeftClicksWhereARightClickSquares)
     HostFolder host;
     TempFolder out;
     const CheckRun run = runCheck(host, out / "corners", {"--rounded-corners"}, "rounded-right-click");
-    EXPECT_EQ(run.code, 4) << run.log;
-    EXPECT_TRUE(run.has("FAIL: right click: square at once")) << run.log;
-    EXPECT_TRUE(run.has("rounded corner checks: failed")) << run.log;
+    expectFailure(run, 4, {"FAIL: right click: square at once", "rounded corner checks: failed"});
 }

@@ -2,7 +2,7 @@
 // over a search menu and a full-screen view of another client, started
 // through the launcher.
 #include "capture/preview/preview_shell_views.h"
-#include "tests/capture/preview/capture_tools_run.h"
+#include "tests/capture/preview/overlay_check_run.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,7 @@
 
 using namespace qx::captureplugin::preview;
 using namespace qx::testhost;
-using preview_test::hasLine;
-using preview_test::runTools;
+using namespace overlay_check;
 
 TEST(ShellViewTools, PictureDifferenceCountsPixelsMoreThan24OffInAnyChannel)
 {
@@ -36,26 +35,26 @@ TEST(ShellViewChecks, TheCaptureAndAWindowComeOverTheMenuAndTheViewAndCloseThem)
 {
     HostFolder host;
     TempFolder out;
-    const auto start = runTools(host, out, "start", {"--start-search"});
+    const auto start = runCheck(host, out / "start", {"--start-search"});
     EXPECT_EQ(start.code, 0) << start.log;
     EXPECT_EQ(start.log.find("FAIL: "), std::string::npos) << start.log;
-    for (const char* line : {"PASS: prewarmed", "capture: typed into the menu: \"zqx\"",
-             "PASS: capture: Start in front with words typed (QuilletCapture (QuilletShellPopup))",
-             "PASS: capture: closed with Cancel", "PASS: capture: Start is closed after it (no window)",
-             "PASS: window: Start is closed after it (no window)"})
-        EXPECT_TRUE(hasLine(start.log, line)) << line << "\n" << start.log;
+    expectAllLines(start,
+        {"PASS: prewarmed", "capture: typed into the menu: \"zqx\"",
+            "PASS: capture: Start in front with words typed (QuilletCapture (QuilletShellPopup))",
+            "PASS: capture: closed with Cancel", "PASS: capture: Start is closed after it (no window)",
+            "PASS: window: Start is closed after it (no window)"});
     EXPECT_NE(start.log.find("PASS: capture: the overlay in front over Start with words typed ("), std::string::npos);
     EXPECT_NE(start.log.find("PASS: window: in front over Start with words typed (bringToFront, "), std::string::npos);
 
-    const auto view = runTools(host, out, "view", {"--task-view", "--frames"});
+    const auto view = runCheck(host, out / "view", {"--task-view", "--frames"});
     EXPECT_EQ(view.code, 0) << view.log;
     EXPECT_EQ(view.log.find("FAIL: "), std::string::npos) << view.log;
-    for (const char* line :
+    expectAllLines(view,
         {"PASS: capture: Task View opened (QuilletCapture (QuilletShellPopup))",
             "PASS: capture: no Start menu on the way (Ctrl+Esc)",
             "PASS: capture: Task View is in the picture (0.0% of the pixels differ)",
-            "PASS: capture: closed with Cancel", "PASS: window: Task View opened (QuilletCapture (QuilletShellPopup))"})
-        EXPECT_TRUE(hasLine(view.log, line)) << line << "\n" << view.log;
+            "PASS: capture: closed with Cancel",
+            "PASS: window: Task View opened (QuilletCapture (QuilletShellPopup))"});
     for (const char* start : {"PASS: capture: the overlay in front over Task View (",
              "PASS: capture: Task View closed only once Ctrl was up (closed at ",
              "PASS: window: in front over Task View (bringToFront, ",
@@ -72,14 +71,14 @@ TEST(ShellViewChecks, ABrokenDriverFailsTheLineItBreaks)
     HostFolder host;
     TempFolder out;
     // Escape typed into the menu closes it: the check ends there.
-    const auto start = runTools(host, out, "start", {"--start-search"}, "start-search-escape");
+    const auto start = runCheck(host, out / "start", {"--start-search"}, "start-search-escape");
     EXPECT_EQ(start.code, 4) << start.log;
-    EXPECT_TRUE(hasLine(start.log, "FAIL: capture: Start in front with words typed (no window)")) << start.log;
+    EXPECT_TRUE(start.hasLine("FAIL: capture: Start in front with words typed (no window)")) << start.log;
     EXPECT_EQ(start.log.find("capture: closed with Cancel"), std::string::npos) << start.log;
 
     // Ctrl never let go: the capture's Escape comes with it after a while, and the view sees Ctrl+Esc.
-    const auto view = runTools(host, out, "view", {"--task-view"}, "task-view-ctrl-held");
+    const auto view = runCheck(host, out / "view", {"--task-view"}, "task-view-ctrl-held");
     EXPECT_EQ(view.code, 4) << view.log;
-    EXPECT_TRUE(hasLine(view.log, "FAIL: capture: no Start menu on the way (Ctrl+Esc)")) << view.log;
+    EXPECT_TRUE(view.hasLine("FAIL: capture: no Start menu on the way (Ctrl+Esc)")) << view.log;
     EXPECT_NE(view.log.find(", Ctrl up at -1 ms)"), std::string::npos) << view.log;
 }

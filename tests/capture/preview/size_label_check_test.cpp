@@ -12,13 +12,9 @@ const char* const cases[] = {"open", "title-bar", "top-left-small", "bottom", "t
 TEST(SizeLabelCheck, EveryCaseKeepsItsLabelOnTheScreenAndOffTheToolbar)
 {
     // At 1.5 the document is painted in physical pixels and the label placed in logical ones.
-    const struct {
-        const char* scale;
-        QSize picture;
-    } scales[] = {{"1", {1280, 800}}, {"1.5", {1920, 1200}}};
     HostFolder host;
     TempFolder out;
-    for (const auto& s : scales) {
+    for (const Scale& s : overlayScales) {
         const std::string at = std::string(" at ") + s.scale;
         const CheckRun run
             = runCheck(host, out / ("label-" + std::string(s.scale)), {"--size-label", "--scale", s.scale});
@@ -46,8 +42,7 @@ TEST(SizeLabelCheck, ALabelInsideAnOpenSelectionFailsTheRun)
     TempFolder out;
     // The first case drags the whole screen: its label has no room outside.
     const CheckRun run = runCheck(host, out / "label", {"--size-label"}, "size-label-whole");
-    EXPECT_EQ(run.code, 4) << run.log;
-    EXPECT_TRUE(run.has("FAIL: outside the selection: open: label ")) << run.log;
-    EXPECT_TRUE(run.has("PASS: outside the selection: title-bar: label ")) << run.log;
-    EXPECT_TRUE(run.has("\nsize label checks: failed\n")) << run.log;
+    expectFailure(run, 4,
+        {"FAIL: outside the selection: open: label ", "PASS: outside the selection: title-bar: label ",
+            "\nsize label checks: failed\n"});
 }

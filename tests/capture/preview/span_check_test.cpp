@@ -10,8 +10,7 @@ TEST(SpanCheckAlone, OneMonitorIsNotEnough)
     HostFolder host;
     TempFolder out;
     const CheckRun run = runCheck(host, out / "span", {"--span"});
-    EXPECT_EQ(run.code, 5) << run.log;
-    EXPECT_TRUE(run.has("\nFAIL: two monitors are needed\n")) << run.log;
+    expectFailure(run, 5, {"\nFAIL: two monitors are needed\n"});
 }
 
 // Two monitors side by side, the right one shorter: below it lies no monitor.
@@ -31,18 +30,18 @@ TEST_F(SpanCheck, TheSelectionTheAnnotationAndTheWheelSpanBothMonitors)
     TempFolder out;
     const CheckRun run = runCheck(host, out / "span", {"--span"});
     EXPECT_EQ(run.code, 0) << run.log;
-    for (const char* line : {"\nmonitors (physical): 0,0 960x1080 at 1 · 960,0 960x800 at 1\n",
-             // The shorter monitor's bottom is 799: the drag runs from (660, 939) to (1260, 419).
-             "PASS: a real drag over the seam selects both monitors' pixels: 660,419 601x521 (expected 660,419 "
-             "601x521)\n",
-             "PASS: one toolbar, on one monitor (1, 1)\n",
-             "PASS: the picture is both monitors' pixels either side of the seam (#d8e4f8 | #f8e8d0)\n",
-             "PASS: black below the shorter monitor (#000000)\n", "PASS: Enter took the picture\n",
-             "PASS: the second selection is over both\n", "PASS: the rectangle is on the picture of both monitors\n",
-             "PASS: Enter took the annotated picture\n", "PASS: its top edge is in the picture on both monitors\n",
-             "PASS: the wheel out past the screen outlines every monitor\n", "PASS: a click picks them all\n",
-             "PASS: Enter took all of them: 1920x1080\n", "\nall passed · 0 warning(s)\n"})
-        EXPECT_TRUE(run.has(line)) << line << "\n" << run.log;
+    expectAll(run,
+        {"\nmonitors (physical): 0,0 960x1080 at 1 · 960,0 960x800 at 1\n",
+            // The shorter monitor's bottom is 799: the drag runs from (660, 939) to (1260, 419).
+            "PASS: a real drag over the seam selects both monitors' pixels: 660,419 601x521 (expected 660,419 "
+            "601x521)\n",
+            "PASS: one toolbar, on one monitor (1, 1)\n",
+            "PASS: the picture is both monitors' pixels either side of the seam (#d8e4f8 | #f8e8d0)\n",
+            "PASS: black below the shorter monitor (#000000)\n", "PASS: Enter took the picture\n",
+            "PASS: the second selection is over both\n", "PASS: the rectangle is on the picture of both monitors\n",
+            "PASS: Enter took the annotated picture\n", "PASS: its top edge is in the picture on both monitors\n",
+            "PASS: the wheel out past the screen outlines every monitor\n", "PASS: a click picks them all\n",
+            "PASS: Enter took all of them: 1920x1080\n", "\nall passed · 0 warning(s)\n"});
     EXPECT_EQ(run.count("PASS: the selection shows on "), 2) << run.log;
     EXPECT_EQ(run.count("PASS: the size ("), 1) << run.log;
     EXPECT_EQ(run.count("FAIL"), 0) << run.log;
@@ -59,9 +58,7 @@ TEST_F(SpanCheck, ADragThatStopsShortOfTheSeamFailsTheRun)
     HostFolder host;
     TempFolder out;
     const CheckRun run = runCheck(host, out / "span", {"--span"}, "span-short-drag");
-    EXPECT_EQ(run.code, 1) << run.log;
-    EXPECT_TRUE(run.has("FAIL: a real drag over the seam selects both monitors' pixels: ")) << run.log;
-    EXPECT_TRUE(run.has("\nFAILED · ")) << run.log;
+    expectFailure(run, 1, {"FAIL: a real drag over the seam selects both monitors' pixels: ", "\nFAILED · "});
 }
 
 // Both monitors of the same height: the drag runs between their lower parts

@@ -1,7 +1,5 @@
 #include "tests/capture/preview/overlay_check_run.h"
 
-#include <QtGui/QImage>
-
 using namespace overlay_check;
 using qx::testhost::HostFolder;
 using qx::testhost::TempFolder;
@@ -15,11 +13,12 @@ TEST(ToolbarDragCheck, TheToolbarLaysOutDragsAndKeepsItsPlace)
     EXPECT_EQ(run.code, 0) << run.log;
     expectInOrder(run, {"toolbar drag checks: passed", "0 warning(s)"});
     EXPECT_FALSE(run.has("FAIL")) << run.log;
-    for (const char* name :
-        {"toolbar-before", "toolbar-keys", "toolbar-help-hidden", "toolbar-ordered", "toolbar-one-row", "toolbar-moved",
-            "toolbar-select", "toolbar-with-style", "toolbar-edge", "toolbar-above", "toolbar-leftward"})
-        EXPECT_EQ(QImage(QString::fromStdString(folder + "/" + name + ".png")).size(), QSize(1120, 620)) << name;
-    EXPECT_EQ(QImage(QString::fromStdString(folder + "/toolbar-editor.png")).size(), QSize(1000, 80));
+    expectPictureSizes(run,
+        {"toolbar-before.png", "toolbar-keys.png", "toolbar-help-hidden.png", "toolbar-ordered.png",
+            "toolbar-one-row.png", "toolbar-moved.png", "toolbar-select.png", "toolbar-with-style.png",
+            "toolbar-edge.png", "toolbar-above.png", "toolbar-leftward.png"},
+        QSize(1120, 620));
+    EXPECT_EQ(run.picture("toolbar-editor.png").size(), QSize(1000, 80));
     keepForReview(folder, "toolbar");
 }
 
@@ -28,7 +27,5 @@ TEST(ToolbarDragCheck, FailsWhenTheGripIsDraggedTheWrongWay)
     HostFolder host;
     TempFolder out;
     const CheckRun run = runCheck(host, out / "toolbar", {"--toolbar-drag"}, "toolbar-drag-down");
-    EXPECT_EQ(run.code, 4) << run.log;
-    EXPECT_TRUE(run.has("FAIL: toolbar did not follow both drag axes")) << run.log;
-    EXPECT_TRUE(run.has("toolbar drag checks: failed")) << run.log;
+    expectFailure(run, 4, {"FAIL: toolbar did not follow both drag axes", "toolbar drag checks: failed"});
 }
