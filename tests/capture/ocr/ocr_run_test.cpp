@@ -117,7 +117,9 @@ protected:
     void selectWindow(StandInHost& host, const std::string& item)
     {
         ASSERT_TRUE(host.request("action", {{"item", json::Object{{"id", item}}}}));
-        ASSERT_TRUE(eventually([&] { return overlayUp(); })) << host.process().fullLog();
+        ASSERT_TRUE(eventually([&] { return overlayUp(); }))
+            << "window covered: " << covered() << ", keyboard held: " << keyboardHeld() << "\n"
+            << host.process().fullLog();
         bool taken = false;
         for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
             dragOver();
@@ -127,11 +129,16 @@ protected:
     }
 
     // The overlay is up and takes input: it covers the window and holds the keyboard.
-    bool overlayUp() const
+    bool overlayUp() const { return covered() && keyboardHeld(); }
+
+    bool covered() const
     {
-        if (qx::platform::windowAtPoint(area.center().x(), area.center().y())
-            == qx::platform::WindowId(window->winId()))
-            return false;
+        return qx::platform::windowAtPoint(area.center().x(), area.center().y())
+            != qx::platform::WindowId(window->winId());
+    }
+
+    static bool keyboardHeld()
+    {
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
