@@ -3,6 +3,7 @@
 #include "capture/longcapture/long_capture.h"
 #include "capture/longcapture/long_capture_frames.h"
 #include "scrolling_window.h"
+#include "tests/capture/longcapture/event_loop.h"
 
 #include "qx/platform/screen.h"
 #include "qx/platform/synthetic_input.h"
@@ -16,28 +17,11 @@
 namespace qx::capture {
 namespace {
 
+using long_capture_test::application;
+using long_capture_test::processUntil;
+
 constexpr int left = 240, top = 180, step = 40, pageRows = 700;
 const QRect region(left, top, SyntheticPage::width, SyntheticPage::viewHeight);
-
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "long_capture_auto_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-template <typename Done> bool processUntil(Done done, std::chrono::seconds bound)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 TEST(LongCaptureAuto, ScrollsThePageToItsEndAndDeliversIt)
 {

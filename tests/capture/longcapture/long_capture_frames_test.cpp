@@ -1,6 +1,7 @@
 // The real frame thread of a long capture, fed by a frame stream the test scripts.
 #include "capture/longcapture/long_capture_frames.h"
 
+#include "tests/capture/longcapture/event_loop.h"
 #include "tests/capture/longcapture/synthetic_page.h"
 
 #include <QCoreApplication>
@@ -18,30 +19,13 @@
 namespace qx::capture {
 namespace {
 
+using long_capture_test::application;
+using long_capture_test::processUntil;
+
 using Status = LongCapture::Status;
 
 const QRect monitor(0, 0, 1920, 1080);
 const QRect region(100, 200, SyntheticPage::width, SyntheticPage::viewHeight);
-
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "long_capture_frames_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-template <typename Done> bool processUntil(Done done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The screen as the test shows it: the newest frame with a rising number.
 struct Screen {

@@ -6,6 +6,7 @@
 #include "capture/screen/capture_geometry.h"
 #include "capture/uikit/quillet_module.h"
 
+#include "tests/capture/longcapture/event_loop.h"
 #include "tests/capture/longcapture/synthetic_page.h"
 #include "tests/capture/uikit/xtest_keys.h"
 
@@ -27,16 +28,7 @@
 namespace qx::capture {
 namespace {
 
-template <typename Done> bool processUntil(Done done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using long_capture_test::processUntil;
 
 // Hands out one frame of the page again and again: a screen that stands still.
 class StillStream final : public scroll::FrameStream {

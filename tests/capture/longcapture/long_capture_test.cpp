@@ -1,6 +1,7 @@
 #include "capture/longcapture/long_capture.h"
 
 #include "capture/settings/event_log.h"
+#include "tests/capture/longcapture/event_loop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,32 +18,14 @@
 namespace qx::capture {
 namespace {
 
+using long_capture_test::application;
+using long_capture_test::processUntil;
+
 using Hint = LongCapture::Hint;
 using Output = LongCapture::Output;
 
 const QRect monitor(0, 0, 1920, 1080);
 const QRect region(100, 200, 400, 300);
-
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "long_capture_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-// Runs the event loop until `done` holds; false after a generous bound.
-template <typename Done> bool processUntil(Done done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // Waits for the run to be stopped, then ends it as a frame thread does.
 void waitForStop(LongCapture::Run& run)
