@@ -1,6 +1,7 @@
 #include "qx/platform/named_pipe.h"
 #include "qx/platform/named_pipe_server.h"
 #include "qx/platform/runtime.h"
+#include "tests/platform/platform_root_test.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,12 @@ using namespace qx::platform;
 
 namespace {
 
-class NamedPipeServerTest : public testing::Test {
+class NamedPipeServerTest : public PlatformRootTest {
 protected:
-    void SetUp() override
+    NamedPipeServerTest()
+        : PlatformRootTest("qx-pipesrv")
     {
-        root_ = std::filesystem::temp_directory_path() / ("qx-pipesrv-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root_);
-        ::setenv("QX_PLATFORM_ROOT", root_.c_str(), 1);
     }
-    void TearDown() override
-    {
-        ::unsetenv("QX_PLATFORM_ROOT");
-        std::filesystem::remove_all(root_);
-    }
-    std::filesystem::path root_;
 };
 
 } // namespace

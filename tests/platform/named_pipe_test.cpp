@@ -1,6 +1,7 @@
 #include "qx/platform/identity.h"
 #include "qx/platform/named_pipe.h"
 #include "qx/platform/runtime.h"
+#include "tests/platform/platform_root_test.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,17 @@ using namespace qx::platform;
 
 namespace {
 
-class NamedPipeTest : public testing::Test {
+class NamedPipeTest : public PlatformRootTest {
 protected:
-    void SetUp() override
+    NamedPipeTest()
+        : PlatformRootTest("qx-pipe")
     {
-        root_ = std::filesystem::temp_directory_path() / ("qx-pipe-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root_);
-        ::setenv("QX_PLATFORM_ROOT", root_.c_str(), 1);
     }
     void TearDown() override
     {
         if (listener_ >= 0)
             ::close(listener_);
-        ::unsetenv("QX_PLATFORM_ROOT");
-        std::filesystem::remove_all(root_);
+        PlatformRootTest::TearDown();
     }
     void listen(const std::string& name, int backlog = 4)
     {
@@ -41,7 +39,6 @@ protected:
         ASSERT_EQ(::listen(listener_, backlog), 0);
         address_ = address;
     }
-    std::filesystem::path root_;
     int listener_ = -1;
     sockaddr_un address_{};
 };

@@ -1,4 +1,5 @@
 #include "qx/platform/registry.h"
+#include "tests/platform/platform_root_test.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,12 @@ using namespace qx::platform;
 
 namespace {
 
-class RegistryTest : public testing::Test {
+class RegistryTest : public PlatformRootTest {
 protected:
-    void SetUp() override
+    RegistryTest()
+        : PlatformRootTest("qx-registry")
     {
-        root_ = std::filesystem::temp_directory_path() / ("qx-registry-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root_);
-        ::setenv("QX_PLATFORM_ROOT", root_.c_str(), 1);
     }
-    void TearDown() override
-    {
-        ::unsetenv("QX_PLATFORM_ROOT");
-        std::filesystem::remove_all(root_);
-    }
-    std::filesystem::path root_;
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "qx/platform/registry_watch.h"
+#include "tests/platform/platform_root_test.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,11 @@ namespace {
 constexpr char watchedKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
 constexpr char otherKey[] = "Control Panel\\Keyboard";
 
-class RegistryWatchTest : public testing::Test {
+class RegistryWatchTest : public PlatformRootTest {
 protected:
-    void SetUp() override
+    RegistryWatchTest()
+        : PlatformRootTest("qx-registry-watch")
     {
-        root_ = std::filesystem::temp_directory_path() / ("qx-registry-watch-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root_);
-        ::setenv("QX_PLATFORM_ROOT", root_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("QX_PLATFORM_ROOT");
-        std::filesystem::remove_all(root_);
     }
     static void write(const char* key, const char* name, std::uint32_t value)
     {
@@ -53,7 +47,6 @@ protected:
                 return true;
         }
     }
-    std::filesystem::path root_;
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "qx/platform/runtime.h"
+#include "tests/platform/platform_root_test.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RuntimeFolder : public ::testing::Test {
+class RuntimeFolder : public PlatformRootTest {
 protected:
-    void SetUp() override
+    RuntimeFolder()
+        : PlatformRootTest("qx-runtime-test")
     {
-        root_ = fs::temp_directory_path() / ("qx-runtime-test-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        ::setenv("QX_PLATFORM_ROOT", root_.c_str(), 1);
     }
-    void TearDown() override
-    {
-        ::unsetenv("QX_PLATFORM_ROOT");
-        fs::remove_all(root_);
-    }
-    fs::path root_;
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "qx/platform/sync.h"
+#include "tests/platform/platform_root_test.h"
 
 #include <gtest/gtest.h>
 
@@ -61,22 +62,17 @@ private:
     int quit_ = -1;
 };
 
-class Sync : public ::testing::Test {
+class Sync : public PlatformRootTest {
 protected:
+    Sync()
+        : PlatformRootTest("qx-sync-test")
+    {
+    }
     void SetUp() override
     {
-        root_ = fs::temp_directory_path() / ("qx-sync-test-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        ::setenv("QX_PLATFORM_ROOT", root_.c_str(), 1);
+        PlatformRootTest::SetUp();
         lock_ = (root_ / "capture.ini.lock").string();
     }
-    void TearDown() override
-    {
-        ::unsetenv("QX_PLATFORM_ROOT");
-        fs::remove_all(root_);
-    }
-    fs::path root_;
     std::string lock_;
 };
 
