@@ -1,11 +1,10 @@
 #include "capture/ocr/prepared_model.h"
 
+#include "qx/platform/module.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qx::capture::ocr {
 
@@ -16,12 +15,8 @@ constexpr const char* preparedSuffix = ".prepared.onnx";
 
 bool ownedAndPrivate(const QString& path, bool folder)
 {
-    struct stat st { };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
-        return false;
-    return st.st_uid == ::geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
+    const QFileInfo info(path);
+    return (folder ? info.isDir() : info.isFile()) && platform::isPrivateToUser(QFile::encodeName(path).toStdString());
 }
 
 } // namespace

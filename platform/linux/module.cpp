@@ -86,6 +86,12 @@ std::string findModule(const std::string& folder, std::string_view windowsName)
     return best;
 }
 
+bool isPrivateToUser(const std::string& path)
+{
+    struct stat st { };
+    return ::stat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
 std::string findTrustedModule(const std::string& folder, std::string_view windowsName, ErrorCode* errorOut)
 {
     auto fail = [&](ErrorCode code) {
@@ -117,7 +123,7 @@ std::string findTrustedModule(const std::string& folder, std::string_view window
     if (path.compare(0, inside.size(), inside) != 0 || !isFile(path))
         return fail(error::accessDenied);
     // The library file itself must be as safe from others as its folder.
-    if (::stat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))
+    if (!isPrivateToUser(path))
         return fail(error::accessDenied);
     if (errorOut)
         *errorOut = error::success;

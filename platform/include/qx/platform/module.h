@@ -16,6 +16,10 @@ std::string nativeModuleName(std::string_view windowsName);
 // the "libx.so.<version>" with the highest version; empty when there is none.
 std::string findModule(const std::string& folder, std::string_view windowsName);
 
+// The rule for files that are run or loaded from outside: the path (after
+// links) belongs to this user and neither group nor others may write it.
+bool isPrivateToUser(const std::string& path);
+
 // findModule, held to the rule for native code from outside: `folder` is
 // owned by this user and not writable by group or others, and the module's
 // resolved path stays inside the resolved folder. Errors: modNotFound when
@@ -44,8 +48,7 @@ public:
     // The address of an exported symbol, or null with procNotFound.
     void* symbol(const char* name, ErrorCode* errorOut = nullptr) const;
 
-    template <typename Function>
-    Function function(const char* name, ErrorCode* errorOut = nullptr) const
+    template <typename Function> Function function(const char* name, ErrorCode* errorOut = nullptr) const
     {
         return reinterpret_cast<Function>(symbol(name, errorOut));
     }
@@ -57,6 +60,8 @@ private:
 
 // DLL-directory calls of the callers have no counterpart: the loader finds a
 // library's dependencies through its own run path.
-inline void addModuleDirectory(const std::string&) {}
+inline void addModuleDirectory(const std::string&)
+{
+}
 
-}  // namespace qx::platform
+} // namespace qx::platform
