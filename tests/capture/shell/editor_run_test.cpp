@@ -8,10 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -145,8 +150,10 @@ protected:
         ASSERT_TRUE(icon.save(QString::fromStdString(hostFolder / "Quillet.png")));
     }
 
-    std::unique_ptr<StandInHost> start()
+    std::unique_ptr<StandInHost> start(const std::string& settings = {})
     {
+        if (!settings.empty())
+            writeFile(data / "capture.ini", "[Capture]\n" + settings);
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
         auto host = std::make_unique<StandInHost>(std::move(options));
@@ -158,13 +165,24 @@ protected:
         return host;
     }
 
-    std::string picture()
+    std::string picture(QSize size = {320, 200})
     {
-        const std::string path = files / "shot.png";
-        QImage image(320, 200, QImage::Format_RGB32);
+        const std::string path = files / ("shot-" + std::to_string(size.width()) + ".png");
+        QImage image(size, QImage::Format_RGB32);
         image.fill(qRgb(80, 160, 240));
         EXPECT_TRUE(image.save(QString::fromStdString(path)));
         return path;
+    }
+
+    // The widths of the pictures on the clothesline, oldest first.
+    std::vector<int> hungWidths()
+    {
+        QFile index(QString::fromStdString(data / "line/index.json"));
+        std::vector<int> widths;
+        if (index.open(QIODevice::ReadOnly))
+            for (const QJsonValue item : QJsonDocument::fromJson(index.readAll())[QLatin1String("items")].toArray())
+                widths.push_back(item[QLatin1String("w")].toInt());
+        return widths;
     }
 
     static std::string editFor(StandInHost& host, const std::string& session, const std::string& file)
@@ -338,6 +356,36 @@ TEST_F(EditorRun, EditingAPictureFileOpensItOrSaysItCannotBeRead)
     ASSERT_TRUE(host->request("shutdown"));
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// A copy from the editor hangs the picture on the clothesline when "Capture/LineAuto"
+// is on; a picture the host hangs afterwards shows what came before it.
+TEST_F(EditorRun, ACopyFromTheEditorHangsOnTheLineOnlyWithAutomaticHanging)
+{
+    struct Case {
+        const char* settings;
+        std::vector<int> hung;
+    };
+    const Case cases[] = {{"LineAuto=true\n", {320, 500}}, {"LineAuto=false\n", {500}}};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(data / "line");
+        auto host = start(c.settings);
+        XKeys user;
+        ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", picture()}}));
+        ASSERT_TRUE(settled(*host, 1));
+        user.type({returnKey});
+        ASSERT_TRUE(host->waitToolCall("clipboard_add_image")) << c.settings;
+        if (c.hung.size() > 1) {
+            EXPECT_TRUE(eventually([&] { return hungWidths().size() == 1; })) << c.settings;
+        }
+        ASSERT_TRUE(host->request("picture", {{"action", "hang"}, {"file", picture({500, 300})}}));
+        EXPECT_TRUE(eventually([&] { return hungWidths() == c.hung; })) << c.settings;
+        EXPECT_EQ(hungWidths(), c.hung) << c.settings;
+
+        ASSERT_TRUE(host->request("shutdown"));
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(), 0);
+    }
 }
 
 // The title bar's close button ends a lent session: answered once, without a file.
