@@ -26,6 +26,7 @@ namespace {
 
 constexpr xcb_keysym_t returnKey = 0xff0d;
 constexpr xcb_keysym_t escapeKey = 0xff1b;
+constexpr xcb_keysym_t f4Key = 0xffc1;
 
 // The user's pointer and eyes on the test's X server: the plug-in's window,
 // drags through XTest and the colour shown at a screen point.
@@ -386,6 +387,25 @@ TEST_F(EditorRun, ACopyFromTheEditorHangsOnTheLineOnlyWithAutomaticHanging)
         host->process().closeInput();
         EXPECT_EQ(host->process().waitExit(), 0);
     }
+}
+
+// The hang key sends the edited picture to the host's history without the
+// clipboard and hangs it on the line, automatic hanging or not.
+TEST_F(EditorRun, TheHangKeyHangsTheEditedPicture)
+{
+    auto host = start("LineAuto=false\n");
+    XKeys user;
+    ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", picture()}}));
+    ASSERT_TRUE(settled(*host, 1));
+    user.type({f4Key});
+    const auto kept = host->waitToolCall("clipboard_add_image");
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->get("copy").asBool());
+    EXPECT_TRUE(eventually([&] { return hungWidths() == std::vector<int>{320}; }));
+
+    ASSERT_TRUE(host->request("shutdown"));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
 }
 
 // The title bar's close button ends a lent session: answered once, without a file.

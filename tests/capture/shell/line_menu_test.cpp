@@ -1,6 +1,8 @@
 // The clothesline's picture menu as the controller fills it, worked with the
 // real pointer and keys: "另存为…" and "保存为 PDF…" ask for a path with the
-// save picker and write the hung picture there.
+// save picker and write the hung picture there; a hung picture opened in the
+// editor and left unchanged is copied again from the line.
+#include "capture/pins/capture_editor.h"
 #include "capture/pins/line_host.h"
 #include "qx/platform/synthetic_input.h"
 #include "tests/capture/pins/pin_test_screen.h"
@@ -41,21 +43,47 @@ int occurrences(const QByteArray& bytes, const QByteArray& what)
     return count;
 }
 
+// The controller with the clothesline on and one picture hung on it.
+class LineMenuTest : public CaptureAppTest {
+protected:
+    void SetUp() override
+    {
+        CaptureAppTest::SetUp();
+        // A save that misses the chosen path lands in the dialog's first folder, the test's own.
+        qputenv("HOME", data_.path().toLocal8Bit());
+        app_->settings().setCaptureLine(true);
+        app_->settings().setCaptureLinePeek(false);
+        app_->start(QJsonObject(), true);
+        written();
+        line_ = app_->lineHost();
+        ASSERT_TRUE(line_);
+        pf::movePointer({960, 900});
+        app_->hangOnLine(stripes(), QByteArray());
+        ASSERT_TRUE(waitUntil([&] { return line_->store().items().size() == 1 && line_->window().isShown(); }));
+    }
+
+    // The middle of the hung picture's card, with the pointer resting on it.
+    QPoint pointAtCard()
+    {
+        // A save sends the line back up; the tray's entry brings it down again.
+        if (!line_->isLineShown()) {
+            EXPECT_TRUE(waitUntil([&] { return !line_->window().isShown(); }));
+            line_->toggleAtCursor();
+        }
+        EXPECT_TRUE(waitUntil([&] { return line_->window().isShown() && !line_->window().animating(); }));
+        const QPoint middle = line_->window().itemRects().value(0).center();
+        pf::movePointer({middle.x(), middle.y()});
+        EXPECT_TRUE(waitUntil([&] { return line_->window().mouseEnabled(); }));
+        return middle;
+    }
+
+    LineHost* line_ = nullptr;
+};
+
 } // namespace
 
-TEST_F(CaptureAppTest, TheLineMenuSavesAHungPictureAsAFileAndAsAPdf)
+TEST_F(LineMenuTest, TheLineMenuSavesAHungPictureAsAFileAndAsAPdf)
 {
-    // A save that misses the chosen path lands in the dialog's first folder, the test's own.
-    qputenv("HOME", data_.path().toLocal8Bit());
-    app_->settings().setCaptureLine(true);
-    app_->settings().setCaptureLinePeek(false);
-    app_->start(QJsonObject(), true);
-    written();
-    LineHost* line = app_->lineHost();
-    ASSERT_TRUE(line);
-    pf::movePointer({960, 900});
-    app_->hangOnLine(stripes(), QByteArray());
-    ASSERT_TRUE(waitUntil([&] { return line->store().items().size() == 1 && line->window().isShown(); }));
 
     struct Case {
         int downs; // rows down the menu: copy, copy as file, pin, edit, read text, then the two saves
@@ -67,17 +95,7 @@ TEST_F(CaptureAppTest, TheLineMenuSavesAHungPictureAsAFileAndAsAPdf)
         {7, QStringLiteral("chosen.pdf"), QStringLiteral("保存为 PDF"), QStringLiteral("已保存为 PDF"), 1},
     };
     for (const Case& c : cases) {
-        // A save sends the line back up; the tray's entry brings it down again.
-        if (!line->isLineShown()) {
-            ASSERT_TRUE(waitUntil([&] { return !line->window().isShown(); }));
-            line->toggleAtCursor();
-        }
-        ASSERT_TRUE(waitUntil([&] { return line->window().isShown() && !line->window().animating(); }));
-        const QRect card = line->window().itemRects().value(0);
-        ASSERT_FALSE(card.isEmpty());
-        pf::movePointer({card.center().x(), card.center().y()});
-        ASSERT_TRUE(waitUntil([&] { return line->window().mouseEnabled(); }));
-
+        const QPoint card = pointAtCard();
         const QString target = data_.filePath(c.file);
         PickerSeen seen;
         answerSavePicker(target, &seen);
@@ -86,7 +104,7 @@ TEST_F(CaptureAppTest, TheLineMenuSavesAHungPictureAsAFileAndAsAPdf)
             user.type(std::vector<xcb_keysym_t>(std::size_t(c.downs), keyDown));
             user.type({keyReturn});
         });
-        pf::click({card.center().x(), card.center().y()}, pf::PointerButton::Right);
+        pf::click({card.x(), card.y()}, pf::PointerButton::Right);
 
         QJsonObject notice;
         ASSERT_TRUE(waitUntil([&] {
@@ -100,7 +118,7 @@ TEST_F(CaptureAppTest, TheLineMenuSavesAHungPictureAsAFileAndAsAPdf)
         const QString dated = QStringLiteral("^Quillet_\\d{8}_\\d{6}\\.") + c.file.section(u'.', -1) + u'$';
         EXPECT_TRUE(QRegularExpression(dated).match(seen.proposed).hasMatch()) << seen.proposed.toStdString();
         EXPECT_EQ(notice[QLatin1String("title")].toString(), c.notice);
-        EXPECT_FALSE(line->isLineShown());
+        EXPECT_FALSE(line_->isLineShown());
         // The picture, not its thumbnail.
         QFile saved(target);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << c.file.toStdString();
@@ -114,4 +132,23 @@ TEST_F(CaptureAppTest, TheLineMenuSavesAHungPictureAsAFileAndAsAPdf)
             EXPECT_EQ(occurrences(bytes, "/MediaBox [0 0 180 120]"), 1) << "240 × 160 pixels at 96 dpi";
         }
     }
+}
+
+TEST_F(LineMenuTest, ALinePictureOpenedInTheEditorAndLeftUnchangedIsCopiedAgainFromTheLine)
+{
+    const QPoint card = pointAtCard();
+    // A double click opens the picture in the editor; Enter on it unchanged copies the line's own picture.
+    pf::click({card.x(), card.y()}, pf::PointerButton::Left, 2);
+    ASSERT_TRUE(waitUntil([&] {
+        const qx::capture::CaptureEditor* editor = app_->editor();
+        return editor && editor->isOpen() && editor->window()->isExposed() && editor->window()->isActive();
+    }));
+    written();
+    FakeKeys().type({keyReturn});
+    const QJsonObject copy = nextToolCall();
+    const QJsonObject arguments = copy[QLatin1String("params")][QLatin1String("arguments")].toObject();
+    EXPECT_EQ(copy[QLatin1String("params")][QLatin1String("name")].toString(), QStringLiteral("clipboard_add_image"));
+    EXPECT_TRUE(arguments[QLatin1String("copy")].toBool());
+    EXPECT_FALSE(app_->editor()->isOpen());
+    EXPECT_EQ(line_->store().items().size(), 1) << "nothing new was hung";
 }
