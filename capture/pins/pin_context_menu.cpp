@@ -3,12 +3,10 @@
 
 #include "capture/pins/pin_manager.h"
 
+#include "capture/pins/picture_save_as.h"
 #include "capture/pins/picture_write.h"
-#include "capture/screen/capture_util.h"
-#include "capture/settings/native_pickers.h"
 #include "capture/settings/popup_menu.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -238,33 +236,10 @@ void PinManager::contextMenu(PinWindow* pin, QPoint at)
 
 void PinManager::saveAsDialog(PinWindow* pin, bool pdf)
 {
-    const QList<qx::shell::FileFilter> filters = {
-        {tr("PNG 图片"), QStringLiteral("*.png"), QStringLiteral("png")},
-        {tr("PDF 文档"), QStringLiteral("*.pdf"), QStringLiteral("pdf")},
-        {tr("JPEG 图片"), QStringLiteral("*.jpg;*.jpeg"), QStringLiteral("jpg")},
-        {tr("BMP 图片"), QStringLiteral("*.bmp"), QStringLiteral("bmp")},
-        {tr("TIFF 图片"), QStringLiteral("*.tif;*.tiff"), QStringLiteral("tiff")},
-    };
     const QString source = pin->source();
-    int row = 0;
-    if (pdf) {
-        row = 1;
-    } else if (!source.isEmpty()) {
-        const QString suffix = QFileInfo(source).suffix().toLower();
-        if (suffix == u"jpg" || suffix == u"jpeg" || suffix == u"jpe" || suffix == u"jfif")
-            row = 2;
-        else if (suffix == u"bmp" || suffix == u"dib")
-            row = 3;
-        else if (suffix == u"tif" || suffix == u"tiff")
-            row = 4;
-    }
-    const QString base = !source.isEmpty()
-        ? QFileInfo(source).completeBaseName()
-        : QFileInfo(defaultFileName(QDateTime::currentDateTime())).completeBaseName();
-    const QString name = base + u'.' + filters[row].extension;
     const QPointer<PinManager> self(this);
-    const QString path
-        = qx::shell::pickSaveFile(windowOf(pin->nativeId()), pdf ? tr("保存为 PDF") : tr("另存为"), name, filters, row);
+    const QString path = askPictureSavePath(windowOf(pin->nativeId()), pdf ? tr("保存为 PDF") : tr("另存为"),
+        saveTypeFor(pdf, source), source.isEmpty() ? QString() : QFileInfo(source).completeBaseName());
     if (!self || path.isEmpty() || !callbacks_.save || !contains(pin))
         return;
     callbacks_.save(pin->picture(), path);

@@ -1,5 +1,7 @@
 #include "capture/screen/capture_impl.h"
 
+#include "capture/pins/picture_save_as.h"
+
 namespace qx::capture {
 
 namespace {
@@ -342,17 +344,8 @@ Capture::State Capture::state() const
 
 QString Capture::askSavePath(QWindow* owner, bool pdf, const QString& suggestedName)
 {
-    const QString title = pdf ? tr("保存为 PDF") : tr("保存截图");
-    const QList<shell::FileFilter> filters{{tr("PNG 图片"), QStringLiteral("*.png"), QStringLiteral("png")},
-        {tr("PDF 文档"), QStringLiteral("*.pdf"), QStringLiteral("pdf")},
-        {tr("JPEG 图片"), QStringLiteral("*.jpg;*.jpeg"), QStringLiteral("jpg")},
-        {tr("BMP 图片"), QStringLiteral("*.bmp"), QStringLiteral("bmp")},
-        {tr("TIFF 图片"), QStringLiteral("*.tif;*.tiff"), QStringLiteral("tiff")}};
-    const int selected = pdf ? 1 : 0;
-    const QString base = suggestedName.isEmpty()
-        ? QFileInfo(defaultFileName(QDateTime::currentDateTime())).completeBaseName()
-        : suggestedName;
-    return shell::pickSaveFile(owner, title, base + QLatin1Char('.') + filters[selected].extension, filters, selected);
+    return askPictureSavePath(
+        owner, pdf ? tr("保存为 PDF") : tr("保存截图"), pdf ? SaveType::Pdf : SaveType::Png, suggestedName);
 }
 
 QString Capture::outcomeName(int action)

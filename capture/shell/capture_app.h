@@ -145,6 +145,7 @@ public:
     // The clothesline.
     void applyLine();
     void hangOnLine(const QImage& picture, const QByteArray& project);
+    LineHost* lineHost() const { return line_.get(); }
     void hangFile(const QString& file);
     void hangAfterSave(const QImage& picture, const QByteArray& project);
     void toggleLineLater();

@@ -10,6 +10,7 @@
 #include "capture/annotation/annotation_styles.h"
 #include "capture/ocr/capture_ocr.h"
 #include "capture/pins/capture_editor.h"
+#include "capture/pins/line_host.h"
 #include "capture/pins/picture_write.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_save.h"
@@ -66,10 +67,15 @@ capture::CaptureEditor* CaptureApp::editor()
     c.hasEntry = [this](qint64 id) { return lentEntries_.count(id) > 0; };
     c.copy = [this](const QImage& picture, const QByteArray& project) {
         copyImage(picture, project, true, true, QString(), std::nullopt);
+        hangAfterSave(picture, project);
     };
+    // Negative ids are clothesline pictures lent to the editor.
     c.copyEntry = [this](qint64 id) {
         if (id < 0) {
-            qWarning("Screen capture: no clothesline to copy item %lld again", static_cast<long long>(-id));
+            if (line_)
+                line_->copy(std::uint64_t(-id));
+            else
+                qWarning("Screen capture: no clothesline to copy item %lld again", static_cast<long long>(-id));
             return;
         }
         protocol_.tool(QStringLiteral("clipboard_copy_entry"), QJsonObject{{QStringLiteral("id"), id}},
@@ -77,6 +83,11 @@ capture::CaptureEditor* CaptureApp::editor()
     };
     c.remember = [this](const QImage& picture, const QByteArray& project) {
         copyImage(picture, project, false, true, QString(), std::nullopt);
+        hangAfterSave(picture, project);
+    };
+    c.hang = [this](const QImage& picture, const QByteArray& project) {
+        copyImage(picture, project, false, true, QString(), std::nullopt);
+        hangOnLine(picture, project);
     };
     c.save = [this](const QImage& picture, const QString& path) { savePicture(picture, path); };
     c.saveToSource = [this](const QImage& picture, const QString& path) { saveToSource(picture, path); };

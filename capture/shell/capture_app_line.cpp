@@ -63,6 +63,14 @@ LineWindow::Look lineLook(const QString& fontFamily)
     return look;
 }
 
+// Asks where to save a hung picture and saves it there as any shot is saved.
+void saveWhereAsked(CaptureApp& app, const QImage& picture, bool pdf)
+{
+    const QString path = capture::Capture::askSavePath(nullptr, pdf, QString());
+    if (!path.isEmpty())
+        app.savePicture(picture, path);
+}
+
 } // namespace
 
 bool CaptureApp::holdBackLine() const
@@ -107,6 +115,8 @@ void CaptureApp::applyLine()
         c.readText = [this](const QImage& picture, double scale, const QRect& area) {
             ocrShell().showOcrPanel(picture, scale, area, nullptr, false, QString());
         };
+        c.saveAs = [this](const QImage& picture) { saveWhereAsked(*this, picture, false); };
+        c.savePdf = [this](const QImage& picture) { saveWhereAsked(*this, picture, true); };
         c.blocked = [this] { return holdBackLine(); };
         c.activity = [this] {
             if (idleTrim_)

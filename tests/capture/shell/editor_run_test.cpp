@@ -8,10 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -21,6 +26,7 @@ namespace {
 
 constexpr xcb_keysym_t returnKey = 0xff0d;
 constexpr xcb_keysym_t escapeKey = 0xff1b;
+constexpr xcb_keysym_t f4Key = 0xffc1;
 
 // The user's pointer and eyes on the test's X server: the plug-in's window,
 // drags through XTest and the colour shown at a screen point.
@@ -145,8 +151,10 @@ protected:
         ASSERT_TRUE(icon.save(QString::fromStdString(hostFolder / "Quillet.png")));
     }
 
-    std::unique_ptr<StandInHost> start()
+    std::unique_ptr<StandInHost> start(const std::string& settings = {})
     {
+        if (!settings.empty())
+            writeFile(data / "capture.ini", "[Capture]\n" + settings);
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
         auto host = std::make_unique<StandInHost>(std::move(options));
@@ -158,13 +166,24 @@ protected:
         return host;
     }
 
-    std::string picture()
+    std::string picture(QSize size = {320, 200})
     {
-        const std::string path = files / "shot.png";
-        QImage image(320, 200, QImage::Format_RGB32);
+        const std::string path = files / ("shot-" + std::to_string(size.width()) + ".png");
+        QImage image(size, QImage::Format_RGB32);
         image.fill(qRgb(80, 160, 240));
         EXPECT_TRUE(image.save(QString::fromStdString(path)));
         return path;
+    }
+
+    // The widths of the pictures on the clothesline, oldest first.
+    std::vector<int> hungWidths()
+    {
+        QFile index(QString::fromStdString(data / "line/index.json"));
+        std::vector<int> widths;
+        if (index.open(QIODevice::ReadOnly))
+            for (const QJsonValue item : QJsonDocument::fromJson(index.readAll())[QLatin1String("items")].toArray())
+                widths.push_back(item[QLatin1String("w")].toInt());
+        return widths;
     }
 
     static std::string editFor(StandInHost& host, const std::string& session, const std::string& file)
@@ -334,6 +353,55 @@ TEST_F(EditorRun, EditingAPictureFileOpensItOrSaysItCannotBeRead)
     EXPECT_TRUE(copied->get("copy").asBool());
     EXPECT_EQ(readFile(copied->get("file").asString()).substr(0, 4), "QIMG");
     EXPECT_FALSE(copied->contains("project")) << "a plain picture carries no project";
+
+    ASSERT_TRUE(host->request("shutdown"));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// A copy from the editor hangs the picture on the clothesline when "Capture/LineAuto"
+// is on; a picture the host hangs afterwards shows what came before it.
+TEST_F(EditorRun, ACopyFromTheEditorHangsOnTheLineOnlyWithAutomaticHanging)
+{
+    struct Case {
+        const char* settings;
+        std::vector<int> hung;
+    };
+    const Case cases[] = {{"LineAuto=true\n", {320, 500}}, {"LineAuto=false\n", {500}}};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(data / "line");
+        auto host = start(c.settings);
+        XKeys user;
+        ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", picture()}}));
+        ASSERT_TRUE(settled(*host, 1));
+        user.type({returnKey});
+        ASSERT_TRUE(host->waitToolCall("clipboard_add_image")) << c.settings;
+        if (c.hung.size() > 1) {
+            EXPECT_TRUE(eventually([&] { return hungWidths().size() == 1; })) << c.settings;
+        }
+        ASSERT_TRUE(host->request("picture", {{"action", "hang"}, {"file", picture({500, 300})}}));
+        EXPECT_TRUE(eventually([&] { return hungWidths() == c.hung; })) << c.settings;
+        EXPECT_EQ(hungWidths(), c.hung) << c.settings;
+
+        ASSERT_TRUE(host->request("shutdown"));
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(), 0);
+    }
+}
+
+// The hang key sends the edited picture to the host's history without the
+// clipboard and hangs it on the line, automatic hanging or not.
+TEST_F(EditorRun, TheHangKeyHangsTheEditedPicture)
+{
+    auto host = start("LineAuto=false\n");
+    XKeys user;
+    ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", picture()}}));
+    ASSERT_TRUE(settled(*host, 1));
+    user.type({f4Key});
+    const auto kept = host->waitToolCall("clipboard_add_image");
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->get("copy").asBool());
+    EXPECT_TRUE(eventually([&] { return hungWidths() == std::vector<int>{320}; }));
 
     ASSERT_TRUE(host->request("shutdown"));
     host->process().closeInput();
