@@ -3190,26 +3190,6 @@
         <translation>Save screenshot</translation>
     </message>
     <message>
-        <source>PNG 图片</source>
-        <translation>PNG image</translation>
-    </message>
-    <message>
-        <source>PDF 文档</source>
-        <translation>PDF document</translation>
-    </message>
-    <message>
-        <source>JPEG 图片</source>
-        <translation>JPEG image</translation>
-    </message>
-    <message>
-        <source>BMP 图片</source>
-        <translation>BMP image</translation>
-    </message>
-    <message>
-        <source>TIFF 图片</source>
-        <translation>TIFF image</translation>
-    </message>
-    <message>
         <source>识别文字：拖选区域，或单击窗口 · Esc 取消</source>
         <translation>Read text: drag an area or click a window · Esc cancels</translation>
     </message>
@@ -3586,6 +3566,29 @@ click here to cancel</translation>
     </message>
 </context>
 <context>
+    <name>qx::capture::PictureSaveAs</name>
+    <message>
+        <source>PNG 图片</source>
+        <translation>PNG image</translation>
+    </message>
+    <message>
+        <source>PDF 文档</source>
+        <translation>PDF document</translation>
+    </message>
+    <message>
+        <source>JPEG 图片</source>
+        <translation>JPEG image</translation>
+    </message>
+    <message>
+        <source>BMP 图片</source>
+        <translation>BMP image</translation>
+    </message>
+    <message>
+        <source>TIFF 图片</source>
+        <translation>TIFF image</translation>
+    </message>
+</context>
+<context>
     <name>qx::capture::PictureWrite</name>
     <message>
         <source>无法保存到 %1（目录不存在）</source>
@@ -3863,26 +3866,6 @@ click here to cancel</translation>
     <message>
         <source>全部贴图</source>
         <translation>All pins</translation>
-    </message>
-    <message>
-        <source>PNG 图片</source>
-        <translation>PNG image</translation>
-    </message>
-    <message>
-        <source>PDF 文档</source>
-        <translation>PDF document</translation>
-    </message>
-    <message>
-        <source>JPEG 图片</source>
-        <translation>JPEG image</translation>
-    </message>
-    <message>
-        <source>BMP 图片</source>
-        <translation>BMP image</translation>
-    </message>
-    <message>
-        <source>TIFF 图片</source>
-        <translation>TIFF image</translation>
     </message>
     <message>
         <source>保存为 PDF</source>

@@ -3190,26 +3190,6 @@
         <translation>Сохранить снимок</translation>
     </message>
     <message>
-        <source>PNG 图片</source>
-        <translation>Изображение PNG</translation>
-    </message>
-    <message>
-        <source>PDF 文档</source>
-        <translation>Документ PDF</translation>
-    </message>
-    <message>
-        <source>JPEG 图片</source>
-        <translation>Изображение JPEG</translation>
-    </message>
-    <message>
-        <source>BMP 图片</source>
-        <translation>Изображение BMP</translation>
-    </message>
-    <message>
-        <source>TIFF 图片</source>
-        <translation>Изображение TIFF</translation>
-    </message>
-    <message>
         <source>识别文字：拖选区域，或单击窗口 · Esc 取消</source>
         <translation>Распознать текст: выделите область или щёлкните окно · Esc — отмена</translation>
     </message>
@@ -3586,6 +3566,29 @@
     </message>
 </context>
 <context>
+    <name>qx::capture::PictureSaveAs</name>
+    <message>
+        <source>PNG 图片</source>
+        <translation>Изображение PNG</translation>
+    </message>
+    <message>
+        <source>PDF 文档</source>
+        <translation>Документ PDF</translation>
+    </message>
+    <message>
+        <source>JPEG 图片</source>
+        <translation>Изображение JPEG</translation>
+    </message>
+    <message>
+        <source>BMP 图片</source>
+        <translation>Изображение BMP</translation>
+    </message>
+    <message>
+        <source>TIFF 图片</source>
+        <translation>Изображение TIFF</translation>
+    </message>
+</context>
+<context>
     <name>qx::capture::PictureWrite</name>
     <message>
         <source>无法保存到 %1（目录不存在）</source>
@@ -3863,26 +3866,6 @@
     <message>
         <source>全部贴图</source>
         <translation>Все закреплённые снимки</translation>
-    </message>
-    <message>
-        <source>PNG 图片</source>
-        <translation>Изображение PNG</translation>
-    </message>
-    <message>
-        <source>PDF 文档</source>
-        <translation>Документ PDF</translation>
-    </message>
-    <message>
-        <source>JPEG 图片</source>
-        <translation>Изображение JPEG</translation>
-    </message>
-    <message>
-        <source>BMP 图片</source>
-        <translation>Изображение BMP</translation>
-    </message>
-    <message>
-        <source>TIFF 图片</source>
-        <translation>Изображение TIFF</translation>
     </message>
     <message>
         <source>保存为 PDF</source>
