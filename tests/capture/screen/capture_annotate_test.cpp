@@ -162,8 +162,8 @@ TEST_F(CaptureAnnotateTest, TypingWordsOverSeveralLinesLeavesNoBindingLoop)
     ASSERT_TRUE(driver_.waitFor([&] { return !model().editing().isEmpty(); }));
     for (const std::uint32_t keysym : {XK_a, XK_b, XK_Return, XK_c, XK_Return, XK_Return, XK_d})
         CaptureDriver::key(keysym);
-    ASSERT_TRUE(
-        driver_.waitFor([&] { return model().editing().value(QStringLiteral("text")) == QStringLiteral("ab\nc\n\nd"); }));
+    ASSERT_TRUE(driver_.waitFor(
+        [&] { return model().editing().value(QStringLiteral("text")) == QStringLiteral("ab\nc\n\nd"); }));
     ASSERT_TRUE(pressChord({QStringLiteral("Control_L"), QStringLiteral("Return")}));
     ASSERT_TRUE(driver_.waitFor([&] { return model().editing().isEmpty() && model().itemCount() == 1; }));
     const QStringList loops = qml.lines().filter(QStringLiteral("Binding loop"));
