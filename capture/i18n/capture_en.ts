@@ -1947,6 +1947,16 @@
         <source>按钮的顺序和显示</source>
         <translation>Button order and visibility</translation>
     </message>
+    <message>
+        <source>快捷键</source>
+        <comment>tab</comment>
+        <translation>Shortcuts</translation>
+    </message>
+    <message>
+        <source>贴图</source>
+        <comment>tab</comment>
+        <translation>Pin</translation>
+    </message>
 </context>
 <context>
     <name>CaptureOverlay</name>

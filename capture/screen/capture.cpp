@@ -333,6 +333,11 @@ void Capture::setHistoryLimit(int limit)
 {
     d->history.setLimit(limit);
 }
+
+void Capture::setAnnotationKeys(const CaptureKeys::Keys& keys)
+{
+    d->session.setAnnotationKeys(keys);
+}
 CaptureSession& Capture::session()
 {
     return d->session;

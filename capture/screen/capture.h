@@ -158,6 +158,8 @@ public:
     void setMagnifier(bool on);
     void setHistoryFolder(const QString& folder);
     void setHistoryLimit(int limit);
+    // The in-capture key table; QKeyCombination() leaves a row unbound.
+    void setAnnotationKeys(const CaptureKeys::Keys& keys);
     // How long hidden overlays keep their graphics after a capture (built in: 120 s).
     void setReleaseDelay(int ms);
 

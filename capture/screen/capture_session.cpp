@@ -30,8 +30,6 @@ int mouseActionFor(const QString& word, int fallback)
 CaptureSession::CaptureSession(QObject* parent)
     : QObject(parent)
 {
-    keys_ = {Qt::Key_F3, int(Qt::ControlModifier) | Qt::Key_S, int(Qt::ControlModifier) | Qt::Key_L,
-        int(Qt::ControlModifier) | Qt::Key_R, Qt::Key_F4};
     connect(&annotation_, &AnnotationModel::notice, this, &CaptureSession::showNotice);
     connect(&codeMarks_, &CodeMarks::changed, this, &CaptureSession::codeMarksChanged);
     connect(&annotation_, &AnnotationModel::toolChanged, this, [this] {

@@ -12,6 +12,7 @@
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_util.h"
 #include "capture/screen/hover_sources.h"
+#include "capture/settings/capture_keys.h"
 #include "capture/settings/size_presets.h"
 
 #include <QElapsedTimer>
@@ -180,8 +181,10 @@ public:
     void setUnavailable(const QList<Action>& actions);
     Q_INVOKABLE bool available(int action) const { return !unavailable_.contains(Action(action)); }
     QStringList unavailableButtons() const;
-    // The key combinations of the capture's rows, in row order; -1 unbound.
-    void setKeyBindings(const std::array<int, keyRows>& keys);
+    // The whole in-capture key table, QKeyCombination() for an unbound row:
+    // the annotation model takes it for its key texts, the capture acts on its
+    // first rows, and the hints follow.
+    void setAnnotationKeys(const CaptureKeys::Keys& keys);
     // Five words: left double click, right, middle, back and forward buttons.
     void setMouseActions(const QStringList& words);
     void setColorFormat(ColorFormat format);
@@ -304,6 +307,8 @@ private:
     bool typing() const;
     void unlockRatio();
     void applySize(const QSize& size);
+    // The key combination of a capture row; -1 when the row is unbound.
+    int rowKey(int row) const;
     // ---- key hints ----
     QStringList keyHintRows() const;
     void refreshKeyHints();
@@ -362,7 +367,6 @@ private:
     bool wholeDesktop_ = false;
     bool tabNotice_ = false;
     bool justExtended_ = false;
-    std::array<int, keyRows> keys_;
     std::array<int, 5> mouseActions_{1, 6, 0, 0, 0};
     ColorFormat colorFormat_ = ColorFormat::Hex;
     QList<QRect> history_;

@@ -36,7 +36,7 @@ QStringList CaptureSession::keyHintRows() const
     const bool model = !annotation_.picture().isNull();
     if (model && (annotation_.gestureActive() || annotation_.pathActive() || typing() || annotation_.picking()))
         return {};
-    const auto bound = [this](int row) { return keys_[row] != -1; };
+    const auto bound = [this](int row) { return rowKey(row) != -1; };
     QStringList rows;
     if (quickMode_ != 0)
         return {QStringLiteral("wheel"), QStringLiteral("tab"), QStringLiteral("wasd"), QStringLiteral("quit")};
@@ -187,10 +187,19 @@ void CaptureSession::setOcrAvailable(bool on)
     refreshKeyHints();
 }
 
-void CaptureSession::setKeyBindings(const std::array<int, keyRows>& keys)
+void CaptureSession::setAnnotationKeys(const CaptureKeys::Keys& keys)
 {
-    keys_ = keys;
+    AnnotationModel::Keys stored;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        stored[i] = CaptureKeys::isNone(keys[i]) ? AnnotationModel::noKey : keys[i].toCombined();
+    annotation_.setKeys(stored);
     refreshKeyHints();
+}
+
+int CaptureSession::rowKey(int row) const
+{
+    const int key = annotation_.keys()[std::size_t(row)];
+    return (key & AnnotationModel::noKey) == AnnotationModel::noKey ? -1 : key;
 }
 
 void CaptureSession::setToolbarRows(const QString& layout)

@@ -114,8 +114,8 @@ bool CaptureSession::keyPressed(int key, int modifiers, bool autoRepeat)
 
     const int pressed = (key & keyMask) | (modifiers & (chordMask | Qt::ShiftModifier));
     for (int row = 0; row < keyRows; ++row) {
-        const int bound = keys_[row];
-        if ((bound & keyMask) == keyMask || bound == -1)
+        const int bound = rowKey(row);
+        if (bound == -1)
             continue;
         if ((bound & ~keyMask & ~int(Qt::KeypadModifier)) != (pressed & ~keyMask) || !sameKey(bound & keyMask, key))
             continue;

@@ -194,18 +194,12 @@ void CaptureApp::pushCaptureSettings()
     // The key table; the rows of parts this build lacks stay unbound.
     const bool rowAvailable[capture::CaptureSession::keyRows]
         = {features_.pins, true, features_.longCapture, features_.recording, features_.line};
-    std::array<int, capture::CaptureSession::keyRows> rows{};
-    capture::AnnotationModel::Keys keys{};
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const QKeyCombination key = o.keys[i];
-        const bool available = i >= rows.size() || rowAvailable[i];
-        const bool bound = available && !capture::CaptureKeys::isNone(key);
-        keys[i] = bound ? key.toCombined() : capture::AnnotationModel::noKey;
-        if (i < rows.size())
-            rows[i] = bound ? key.toCombined() : -1;
+    capture::CaptureKeys::Keys keys = o.keys;
+    for (std::size_t i = 0; i < std::size(rowAvailable); ++i) {
+        if (!rowAvailable[i])
+            keys[i] = QKeyCombination();
     }
-    session.setKeyBindings(rows);
-    session.annotation()->setKeys(keys);
+    capture_->setAnnotationKeys(keys);
     session.annotation()->setSaveDirect(!o.saveFolder.isEmpty());
 }
 

@@ -4,8 +4,8 @@
 Usage: fill.py TABLE CATALOGUE [--check]
 
 TABLE rows are "source<TAB>translation" or "selector<TAB>source<TAB>translation",
-where the selector is a context name or a disambiguation comment; both texts are
-in C escape form. Forms of a numerus translation are separated by "||"; a single
+where the selector is a context name or a disambiguation comment (which wins over
+the context); both texts are in C escape form. Forms of a numerus translation are separated by "||"; a single
 form serves every form the catalogue's language has. Lines starting with "#" are
 comments.
 
@@ -95,9 +95,10 @@ def fill_message(match, context, table, form_count, missing):
     source = html.unescape(SOURCE.search(body).group(1))
     comment_match = COMMENT.search(body)
     comment = html.unescape(comment_match.group(1)) if comment_match else ""
-    translation = selected.get((context, source))
-    if translation is None and comment:
-        translation = selected.get((comment, source))
+    # A disambiguation names one message, a context all of its messages with that source.
+    translation = selected.get((comment, source)) if comment else None
+    if translation is None:
+        translation = selected.get((context, source))
     if translation is None:
         translation = plain.get(source)
     if translation is None:

@@ -93,6 +93,12 @@ class Fill(unittest.TestCase):
         ):
             self.assertIn(expected, filled)
 
+    def test_a_disambiguation_row_wins_over_the_context_row(self):
+        table = TABLE + "A\t关闭\tЗакрыть здесь\n"
+        done, filled = run(table, CATALOGUE)
+        self.assertIn("<source>关闭</source>\n        <translation>Закрыть здесь</translation>", filled)
+        self.assertIn("<comment>pin history</comment>\n        <translation>Выкл.</translation>", filled)
+
     def test_a_complete_table_leaves_nothing_unfinished_and_check_writes_nothing(self):
         table = TABLE + "新\tНовое\n"
         done, filled = run(table, CATALOGUE)

@@ -271,7 +271,6 @@ Item {
             x: typing.originX
             y: view.py((typing.ed.y || 0) + typing.ascent) - metrics.ascent
             width: Math.max(Math.ceil(typing.contentWidth), typing.minWidth)
-            height: Math.max(Math.ceil(typing.contentHeight), typing.minHeight)
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.NoWrap
             renderType: Text.NativeRendering
@@ -285,6 +284,13 @@ Item {
             selectedTextColor: color
 
             onTextChanged: if (typing.active) view.annot.setEditingText(text)
+
+            // A resize lays the words out again, which can move the height this is made of:
+            // the height is set once the change that moved it has run, never inside it.
+            Binding on height {
+                value: Math.max(Math.ceil(typing.contentHeight), typing.minHeight)
+                delayed: true
+            }
 
             Keys.onPressed: event => {
                 const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter

@@ -10,7 +10,7 @@ Column {
     property int currentGroup: 0
     property real dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
 
-    readonly property var groups: [qsTr("快捷键"), qsTr("按键"), qsTr("截图"), qsTr("鼠标"), qsTr("贴图"), qsTr("打码"),
+    readonly property var groups: [qsTr("快捷键", "tab"), qsTr("按键"), qsTr("截图"), qsTr("鼠标"), qsTr("贴图", "tab"), qsTr("打码"),
         qsTr("工具条")]
     property Item keyRecording: null
     // Hotkey boxes of the hotkeys and pins tabs that are recording now.

@@ -7,6 +7,7 @@
 #include "capture/screen/capture_screen.h"
 #include "capture/uikit/system_theme.h"
 #include "tests/capture/screen/capture_driver.h"
+#include "tests/capture/screen/log_lines.h"
 #include "tests/capture/screen/x_display.h"
 #include "tests/capture/uikit/xtest_keys.h"
 
@@ -149,6 +150,24 @@ TEST_F(CaptureAnnotateTest, DrawnAnnotationsReachTheCopyExactlyAsTheCompositorDr
     EXPECT_NE(package->picture.convertToFormat(QImage::Format_RGB32), copied.convertToFormat(QImage::Format_RGB32))
         << "the copy shows the annotations";
     EXPECT_TRUE(driver_.waitIdle());
+}
+
+TEST_F(CaptureAnnotateTest, TypingWordsOverSeveralLinesLeavesNoBindingLoop)
+{
+    const LogLines qml(QStringLiteral("qrc:"));
+    select({200, 150}, {1000, 700});
+    CaptureDriver::key(XK_t);
+    ASSERT_TRUE(driver_.waitFor([&] { return model().tool() == 6; }));
+    ASSERT_EQ(qx::platform::click({300, 480}), qx::platform::error::success);
+    ASSERT_TRUE(driver_.waitFor([&] { return !model().editing().isEmpty(); }));
+    for (const std::uint32_t keysym : {XK_a, XK_b, XK_Return, XK_c, XK_Return, XK_Return, XK_d})
+        CaptureDriver::key(keysym);
+    ASSERT_TRUE(driver_.waitFor(
+        [&] { return model().editing().value(QStringLiteral("text")) == QStringLiteral("ab\nc\n\nd"); }));
+    ASSERT_TRUE(pressChord({QStringLiteral("Control_L"), QStringLiteral("Return")}));
+    ASSERT_TRUE(driver_.waitFor([&] { return model().editing().isEmpty() && model().itemCount() == 1; }));
+    const QStringList loops = qml.lines().filter(QStringLiteral("Binding loop"));
+    EXPECT_TRUE(loops.isEmpty()) << qPrintable(loops.join(QLatin1Char('\n')));
 }
 
 TEST_F(CaptureAnnotateTest, TheGripMovesTheToolbarWithinTheScreenAndANewSelectionPutsItBack)

@@ -7,12 +7,14 @@
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
 #include "capture/screen/capture_util.h"
+#include "capture/settings/capture_keys.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -561,6 +563,47 @@ TEST_F(SessionTest, KeyHintListsFollowTheState)
     EXPECT_EQ(session_.keyHints().first(), QStringLiteral("shift"));
     session_.setQuickMode(3);
     EXPECT_EQ(session_.keyHints(), (QStringList{"wheel", "tab", "wasd", "quit"}));
+}
+
+TEST_F(SessionTest, AnnotationKeysReachTheModelTheCaptureKeysAndTheHints)
+{
+    begin({QRect(0, 0, 800, 600)});
+    session_.selectRect(QRect(100, 100, 200, 100));
+    AnnotationModel& model = *session_.annotation();
+    QSignalSpy keysChanged(&model, &AnnotationModel::keysChanged);
+    QSignalSpy hintsChanged(&session_, &CaptureSession::keyHintsChanged);
+    const QStringList defaultHints{"copy", "save", "pin", "arrows", "size", "long"};
+    ASSERT_EQ(session_.keyHints(), defaultHints);
+
+    // The table the model already holds: neither the model nor the hints change.
+    session_.setAnnotationKeys(CaptureKeys::defaults());
+    EXPECT_EQ(keysChanged.count(), 0);
+    EXPECT_EQ(hintsChanged.count(), 0);
+    EXPECT_EQ(session_.keyHints(), defaultHints);
+
+    // Save moved, Pin unbound, a pin window's key changed: all twenty rows are copied.
+    CaptureKeys::Keys keys = CaptureKeys::defaults();
+    const QKeyCombination save(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S);
+    const QKeyCombination pinCopy(Qt::AltModifier, Qt::Key_C);
+    keys[std::size_t(KeyAction::Save)] = save;
+    keys[std::size_t(KeyAction::Pin)] = QKeyCombination();
+    keys[std::size_t(KeyAction::PinCopy)] = pinCopy;
+    session_.setAnnotationKeys(keys);
+    EXPECT_EQ(keysChanged.count(), 1);
+    EXPECT_EQ(model.saveKeyText(), QKeySequence(save).toString(QKeySequence::NativeText));
+    EXPECT_EQ(model.pinKeyText(), QString());
+    EXPECT_EQ(model.keys()[std::size_t(KeyAction::PinCopy)], pinCopy.toCombined());
+    EXPECT_EQ(model.keys()[std::size_t(KeyAction::Pin)], AnnotationModel::noKey);
+    EXPECT_EQ(hintsChanged.count(), 1);
+    EXPECT_EQ(session_.keyHints(), (QStringList{"copy", "save", "arrows", "size", "long"}));
+
+    // The capture answers the new keys, not the old ones.
+    session_.keyPressed(Qt::Key_F3, 0);
+    session_.keyPressed(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(finished_.count, 0);
+    EXPECT_TRUE(session_.keyPressed(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(finished_.count, 1);
+    EXPECT_EQ(finished_.action, CaptureSession::Save);
 }
 
 TEST_F(SessionTest, KeyHintsShowByTheirTimersAndByQuestionMark)

@@ -11,9 +11,11 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +233,57 @@ TEST_F(SettingsWindowTest, OnlyTheCurrentTabIsMadeAtOnceAndTheOthersFollow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return options->property("allMade").toBool(); }, 5000));
     QMetaObject::invokeMethod(window, "unloadTabs");
     EXPECT_EQ(made().count(true), 1) << "the shown tab is made again at once";
+}
+
+namespace {
+
+// The outermost items of a shown page that reach past the right edge of `view`,
+// and lines of text wider than the room they were given.
+QStringList overflowing(QQuickItem* view, QQuickItem* item)
+{
+    QStringList found;
+    if (!item->isVisible() || item->opacity() <= 0)
+        return found;
+    const QRectF bounds = item->mapRectToItem(view, QRectF(0, 0, item->width(), item->height()));
+    const QString text = item->property("text").toString();
+    const bool cutText = item->inherits("QQuickText") && item->property("wrapMode").toInt() == 0
+        && item->property("elide").toInt() == 0 && item->implicitWidth() > item->width() + 0.5;
+    if (item->width() > 0 && (bounds.right() > view->width() + 0.5 || cutText))
+        return {QStringLiteral("%1 \"%2\" at %3..%4 (%5 wide)")
+                    .arg(QString::fromLatin1(item->metaObject()->className()), text)
+                    .arg(bounds.left())
+                    .arg(bounds.right())
+                    .arg(item->implicitWidth())};
+    if (!item->clip())
+        for (QQuickItem* child : item->childItems())
+            found << overflowing(view, child);
+    return found;
+}
+
+} // namespace
+
+TEST_F(SettingsWindowTest, InRussianTheTabsAndEveryRowFitTheWindowsOwnWidth)
+{
+    QTranslator russian;
+    ASSERT_TRUE(russian.load(QStringLiteral(":/i18n/capture_ru.qm")));
+    QCoreApplication::installTranslator(&russian);
+    const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&russian); });
+    QQuickWindow* window = openAndWait();
+    ASSERT_NE(window, nullptr);
+    QQuickItem* options = item(window, "captureOptions");
+    QQuickItem* flick = item(window, "captureSettingsFlick");
+    ASSERT_TRUE(options && flick);
+    const QStringList tabs = options->property("groups").toStringList();
+    ASSERT_EQ(tabs.value(1), QStringLiteral("Клавиши"));
+    EXPECT_LE(window->minimumWidth(), 720) << qPrintable(tabs.join(QStringLiteral(" | ")));
+    for (int group = 0; group < int(tabs.size()); ++group) {
+        options->setProperty("currentGroup", group);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return options->property("made").toList().value(group).toBool(); }, 5000));
+        savePicture(window, qPrintable(QStringLiteral("window-ru-%1.png").arg(group)));
+        const QStringList cut = overflowing(flick, flick->property("contentItem").value<QQuickItem*>());
+        EXPECT_TRUE(cut.isEmpty()) << qPrintable(tabs[group]) << ":\n  "
+                                   << qPrintable(cut.join(QStringLiteral("\n  ")));
+    }
 }
 
 TEST(SettingsModelType, QmlCannotMakeTheModelItself)
