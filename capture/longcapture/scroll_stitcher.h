@@ -27,15 +27,18 @@ public:
         int height = 0;
         int analysedWidth = 0;
         std::array<int, lanes + 1> laneBounds{};
-        std::vector<std::uint8_t> luma;
+        std::unique_ptr<std::uint8_t[]> luma; // height × analysedWidth
         std::vector<std::uint8_t> means; // height × lanes
         std::vector<std::uint8_t> codes; // height × lanes
+        std::vector<std::uint32_t> sums; // height × lanes: the lane's luma total
+        std::vector<std::uint16_t> texturedLanes; // per row, bit k for a textured lane k
         std::vector<int> bucketStart; // 16385 starts into rows, by key lane·1024 + (mean >> 2)·16 + code
         std::vector<int> rows;
 
-        const std::uint8_t* lumaRow(int r) const { return luma.data() + std::size_t(r) * analysedWidth; }
+        const std::uint8_t* lumaRow(int r) const { return luma.get() + std::size_t(r) * analysedWidth; }
         std::uint8_t mean(int r, int k) const { return means[std::size_t(r) * lanes + k]; }
         std::uint8_t code(int r, int k) const { return codes[std::size_t(r) * lanes + k]; }
+        std::uint32_t sum(int r, int k) const { return sums[std::size_t(r) * lanes + k]; }
         int laneWidth(int k) const { return laneBounds[k + 1] - laneBounds[k]; }
         // At least 3 lanes have a textured row among rows [from, to).
         bool textured(int from, int to) const;
