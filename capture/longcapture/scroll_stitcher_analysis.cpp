@@ -19,20 +19,25 @@ int bucketKey(int lane, int meanQuarter, int code)
     return lane * 1024 + meanQuarter * 16 + code;
 }
 
-std::uint8_t textureCode(const std::uint8_t* l, int w)
+struct LaneTexture {
+    std::uint8_t code = 0;
+    bool flat = false; // every pixel of the lane row has one value
+};
+
+LaneTexture laneTexture(const std::uint8_t* l, int w)
 {
     if (w <= 1)
-        return 0;
+        return {0, true};
     const int sumAbs = int(stitch::sad(l + 1, l, w - 1));
     const int b = (sumAbs * 4) / (w - 1);
     if (b >= 4)
-        return std::uint8_t(std::min(15, 1 + int(std::bit_width(unsigned(b >> 3)))));
+        return {std::uint8_t(std::min(15, 1 + int(std::bit_width(unsigned(b >> 3))))), false};
     if (sumAbs < 16)
-        return 0;
+        return {0, sumAbs == 0};
     int maxAbs = 0;
     for (int x = 1; x < w; ++x)
         maxAbs = std::max(maxAbs, std::abs(int(l[x]) - int(l[x - 1])));
-    return maxAbs >= 12 ? 1 : 0;
+    return {std::uint8_t(maxAbs >= 12 ? 1 : 0), false};
 }
 
 bool laneMatches(const std::uint8_t* a, const std::uint8_t* b, int from, int width)
@@ -41,7 +46,8 @@ bool laneMatches(const std::uint8_t* a, const std::uint8_t* b, int from, int wid
 }
 
 // laneMatches of lane k between row ra of a and row rb of b. Lane totals further apart
-// than the limit rule a match out unread, as they differ by no more than the SAD.
+// than the limit rule a match out unread, as they differ by no more than the SAD; two flat
+// lane rows within it match, their SAD being the width times their difference.
 bool laneMatchesAt(const ScrollStitcher::Analysis& a, int ra, const ScrollStitcher::Analysis& b, int rb, int k)
 {
     const int width = a.laneWidth(k);
@@ -49,6 +55,8 @@ bool laneMatchesAt(const ScrollStitcher::Analysis& a, int ra, const ScrollStitch
     const std::uint32_t sb = b.sum(rb, k);
     if ((sa > sb ? sa - sb : sb - sa) > std::uint32_t(3 * width))
         return false;
+    if ((a.flatLanes[std::size_t(ra)] & b.flatLanes[std::size_t(rb)]) >> k & 1)
+        return true;
     return laneMatches(a.lumaRow(ra), b.lumaRow(rb), a.laneBounds[k], width);
 }
 
@@ -85,7 +93,7 @@ struct ScrollStitcher::Comparison {
     const Analysis& older;
     const Analysis& newer;
     int height = 0;
-    std::vector<std::uint8_t> same; // height × lanes
+    std::vector<std::uint8_t> same; // height × lanes; read only for lanes textured in either row
     int top = 0; // leading unchanged rows
     int bottom = 0; // trailing unchanged rows
     int bandStart = 0;
@@ -185,21 +193,25 @@ ScrollStitcher::AnalysisPtr ScrollStitcher::analyse(const QImage& frame, int rig
     a->codes.resize(std::size_t(h) * lanes);
     a->sums.resize(std::size_t(h) * lanes);
     a->texturedLanes.resize(std::size_t(h));
+    a->flatLanes.resize(std::size_t(h));
     for (int r = 0; r < h; ++r) {
         std::uint8_t* l = a->luma.get() + std::size_t(r) * w;
         stitch::luma(reinterpret_cast<const std::uint32_t*>(a->picture.constScanLine(r)), l, w);
         unsigned textured = 0;
+        unsigned flat = 0;
         for (int k = 0; k < lanes; ++k) {
             const int x0 = a->laneBounds[k];
             const int lw = a->laneBounds[k + 1] - x0;
             const std::uint32_t sum = stitch::byteSum(l + x0, lw);
-            const std::uint8_t code = textureCode(l + x0, lw);
+            const LaneTexture texture = laneTexture(l + x0, lw);
             a->sums[std::size_t(r) * lanes + k] = sum;
             a->means[std::size_t(r) * lanes + k] = std::uint8_t(int(sum) / std::max(lw, 1));
-            a->codes[std::size_t(r) * lanes + k] = code;
-            textured |= unsigned(code != 0) << k;
+            a->codes[std::size_t(r) * lanes + k] = texture.code;
+            textured |= unsigned(texture.code != 0) << k;
+            flat |= unsigned(texture.flat) << k;
         }
         a->texturedLanes[std::size_t(r)] = std::uint16_t(textured);
+        a->flatLanes[std::size_t(r)] = std::uint16_t(flat);
     }
     a->bucketStart.assign(bucketCount + 1, 0);
     for (int r = 0; r < h; ++r) {
@@ -230,11 +242,20 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
     std::vector<bool> rowSame(std::size_t(H), false);
     int sameRows = 0;
     for (int r = 0; r < H; ++r) {
+        // Lanes textured in neither row serve only to tell whether the whole row is the
+        // same: they are compared while it still may be, and left unset otherwise.
+        const unsigned textured = unsigned(older.texturedLanes[std::size_t(r)]) | newer.texturedLanes[std::size_t(r)];
+        std::uint8_t* same = c.same.data() + std::size_t(r) * lanes;
         bool all = true;
-        for (int k = 0; k < lanes; ++k) {
-            const bool s = laneMatchesAt(older, r, newer, r, k);
-            c.same[std::size_t(r) * lanes + k] = s;
-            all = all && s;
+        for (unsigned left = textured; left != 0; left &= left - 1) {
+            const int k = std::countr_zero(left);
+            same[k] = laneMatchesAt(older, r, newer, r, k);
+            all = all && same[k];
+        }
+        for (unsigned left = ~textured & 0xffffu; all && left != 0; left &= left - 1) {
+            const int k = std::countr_zero(left);
+            same[k] = laneMatchesAt(older, r, newer, r, k);
+            all = same[k] != 0;
         }
         rowSame[std::size_t(r)] = all;
         sameRows += all;
