@@ -48,7 +48,7 @@ bool laneMatches(const std::uint8_t* a, const std::uint8_t* b, int from, int wid
 // laneMatches of lane k between row ra of a and row rb of b. Lane totals further apart
 // than the limit rule a match out unread, as they differ by no more than the SAD; two flat
 // lane rows within it match, their SAD being the width times their difference.
-bool laneMatchesAt(const ScrollStitcher::Analysis& a, int ra, const ScrollStitcher::Analysis& b, int rb, int k)
+inline bool laneMatchesAt(const ScrollStitcher::Analysis& a, int ra, const ScrollStitcher::Analysis& b, int rb, int k)
 {
     const int width = a.laneWidth(k);
     const std::uint32_t sa = a.sum(ra, k);
@@ -63,11 +63,14 @@ bool laneMatchesAt(const ScrollStitcher::Analysis& a, int ra, const ScrollStitch
 // The part of a bucket's ascending rows that lies in [from, to).
 std::pair<int, int> rowsWithin(const ScrollStitcher::Analysis& a, int key, int from, int to)
 {
-    const auto* first = a.rows.data() + a.bucketStart[key];
-    const auto* last = a.rows.data() + a.bucketStart[key + 1];
-    const auto* begin = std::lower_bound(first, last, from);
-    const auto* end = std::lower_bound(begin, last, to);
-    return {int(begin - a.rows.data()), int(end - a.rows.data())};
+    const int first = a.bucketStart[key];
+    const int last = a.bucketStart[key + 1];
+    if (first == last || (a.rows[std::size_t(first)] >= from && a.rows[std::size_t(last - 1)] < to))
+        return {first, last};
+    const int* rows = a.rows.data();
+    const int* begin = std::lower_bound(rows + first, rows + last, from);
+    const int* end = std::lower_bound(begin, rows + last, to);
+    return {int(begin - rows), int(end - rows)};
 }
 
 // The first `count` of a list in descending order of its key, the smaller shift first on a tie.
