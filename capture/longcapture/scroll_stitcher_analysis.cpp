@@ -342,8 +342,6 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
     // Exact scoring over the overlap of every candidate, the most voted first. Once one is
     // accepted, the figures of a candidate serve only if it can still be accepted and come
     // within 0.015 of the best accepted score: one that cannot is left unfinished.
-    auto overlapFrom = [&](int d) { return c.overlapFrom(d); };
-    auto overlapTo = [&](int d) { return c.overlapTo(d); };
     const double minScore = m_lostCount >= 2 ? 0.5 : 0.6;
     const int minMatches = m_lostCount >= 2 ? 16 : 24;
     std::vector<std::size_t> order(shifts.size());
@@ -359,7 +357,7 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
     for (std::size_t index : order) {
         const int d = shifts[index];
         int total = 0;
-        for (int r = overlapFrom(d); r < overlapTo(d); ++r)
+        for (int r = c.overlapFrom(d); r < c.overlapTo(d); ++r)
             total += std::popcount(c.comparedLanes(r, d));
         if (total == 0)
             continue;
@@ -373,7 +371,7 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
         int textureRows = 0;
         int goodRows = 0;
         bool dropped = false;
-        for (int r = overlapFrom(d); r < overlapTo(d); ++r) {
+        for (int r = c.overlapFrom(d); r < c.overlapTo(d); ++r) {
             const unsigned compare = c.comparedLanes(r, d);
             if (compare == 0)
                 continue;
@@ -464,7 +462,7 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
             for (int d : fineShifts) {
                 int compared = 0;
                 int matches = 0;
-                for (int r = overlapFrom(d); r < overlapTo(d); ++r) {
+                for (int r = c.overlapFrom(d); r < c.overlapTo(d); ++r) {
                     const std::uint8_t* n0 = newer.lumaRow(std::max(r - 1, 0));
                     const std::uint8_t* n1 = newer.lumaRow(r);
                     const std::uint8_t* n2 = newer.lumaRow(std::min(r + 1, H - 1));
@@ -635,7 +633,7 @@ double ScrollStitcher::shiftCost(const Comparison& c, int d) const
 {
     std::uint64_t total = 0;
     std::uint64_t pixels = 0;
-    for (int r = std::max(c.bandStart, c.bandStart - d); r < std::min(c.bandEnd, c.bandEnd - d); ++r) {
+    for (int r = c.overlapFrom(d); r < c.overlapTo(d); ++r) {
         for (int k = 0; k < lanes; ++k) {
             if (c.excluded[k] || !c.texturedEither(r, r + d, k))
                 continue;
