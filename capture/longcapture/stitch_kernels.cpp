@@ -76,7 +76,7 @@ void luma(const std::uint32_t* pixels, std::uint8_t* out, int n)
     for (; i + 16 <= n; i += 16) {
         const auto* p = reinterpret_cast<const __m128i*>(pixels + i);
         // Frames arrive cold; a read a kilobyte ahead keeps the memory busy (it never faults).
-        _mm_prefetch(reinterpret_cast<const char*>(pixels + i) + 1024, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(pixels + i) + 1024), _MM_HINT_T0);
         const __m128i a = weighted(_mm_loadu_si128(p), weights, zero);
         const __m128i b = weighted(_mm_loadu_si128(p + 1), weights, zero);
         const __m128i c = weighted(_mm_loadu_si128(p + 2), weights, zero);
