@@ -31,7 +31,8 @@ inline std::uint32_t sad(const std::uint8_t* a, const std::uint8_t* b, int n)
     }
     if (i < n && n >= 8) {
         // The last 8 bytes, with those already summed masked out of both sides.
-        const __m128i keep = _mm_cvtsi64_si128(static_cast<long long>(~0ULL << (8 * (8 - (n - i)))));
+        const std::uint64_t mask = ~0ULL << (8 * (8 - (n - i)));
+        const __m128i keep = _mm_set_epi32(0, 0, int(std::uint32_t(mask >> 32)), int(std::uint32_t(mask)));
         const __m128i x = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + n - 8)), keep);
         const __m128i y = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + n - 8)), keep);
         total = _mm_add_epi64(total, _mm_sad_epu8(x, y));
