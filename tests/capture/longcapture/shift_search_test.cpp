@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <string>
 
 using qx::capture::ScrollStitcher;
 
