@@ -85,6 +85,26 @@ void BM_AppendFullHdFrame(benchmark::State& state)
 }
 BENCHMARK(BM_AppendFullHdFrame)->Arg(90)->Arg(300)->Unit(benchmark::kMillisecond);
 
+// The two halves of a step: reducing a frame, and searching the shift between two reduced frames.
+void BM_AnalyseFullHdFrame(benchmark::State& state)
+{
+    const QImage frame = frameAt(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ScrollStitcher::analyse(frame, 0));
+}
+BENCHMARK(BM_AnalyseFullHdFrame)->Unit(benchmark::kMillisecond);
+
+void BM_FindShiftFullHd(benchmark::State& state)
+{
+    const int shift = int(state.range(0));
+    const auto older = ScrollStitcher::analyse(frameAt(0), 0);
+    const auto newer = ScrollStitcher::analyse(frameAt(shift), 0);
+    const ScrollStitcher stitcher(QSize(frameWidth, frameHeight), {}, 0, false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stitcher.findShift(*older, *newer, {}));
+}
+BENCHMARK(BM_FindShiftFullHd)->Arg(90)->Arg(300)->Unit(benchmark::kMillisecond);
+
 void BM_CopyFullHdFrame(benchmark::State& state)
 {
     const QImage frame = frameAt(0);

@@ -27,15 +27,19 @@ public:
         int height = 0;
         int analysedWidth = 0;
         std::array<int, lanes + 1> laneBounds{};
-        std::vector<std::uint8_t> luma;
+        std::unique_ptr<std::uint8_t[]> luma; // height × analysedWidth
         std::vector<std::uint8_t> means; // height × lanes
         std::vector<std::uint8_t> codes; // height × lanes
+        std::vector<std::uint32_t> sums; // height × lanes: the lane's luma total
+        std::vector<std::uint16_t> texturedLanes; // per row, bit k for a textured lane k
+        std::vector<std::uint16_t> flatLanes; // per row, bit k for lane k of one value throughout
         std::vector<int> bucketStart; // 16385 starts into rows, by key lane·1024 + (mean >> 2)·16 + code
         std::vector<int> rows;
 
-        const std::uint8_t* lumaRow(int r) const { return luma.data() + std::size_t(r) * analysedWidth; }
+        const std::uint8_t* lumaRow(int r) const { return luma.get() + std::size_t(r) * analysedWidth; }
         std::uint8_t mean(int r, int k) const { return means[std::size_t(r) * lanes + k]; }
         std::uint8_t code(int r, int k) const { return codes[std::size_t(r) * lanes + k]; }
+        std::uint32_t sum(int r, int k) const { return sums[std::size_t(r) * lanes + k]; }
         int laneWidth(int k) const { return laneBounds[k + 1] - laneBounds[k]; }
         // At least 3 lanes have a textured row among rows [from, to).
         bool textured(int from, int to) const;
@@ -123,6 +127,14 @@ private:
         int scrolled = 0;
     };
     struct StepState;
+    // Frame rows [first, end) of the last write, stored at strip rows pos + first on. They are
+    // copied once the next write shows which of them it leaves; reads take them from the frame.
+    struct PendingRows {
+        QImage frame;
+        int pos = 0;
+        int first = 0;
+        int end = 0;
+    };
 
     // Shift search.
     // The verdict when no shift is accepted: found is false, the view may be unchanged.
@@ -136,6 +148,7 @@ private:
     const std::uint8_t* storedRow(int row) const;
     static QImage makeChunkImage(QSize size, bool spill);
     bool writeRows(const QImage& frame, int pos, int from, int to);
+    void copyPendingOutside(int from, int to);
     void storeSignatures(const Analysis& a, int pos, int from, int to);
     const std::uint8_t* rowAt(int row) const;
     const std::uint8_t* pictureRow(int i) const;
@@ -158,6 +171,7 @@ private:
     std::deque<QImage> m_chunks;
     int m_firstChunk = 0;
     std::int64_t m_memPixels = 0;
+    PendingRows m_pending;
     bool m_storageFailed = false;
     std::deque<Signature> m_signatures;
     int m_firstSigRow = 0;

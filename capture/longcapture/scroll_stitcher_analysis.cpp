@@ -19,25 +19,68 @@ int bucketKey(int lane, int meanQuarter, int code)
     return lane * 1024 + meanQuarter * 16 + code;
 }
 
-std::uint8_t textureCode(const std::uint8_t* l, int w)
+struct LaneTexture {
+    std::uint8_t code = 0;
+    bool flat = false; // every pixel of the lane row has one value
+};
+
+LaneTexture laneTexture(const std::uint8_t* l, int w)
 {
     if (w <= 1)
-        return 0;
+        return {0, true};
     const int sumAbs = int(stitch::sad(l + 1, l, w - 1));
     const int b = (sumAbs * 4) / (w - 1);
     if (b >= 4)
-        return std::uint8_t(std::min(15, 1 + int(std::bit_width(unsigned(b >> 3)))));
+        return {std::uint8_t(std::min(15, 1 + int(std::bit_width(unsigned(b >> 3))))), false};
     if (sumAbs < 16)
-        return 0;
+        return {0, sumAbs == 0};
     int maxAbs = 0;
     for (int x = 1; x < w; ++x)
         maxAbs = std::max(maxAbs, std::abs(int(l[x]) - int(l[x - 1])));
-    return maxAbs >= 12 ? 1 : 0;
+    return {std::uint8_t(maxAbs >= 12 ? 1 : 0), false};
 }
 
 bool laneMatches(const std::uint8_t* a, const std::uint8_t* b, int from, int width)
 {
     return stitch::sadAtMost(a + from, b + from, width, std::uint32_t(3 * width));
+}
+
+// laneMatches of lane k between row ra of a and row rb of b. Lane totals further apart
+// than the limit rule a match out unread, as they differ by no more than the SAD; two flat
+// lane rows within it match, their SAD being the width times their difference.
+inline bool laneMatchesAt(const ScrollStitcher::Analysis& a, int ra, const ScrollStitcher::Analysis& b, int rb, int k)
+{
+    const int width = a.laneWidth(k);
+    const std::uint32_t sa = a.sum(ra, k);
+    const std::uint32_t sb = b.sum(rb, k);
+    if ((sa > sb ? sa - sb : sb - sa) > std::uint32_t(3 * width))
+        return false;
+    if ((a.flatLanes[std::size_t(ra)] & b.flatLanes[std::size_t(rb)]) >> k & 1)
+        return true;
+    return laneMatches(a.lumaRow(ra), b.lumaRow(rb), a.laneBounds[k], width);
+}
+
+// The part of a bucket's ascending rows that lies in [from, to).
+std::pair<int, int> rowsWithin(const ScrollStitcher::Analysis& a, int key, int from, int to)
+{
+    const int first = a.bucketStart[key];
+    const int last = a.bucketStart[key + 1];
+    if (first == last || (a.rows[std::size_t(first)] >= from && a.rows[std::size_t(last - 1)] < to))
+        return {first, last};
+    const int* rows = a.rows.data();
+    const int* begin = std::lower_bound(rows + first, rows + last, from);
+    const int* end = std::lower_bound(begin, rows + last, to);
+    return {int(begin - rows), int(end - rows)};
+}
+
+// The first `count` of a list in descending order of its key, the smaller shift first on a tie.
+void bestOf(std::vector<std::pair<double, int>>& list, std::size_t count, std::vector<int>& into)
+{
+    const auto end = list.begin() + std::ptrdiff_t(std::min(count, list.size()));
+    std::partial_sort(list.begin(), end, list.end(),
+        [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
+    for (auto it = list.begin(); it != end; ++it)
+        into.push_back(it->second);
 }
 
 } // namespace
@@ -53,20 +96,70 @@ struct ScrollStitcher::Comparison {
     const Analysis& older;
     const Analysis& newer;
     int height = 0;
-    std::vector<std::uint8_t> same; // height × lanes
+    std::vector<std::uint8_t> same; // height × lanes; read only for lanes textured in either row
     int top = 0; // leading unchanged rows
     int bottom = 0; // trailing unchanged rows
     int bandStart = 0;
     int bandEnd = 0;
     int maxShift = 0;
     std::array<bool, lanes> excluded{};
+    unsigned keptLanes = 0; // bit k for a lane that is not excluded
 
     bool isSame(int r, int k) const { return same[std::size_t(r) * lanes + k] != 0; }
     bool texturedEither(int rNew, int rOld, int k) const
     {
         return newer.code(rNew, k) != 0 || older.code(rOld, k) != 0;
     }
+    // The kept lanes textured in new row r or old row r + d.
+    unsigned comparedLanes(int r, int d) const
+    {
+        return (unsigned(newer.texturedLanes[std::size_t(r)]) | older.texturedLanes[std::size_t(r + d)]) & keptLanes;
+    }
+    int overlapFrom(int d) const { return std::max(bandStart, bandStart - d); }
+    int overlapTo(int d) const { return std::min(bandEnd, bandEnd - d); }
+
+    std::vector<int> votes() const;
 };
+
+// Votes by shift (index d + maxShift): every textured new lane row in the band against
+// the old band rows of like keys. Row differences inside the band reach ±(bandH − 1), so
+// a padded tally takes them unchecked; the shifts past ±maxShift and 0 (a row with itself)
+// are left out after.
+std::vector<int> ScrollStitcher::Comparison::votes() const
+{
+    const int bandH = bandEnd - bandStart;
+    std::vector<int> tally(std::size_t(2 * bandH - 1), 0);
+    for (int k = 0; k < lanes; ++k) {
+        if (excluded[k])
+            continue;
+        for (int m = 0; m <= 63; ++m) {
+            for (int code = 1; code <= 15; ++code) {
+                const auto [newFrom, newTo] = rowsWithin(newer, bucketKey(k, m, code), bandStart, bandEnd);
+                if (newFrom == newTo)
+                    continue;
+                auto vote = [&](int key) {
+                    if (older.bucketStart[key + 1] - older.bucketStart[key] > maxBucketRows)
+                        return;
+                    const auto [oldFrom, oldTo] = rowsWithin(older, key, bandStart, bandEnd);
+                    for (int i = newFrom; i < newTo; ++i) {
+                        int* base = tally.data() + (bandH - 1) - newer.rows[std::size_t(i)];
+                        for (int j = oldFrom; j < oldTo; ++j)
+                            ++base[older.rows[std::size_t(j)]];
+                    }
+                };
+                for (int mm = std::max(m - 1, 0); mm <= std::min(m + 1, 63); ++mm)
+                    vote(bucketKey(k, mm, code));
+                if (code > 1)
+                    vote(bucketKey(k, m, code - 1));
+                if (code < 15)
+                    vote(bucketKey(k, m, code + 1));
+            }
+        }
+    }
+    std::vector<int> byShift(tally.begin() + (bandH - 1 - maxShift), tally.begin() + (bandH + maxShift));
+    byShift[std::size_t(maxShift)] = 0;
+    return byShift;
+}
 
 bool ScrollStitcher::Analysis::textured(int from, int to) const
 {
@@ -98,19 +191,30 @@ ScrollStitcher::AnalysisPtr ScrollStitcher::analyse(const QImage& frame, int rig
     for (int k = 0; k <= lanes; ++k)
         a->laneBounds[k] = w * k / lanes;
     const int h = a->height;
-    a->luma.resize(std::size_t(w) * h);
+    a->luma.reset(new std::uint8_t[std::size_t(w) * h]);
     a->means.resize(std::size_t(h) * lanes);
     a->codes.resize(std::size_t(h) * lanes);
+    a->sums.resize(std::size_t(h) * lanes);
+    a->texturedLanes.resize(std::size_t(h));
+    a->flatLanes.resize(std::size_t(h));
     for (int r = 0; r < h; ++r) {
-        std::uint8_t* l = a->luma.data() + std::size_t(r) * w;
+        std::uint8_t* l = a->luma.get() + std::size_t(r) * w;
         stitch::luma(reinterpret_cast<const std::uint32_t*>(a->picture.constScanLine(r)), l, w);
+        unsigned textured = 0;
+        unsigned flat = 0;
         for (int k = 0; k < lanes; ++k) {
             const int x0 = a->laneBounds[k];
             const int lw = a->laneBounds[k + 1] - x0;
-            const int sum = int(stitch::byteSum(l + x0, lw));
-            a->means[std::size_t(r) * lanes + k] = std::uint8_t(sum / std::max(lw, 1));
-            a->codes[std::size_t(r) * lanes + k] = textureCode(l + x0, lw);
+            const std::uint32_t sum = stitch::byteSum(l + x0, lw);
+            const LaneTexture texture = laneTexture(l + x0, lw);
+            a->sums[std::size_t(r) * lanes + k] = sum;
+            a->means[std::size_t(r) * lanes + k] = std::uint8_t(int(sum) / std::max(lw, 1));
+            a->codes[std::size_t(r) * lanes + k] = texture.code;
+            textured |= unsigned(texture.code != 0) << k;
+            flat |= unsigned(texture.flat) << k;
         }
+        a->texturedLanes[std::size_t(r)] = std::uint16_t(textured);
+        a->flatLanes[std::size_t(r)] = std::uint16_t(flat);
     }
     a->bucketStart.assign(bucketCount + 1, 0);
     for (int r = 0; r < h; ++r) {
@@ -141,11 +245,20 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
     std::vector<bool> rowSame(std::size_t(H), false);
     int sameRows = 0;
     for (int r = 0; r < H; ++r) {
+        // Lanes textured in neither row serve only to tell whether the whole row is the
+        // same: they are compared while it still may be, and left unset otherwise.
+        const unsigned textured = unsigned(older.texturedLanes[std::size_t(r)]) | newer.texturedLanes[std::size_t(r)];
+        std::uint8_t* same = c.same.data() + std::size_t(r) * lanes;
         bool all = true;
-        for (int k = 0; k < lanes; ++k) {
-            const bool s = laneMatches(older.lumaRow(r), newer.lumaRow(r), newer.laneBounds[k], newer.laneWidth(k));
-            c.same[std::size_t(r) * lanes + k] = s;
-            all = all && s;
+        for (unsigned left = textured; left != 0; left &= left - 1) {
+            const int k = std::countr_zero(left);
+            same[k] = laneMatchesAt(older, r, newer, r, k);
+            all = all && same[k];
+        }
+        for (unsigned left = ~textured & 0xffffu; all && left != 0; left &= left - 1) {
+            const int k = std::countr_zero(left);
+            same[k] = laneMatchesAt(older, r, newer, r, k);
+            all = same[k] != 0;
         }
         rowSame[std::size_t(r)] = all;
         sameRows += all;
@@ -191,40 +304,15 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
     if (std::count(c.excluded.begin(), c.excluded.end(), true) > 8)
         c.excluded.fill(false);
     result.excluded = c.excluded;
+    for (int k = 0; k < lanes; ++k)
+        c.keptLanes |= unsigned(!c.excluded[k]) << k;
 
     if (bandH < 17)
         return looksUnchanged(c, result);
 
     c.maxShift = bandH - 16;
     const int maxShift = c.maxShift;
-    std::vector<int> votes(std::size_t(2 * maxShift + 1), 0);
-    auto useBucket = [&](int r, int key) {
-        const int from = older.bucketStart[key];
-        const int to = older.bucketStart[key + 1];
-        if (to - from > maxBucketRows)
-            return;
-        for (int i = from; i < to; ++i) {
-            const int o = older.rows[std::size_t(i)];
-            if (o != r && std::abs(o - r) <= maxShift && o >= c.bandStart && o < c.bandEnd)
-                ++votes[std::size_t(o - r + maxShift)];
-        }
-    };
-    for (int r = c.bandStart; r < c.bandEnd; ++r) {
-        for (int k = 0; k < lanes; ++k) {
-            const int code = newer.code(r, k);
-            if (c.excluded[k] || code == 0)
-                continue;
-            const int m = newer.mean(r, k) >> 2;
-            for (int mm = m - 1; mm <= m + 1; ++mm) {
-                if (mm >= 0 && mm <= 63)
-                    useBucket(r, bucketKey(k, mm, code));
-            }
-            if (code > 1)
-                useBucket(r, bucketKey(k, m, code - 1));
-            if (code < 15)
-                useBucket(r, bucketKey(k, m, code + 1));
-        }
-    }
+    const std::vector<int> votes = c.votes();
 
     std::vector<std::pair<double, int>> byVotes;
     std::vector<std::pair<double, int>> byRate;
@@ -237,11 +325,6 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
         if (5 * overlap >= bandH)
             byRate.emplace_back(double(v) / overlap, d);
     }
-    auto best8 = [](std::vector<std::pair<double, int>>& list, std::vector<int>& into) {
-        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (std::size_t i = 0; i < list.size() && i < 8; ++i)
-            into.push_back(list[i].second);
-    };
     auto addContext = [&](std::vector<int>& into) {
         into.push_back(0);
         if (m_lastShift != 0 && std::abs(m_lastShift) <= maxShift)
@@ -252,44 +335,79 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
         into.erase(std::unique(into.begin(), into.end()), into.end());
     };
     std::vector<int> shifts;
-    best8(byVotes, shifts);
-    best8(byRate, shifts);
+    bestOf(byVotes, 8, shifts);
+    bestOf(byRate, 8, shifts);
     addContext(shifts);
 
-    // Exact scoring over the overlap of every candidate.
-    auto overlapFrom = [&](int d) { return std::max(c.bandStart, c.bandStart - d); };
-    auto overlapTo = [&](int d) { return std::min(c.bandEnd, c.bandEnd - d); };
-    std::vector<Candidate> recorded;
-    std::vector<Candidate> accepted;
+    // Exact scoring over the overlap of every candidate, the most voted first. Once one is
+    // accepted, the figures of a candidate serve only if it can still be accepted and come
+    // within 0.015 of the best accepted score: one that cannot is left unfinished.
     const double minScore = m_lostCount >= 2 ? 0.5 : 0.6;
     const int minMatches = m_lostCount >= 2 ? 16 : 24;
-    for (int d : shifts) {
+    std::vector<std::size_t> order(shifts.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return votes[std::size_t(shifts[a] + maxShift)] > votes[std::size_t(shifts[b] + maxShift)];
+    });
+    std::vector<Candidate> scored(shifts.size());
+    std::vector<bool> finished(shifts.size(), false);
+    bool anyAccepted = false;
+    double bestAccepted = 0;
+    for (std::size_t index : order) {
+        const int d = shifts[index];
+        int total = 0;
+        for (int r = c.overlapFrom(d); r < c.overlapTo(d); ++r)
+            total += std::popcount(c.comparedLanes(r, d));
+        if (total == 0)
+            continue;
+        auto hopeless = [&](int matches, int compared) {
+            const int reachable = matches + (total - compared);
+            const double score = double(reachable) / total;
+            return reachable < minMatches || score < minScore || score < bestAccepted - 0.015;
+        };
         int compared = 0;
         int matches = 0;
         int textureRows = 0;
         int goodRows = 0;
-        for (int r = overlapFrom(d); r < overlapTo(d); ++r) {
-            int n = 0;
+        bool dropped = false;
+        for (int r = c.overlapFrom(d); r < c.overlapTo(d); ++r) {
+            const unsigned compare = c.comparedLanes(r, d);
+            if (compare == 0)
+                continue;
+            const int n = std::popcount(compare);
             int m = 0;
-            for (int k = 0; k < lanes; ++k) {
-                if (c.excluded[k] || !c.texturedEither(r, r + d, k))
-                    continue;
-                ++n;
-                m += laneMatches(newer.lumaRow(r), older.lumaRow(r + d), newer.laneBounds[k], newer.laneWidth(k));
+            for (unsigned left = compare; left != 0; left &= left - 1) {
+                const int k = std::countr_zero(left);
+                m += d == 0 ? c.isSame(r, k) : laneMatchesAt(newer, r, older, r + d, k);
             }
-            if (n > 0) {
-                compared += n;
-                matches += m;
-                ++textureRows;
-                goodRows += 4 * m >= 3 * n;
+            compared += n;
+            matches += m;
+            ++textureRows;
+            goodRows += 4 * m >= 3 * n;
+            if (anyAccepted && textureRows % 16 == 0 && hopeless(matches, compared)) {
+                dropped = true;
+                break;
             }
         }
-        if (compared == 0)
+        if (dropped)
             continue;
         const Candidate cand{d, double(matches) / compared, matches, double(goodRows) / textureRows, goodRows};
-        recorded.push_back(cand);
-        if (cand.score >= minScore && cand.matches >= minMatches)
-            accepted.push_back(cand);
+        scored[index] = cand;
+        finished[index] = true;
+        if (cand.score >= minScore && cand.matches >= minMatches) {
+            bestAccepted = anyAccepted ? std::max(bestAccepted, cand.score) : cand.score;
+            anyAccepted = true;
+        }
+    }
+    std::vector<Candidate> recorded;
+    std::vector<Candidate> accepted;
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+        if (!finished[i])
+            continue;
+        recorded.push_back(scored[i]);
+        if (scored[i].score >= minScore && scored[i].matches >= minMatches)
+            accepted.push_back(scored[i]);
     }
 
     auto rivalOf = [](const std::vector<Candidate>& list, int shift, double Candidate::*field) {
@@ -344,7 +462,7 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
             for (int d : fineShifts) {
                 int compared = 0;
                 int matches = 0;
-                for (int r = overlapFrom(d); r < overlapTo(d); ++r) {
+                for (int r = c.overlapFrom(d); r < c.overlapTo(d); ++r) {
                     const std::uint8_t* n0 = newer.lumaRow(std::max(r - 1, 0));
                     const std::uint8_t* n1 = newer.lumaRow(r);
                     const std::uint8_t* n2 = newer.lumaRow(std::min(r + 1, H - 1));
@@ -515,7 +633,7 @@ double ScrollStitcher::shiftCost(const Comparison& c, int d) const
 {
     std::uint64_t total = 0;
     std::uint64_t pixels = 0;
-    for (int r = std::max(c.bandStart, c.bandStart - d); r < std::min(c.bandEnd, c.bandEnd - d); ++r) {
+    for (int r = c.overlapFrom(d); r < c.overlapTo(d); ++r) {
         for (int k = 0; k < lanes; ++k) {
             if (c.excluded[k] || !c.texturedEither(r, r + d, k))
                 continue;

@@ -141,6 +141,8 @@ std::uint8_t* ScrollStitcher::chunkRow(int row)
 
 const std::uint8_t* ScrollStitcher::storedRow(int row) const
 {
+    if (row >= m_pending.pos + m_pending.first && row < m_pending.pos + m_pending.end)
+        return m_pending.frame.constScanLine(row - m_pending.pos);
     const int c = floorDiv(row, chunkRows) - m_firstChunk;
     if (c < 0 || c >= int(m_chunks.size()) || m_chunks[std::size_t(c)].isNull())
         return nullptr;
@@ -159,10 +161,23 @@ bool ScrollStitcher::writeRows(const QImage& frame, int pos, int from, int to)
         if (!chunkRow(pos + row))
             return false;
     }
-    const std::size_t bytes = std::size_t(m_size.width()) * 4;
-    for (int row = first; row < end; ++row)
-        std::memcpy(chunkRow(pos + row), frame.constScanLine(row), bytes);
+    if (first < end) {
+        copyPendingOutside(pos + first, pos + end);
+        m_pending = {frame, pos, first, end};
+    }
     return !aboveTop && !clipped;
+}
+
+// Copies the pending rows that strip rows [from, to) do not cover into their chunks.
+void ScrollStitcher::copyPendingOutside(int from, int to)
+{
+    const std::size_t bytes = std::size_t(m_size.width()) * 4;
+    for (int row = m_pending.first; row < m_pending.end; ++row) {
+        const int stripRow = m_pending.pos + row;
+        if (stripRow < from || stripRow >= to)
+            std::memcpy(chunkRow(stripRow), m_pending.frame.constScanLine(row), bytes);
+    }
+    m_pending = {};
 }
 
 void ScrollStitcher::storeSignatures(const Analysis& a, int pos, int from, int to)
@@ -281,6 +296,7 @@ QImage ScrollStitcher::previewUpright(QSize target) const
 
 void ScrollStitcher::reset()
 {
+    m_pending = {};
     m_chunks.clear();
     m_memPixels = 0;
     m_storageFailed = false;

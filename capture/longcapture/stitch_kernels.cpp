@@ -28,6 +28,10 @@ std::uint32_t byteSum(const std::uint8_t* a, int n)
     int i = 0;
     for (; i + 16 <= n; i += 16)
         total = _mm_add_epi64(total, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)), zero));
+    if (i + 8 <= n) {
+        total = _mm_add_epi64(total, _mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)), zero));
+        i += 8;
+    }
     const std::uint32_t vector
         = std::uint32_t(_mm_cvtsi128_si32(total)) + std::uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total)));
     return vector + byteSumScalar(a + i, n - i);
@@ -71,6 +75,8 @@ void luma(const std::uint32_t* pixels, std::uint8_t* out, int n)
     int i = 0;
     for (; i + 16 <= n; i += 16) {
         const auto* p = reinterpret_cast<const __m128i*>(pixels + i);
+        // Frames arrive cold; a read a kilobyte ahead keeps the memory busy (it never faults).
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(pixels + i) + 1024), _MM_HINT_T0);
         const __m128i a = weighted(_mm_loadu_si128(p), weights, zero);
         const __m128i b = weighted(_mm_loadu_si128(p + 1), weights, zero);
         const __m128i c = weighted(_mm_loadu_si128(p + 2), weights, zero);

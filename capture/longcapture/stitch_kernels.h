@@ -29,6 +29,15 @@ inline std::uint32_t sad(const std::uint8_t* a, const std::uint8_t* b, int n)
         total = _mm_add_epi64(total, _mm_sad_epu8(x, y));
         i += 8;
     }
+    if (i < n && n >= 8) {
+        // The last 8 bytes, with those already summed masked out of both sides.
+        const std::uint64_t mask = ~0ULL << (8 * (8 - (n - i)));
+        const __m128i keep = _mm_set_epi32(0, 0, int(std::uint32_t(mask >> 32)), int(std::uint32_t(mask)));
+        const __m128i x = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + n - 8)), keep);
+        const __m128i y = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + n - 8)), keep);
+        total = _mm_add_epi64(total, _mm_sad_epu8(x, y));
+        i = n;
+    }
     const std::uint32_t vector
         = std::uint32_t(_mm_cvtsi128_si32(total)) + std::uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total)));
     return i < n ? vector + sadScalar(a + i, b + i, n - i) : vector;

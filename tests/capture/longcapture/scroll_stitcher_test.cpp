@@ -286,6 +286,24 @@ TEST(ScrollStitcher, PreviewShowsTheNewestEndScaled)
     EXPECT_EQ(whole.size(), QSize(160, (stitcher.height() + 1) / 2));
 }
 
+// The rows of the newest frame reach the strip late; a picture taken at any step still has them.
+TEST(ScrollStitcher, APictureTakenBetweenStepsIsTheStitchSoFar)
+{
+    const SyntheticPage page(2400);
+    for (const bool spill : {false, true}) {
+        ScrollStitcher::Limits limits;
+        if (spill)
+            limits.memoryPixels = 0;
+        ScrollStitcher stitcher = makeStitcher(limits);
+        feed(stitcher, page, range(900, 600, -70));
+        EXPECT_TRUE(samePicture(stitcher.picture(), page.expected(600, 900))) << "spill " << spill;
+        feed(stitcher, page, range(650, 1400, 83));
+        EXPECT_TRUE(samePicture(stitcher.picture(), page.expected(600, 1400))) << "spill " << spill;
+        feed(stitcher, page, {1300, 1200, 1350, 1500});
+        EXPECT_TRUE(samePicture(stitcher.picture(), page.expected(600, 1500))) << "spill " << spill;
+    }
+}
+
 TEST(TransposeImage, SwapsRowsAndColumns)
 {
     QImage picture(70, 130, QImage::Format_ARGB32);

@@ -17,7 +17,7 @@ TEST(StitchKernels, VectorSadEqualsScalarSad)
     for (auto& v : b)
         v = std::uint8_t(random());
     for (int offset : {0, 1, 7, 15}) {
-        for (int n : {0, 1, 15, 16, 17, 31, 64, 100, 255, 280}) {
+        for (int n : {0, 1, 7, 8, 9, 12, 15, 16, 17, 23, 31, 64, 100, 119, 120, 255, 280}) {
             EXPECT_EQ(sad(a.data() + offset, b.data() + 3, n), sadScalar(a.data() + offset, b.data() + 3, n))
                 << offset << " " << n;
         }
@@ -40,7 +40,7 @@ TEST(StitchKernels, VectorLumaAndSumsEqualTheScalarOnes)
         p = random();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels.data());
     for (int offset : {0, 1, 5}) {
-        for (int n : {0, 1, 15, 16, 17, 33, 64, 100, 250}) {
+        for (int n : {0, 1, 8, 15, 16, 17, 24, 33, 64, 100, 120, 250}) {
             std::vector<std::uint8_t> vector(std::size_t(n) + 1, 7);
             std::vector<std::uint8_t> scalar(std::size_t(n) + 1, 7);
             luma(pixels.data() + offset, vector.data(), n);
