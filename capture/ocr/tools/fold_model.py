@@ -24,6 +24,10 @@ rounding:
   the blocks directly (zero weights across kernel places) and one
   DepthToSpace of both block sizes follows, so the larger picture between
   the two is never made;
+- a product with a wide constant matrix, then a constant Add along its rows:
+  the bias as one more row of the matrix against a column of ones beside
+  the input, one matrix product where the Add was another pass over the
+  wide result;
 - x + x * g with g a squeeze-and-excitation gate (one value a channel, from
   a global average pool): x * (g + 1), one pass over x where there were two.
 
@@ -364,6 +368,50 @@ def plain_pointwise(conv):
             and a.get("auto_pad", b"NOTSET") in (b"NOTSET", "NOTSET"))
 
 
+# Columns from which a bias Add costs more than making the column of ones.
+WIDE_PRODUCT = 1024
+
+
+def fold_bias_into_products(g, opset):
+    readers = g.readers()
+    replaced = {}
+    for product in g.graph.node:
+        matrix = g.constant(product.input[1]) if product.op_type == "MatMul" else None
+        users = readers.get(product.output[0], [])
+        if (matrix is None or matrix.ndim != 2 or matrix.shape[1] < WIDE_PRODUCT or len(users) != 1
+                or product.output[0] in g.outputs or users[0].op_type != "Add"):
+            continue
+        add = users[0]
+        other = [name for name in add.input if name != product.output[0]]
+        bias = g.constant(other[0]) if len(other) == 1 else None
+        if bias is None or bias.size != matrix.shape[1] or bias.ndim > 1 and bias.shape[-1] != bias.size:
+            continue
+        x = product.input[0]
+        name = product.name or product.output[0]
+        g.set_constant(name + ".with_bias", np.concatenate([matrix, bias.reshape(1, -1)]).astype(np.float32))
+        g.set_constant(name + ".one", np.array([1], np.int64))
+        if opset >= 10:  # Slice takes its bounds as inputs
+            for bound, value in (("start", 0), ("end", -1)):
+                g.set_constant(name + "." + bound, np.array([value], np.int64))
+            lead = helper.make_node("Slice", [x + ".shape", name + ".start", name + ".end"], [x + ".lead"])
+        else:
+            lead = helper.make_node("Slice", [x + ".shape"], [x + ".lead"], starts=[0], ends=[-1])
+        replaced[id(product)] = [
+            helper.make_node("Shape", [x], [x + ".shape"]),
+            lead,
+            helper.make_node("Concat", [x + ".lead", name + ".one"], [x + ".ones_shape"], axis=0),
+            helper.make_node("ConstantOfShape", [x + ".ones_shape"], [x + ".ones"],
+                             value=numpy_helper.from_array(np.array([1], np.float32))),
+            helper.make_node("Concat", [x, x + ".ones"], [x + ".with_ones"], axis=-1),
+            helper.make_node("MatMul", [x + ".with_ones", name + ".with_bias"], [add.output[0]], name=name),
+        ]
+        replaced[id(add)] = []
+    nodes = []
+    for node in g.graph.node:
+        nodes.extend(replaced.get(id(node), [node]))
+    g.replace_nodes(nodes)
+
+
 def fold_gated_residuals(g):
     readers = g.readers()
     producers = g.producers()
@@ -413,6 +461,8 @@ def fold(model):
     if opset >= 11:  # DepthToSpace's mode
         unpack_transposed_convs(g)
         merge_unpacked_convs(g)
+    if opset >= 9:  # ConstantOfShape
+        fold_bias_into_products(g, opset)
     fold_gated_residuals(g)
     g.drop_unused_constants()
     return model

@@ -169,8 +169,37 @@ def fold_cases(path):
     save(graph, path)
 
 
+
+
+def fold_product(path):
+    """[1, 3, 32, W] -> [1, W, 1024], random weights: the columns of the
+    picture times a wide matrix, a bias along the rows and a softmax, as a
+    reading model ends (of any width, so the fold's shapes are worked out
+    as it runs)."""
+    rng = np.random.default_rng(11)
+    constants = {
+        "shape": np.array([1, 96, -1], np.int64),
+        "w": rng.normal(0, 1, (96, 1024)).astype(np.float32),
+        "b": rng.normal(0, 1, 1024).astype(np.float32),
+    }
+    nodes = [
+        helper.make_node("Reshape", ["x", "shape"], ["columns"]),
+        helper.make_node("Transpose", ["columns"], ["steps"], perm=[0, 2, 1]),
+        helper.make_node("MatMul", ["steps", "w"], ["product"]),
+        helper.make_node("Add", ["product", "b"], ["logits"]),
+        helper.make_node("Softmax", ["logits"], ["y"], axis=2),
+    ]
+    initializers = [numpy_helper.from_array(value, name) for name, value in constants.items()]
+    graph = helper.make_graph(nodes, "fold_product",
+        [helper.make_tensor_value_info("x", TensorProto.FLOAT, [1, 3, 32, "width"])],
+        [helper.make_tensor_value_info("y", TensorProto.FLOAT, [1, "width", 1024])], initializers)
+    save(graph, path)
+
+
 fold_cases(os.path.join(models, "fold_cases.onnx"))
-prepare(runtime, os.path.join(models, "fold_cases.onnx"), tool)
+fold_product(os.path.join(models, "fold_product.onnx"))
+for name in ("fold_cases.onnx", "fold_product.onnx"):
+    prepare(runtime, os.path.join(models, name), tool)
 
 for root, dirs, files in os.walk(out):
     os.chmod(root, 0o755)
