@@ -13,6 +13,10 @@ rounding:
   zero padding of x * s + b is the zero padding of x + b / s, times s), as a
   depthwise 1 x 1 convolution of weight 1 that keeps the runtime's blocked
   layout where an Add would convert the tensor out of it and back;
+- (x * s + b) read by global average pools, squeeze-and-excitation gate
+  products and convolutions, each pool and product read only by
+  convolutions: s into those convolutions' weights (the gate, computed from
+  the pool, stays as it was), and x + b / s in place of the two passes;
 - transposed conv, then a constant Add or a batch normalisation: into its
   weights and bias;
 - a transposed conv whose kernel is its stride (no padding, one group): a
@@ -241,6 +245,52 @@ def fold_affine_into_convs(g):
     g.replace_nodes([n for n in g.graph.node if id(n) not in dropped])
 
 
+def push_scales_past_gates(g):
+    """x * s + b read by pools, gate products and convolutions."""
+    readers = g.readers()
+    producers = g.producers()
+
+    def convs_only(name):
+        users = readers.get(name, [])
+        return (bool(users) and name not in g.outputs
+                and all(u.op_type == "Conv" and u.input[0] == name and g.conv_weights(u)[0] is not None
+                        for u in users))
+
+    dropped = set()
+    for shift in list(g.graph.node):
+        x, b = g.scalar_operand(shift)
+        scaling = producers.get(x) if shift.op_type == "Add" and x is not None else None
+        if scaling is None or len(readers.get(x, [])) != 1 or x in g.outputs or shift.output[0] in g.outputs:
+            continue
+        source, scale = g.scalar_operand(scaling)
+        if scaling.op_type != "Mul" or source is None or scale == 0.0:
+            continue
+        z = shift.output[0]
+        users = readers.get(z, [])
+        scaled = []  # the names whose convolutions take the scale
+        for user in users:
+            if user.op_type == "Conv" and user.input[0] == z and g.conv_weights(user)[0] is not None:
+                continue
+            if user.op_type == "GlobalAveragePool" or (user.op_type == "Mul" and len(user.input) == 2
+                                                       and list(user.input).count(z) == 1):
+                if convs_only(user.output[0]):
+                    scaled.append(user.output[0])
+                    continue
+            break
+        else:
+            if not scaled:
+                continue
+            convs = [u for u in users if u.op_type == "Conv"]
+            convs += [u for name in scaled for u in readers[name]]
+            for conv in convs:
+                weights, bias = g.conv_weights(conv)
+                g.set_conv_weights(conv, weights * scale, bias)
+            g.set_constant(z + ".shift", np.array(b / scale, np.float32))
+            shift.input[:] = [source, z + ".shift"]
+            dropped.add(id(scaling))
+    g.replace_nodes([n for n in g.graph.node if id(n) not in dropped])
+
+
 def transposed_conv_step(g, conv, step):
     """ConvTranspose, then an Add of a constant (one value, or one a channel)
     or a BatchNormalization."""
@@ -457,6 +507,7 @@ def fold(model):
     fold_following_steps(g, conv_scalar_step)
     fold_hard_swish(g)
     fold_affine_into_convs(g)
+    push_scales_past_gates(g)
     fold_following_steps(g, transposed_conv_step)
     if opset >= 11:  # DepthToSpace's mode
         unpack_transposed_convs(g)
