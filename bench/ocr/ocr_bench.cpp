@@ -8,7 +8,8 @@
 // tesseract's own processor time (ours is the CPU column: its one thread
 // runs the models), which a loaded machine disturbs less than the clock.
 // The engine runs the models as the install step prepared them. Pin the run
-// to as many cores as threads, e.g. taskset -c 2 ocr_bench.
+// to as many cores as threads, e.g. taskset -c 2 ocr_bench; medians.py
+// beside this file runs it several times and prints the medians.
 #include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
 #include "capture/ocr/reading_order.h"

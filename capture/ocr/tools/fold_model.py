@@ -13,8 +13,25 @@ rounding:
   zero padding of x * s + b is the zero padding of x + b / s, times s), as a
   depthwise 1 x 1 convolution of weight 1 that keeps the runtime's blocked
   layout where an Add would convert the tensor out of it and back;
+- (x * s + b) read by global average pools, squeeze-and-excitation gate
+  products and convolutions, each pool and product read only by
+  convolutions: s into those convolutions' weights (the gate, computed from
+  the pool, stays as it was), and x + b / s in place of the two passes;
 - transposed conv, then a constant Add or a batch normalisation: into its
   weights and bias;
+- a transposed conv whose kernel is its stride (no padding, one group): a
+  1 x 1 conv to one channel per output channel and kernel place, then
+  DepthToSpace; the runtime runs that conv in its blocked layout with an
+  element-wise activation that followed fused into it, where the transposed
+  conv is a matrix product and a scatter and the activation another pass;
+- DepthToSpace, then such a 1 x 1 conv and its DepthToSpace: the conv reads
+  the blocks directly (zero weights across kernel places) and one
+  DepthToSpace of both block sizes follows, so the larger picture between
+  the two is never made;
+- a product with a wide constant matrix, then a constant Add along its rows:
+  the bias as one more row of the matrix against a column of ones beside
+  the input, one matrix product where the Add was another pass over the
+  wide result;
 - x + x * g with g a squeeze-and-excitation gate (one value a channel, from
   a global average pool): x * (g + 1), one pass over x where there were two.
 
@@ -228,6 +245,52 @@ def fold_affine_into_convs(g):
     g.replace_nodes([n for n in g.graph.node if id(n) not in dropped])
 
 
+def push_scales_past_gates(g):
+    """x * s + b read by pools, gate products and convolutions."""
+    readers = g.readers()
+    producers = g.producers()
+
+    def convs_only(name):
+        users = readers.get(name, [])
+        return (bool(users) and name not in g.outputs
+                and all(u.op_type == "Conv" and u.input[0] == name and g.conv_weights(u)[0] is not None
+                        for u in users))
+
+    dropped = set()
+    for shift in list(g.graph.node):
+        x, b = g.scalar_operand(shift)
+        scaling = producers.get(x) if shift.op_type == "Add" and x is not None else None
+        if scaling is None or len(readers.get(x, [])) != 1 or x in g.outputs or shift.output[0] in g.outputs:
+            continue
+        source, scale = g.scalar_operand(scaling)
+        if scaling.op_type != "Mul" or source is None or scale == 0.0:
+            continue
+        z = shift.output[0]
+        users = readers.get(z, [])
+        scaled = []  # the names whose convolutions take the scale
+        for user in users:
+            if user.op_type == "Conv" and user.input[0] == z and g.conv_weights(user)[0] is not None:
+                continue
+            if user.op_type == "GlobalAveragePool" or (user.op_type == "Mul" and len(user.input) == 2
+                                                       and list(user.input).count(z) == 1):
+                if convs_only(user.output[0]):
+                    scaled.append(user.output[0])
+                    continue
+            break
+        else:
+            if not scaled:
+                continue
+            convs = [u for u in users if u.op_type == "Conv"]
+            convs += [u for name in scaled for u in readers[name]]
+            for conv in convs:
+                weights, bias = g.conv_weights(conv)
+                g.set_conv_weights(conv, weights * scale, bias)
+            g.set_constant(z + ".shift", np.array(b / scale, np.float32))
+            shift.input[:] = [source, z + ".shift"]
+            dropped.add(id(scaling))
+    g.replace_nodes([n for n in g.graph.node if id(n) not in dropped])
+
+
 def transposed_conv_step(g, conv, step):
     """ConvTranspose, then an Add of a constant (one value, or one a channel)
     or a BatchNormalization."""
@@ -256,6 +319,147 @@ def transposed_conv_step(g, conv, step):
         factor = gamma / np.sqrt(variance + attributes(step).get("epsilon", 1e-5))
         return weights * factor.reshape(1, -1, 1, 1), (bias - mean) * factor + beta
     return None
+
+
+ELEMENTWISE_ACTIVATIONS = ("Relu", "Sigmoid", "Tanh")
+
+
+def unpack_transposed_convs(g):
+    readers = g.readers()
+    replaced = {}
+    for conv in g.graph.node:
+        if conv.op_type != "ConvTranspose" or conv.output[0] in g.outputs:
+            continue
+        a = attributes(conv)
+        weights = g.constant(conv.input[1])  # [in, out, kh, kw]
+        has_bias = len(conv.input) > 2 and conv.input[2]
+        bias = g.constant(conv.input[2]) if has_bias else None
+        if weights is None or weights.ndim != 4 or (has_bias and bias is None):
+            continue
+        block = weights.shape[2]
+        if (weights.shape[3] != block or list(a.get("strides", [1, 1])) != [block, block] or a.get("group", 1) != 1
+                or any(a.get("pads", [])) or any(a.get("output_padding", [])) or "output_shape" in a
+                or any(d != 1 for d in a.get("dilations", [1, 1]))
+                or a.get("auto_pad", b"NOTSET") not in (b"NOTSET", "NOTSET")):
+            continue
+        inputs, outputs = weights.shape[0], weights.shape[1]
+        bias = np.zeros(outputs, np.float32) if bias is None else bias
+        # Channel c * block² + row * block + column holds output channel c at
+        # that kernel place, the order DepthToSpace's CRD mode lays out.
+        name = conv.name or conv.output[0]
+        g.set_constant(name + ".unpacked_w", weights.transpose(1, 2, 3, 0).reshape(-1, inputs, 1, 1).copy())
+        g.set_constant(name + ".unpacked_b", np.repeat(bias, block * block).astype(np.float32))
+        blocks = conv.output[0] + ".blocks"
+        unpacked = helper.make_node("Conv", [conv.input[0], name + ".unpacked_w", name + ".unpacked_b"], [blocks],
+                                    name=name, kernel_shape=[1, 1])
+        users = readers.get(conv.output[0], [])
+        activation = users[0] if len(users) == 1 and users[0].op_type in ELEMENTWISE_ACTIVATIONS else None
+        if activation is None:
+            replaced[id(conv)] = [unpacked, helper.make_node("DepthToSpace", [blocks], [conv.output[0]],
+                                                             blocksize=block, mode="CRD")]
+            continue
+        activated = activation.output[0] + ".blocks"
+        replaced[id(conv)] = [unpacked]
+        replaced[id(activation)] = [
+            helper.make_node(activation.op_type, [blocks], [activated]),
+            helper.make_node("DepthToSpace", [activated], [activation.output[0]], blocksize=block, mode="CRD"),
+        ]
+    nodes = []
+    for node in g.graph.node:
+        nodes.extend(replaced.get(id(node), [node]))
+    g.replace_nodes(nodes)
+
+
+def merge_unpacked_convs(g):
+    while True:
+        readers = g.readers()
+        producers = g.producers()
+        for first in g.graph.node:
+            if first.op_type != "DepthToSpace" or attributes(first).get("mode") not in (b"CRD", "CRD"):
+                continue
+            users = readers.get(first.output[0], [])
+            conv = users[0] if len(users) == 1 and first.output[0] not in g.outputs else None
+            weights, bias = g.conv_weights(conv) if conv is not None else (None, None)
+            if weights is None or conv.input[0] != first.output[0] or not plain_pointwise(conv):
+                continue
+            step = readers.get(conv.output[0], [])
+            activation = step[0] if len(step) == 1 and step[0].op_type in ELEMENTWISE_ACTIVATIONS else None
+            last = readers.get(activation.output[0] if activation else conv.output[0], [])
+            if (len(last) != 1 or last[0].op_type != "DepthToSpace" or conv.output[0] in g.outputs
+                    or attributes(last[0]).get("mode") not in (b"CRD", "CRD")
+                    or (activation is not None and activation.output[0] in g.outputs)):
+                continue
+            inner, outer = attributes(first)["blocksize"], attributes(last[0])["blocksize"]
+            block = inner * outer
+            channels = weights.shape[1]
+            outputs = weights.shape[0] // (outer * outer)
+            merged = np.zeros((outputs, block, block, channels, inner, inner), np.float32)
+            pointwise = weights.reshape(outputs, outer, outer, channels)
+            for row in range(inner):
+                for column in range(inner):
+                    merged[:, row * outer:(row + 1) * outer, column * outer:(column + 1) * outer, :, row, column] = \
+                        pointwise
+            g.set_conv_weights(conv, merged.reshape(outputs * block * block, channels * inner * inner, 1, 1),
+                               np.tile(bias.reshape(outputs, outer, outer), (1, inner, inner)).reshape(-1))
+            conv.input[0] = first.input[0]
+            for a in last[0].attribute:
+                if a.name == "blocksize":
+                    a.i = block
+            g.replace_nodes([n for n in g.graph.node if n is not first])
+            break
+        else:
+            return
+
+
+def plain_pointwise(conv):
+    a = attributes(conv)
+    return (all(k == 1 for k in a.get("kernel_shape", [1, 1])) and not any(a.get("pads", []))
+            and all(s == 1 for s in a.get("strides", [1, 1])) and a.get("group", 1) == 1
+            and a.get("auto_pad", b"NOTSET") in (b"NOTSET", "NOTSET"))
+
+
+# Columns from which a bias Add costs more than making the column of ones.
+WIDE_PRODUCT = 1024
+
+
+def fold_bias_into_products(g, opset):
+    readers = g.readers()
+    replaced = {}
+    for product in g.graph.node:
+        matrix = g.constant(product.input[1]) if product.op_type == "MatMul" else None
+        users = readers.get(product.output[0], [])
+        if (matrix is None or matrix.ndim != 2 or matrix.shape[1] < WIDE_PRODUCT or len(users) != 1
+                or product.output[0] in g.outputs or users[0].op_type != "Add"):
+            continue
+        add = users[0]
+        other = [name for name in add.input if name != product.output[0]]
+        bias = g.constant(other[0]) if len(other) == 1 else None
+        if bias is None or bias.size != matrix.shape[1] or bias.ndim > 1 and bias.shape[-1] != bias.size:
+            continue
+        x = product.input[0]
+        name = product.name or product.output[0]
+        g.set_constant(name + ".with_bias", np.concatenate([matrix, bias.reshape(1, -1)]).astype(np.float32))
+        g.set_constant(name + ".one", np.array([1], np.int64))
+        if opset >= 10:  # Slice takes its bounds as inputs
+            for bound, value in (("start", 0), ("end", -1)):
+                g.set_constant(name + "." + bound, np.array([value], np.int64))
+            lead = helper.make_node("Slice", [x + ".shape", name + ".start", name + ".end"], [x + ".lead"])
+        else:
+            lead = helper.make_node("Slice", [x + ".shape"], [x + ".lead"], starts=[0], ends=[-1])
+        replaced[id(product)] = [
+            helper.make_node("Shape", [x], [x + ".shape"]),
+            lead,
+            helper.make_node("Concat", [x + ".lead", name + ".one"], [x + ".ones_shape"], axis=0),
+            helper.make_node("ConstantOfShape", [x + ".ones_shape"], [x + ".ones"],
+                             value=numpy_helper.from_array(np.array([1], np.float32))),
+            helper.make_node("Concat", [x, x + ".ones"], [x + ".with_ones"], axis=-1),
+            helper.make_node("MatMul", [x + ".with_ones", name + ".with_bias"], [add.output[0]], name=name),
+        ]
+        replaced[id(add)] = []
+    nodes = []
+    for node in g.graph.node:
+        nodes.extend(replaced.get(id(node), [node]))
+    g.replace_nodes(nodes)
 
 
 def fold_gated_residuals(g):
@@ -299,10 +503,17 @@ def fold_gated_residuals(g):
 def fold(model):
     """The model with its scalar steps folded (changed in place and returned)."""
     g = Graph(model)
+    opset = max((o.version for o in model.opset_import if o.domain in ("", "ai.onnx")), default=0)
     fold_following_steps(g, conv_scalar_step)
     fold_hard_swish(g)
     fold_affine_into_convs(g)
+    push_scales_past_gates(g)
     fold_following_steps(g, transposed_conv_step)
+    if opset >= 11:  # DepthToSpace's mode
+        unpack_transposed_convs(g)
+        merge_unpacked_convs(g)
+    if opset >= 9:  # ConstantOfShape
+        fold_bias_into_products(g, opset)
     fold_gated_residuals(g)
     g.drop_unused_constants()
     return model

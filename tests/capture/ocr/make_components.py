@@ -109,7 +109,8 @@ table_model(os.path.join(models, "table_no_words.onnx"), STEPS, metadata={})
 def fold_cases(path):
     """[1, 3, 32, 40] -> [1, 2, 128, 160], random weights: every step the
     install step folds (scaled and shifted convs, hard-swish, the shifts before
-    padded and unpadded convs, a gated residual, a transposed conv with a
+    padded and unpadded convs, a gated residual, a scaled and shifted
+    hard-swish under a squeeze-and-excitation gate, a transposed conv with a
     channel Add and a batch normalisation), and a conv read twice that stays."""
     rng = np.random.default_rng(7)
     constants = {}
@@ -152,7 +153,17 @@ def fold_cases(path):
         helper.make_node("Conv", ["r", weights("wq", 8, 8, 1, 1)], ["q"]),
         helper.make_node("Mul", ["q", const("s4", 0.5)], ["qs"]),
         helper.make_node("Add", ["q", "qs"], ["q2"]),
-        helper.make_node("ConvTranspose", ["q2", weights("wt1", 8, 4, 2, 2)], ["t1"], strides=[2, 2]),
+        *hard_swish("q2", "h3"),
+        helper.make_node("Mul", ["h3", const("s5", 1.6)], ["h3s"]),
+        helper.make_node("Add", ["h3s", const("o5", -0.2)], ["h3o"]),
+        helper.make_node("GlobalAveragePool", ["h3o"], ["pool3"]),
+        helper.make_node("Conv", ["pool3", weights("we3", 4, 8, 1, 1), weights("be3", 4)], ["e3"]),
+        helper.make_node("Relu", ["e3"], ["e3r"]),
+        helper.make_node("Conv", ["e3r", weights("we4", 8, 4, 1, 1)], ["e4"]),
+        helper.make_node("HardSigmoid", ["e4"], ["gate3"], alpha=0.2, beta=0.5),
+        helper.make_node("Mul", ["h3o", "gate3"], ["h3g"]),
+        helper.make_node("Conv", ["h3g", weights("wz", 8, 8, 3, 3), weights("bz", 8)], ["z"], pads=[1, 1, 1, 1]),
+        helper.make_node("ConvTranspose", ["z", weights("wt1", 8, 4, 2, 2)], ["t1"], strides=[2, 2]),
         helper.make_node("Add", ["t1", weights("bt1", 1, 4, 1, 1)], ["t1b"]),
         helper.make_node("BatchNormalization", ["t1b", const("g", rng.uniform(0.5, 2, 4)),
                                                 const("beta", rng.normal(0, 1, 4)), const("mean", rng.normal(0, 1, 4)),
@@ -169,8 +180,37 @@ def fold_cases(path):
     save(graph, path)
 
 
+
+
+def fold_product(path):
+    """[1, 3, 32, W] -> [1, W, 1024], random weights: the columns of the
+    picture times a wide matrix, a bias along the rows and a softmax, as a
+    reading model ends (of any width, so the fold's shapes are worked out
+    as it runs)."""
+    rng = np.random.default_rng(11)
+    constants = {
+        "shape": np.array([1, 96, -1], np.int64),
+        "w": rng.normal(0, 1, (96, 1024)).astype(np.float32),
+        "b": rng.normal(0, 1, 1024).astype(np.float32),
+    }
+    nodes = [
+        helper.make_node("Reshape", ["x", "shape"], ["columns"]),
+        helper.make_node("Transpose", ["columns"], ["steps"], perm=[0, 2, 1]),
+        helper.make_node("MatMul", ["steps", "w"], ["product"]),
+        helper.make_node("Add", ["product", "b"], ["logits"]),
+        helper.make_node("Softmax", ["logits"], ["y"], axis=2),
+    ]
+    initializers = [numpy_helper.from_array(value, name) for name, value in constants.items()]
+    graph = helper.make_graph(nodes, "fold_product",
+        [helper.make_tensor_value_info("x", TensorProto.FLOAT, [1, 3, 32, "width"])],
+        [helper.make_tensor_value_info("y", TensorProto.FLOAT, [1, "width", 1024])], initializers)
+    save(graph, path)
+
+
 fold_cases(os.path.join(models, "fold_cases.onnx"))
-prepare(runtime, os.path.join(models, "fold_cases.onnx"), tool)
+fold_product(os.path.join(models, "fold_product.onnx"))
+for name in ("fold_cases.onnx", "fold_product.onnx"):
+    prepare(runtime, os.path.join(models, name), tool)
 
 for root, dirs, files in os.walk(out):
     os.chmod(root, 0o755)

@@ -114,28 +114,36 @@ TEST_F(PreparedModel, PreparedModelsGiveTheModelsOutputs)
     }
 }
 
-// Every step the install step folds, on random weights, and at the borders
-// of the picture, where the shifts before padded convolutions would show.
+// Every step the install step folds, on random weights: the convolution
+// steps at the borders of the picture, where the shifts before padded
+// convolutions would show, and a wide product with its bias.
 TEST_F(PreparedModel, FoldedStepsComputeWhatTheyReplace)
 {
-    const QString model = test::standInModel("fold_cases.onnx");
-    bool prepared = false;
-    const OrtPtr<OrtSession> folded = createModelSession(env.get(), model, options.get(), &prepared);
-    ASSERT_TRUE(prepared);
-    const OrtPtr<OrtSession> plain = createSession(env.get(), model, options.get());
+    const struct {
+        const char* model;
+        size_t outputs;
+    } cases[] = {{"fold_cases.onnx", 2 * 128 * 160}, {"fold_product.onnx", 40 * 1024}};
     QImage noise(40, 32, QImage::Format_RGB888);
     for (int y = 0; y < noise.height(); ++y) {
         for (int x = 0; x < noise.width() * 3; ++x)
             noise.scanLine(y)[x] = uchar((x * 37 + y * 101 + x * y * 7) % 256);
     }
-    const std::vector<float> expected = run(plain, noise, 40, 32);
-    const std::vector<float> got = run(folded, noise, 40, 32);
-    ASSERT_EQ(expected.size(), size_t(2 * 128 * 160));
-    ASSERT_EQ(got.size(), expected.size());
-    EXPECT_LT(largestDifference(got, expected), 1e-4f);
-    // The outputs are not flat, so the comparison means something.
-    const auto [least, most] = std::minmax_element(expected.begin(), expected.end());
-    EXPECT_GT(*most - *least, 0.5f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const QString model = test::standInModel(c.model);
+        bool prepared = false;
+        const OrtPtr<OrtSession> folded = createModelSession(env.get(), model, options.get(), &prepared);
+        ASSERT_TRUE(prepared);
+        const OrtPtr<OrtSession> plain = createSession(env.get(), model, options.get());
+        const std::vector<float> expected = run(plain, noise, 40, 32);
+        const std::vector<float> got = run(folded, noise, 40, 32);
+        ASSERT_EQ(expected.size(), c.outputs);
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_LT(largestDifference(got, expected), 1e-4f);
+        // The outputs are not flat, so the comparison means something.
+        const auto [least, most] = std::minmax_element(expected.begin(), expected.end());
+        EXPECT_GT(*most - *least, 0.5f);
+    }
 }
 
 // A copy of the fixture's detection model and its prepared file in a
