@@ -1,9 +1,9 @@
 // Text recognition as the host meets it: the real launcher and library under
 // the stand-in host on the test's own X server, a window of known text on the
 // screen, and the user's drag over it.
+#include "qx/platform/input_grab.h"
 #include "qx/platform/synthetic_input.h"
 #include "tests/capture/ocr/qr_picture.h"
-#include "tests/capture/screen/keyboard_probe.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
@@ -157,7 +157,7 @@ protected:
         return shown != XCB_NONE && shown != xcb_window_t(window->winId()) && geometryOf(shown) == screenRect;
     }
 
-    static bool keyboardHeld() { return keyboardHeldElsewhere(x, root); }
+    static bool keyboardHeld() { return qx::platform::keyboardGrabbedElsewhere(); }
 
     // The topmost child of the root whose bounding and input shapes hold the point.
     static xcb_window_t windowAt(QPoint point)

@@ -3,8 +3,8 @@
 
 #include "capture/screen/capture_screen.h"
 #include "capture/settings/event_log.h"
+#include "qx/platform/input_grab.h"
 #include "tests/capture/screen/capture_driver.h"
-#include "tests/capture/screen/keyboard_probe.h"
 #include "tests/capture/screen/x_display.h"
 #include "tests/capture/uikit/xtest_keys.h"
 
@@ -552,11 +552,11 @@ TEST(CaptureOverlayTrim, HiddenOverlaysTrimTheirGraphicsAndSayIt)
 TEST_F(CaptureOverlayTest, TheOverlayHoldsTheKeyboardUntilItCloses)
 {
     ASSERT_TRUE(driver_.startAndWait());
-    ASSERT_TRUE(driver_.waitFor([&] { return keyboardHeldElsewhere(display_.connection(), display_.root()); }));
+    ASSERT_TRUE(driver_.waitFor([&] { return qx::platform::keyboardGrabbedElsewhere(); }));
     driver_.key(XK_Escape);
     ASSERT_TRUE(driver_.waitIdle());
     // The release comes from another client: the server may answer the probe first.
-    EXPECT_TRUE(driver_.waitFor([&] { return !keyboardHeldElsewhere(display_.connection(), display_.root()); }));
+    EXPECT_TRUE(driver_.waitFor([&] { return !qx::platform::keyboardGrabbedElsewhere(); }));
 }
 
 TEST_F(CaptureOverlayTest, WithoutTheKeyboardTheRightButtonStillLeaves)
