@@ -191,7 +191,7 @@ void Capture::Impl::nudgePointer()
 {
     QPoint at;
     if (pointerOverOwnWindow(&at))
-        platform::overlay::warpPointer(at.x(), at.y());
+        platform::overlay::nudgePointer();
 }
 
 void Capture::Impl::prepareOverlayState()

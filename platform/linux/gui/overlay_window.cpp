@@ -111,6 +111,16 @@ void warpPointer(int x, int y)
     xcb_flush(c);
 }
 
+void nudgePointer()
+{
+    xcb_connection_t* c = appConnection();
+    if (!c)
+        return;
+    // A move by nothing from wherever the pointer is: the server still reports the motion.
+    xcb_warp_pointer(c, XCB_NONE, XCB_NONE, 0, 0, 0, 0, 0, 0);
+    xcb_flush(c);
+}
+
 int cursorBaseSize()
 {
     if (xcb_connection_t* c = appConnection()) {

@@ -1,8 +1,8 @@
 // Text recognition as the host meets it: the real launcher and library under
 // the stand-in host on the test's own X server, a window of known text on the
 // screen, and the user's drag over it.
+#include "qx/platform/input_grab.h"
 #include "qx/platform/synthetic_input.h"
-#include "qx/platform/window.h"
 #include "tests/capture/ocr/qr_picture.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/host/stand_in_host.h"
@@ -60,14 +60,22 @@ private:
 
 using qx::capture::test::qrCode;
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
+// How long the plug-in may take on a loaded machine; a wait that is met
+// returns at once.
+constexpr auto patience = 60s;
+
+// The answer is the one that ended the wait: a condition that holds only a
+// while is not asked again after it held.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = patience)
 {
     const auto deadline = Clock::now() + limit;
-    while (!done() && Clock::now() < deadline) {
+    while (!done()) {
+        if (Clock::now() >= deadline)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::this_thread::sleep_for(10ms); // polls the condition
     }
-    return done();
+    return true;
 }
 
 class OcrRun : public ::testing::Test {
@@ -78,7 +86,13 @@ protected:
         static char name[] = "ocr_run_test";
         static char* argv[] = {name, nullptr};
         application = new QGuiApplication(argc, argv);
+        x = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+        root = screen->root;
+        screenRect = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
     }
+
+    static void TearDownTestSuite() { xcb_disconnect(x); }
 
     void show(QRect where, QList<QStringList> rows, QImage picture = {})
     {
@@ -118,40 +132,56 @@ protected:
     {
         ASSERT_TRUE(host.request("action", {{"item", json::Object{{"id", item}}}}));
         ASSERT_TRUE(eventually([&] { return overlayUp(); }))
-            << "window covered: " << covered() << ", keyboard held: " << keyboardHeld() << "\n"
+            << "overlay shown: " << overlayShown() << ", keyboard held: " << keyboardHeld() << "\n"
             << host.process().fullLog();
         bool taken = false;
         for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
             dragOver();
-            taken = eventually([&] { return !overlayUp(); }, 2s);
+            taken = eventually([&] { return !overlayShown(); }, 2s);
         }
         ASSERT_TRUE(taken) << host.process().fullLog();
     }
 
-    // The overlay is up and takes input: it covers the window and holds the keyboard.
-    bool overlayUp() const { return covered() && keyboardHeld(); }
+    // The overlay is up and takes input: it shows over the window and holds
+    // the keyboard. The keyboard is asked only once the overlay shows: before
+    // that the plug-in looks for a pop-up with a grab of its own, which the
+    // probe would take for the overlay's, and which would find the probe's.
+    bool overlayUp() const { return overlayShown() && keyboardHeld(); }
 
-    bool covered() const
+    // What a click at the window's centre reaches spans the whole screen: the
+    // overlay, revealed. A cloaked overlay, shaped empty, lets the point
+    // through, and a pin is only as large as what it shows.
+    bool overlayShown() const
     {
-        return qx::platform::windowAtPoint(area.center().x(), area.center().y())
-            != qx::platform::WindowId(window->winId());
+        const xcb_window_t shown = windowAt(area.center());
+        return shown != XCB_NONE && shown != xcb_window_t(window->winId()) && geometryOf(shown) == screenRect;
     }
 
-    static bool keyboardHeld()
+    static bool keyboardHeld() { return qx::platform::keyboardGrabbedElsewhere(); }
+
+    // The topmost child of the root whose bounding and input shapes hold the point.
+    static xcb_window_t windowAt(QPoint point)
     {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
-            c, xcb_grab_keyboard(c, 1, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-        const bool held = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
-            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        auto* reply = xcb_translate_coordinates_reply(
+            x, xcb_translate_coordinates(x, root, root, std::int16_t(point.x()), std::int16_t(point.y())), nullptr);
+        const xcb_window_t child = reply ? reply->child : xcb_window_t(XCB_NONE);
         std::free(reply);
-        xcb_disconnect(c);
-        return held;
+        return child;
+    }
+
+    static QRect geometryOf(xcb_window_t shown)
+    {
+        auto* reply = xcb_get_geometry_reply(x, xcb_get_geometry(x, shown), nullptr);
+        const QRect rect = reply ? QRect(reply->x, reply->y, reply->width, reply->height) : QRect();
+        std::free(reply);
+        return rect;
     }
 
     static inline QGuiApplication* application = nullptr;
+    // The test's own client of the X server, for what the screen shows.
+    static inline xcb_connection_t* x = nullptr;
+    static inline xcb_window_t root = XCB_NONE;
+    static inline QRect screenRect;
     HostFolder hostFolder;
     TempFolder home, data;
     std::unique_ptr<TextWindow> window;
@@ -164,11 +194,11 @@ TEST_F(OcrRun, QuickTextReadCopiesTheWindowsTextThroughTheHost)
         QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}, {QStringLiteral("识别屏幕上的文字")}});
     auto host = start("OcrBubble=true\n");
     selectWindow(*host, "ocr");
-    const auto copy = host->waitToolCall("clipboard_copy", 60s);
+    const auto copy = host->waitToolCall("clipboard_copy", patience);
     ASSERT_TRUE(copy) << host->process().fullLog();
     EXPECT_EQ(copy->get("text").asString(), "Quillet reads this line\n识别屏幕上的文字");
     host->process().closeInput();
-    EXPECT_EQ(host->process().waitExit(), 0);
+    EXPECT_EQ(host->process().waitExit(patience), 0);
 }
 
 TEST_F(OcrRun, TableReadCopiesTheTableAsTextAndHtml)
@@ -181,13 +211,13 @@ TEST_F(OcrRun, TableReadCopiesTheTableAsTextAndHtml)
     auto host = start("OcrBubble=false\n");
     selectWindow(*host, "ocrTable");
     QClipboard* clipboard = QGuiApplication::clipboard();
-    ASSERT_TRUE(eventually([&] { return clipboard->mimeData()->hasHtml(); }, 60s)) << host->process().fullLog();
+    ASSERT_TRUE(eventually([&] { return clipboard->mimeData()->hasHtml(); }, patience)) << host->process().fullLog();
     EXPECT_EQ(clipboard->text(), "Name\tTeam\tCode\nAlice\tSales\t1024\nBob\tDesign\t2048\nCarol\tSupport\t4096");
     const QString html = clipboard->mimeData()->html();
     EXPECT_TRUE(html.contains("<table><tr><td>Name</td><td>Team</td><td>Code</td></tr>")) << html.toStdString();
     EXPECT_TRUE(html.contains("</table>")) << html.toStdString();
     host->process().closeInput();
-    EXPECT_EQ(host->process().waitExit(), 0);
+    EXPECT_EQ(host->process().waitExit(patience), 0);
 }
 
 TEST_F(OcrRun, TranslatingWithoutTheHostsToolShowsTheLauncher)
@@ -195,7 +225,7 @@ TEST_F(OcrRun, TranslatingWithoutTheHostsToolShowsTheLauncher)
     show(QRect(200, 200, 760, 100), {{QStringLiteral("Quillet reads this line")}});
     auto host = start("");
     selectWindow(*host, "translate");
-    const auto launcher = host->waitToolCall("show_launcher", 60s);
+    const auto launcher = host->waitToolCall("show_launcher", patience);
     ASSERT_TRUE(launcher) << host->process().fullLog();
     EXPECT_EQ(launcher->get("text").asString(), "tr Quillet reads this line");
     bool asked = false;
@@ -203,7 +233,7 @@ TEST_F(OcrRun, TranslatingWithoutTheHostsToolShowsTheLauncher)
         asked = asked || call.get("name").asString() == "translate_text";
     EXPECT_TRUE(asked);
     host->process().closeInput();
-    EXPECT_EQ(host->process().waitExit(), 0);
+    EXPECT_EQ(host->process().waitExit(patience), 0);
 }
 
 // Dark pixels on the screen in the band of the window's first line.
@@ -244,7 +274,7 @@ TEST_F(OcrRun, TranslatingPaintsTheTranslationOverThePin)
             return ToolAnswer::ok(json::Object{{"state", "ok"}, {"text", calls++ == 0 ? c.firstAnswer : "."}});
         });
         selectWindow(*host, "translate");
-        const std::vector<json::Value> asked = host->waitToolCalls("translate_text", c.asked.size(), 60s);
+        const std::vector<json::Value> asked = host->waitToolCalls("translate_text", c.asked.size(), patience);
         ASSERT_EQ(asked.size(), c.asked.size()) << host->process().fullLog();
         for (std::size_t i = 0; i < asked.size(); ++i)
             EXPECT_EQ(asked[i].get("text").asString(), c.asked[i]);
@@ -252,7 +282,7 @@ TEST_F(OcrRun, TranslatingPaintsTheTranslationOverThePin)
         for (const json::Value& call : host->toolCalls())
             EXPECT_NE(call.get("name").asString(), "show_launcher");
         host->process().closeInput();
-        EXPECT_EQ(host->process().waitExit(), 0);
+        EXPECT_EQ(host->process().waitExit(patience), 0);
         window.reset();
     }
 }
@@ -269,7 +299,7 @@ TEST_F(OcrRun, AQrCodeInTheSelectionIsReadIntoThePanelAndCopied)
     for (int attempt = 0; attempt < 10 && !read; ++attempt) {
         dragOver();
         keys.type({'q'});
-        read = eventually([&] { return !overlayUp(); }, 2s);
+        read = eventually([&] { return !overlayShown(); }, 2s);
     }
     ASSERT_TRUE(read) << host->process().fullLog();
     // Ctrl+C in the panel with nothing selected copies all its words.
@@ -281,7 +311,7 @@ TEST_F(OcrRun, AQrCodeInTheSelectionIsReadIntoThePanelAndCopied)
     ASSERT_TRUE(copy) << host->process().fullLog();
     EXPECT_EQ(copy->get("text").asString(), "https://example.com/qr");
     host->process().closeInput();
-    EXPECT_EQ(host->process().waitExit(), 0);
+    EXPECT_EQ(host->process().waitExit(patience), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "capture/screen/capture_screen.h"
 #include "capture/settings/event_log.h"
+#include "qx/platform/input_grab.h"
 #include "tests/capture/screen/capture_driver.h"
 #include "tests/capture/screen/x_display.h"
 #include "tests/capture/uikit/xtest_keys.h"
@@ -508,7 +509,7 @@ TEST_F(CaptureOverlayTest, HotkeysDuringACaptureFollowTheirDecisionTables)
     EXPECT_EQ(driver_.seen.taken.size(), 1);
 }
 
-// A grab of the keyboard by another client; its status (0 success, 1 already grabbed).
+// A grab of the keyboard by another client, kept; its status (0 success, 1 already grabbed).
 int grabKeyboardElsewhere(XDisplay& display)
 {
     auto* reply = xcb_grab_keyboard_reply(display.connection(),
@@ -551,11 +552,11 @@ TEST(CaptureOverlayTrim, HiddenOverlaysTrimTheirGraphicsAndSayIt)
 TEST_F(CaptureOverlayTest, TheOverlayHoldsTheKeyboardUntilItCloses)
 {
     ASSERT_TRUE(driver_.startAndWait());
-    ASSERT_TRUE(driver_.waitFor([&] { return grabKeyboardElsewhere(display_) == XCB_GRAB_STATUS_ALREADY_GRABBED; }));
+    ASSERT_TRUE(driver_.waitFor([&] { return qx::platform::keyboardGrabbedElsewhere(); }));
     driver_.key(XK_Escape);
     ASSERT_TRUE(driver_.waitIdle());
-    EXPECT_EQ(grabKeyboardElsewhere(display_), XCB_GRAB_STATUS_SUCCESS);
-    ungrabKeyboardElsewhere(display_);
+    // The release comes from another client: the server may answer the probe first.
+    EXPECT_TRUE(driver_.waitFor([&] { return !qx::platform::keyboardGrabbedElsewhere(); }));
 }
 
 TEST_F(CaptureOverlayTest, WithoutTheKeyboardTheRightButtonStillLeaves)

@@ -29,6 +29,9 @@ void placeOnTop(QWindow* window, int x, int y, int width, int height);
 
 // Moves the pointer to a desktop pixel (the user's own pointer, not input).
 void warpPointer(int x, int y);
+// Tells the window under the pointer where the pointer is (a motion event)
+// without moving it: a pointer the user is moving is never sent back.
+void nudgePointer();
 
 // The pointer's base size in device pixels: Xcursor.size of the root's
 // resources, else XCURSOR_SIZE, else 32.
