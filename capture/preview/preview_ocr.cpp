@@ -12,7 +12,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtCore/QTranslator>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QKeyEvent>
@@ -22,6 +23,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -32,6 +34,10 @@ namespace {
 using capture::CaptureOcr;
 
 const QString fixtureFont = QStringLiteral("Microsoft YaHei UI");
+
+// The worker reads below normal priority, so a busy machine can slow a read
+// many times over; only a read that never ends should stop the check.
+constexpr std::chrono::milliseconds readLimit = std::chrono::minutes(2);
 
 bool hasFlag(const QStringList& arguments, const char* flag)
 {
@@ -76,7 +82,7 @@ private:
     QString shot(const QString& name) const { return out_.filePath(name); }
     bool save(QQuickWindow* window, const QString& name) { return saveShot(window, shot(name)); }
     QQuickWindow* makeWindow(const QString& type, const QVariantMap& properties);
-    void readAndWait(const QImage& picture);
+    bool readAndWait(const QImage& picture);
 
     int missingPackage();
     int table();
@@ -109,14 +115,27 @@ QQuickWindow* OcrCheck::makeWindow(const QString& type, const QVariantMap& prope
     return window;
 }
 
-void OcrCheck::readAndWait(const QImage& picture)
+bool OcrCheck::readAndWait(const QImage& picture)
 {
     ocr_->read(picture, 2.0, false, QString());
-    QElapsedTimer timer;
-    timer.start();
-    while (ocr_->busy() && timer.elapsed() < 20000)
-        pump(50);
+    if (ocr_->busy()) {
+        QEventLoop loop;
+        QObject::connect(ocr_.get(), &CaptureOcr::changed, &loop, [&] {
+            if (!ocr_->busy())
+                loop.quit();
+        });
+        QTimer::singleShot(readLimit, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (ocr_->busy()) {
+        log(QStringLiteral("FAIL: the read of a %1x%2 picture did not finish in %3 s")
+                .arg(picture.width())
+                .arg(picture.height())
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(readLimit).count()));
+        return false;
+    }
     settle(window_, 4);
+    return true;
 }
 
 int OcrCheck::run()
@@ -252,7 +271,8 @@ int OcrCheck::table()
         {QStringLiteral("张三"), QStringLiteral("研发部"), QStringLiteral("1024")},
         {QStringLiteral("李四"), QStringLiteral("市场部"), QStringLiteral("2048")},
         {QStringLiteral("Alice"), QStringLiteral("Sales"), QStringLiteral("4096")}};
-    readAndWait(tablePicture(plain));
+    if (!readAndWait(tablePicture(plain)))
+        return finish(window_, false);
     QObject* button = findObject(window_, "copyTable");
     const bool shown = visibleOf(button);
     clickButton(button);
@@ -272,7 +292,8 @@ int OcrCheck::table()
     if (!model.isEmpty()) {
         copiedText.clear();
         copiedHtml.clear();
-        readAndWait(mergedTablePicture());
+        if (!readAndWait(mergedTablePicture()))
+            return finish(window_, false);
         clickButton(button);
         const bool across = copiedHtml.contains(QStringLiteral("<td colspan=\"2\">上半年</td>"));
         const bool down = copiedHtml.contains(QStringLiteral("<td rowspan=\"2\">研发部</td>"));
@@ -286,7 +307,8 @@ int OcrCheck::table()
         result = result && across && down && cells && save(window_, QStringLiteral("ocr-table-merged.png"));
     }
 
-    readAndWait(tablePicture({{QStringLiteral("第一行文字，不是表格")}, {QStringLiteral("第二行也是一整句话")}}));
+    if (!readAndWait(tablePicture({{QStringLiteral("第一行文字，不是表格")}, {QStringLiteral("第二行也是一整句话")}})))
+        return finish(window_, false);
     const bool hidden = button && !visibleOf(button) && ocr_->table().isEmpty();
     log(QStringLiteral("lines: button %1, text %2")
             .arg(hidden ? QStringLiteral("hidden") : QStringLiteral("SHOWN"), ocr_->text()));
@@ -559,7 +581,8 @@ int OcrCheck::picture()
 {
     PictureCheck c(window_, *ocr_);
     showOffScreen(window_);
-    readAndWait(c.textPicture(QSize(420, 190), QPoint(30, 24)));
+    if (!readAndWait(c.textPicture(QSize(420, 190), QPoint(30, 24))))
+        return finish(window_, false);
     if (!c.findParts()) {
         log(QStringLiteral("FAIL: the window's parts are missing"));
         return finish(window_, false);
@@ -665,7 +688,8 @@ int OcrCheck::picture()
     report(passed, c.part->isVisible() && wordsWidth0 < window_->width() && c.checkMarks(2, QStringLiteral("右边就是")),
         QStringLiteral("and brings it back, the selection marked"));
 
-    readAndWait(c.textPicture(QSize(2000, 1200), QPoint(1500, 900)));
+    if (!readAndWait(c.textPicture(QSize(2000, 1200), QPoint(1500, 900))))
+        return finish(window_, false);
     const double scale0 = viewScale();
     const QString before = c.scaleButton->property("text").toString();
     report(passed,
@@ -707,7 +731,8 @@ int OcrCheck::picture()
     report(passed,
         !c.part->isVisible() && !c.toggle->isVisible() && window_->property("wordsWidth").toReal() == window_->width(),
         QStringLiteral("words from no picture stand alone"));
-    readAndWait(c.textPicture(QSize(420, 190), QPoint(30, 24)));
+    if (!readAndWait(c.textPicture(QSize(420, 190), QPoint(30, 24))))
+        return finish(window_, false);
     ocr_->dropPicture();
     settle(window_, 4);
     report(

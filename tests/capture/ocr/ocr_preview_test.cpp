@@ -26,14 +26,14 @@ TEST(OcrPreview, EveryAreaPassesWithItsLinesAndPictures)
         std::vector<std::string> lines; // in this order in the log
         std::vector<const char*> pictures;
     } cases[] = {
+        {{}, {}, {"ocr-missing.png"}},
+        {{"--table", "--ocr-dir", component}, {"table: button shown, copied right\n", "lines: button hidden, text "},
+            {"ocr-table.png", "ocr-lines.png"}},
         {{"--picture", "--ocr-dir", component},
             {"read: 截图里的文字可以直接选中 / Select words on the picture / 左边选中哪里右边就是哪里\n",
                 "PASS: the three lines are read, with their places\n"},
             {"ocr-picture-selected.png", "ocr-picture-dragged.png", "ocr-picture-merged.png", "ocr-picture-away.png",
                 "ocr-picture-fitted.png", "ocr-picture-own-size.png"}},
-        {{}, {}, {"ocr-missing.png"}},
-        {{"--table", "--ocr-dir", component}, {"table: button shown, copied right\n", "lines: button hidden, text "},
-            {"ocr-table.png", "ocr-lines.png"}},
         {{"--merge-default"}, {"merge by default: arrived ok, restored ok, one line ok, off ok\n"},
             {"ocr-merge-default.png"}},
         {{"--selection-copy"},
@@ -60,7 +60,7 @@ TEST(OcrPreview, EveryAreaPassesWithItsLinesAndPictures)
         arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
         PluginProcess process(StandInHost::launcher("QuilletCapture", host.path(), arguments));
         process.closeInput();
-        EXPECT_EQ(process.waitExit(180s).value_or(-1), 0) << process.fullLog();
+        EXPECT_EQ(process.waitExit(300s).value_or(-1), 0) << process.fullLog();
         const std::string log = readFile(folder + "/preview.log");
         std::size_t at = 0;
         for (const std::string& line : c.lines) {
