@@ -357,7 +357,7 @@ void PixelCheck::checkMonitor(int r, int k, const Monitor& selected)
                 onMonitor = onMonitor || other.contains(point.x(), point.y());
             if (!onMonitor)
                 continue;
-            report(allPassed_, platform::topLevelOf(platform::windowAtPoint(point.x(), point.y())) != id,
+            report(allPassed_, platform::windowHitAt(point.x(), point.y()) != id,
                 QStringLiteral("%1: %2,%3, on the next monitor, is not this overlay's")
                     .arg(label)
                     .arg(point.x())

@@ -183,6 +183,16 @@ WindowId windowAtPoint(int x, int y)
     return 0;
 }
 
+WindowId windowHitAt(int x, int y)
+{
+    Display& d = display();
+    if (!d.ok())
+        return 0;
+    auto reply = own(xcb_translate_coordinates_reply(
+        d.c, xcb_translate_coordinates(d.c, d.root, d.root, int16_t(x), int16_t(y)), nullptr));
+    return reply ? reply->child : 0;
+}
+
 WindowId deepestChildAt(WindowId window, int x, int y)
 {
     Display& d = display();

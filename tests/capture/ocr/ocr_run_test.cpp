@@ -3,6 +3,7 @@
 // screen, and the user's drag over it.
 #include "qx/platform/input_grab.h"
 #include "qx/platform/synthetic_input.h"
+#include "qx/platform/window.h"
 #include "tests/capture/ocr/qr_picture.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/host/stand_in_host.h"
@@ -153,21 +154,11 @@ protected:
     // through, and a pin is only as large as what it shows.
     bool overlayShown() const
     {
-        const xcb_window_t shown = windowAt(area.center());
+        const auto shown = xcb_window_t(qx::platform::windowHitAt(area.center().x(), area.center().y()));
         return shown != XCB_NONE && shown != xcb_window_t(window->winId()) && geometryOf(shown) == screenRect;
     }
 
     static bool keyboardHeld() { return qx::platform::keyboardGrabbedElsewhere(); }
-
-    // The topmost child of the root whose bounding and input shapes hold the point.
-    static xcb_window_t windowAt(QPoint point)
-    {
-        auto* reply = xcb_translate_coordinates_reply(
-            x, xcb_translate_coordinates(x, root, root, std::int16_t(point.x()), std::int16_t(point.y())), nullptr);
-        const xcb_window_t child = reply ? reply->child : xcb_window_t(XCB_NONE);
-        std::free(reply);
-        return child;
-    }
 
     static QRect geometryOf(xcb_window_t shown)
     {

@@ -56,6 +56,16 @@ TEST(Window, ForegroundPointAndChildren)
     x.raise(back);
     EXPECT_EQ(windowAtPoint(250, 250), back);
 
+    // A pop-up that bypasses the window manager is no top-level window, yet a click reaches it.
+    const xcb_window_t popup = x.make(240, 240, 40, 40);
+    const std::uint32_t bypass = 1;
+    xcb_change_window_attributes(x.connection(), popup, XCB_CW_OVERRIDE_REDIRECT, &bypass);
+    x.sync();
+    EXPECT_EQ(windowAtPoint(250, 250), back);
+    EXPECT_EQ(windowHitAt(250, 250), popup);
+    EXPECT_EQ(windowHitAt(150, 150), back);
+    EXPECT_EQ(windowHitAt(5, 5), 0u);
+
     EXPECT_EQ(deepestChildAt(front, 216, 216), grandchild);
     EXPECT_EQ(deepestChildAt(front, 240, 240), child);
     EXPECT_EQ(deepestChildAt(front, 400, 400), front);

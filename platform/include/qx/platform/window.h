@@ -55,6 +55,10 @@ WindowId foregroundWindow();
 // The front-most mapped top-level window that contains the root point; 0 for none.
 WindowId windowAtPoint(int x, int y);
 
+// The child of the root that a click at the root point reaches, as the display
+// server hit-tests it (pop-ups and overlays included, shapes respected); 0 for none.
+WindowId windowHitAt(int x, int y);
+
 // The innermost mapped window under the root point inside `window` (the
 // window itself when no child is there); 0 when the point is outside it.
 WindowId deepestChildAt(WindowId window, int x, int y);
