@@ -106,17 +106,6 @@ bool managedByWindowManager(std::uint32_t window)
     return clients.contains(Window(window));
 }
 
-bool windowManagerRunning()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const bool found
-        = !readProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).isEmpty();
-    XCloseDisplay(display);
-    return found;
-}
-
 bool holdKey(const char* keysym, bool down)
 {
     Display* display = XOpenDisplay(nullptr);

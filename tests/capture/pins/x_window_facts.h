@@ -22,8 +22,6 @@ QRect rootGeometryOf(std::uint32_t window);
 QStringList netWmState(std::uint32_t window);
 // Whether the window manager lists the window among its clients.
 bool managedByWindowManager(std::uint32_t window);
-// Whether a window manager has announced itself on the root window.
-bool windowManagerRunning();
 
 // Presses or releases the key of an X keysym name ("Control_L", "Escape"); false without XTest.
 bool holdKey(const char* keysym, bool down);

@@ -8,6 +8,7 @@
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window_stacking.h"
 #include "tests/capture/screen/x_display.h"
+#include "tests/support/window_manager.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,6 +26,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -441,21 +443,21 @@ int main(int argc, char** argv)
         display.setMonitor("right", rightMonitor, false);
         display.paintRoot({{display.screenRect(), 0x3C6E47}});
     }
-    const pid_t wm = spawn("openbox");
-    const pid_t compositor = spawn("xcompmgr");
-    {
-        XDisplay display;
-        for (int i = 0; i < 200 && display.cardinals(display.root(), "_NET_SUPPORTING_WM_CHECK").empty(); ++i)
-            usleep(20000); // the window manager's start, before any window is made
+    const qx::testsupport::WindowManager manager;
+    if (!manager.manages()) {
+        std::fprintf(stderr, "presenter_host_test: %s\n", manager.failure().c_str());
+        return 1;
     }
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    for (const pid_t pid : {compositor, wm}) {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+    const pid_t compositor = spawn("xcompmgr");
+    int result = 0;
+    {
+        QGuiApplication app(argc, argv);
+        testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    if (compositor > 0) {
+        kill(compositor, SIGTERM);
+        waitpid(compositor, nullptr, 0);
     }
     return result;
 }
