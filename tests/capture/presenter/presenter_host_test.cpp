@@ -292,6 +292,11 @@ TEST_F(PresenterHostTest, ToolbarButtonsAreClickedWithoutTakingTheKeysFromTheInk
     const auto clickOn = [&](const char* name) {
         QQuickItem* item = findItem(toolbar->contentItem(), QString::fromLatin1(name));
         ASSERT_TRUE(item) << name;
+        // Qt knows a move at once; the click goes where the server has put the window.
+        ASSERT_TRUE(waitUntil([&] {
+            const std::optional<qx::platform::WindowFacts> facts = qx::platform::windowFacts(toolbar->winId());
+            return facts && QPoint(facts->rect.x, facts->rect.y) == toolbar->position();
+        })) << name;
         const QPointF centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2));
         qx::platform::click({qRound(centre.x()), qRound(centre.y())});
     };
@@ -317,15 +322,15 @@ TEST_F(PresenterHostTest, ToolbarButtonsAreClickedWithoutTakingTheKeysFromTheInk
     QQuickItem* grip = findItem(toolbar->contentItem(), QStringLiteral("presenterGrip"));
     ASSERT_TRUE(grip);
     const QPoint before = toolbar->position();
+    // Towards the desktop's middle: the window manager keeps windows inside its edges.
+    const int middle = QGuiApplication::primaryScreen()->virtualGeometry().center().x();
+    const QPoint by(toolbar->geometry().center().x() < middle ? 200 : -200, 100);
     const QPointF from = grip->mapToGlobal(QPointF(grip->width() / 2, grip->height() / 2));
-    qx::platform::drag({qRound(from.x()), qRound(from.y())}, {qRound(from.x()) - 200, qRound(from.y()) + 100});
-    // Moves that arrive while the window manager is still moving it are
-    // measured against its last known place, so the end point is approximate.
-    EXPECT_TRUE(waitUntil([&] {
-        const QPoint moved = toolbar->position() - before;
-        return moved.x() < -100 && moved.y() > 50;
-    })) << toolbar->position().x()
-        << "," << toolbar->position().y();
+    qx::platform::drag({qRound(from.x()), qRound(from.y())}, {qRound(from.x()) + by.x(), qRound(from.y()) + by.y()});
+    // It ends where the pointer left it, though the window manager was still
+    // moving it while the later moves came.
+    EXPECT_TRUE(waitUntil([&] { return toolbar->position() - before == by; }))
+        << before.x() << "," << before.y() << " to " << toolbar->position().x() << "," << toolbar->position().y();
     EXPECT_NE(QGuiApplication::focusWindow(), toolbar);
     clickOn("presenterEnd");
     EXPECT_TRUE(waitUntil([&] { return host->presenter().mode() == Presenter::Mode::Closed; }));
