@@ -148,6 +148,15 @@ WindowType typeOf(Display& d, xcb_window_t w)
     return WindowType::Normal;
 }
 
+// A window manager that announced itself and has ended: its check window is
+// gone, and what it left on the root (the active window) is stale.
+bool managerEnded(Display& d)
+{
+    auto check = property(d, d.root, d.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1);
+    const std::vector<xcb_window_t> ids = values<xcb_window_t>(check.get(), 32);
+    return !ids.empty() && !own(xcb_get_geometry_reply(d.c, xcb_get_geometry(d.c, ids.front()), nullptr));
+}
+
 } // namespace
 
 WindowId rootWindow()
@@ -163,7 +172,7 @@ WindowId foregroundWindow()
         return 0;
     auto active = property(d, d.root, d.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
     const std::vector<xcb_window_t> ids = values<xcb_window_t>(active.get(), 32);
-    if (!ids.empty())
+    if (!ids.empty() && !managerEnded(d))
         return ids.front();
     auto focus = own(xcb_get_input_focus_reply(d.c, xcb_get_input_focus(d.c), nullptr));
     if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == d.root)

@@ -38,6 +38,12 @@ QImage solid(QSize size, QColor colour)
     return picture;
 }
 
+// Shown and mapped on the server: input sent to its place now reaches it.
+bool onScreen(const PinWindow* pin)
+{
+    return pin->isVisible() && viewable(pin->nativeId());
+}
+
 pf::ScreenPoint at(QPoint p)
 {
     return {p.x(), p.y()};
@@ -185,7 +191,7 @@ TEST_F(PinDesktop, WheelZoomStopsAtThePixelCap)
     // 6000 x 4000 is the 24-million-pixel budget: 100 % is the most it may show.
     PinWindow* pin = manager->pin(solid({6000, 4000}, QColor(90, 90, 90)), QPoint(0, 0), true, {});
     ASSERT_TRUE(pin);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pin->isVisible(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen(pin); }, waitMs));
     EXPECT_EQ(pin->maximumZoom(), 1.0);
     ASSERT_EQ(pf::turnWheel(pf::WheelDirection::Up, 2, pf::ScreenPoint{500, 500}), pf::error::success);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pin->hintText().isEmpty(); }, waitMs));
@@ -237,7 +243,7 @@ TEST_F(PinDesktop, KeysMatchTheirBindingsExactly)
     manager.setKeys(keys);
     PinWindow* pin = manager.pin(solid({100, 100}, Qt::gray), QPoint(1300, 700), true, {});
     ASSERT_TRUE(pin);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pin->isVisible(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen(pin); }, waitMs));
     ASSERT_EQ(pf::click({1350, 750}), pf::error::success);
 
     // Enter on the keypad counts as Return.
@@ -531,7 +537,7 @@ TEST_F(PinDesktop, APinKeptOnAMonitorThatIsGoneComesBackInsideAWorkArea)
     EXPECT_TRUE(pin->isClickThrough());
 
     // Click-through: a drag passes to what lies below; with Ctrl held over it the pin takes it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pin->isVisible(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen(pin); }, waitMs));
     const QPoint middle = pin->pictureRect().center();
     ASSERT_EQ(pf::drag(at(middle), at(middle - QPoint(50, 0))), pf::error::success);
     ASSERT_EQ(pf::movePointer(at(middle)), pf::error::success);
@@ -577,7 +583,7 @@ TEST_F(PinDesktop, ReviewPicturesOfAFramedATransparentAndAFadedPin)
 
     PinWindow* faded = manager->pin(solid({160, 160}, QColor(255, 255, 255)), QPoint(480, 200), true, {});
     ASSERT_TRUE(faded);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return faded->isVisible(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen(faded); }, waitMs));
     ASSERT_EQ(pf::movePointer({560, 280}), pf::error::success);
     ASSERT_TRUE(holdKey("Control_L", true));
     ASSERT_EQ(pf::turnWheel(pf::WheelDirection::Down, 5), pf::error::success);

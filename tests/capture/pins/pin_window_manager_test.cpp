@@ -4,10 +4,9 @@
 #include "capture/pins/pin_manager.h"
 #include "qx/platform/synthetic_input.h"
 #include "tests/capture/pins/x_window_facts.h"
+#include "tests/support/window_manager.h"
 
 #include <QGuiApplication>
-#include <QProcess>
-#include <QRasterWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,21 +34,8 @@ bool hasAbove(const PinWindow* pin)
 
 TEST(PinUnderWindowManager, TopmostSwitchesAndEscStillCloses)
 {
-    QProcess openbox;
-    openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    ASSERT_TRUE(openbox.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([] { return windowManagerRunning(); }, waitMs));
-
-    // The manager announces itself before it takes windows: wait until a probe window is taken.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] {
-            QRasterWindow probe;
-            probe.setFlags(Qt::Tool | Qt::FramelessWindowHint);
-            probe.setGeometry(0, 0, 8, 8);
-            probe.show();
-            return QTest::qWaitFor([&] { return managedByWindowManager(probe.winId()); }, 300);
-        },
-        waitMs * 2));
+    const qx::testsupport::WindowManager openbox;
+    ASSERT_TRUE(openbox.manages()) << openbox.failure();
 
     PinManager manager({});
     PinWindow* pin = manager.pin(solid({150, 100}, QColor(70, 70, 200)), QPoint(400, 300), true, {});
@@ -69,9 +55,6 @@ TEST(PinUnderWindowManager, TopmostSwitchesAndEscStillCloses)
     ASSERT_TRUE(holdKey("Escape", true));
     ASSERT_TRUE(holdKey("Escape", false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.pins().empty(); }, waitMs));
-
-    openbox.terminate();
-    openbox.waitForFinished();
 }
 
 int main(int argc, char** argv)

@@ -95,6 +95,17 @@ QStringList netWmState(std::uint32_t window)
     return names;
 }
 
+bool viewable(std::uint32_t window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XWindowAttributes attributes{};
+    const bool shown = XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+    XCloseDisplay(display);
+    return shown;
+}
+
 bool managedByWindowManager(std::uint32_t window)
 {
     Display* display = XOpenDisplay(nullptr);
@@ -104,17 +115,6 @@ bool managedByWindowManager(std::uint32_t window)
         = itemsOf<Window>(readProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW));
     XCloseDisplay(display);
     return clients.contains(Window(window));
-}
-
-bool windowManagerRunning()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const bool found
-        = !readProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).isEmpty();
-    XCloseDisplay(display);
-    return found;
 }
 
 bool holdKey(const char* keysym, bool down)

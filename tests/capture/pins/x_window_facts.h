@@ -20,10 +20,11 @@ XWindowFacts factsOf(std::uint32_t window);
 QRect rootGeometryOf(std::uint32_t window);
 // The atom names of the window's _NET_WM_STATE.
 QStringList netWmState(std::uint32_t window);
+// Whether the window is mapped on the server with all its ancestors, so that
+// input sent to its place reaches it.
+bool viewable(std::uint32_t window);
 // Whether the window manager lists the window among its clients.
 bool managedByWindowManager(std::uint32_t window);
-// Whether a window manager has announced itself on the root window.
-bool windowManagerRunning();
 
 // Presses or releases the key of an X keysym name ("Control_L", "Escape"); false without XTest.
 bool holdKey(const char* keysym, bool down);

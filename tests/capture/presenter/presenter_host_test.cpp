@@ -8,6 +8,7 @@
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window_stacking.h"
 #include "tests/capture/screen/x_display.h"
+#include "tests/support/window_manager.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,6 +26,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -290,6 +292,11 @@ TEST_F(PresenterHostTest, ToolbarButtonsAreClickedWithoutTakingTheKeysFromTheInk
     const auto clickOn = [&](const char* name) {
         QQuickItem* item = findItem(toolbar->contentItem(), QString::fromLatin1(name));
         ASSERT_TRUE(item) << name;
+        // Qt knows a move at once; the click goes where the server has put the window.
+        ASSERT_TRUE(waitUntil([&] {
+            const std::optional<qx::platform::WindowFacts> facts = qx::platform::windowFacts(toolbar->winId());
+            return facts && QPoint(facts->rect.x, facts->rect.y) == toolbar->position();
+        })) << name;
         const QPointF centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2));
         qx::platform::click({qRound(centre.x()), qRound(centre.y())});
     };
@@ -315,15 +322,15 @@ TEST_F(PresenterHostTest, ToolbarButtonsAreClickedWithoutTakingTheKeysFromTheInk
     QQuickItem* grip = findItem(toolbar->contentItem(), QStringLiteral("presenterGrip"));
     ASSERT_TRUE(grip);
     const QPoint before = toolbar->position();
+    // Towards the desktop's middle: the window manager keeps windows inside its edges.
+    const int middle = QGuiApplication::primaryScreen()->virtualGeometry().center().x();
+    const QPoint by(toolbar->geometry().center().x() < middle ? 200 : -200, 100);
     const QPointF from = grip->mapToGlobal(QPointF(grip->width() / 2, grip->height() / 2));
-    qx::platform::drag({qRound(from.x()), qRound(from.y())}, {qRound(from.x()) - 200, qRound(from.y()) + 100});
-    // Moves that arrive while the window manager is still moving it are
-    // measured against its last known place, so the end point is approximate.
-    EXPECT_TRUE(waitUntil([&] {
-        const QPoint moved = toolbar->position() - before;
-        return moved.x() < -100 && moved.y() > 50;
-    })) << toolbar->position().x()
-        << "," << toolbar->position().y();
+    qx::platform::drag({qRound(from.x()), qRound(from.y())}, {qRound(from.x()) + by.x(), qRound(from.y()) + by.y()});
+    // It ends where the pointer left it, though the window manager was still
+    // moving it while the later moves came.
+    EXPECT_TRUE(waitUntil([&] { return toolbar->position() - before == by; }))
+        << before.x() << "," << before.y() << " to " << toolbar->position().x() << "," << toolbar->position().y();
     EXPECT_NE(QGuiApplication::focusWindow(), toolbar);
     clickOn("presenterEnd");
     EXPECT_TRUE(waitUntil([&] { return host->presenter().mode() == Presenter::Mode::Closed; }));
@@ -441,21 +448,21 @@ int main(int argc, char** argv)
         display.setMonitor("right", rightMonitor, false);
         display.paintRoot({{display.screenRect(), 0x3C6E47}});
     }
-    const pid_t wm = spawn("openbox");
-    const pid_t compositor = spawn("xcompmgr");
-    {
-        XDisplay display;
-        for (int i = 0; i < 200 && display.cardinals(display.root(), "_NET_SUPPORTING_WM_CHECK").empty(); ++i)
-            usleep(20000); // the window manager's start, before any window is made
+    const qx::testsupport::WindowManager manager;
+    if (!manager.manages()) {
+        std::fprintf(stderr, "presenter_host_test: %s\n", manager.failure().c_str());
+        return 1;
     }
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    for (const pid_t pid : {compositor, wm}) {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+    const pid_t compositor = spawn("xcompmgr");
+    int result = 0;
+    {
+        QGuiApplication app(argc, argv);
+        testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    if (compositor > 0) {
+        kill(compositor, SIGTERM);
+        waitpid(compositor, nullptr, 0);
     }
     return result;
 }

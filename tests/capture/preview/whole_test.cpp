@@ -1,81 +1,13 @@
 #include "tests/capture/preview/overlay_check_run.h"
-
-#include <xcb/xcb.h>
-
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
+#include "tests/support/window_manager.h"
 
 using namespace overlay_check;
 using qx::testhost::HostFolder;
 using qx::testhost::TempFolder;
+using qx::testsupport::WindowManager;
+using qx::testsupport::windowManagerRuns;
 
 namespace {
-
-// The root names a window manager's check window and that window exists.
-bool managerRuns()
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return false;
-    }
-    const char name[] = "_NET_SUPPORTING_WM_CHECK";
-    xcb_intern_atom_reply_t* atom
-        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::uint16_t(std::strlen(name)), name), nullptr);
-    bool runs = false;
-    if (atom && atom->atom != XCB_ATOM_NONE) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        xcb_get_property_reply_t* property
-            = xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        if (property && xcb_get_property_value_length(property) == 4) {
-            // The property outlives a manager that ended: its window must still be there.
-            const xcb_window_t check = *static_cast<const xcb_window_t*>(xcb_get_property_value(property));
-            xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, check), nullptr);
-            runs = geometry != nullptr;
-            std::free(geometry);
-        }
-        std::free(property);
-    }
-    std::free(atom);
-    xcb_disconnect(c);
-    return runs;
-}
-
-// A window manager on the test's X server for as long as it lives.
-class WindowManager {
-public:
-    WindowManager()
-    {
-        char name[] = "openbox";
-        char* argv[] = {name, nullptr};
-        if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, argv, environ) != 0)
-            pid_ = 0;
-    }
-    ~WindowManager()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool waitUp() const
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (pid_ > 0 && !managerRuns() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return pid_ > 0 && managerRuns();
-    }
-
-private:
-    pid_t pid_ = 0;
-};
 
 const std::vector<std::string> screenLines = {"PASS: current screen: copied at once, the capture closed",
     "PASS: current screen: the whole monitor under the pointer, 1920x1080 of 1920x1080"};
@@ -87,8 +19,8 @@ const std::vector<std::string> annotateLines = {
 
 TEST(WholeCheck, OnAManagedDesktopCopiesTheScreenAndTheWindowAtOnceAndStaysOpenToAnnotate)
 {
-    WindowManager manager;
-    ASSERT_TRUE(manager.waitUp());
+    const WindowManager manager;
+    ASSERT_TRUE(manager.manages()) << manager.failure();
     HostFolder host;
     TempFolder out;
     const CheckRun run = runCheck(host, out / "whole", {"--whole"});
@@ -109,7 +41,7 @@ TEST(WholeCheck, OnAManagedDesktopCopiesTheScreenAndTheWindowAtOnceAndStaysOpenT
 // first overlay has closed: the window step is skipped, never failed.
 TEST(WholeCheck, WithoutAWindowManagerSkipsTheWindowStep)
 {
-    ASSERT_FALSE(managerRuns());
+    ASSERT_FALSE(windowManagerRuns());
     HostFolder host;
     TempFolder out;
     const CheckRun run = runCheck(host, out / "whole", {"--whole"});

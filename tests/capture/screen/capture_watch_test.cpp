@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <climits>
+#include <cstdlib>
 #include <thread>
 
 using namespace capture_test;
@@ -66,10 +68,14 @@ TEST_F(CaptureWatchTest, TheFirstAndTheSecondCaptureReportWhatTheyWatched)
     driver_.key(XK_Escape);
     ASSERT_TRUE(driver_.waitIdle());
 
-    // The blocks are the longest stalls; the capture's start may add shorter ones.
+    // The capture's start may add stalls of its own, long on a loaded machine:
+    // the stall nearest a block's length is a block's.
     QJsonObject stall;
+    const auto offBlock = [](const QJsonObject& s) {
+        return s.isEmpty() ? INT_MAX : std::abs(s.value(QStringLiteral("stall_ms")).toInt() - 400);
+    };
     for (const QJsonObject& s : events(QStringLiteral("capture-stall"))) {
-        if (s.value(QStringLiteral("stall_ms")).toInt() > stall.value(QStringLiteral("stall_ms")).toInt())
+        if (offBlock(s) < offBlock(stall))
             stall = s;
     }
     EXPECT_GE(stall.value(QStringLiteral("stall_ms")).toInt(), 350);

@@ -5,6 +5,7 @@
 #include "qx/platform/synthetic_input.h"
 
 #include "tests/capture/screen/x_display.h"
+#include "tests/support/window_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 using namespace qx::capture;
@@ -35,21 +37,13 @@ bool until(const std::function<bool()>& done)
 // minimises the windows and keeps the docks' edges out of the work area.
 class ManagedDesktopTest : public ::testing::Test {
 protected:
-    // Starts the manager. It frames the windows mapped before it at once;
-    // once it has, it also frames every window mapped later.
+    // Starts the manager once the test's first windows are up, as when a
+    // manager is started on a running desktop: it frames those at once, and
+    // is back only once it also frames every window mapped later.
     void startManager()
     {
-        char name[] = "openbox";
-        char* argv[] = {name, nullptr};
-        ASSERT_EQ(posix_spawnp(&wm_, "openbox", nullptr, nullptr, argv, environ), 0);
-    }
-
-    void TearDown() override
-    {
-        if (wm_ > 0) {
-            kill(wm_, SIGTERM);
-            waitpid(wm_, nullptr, 0);
-        }
+        manager_.emplace();
+        ASSERT_TRUE(manager_->manages()) << manager_->failure();
     }
 
     bool framed(xcb_window_t w)
@@ -123,7 +117,7 @@ protected:
     }
 
     XDisplay display_;
-    pid_t wm_ = 0;
+    std::optional<qx::testsupport::WindowManager> manager_;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace qx::testhost;
@@ -354,7 +355,12 @@ TEST_F(PinsRun, ThePinKeyOverTheOpenEditorPinsItsPicture)
     ASSERT_TRUE(host->waitToolCall("register_hotkeys"));
     ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", png}}));
     const pid_t pid = host->process().pid();
-    ASSERT_TRUE(eventually([&] { return showsWindow(pid); }));
+    // The key pins the editor's picture while the editor is the active window.
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<PluginWindow> shown = pluginWindows(pid);
+        return std::any_of(
+            shown.begin(), shown.end(), [](const PluginWindow& window) { return window.id == inputFocus(); });
+    }));
     host->notify("hotkey", {{"key", "Ctrl+Alt+V"}});
     ASSERT_TRUE(pinCountIs(*host, 1)) << host->process().log();
     const PluginWindow pin = pinsOf(*host).front();

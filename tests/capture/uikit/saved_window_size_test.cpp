@@ -4,6 +4,7 @@
 #include "capture/settings/ini_writer.h"
 #include "capture/uikit/saved_window_size.h"
 #include "qx/platform/synthetic_input.h"
+#include "tests/support/window_manager.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -11,12 +12,6 @@
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using qx::SavedWindowSize;
 
@@ -49,25 +44,6 @@ void userResize(QQuickView& view, QSize size)
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.rootObject()->size() == QSizeF(size); }, 5000));
     ASSERT_EQ(pressButton(PointerButton::Left, false), error::success);
 }
-
-// The openbox window manager on the test's display, for as long as the object lives.
-struct WindowManager {
-    pid_t pid = 0;
-    WindowManager()
-    {
-        char name[] = "openbox";
-        char* argv[] = {name, nullptr};
-        if (posix_spawnp(&pid, "openbox", nullptr, nullptr, argv, environ) != 0)
-            pid = 0;
-    }
-    ~WindowManager()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // Drags the bottom edge or the bottom-right corner of the manager's frame round the window.
 // The frame's place is read anew for each try: a manager that has just placed the
@@ -216,8 +192,8 @@ TEST(SavedWindowSize, TheSwitchOffForgetsEverything)
 
 TEST(SavedWindowSize, UnderAManagerOnlyTheUsersDragsAreRemembered)
 {
-    WindowManager manager;
-    ASSERT_GT(manager.pid, 0);
+    const qx::testsupport::WindowManager manager;
+    ASSERT_TRUE(manager.manages()) << manager.failure();
     Sizing s;
     ASSERT_TRUE(s.load());
     QQuickView& view = s.fixture.view();

@@ -75,6 +75,28 @@ TEST(Window, ForegroundPointAndChildren)
     EXPECT_EQ(topLevelOf(rootWindow()), 0u);
 }
 
+// A manager that ended leaves its check window's name and its active window on
+// the root; the window with the focus is in front then, not the stale one.
+TEST(Window, ForegroundIsTheFocusedWindowOnceTheManagerEnded)
+{
+    TestWindows x;
+    const xcb_window_t stale = x.make(100, 100, 300, 300);
+    const xcb_window_t focused = x.make(200, 200, 300, 300);
+    const xcb_window_t check = x.make(-10, -10, 1, 1, x.root());
+    x.set(x.root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, 32, &check, 1);
+    x.activate(stale);
+    xcb_set_input_focus(x.connection(), XCB_INPUT_FOCUS_PARENT, focused, XCB_CURRENT_TIME);
+    EXPECT_EQ(foregroundWindow(), stale) << "the manager runs";
+
+    xcb_destroy_window(x.connection(), check);
+    x.sync();
+    EXPECT_EQ(foregroundWindow(), focused);
+
+    xcb_delete_property(x.connection(), x.root(), x.atom("_NET_SUPPORTING_WM_CHECK"));
+    xcb_delete_property(x.connection(), x.root(), x.atom("_NET_ACTIVE_WINDOW"));
+    x.sync();
+}
+
 TEST(Window, MonitorsGrabsAndCursor)
 {
     TestWindows x;

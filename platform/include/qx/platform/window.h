@@ -48,8 +48,9 @@ struct WindowFacts {
     bool bypassCompositor = false; // _NET_WM_BYPASS_COMPOSITOR = 1: the program asks to own the screen
 };
 
-// The window manager's active window (_NET_ACTIVE_WINDOW), else the window
-// with the input focus when it is a child of the root; 0 for none.
+// The window manager's active window (_NET_ACTIVE_WINDOW; not once the
+// manager has ended), else the window with the input focus when it is a
+// child of the root; 0 for none.
 WindowId foregroundWindow();
 
 // The front-most mapped top-level window that contains the root point; 0 for none.
