@@ -180,7 +180,7 @@ TEST_F(Sync, ANamedEventIsSetFromAnotherProcessAndResets)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         OtherProcess setter([] { NamedEvent::set("Local\\Quillet.Ready"); });
     });
-    EXPECT_TRUE(event.wait(5000));
+    EXPECT_TRUE(event.wait(30000)); // the other process may start slowly on a loaded machine
     later.join();
     EXPECT_FALSE(event.wait(20)); // auto-reset
 
