@@ -119,6 +119,26 @@ void clickAt(QQuickWindow* window, QPointF point)
     }
 }
 
+// Notes the windows the real pointer enters: the X server's own Enter, not
+// one the check sends.
+class PointerEntries : public QObject {
+public:
+    PointerEntries() { QCoreApplication::instance()->installEventFilter(this); }
+    void clear() { entered_.clear(); }
+    bool entered(const QWindow* window) const { return entered_.contains(window); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Enter && event->spontaneous() && watched->isWindowType())
+            entered_ << static_cast<const QWindow*>(watched);
+        return false;
+    }
+
+private:
+    QList<const QWindow*> entered_;
+};
+
 class SaveCheck {
 public:
     explicit SaveCheck(const QStringList& arguments);
@@ -163,10 +183,12 @@ private:
     QString chosenFile_;
     bool allPassed_ = true;
     int copies_ = 0;
+    int overlaysShown_ = 0;
     int history_ = 0;
     QStringList savedPaths_;
     Overlay overlay_;
     Driver driver_;
+    PointerEntries entries_;
     QQuickWindow* fixture_ = nullptr;
     std::unique_ptr<capture::Capture> capture_;
 };
@@ -246,10 +268,18 @@ bool SaveCheck::overlaySearch()
     return true;
 }
 
+// Up and taking input: the capture has revealed its overlay and the events the
+// reveal makes the X server send are through. A focus change among them takes
+// the pointer grab from a drag under way, which then never ends; their Enter
+// comes last.
 bool SaveCheck::reopen()
 {
+    const int shownBefore = overlaysShown_;
+    entries_.clear();
     capture_->toggle();
-    return waitFor([this] { return overlaySearch(); });
+    return waitFor([this, shownBefore] {
+        return overlaysShown_ > shownBefore && overlaySearch() && entries_.entered(overlay_.window);
+    });
 }
 
 void SaveCheck::close()
@@ -585,6 +615,7 @@ int SaveCheck::run()
         check(error.isEmpty(), QStringLiteral("asynchronous PNG save succeeded"));
         savedPaths_ << path;
     };
+    callbacks.overlayShown = [this] { ++overlaysShown_; };
     capture_ = std::make_unique<capture::Capture>(&engine, std::move(callbacks));
 
     QTimer driverTimer;
