@@ -4,16 +4,13 @@
 #include "capture/formula/formula_renderer.h"
 #include "capture/formula/normalizer.h"
 #include "capture/ocr/components.h"
-#include "capture/settings/ini_writer.h"
-#include "capture/shell/capture_app.h"
-#include "capture/shell/protocol.h"
+#include "tests/capture/shell/capture_app_fixture.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMimeData>
 #include <QtCore/QSettings>
-#include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QInputMethodEvent>
@@ -22,9 +19,6 @@
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace qx::captureplugin;
 using qx::capture::CaptureFormula;
@@ -48,27 +42,17 @@ QImage samplePicture()
     return qx::capture::formula::toImage(qx::capture::formula::render(sampleLatex, 22, Qt::black), 1, 10, Qt::white);
 }
 
-class FormulaPanelTest : public ::testing::Test {
+class FormulaPanelTest : public qx::captureplugin::testing::CaptureAppTest {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(::pipe(toPlugin_), 0);
-        ASSERT_EQ(::pipe(fromPlugin_), 0);
-        ::fcntl(fromPlugin_[0], F_SETFL, O_NONBLOCK);
-        protocol_ = std::make_unique<Protocol>(QByteArray(), nullptr, toPlugin_[0], fromPlugin_[1]);
-        app_ = std::make_unique<CaptureApp>(*protocol_, QString(), data_.path());
+        CaptureAppTest::SetUp();
+        if (HasFatalFailure())
+            return;
         const QString runtime
             = qEnvironmentVariable("QX_TEST_OCR_FIXTURE") + "/components/" + qx::capture::ocr::runtimeComponentId;
         ASSERT_TRUE(
             QFile::link(runtime, data_.filePath(QStringLiteral("components/") + qx::capture::ocr::runtimeComponentId)));
-    }
-    void TearDown() override
-    {
-        app_.reset();
-        protocol_.reset();
-        qx::ini::flush(5000);
-        for (int fd : {toPlugin_[1], fromPlugin_[0], fromPlugin_[1]})
-            ::close(fd);
     }
 
     void installModel()
@@ -156,13 +140,6 @@ protected:
         EXPECT_TRUE(window && waitUntil([&] { return window->isExposed(); }));
         return window;
     }
-
-    QTemporaryDir data_;
-    int toPlugin_[2] = {-1, -1};
-    int fromPlugin_[2] = {-1, -1};
-    QByteArray pending_;
-    std::unique_ptr<Protocol> protocol_;
-    std::unique_ptr<CaptureApp> app_;
 };
 
 } // namespace
@@ -344,7 +321,7 @@ TEST_F(FormulaPanelTest, TheFormatIsStoredOnceAndKeptWithTheWindowAcrossAClose)
 
 int main(int argc, char** argv)
 {
-    testing::InitGoogleTest(&argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }
