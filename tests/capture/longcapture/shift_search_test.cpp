@@ -16,16 +16,6 @@ using qx::capture::ScrollStitcher;
 
 namespace {
 
-std::uint32_t mix(std::uint32_t x)
-{
-    x ^= x >> 16;
-    x *= 0x7feb352d;
-    x ^= x >> 15;
-    x *= 0x846ca68b;
-    x ^= x >> 16;
-    return x;
-}
-
 template <typename Change> QImage changed(QImage frame, Change change)
 {
     for (int y = 0; y < frame.height(); ++y) {
@@ -40,7 +30,8 @@ template <typename Change> QImage changed(QImage frame, Change change)
 QImage noisy(const QImage& frame, int amplitude, std::uint32_t seed)
 {
     return changed(frame, [&](int x, int y, QRgb p) {
-        const int n = int(mix(seed + std::uint32_t(y) * 4099 + std::uint32_t(x)) % std::uint32_t(2 * amplitude + 1))
+        const int n
+            = int(pixelHash(seed + std::uint32_t(y) * 4099 + std::uint32_t(x)) % std::uint32_t(2 * amplitude + 1))
             - amplitude;
         const auto c = [n](int v) { return std::clamp(v + n, 0, 255); };
         return qRgb(c(qRed(p)), c(qGreen(p)), c(qBlue(p)));
@@ -73,8 +64,8 @@ QImage withTicker(const QImage& frame, std::uint32_t seed)
     return changed(frame, [&](int x, int y, QRgb p) {
         if (x >= frame.width() / 8)
             return p;
-        return mix(seed + std::uint32_t(x) * 7 + std::uint32_t(y) * 131) % 3 == 0 ? qRgb(20, 20, 20)
-                                                                                  : qRgb(230, 230, 230);
+        return pixelHash(seed + std::uint32_t(x) * 7 + std::uint32_t(y) * 131) % 3 == 0 ? qRgb(20, 20, 20)
+                                                                                        : qRgb(230, 230, 230);
     });
 }
 

@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-namespace {
-
-std::uint32_t hash(std::uint32_t x)
+std::uint32_t pixelHash(std::uint32_t x)
 {
     x ^= x >> 16;
     x *= 0x7feb352d;
@@ -16,13 +14,15 @@ std::uint32_t hash(std::uint32_t x)
     return x;
 }
 
+namespace {
+
 QImage bar(int rows, QRgb background, std::uint32_t seed)
 {
     QImage image(SyntheticPage::width, rows, QImage::Format_RGB32);
     image.fill(background);
     for (int y = 4; y < rows - 4; ++y) {
         for (int x = 8; x < SyntheticPage::width - 8; ++x) {
-            if (hash(seed + std::uint32_t(x / 6) * 131 + std::uint32_t(y / 3) * 977) % 3 == 0)
+            if (pixelHash(seed + std::uint32_t(x / 6) * 131 + std::uint32_t(y / 3) * 977) % 3 == 0)
                 image.setPixel(x, y, qRgb(240, 240, 240));
         }
     }
@@ -44,22 +44,22 @@ SyntheticPage::SyntheticPage(int pageRows)
             // A picture: a smooth gradient with a few marks.
             for (int y = y0; y < std::min(y0 + 4 * lineHeight, pageRows); ++y) {
                 for (int x = 40; x < 280; ++x) {
-                    const bool mark = hash(std::uint32_t(x / 4) * 31 + std::uint32_t(y / 4) * 7919) % 11 == 0;
+                    const bool mark = pixelHash(std::uint32_t(x / 4) * 31 + std::uint32_t(y / 4) * 7919) % 11 == 0;
                     m_page.setPixel(x, y, mark ? qRgb(200, 30, 30) : qRgb(x % 256, (y * 3) % 256, 128));
                 }
             }
             line += 3;
             continue;
         }
-        int x = 6 + int(hash(std::uint32_t(line)) % 20);
+        int x = 6 + int(pixelHash(std::uint32_t(line)) % 20);
         for (int word = 0; x < width - 10; ++word) {
-            const std::uint32_t seed = hash(std::uint32_t(line * 64 + word));
+            const std::uint32_t seed = pixelHash(std::uint32_t(line * 64 + word));
             const int w = 12 + int(seed % 40);
             const int ink = 40 + int((seed >> 8) % 120);
             const int density = 2 + int((seed >> 16) % 4);
             for (int y = y0; y < std::min(y0 + 12, pageRows); ++y) {
                 for (int xx = x; xx < std::min(x + w, width - 4); ++xx) {
-                    if (hash(std::uint32_t(xx) * 7349 + std::uint32_t(y) * 1299721) % std::uint32_t(density) == 0)
+                    if (pixelHash(std::uint32_t(xx) * 7349 + std::uint32_t(y) * 1299721) % std::uint32_t(density) == 0)
                         m_page.setPixel(xx, y, qRgb(ink, ink, ink + 20));
                 }
             }

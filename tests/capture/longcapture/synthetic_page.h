@@ -2,6 +2,12 @@
 
 #include <QImage>
 
+#include <cstdint>
+
+// An integer hash that spreads every input bit over the result: the page's and the
+// tests' pseudo-random ink.
+std::uint32_t pixelHash(std::uint32_t x);
+
 // A made-up scrolling page for the stitcher's tests: lines of "words" (blocks of
 // ink whose pattern changes from row to row), a picture region, and a window
 // frame with a fixed header and footer bar around the scrolled view.
