@@ -4,6 +4,7 @@
 
 #include "capture/pins/pin_manager.h"
 #include "qx/platform/synthetic_input.h"
+#include "qx/platform/window.h"
 #include "tests/capture/pins/pin_test_screen.h"
 #include "tests/capture/pins/scratch_folder.h"
 #include "tests/capture/pins/x_window_facts.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace qx::capture;
 using qx::capture::testing::ScratchFolder;
@@ -41,7 +43,10 @@ QImage solid(QSize size, QColor colour)
 // Shown and mapped on the server: input sent to its place now reaches it.
 bool onScreen(const PinWindow* pin)
 {
-    return pin->isVisible() && viewable(pin->nativeId());
+    if (!pin->isVisible())
+        return false;
+    const std::optional<pf::WindowFacts> facts = pf::windowFacts(pin->nativeId());
+    return facts && facts->mapped;
 }
 
 pf::ScreenPoint at(QPoint p)

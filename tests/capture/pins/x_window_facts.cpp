@@ -95,17 +95,6 @@ QStringList netWmState(std::uint32_t window)
     return names;
 }
 
-bool viewable(std::uint32_t window)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    XWindowAttributes attributes{};
-    const bool shown = XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
-    XCloseDisplay(display);
-    return shown;
-}
-
 bool managedByWindowManager(std::uint32_t window)
 {
     Display* display = XOpenDisplay(nullptr);

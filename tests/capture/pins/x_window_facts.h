@@ -20,9 +20,6 @@ XWindowFacts factsOf(std::uint32_t window);
 QRect rootGeometryOf(std::uint32_t window);
 // The atom names of the window's _NET_WM_STATE.
 QStringList netWmState(std::uint32_t window);
-// Whether the window is mapped on the server with all its ancestors, so that
-// input sent to its place reaches it.
-bool viewable(std::uint32_t window);
 // Whether the window manager lists the window among its clients.
 bool managedByWindowManager(std::uint32_t window);
 
