@@ -89,7 +89,6 @@ protected:
         application = new QGuiApplication(argc, argv);
         x = xcb_connect(nullptr, nullptr);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
-        root = screen->root;
         screenRect = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
     }
 
@@ -171,7 +170,6 @@ protected:
     static inline QGuiApplication* application = nullptr;
     // The test's own client of the X server, for what the screen shows.
     static inline xcb_connection_t* x = nullptr;
-    static inline xcb_window_t root = XCB_NONE;
     static inline QRect screenRect;
     HostFolder hostFolder;
     TempFolder home, data;
