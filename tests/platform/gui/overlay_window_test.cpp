@@ -1,19 +1,18 @@
 #include "qx/platform/overlay_window.h"
+#include "tests/platform/x_events.h"
 
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <xcb/xcb.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 
 namespace qx::platform::overlay {
 namespace {
 
-using Event = std::unique_ptr<xcb_generic_event_t, decltype(&std::free)>;
+using qx::testsupport::Event;
 
 // The application's connection (the one the overlay calls use) and a window
 // of the test's own on a second connection, at (100, 80), hearing pointer motion.
@@ -71,22 +70,6 @@ protected:
         return at;
     }
 
-    // The next motion event on the window; null after a generous bound.
-    Event nextMotion()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-                Event event(e, &std::free);
-                if ((e->response_type & 0x7F) == XCB_MOTION_NOTIFY)
-                    return event;
-            }
-            pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-            poll(&fd, 1, 100);
-        }
-        return Event(nullptr, &std::free);
-    }
-
     static inline QGuiApplication* application = nullptr;
     xcb_connection_t* c = nullptr;
     xcb_window_t root = 0;
@@ -101,7 +84,7 @@ TEST_F(PointerNudge, TheWindowUnderThePointerHearsOfItWhereItIs)
         SCOPED_TRACE(at.x());
         placePointer(at.x(), at.y());
         nudgePointer();
-        const Event motion = nextMotion();
+        const Event motion = qx::testsupport::nextEvent(c, XCB_MOTION_NOTIFY);
         ASSERT_TRUE(motion);
         const auto* m = reinterpret_cast<const xcb_motion_notify_event_t*>(motion.get());
         EXPECT_EQ(m->event, window);

@@ -1,9 +1,9 @@
 #include "qx/platform/synthetic_input.h"
 
 #include "qx/platform/input_events.h"
+#include "tests/platform/x_events.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -16,7 +16,7 @@
 namespace qx::platform {
 namespace {
 
-using Event = std::unique_ptr<xcb_generic_event_t, decltype(&std::free)>;
+using qx::testsupport::Event;
 
 // A window of the test's own on its own connection, placed at (100, 80).
 class TestWindow : public ::testing::Test {
@@ -46,21 +46,7 @@ protected:
 
     void TearDown() override { xcb_disconnect(c); }
 
-    // The next event of `type`, skipping others; null after a generous bound.
-    Event next(std::uint8_t type)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-                Event event(e, &std::free);
-                if ((e->response_type & 0x7F) == type)
-                    return event;
-            }
-            pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-            poll(&fd, 1, 100);
-        }
-        return Event(nullptr, &std::free);
-    }
+    Event next(std::uint8_t type) { return qx::testsupport::nextEvent(c, type); }
 
     xcb_button_press_event_t nextButton(std::uint8_t type)
     {
