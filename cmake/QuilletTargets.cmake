@@ -19,6 +19,14 @@ function(quillet_test name)
   cmake_parse_arguments(T "GUI" "TIMEOUT;PREFIX" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # Test code compiles at -O1, about half the time of -O2; the code under test
+  # keeps its own optimisation in the libraries the test links.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  # A precompiled header pays for itself from four sources on.
+  list(LENGTH T_SOURCES source_count)
+  if(source_count GREATER_EQUAL 4)
+    target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/precompiled_test_headers.h)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
