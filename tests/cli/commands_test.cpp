@@ -267,6 +267,20 @@ TEST(QxGrep, PrintsHitsWithTheirPlaces)
     EXPECT_EQ(runQx({"grep"}, world.options()).err, "qx: qx grep needs a query, such as qx grep \"report\"\n");
 }
 
+TEST(QxGrep, ASnippetKeepsItsTabOnATerminal)
+{
+    HostWorld world;
+    StandinHost host(world,
+        tools(R"("search_content": [{"result": {"items": [
+        {"path": "/d/a.tsv", "location": {"kind": "line", "line": 2}, "snippet": "total\t42\u001b[2J\r\nend"}]}}])"));
+    QxOptions options = world.options({{"TERM", "xterm"}});
+    options.outTerminal = true;
+    auto r = runQx({"grep", "total", "--color", "never"}, options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The TAB stays; the other controls cannot act and the hit stays on its line.
+    EXPECT_NE(r.out.find("/d/a.tsv:2:total\t42 [2J\\nend"), std::string::npos) << r.out;
+}
+
 TEST(QxText, ReadsInPiecesWithinTheBudget)
 {
     HostWorld world;
