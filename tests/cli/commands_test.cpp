@@ -270,8 +270,7 @@ TEST(QxGrep, PrintsHitsWithTheirPlaces)
 TEST(QxGrep, ASnippetKeepsItsTabOnATerminal)
 {
     HostWorld world;
-    StandinHost host(world,
-        tools(R"("search_content": [{"result": {"items": [
+    StandinHost host(world, tools(R"("search_content": [{"result": {"items": [
         {"path": "/d/a.tsv", "location": {"kind": "line", "line": 2}, "snippet": "total\t42\u001b[2J\r\nend"}]}}])"));
     QxOptions options = world.options({{"TERM", "xterm"}});
     options.outTerminal = true;

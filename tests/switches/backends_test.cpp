@@ -220,14 +220,11 @@ TEST(KeepAwake, HoldsTheRequestUntilItsDeadlineAndAppliesTheLidSetting)
     qunsetenv("QX_PLATFORM_ROOT");
 }
 
-TEST(BackendSet, KeepsTheLidRecordInTheDataFolderElseTheStateFolder)
+TEST(BackendSet, KeepsTheLidRecordInTheDataFolderOnly)
 {
     EXPECT_EQ(lidRecordPath("/data"), "/data/lid-close.json");
     qputenv("XDG_STATE_HOME", "/state");
-    EXPECT_EQ(lidRecordPath({}), "/state/quillet/switches/lid-close.json");
-    qputenv("XDG_STATE_HOME", "relative");
-    qputenv("HOME", "/home/u");
-    EXPECT_EQ(lidRecordPath({}), "/home/u/.local/state/quillet/switches/lid-close.json");
+    EXPECT_EQ(lidRecordPath({}), QString());
     qunsetenv("XDG_STATE_HOME");
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +147,34 @@ TEST_F(SwitchesPlugin, PutsTheLidActionBackAfterARunThatDied)
     ASSERT_TRUE(host->initialize(init("en")));
     EXPECT_EQ(lidAc(), "1");
     EXPECT_FALSE(std::filesystem::exists(data / "lid-close.json"));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(SwitchesPlugin, AFifoAsTheLidRecordIsDroppedWithoutBlockingTheStart)
+{
+    writeFile(platformRoot / "power/capabilities", "lid=1\n");
+    const std::filesystem::path record = data / "lid-close.json";
+    ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+    auto host = start();
+    ASSERT_TRUE(host->initialize(init("en"), 2s));
+    EXPECT_TRUE(host->process().waitForLog("LidOverride: an unreadable record dropped"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(record)));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(SwitchesPlugin, WithoutADataFolderTheLidOverrideKeepsNoRecord)
+{
+    writeFile(platformRoot / "power/capabilities", "lid=1\n");
+    auto host = start();
+    ASSERT_TRUE(host->initialize({{"locale", "en"}, {"settings", json::Object{{"keepAwakeLidClosed", true}}}}));
+    ASSERT_TRUE(writeSwitch(*host, "keep-awake", "on", 0).get("result").get("ok").asBool());
+    EXPECT_EQ(lidAc(), "0");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(platformRoot.path()))
+        EXPECT_NE(entry.path().filename(), "lid-close.json") << entry.path();
+    EXPECT_TRUE(writeSwitch(*host, "keep-awake", "off", 0).get("result").get("ok").asBool());
+    EXPECT_EQ(lidAc(), "1");
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
