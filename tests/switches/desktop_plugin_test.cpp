@@ -4,6 +4,7 @@
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 #include "tests/platform/desktop/mock_logind.h"
+#include "tests/platform/desktop/mock_screen_saver.h"
 #include "tests/switches/switch_calls.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,27 @@ TEST_F(DesktopSwitchesPlugin, KeepAwakeHoldsOneLogindLockWhileItIsOn)
     host->process().kill(SIGKILL);
     EXPECT_EQ(host->process().waitExit(), 128 + SIGKILL);
     EXPECT_TRUE(logind.waitInhibitors(0));
+}
+
+TEST_F(DesktopSwitchesPlugin, KeepAwakeHoldsTheSessionsScreenSaverOffWhileItIsOn)
+{
+    MockScreenSaver screenSaver;
+    ASSERT_TRUE(screenSaver.running()) << "no session screen saver mock";
+    auto host = start({{"DBUS_SESSION_BUS_ADDRESS", screenSaver.address()}});
+    EXPECT_TRUE(screenSaver.calls("Inhibit").empty());
+    ASSERT_TRUE(writeSwitch(*host, "keep-awake", "on").get("result").get("ok").asBool());
+    EXPECT_EQ(screenSaver.calls("Inhibit").size(), 1u);
+    EXPECT_TRUE(screenSaver.calls("UnInhibit").empty());
+    // A new deadline keeps the one inhibition.
+    ASSERT_TRUE(writeSwitch(*host, "keep-awake", "awake-for", 5).get("result").get("ok").asBool());
+    EXPECT_EQ(screenSaver.calls("Inhibit").size(), 1u);
+
+    ASSERT_TRUE(writeSwitch(*host, "keep-awake", "off").get("result").get("wrote").asBool());
+    EXPECT_EQ(screenSaver.calls("UnInhibit"), std::vector<long long>{7});
+    EXPECT_EQ(screenSaver.calls("Inhibit").size(), 1u);
+    EXPECT_TRUE(logind.waitInhibitors(0));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
 }
 
 TEST_F(DesktopSwitchesPlugin, KeepAwakeSaysItCouldNotWithoutASystemBus)
