@@ -89,7 +89,6 @@ SwitchState SwitchRadios::read(const QString& id)
     if (system_->access == RadioAccess::DeniedByUser) {
         state.availability = SwitchAvailability::DeniedByUser;
         state.note = tr("“让应用控制设备无线电”已关闭");
-        state.openInstead = QStringLiteral("ms-settings:privacy-radios");
     } else if (system_->access == RadioAccess::DeniedBySystem) {
         state.availability = SwitchAvailability::Blocked;
         state.note = tr("系统不让应用控制无线电");
@@ -141,11 +140,11 @@ SwitchWriteResult SwitchRadios::write(const QString& id, const SwitchIntent& int
             if (answer == RadioAccess::DeniedByUser)
                 system_->access = RadioAccess::DeniedByUser;
             if (reason.isEmpty())
-                reason = tr("Windows 不让改");
+                reason = tr("系统不让改");
         } else {
             qWarning("SwitchRadios: %s not switched: %s", qPrintable(id), qPrintable(errorText(error)));
             if (reason.isEmpty())
-                reason = tr("Windows 没有回应");
+                reason = tr("系统没有回应");
         }
     }
     result.after = read(id);

@@ -131,8 +131,8 @@ TEST(KillPlugin, PidOneShowsWhyItCannotBeEnded)
     plugin.ask(initialize("en"));
     auto items = plugin.result(query("1")).get("items").asArray();
     ASSERT_EQ(items.size(), 1u);
-    const std::string note = platform::callerIsPrivileged() ? " · Windows needs it; cannot be ended"
-                                                            : " · needs Quillet run as administrator to end";
+    const std::string note = platform::callerIsPrivileged() ? " · the system needs it; cannot be ended"
+                                                            : " · needs Quillet run as root to end";
     EXPECT_NE(items[0].get("subtitle").asString().find(note), std::string::npos) << items[0].get("subtitle").asString();
 }
 

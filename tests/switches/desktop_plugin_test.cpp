@@ -117,7 +117,7 @@ TEST_F(DesktopSwitchesPlugin, KeepAwakeSaysItCouldNotWithoutASystemBus)
     const json::Value on = writeSwitch(*host, "keep-awake", "on").get("result");
     EXPECT_FALSE(on.get("ok").asBool());
     EXPECT_FALSE(on.get("wrote").asBool());
-    EXPECT_EQ(on.get("error").asString(), "Couldn't keep awake: Windows refused the request");
+    EXPECT_EQ(on.get("error").asString(), "Couldn't keep awake: the system refused the request");
     EXPECT_EQ(on.get("after").get("on").asNumber(), 0);
     EXPECT_TRUE(host->process().waitForLog("SwitchKeepAwake: PowerCreateRequest failed"));
     host->process().closeInput();

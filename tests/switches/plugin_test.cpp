@@ -243,7 +243,7 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheThemeAndTheFileManagerSwitches)
     const json::Value blocked = readSwitch(*host, "theme");
     EXPECT_EQ(blocked.get("availability").asNumber(), 4);
     EXPECT_EQ(blocked.get("note").asString(), "Dark and light don't apply while a contrast theme is on");
-    EXPECT_EQ(blocked.get("openInstead").asString(), "ms-settings:easeofaccess-highcontrast");
+    EXPECT_EQ(blocked.get("openInstead").asString(), "");
     const json::Value refused = writeSwitch(*host, "theme", "on", 0).get("result");
     EXPECT_FALSE(refused.get("ok").asBool());
     EXPECT_EQ(refused.get("error").asString(), "");
@@ -336,7 +336,7 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheRadios)
     writeFile(platformRoot / "rfkill/access", "denied-by-user\n");
     const json::Value denied = readSwitch(*host, "bluetooth");
     EXPECT_EQ(denied.get("availability").asNumber(), 3);
-    EXPECT_EQ(denied.get("openInstead").asString(), "ms-settings:privacy-radios");
+    EXPECT_EQ(denied.get("openInstead").asString(), "");
     const json::Value refused = writeSwitch(*host, "bluetooth", "off", 0).get("result");
     EXPECT_FALSE(refused.get("ok").asBool());
     EXPECT_EQ(refused.get("error").asString(), "");
