@@ -34,6 +34,7 @@ SwitchRadios::~SwitchRadios() = default;
 void SwitchRadios::watch(std::function<void(const QString&)> onChange)
 {
     relay_->watch(std::move(onChange));
+    watchNetwork();
     notifier_.reset();
     platform::ErrorCode error = platform::error::success;
     radioWatch_ = platform::RadioWatch::open(&error);
@@ -43,6 +44,23 @@ void SwitchRadios::watch(std::function<void(const QString&)> onChange)
     }
     notifier_ = std::make_unique<QSocketNotifier>(radioWatch_->descriptor(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { report(radioWatch_->takeChange()); });
+}
+
+// WLAN's note and its internet flag follow the network.
+void SwitchRadios::watchNetwork()
+{
+    networkNotifier_.reset();
+    platform::ErrorCode error = platform::error::success;
+    networkWatch_ = platform::NetworkWatch::open(&error);
+    if (!networkWatch_) {
+        qWarning("SwitchRadios: network not watched: %s", qPrintable(errorText(error)));
+        return;
+    }
+    networkNotifier_ = std::make_unique<QSocketNotifier>(networkWatch_->descriptor(), QSocketNotifier::Read);
+    QObject::connect(networkNotifier_.get(), &QSocketNotifier::activated, [this] {
+        if (networkWatch_->takeChange())
+            relay_->changed(QStringLiteral("wlan"));
+    });
 }
 
 void SwitchRadios::report(const platform::RadioWatch::Change& change)

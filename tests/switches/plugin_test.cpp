@@ -308,6 +308,16 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheRadios)
         R"({"availability":1,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"Connected","on":1,"openInstead":""})");
     EXPECT_EQ(readSwitch(*host, "bluetooth").get("on").asNumber(), 0);
 
+    // The network changes: the internet moves to WLAN, then the adapter goes down.
+    writeFile(platformRoot / "net-route",
+        "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
+        "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n");
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"wlan"}));
+    EXPECT_TRUE(readSwitch(*host, "wlan").get("carriesInternet").asBool());
+    writeFile(platformRoot / "net/wlan0/operstate", "down\n");
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"wlan"}));
+    EXPECT_EQ(readSwitch(*host, "wlan").get("note").asString(), "Not connected");
+
     const json::Value on = writeSwitch(*host, "bluetooth", "on", 0).get("result");
     EXPECT_TRUE(on.get("ok").asBool() && on.get("wrote").asBool());
     EXPECT_EQ(on.get("after").get("on").asNumber(), 1);
