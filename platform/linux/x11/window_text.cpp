@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 namespace qx::platform::x11 {
@@ -44,15 +43,9 @@ std::string fromLatin1(std::string_view text)
     return utf8;
 }
 
-// COMPOUND_TEXT through Xlib, on one display connection opened at the first
-// such title and kept; empty when Xlib cannot convert it.
-std::string fromCompoundText(std::string_view text)
+// COMPOUND_TEXT through Xlib; empty when it cannot convert it.
+std::string fromCompoundText(Display* display, std::string_view text)
 {
-    static std::mutex mutex;
-    static Display* display = nullptr;
-    std::lock_guard lock(mutex);
-    if (!display)
-        display = XOpenDisplay(nullptr);
     if (!display)
         return {};
     std::string value(text);
@@ -102,6 +95,12 @@ TitleReader::TitleReader(xcb_connection_t* c)
 {
 }
 
+TitleReader::~TitleReader()
+{
+    if (xlib_)
+        XCloseDisplay(xlib_);
+}
+
 std::string TitleReader::title(const xcb_get_property_reply_t* netName, const xcb_get_property_reply_t* wmName) const
 {
     std::string title;
@@ -116,8 +115,13 @@ std::string TitleReader::title(const xcb_get_property_reply_t* netName, const xc
         title = fromLatin1(legacy);
     else if (wmName->type == utf8_ && utf8_ != XCB_ATOM_NONE)
         title = legacy;
-    else if (wmName->type == compoundText_ && compoundText_ != XCB_ATOM_NONE)
-        title = fromCompoundText(legacy);
+    else if (wmName->type == compoundText_ && compoundText_ != XCB_ATOM_NONE) {
+        if (!xlibTried_) {
+            xlibTried_ = true;
+            xlib_ = XOpenDisplay(nullptr);
+        }
+        title = fromCompoundText(xlib_, legacy);
+    }
     return withoutControls(title);
 }
 

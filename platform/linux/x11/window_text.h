@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct _XDisplay; // Xlib's Display
+
 namespace qx::platform::x11 {
 
 // A window's title as UTF-8 without control characters: _NET_WM_NAME when
@@ -13,11 +15,17 @@ namespace qx::platform::x11 {
 class TitleReader {
 public:
     explicit TitleReader(xcb_connection_t* c);
+    ~TitleReader();
+    TitleReader(const TitleReader&) = delete;
+    TitleReader& operator=(const TitleReader&) = delete;
     std::string title(const xcb_get_property_reply_t* netName, const xcb_get_property_reply_t* wmName) const;
 
 private:
     xcb_atom_t utf8_;
     xcb_atom_t compoundText_;
+    // Xlib's connection for COMPOUND_TEXT, opened at the first such title.
+    mutable _XDisplay* xlib_ = nullptr;
+    mutable bool xlibTried_ = false;
 };
 
 } // namespace qx::platform::x11
