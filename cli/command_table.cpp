@@ -78,14 +78,14 @@ constexpr CommandSpec commandTable[] = {
     {"find", {"按名字找文件和文件夹（默认命令）", "Find files and folders by name (the default command)"},
         {"qx [find] <查询> [选项]", "qx [find] <query> [options]"},
         {"多个词都要命中（在名字里，或在上级文件夹的名字里）；中文名也能用拼音找（bg、baogao 都能找到 "
-         "报告）。\n\"引号\" 里是整个短语；!词 排除；*.pdf 和 ? 是通配符；ext:pdf,docx 只要这些扩展名；文件夹\\名字 "
-         "要求上级文件夹的名字含“文件夹”；D:\\项目\\ 报告 只在这个文件夹里找。\n查询要加引号：bash 会先把 * "
+         "报告）。\n\"引号\" 里是整个短语；!词 排除；*.pdf 和 ? 是通配符；ext:pdf,docx 只要这些扩展名；文件夹/名字 "
+         "要求上级文件夹的名字含“文件夹”；~/项目/ 报告 只在这个文件夹里找。\n查询要加引号：bash 会先把 * "
          "换成当前文件夹里的文件名。第一个词正好是命令名时（recent、ls…），写 qx find recent 或 qx -- recent（-- "
          "之后的一切都是查询词，选项要写在 -- 前面）。",
             "All words must match, in the name or in a parent folder's name; Chinese names match pinyin too (bg or "
             "baogao finds 报告).\n\"Quotes\" keep a phrase together; !word excludes; *.pdf and ? are wildcards; "
-            "ext:pdf,docx keeps those extensions; folder\\name needs a parent folder named like \"folder\"; "
-            "D:\\Projects\\ report searches in that folder.\nQuote the query: bash turns * into the names in the "
+            "ext:pdf,docx keeps those extensions; folder/name needs a parent folder named like \"folder\"; "
+            "~/Projects/ report searches in that folder.\nQuote the query: bash turns * into the names in the "
             "current folder first. When the first word is a command's name (recent, ls...), write qx find recent or qx "
             "-- recent (after -- everything is the query: options go before it)."},
         {"qx \"周报\"\nqx find \"report\" --ext pdf,docx -n 20\nqx find \"*.psd\" --in . --sort newest -l",
@@ -121,15 +121,14 @@ constexpr CommandSpec commandTable[] = {
         {"文档的文字带 [page 3] 这样的位置行。默认最多读 20000 字；没读完时会说从哪接着读（--from）。",
             "A document's text comes with lines such as [page 3]. At most 20000 characters unless --max says "
             "otherwise; when there is more, qx says where to go on from (--from)."},
-        {"qx text \"D:\\文档\\计划.docx\"\nqx text 报告.pdf --from 20000 --max 0",
-            "qx text \"D:\\Docs\\plan.docx\"\nqx text report.pdf --from 20000 --max 0"},
+        {"qx text ~/文档/计划.docx\nqx text 报告.pdf --from 20000 --max 0",
+            "qx text ~/Docs/plan.docx\nqx text report.pdf --from 20000 --max 0"},
         textOptions, true, cmdText, allGlobals},
     {"ls", {"列出文件夹里的东西（从索引，大文件夹也快）", "List a folder (from the index: fast even for huge folders)"},
         {"qx ls [文件夹] [选项]", "qx ls [folder] [options]"},
         {"不写文件夹就是当前文件夹。文件夹在前，文件在后，按名字排。",
             "The current folder unless one is given. Folders first, then files, by name."},
-        {"qx ls\nqx ls \"D:\\项目\" --files -l", "qx ls\nqx ls \"D:\\Projects\" --files -l"}, lsOptions, true, cmdLs,
-        allGlobals},
+        {"qx ls\nqx ls ~/项目 --files -l", "qx ls\nqx ls ~/Projects --files -l"}, lsOptions, true, cmdLs, allGlobals},
     {"open", {"打开最匹配的那个（和在启动器里按 Enter 一样）", "Open the best match (as Enter does in the launcher)"},
         {"qx open <查询或路径> [选项]", "qx open <query or path> [options]"},
         {"是已有的路径就直接打开，否则按名字找，打开第一个，并打印打开的路径。--reveal "

@@ -116,7 +116,7 @@ Outcome cmdGrep(Context& ctx)
             out.writeStyled(locationText(hit.get("location")), 7);
             out.write(":");
             const std::string& snippet = hit.get("snippet").asString();
-            writeHighlighted(out, out.isConsole() ? oneLine(snippet) : snippet, terms, 0, 5);
+            writeHighlighted(out, out.isConsole() ? oneLine(snippet, true) : snippet, terms, 0, 5);
             out.newline();
             if (stopped(ctx))
                 break;

@@ -32,7 +32,6 @@ constexpr Phrase closing{
     "结果写到 stdout，提示写到 stderr（以 qx: 开头）。\n"
     "退出码：0 有结果，1 没有结果，2 用法不对，3 Quillet 没在运行，4 设置里没开放（连接或剪贴板），5 索引还没好，6 "
     "路径看不到，7 其他错误，130 Ctrl+C。\n"
-    "PowerShell：在 profile 里加 [Console]::OutputEncoding = [Text.UTF8Encoding]::new()，qx 的输出就一直是 UTF-8。\n"
     "每个命令的用法：qx help <命令>",
     "Quote the query (bash turns * into file names first). When the first word is a command's name, write qx find "
     "<word> or qx -- <word>; after -- everything is the query, so the options go before it (qx -n 5 -- recent).\n"
@@ -40,8 +39,6 @@ constexpr Phrase closing{
     "Exit codes: 0 found, 1 nothing found, 2 wrong usage, 3 Quillet not running, 4 not allowed in Quillet's settings "
     "(the connection or the clipboard), 5 the index is not ready, 6 the path cannot be seen, 7 other errors, 130 "
     "Ctrl+C.\n"
-    "PowerShell: put [Console]::OutputEncoding = [Text.UTF8Encoding]::new() in your profile and qx writes UTF-8 "
-    "there too.\n"
     "One command's usage: qx help <command>"};
 constexpr Phrase quickStart{"qx：在命令行里用 Quillet 搜索\n"
                             "  qx \"周报\"                 按名字找（拼音也行）\n"

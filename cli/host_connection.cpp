@@ -26,9 +26,9 @@ constexpr Phrase runningButOff{
 constexpr Phrase notStarted{
     "Quillet 没在运行（--no-start：没有启动它）", "Quillet is not running (--no-start: not started)"};
 constexpr Phrase starting{"Quillet 没在运行，正在启动…", "Quillet is not running; starting it..."};
-constexpr Phrase cannotStart{"Quillet 没在运行，也没能启动它（找不到它的开机自启任务和 Quillet.exe）",
-    "Quillet is not running and could not be started (found neither its autostart task nor "
-    "Quillet.exe)"};
+constexpr Phrase cannotStart{"Quillet 没在运行，也没能启动它（找不到它的开机自启任务和 Quillet 程序）",
+    "Quillet is not running and could not be started (found neither its autostart task nor the "
+    "Quillet program)"};
 constexpr Phrase noAnswerAfterStart{"启动了 Quillet，但它 {} 秒内没有回应；稍后再试",
     "Started Quillet, but it did not answer within {} seconds; try again in a moment"};
 constexpr Phrase notRunning{

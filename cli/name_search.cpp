@@ -12,10 +12,10 @@ namespace {
 
 constexpr Phrase needsQuery{"qx {} 要一个查询，比如 qx {} \"报告\"", "qx {} needs a query, such as qx {} \"report\""};
 constexpr Phrase filesOrFolders{"--files 和 --folders 只能选一个", "Use --files or --folders, not both"};
-constexpr Phrase quoteInPath{"路径里有引号：{}\n在 cmd 和 PowerShell 5.1 里，\"C:\\文件夹\\\" "
-                             "末尾的反斜杠会把后面的引号吃掉，后面的参数也被并了进来；去掉路径末尾的反斜杠就行",
-    "The path has a quote in it: {}\nIn cmd and PowerShell 5.1 the backslash before the closing quote of \"C:\\My "
-    "Folder\\\" swallows the quote, and the arguments after it with it; leave the trailing backslash off the path"};
+constexpr Phrase quoteInPath{
+    "路径里有引号：{}\n多半是命令里的引号没有配对，后面的参数也被并了进来；检查一下命令里的引号",
+    "The path has a quote in it: {}\nThe quotes in the command most likely do not pair up, so the arguments after "
+    "it were taken in too; check the quotes in the command"};
 constexpr Phrase noSuchFolder{"没有这个文件夹：{}", "There is no such folder: {}"};
 constexpr Phrase notAFolder{"这是文件，不是文件夹：{}", "This is a file, not a folder: {}"};
 

@@ -16,9 +16,9 @@ namespace {
 
 constexpr Phrase cannotOpen{"打不开 {}：{}", "Could not open {}: {}"};
 constexpr Phrase elevatedHandOff{
-    "qx 以管理员身份运行，没能交给资源管理器打开 {}（搜到的文件不会用管理员权限打开，所以没有直接打开）",
-    "qx runs as administrator and could not hand {} to Explorer to open (a file found by a search is not opened "
-    "with administrator rights, so it was not opened directly)"};
+    "qx 以 root 身份运行，没能交给桌面打开 {}（搜到的文件不会用 root 权限打开，所以没有直接打开）",
+    "qx runs as root and could not hand {} to the desktop to open (a file found by a search is not opened "
+    "with root rights, so it was not opened directly)"};
 
 constexpr int desktopWaitMs = 5000;
 

@@ -66,7 +66,7 @@ std::string formatPattern(std::string_view pattern, const std::vector<std::strin
     return result;
 }
 
-std::string oneLine(std::string_view text)
+std::string oneLine(std::string_view text, bool keepTabs)
 {
     std::string result;
     result.reserve(text.size());
@@ -79,7 +79,7 @@ std::string oneLine(std::string_view text)
         } else if (c == '\n') {
             result += "\\n";
         } else if (c == '\t') {
-            result += "\\t";
+            result += keepTabs ? "\t" : "\\t";
         } else if (c < 0x20) {
             result += ' ';
         } else {

@@ -47,8 +47,8 @@ template <typename... Arguments> std::string formatText(const Phrase& phrase, co
     return formatPattern(text(phrase), {formatArgument(arguments)...});
 }
 
-// One entry on one line: CR LF, CR and LF become "\n", TAB "\t", other control
-// characters a blank.
-std::string oneLine(std::string_view text);
+// One entry on one line: CR LF, CR and LF become "\n", TAB "\t" (or stays
+// with `keepTabs`), other control characters a blank.
+std::string oneLine(std::string_view text, bool keepTabs = false);
 
 } // namespace qx::cli

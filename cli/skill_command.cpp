@@ -56,7 +56,7 @@ std::string skillFileText(std::string_view resource)
     const std::string note = "If `qx` is not recognized (the PATH of this terminal was not updated yet), run the same "
                              "command again by its full path, as a separate command and not chained after the failed "
                              "one with `||`: `\""
-        + program + "\"` (in PowerShell: `& \"" + program + "\"`)." + nl + nl;
+        + program + "\"`." + nl + nl;
     const std::size_t heading = resource.find(nl + "## ");
     if (heading == std::string_view::npos)
         return std::string(resource) + nl + note;

@@ -17,8 +17,8 @@ namespace json = plugin::json;
 
 namespace {
 
-constexpr Phrase needsFile{"qx text 要一个文件，比如 qx text \"D:\\文档\\计划.docx\"",
-    "qx text needs a file, such as qx text \"D:\\Docs\\plan.docx\""};
+constexpr Phrase needsFile{
+    "qx text 要一个文件，比如 qx text ~/文档/计划.docx", "qx text needs a file, such as qx text ~/Docs/plan.docx"};
 constexpr Phrase oneFile{"qx text 一次读一个文件", "qx text reads one file at a time"};
 constexpr Phrase isAFolder{"这是文件夹，用 qx ls 列出它：{}", "This is a folder; list it with qx ls: {}"};
 constexpr Phrase moreToRead{"还有 {} 字没读，用 --from {} 接着读", "{} more characters: go on with --from {}"};

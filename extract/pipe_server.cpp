@@ -19,7 +19,7 @@ constexpr std::uint64_t maxPreviewSide = 8192;
 constexpr std::uint64_t zipBudget = 0x40000000;
 
 // A request's document is the open file passed with it; a request without
-// one, or with anything but a regular file, is unreadable (status 4).
+// one, or with anything but a regular file, reads as an empty document.
 
 // Reads a whole request; the first file passed with it becomes `document`,
 // further ones are closed.
@@ -113,7 +113,7 @@ int servePipe(platform::NativeHandle channel, bool pdfEngineLoaded)
         const std::uint64_t limit = le64(request + 24);
         if (std::memcmp(request, "QXRP", 4) == 0) {
             Picture picture;
-            Status status = Status::Damaged;
+            Status status = Status::Unsupported;
             if (platform::isRegularFile(document)) {
                 HandleSource source(document, size);
                 status = previewRequest(source, limit < maxPreviewSide ? limit : maxPreviewSide, picture);
@@ -138,7 +138,7 @@ int servePipe(platform::NativeHandle channel, bool pdfEngineLoaded)
             options.codePage = codePage;
             options.zipBudget = zipBudget;
             ExtractResult result;
-            Status status = Status::Damaged;
+            Status status = Status::NoText;
             if (platform::isRegularFile(document)) {
                 HandleSource source(document, size);
                 status = extractText(source, options, result);

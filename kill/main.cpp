@@ -121,11 +121,11 @@ std::string Kill::noteText(Blocker blocker) const
 {
     switch (blocker) {
     case Blocker::needsAdmin:
-        return tr("以管理员身份运行 Quillet 才能结束", "needs Quillet run as administrator to end");
+        return tr("以 root 身份运行 Quillet 才能结束", "needs Quillet run as root to end");
     case Blocker::protectedProcess:
-        return tr("受 Windows 保护，结束不了", "protected by Windows; cannot be ended");
+        return tr("受系统保护，结束不了", "protected by the system; cannot be ended");
     case Blocker::critical:
-        return tr("Windows 必需的进程，不能结束", "Windows needs it; cannot be ended");
+        return tr("系统必需的进程，不能结束", "the system needs it; cannot be ended");
     case Blocker::none:
         break;
     }
@@ -172,13 +172,13 @@ std::vector<Json> Kill::action(const quillet::ActionRequest& request)
             quillet::keepEffect()};
     case EndOutcome::denied:
         if (processState(id).blocker == Blocker::needsAdmin)
-            return {notice("要结束 %1，先以管理员身份运行 Quillet", "To end %1, run Quillet as administrator first"),
+            return {notice("要结束 %1，先以 root 身份运行 Quillet", "To end %1, run Quillet as root first"),
                 quillet::keepEffect()};
-        return {notice("%1 受 Windows 保护，结束不了", "%1 is protected by Windows and cannot be ended"),
+        return {notice("%1 受系统保护，结束不了", "%1 is protected by the system and cannot be ended"),
             quillet::keepEffect()};
     case EndOutcome::critical:
-        return {notice("%1 是 Windows 必需的进程，结束它电脑会蓝屏，没有结束",
-                    "%1 is one Windows cannot run without (ending it stops the PC with a blue screen); not ended"),
+        return {notice("%1 是系统必需的进程，结束它系统会停止运行，没有结束",
+                    "%1 is one the system cannot run without (ending it stops the system); not ended"),
             quillet::keepEffect()};
     case EndOutcome::failed:
         break;

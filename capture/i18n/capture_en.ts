@@ -1302,8 +1302,8 @@
         <translation>Capture with the PrtScn key</translation>
     </message>
     <message>
-        <source>让 PrtScn 不再打开 Windows 的截图工具，改用这里的截图。Quillet 退出时还给截图工具，下次启动再接管；关掉这项也恢复原来的设置</source>
-        <translation>PrtScn no longer opens the Windows snipping tool and captures here instead. When Quillet quits it goes back to the snipping tool and is taken over again at the next start; turning this off also restores the original setting</translation>
+        <source>让 PrtScn 不再打开桌面自带的截图工具，改用这里的截图。Quillet 退出时还给截图工具，下次启动再接管；关掉这项也恢复原来的设置</source>
+        <translation>PrtScn no longer opens the desktop&apos;s own screenshot tool and captures here instead. When Quillet quits it goes back to the screenshot tool and is taken over again at the next start; turning this off also restores the original setting</translation>
     </message>
     <message>
         <source>游戏和全屏程序里按截图快捷键</source>
@@ -1562,8 +1562,8 @@
         <translation>Also save an HDR picture on HDR screens</translation>
     </message>
     <message>
-        <source>在开着 HDR 的屏幕上保存截图时，PNG 旁边再存一份同名的 .jxr，亮的地方保持原来的亮度，可用 Windows 自带的“照片”查看。复制和贴图不变。</source>
-        <translation>When a screenshot of a screen with HDR on is saved, a .jxr of the same name goes beside the PNG, keeping the brightness of bright areas; the Windows Photos app shows it. Copying and pinning stay as they are.</translation>
+        <source>在开着 HDR 的屏幕上保存截图时，PNG 旁边再存一份同名的 .jxr，亮的地方保持原来的亮度，可用支持 JPEG XR 的看图程序查看。复制和贴图不变。</source>
+        <translation>When a screenshot of a screen with HDR on is saved, a .jxr of the same name goes beside the PNG, keeping the brightness of bright areas; a picture viewer that reads JPEG XR shows it. Copying and pinning stay as they are.</translation>
     </message>
     <message>
         <source>截图晾衣绳</source>
@@ -2728,8 +2728,8 @@
         <translation>System sound is unavailable. Check the playback device, or turn off “System sound”</translation>
     </message>
     <message>
-        <source>麦克风不可用，请检查设备与 Windows 麦克风权限，或关闭“麦克风”</source>
-        <translation>The microphone is unavailable. Check the device and the Windows microphone permission, or turn off “Microphone”</translation>
+        <source>麦克风不可用，请检查设备与系统的麦克风设置，或关闭“麦克风”</source>
+        <translation>The microphone is unavailable. Check the device and the system&apos;s microphone settings, or turn off “Microphone”</translation>
     </message>
     <message>
         <source>Quillet 区域录屏 — clear text 0123456789 · H.264 / MP4</source>

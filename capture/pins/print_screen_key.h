@@ -1,11 +1,22 @@
 #pragma once
 
-// The user's setting that gives the PrtScn key to the system's snipping tool,
-// read and written in the registry, and its text form in the settings.
+// The user's setting that gives the PrtScn key to the system's screenshot
+// tool, and its text form in the settings. Under QX_PLATFORM_ROOT it is the
+// registry stand-in's value. On the desktop it is the desktop's own Print
+// binding (GNOME's show-screenshot-ui, else its media-keys screenshot): 1
+// while the binding holds "Print", 0 once it was taken out; writing 0 takes
+// it out, any other value or absent puts it back. A desktop without such a
+// binding reads 0, so there is nothing to take, and says so once.
 
+#include "capture/settings/registry_watch.h"
+#include "qx/platform/desktop_settings.h"
+
+#include <QSocketNotifier>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace qx::capture {
@@ -20,6 +31,20 @@ std::optional<std::uint32_t> readPrintScreenKey(const QString& subKey = QString:
 // Announcing the change to other windows has no counterpart here.
 bool writePrintScreenKey(
     std::optional<std::uint32_t> value, const QString& subKey = QString::fromLatin1(printScreenKeyboardKey));
+
+// Calls onChange on the thread that made it after the setting changed.
+class PrintScreenKeyWatch {
+public:
+    explicit PrintScreenKeyWatch(std::function<void()> onChange);
+    ~PrintScreenKeyWatch();
+    PrintScreenKeyWatch(const PrintScreenKeyWatch&) = delete;
+    PrintScreenKeyWatch& operator=(const PrintScreenKeyWatch&) = delete;
+
+private:
+    std::unique_ptr<shell::RegistryWatch> registry_;
+    std::unique_ptr<platform::DesktopSettingsWatch> desktop_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
 
 // The decimal number, or "absent".
 QString printScreenValueText(std::optional<std::uint32_t> value);

@@ -183,7 +183,7 @@ void Recording::openSound()
         {options_.systemAudio, true,
             QT_TRANSLATE_NOOP("Recording", "系统声音不可用，请检查播放设备，或关闭“系统声音”")},
         {options_.microphone, false,
-            QT_TRANSLATE_NOOP("Recording", "麦克风不可用，请检查设备与 Windows 麦克风权限，或关闭“麦克风”")},
+            QT_TRANSLATE_NOOP("Recording", "麦克风不可用，请检查设备与系统的麦克风设置，或关闭“麦克风”")},
     };
     for (const Device& device : devices) {
         if (!device.wanted)

@@ -5,8 +5,11 @@
 #include "qx/platform/clock.h"
 
 #include <QGuiApplication>
+#include <QPixmapCache>
 #include <QWindow>
 #include <QtDebug>
+
+#include <optional>
 
 namespace qx {
 
@@ -18,6 +21,7 @@ constexpr int notableCap = 30;
 constexpr int routineFree = 5;
 constexpr std::uint64_t routineGap = 600000;
 constexpr std::uint64_t windowLength = 3600000;
+constexpr std::uint64_t fruitlessPause = 600000;
 
 std::uint64_t keepLimitFor(std::uint64_t total)
 {
@@ -40,6 +44,7 @@ IdleTrim::IdleTrim(WaitReason waitReason, InUse inUse, KeepPages keepPages, QObj
         const platform::SystemMemory system = platform::systemMemory();
         return Memory{system.load, system.available};
     };
+    probes.giveBack = [] { platform::trimHeap(); };
     sink = [](const QJsonObject& details) { diagnostics::record(QStringLiteral("idle-trim"), details); };
     lastTick_ = probes.tick();
     lastUnbiased_ = probes.unbiased();
@@ -149,7 +154,8 @@ void IdleTrim::trim()
     }
     const bool unpin = !isShort && pins_.bytes() != 0;
     const platform::ProcessMemory p = probes.process();
-    const bool over = p.bytes > slack + stayed_.load();
+    const bool over
+        = p.bytes > slack + stayed_.load() && !(probes.tick() < fruitlessUntil_ && p.bytes <= fruitlessBytes_ + slack);
     if (!over && !keep && !unpin)
         return;
     PageSet keepSet = keepPages_ ? keepPages_(isShort ? Keep::NextUse : Keep::None) : PageSet();
@@ -172,8 +178,11 @@ void IdleTrim::trim()
         details.insert(QStringLiteral("short_of_memory"), true);
     if (!keepSet.empty())
         details.insert(QStringLiteral("keep_mb"), qint64(keepSet.bytes() >> 20));
-    if (over)
+    if (over) {
         trimmed_ = true;
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QPixmapCache::clear();
+    }
 
     running_ = true;
     Job job{p.bytes, std::int64_t(keepSet.bytes() >> 20), slack, over, keep, unpin, keepLimit_, std::move(keepSet),
@@ -187,6 +196,7 @@ void IdleTrim::trim()
 void IdleTrim::runJob(Job job, std::stop_token stop)
 {
     bool notable = false;
+    std::optional<std::uint64_t> fruitless; // the reading after a trim that gave nothing back
     try {
         if ((job.keep || job.unpin) && !stop.stop_requested()) {
             const std::uint64_t pinned = pins_.pin(job.keep ? PageSet::limit(job.keepSet, job.keepLimit) : PageSet());
@@ -198,11 +208,8 @@ void IdleTrim::runJob(Job job, std::stop_token stop)
                 }
             }
         }
-        if (job.over && !stop.stop_requested()) {
-            const PageSet outside = PageSet::subtract(workingSetPages(), job.keepSet);
-            if (!stop.stop_requested())
-                evictPages(outside, stop);
-        }
+        if (job.over && !stop.stop_requested() && probes.giveBack)
+            probes.giveBack();
         if (stop.stop_requested()) {
             job.details.insert(QStringLiteral("stopped"), true);
         } else if (job.over) {
@@ -216,12 +223,23 @@ void IdleTrim::runJob(Job job, std::stop_token stop)
             notable = stayedMB > std::int64_t(job.slack >> 20) + job.keepMB;
             if (notable)
                 qInfo("Idle trim: %lld MB stayed", static_cast<long long>(stayedMB));
+            if (reading && q.bytes + mib > job.memoryBytes)
+                fruitless = q.bytes;
         }
     } catch (...) {
         job.details.insert(QStringLiteral("stopped"), true);
     }
     QMetaObject::invokeMethod(
-        this, [this, details = job.details, notable] { report(details, notable); }, Qt::QueuedConnection);
+        this,
+        [this, details = job.details, notable, fruitless] {
+            if (fruitless) {
+                fruitlessUntil_ = probes.tick() + fruitlessPause;
+                fruitlessBytes_ = *fruitless;
+                qInfo("Idle trim: nothing came back, no trim for 10 minutes unless more is in use");
+            }
+            report(details, notable);
+        },
+        Qt::QueuedConnection);
     running_ = false;
 }
 

@@ -16,10 +16,12 @@
 
 namespace qx {
 
-// Gives the process's memory back while it sits in the background; when the
-// system is short of memory it keeps what the next use needs locked resident
-// and gives back only the rest. Lives on the GUI thread; the page work runs on
-// one worker at a time.
+// Gives the process's memory back while it sits in the background: the
+// heap's free memory and the caches that are made again on use, never live
+// pages to swap. A trim that gave nothing back is not tried again for 10
+// minutes unless the memory grew past the slack meanwhile. When the system is
+// short of memory it keeps what the next use needs locked resident. Lives on
+// the GUI thread; the page work runs on one worker at a time.
 class IdleTrim : public QObject {
 public:
     struct Memory {
@@ -38,6 +40,7 @@ public:
         std::function<std::uint64_t()> unbiased; // ms, stands still while it sleeps
         std::function<platform::ProcessMemory()> process;
         std::function<Memory()> memory;
+        std::function<void()> giveBack; // on the worker: the heap's free memory
     };
 
     IdleTrim(WaitReason waitReason, InUse inUse, KeepPages keepPages, QObject* parent = nullptr);
@@ -113,6 +116,11 @@ private:
     bool routineSentOnce_ = false;
     std::uint64_t routineLastAt_ = 0;
     int skipped_ = 0;
+
+    // The last trim that gave nothing back: until when none is tried again,
+    // and the reading it left.
+    std::uint64_t fruitlessUntil_ = 0;
+    std::uint64_t fruitlessBytes_ = 0;
 
     std::jthread worker_;
 };

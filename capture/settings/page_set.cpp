@@ -8,8 +8,6 @@ namespace qx {
 
 namespace {
 
-constexpr std::uint64_t batchPages = 4096;
-
 std::vector<platform::MemoryRange> toPlatform(const PageSet& set)
 {
     std::vector<platform::MemoryRange> ranges;
@@ -138,18 +136,6 @@ std::uint64_t prefetchPages(const PageSet& set)
         return 0;
     platform::prefetch(toPlatform(committed));
     return committed.bytes();
-}
-
-void evictPages(const PageSet& set, std::stop_token stop)
-{
-    for (const PageRange& range : set.ranges()) {
-        for (std::uint64_t offset = 0; offset < range.length; offset += batchPages * PageSet::pageSize) {
-            if (stop.stop_requested())
-                return;
-            const std::uint64_t length = std::min(range.length - offset, batchPages * PageSet::pageSize);
-            platform::pageOut({range.start + offset, length});
-        }
-    }
 }
 
 } // namespace qx

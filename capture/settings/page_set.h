@@ -51,8 +51,5 @@ private:
 PageSet workingSetPages();
 // Reads the committed part of the set in ahead of use; its bytes.
 std::uint64_t prefetchPages(const PageSet& set);
-// Gives the set's pages back, batch by batch, until a stop is requested;
-// locked pages stay.
-void evictPages(const PageSet& set, std::stop_token stop);
 
 } // namespace qx

@@ -3,10 +3,10 @@
 #include "capture/formula/capture_formula.h"
 #include "capture/pins/pin_group.h"
 #include "capture/pins/pin_history.h"
+#include "capture/pins/print_screen_key.h"
 #include "capture/recording/recorder.h"
 #include "capture/screen/capture_surface_bridge.h"
 #include "capture/settings/capture_settings.h"
-#include "capture/settings/registry_watch.h"
 #include "capture/shell/capture_features.h"
 #include "capture/shell/picture_utilities.h"
 #include "capture/shell/smart_hooks.h"
@@ -276,7 +276,7 @@ private:
     } lastGuardedPress_;
     bool hostHotkeys_ = false;
     QTimer letGoWatch_;
-    std::unique_ptr<shell::RegistryWatch> registryWatch_;
+    std::unique_ptr<capture::PrintScreenKeyWatch> registryWatch_;
     std::deque<std::chrono::steady_clock::time_point> takeBacks_;
     bool printScreenGivenUp_ = false;
 

@@ -435,8 +435,7 @@ QString CaptureApp::applyPrintScreen()
     QString before = settings_.options.printScreenBefore;
     if (settings_.options.printScreen) {
         if (!registryWatch_)
-            registryWatch_ = std::make_unique<shell::RegistryWatch>(
-                QString::fromLatin1(capture::printScreenKeyboardKey), [this] { takeOverPrintScreen(); });
+            registryWatch_ = std::make_unique<capture::PrintScreenKeyWatch>([this] { takeOverPrintScreen(); });
         const std::optional<std::uint32_t> value = capture::readPrintScreenKey();
         if (!value || *value != 0) {
             if (!capture::writePrintScreenKey(0u))

@@ -1,5 +1,6 @@
 #include "qx/platform/memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,10 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#ifndef MADV_PAGEOUT
-#define MADV_PAGEOUT 21
-#endif
 
 namespace qx::platform {
 
@@ -109,9 +106,9 @@ void prefetch(const std::vector<MemoryRange>& ranges)
         ::madvise(address(range.start), range.length, MADV_WILLNEED);
 }
 
-ErrorCode pageOut(const MemoryRange& range)
+void trimHeap()
 {
-    return ::madvise(address(range.start), range.length, MADV_PAGEOUT) == 0 ? error::success : lastError();
+    ::malloc_trim(0);
 }
 
 ErrorCode lockRange(const MemoryRange& range)

@@ -8,9 +8,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <linux/netlink.h>
 #include <linux/rfkill.h>
+#include <linux/rtnetlink.h>
 #include <sstream>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -344,6 +347,101 @@ RadioWatch::Change RadioWatch::takeChange()
     if (change.devices)
         state.watchRadios();
     return change;
+}
+
+struct NetworkWatch::State {
+    // The system: a route socket in the link, address and route groups.
+    int socket = -1;
+    // The stand-in: its root (for "net-route" and "net"), "net" and each adapter's folder.
+    std::unique_ptr<detail::InotifyWatch> inotify;
+    std::vector<std::string> watched;
+
+    void watchAdapters()
+    {
+        const std::string folder = netFolder();
+        if (std::find(watched.begin(), watched.end(), folder) == watched.end()
+            && inotify->add(folder, IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))
+            watched.push_back(folder);
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir)
+            return;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string path = folder + "/" + entry->d_name;
+            if (entry->d_name[0] == '.' || std::find(watched.begin(), watched.end(), path) != watched.end())
+                continue;
+            if (inotify->add(path, IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE))
+                watched.push_back(path);
+        }
+        ::closedir(dir);
+    }
+};
+
+NetworkWatch::NetworkWatch()
+    : state_(std::make_unique<State>())
+{
+}
+
+NetworkWatch::~NetworkWatch()
+{
+    if (state_->socket >= 0)
+        ::close(state_->socket);
+}
+
+std::unique_ptr<NetworkWatch> NetworkWatch::open(ErrorCode* error)
+{
+    std::unique_ptr<NetworkWatch> watch(new NetworkWatch);
+    State& state = *watch->state_;
+    if (!standIn()) {
+        state.socket = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+        sockaddr_nl address{};
+        address.nl_family = AF_NETLINK;
+        address.nl_groups
+            = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+        if (state.socket < 0
+            || ::bind(state.socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            if (error)
+                *error = lastError();
+            return nullptr;
+        }
+        return watch;
+    }
+    state.inotify = std::make_unique<detail::InotifyWatch>();
+    if (!state.inotify->add(platformRoot(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE)) {
+        if (error)
+            *error = lastError();
+        return nullptr;
+    }
+    state.watchAdapters();
+    return watch;
+}
+
+int NetworkWatch::descriptor() const
+{
+    return state_->socket >= 0 ? state_->socket : state_->inotify->descriptor();
+}
+
+bool NetworkWatch::takeChange()
+{
+    State& state = *state_;
+    bool changed = false;
+    if (state.socket >= 0) {
+        char buffer[8192];
+        while (::recv(state.socket, buffer, sizeof buffer, MSG_DONTWAIT) > 0)
+            changed = true;
+        return changed;
+    }
+    const std::string root = platformRoot();
+    const std::string adapters = netFolder();
+    for (const auto& event : state.inotify->drain()) {
+        if (event.folder == root && event.name != "net" && event.name != "net-route")
+            continue;
+        if (event.folder == adapters && (event.mask & (IN_DELETE | IN_MOVED_FROM)))
+            std::erase(state.watched, adapters + "/" + event.name);
+        changed = true;
+    }
+    if (changed)
+        state.watchAdapters();
+    return changed;
 }
 
 } // namespace qx::platform

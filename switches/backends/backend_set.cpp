@@ -7,22 +7,11 @@
 #include "switches/backends/switch_radios.h"
 #include "switches/backends/switch_theme.h"
 
-#include <QtCore/QFileInfo>
-
 namespace qx {
 
 QString lidRecordPath(const QString& dataDir)
 {
-    if (!dataDir.isEmpty())
-        return dataDir + QStringLiteral("/lid-close.json");
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || QFileInfo(state).isRelative()) {
-        const QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty())
-            return {};
-        state = home + QStringLiteral("/.local/state");
-    }
-    return state + QStringLiteral("/quillet/switches/lid-close.json");
+    return dataDir.isEmpty() ? QString() : dataDir + QStringLiteral("/lid-close.json");
 }
 
 std::vector<std::unique_ptr<SwitchBackend>> systemSwitchBackends(const QString& dataDir)

@@ -10,6 +10,10 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QSaveFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qx {
 
 namespace {
@@ -27,6 +31,29 @@ std::optional<std::int32_t> savedAction(const QJsonValue& value)
     if (number != 1 && number != 2 && number != 3)
         return std::nullopt;
     return static_cast<std::int32_t>(number);
+}
+
+constexpr qint64 recordLimit = 4096;
+
+// The record file's bytes when it is a regular file of at most `recordLimit`
+// bytes, opened without blocking and without following a final link.
+std::optional<QByteArray> readRecordFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> bytes;
+    struct stat info { };
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= recordLimit) {
+        QByteArray read(recordLimit + 1, Qt::Uninitialized);
+        const ssize_t count = ::read(fd, read.data(), read.size());
+        if (count >= 0 && count <= recordLimit) {
+            read.resize(count);
+            bytes = std::move(read);
+        }
+    }
+    ::close(fd);
+    return bytes;
 }
 
 } // namespace
@@ -75,13 +102,11 @@ LidOverride::LidOverride(std::unique_ptr<PowerPlans> plans, QString recordPath)
     , recordPath_(std::move(recordPath))
 {
     lidPresent_ = plans_->lidPresent();
-    if (recordPath_.isEmpty() || !QFileInfo::exists(recordPath_))
+    struct stat entry { };
+    if (recordPath_.isEmpty() || ::lstat(QFile::encodeName(recordPath_).constData(), &entry) != 0)
         return;
-    QFile file(recordPath_);
-    std::optional<Record> record;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= 4096)
-        record = parseRecord(file.read(4097));
-    file.close();
+    const std::optional<QByteArray> bytes = readRecordFile(recordPath_);
+    const std::optional<Record> record = bytes ? parseRecord(*bytes) : std::nullopt;
     if (!record) {
         qWarning().noquote() << "LidOverride: an unreadable record dropped" << recordPath_;
         removeRecord();

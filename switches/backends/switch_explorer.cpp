@@ -104,7 +104,7 @@ SwitchWriteResult SwitchExplorer::write(const QString& id, const SwitchIntent& i
         result.ok = true;
         return result;
     }
-    const QString reason = written != platform::error::success ? tr("Windows 不让改这项设置") : tr("被系统改回去了");
+    const QString reason = written != platform::error::success ? tr("系统不让改这项设置") : tr("被系统改回去了");
     if (id == QLatin1String("hidden-files"))
         result.error = (target ? tr("没能打开“显示隐藏的文件”：%1") : tr("没能关掉“显示隐藏的文件”：%1")).arg(reason);
     else

@@ -114,7 +114,7 @@ SwitchState SwitchKeepAwake::state(const QDateTime& now) const
         if (lidResult_ == LidOverride::Result::PolicyLocked)
             state.error = tr("合盖仍会睡眠：合盖的动作由管理员统一设定");
         else if (lidResult_ == LidOverride::Result::Failed)
-            state.error = tr("合盖仍会睡眠：Windows 没让改合盖的动作");
+            state.error = tr("合盖仍会睡眠：系统没让改合盖的动作");
     } else if (lidOverride_ && !lidOverride_->lidPresent()) {
         state.note = tr("电脑不睡眠、屏幕不关");
     } else if (lidOverride_ && lidClosed_) {
@@ -168,7 +168,7 @@ SwitchWriteResult SwitchKeepAwake::write(const QString&, const SwitchIntent& int
     if (!isOn()) {
         request_ = takeRequest();
         if (!request_) {
-            result.error = tr("没能保持唤醒：Windows 没有接受请求");
+            result.error = tr("没能保持唤醒：系统没有接受请求");
             return result;
         }
         result.wrote = true;

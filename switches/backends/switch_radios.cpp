@@ -34,6 +34,7 @@ SwitchRadios::~SwitchRadios() = default;
 void SwitchRadios::watch(std::function<void(const QString&)> onChange)
 {
     relay_->watch(std::move(onChange));
+    watchNetwork();
     notifier_.reset();
     platform::ErrorCode error = platform::error::success;
     radioWatch_ = platform::RadioWatch::open(&error);
@@ -43,6 +44,23 @@ void SwitchRadios::watch(std::function<void(const QString&)> onChange)
     }
     notifier_ = std::make_unique<QSocketNotifier>(radioWatch_->descriptor(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { report(radioWatch_->takeChange()); });
+}
+
+// WLAN's note and its internet flag follow the network.
+void SwitchRadios::watchNetwork()
+{
+    networkNotifier_.reset();
+    platform::ErrorCode error = platform::error::success;
+    networkWatch_ = platform::NetworkWatch::open(&error);
+    if (!networkWatch_) {
+        qWarning("SwitchRadios: network not watched: %s", qPrintable(errorText(error)));
+        return;
+    }
+    networkNotifier_ = std::make_unique<QSocketNotifier>(networkWatch_->descriptor(), QSocketNotifier::Read);
+    QObject::connect(networkNotifier_.get(), &QSocketNotifier::activated, [this] {
+        if (networkWatch_->takeChange())
+            relay_->changed(QStringLiteral("wlan"));
+    });
 }
 
 void SwitchRadios::report(const platform::RadioWatch::Change& change)
@@ -89,7 +107,6 @@ SwitchState SwitchRadios::read(const QString& id)
     if (system_->access == RadioAccess::DeniedByUser) {
         state.availability = SwitchAvailability::DeniedByUser;
         state.note = tr("“让应用控制设备无线电”已关闭");
-        state.openInstead = QStringLiteral("ms-settings:privacy-radios");
     } else if (system_->access == RadioAccess::DeniedBySystem) {
         state.availability = SwitchAvailability::Blocked;
         state.note = tr("系统不让应用控制无线电");
@@ -141,11 +158,11 @@ SwitchWriteResult SwitchRadios::write(const QString& id, const SwitchIntent& int
             if (answer == RadioAccess::DeniedByUser)
                 system_->access = RadioAccess::DeniedByUser;
             if (reason.isEmpty())
-                reason = tr("Windows 不让改");
+                reason = tr("系统不让改");
         } else {
             qWarning("SwitchRadios: %s not switched: %s", qPrintable(id), qPrintable(errorText(error)));
             if (reason.isEmpty())
-                reason = tr("Windows 没有回应");
+                reason = tr("系统没有回应");
         }
     }
     result.after = read(id);

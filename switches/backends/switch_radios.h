@@ -35,12 +35,15 @@ private:
     };
     void list();
     void report(const platform::RadioWatch::Change& change);
+    void watchNetwork();
 
     std::shared_ptr<SwitchRelay> relay_;
     std::unique_ptr<System> system_;
     // Radios coming, going and switching; on the main thread.
     std::unique_ptr<platform::RadioWatch> radioWatch_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<platform::NetworkWatch> networkWatch_;
+    std::unique_ptr<QSocketNotifier> networkNotifier_;
 };
 
 } // namespace qx

@@ -57,10 +57,9 @@ SwitchState SwitchTheme::read(const QString&)
         state.note = appsDark ? tr("自定义：应用深色，系统浅色") : tr("自定义：应用浅色，系统深色");
         state.mixedToggleOn = !appsDark;
     }
-    if (highContrast) {
+    // No settings page the host can open here: the note stands alone.
+    if (highContrast)
         state.note = tr("对比度主题开着时，深浅色不起作用");
-        state.openInstead = QStringLiteral("ms-settings:easeofaccess-highcontrast");
-    }
     return state;
 }
 
@@ -82,7 +81,7 @@ SwitchWriteResult SwitchTheme::write(const QString& id, const SwitchIntent& inte
     result.after = read(id);
     result.ok = result.after.on == (dark ? 1 : 0);
     if (!result.ok) {
-        const QString reason = failed ? tr("Windows 不让改这项设置") : tr("被系统改回去了");
+        const QString reason = failed ? tr("系统不让改这项设置") : tr("被系统改回去了");
         result.error = (dark ? tr("没能切到深色：%1") : tr("没能切到浅色：%1")).arg(reason);
     }
     return result;

@@ -25,14 +25,14 @@
     </message>
     <message>
         <source>被系统改回去了</source>
-        <translation>Windows changed it back</translation>
+        <translation>The system changed it back</translation>
     </message>
 </context>
 <context>
     <name>qx::SwitchExplorer</name>
     <message>
-        <source>Windows 不让改这项设置</source>
-        <translation>Windows doesn't allow changing this setting</translation>
+        <source>系统不让改这项设置</source>
+        <translation>The system doesn't allow changing this setting</translation>
     </message>
     <message>
         <source>没能关掉“显示文件扩展名”：%1</source>
@@ -52,7 +52,7 @@
     </message>
     <message>
         <source>被系统改回去了</source>
-        <translation>Windows changed it back</translation>
+        <translation>The system changed it back</translation>
     </message>
 </context>
 <context>
@@ -84,16 +84,16 @@
         <translation>Until %1 · %2 left</translation>
     </message>
     <message>
-        <source>合盖仍会睡眠：Windows 没让改合盖的动作</source>
-        <translation>Closing the lid still sleeps: Windows did not let the lid's action be changed</translation>
+        <source>合盖仍会睡眠：系统没让改合盖的动作</source>
+        <translation>Closing the lid still sleeps: the system did not let the lid's action be changed</translation>
     </message>
     <message>
         <source>合盖仍会睡眠：合盖的动作由管理员统一设定</source>
         <translation>Closing the lid still sleeps: an administrator sets what the lid does</translation>
     </message>
     <message>
-        <source>没能保持唤醒：Windows 没有接受请求</source>
-        <translation>Couldn't keep awake: Windows refused the request</translation>
+        <source>没能保持唤醒：系统没有接受请求</source>
+        <translation>Couldn't keep awake: the system refused the request</translation>
     </message>
     <message>
         <source>电脑不睡眠、屏幕不关</source>
@@ -115,12 +115,12 @@
 <context>
     <name>qx::SwitchRadios</name>
     <message>
-        <source>Windows 不让改</source>
-        <translation>Windows doesn't allow it</translation>
+        <source>系统不让改</source>
+        <translation>The system doesn't allow it</translation>
     </message>
     <message>
-        <source>Windows 没有回应</source>
-        <translation>Windows didn't respond</translation>
+        <source>系统没有回应</source>
+        <translation>The system didn't respond</translation>
     </message>
     <message>
         <source>“让应用控制设备无线电”已关闭</source>
@@ -152,7 +152,7 @@
     </message>
     <message>
         <source>系统不让应用控制无线电</source>
-        <translation>Windows doesn't let apps control radios</translation>
+        <translation>The system doesn't let apps control radios</translation>
     </message>
     <message>
         <source>被硬件开关关闭</source>
@@ -160,7 +160,7 @@
     </message>
     <message>
         <source>被系统改回去了</source>
-        <translation>Windows changed it back</translation>
+        <translation>The system changed it back</translation>
     </message>
     <message>
         <source>这台电脑没有 WLAN</source>
@@ -174,8 +174,8 @@
 <context>
     <name>qx::SwitchTheme</name>
     <message>
-        <source>Windows 不让改这项设置</source>
-        <translation>Windows doesn't allow changing this setting</translation>
+        <source>系统不让改这项设置</source>
+        <translation>The system doesn't allow changing this setting</translation>
     </message>
     <message>
         <source>对比度主题开着时，深浅色不起作用</source>
@@ -199,7 +199,7 @@
     </message>
     <message>
         <source>被系统改回去了</source>
-        <translation>Windows changed it back</translation>
+        <translation>The system changed it back</translation>
     </message>
 </context>
 </TS>

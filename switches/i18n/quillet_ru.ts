@@ -31,8 +31,8 @@
 <context>
     <name>qx::SwitchExplorer</name>
     <message>
-        <source>Windows 不让改这项设置</source>
-        <translation>Windows не позволяет изменить эту настройку</translation>
+        <source>系统不让改这项设置</source>
+        <translation>Система не позволяет изменить эту настройку</translation>
     </message>
     <message>
         <source>没能关掉“显示文件扩展名”：%1</source>
@@ -86,16 +86,16 @@
         <translation>До %1 · осталось %2</translation>
     </message>
     <message>
-        <source>合盖仍会睡眠：Windows 没让改合盖的动作</source>
-        <translation>При закрытии крышки всё равно спят: Windows не дала изменить действие крышки</translation>
+        <source>合盖仍会睡眠：系统没让改合盖的动作</source>
+        <translation>При закрытии крышки всё равно спят: система не дала изменить действие крышки</translation>
     </message>
     <message>
         <source>合盖仍会睡眠：合盖的动作由管理员统一设定</source>
         <translation>При закрытии крышки всё равно спят: действие крышки задает администратор</translation>
     </message>
     <message>
-        <source>没能保持唤醒：Windows 没有接受请求</source>
-        <translation>Не удалось удержать пробуждение: Windows отказала в запросе</translation>
+        <source>没能保持唤醒：系统没有接受请求</source>
+        <translation>Не удалось удержать пробуждение: система отказала в запросе</translation>
     </message>
     <message>
         <source>电脑不睡眠、屏幕不关</source>
@@ -117,12 +117,12 @@
 <context>
     <name>qx::SwitchRadios</name>
     <message>
-        <source>Windows 不让改</source>
-        <translation>Windows не позволяет это сделать</translation>
+        <source>系统不让改</source>
+        <translation>Система не позволяет это сделать</translation>
     </message>
     <message>
-        <source>Windows 没有回应</source>
-        <translation>Windows не ответила</translation>
+        <source>系统没有回应</source>
+        <translation>Система не ответила</translation>
     </message>
     <message>
         <source>“让应用控制设备无线电”已关闭</source>
@@ -154,7 +154,7 @@
     </message>
     <message>
         <source>系统不让应用控制无线电</source>
-        <translation>Windows не позволяет приложениям управлять радиомодулями</translation>
+        <translation>Система не позволяет приложениям управлять радиомодулями</translation>
     </message>
     <message>
         <source>被硬件开关关闭</source>
@@ -162,7 +162,7 @@
     </message>
     <message>
         <source>被系统改回去了</source>
-        <translation>Windows вернуло прежнее состояние</translation>
+        <translation>Система вернула прежнее состояние</translation>
     </message>
     <message>
         <source>这台电脑没有 WLAN</source>
@@ -176,8 +176,8 @@
 <context>
     <name>qx::SwitchTheme</name>
     <message>
-        <source>Windows 不让改这项设置</source>
-        <translation>Windows не позволяет изменить эту настройку</translation>
+        <source>系统不让改这项设置</source>
+        <translation>Система не позволяет изменить эту настройку</translation>
     </message>
     <message>
         <source>对比度主题开着时，深浅色不起作用</source>
@@ -201,7 +201,7 @@
     </message>
     <message>
         <source>被系统改回去了</source>
-        <translation>Windows вернуло прежнее состояние</translation>
+        <translation>Система вернула прежнее состояние</translation>
     </message>
 </context>
 </TS>

@@ -126,13 +126,10 @@ TEST(QxFind, RefusesBeforeConnecting)
         {{"x", "--in", "/nonexistent/folder"}, {6, "qx: There is no such folder: /nonexistent/folder\n"}},
         {{"x", "--in", world.folder().file("file.txt")},
             {2, "qx: This is a file, not a folder: " + world.folder().file("file.txt") + "\n"}},
-        {{"x", "--in", "C:\\My Folder\" --json"},
+        {{"x", "--in", "/data/My Folder\" --json"},
             {2,
-                "qx: The path has a quote in it: C:\\My Folder\" --json\nIn cmd and PowerShell 5.1 the backslash "
-                "before "
-                "the closing quote of \"C:\\My Folder\\\" swallows the quote, and the arguments after it with it; "
-                "leave "
-                "the trailing backslash off the path\n"}},
+                "qx: The path has a quote in it: /data/My Folder\" --json\nThe quotes in the command most likely do "
+                "not pair up, so the arguments after it were taken in too; check the quotes in the command\n"}},
         {{"x", "-n", "50001"}, {2, "qx: -n must be between 0 and 50000\n"}},
     };
     for (const auto& [args, expected] : cases) {
@@ -267,6 +264,19 @@ TEST(QxGrep, PrintsHitsWithTheirPlaces)
     EXPECT_EQ(runQx({"grep"}, world.options()).err, "qx: qx grep needs a query, such as qx grep \"report\"\n");
 }
 
+TEST(QxGrep, ASnippetKeepsItsTabOnATerminal)
+{
+    HostWorld world;
+    StandinHost host(world, tools(R"("search_content": [{"result": {"items": [
+        {"path": "/d/a.tsv", "location": {"kind": "line", "line": 2}, "snippet": "total\t42\u001b[2J\r\nend"}]}}])"));
+    QxOptions options = world.options({{"TERM", "xterm"}});
+    options.outTerminal = true;
+    auto r = runQx({"grep", "total", "--color", "never"}, options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The TAB stays; the other controls cannot act and the hit stays on its line.
+    EXPECT_NE(r.out.find("/d/a.tsv:2:total\t42 [2J\\nend"), std::string::npos) << r.out;
+}
+
 TEST(QxText, ReadsInPiecesWithinTheBudget)
 {
     HostWorld world;
@@ -326,8 +336,7 @@ TEST(QxText, NotesAndTheJsonForm)
         "qx: 7 more characters: go on with --from 5\n"
         "qx: The file is long: Quillet read only its first part (16 MB of text)\n");
 
-    EXPECT_EQ(
-        runQx({"text"}, world.options()).err, "qx: qx text needs a file, such as qx text \"D:\\Docs\\plan.docx\"\n");
+    EXPECT_EQ(runQx({"text"}, world.options()).err, "qx: qx text needs a file, such as qx text ~/Docs/plan.docx\n");
     EXPECT_EQ(runQx({"text", "a.txt", "b.txt"}, world.options()).err, "qx: qx text reads one file at a time\n");
     EXPECT_EQ(runQx({"text", world.folder().path()}, world.options()).err,
         "qx: This is a folder; list it with qx ls: " + world.folder().path() + "\n");
@@ -503,7 +512,7 @@ TEST(QxSkill, PrintsAndInstalls)
     const std::string note = "If `qx` is not recognized (the PATH of this terminal was not updated yet), run the same "
                              "command again by its full path, as a separate command and not chained after the failed "
                              "one with `||`: `\""
-        + qxPath() + "\"` (in PowerShell: `& \"" + qxPath() + "\"`).\n\n";
+        + qxPath() + "\"`.\n\n";
     std::string expected = skill;
     expected.insert(expected.find("\n## ") + 1, note);
     EXPECT_EQ(written, expected);

@@ -410,8 +410,8 @@ TEST(QxHostLink, TheHostExecutableBesideQxIsStartedUnlessElevated)
     EXPECT_EQ(elevated.result.exitCode, 3);
     EXPECT_EQ(elevated.result.err,
         "qx: Quillet is not running; starting it...\n"
-        "qx: Quillet is not running and could not be started (found neither its autostart task nor "
-        "Quillet.exe)\n");
+        "qx: Quillet is not running and could not be started (found neither its autostart task nor the "
+        "Quillet program)\n");
     const passwd* nobody = ::getpwnam("nobody");
     ASSERT_NE(nobody, nullptr) << "no unprivileged account to drop to";
     ASSERT_NE(nobody->pw_uid, 0u);

@@ -64,7 +64,6 @@ Common options:
 Quote the query (bash turns * into file names first). When the first word is a command's name, write qx find <word> or qx -- <word>; after -- everything is the query, so the options go before it (qx -n 5 -- recent).
 Results go to stdout, hints to stderr (starting with qx:).
 Exit codes: 0 found, 1 nothing found, 2 wrong usage, 3 Quillet not running, 4 not allowed in Quillet's settings (the connection or the clipboard), 5 the index is not ready, 6 the path cannot be seen, 7 other errors, 130 Ctrl+C.
-PowerShell: put [Console]::OutputEncoding = [Text.UTF8Encoding]::new() in your profile and qx writes UTF-8 there too.
 One command's usage: qx help <command>
 )help"},
         {{"help"}, "zh", R"help(qx：在命令行里用 Quillet 搜索——文件名、文件里的文字、文档的内容
@@ -105,7 +104,6 @@ One command's usage: qx help <command>
 查询要加引号（bash 会先把 * 换成文件名）。第一个词正好是命令名时，写 qx find <词> 或 qx -- <词>；-- 之后的一切都是查询词，选项要写在 -- 前面（qx -n 5 -- recent）。
 结果写到 stdout，提示写到 stderr（以 qx: 开头）。
 退出码：0 有结果，1 没有结果，2 用法不对，3 Quillet 没在运行，4 设置里没开放（连接或剪贴板），5 索引还没好，6 路径看不到，7 其他错误，130 Ctrl+C。
-PowerShell：在 profile 里加 [Console]::OutputEncoding = [Text.UTF8Encoding]::new()，qx 的输出就一直是 UTF-8。
 每个命令的用法：qx help <命令>
 )help"},
         {{"help", "find"}, "en", R"help(qx find: Find files and folders by name (the default command)
@@ -113,7 +111,7 @@ PowerShell：在 profile 里加 [Console]::OutputEncoding = [Text.UTF8Encoding]:
 Usage: qx [find] <query> [options]
 
 All words must match, in the name or in a parent folder's name; Chinese names match pinyin too (bg or baogao finds 报告).
-"Quotes" keep a phrase together; !word excludes; *.pdf and ? are wildcards; ext:pdf,docx keeps those extensions; folder\name needs a parent folder named like "folder"; D:\Projects\ report searches in that folder.
+"Quotes" keep a phrase together; !word excludes; *.pdf and ? are wildcards; ext:pdf,docx keeps those extensions; folder/name needs a parent folder named like "folder"; ~/Projects/ report searches in that folder.
 Quote the query: bash turns * into the names in the current folder first. When the first word is a command's name (recent, ls...), write qx find recent or qx -- recent (after -- everything is the query: options go before it).
 
 Options:
@@ -244,7 +242,7 @@ Options of every command:
   -h, --help             Help
 
 Examples:
-  qx text "D:\Docs\plan.docx"
+  qx text ~/Docs/plan.docx
   qx text report.pdf --from 20000 --max 0
 )help"},
         {{"help", "ls"}, "en", R"help(qx ls: List a folder (from the index: fast even for huge folders)
@@ -270,7 +268,7 @@ Options of every command:
 
 Examples:
   qx ls
-  qx ls "D:\Projects" --files -l
+  qx ls ~/Projects --files -l
 )help"},
         {{"help", "open"}, "en", R"help(qx open: Open the best match (as Enter does in the launcher)
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <utility>
 
 using namespace qx::extract::test;
 
@@ -100,26 +103,39 @@ TEST(PipeProtocol, HelloTextRepliesAndTheNormalEnd)
     EXPECT_EQ(extractor.finish(), 0);
 }
 
-TEST(PipeProtocol, RequestWithoutAReadableFileIsUnreadable)
+TEST(PipeProtocol, RequestWithoutAReadableDocumentLooksEmpty)
 {
+    // No text for a text request, not a supported kind for a preview request.
     ExtractProcess extractor;
     ASSERT_TRUE(extractor.helloOk);
-    for (const char* magic : {"QXRQ", "QXRP"}) {
-        std::string record = std::string(magic, 4) + u32le(0) + u64le(0) + u64le(100) + u64le(100);
-        ASSERT_TRUE(extractor.write(record.data(), record.size()));
-        auto r = extractor.readReply();
-        ASSERT_TRUE(r.ok);
-        EXPECT_EQ(r.status, 4) << magic;
-    }
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    std::string record = "QXRQ" + u32le(0) + u64le(0) + u64le(100) + u64le(100);
-    ASSERT_TRUE(extractor.write(record.data(), record.size(), fds[0]));
+    char folder[] = "/tmp/qx-extract-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    const std::string writeOnlyPath = std::string(folder) + "/w";
+    const int writeOnly = ::open(writeOnlyPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(writeOnly, 0);
+    ASSERT_EQ(::write(writeOnly, "hello world", 11), 11);
+    const struct {
+        const char* what;
+        int document; // -1: none passed
+    } documents[] = {{"no document", -1}, {"a pipe", fds[0]}, {"a write-only file", writeOnly}};
+    for (const auto& d : documents) {
+        for (const auto& [magic, status] : {std::pair{"QXRQ", 1}, std::pair{"QXRP", 3}}) {
+            std::string record = std::string(magic, 4) + u32le(0) + u64le(0) + u64le(11) + u64le(100);
+            ASSERT_TRUE(d.document < 0 ? extractor.write(record.data(), record.size())
+                                       : extractor.write(record.data(), record.size(), d.document));
+            auto r = extractor.readReply();
+            ASSERT_TRUE(r.ok) << d.what;
+            EXPECT_EQ(r.status, status) << magic << " with " << d.what;
+            EXPECT_TRUE(r.payload.empty());
+        }
+    }
     ::close(fds[0]);
     ::close(fds[1]);
-    auto r = extractor.readReply();
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.status, 4) << "a pipe is no document";
+    ::close(writeOnly);
+    ::unlink(writeOnlyPath.c_str());
+    ::rmdir(folder);
     EXPECT_EQ(extractor.finish(), 0);
 }
 

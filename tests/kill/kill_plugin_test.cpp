@@ -1,10 +1,5 @@
-// QuilletKill as the host runs it, under the stand-in host: a plug-in process
-// on piped standard handles.
-
-#include "cli/json/value.h"
-#include "qx/platform/process.h"
+#include "kill_plugin.h"
 #include "qx/platform/spawn.h"
-#include "tests/host/stand_in_host.h"
 
 #include <gtest/gtest.h>
 
@@ -15,59 +10,9 @@
 
 namespace platform = qx::platform;
 using qx::plugin::json::Value;
+using namespace qx::killtest;
 
 namespace {
-
-class KillPlugin {
-public:
-    KillPlugin()
-        : host_(options())
-    {
-    }
-
-    void send(const std::string& line) { ASSERT_TRUE(host_.process().sendLine(line)); }
-    // The next line the plug-in writes, empty when none comes within 10 s.
-    std::string readLine() { return host_.process().nextLine().value_or(""); }
-
-    std::string ask(const std::string& line)
-    {
-        send(line);
-        return readLine();
-    }
-
-    Value result(const std::string& line)
-    {
-        auto parsed = qx::plugin::json::parse(ask(line));
-        EXPECT_TRUE(parsed.has_value());
-        return parsed ? parsed->get("result") : Value();
-    }
-
-    void closeInput() { host_.process().closeInput(); }
-    std::optional<int> waitExit() { return host_.process().waitExit(); }
-    platform::ProcessId id() { return static_cast<platform::ProcessId>(host_.process().pid()); }
-
-private:
-    static qx::testhost::PluginProcess::Options options()
-    {
-        qx::testhost::PluginProcess::Options options;
-        options.program = std::string(std::getenv("QUILLET_BIN_DIR")) + "/QuilletKill";
-        return options;
-    }
-
-    qx::testhost::StandInHost host_;
-};
-
-std::string initialize(const char* locale, const char* settings = "{}")
-{
-    return std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"locale":")") + locale
-        + R"(","settings":)" + settings + "}}";
-}
-
-std::string query(const std::string& text, int id = 2)
-{
-    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"query","params":{"text":)"
-        + qx::plugin::json::escape(text) + "}}";
-}
 
 std::string action(const Value& item, const char* actionId, const std::string& text = "")
 {
@@ -186,8 +131,8 @@ TEST(KillPlugin, PidOneShowsWhyItCannotBeEnded)
     plugin.ask(initialize("en"));
     auto items = plugin.result(query("1")).get("items").asArray();
     ASSERT_EQ(items.size(), 1u);
-    const std::string note = platform::callerIsPrivileged() ? " · Windows needs it; cannot be ended"
-                                                            : " · needs Quillet run as administrator to end";
+    const std::string note = platform::callerIsPrivileged() ? " · the system needs it; cannot be ended"
+                                                            : " · needs Quillet run as root to end";
     EXPECT_NE(items[0].get("subtitle").asString().find(note), std::string::npos) << items[0].get("subtitle").asString();
 }
 

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <vector>
+
 #include <sys/mman.h>
 
 #include <cstring>
 
 using namespace qx::platform;
 
-TEST(Memory, ResidencyFollowsUseAndPageOut)
+TEST(Memory, ResidencyFollowsUse)
 {
     const std::size_t length = 16 * pageSize;
     void* block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -31,12 +34,31 @@ TEST(Memory, ResidencyFollowsUseAndPageOut)
 
     EXPECT_EQ(lockRange({start, pageSize}), error::success);
     EXPECT_EQ(unlockRange({start, pageSize}), error::success);
-    EXPECT_EQ(pageOut({start, length}), error::success); // the data stays: paged out or kept, never dropped
     EXPECT_EQ(static_cast<unsigned char*>(block)[0], 1);
 
     ::mprotect(block, length, PROT_NONE);
     EXPECT_TRUE(committedRanges({start, length}).empty());
     ::munmap(block, length);
+}
+
+TEST(Memory, TrimmingTheHeapGivesItsFreeMemoryBackAndKeepsWhatLives)
+{
+    // 64 MiB of small blocks, freed below a block that stays, so free() alone keeps them.
+    std::vector<char*> blocks;
+    for (int i = 0; i < 1024; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(64 * 1024)));
+        std::memset(blocks.back(), 1, 64 * 1024);
+    }
+    char* kept = static_cast<char*>(std::malloc(64));
+    std::memset(kept, 7, 64);
+    for (char* block : blocks)
+        std::free(block);
+    const std::uint64_t before = processMemory().bytes;
+    trimHeap();
+    const std::uint64_t after = processMemory().bytes;
+    EXPECT_LT(after + 32 * 1024 * 1024, before) << before << " then " << after;
+    EXPECT_EQ(kept[63], 7);
+    std::free(kept);
 }
 
 TEST(Memory, SystemAndProcessReadings)

@@ -216,18 +216,15 @@ TEST(KeepAwake, HoldsTheRequestUntilItsDeadlineAndAppliesTheLidSetting)
     qx::testhost::writeFile(root / "power/capabilities", "refuse-requests=1\n");
     auto refused = awake.write(id, {SwitchIntent::Kind::On, 0});
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.error, QString::fromUtf8("没能保持唤醒：Windows 没有接受请求"));
+    EXPECT_EQ(refused.error, QString::fromUtf8("没能保持唤醒：系统没有接受请求"));
     qunsetenv("QX_PLATFORM_ROOT");
 }
 
-TEST(BackendSet, KeepsTheLidRecordInTheDataFolderElseTheStateFolder)
+TEST(BackendSet, KeepsTheLidRecordInTheDataFolderOnly)
 {
     EXPECT_EQ(lidRecordPath("/data"), "/data/lid-close.json");
     qputenv("XDG_STATE_HOME", "/state");
-    EXPECT_EQ(lidRecordPath({}), "/state/quillet/switches/lid-close.json");
-    qputenv("XDG_STATE_HOME", "relative");
-    qputenv("HOME", "/home/u");
-    EXPECT_EQ(lidRecordPath({}), "/home/u/.local/state/quillet/switches/lid-close.json");
+    EXPECT_EQ(lidRecordPath({}), QString());
     qunsetenv("XDG_STATE_HOME");
 }
 
@@ -275,7 +272,7 @@ TEST_F(RegistrySwitches, TheThemeReadsDarkLightMixedAndBlocked)
         EXPECT_EQ(state.on, c.on) << c.note.toStdString();
         EXPECT_EQ(state.mixedToggleOn, c.mixedToggleOn) << c.note.toStdString();
         EXPECT_EQ(state.note, c.note);
-        EXPECT_EQ(state.openInstead.isEmpty(), c.availability == SwitchAvailability::Available);
+        EXPECT_TRUE(state.openInstead.isEmpty());
     }
     // Writing from mixed sets both values.
     set(SwitchTheme::highContrastKey, "Flags", 0);

@@ -4,6 +4,7 @@
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 #include "tests/platform/desktop/mock_logind.h"
+#include "tests/platform/desktop/mock_screen_saver.h"
 #include "tests/switches/switch_calls.h"
 
 #include <gtest/gtest.h>
@@ -89,13 +90,34 @@ TEST_F(DesktopSwitchesPlugin, KeepAwakeHoldsOneLogindLockWhileItIsOn)
     EXPECT_TRUE(logind.waitInhibitors(0));
 }
 
+TEST_F(DesktopSwitchesPlugin, KeepAwakeHoldsTheSessionsScreenSaverOffWhileItIsOn)
+{
+    MockScreenSaver screenSaver;
+    ASSERT_TRUE(screenSaver.running()) << "no session screen saver mock";
+    auto host = start({{"DBUS_SESSION_BUS_ADDRESS", screenSaver.address()}});
+    EXPECT_TRUE(screenSaver.calls("Inhibit").empty());
+    ASSERT_TRUE(writeSwitch(*host, "keep-awake", "on").get("result").get("ok").asBool());
+    EXPECT_EQ(screenSaver.calls("Inhibit").size(), 1u);
+    EXPECT_TRUE(screenSaver.calls("UnInhibit").empty());
+    // A new deadline keeps the one inhibition.
+    ASSERT_TRUE(writeSwitch(*host, "keep-awake", "awake-for", 5).get("result").get("ok").asBool());
+    EXPECT_EQ(screenSaver.calls("Inhibit").size(), 1u);
+
+    ASSERT_TRUE(writeSwitch(*host, "keep-awake", "off").get("result").get("wrote").asBool());
+    EXPECT_EQ(screenSaver.calls("UnInhibit"), std::vector<long long>{7});
+    EXPECT_EQ(screenSaver.calls("Inhibit").size(), 1u);
+    EXPECT_TRUE(logind.waitInhibitors(0));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
 TEST_F(DesktopSwitchesPlugin, KeepAwakeSaysItCouldNotWithoutASystemBus)
 {
     auto host = start({{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (profile / "no-bus")}});
     const json::Value on = writeSwitch(*host, "keep-awake", "on").get("result");
     EXPECT_FALSE(on.get("ok").asBool());
     EXPECT_FALSE(on.get("wrote").asBool());
-    EXPECT_EQ(on.get("error").asString(), "Couldn't keep awake: Windows refused the request");
+    EXPECT_EQ(on.get("error").asString(), "Couldn't keep awake: the system refused the request");
     EXPECT_EQ(on.get("after").get("on").asNumber(), 0);
     EXPECT_TRUE(host->process().waitForLog("SwitchKeepAwake: PowerCreateRequest failed"));
     host->process().closeInput();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -150,6 +151,34 @@ TEST_F(SwitchesPlugin, PutsTheLidActionBackAfterARunThatDied)
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
+TEST_F(SwitchesPlugin, AFifoAsTheLidRecordIsDroppedWithoutBlockingTheStart)
+{
+    writeFile(platformRoot / "power/capabilities", "lid=1\n");
+    const std::filesystem::path record = data / "lid-close.json";
+    ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+    auto host = start();
+    ASSERT_TRUE(host->initialize(init("en"), 2s));
+    EXPECT_TRUE(host->process().waitForLog("LidOverride: an unreadable record dropped"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(record)));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(SwitchesPlugin, WithoutADataFolderTheLidOverrideKeepsNoRecord)
+{
+    writeFile(platformRoot / "power/capabilities", "lid=1\n");
+    auto host = start();
+    ASSERT_TRUE(host->initialize({{"locale", "en"}, {"settings", json::Object{{"keepAwakeLidClosed", true}}}}));
+    ASSERT_TRUE(writeSwitch(*host, "keep-awake", "on", 0).get("result").get("ok").asBool());
+    EXPECT_EQ(lidAc(), "0");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(platformRoot.path()))
+        EXPECT_NE(entry.path().filename(), "lid-close.json") << entry.path();
+    EXPECT_TRUE(writeSwitch(*host, "keep-awake", "off", 0).get("result").get("ok").asBool());
+    EXPECT_EQ(lidAc(), "1");
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
 TEST_F(SwitchesPlugin, RefusesAnyOtherFirstMessageSilently)
 {
     for (const std::string line : {R"({"id":1,"method":"query"})", "not json", ""}) {
@@ -214,7 +243,7 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheThemeAndTheFileManagerSwitches)
     const json::Value blocked = readSwitch(*host, "theme");
     EXPECT_EQ(blocked.get("availability").asNumber(), 4);
     EXPECT_EQ(blocked.get("note").asString(), "Dark and light don't apply while a contrast theme is on");
-    EXPECT_EQ(blocked.get("openInstead").asString(), "ms-settings:easeofaccess-highcontrast");
+    EXPECT_EQ(blocked.get("openInstead").asString(), "");
     const json::Value refused = writeSwitch(*host, "theme", "on", 0).get("result");
     EXPECT_FALSE(refused.get("ok").asBool());
     EXPECT_EQ(refused.get("error").asString(), "");
@@ -279,6 +308,16 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheRadios)
         R"({"availability":1,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"Connected","on":1,"openInstead":""})");
     EXPECT_EQ(readSwitch(*host, "bluetooth").get("on").asNumber(), 0);
 
+    // The network changes: the internet moves to WLAN, then the adapter goes down.
+    writeFile(platformRoot / "net-route",
+        "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
+        "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n");
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"wlan"}));
+    EXPECT_TRUE(readSwitch(*host, "wlan").get("carriesInternet").asBool());
+    writeFile(platformRoot / "net/wlan0/operstate", "down\n");
+    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"wlan"}));
+    EXPECT_EQ(readSwitch(*host, "wlan").get("note").asString(), "Not connected");
+
     const json::Value on = writeSwitch(*host, "bluetooth", "on", 0).get("result");
     EXPECT_TRUE(on.get("ok").asBool() && on.get("wrote").asBool());
     EXPECT_EQ(on.get("after").get("on").asNumber(), 1);
@@ -307,7 +346,7 @@ TEST_F(SwitchesPlugin, ReadsWritesAndWatchesTheRadios)
     writeFile(platformRoot / "rfkill/access", "denied-by-user\n");
     const json::Value denied = readSwitch(*host, "bluetooth");
     EXPECT_EQ(denied.get("availability").asNumber(), 3);
-    EXPECT_EQ(denied.get("openInstead").asString(), "ms-settings:privacy-radios");
+    EXPECT_EQ(denied.get("openInstead").asString(), "");
     const json::Value refused = writeSwitch(*host, "bluetooth", "off", 0).get("result");
     EXPECT_FALSE(refused.get("ok").asBool());
     EXPECT_EQ(refused.get("error").asString(), "");

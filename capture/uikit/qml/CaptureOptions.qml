@@ -371,7 +371,7 @@ Column {
                 }
                 SettingRow {
                     title: qsTr("用 PrtScn 键截图")
-                    description: qsTr("让 PrtScn 不再打开 Windows 的截图工具，改用这里的截图。Quillet 退出时还给截图工具，下次启动再接管；关掉这项也恢复原来的设置")
+                    description: qsTr("让 PrtScn 不再打开桌面自带的截图工具，改用这里的截图。Quillet 退出时还给截图工具，下次启动再接管；关掉这项也恢复原来的设置")
                     bodyShown: optionsPage.editor.captureNote !== ""
                     body: [
                         ProblemText { width: parent ? parent.width : 0; text: optionsPage.editor.captureNote }
@@ -589,7 +589,7 @@ Column {
                 }
                 ToggleRow {
                     title: qsTr("HDR 屏幕上同时保存 HDR 图片")
-                    description: qsTr("在开着 HDR 的屏幕上保存截图时，PNG 旁边再存一份同名的 .jxr，亮的地方保持原来的亮度，可用 Windows 自带的“照片”查看。复制和贴图不变。")
+                    description: qsTr("在开着 HDR 的屏幕上保存截图时，PNG 旁边再存一份同名的 .jxr，亮的地方保持原来的亮度，可用支持 JPEG XR 的看图程序查看。复制和贴图不变。")
                     key: "captureHdrFile"
                 }
             }

@@ -28,6 +28,10 @@ Location locationOf(DesktopSetting setting)
         return {"org.gnome.desktop.interface", "color-scheme"};
     case DesktopSetting::HighContrast:
         return {"org.gnome.desktop.a11y.interface", "high-contrast"};
+    case DesktopSetting::ScreenshotUiKeys:
+        return {"org.gnome.shell.keybindings", "show-screenshot-ui"};
+    case DesktopSetting::MediaKeysScreenshot:
+        return {"org.gnome.settings-daemon.plugins.media-keys", "screenshot"};
     case DesktopSetting::ShowHiddenFiles:
         break;
     }
@@ -206,6 +210,33 @@ ErrorCode writeDesktopString(DesktopSetting setting, const std::string& value)
 ErrorCode writeDesktopBool(DesktopSetting setting, bool value)
 {
     return writeValue(setting, g_variant_new_boolean(value));
+}
+
+std::optional<std::vector<std::string>> readDesktopKeys(DesktopSetting setting)
+{
+    if (GVariant* list = readValue(setting, G_VARIANT_TYPE_STRING_ARRAY)) {
+        std::vector<std::string> keys;
+        gsize count = 0;
+        const gchar** texts = g_variant_get_strv(list, &count);
+        keys.assign(texts, texts + count);
+        g_free(texts);
+        g_variant_unref(list);
+        return keys;
+    }
+    if (std::optional<std::string> one = readDesktopString(setting))
+        return one->empty() ? std::vector<std::string>() : std::vector<std::string>{*one};
+    return std::nullopt;
+}
+
+ErrorCode writeDesktopKeys(DesktopSetting setting, const std::vector<std::string>& keys)
+{
+    std::vector<const gchar*> texts;
+    for (const std::string& key : keys)
+        texts.push_back(key.c_str());
+    const ErrorCode asList = writeValue(setting, g_variant_new_strv(texts.data(), gssize(texts.size())));
+    if (asList != error::invalidParameter || keys.size() > 1)
+        return asList;
+    return writeDesktopString(setting, keys.empty() ? std::string() : keys.front());
 }
 
 struct DesktopSettingsWatch::State {

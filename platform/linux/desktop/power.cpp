@@ -2,6 +2,7 @@
 
 #include "platform/linux/desktop/lid_switch.h"
 #include "platform/linux/desktop/logind.h"
+#include "platform/linux/desktop/screen_hold.h"
 #include "platform/linux/inotify_watch.h"
 
 #include <fcntl.h>
@@ -203,6 +204,7 @@ PowerRequest::~PowerRequest()
 
 void PowerRequest::release()
 {
+    screen_.reset();
     if (!path_.empty())
         ::unlink(path_.c_str());
     if (lock_ >= 0)
@@ -216,6 +218,7 @@ PowerRequest::PowerRequest(PowerRequest&& other) noexcept
     , lock_(std::exchange(other.lock_, -1))
     , reason_(std::move(other.reason_))
     , types_(other.types_)
+    , screen_(std::move(other.screen_))
 {
 }
 
@@ -227,6 +230,7 @@ PowerRequest& PowerRequest::operator=(PowerRequest&& other) noexcept
         lock_ = std::exchange(other.lock_, -1);
         reason_ = std::move(other.reason_);
         types_ = other.types_;
+        screen_ = std::move(other.screen_);
     }
     return *this;
 }
@@ -255,10 +259,17 @@ PowerRequest PowerRequest::create(const std::string& reason, ErrorCode* error)
     return request;
 }
 
-ErrorCode PowerRequest::store() const
+ErrorCode PowerRequest::store()
 {
-    if (lock_ >= 0)
+    if (lock_ >= 0) {
+        // The screen stays on only as far as the desktop offers; the lock keeps the system up either way.
+        const bool display = types_ & (1u << static_cast<unsigned>(PowerRequestType::DisplayRequired));
+        if (display && !screen_)
+            screen_ = detail::ScreenHold::take(reason_);
+        else if (!display)
+            screen_.reset();
         return error::success;
+    }
     return writeValues(
         path_, {{"reason", reason_}, {"system", (types_ & 1) ? "1" : "0"}, {"display", (types_ & 2) ? "1" : "0"}});
 }

@@ -2,6 +2,8 @@
 
 #include "qx/platform/window_list.h"
 
+#include "client_process.h"
+
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -257,6 +259,8 @@ std::optional<WindowFacts> windowFacts(WindowId window)
     auto pid = property(d, window, d.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
     if (const auto ids = values<std::uint32_t>(pid.get(), 32); !ids.empty())
         facts.processId = ids.front();
+    else
+        facts.processId = x11::ClientProcessQuery(d.c, window).take();
     auto classes = property(d, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024);
     if (classes && classes->format == 8) {
         const std::string text(static_cast<const char*>(xcb_get_property_value(classes.get())),

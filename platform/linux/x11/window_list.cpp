@@ -1,5 +1,8 @@
 #include "qx/platform/window_list.h"
 
+#include "client_process.h"
+#include "window_text.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -132,6 +135,7 @@ std::vector<TopLevelWindow> listTopLevelWindows(bool includeUnmapped)
     const xcb_atom_t netPid = atom(c, "_NET_WM_PID");
     const xcb_atom_t netName = atom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    const x11::TitleReader titles(c);
     const xcb_atom_t netState = atom(c, "_NET_WM_STATE");
     const xcb_atom_t netHidden = atom(c, "_NET_WM_STATE_HIDDEN");
     const xcb_atom_t netExtents = atom(c, "_NET_FRAME_EXTENTS");
@@ -198,9 +202,7 @@ std::vector<TopLevelWindow> listTopLevelWindows(bool includeUnmapped)
             continue;
         if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4)
             window.processId = *static_cast<std::uint32_t*>(xcb_get_property_value(pid.get()));
-        window.title = propertyText(netTitle.get());
-        if (window.title.empty())
-            window.title = propertyText(title.get());
+        window.title = titles.title(netTitle.get(), title.get());
         const std::string classes = propertyText(windowClass.get());
         window.instanceName = classPart(classes, false);
         window.className = classPart(classes, true);
@@ -217,6 +219,14 @@ std::vector<TopLevelWindow> listTopLevelWindows(bool includeUnmapped)
             && *static_cast<xcb_window_t*>(xcb_get_property_value(transient.get())) != XCB_WINDOW_NONE;
         result.push_back(std::move(window));
     }
+    // Windows that name no process are asked of the X server in one round.
+    std::vector<std::pair<TopLevelWindow*, x11::ClientProcessQuery>> unnamed;
+    for (TopLevelWindow& window : result) {
+        if (window.processId == 0)
+            unnamed.emplace_back(&window, x11::ClientProcessQuery(c, window.id));
+    }
+    for (auto& [window, query] : unnamed)
+        window->processId = query.take();
     return result;
 }
 

@@ -1,7 +1,10 @@
 #include "capture/pins/print_screen_key.h"
 
+#include "qx/platform/desktop_settings.h"
 #include "qx/platform/registry.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,6 +47,80 @@ TEST_F(PrintScreenKey, OnlyADwordCounts)
                   pf::RegistryValue::text("1")),
         pf::error::success);
     EXPECT_FALSE(readPrintScreenKey());
+}
+
+namespace {
+
+// The desktop's own settings in memory, with GNOME's schemas as installed.
+class DesktopPrintKey : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::unsetenv("QX_PLATFORM_ROOT");
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        if (!pf::readDesktopKeys(pf::DesktopSetting::ScreenshotUiKeys))
+            GTEST_SKIP() << "GNOME's shell key bindings are not installed";
+    }
+    static std::vector<std::string> binding()
+    {
+        return pf::readDesktopKeys(pf::DesktopSetting::ScreenshotUiKeys).value_or(std::vector<std::string>{"?"});
+    }
+};
+
+bool waitFor(const bool& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done;
+}
+
+} // namespace
+
+TEST_F(DesktopPrintKey, IsTakenFromTheDesktopsBindingAndGivenBack)
+{
+    EXPECT_EQ(readPrintScreenKey(), 1u);
+    ASSERT_TRUE(
+        pf::writeDesktopKeys(pf::DesktopSetting::ScreenshotUiKeys, {"Print", "<Super>p"}) == pf::error::success);
+    bool changed = false;
+    PrintScreenKeyWatch watch([&] { changed = true; });
+
+    EXPECT_TRUE(writePrintScreenKey(0u));
+    EXPECT_EQ(binding(), std::vector<std::string>{"<Super>p"});
+    EXPECT_EQ(readPrintScreenKey(), 0u);
+    EXPECT_TRUE(waitFor(changed));
+
+    // The desktop's settings put it back: the watch tells.
+    changed = false;
+    ASSERT_TRUE(
+        pf::writeDesktopKeys(pf::DesktopSetting::ScreenshotUiKeys, {"<Super>p", "Print"}) == pf::error::success);
+    EXPECT_TRUE(waitFor(changed));
+    EXPECT_EQ(readPrintScreenKey(), 1u);
+
+    EXPECT_TRUE(writePrintScreenKey(0u));
+    EXPECT_TRUE(writePrintScreenKey(std::nullopt)); // given back as it was found
+    EXPECT_EQ(binding(), (std::vector<std::string>{"Print", "<Super>p"}));
+    EXPECT_TRUE(writePrintScreenKey(1u));
+    EXPECT_EQ(binding(), (std::vector<std::string>{"Print", "<Super>p"}));
+}
+
+TEST(DesktopWithoutPrintKey, HasNothingToTakeAndSaysSoOnce)
+{
+    QTemporaryDir noSchemas;
+    ::unsetenv("QX_PLATFORM_ROOT");
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    ::setenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(noSchemas.path()).constData(), 1);
+    ::setenv("XDG_DATA_DIRS", QFile::encodeName(noSchemas.path()).constData(), 1);
+    static QStringList lines;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { lines.push_back(text); });
+    EXPECT_EQ(readPrintScreenKey(), 0u); // so the take-over writes nothing
+    EXPECT_EQ(readPrintScreenKey(), 0u);
+    EXPECT_TRUE(writePrintScreenKey(0u));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(lines.filter(QStringLiteral("PrtScn: the desktop has no Print key binding")).size(), 1)
+        << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(PrintScreenValue, TextsRoundTrip)

@@ -34,6 +34,10 @@ struct Trimmer {
         trim.probes.unbiased = [this] { return unbiased; };
         trim.probes.process = [this] { return platform::ProcessMemory{processBytes, true}; };
         trim.probes.memory = [this] { return memory; };
+        trim.probes.giveBack = [this] {
+            ++givenBack;
+            processBytes -= std::min(processBytes, comesBack);
+        };
         trim.sink = [this](const QJsonObject& details) { reports.push_back(details); };
     }
     void run()
@@ -52,6 +56,8 @@ struct Trimmer {
     std::uint64_t tick = 1000000;
     std::uint64_t unbiased = 1000000;
     std::uint64_t processBytes = 1 * MiB;
+    std::uint64_t comesBack = 0; // what a trim gives back
+    int givenBack = 0;
     IdleTrim::Memory memory{50, 8 * GiB};
     PageSet keepSet;
     std::vector<QJsonObject> reports;
@@ -166,6 +172,46 @@ TEST(IdleTrim, TrimsOnlyPastTheSlack)
     EXPECT_EQ(t.last().value(QStringLiteral("memory_load")).toInt(), 50);
     EXPECT_TRUE(t.trim.takeTrimmed());
     EXPECT_FALSE(t.trim.takeTrimmed());
+}
+
+TEST(IdleTrim, ATrimThatGaveNothingBackWaitsTenMinutesUnlessMoreIsInUse)
+{
+    Trimmer t;
+    t.processBytes = 40 * MiB; // without swap nothing more comes back
+    t.run();
+    ASSERT_EQ(t.reports.size(), 1u);
+    EXPECT_EQ(t.givenBack, 1);
+    EXPECT_EQ(t.last().value(QStringLiteral("stayed_mb")).toInt(), 40);
+    struct Step {
+        std::uint64_t later; // ms since the fruitless trim's report
+        std::uint64_t bytes;
+        bool trims;
+    };
+    const Step steps[] = {
+        {30000, 40 * MiB, false}, {599999, 44 * MiB, false}, // within the slack of what stayed
+        {600000, 40 * MiB, true}, {30000, 44 * MiB + 1, true}, // grew past the slack
+    };
+    std::uint64_t since = t.tick;
+    for (const Step& s : steps) {
+        t.tick = since + s.later;
+        t.processBytes = s.bytes;
+        const int before = t.givenBack;
+        t.run();
+        EXPECT_EQ(t.givenBack - before, s.trims ? 1 : 0) << s.later << " ms, " << s.bytes << " bytes";
+        if (s.trims)
+            since = t.tick;
+    }
+
+    // A trim that gave memory back does not hold the next one off.
+    t.comesBack = 20 * MiB;
+    t.processBytes = 60 * MiB;
+    t.tick += 600000;
+    t.run();
+    t.processBytes = 60 * MiB;
+    t.tick += 30000;
+    const int before = t.givenBack;
+    t.run();
+    EXPECT_EQ(t.givenBack, before + 1);
 }
 
 TEST(IdleTrim, ReportsAreLimited)

@@ -318,6 +318,58 @@ TEST_F(ControllerRun, TheLooksLocaleIsLoadedOnlyWhenItChanges)
     EXPECT_EQ(host.process().waitExit(), 0);
 }
 
+namespace {
+
+// The desktop's settings of a private profile (the keyfile store), through the gsettings program.
+std::string gsettings(const std::string& home, std::vector<std::string> arguments, int* exitCode = nullptr)
+{
+    PluginProcess::Options options;
+    options.program = "/usr/bin/gsettings";
+    options.arguments = std::move(arguments);
+    options.environment = {{"HOME", home}, {"XDG_CONFIG_HOME", home + "/config"}, {"GSETTINGS_BACKEND", "keyfile"}};
+    options.unset = {"DBUS_SESSION_BUS_ADDRESS", "QX_PLATFORM_ROOT"};
+    PluginProcess process(options);
+    const std::optional<std::string> line = process.nextLine();
+    const std::optional<int> code = process.waitExit();
+    if (exitCode)
+        *exitCode = code.value_or(-1);
+    return line.value_or("");
+}
+
+} // namespace
+
+TEST_F(ControllerRun, PrintIsTakenFromTheDesktopsScreenshotBindingAndGivenBackAtTheEnd)
+{
+    const std::string binding[] = {"org.gnome.shell.keybindings", "show-screenshot-ui"};
+    int installed = -1;
+    gsettings(home.path(), {"get", binding[0], binding[1]}, &installed);
+    if (installed != 0)
+        GTEST_SKIP() << "GNOME's shell key bindings are not installed";
+    gsettings(home.path(), {"set", binding[0], binding[1], "['Print', '<Super>p']"});
+    writeSettings("PrintScreen=true\n");
+    auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
+    options.environment["HOME"] = home.path();
+    options.environment["XDG_CONFIG_HOME"] = home / "config";
+    options.environment["GSETTINGS_BACKEND"] = "keyfile";
+    options.unset = {"DBUS_SESSION_BUS_ADDRESS", "QX_PLATFORM_ROOT"};
+    StandInHost host(std::move(options));
+    ASSERT_TRUE(host.initialize({{"dataDir", data.path()}}));
+    const auto current = [&] { return gsettings(home.path(), {"get", binding[0], binding[1]}); };
+    EXPECT_TRUE(eventually([&] { return current() == "['<Super>p']"; })) << current();
+    EXPECT_TRUE(
+        eventually([&] { return readFile(data / "capture.ini").find("PrintScreenBefore=1") != std::string::npos; }));
+
+    // The desktop's keyboard settings give Print back to its screenshot tool: the plug-in takes it again.
+    gsettings(home.path(), {"set", binding[0], binding[1], "['<Super>p', 'Print']"});
+    EXPECT_TRUE(host.process().waitForLog("PrtScn: taken back from the Snipping Tool (value was 1)"));
+    EXPECT_TRUE(eventually([&] { return current() == "['<Super>p']"; })) << current();
+
+    host.process().closeInput();
+    EXPECT_EQ(host.process().waitExit(), 0);
+    EXPECT_EQ(current(), "['Print', '<Super>p']");
+    EXPECT_EQ(readFile(data / "capture.ini").find("PrintScreenBefore=1"), std::string::npos);
+}
+
 TEST_F(ControllerRun, PrintScreenIsTakenFromTheSnippingToolWhileItsSlotIsOnAndGivenBackAtTheEnd)
 {
     TempFolder platformRoot;

@@ -2,101 +2,27 @@
 
 #include <systemd/sd-bus.h>
 
-#include <csignal>
-#include <filesystem>
 #include <thread>
 
 namespace qx::testhost {
 
 namespace {
 
-constexpr char busProgram[] = "/usr/bin/dbus-daemon";
-constexpr char python[] = "/usr/bin/python3";
 constexpr char service[] = "org.freedesktop.login1";
 constexpr char object[] = "/org/freedesktop/login1";
 constexpr char manager[] = "org.freedesktop.login1.Manager";
 
-// A client connection to the private bus, closed when destroyed.
-class Connection {
-public:
-    explicit Connection(const std::string& address)
-    {
-        if (sd_bus_new(&bus_) < 0 || sd_bus_set_address(bus_, address.c_str()) < 0 || sd_bus_set_bus_client(bus_, 1) < 0
-            || sd_bus_start(bus_) < 0)
-            bus_ = sd_bus_flush_close_unref(bus_);
-    }
-    ~Connection() { sd_bus_flush_close_unref(bus_); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    sd_bus* get() const { return bus_; }
-
-private:
-    sd_bus* bus_ = nullptr;
-};
-
-bool logindOnBus(const std::string& address)
-{
-    Connection bus(address);
-    if (!bus.get())
-        return false;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    sd_bus_message* reply = nullptr;
-    int owned = 0;
-    const int called = sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", service);
-    if (called >= 0)
-        sd_bus_message_read(reply, "b", &owned);
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(reply);
-    return owned;
-}
-
 } // namespace
 
 MockLogind::MockLogind()
-    : folder_("quillet-logind")
-    , socket_(folder_ / "system_bus_socket")
+    : mock_("quillet-logind", {"--system", "--template", "logind"}, "DBUS_SYSTEM_BUS_ADDRESS", service)
 {
-    if (!std::filesystem::exists(busProgram) || !std::filesystem::exists(python))
-        return;
-    PluginProcess::Options bus;
-    bus.program = busProgram;
-    bus.arguments = {"--session", "--nofork", "--nopidfile", "--address=" + address()};
-    bus_ = std::make_unique<PluginProcess>(bus);
-    bool listening = false;
-    for (int i = 0; i < 500 && !listening; ++i) {
-        listening = std::filesystem::exists(socket_);
-        if (!listening && bus_->waitExit(std::chrono::milliseconds(20)))
-            return;
-    }
-    if (!listening)
-        return;
-    PluginProcess::Options mock;
-    mock.program = python;
-    mock.arguments = {"-m", "dbusmock", "--system", "--template", "logind"};
-    mock.environment = {{"DBUS_SYSTEM_BUS_ADDRESS", address()}};
-    mock.unset = {"DBUS_SESSION_BUS_ADDRESS"};
-    mock_ = std::make_unique<PluginProcess>(mock);
-    // The mock is there once it owns logind's name on the bus.
-    for (int i = 0; i < 500 && !running_; ++i) {
-        running_ = logindOnBus(address());
-        if (!running_ && mock_->waitExit(std::chrono::milliseconds(20)))
-            return;
-    }
-}
-
-MockLogind::~MockLogind()
-{
-    if (mock_)
-        mock_->kill(SIGTERM);
-    if (bus_)
-        bus_->kill(SIGTERM);
 }
 
 std::vector<MockLogind::Inhibitor> MockLogind::inhibitors() const
 {
     std::vector<Inhibitor> locks;
-    Connection bus(address());
+    BusConnection bus(address());
     if (!bus.get())
         return locks;
     sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -126,7 +52,7 @@ bool MockLogind::waitInhibitors(std::size_t count) const
 
 bool MockLogind::setProperty(const std::string& name, const std::string& value) const
 {
-    Connection bus(address());
+    BusConnection bus(address());
     if (!bus.get())
         return false;
     sd_bus_error error = SD_BUS_ERROR_NULL;

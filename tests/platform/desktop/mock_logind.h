@@ -1,9 +1,7 @@
 #pragma once
 
-#include "tests/host/plugin_process.h"
-#include "tests/host/temp_folder.h"
+#include "tests/platform/desktop/dbus_mock.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,11 +13,10 @@ namespace qx::testhost {
 class MockLogind {
 public:
     MockLogind();
-    ~MockLogind();
 
     // False when a program is not installed or the mock did not come up.
-    bool running() const { return running_; }
-    std::string address() const { return "unix:path=" + socket_; }
+    bool running() const { return mock_.running(); }
+    std::string address() const { return mock_.address(); }
 
     struct Inhibitor {
         std::string what, who, why, mode;
@@ -32,11 +29,7 @@ public:
     bool setProperty(const std::string& name, const std::string& value) const;
 
 private:
-    TempFolder folder_;
-    std::string socket_;
-    std::unique_ptr<PluginProcess> bus_;
-    std::unique_ptr<PluginProcess> mock_;
-    bool running_ = false;
+    DbusMock mock_;
 };
 
 } // namespace qx::testhost

@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -42,10 +44,9 @@ public:
         return w;
     }
 
-    void legacyTitle(xcb_window_t w, const std::string& title)
+    void legacyTitle(xcb_window_t w, const std::string& title, const char* type = "STRING")
     {
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-            static_cast<uint32_t>(title.size()), title.data());
+        set(w, "WM_NAME", atom(type), 8, title.data(), title.size());
         xcb_aux_sync();
     }
 
@@ -119,6 +120,47 @@ TEST(WindowList, ReadsPidTitleClassAndOwnerFrontToBack)
     ASSERT_TRUE(h);
     EXPECT_FALSE(h->mapped);
     EXPECT_EQ(h->processId, 4444u);
+}
+
+TEST(WindowList, TitlesAreReadByTheirTypeWithoutControlCharacters)
+{
+    struct Case {
+        const char* net; // _NET_WM_NAME as UTF8_STRING, none when empty
+        const char* legacyType;
+        std::string legacy;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", "STRING", "Caf\xe9 \x85menu", "Café menu"},
+        // xterm -T "Quarterly Budget 预算 é": GB2312 in ISO 2022 escapes, then Latin-1.
+        {"", "COMPOUND_TEXT", "Quarterly Budget \x1b$(AT$Kc\x1b(B \xe9", "Quarterly Budget 预算 é"},
+        {"", "UTF8_STRING", "plain 预算\tUTF-8", "plain 预算UTF-8"},
+        {"red\x1b[31m \xc2\x9bname\r\n", "STRING", "ignored", "red[31m name"},
+        {"", "ATOM", "text of another kind", ""},
+    };
+    Display display;
+    std::vector<xcb_window_t> windows;
+    for (const Case& c : cases) {
+        windows.push_back(display.window(1, c.net, "", true));
+        display.legacyTitle(windows.back(), c.legacy, c.legacyType);
+    }
+    const auto list = listTopLevelWindows();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const TopLevelWindow* w = find(list, windows[i]);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->title, cases[i].expected) << cases[i].legacyType << " " << cases[i].legacy;
+    }
+}
+
+TEST(WindowList, AWindowWithoutPidNamesTheProcessOfItsClient)
+{
+    Display display;
+    const xcb_window_t named = display.window(4545, "named", "", true);
+    const xcb_window_t unnamed = display.window(0, "unnamed", "", true);
+    const auto list = listTopLevelWindows();
+    ASSERT_TRUE(find(list, named) && find(list, unnamed));
+    EXPECT_EQ(find(list, named)->processId, 4545u);
+    EXPECT_EQ(find(list, unnamed)->processId, ProcessId(getpid()));
 }
 
 TEST(WindowList, NoDisplayGivesNoWindows)

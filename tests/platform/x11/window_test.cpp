@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace qx::platform;
 
 TEST(Window, FactsOfAClientWindow)
@@ -35,7 +37,8 @@ TEST(Window, FactsOfAClientWindow)
 
     const xcb_window_t plain = x.make(0, 0, 10, 10);
     EXPECT_EQ(windowFacts(plain)->type, WindowType::Normal);
-    EXPECT_EQ(windowFacts(plain)->processId, 0u);
+    // Without _NET_WM_PID the process is the X client that made the window.
+    EXPECT_EQ(windowFacts(plain)->processId, ProcessId(getpid()));
     EXPECT_FALSE(windowFacts(0));
     EXPECT_FALSE(windowFacts(0x7fffff));
 }

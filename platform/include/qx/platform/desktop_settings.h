@@ -18,6 +18,8 @@ enum class DesktopSetting {
     ColorScheme, // org.gnome.desktop.interface color-scheme: "default", "prefer-dark", "prefer-light"
     HighContrast, // org.gnome.desktop.a11y.interface high-contrast (bool)
     ShowHiddenFiles, // org.gtk.Settings.FileChooser show-hidden (bool)
+    ScreenshotUiKeys, // org.gnome.shell.keybindings show-screenshot-ui (list of key texts)
+    MediaKeysScreenshot, // org.gnome.settings-daemon.plugins.media-keys screenshot (older desktops)
 };
 
 // Whether the switches use the registry stand-in (QX_PLATFORM_ROOT is set)
@@ -32,6 +34,11 @@ std::optional<bool> readDesktopBool(DesktopSetting setting);
 // type or outside the key's choices; accessDenied when the key is not writable.
 ErrorCode writeDesktopString(DesktopSetting setting, const std::string& value);
 ErrorCode writeDesktopBool(DesktopSetting setting, bool value);
+
+// A key binding: a list of key texts, or one text where the key holds one
+// (an empty text is no key); written in the key's own form.
+std::optional<std::vector<std::string>> readDesktopKeys(DesktopSetting setting);
+ErrorCode writeDesktopKeys(DesktopSetting setting, const std::vector<std::string>& keys);
 
 // Changes of a few settings, made by anyone: the descriptor turns readable
 // after one changed; takeChange then clears it.

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-// Pages of this process: which are mapped and resident, and giving them back
-// or keeping them. Nothing here frees live data: pages given back are paged
-// out (or dropped when they are clean file pages) and come back on next use.
+// Pages of this process: which are mapped and resident, keeping them, and
+// giving back what the heap no longer uses. Nothing here frees live data or
+// pages it out.
 namespace qx::platform {
 
 inline constexpr std::uint64_t pageSize = 4096;
@@ -28,8 +28,8 @@ std::vector<MemoryRange> residentRanges();
 // Asks for the pages to be read in ahead of use (MADV_WILLNEED).
 void prefetch(const std::vector<MemoryRange>& ranges);
 
-// Gives resident pages back (MADV_PAGEOUT); locked pages stay.
-ErrorCode pageOut(const MemoryRange& range);
+// Gives the heap's free memory back to the system (malloc_trim).
+void trimHeap();
 
 // mlock / munlock. Errors: notEnoughMemory (8) when the lock limit is
 // reached, privilegeNotHeld (1314) when locking is not allowed.

@@ -8,7 +8,9 @@
 
 // Power requests and the lid-close action. On the desktop they are logind
 // inhibitor locks over the system bus: a power request is one "sleep:idle"
-// lock, held by its descriptor; setting a lid-close action to 0 ("do
+// lock, held by its descriptor, and a display request also holds the
+// screen saver off (the session's org.freedesktop.ScreenSaver, else the X
+// screen saver) while it is set; setting a lid-close action to 0 ("do
 // nothing") holds one "handle-lid-switch" lock for the process, and any other
 // action gives the lid back to logind's own setting. logind has one
 // configuration, shown as the balanced scheme. Under QX_PLATFORM_ROOT a
@@ -16,6 +18,10 @@
 // errors: without its files no lid, no policy, the balanced scheme with the
 // lid set to sleep on both sources.
 namespace qx::platform {
+
+namespace detail {
+class ScreenHold;
+}
 
 enum class PowerRequestType { SystemRequired = 0, DisplayRequired = 1 };
 
@@ -36,13 +42,14 @@ public:
     ErrorCode clear(PowerRequestType type);
 
 private:
-    ErrorCode store() const;
+    ErrorCode store();
     void release();
 
     std::string path_; // the stand-in's file
     int lock_ = -1; // logind's inhibitor lock
     std::string reason_;
     unsigned types_ = 0;
+    std::unique_ptr<detail::ScreenHold> screen_; // while a display request is set on the desktop
 };
 
 // The lid-close action of a scheme: 0 do nothing, 1 sleep, 2 hibernate, 3 shut down.

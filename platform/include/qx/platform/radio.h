@@ -70,4 +70,25 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Network changes (adapters up or down, addresses, routes): the descriptor
+// turns readable, and takeChange reads what happened without blocking, true
+// when anything did. rtnetlink on the system; the stand-in's "net" folder,
+// its adapters' folders and "net-route" through inotify.
+class NetworkWatch {
+public:
+    ~NetworkWatch();
+    NetworkWatch(const NetworkWatch&) = delete;
+    NetworkWatch& operator=(const NetworkWatch&) = delete;
+
+    // None with the error when nothing can be watched.
+    static std::unique_ptr<NetworkWatch> open(ErrorCode* error = nullptr);
+    int descriptor() const;
+    bool takeChange();
+
+private:
+    NetworkWatch();
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 } // namespace qx::platform

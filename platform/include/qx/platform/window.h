@@ -36,7 +36,7 @@ enum class WindowType {
 
 struct WindowFacts {
     WindowId id = 0;
-    ProcessId processId = 0; // _NET_WM_PID; 0 when the window names none
+    ProcessId processId = 0; // _NET_WM_PID, else the X client's own (X-Resource); 0 when unknown
     std::string instanceName; // WM_CLASS, first part
     std::string className; // WM_CLASS, second part
     WindowType type = WindowType::Normal;

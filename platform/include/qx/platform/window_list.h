@@ -27,8 +27,8 @@ struct WindowRect {
 
 struct TopLevelWindow {
     std::uint32_t id = 0;
-    ProcessId processId = 0; // _NET_WM_PID; 0 when the window names none
-    std::string title; // _NET_WM_NAME, else WM_NAME
+    ProcessId processId = 0; // _NET_WM_PID, else the X client's own (X-Resource); 0 when unknown
+    std::string title; // UTF-8 from _NET_WM_NAME, else WM_NAME by its type; no control characters
     std::string instanceName; // WM_CLASS, first part
     std::string className; // WM_CLASS, second part
     bool mapped = false; // viewable on the screen
