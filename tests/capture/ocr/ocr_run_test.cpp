@@ -6,8 +6,10 @@
 #include "qx/platform/window.h"
 #include "tests/capture/ocr/qr_picture.h"
 #include "tests/capture/shell/x_keys.h"
+#include "tests/capture/shell/x_pointer.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/window_probe.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <utility>
 
 using namespace qx::testhost;
 
@@ -60,6 +63,10 @@ private:
 };
 
 using qx::capture::test::qrCode;
+using qx::testsupport::fitProblems;
+using qx::testsupport::ProbeItem;
+using qx::testsupport::ProbeWindow;
+using qx::testsupport::WindowProbe;
 
 // How long the plug-in may take on a loaded machine; a wait that is met
 // returns at once.
@@ -102,17 +109,18 @@ protected:
         area = where;
     }
 
-    std::unique_ptr<StandInHost> start(const std::string& settings)
+    std::unique_ptr<StandInHost> start(const std::string& settings, const std::string& locale = "zh")
     {
         std::ofstream(data / "capture.ini") << "[Capture]\n" << settings;
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
+        probe.addTo(options.environment);
         options.environment["QX_COMPONENTS_DIR"] = std::getenv("QX_TEST_OCR_FIXTURE") + std::string("/components");
         auto host = std::make_unique<StandInHost>(std::move(options));
         host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
         host->answerTool("clipboard_copy", ToolAnswer::ok(json::Object{}));
         EXPECT_TRUE(host->initialize(
-            {{"dataDir", data.path()}, {"locale", "zh"}, {"capabilities", json::Object{{"hostHotkeys", true}}}}));
+            {{"dataDir", data.path()}, {"locale", locale}, {"capabilities", json::Object{{"hostHotkeys", true}}}}));
         return host;
     }
 
@@ -171,10 +179,55 @@ protected:
     // The test's own client of the X server, for what the screen shows.
     static inline xcb_connection_t* x = nullptr;
     static inline QRect screenRect;
+    // The bubble of a quick read of the window, once it shows what it copied.
+    std::optional<ProbeWindow> readIntoBubble(StandInHost& host)
+    {
+        selectWindow(host, "ocr");
+        if (!probe.waitWindow("OcrBubble", patience, [](const ProbeWindow& w) { return w.find("ocrBubbleEdit"); }))
+            return std::nullopt;
+        return settled("OcrBubble");
+    }
+
+    // The recognition window opened with the bubble's 编辑, once it shows the words.
+    std::optional<ProbeWindow> editFrom(const ProbeWindow& bubble)
+    {
+        click(bubble.screenCenter("ocrBubbleEdit"));
+        return probe.waitWindow("OcrPanel", patience, [](const ProbeWindow& w) {
+            const ProbeItem* words = w.find("ocrWords");
+            return words && !words->text.isEmpty();
+        });
+    }
+
+    // The recognition window once its translation shows.
+    std::optional<ProbeWindow> translatedIn(const ProbeWindow& panel, const QString& last)
+    {
+        click(panel.screenCenter("translateWords"));
+        return probe.waitWindow("OcrPanel", patience, [&](const ProbeWindow& w) {
+            const ProbeItem* text = w.find("ocrTranslationText");
+            return text && !text->text.isEmpty() && text->text.endsWith(last);
+        });
+    }
+
+    // The window once two looks in a row find it at the same place.
+    std::optional<ProbeWindow> settled(const QString& which) const
+    {
+        QRect before;
+        return probe.waitWindow(
+            which, 5s, [&](const ProbeWindow& w) { return std::exchange(before, w.geometry) == w.geometry; });
+    }
+
+    static void click(QPoint at)
+    {
+        movePointer(at.x(), at.y());
+        pressLeft(true);
+        pressLeft(false);
+    }
+
     HostFolder hostFolder;
     TempFolder home, data;
     std::unique_ptr<TextWindow> window;
     QRect area;
+    WindowProbe probe;
 };
 
 TEST_F(OcrRun, QuickTextReadCopiesTheWindowsTextThroughTheHost)
@@ -301,6 +354,120 @@ TEST_F(OcrRun, AQrCodeInTheSelectionIsReadIntoThePanelAndCopied)
     EXPECT_EQ(copy->get("text").asString(), "https://example.com/qr");
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+// The bubble's buttons take real clicks where they are drawn, and a press on
+// one never moves the card: 钉住 keeps it past its timer, × puts it away and
+// 编辑 opens the recognition window.
+TEST_F(OcrRun, TheBubblesButtonsAnswerClicks)
+{
+    show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
+    auto host = start("OcrBubble=true\nOcrBubbleSeconds=2\n");
+    auto bubble = readIntoBubble(*host);
+    ASSERT_TRUE(bubble) << host->process().fullLog();
+
+    click(bubble->screenCenter("ocrBubblePin"));
+    movePointer(5, 5);
+    // Unpinned, it would go 300 ms after the pointer left, or after its 2 s.
+    const auto until = Clock::now() + 5500ms;
+    while (Clock::now() < until) {
+        ASSERT_TRUE(probe.shown("OcrBubble")) << "the pinned bubble went";
+        std::this_thread::sleep_for(100ms); // polls the bubble
+    }
+    const auto pinned = probe.waitWindow("OcrBubble", 1s);
+    ASSERT_TRUE(pinned);
+    EXPECT_EQ(pinned->geometry, bubble->geometry);
+
+    click(pinned->screenCenter("ocrBubbleClose"));
+    EXPECT_TRUE(eventually([&] { return !probe.shown("OcrBubble"); }, 5s));
+
+    bubble = readIntoBubble(*host);
+    ASSERT_TRUE(bubble) << host->process().fullLog();
+    EXPECT_TRUE(editFrom(*bubble)) << host->process().fullLog();
+    EXPECT_FALSE(probe.shown("OcrBubble"));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+// The recognition window's header buttons take real clicks where they are
+// drawn without moving the window; the translation scrolls with the wheel.
+TEST_F(OcrRun, TheRecognitionWindowsHeaderButtonsAnswerClicksAndTheTranslationScrolls)
+{
+    show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
+    auto host = start("OcrBubble=true\nOcrBubbleSeconds=0\n");
+    std::string lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += (i > 1 ? "\nline " : "line ") + std::to_string(i);
+    host->answerTool("translate_text", ToolAnswer::ok(json::Object{{"state", "ok"}, {"text", lines}}));
+    host->answerTool("show_launcher", ToolAnswer::ok(json::Object{}));
+    const auto bubble = readIntoBubble(*host);
+    ASSERT_TRUE(bubble) << host->process().fullLog();
+    const auto panel = editFrom(*bubble);
+    ASSERT_TRUE(panel) << host->process().fullLog();
+
+    const std::size_t copies = host->waitToolCalls("clipboard_copy", 1, 0s).size();
+    click(panel->screenCenter("copyAllWords"));
+    const auto copied = host->waitToolCalls("clipboard_copy", copies + 1, 2s);
+    ASSERT_EQ(copied.size(), copies + 1) << host->process().fullLog();
+    EXPECT_EQ(copied.back().get("text").asString(), "Quillet reads this line");
+    const auto afterCopy = settled("OcrPanel");
+    ASSERT_TRUE(afterCopy);
+    EXPECT_EQ(afterCopy->geometry, panel->geometry) << "the press moved or resized the window";
+
+    click(panel->screenCenter("searchWords"));
+    EXPECT_TRUE(host->waitToolCall("show_launcher", 5s)) << host->process().fullLog();
+
+    const auto translated = translatedIn(*panel, QStringLiteral("line 30"));
+    ASSERT_TRUE(translated) << host->process().fullLog();
+    // Grown by the translation, the window may be placed again: it is used where it rests.
+    const auto resting = settled("OcrPanel");
+    ASSERT_TRUE(resting);
+    const ProbeItem* view = resting->find("ocrTranslationView");
+    ASSERT_TRUE(view);
+    ASSERT_GT(view->contentHeight, view->rect.height() * 3) << "30 lines outgrow the view";
+    const QPoint over = resting->screenCenter(*view);
+    movePointer(over.x(), over.y());
+    const auto atEnd = [](const ProbeWindow& w) {
+        const ProbeItem* v = w.find("ocrTranslationView");
+        return v && v->contentY + v->rect.height() >= v->contentHeight - 1;
+    };
+    bool reached = false;
+    for (int notch = 0; notch < 40 && !reached; ++notch) {
+        xpointer::send(XCB_BUTTON_PRESS, 5);
+        xpointer::send(XCB_BUTTON_RELEASE, 5);
+        reached = bool(probe.waitWindow("OcrPanel", 2s, atEnd));
+    }
+    EXPECT_TRUE(reached) << "line 30 never came into view";
+
+    click(resting->screenCenter("ocrClose"));
+    EXPECT_TRUE(eventually([&] { return !probe.shown("OcrPanel"); }, 5s)) << host->process().fullLog();
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+// The bubble and the recognition window with its translation, in each
+// language: every text and button inside, nothing elided but the bubble's
+// three-line body.
+TEST_F(OcrRun, TheBubbleAndTheRecognitionWindowFitInEachLanguage)
+{
+    for (const char* locale : {"zh", "en", "ru"}) {
+        SCOPED_TRACE(locale);
+        show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
+        auto host = start("OcrBubble=true\nOcrBubbleSeconds=0\n", locale);
+        host->answerTool("translate_text", ToolAnswer::ok(json::Object{{"state", "ok"}, {"text", "Квиллет"}}));
+        const auto bubble = readIntoBubble(*host);
+        ASSERT_TRUE(bubble) << host->process().fullLog();
+        EXPECT_EQ(fitProblems(*bubble, {QStringLiteral("ocrBubbleBody")}), std::vector<std::string>{});
+        const auto panel = editFrom(*bubble);
+        ASSERT_TRUE(panel) << host->process().fullLog();
+        EXPECT_EQ(fitProblems(*panel), std::vector<std::string>{});
+        const auto translated = translatedIn(*panel, QStringLiteral("Квиллет"));
+        ASSERT_TRUE(translated) << host->process().fullLog();
+        EXPECT_EQ(fitProblems(*translated), std::vector<std::string>{});
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(patience), 0);
+        window.reset();
+    }
 }
 
 } // namespace
