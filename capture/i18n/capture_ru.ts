@@ -2321,15 +2321,15 @@
     </message>
     <message>
         <source>点击设置快捷键</source>
-        <translation>Щёлкните, чтобы задать горячую клавишу</translation>
+        <translation>Задать сочетание</translation>
     </message>
     <message>
         <source>这个键不能用，换一个试试</source>
-        <translation>Эту клавишу использовать нельзя, попробуйте другую</translation>
+        <translation>Клавиша не подходит</translation>
     </message>
     <message>
         <source>请同时按住 Ctrl、Alt 或 Win</source>
-        <translation>Добавьте Ctrl, Alt или Win</translation>
+        <translation>Нужен Ctrl, Alt или Win</translation>
     </message>
     <message>
         <source>这个快捷键与其他操作冲突</source>

@@ -90,6 +90,17 @@ bool controlType(const ProbeItem& item)
     return false;
 }
 
+// Controls whose texts are drawn on their face, so must stay on it.
+bool faceType(const ProbeItem& item)
+{
+    static const QStringList faces{
+        QStringLiteral("FlatButton"), QStringLiteral("HotkeyRecorder"), QStringLiteral("InputBox")};
+    for (const QString& type : item.types)
+        if (faces.contains(type))
+            return true;
+    return false;
+}
+
 // Where a text draws its lines: its box, grown to its content as it is aligned.
 QRectF drawnRect(const ProbeItem& item)
 {
@@ -240,16 +251,31 @@ std::vector<std::string> fitProblems(const ProbeWindow& window, const std::set<Q
         // Content of a scrolling view moves inside it: the view is judged instead.
         bool scrolled = false;
         std::vector<const ProbeItem*> clips;
+        const ProbeItem* face = nullptr;
         for (int up = item.parent; up >= 0; up = window.items[std::size_t(up)].parent) {
             const ProbeItem& ancestor = window.items[std::size_t(up)];
             if (ancestor.parent >= 0 && window.items[std::size_t(ancestor.parent)].flickable)
                 scrolled = true;
             if (ancestor.clip)
                 clips.push_back(&ancestor);
+            if (!face && item.isText && faceType(ancestor))
+                face = &ancestor;
         }
-        if (scrolled)
-            continue;
         const QRectF drawn = item.isText ? drawnRect(item) : item.rect;
+        if (face && !within(drawn, face->rect))
+            problems.push_back(describe(item) + " runs out of " + describe(*face));
+        if (scrolled) {
+            // Scrolled content moves up and down, never sideways out of its view.
+            const ProbeItem* view = nullptr;
+            for (int up = item.parent; up >= 0 && !view; up = window.items[std::size_t(up)].parent)
+                if (window.items[std::size_t(up)].flickable)
+                    view = &window.items[std::size_t(up)];
+            if (view && (drawn.left() < view->rect.left() - 1 || drawn.right() > view->rect.right() + 1))
+                problems.push_back(describe(item) + " runs out sideways of " + describe(*view));
+            if (item.truncated && !mayElide.count(item.name) && !mayElide.count(item.text))
+                problems.push_back(describe(item) + " is elided");
+            continue;
+        }
         if (!within(drawn, bounds))
             problems.push_back(describe(item) + " lies outside the window's " + std::to_string(window.geometry.width())
                 + "x" + std::to_string(window.geometry.height()));

@@ -101,8 +101,9 @@ private:
 // - every visible text and control (buttons, toggles, key boxes, fields, mouse
 //   areas) lies inside the window and inside every clipping ancestor, and a
 //   text's drawn lines lie there too;
+// - a text on a button, key box or field stays on its face;
 // - no text is elided, unless its objectName or its text is in `mayElide`.
-// Items in scrolled content are judged by their scrolling view instead;
+// Items in scrolled content are held only to their scrolling view's sides;
 // invisible, transparent or empty items are passed over.
 std::vector<std::string> fitProblems(const ProbeWindow& window, const std::set<QString>& mayElide = {});
 
