@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -109,13 +110,15 @@ protected:
         area = where;
     }
 
-    std::unique_ptr<StandInHost> start(const std::string& settings, const std::string& locale = "zh")
+    std::unique_ptr<StandInHost> start(
+        const std::string& settings, const std::string& locale = "zh", const std::string& components = {})
     {
         std::ofstream(data / "capture.ini") << "[Capture]\n" << settings;
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
         probe.addTo(options.environment);
-        options.environment["QX_COMPONENTS_DIR"] = std::getenv("QX_TEST_OCR_FIXTURE") + std::string("/components");
+        options.environment["QX_COMPONENTS_DIR"]
+            = components.empty() ? std::getenv("QX_TEST_OCR_FIXTURE") + std::string("/components") : components;
         auto host = std::make_unique<StandInHost>(std::move(options));
         host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
         host->answerTool("clipboard_copy", ToolAnswer::ok(json::Object{}));
@@ -464,6 +467,83 @@ TEST_F(OcrRun, TheBubbleAndTheRecognitionWindowFitInEachLanguage)
         const auto translated = translatedIn(*panel, QStringLiteral("Квиллет"));
         ASSERT_TRUE(translated) << host->process().fullLog();
         EXPECT_EQ(fitProblems(*translated), std::vector<std::string>{});
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(patience), 0);
+        window.reset();
+    }
+}
+
+// The components of the recognition fixture with the stand-in formula model beside them.
+std::string formulaComponents(const TempFolder& folder)
+{
+    const std::string fixture = std::getenv("QX_TEST_OCR_FIXTURE") + std::string("/components");
+    for (const auto& entry : std::filesystem::directory_iterator(fixture))
+        std::filesystem::create_symlink(entry.path(), folder / entry.path().filename().string());
+    std::filesystem::create_symlink(
+        std::getenv("QX_TEST_FORMULA_MODELS") + std::string("/sample/formula-mfr-1.5"), folder / "formula-mfr-1.5");
+    return folder.path();
+}
+
+bool intersects(const QRectF& a, const QRectF& b)
+{
+    return a.intersects(b) && a.intersected(b).width() > 0.5 && a.intersected(b).height() > 0.5;
+}
+
+// The overlay with a selection and the formula panel it opens, in each
+// language: every text and control inside, the magnifier off the toolbar,
+// and the first 导出 menu inside the panel with all its entries.
+TEST_F(OcrRun, TheOverlayAndTheFormulaPanelFitInEachLanguage)
+{
+    TempFolder components;
+    const std::string folder = formulaComponents(components);
+    for (const char* locale : {"zh", "en", "ru"}) {
+        SCOPED_TRACE(locale);
+        // By the screen's right edge: the magnifier turns to the pointer's left, towards the toolbar.
+        show(QRect(1450, 300, 420, 140), {{QStringLiteral("x = a + b")}});
+        auto host = start("", locale, folder);
+        ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "start"}}}}));
+        ASSERT_TRUE(eventually([&] { return overlayUp(); })) << host->process().fullLog();
+        std::optional<ProbeWindow> overlay;
+        for (int attempt = 0; attempt < 10 && !overlay; ++attempt) {
+            dragOver();
+            overlay = probe.waitWindow("CaptureOverlay", 2s, [](const ProbeWindow& w) {
+                const ProbeItem* bar = w.find("captureToolbarRow1");
+                return bar && bar->opacity > 0.99;
+            });
+        }
+        ASSERT_TRUE(overlay) << host->process().fullLog();
+        EXPECT_EQ(fitProblems(*overlay), std::vector<std::string>{});
+        if (const ProbeItem* magnifier = overlay->find("captureMagnifier")) {
+            for (const char* row : {"captureToolbarRow1", "captureToolbarRow2"}) {
+                if (const ProbeItem* bar = overlay->find(row))
+                    EXPECT_FALSE(intersects(magnifier->rect, bar->rect)) << "the magnifier covers " << row;
+            }
+        }
+
+        XKeys keys;
+        keys.chord({0xffe1}, 'f'); // Shift+F
+        const auto panel = probe.waitWindow("FormulaPanel", patience, [](const ProbeWindow& w) {
+            const ProbeItem* source = w.find("formulaSource");
+            const ProbeItem* button = w.find("formulaExport");
+            return source && !source->text.isEmpty() && button && button->enabled;
+        });
+        ASSERT_TRUE(panel) << host->process().fullLog();
+        // The format rows cut their words with an ellipsis when too long.
+        const std::set<QString> cut{QStringLiteral("formulaFormatTitle"), QStringLiteral("formulaFormatCaption")};
+        EXPECT_EQ(fitProblems(*panel, cut), std::vector<std::string>{});
+        click(panel->screenCenter("formulaExport"));
+        const auto menu = probe.waitWindow("FormulaPanel", 5s, [](const ProbeWindow& w) {
+            const ProbeItem* box = w.find("dropMenuBox");
+            return box && w.find("dropMenuEntry-2");
+        });
+        ASSERT_TRUE(menu) << host->process().fullLog();
+        const QRectF inside(0, 0, menu->geometry.width(), menu->geometry.height());
+        for (const char* entry : {"dropMenuBox", "dropMenuEntry-0", "dropMenuEntry-1", "dropMenuEntry-2"}) {
+            const ProbeItem* item = menu->find(QString::fromLatin1(entry));
+            ASSERT_TRUE(item) << entry;
+            EXPECT_TRUE(inside.contains(item->rect)) << entry << " lies outside the panel";
+        }
+        EXPECT_EQ(fitProblems(*menu, cut), std::vector<std::string>{});
         host->process().closeInput();
         EXPECT_EQ(host->process().waitExit(patience), 0);
         window.reset();
