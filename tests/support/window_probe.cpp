@@ -73,6 +73,9 @@ ProbeItem itemFrom(const QJsonObject& o)
     item.contentHeight = o.value(QLatin1String("contentHeight")).toDouble();
     item.halign = o.value(QLatin1String("halign")).toInt();
     item.valign = o.value(QLatin1String("valign")).toInt();
+    item.color = o.value(QLatin1String("color")).toString();
+    item.selectionColor = o.value(QLatin1String("selectionColor")).toString();
+    item.selectedTextColor = o.value(QLatin1String("selectedTextColor")).toString();
     item.flickable = o.value(QLatin1String("flickable")).toBool();
     item.contentX = o.value(QLatin1String("contentX")).toDouble();
     item.contentY = o.value(QLatin1String("contentY")).toDouble();

@@ -47,6 +47,7 @@ struct ProbeItem {
     bool truncated = false; // an elided or line-limited text
     double contentWidth = 0, contentHeight = 0; // texts and flickables; 0 when the item has none
     int halign = 0, valign = 0; // texts: Qt alignment flags
+    QString color, selectionColor, selectedTextColor; // texts: "#AARRGGBB", empty when the item has none
     bool flickable = false;
     double contentX = 0, contentY = 0; // flickables
 

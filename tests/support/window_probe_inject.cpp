@@ -8,6 +8,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaObject>
 #include <QtCore/QSocketNotifier>
+#include <QtGui/QColor>
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -64,6 +65,11 @@ void describe(const QQuickItem* item, int parent, double opacity, QJsonArray& it
     if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput")) {
         out.insert(QLatin1String("text"), item->property("text").toString());
         out.insert(QLatin1String("truncated"), item->property("truncated").toBool());
+        for (const char* colour : {"color", "selectionColor", "selectedTextColor"}) {
+            const QVariant value = item->property(colour);
+            if (value.isValid())
+                out.insert(QLatin1String(colour), value.value<QColor>().name(QColor::HexArgb));
+        }
         addNumber(out, item, "horizontalAlignment", "halign");
         addNumber(out, item, "verticalAlignment", "valign");
     }

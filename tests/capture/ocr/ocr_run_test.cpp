@@ -13,6 +13,7 @@
 
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
+#include <QtGui/QColor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QRasterWindow>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -484,6 +486,21 @@ std::string formulaComponents(const TempFolder& folder)
     return folder.path();
 }
 
+// The contrast of a text colour on a selection colour laid over white, as (L1 + 0.05) / (L2 + 0.05).
+double contrastOnSelection(const QString& text, const QString& selection)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double x) { return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const QColor over(selection);
+    const auto blend = [&](double channel) { return channel * over.alphaF() + (1 - over.alphaF()); };
+    const QColor shown
+        = QColor::fromRgbF(float(blend(over.redF())), float(blend(over.greenF())), float(blend(over.blueF())));
+    const double a = luminance(QColor(text)), b = luminance(shown);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
 bool intersects(const QRectF& a, const QRectF& b)
 {
     return a.intersects(b) && a.intersected(b).width() > 0.5 && a.intersected(b).height() > 0.5;
@@ -515,12 +532,43 @@ TEST_F(OcrRun, TheOverlayAndTheFormulaPanelFitInEachLanguage)
         EXPECT_EQ(fitProblems(*overlay), std::vector<std::string>{});
         if (const ProbeItem* magnifier = overlay->find("captureMagnifier")) {
             for (const char* row : {"captureToolbarRow1", "captureToolbarRow2"}) {
-                if (const ProbeItem* bar = overlay->find(row))
+                if (const ProbeItem* bar = overlay->find(row)) {
                     EXPECT_FALSE(intersects(magnifier->rect, bar->rect)) << "the magnifier covers " << row;
+                }
             }
         }
 
         XKeys keys;
+        // "," asks for an earlier shot: the notice says there is none, clear of the size label.
+        keys.type({','});
+        const auto noticed = probe.waitWindow("CaptureOverlay", 10s, [](const ProbeWindow& w) {
+            const ProbeItem* notice = w.find("captureNotice");
+            return notice && notice->opacity > 0.99;
+        });
+        ASSERT_TRUE(noticed) << host->process().fullLog();
+        const ProbeItem* label = noticed->find("captureSizeBox");
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(intersects(noticed->find("captureNotice")->rect, label->rect)) << "the notice covers the size";
+        EXPECT_EQ(fitProblems(*noticed), std::vector<std::string>{});
+
+        // F opens the size box with the width's digits selected: readable on the selection.
+        keys.type({'f'});
+        const auto sizing = probe.waitWindow("CaptureOverlay", 10s, [](const ProbeWindow& w) {
+            const ProbeItem* field = w.find("captureSizeWidth");
+            return field && field->opacity > 0.99;
+        });
+        ASSERT_TRUE(sizing) << host->process().fullLog();
+        EXPECT_EQ(fitProblems(*sizing), std::vector<std::string>{});
+        const ProbeItem* digits = nullptr;
+        for (const ProbeItem& item : sizing->items) {
+            if (item.is(QStringLiteral("QQuickTextInput")) && sizing->descends(item, *sizing->find("captureSizeWidth")))
+                digits = &item;
+        }
+        ASSERT_TRUE(digits);
+        EXPECT_GE(contrastOnSelection(digits->selectedTextColor, digits->selectionColor), 4.5)
+            << digits->selectedTextColor.toStdString() << " on " << digits->selectionColor.toStdString();
+        keys.type({0xff0d}); // Return keeps the size and closes the box
+
         keys.chord({0xffe1}, 'f'); // Shift+F
         const auto panel = probe.waitWindow("FormulaPanel", patience, [](const ProbeWindow& w) {
             const ProbeItem* source = w.find("formulaSource");
