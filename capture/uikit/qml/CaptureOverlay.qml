@@ -326,6 +326,8 @@ Window {
             keyTarget: keyItem
             dpr: overlay.dpr
             blockRect: toolbar.visibleRows
+            keepInSight: Qt.rect(overlay.px(overlay.selection.x), overlay.py(overlay.selection.y),
+                overlay.px(overlay.selection.width), overlay.py(overlay.selection.height))
             opensDown: toolbar.side === "below"
             atEnd: toolbar.atEnd
             onMoveStarted: {

@@ -569,6 +569,18 @@ TEST_F(OcrRun, TheOverlayAndTheFormulaPanelFitInEachLanguage)
             << digits->selectedTextColor.toStdString() << " on " << digits->selectionColor.toStdString();
         keys.type({0xff0d}); // Return keeps the size and closes the box
 
+        // The toolbar's key list: inside the screen, leaving the selection in sight (too tall for
+        // the room by the toolbar, it opens beside the selection, in more columns when taller than the screen).
+        click(sizing->screenCenter("captureToolbarHelp"));
+        const auto listed
+            = probe.waitWindow("CaptureOverlay", 10s, [](const ProbeWindow& w) { return w.find("captureKeysCard"); });
+        ASSERT_TRUE(listed) << host->process().fullLog();
+        EXPECT_EQ(fitProblems(*listed), std::vector<std::string>{});
+        const QRectF card = listed->find("captureKeysCard")->rect;
+        EXPECT_FALSE(card.contains(QRectF(area.adjusted(4, 4, -4, -4).translated(-listed->geometry.topLeft()))))
+            << "the key list hides the selection";
+        keys.type({0xff1b}); // Esc closes the list
+
         keys.chord({0xffe1}, 'f'); // Shift+F
         const auto panel = probe.waitWindow("FormulaPanel", patience, [](const ProbeWindow& w) {
             const ProbeItem* source = w.find("formulaSource");
