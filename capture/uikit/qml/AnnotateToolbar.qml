@@ -326,14 +326,18 @@ Item {
         const roomBelow = windowHeight - (blockRect.y + blockRect.height) >= listHeight + popupGap + popupMargin
         const roomAbove = blockRect.y >= listHeight + popupGap + popupMargin
         if (!roomBelow && !roomAbove && keepInSight.width > 0) {
-            // Too tall for either side of the toolbar: beside the selection and the toolbar.
-            const left = Math.min(keepInSight.x, blockRect.x)
-            const right = Math.max(keepInSight.x + keepInSight.width, blockRect.x + blockRect.width)
+            // Too tall for either side of the toolbar: beside the selection and the
+            // toolbar, else beside the selection alone.
             const bottom = clamp(blockRect.y + blockRect.height - listHeight, listHeight, windowHeight)
-            if (left - popupGap - popupMargin >= listWidth)
-                return Qt.point(snap(left - popupGap - listWidth), snap(bottom))
-            if (windowWidth - right - popupGap - popupMargin >= listWidth)
-                return Qt.point(snap(right + popupGap), snap(bottom))
+            const sides = [[Math.min(keepInSight.x, blockRect.x),
+                Math.max(keepInSight.x + keepInSight.width, blockRect.x + blockRect.width)],
+                [keepInSight.x, keepInSight.x + keepInSight.width]]
+            for (const side of sides) {
+                if (side[0] - popupGap - popupMargin >= listWidth)
+                    return Qt.point(snap(side[0] - popupGap - listWidth), snap(bottom))
+                if (windowWidth - side[1] - popupGap - popupMargin >= listWidth)
+                    return Qt.point(snap(side[1] + popupGap), snap(bottom))
+            }
         }
         const x = clamp(blockRect.x + blockRect.width - listWidth, listWidth, windowWidth)
         const down = opensDown ? roomBelow : !roomAbove
