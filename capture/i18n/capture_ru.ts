@@ -1881,7 +1881,7 @@
     </message>
     <message>
         <source>新分组名称</source>
-        <translation>Название новой группы</translation>
+        <translation>Новая группа</translation>
     </message>
     <message>
         <source>新建</source>

@@ -76,6 +76,7 @@ ProbeItem itemFrom(const QJsonObject& o)
     item.color = o.value(QLatin1String("color")).toString();
     item.selectionColor = o.value(QLatin1String("selectionColor")).toString();
     item.selectedTextColor = o.value(QLatin1String("selectedTextColor")).toString();
+    item.current = o.value(QLatin1String("current")).toInt(-1);
     item.flickable = o.value(QLatin1String("flickable")).toBool();
     item.contentX = o.value(QLatin1String("contentX")).toDouble();
     item.contentY = o.value(QLatin1String("contentY")).toDouble();

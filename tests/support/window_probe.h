@@ -48,6 +48,7 @@ struct ProbeItem {
     double contentWidth = 0, contentHeight = 0; // texts and flickables; 0 when the item has none
     int halign = 0, valign = 0; // texts: Qt alignment flags
     QString color, selectionColor, selectedTextColor; // texts: "#AARRGGBB", empty when the item has none
+    int current = -1; // the item's "current" (a tab strip's chosen tab); -1 when it has none
     bool flickable = false;
     double contentX = 0, contentY = 0; // flickables
 

@@ -73,6 +73,7 @@ void describe(const QQuickItem* item, int parent, double opacity, QJsonArray& it
         addNumber(out, item, "horizontalAlignment", "halign");
         addNumber(out, item, "verticalAlignment", "valign");
     }
+    addNumber(out, item, "current", "current");
     addNumber(out, item, "contentWidth", "contentWidth");
     addNumber(out, item, "contentHeight", "contentHeight");
     if (item->inherits("QQuickFlickable")) {

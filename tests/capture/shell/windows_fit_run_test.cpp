@@ -2,6 +2,7 @@
 // host and the user open them: every text and control inside its window and
 // none cut short. Review pictures go under tests/review/windows.
 #include "tests/capture/shell/x_keys.h"
+#include "tests/capture/shell/x_pointer.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 #include "tests/support/window_manager.h"
@@ -85,11 +86,9 @@ protected:
 std::vector<std::string> hotkeyRowProblems(const ProbeWindow& window)
 {
     std::vector<std::string> problems;
-    int boxes = 0;
     for (const ProbeItem& box : window.items) {
         if (!box.is(QStringLiteral("HotkeyRecorder")))
             continue;
-        ++boxes;
         const ProbeItem* row = nullptr;
         for (const ProbeItem& candidate : window.items)
             if (candidate.is(QStringLiteral("SettingRow")) && window.descends(box, candidate))
@@ -110,23 +109,46 @@ std::vector<std::string> hotkeyRowProblems(const ProbeWindow& window)
                     + std::to_string(int(text.rect.width())) + " px");
         }
     }
-    if (boxes == 0)
-        problems.push_back("no hotkey box shown");
     return problems;
 }
 
-// The settings window as it opens, on the tab of the hotkeys, one of them set.
-TEST_F(WindowsFitRun, TheSettingsWindowFits)
+// The settings window on each of its tabs, clicked as a user does; the first
+// tab holds the hotkeys, one of them set.
+TEST_F(WindowsFitRun, TheSettingsWindowFitsOnEveryTab)
 {
     for (const char* locale : locales) {
         SCOPED_TRACE(locale);
         auto host = start(locale);
         ASSERT_TRUE(host->request("showSettings"));
-        const auto window = settled("CaptureSettingsWindow");
-        ASSERT_TRUE(window) << host->process().fullLog();
-        keep(*window, std::string("settings-") + locale);
-        EXPECT_EQ(fitProblems(*window), std::vector<std::string>{});
-        EXPECT_EQ(hotkeyRowProblems(*window), std::vector<std::string>{});
+        const auto first = settled("CaptureSettingsWindow");
+        ASSERT_TRUE(first) << host->process().fullLog();
+        std::vector<QPoint> tabs; // where each tab's label is on the screen
+        for (const ProbeItem& strip : first->items) {
+            if (!strip.is(QStringLiteral("PageTabs")))
+                continue;
+            for (const ProbeItem& label : first->items) {
+                if (label.isText && first->descends(label, strip))
+                    tabs.push_back(first->screenCenter(label));
+            }
+        }
+        ASSERT_GE(tabs.size(), 5u);
+        for (std::size_t tab = 0; tab < tabs.size(); ++tab) {
+            SCOPED_TRACE(tab);
+            movePointer(tabs[tab].x(), tabs[tab].y());
+            pressLeft(true);
+            pressLeft(false);
+            const auto window = settled("CaptureSettingsWindow", [&](const ProbeWindow& w) {
+                for (const ProbeItem& strip : w.items) {
+                    if (strip.is(QStringLiteral("PageTabs")))
+                        return strip.current == int(tab);
+                }
+                return false;
+            });
+            ASSERT_TRUE(window);
+            keep(*window, "settings-" + std::string(locale) + "-" + std::to_string(tab));
+            EXPECT_EQ(fitProblems(*window), std::vector<std::string>{});
+            EXPECT_EQ(hotkeyRowProblems(*window), std::vector<std::string>{});
+        }
         shutDown(*host);
     }
 }
