@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #ifndef QX_WINDOW_PROBE_LIBRARY
 #error "QX_WINDOW_PROBE_LIBRARY names the library the process preloads"
@@ -233,6 +234,14 @@ std::optional<ProbeWindow> WindowProbe::waitWindow(
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::this_thread::sleep_for(50ms); // polls the process
     }
+}
+
+std::optional<ProbeWindow> WindowProbe::waitSettled(
+    const QString& which, std::chrono::milliseconds timeout, const std::function<bool(const ProbeWindow&)>& ready) const
+{
+    QRect before;
+    return waitWindow(which, timeout,
+        [&](const ProbeWindow& w) { return (!ready || ready(w)) && std::exchange(before, w.geometry) == w.geometry; });
 }
 
 bool WindowProbe::shown(const QString& which) const

@@ -92,6 +92,11 @@ public:
     std::optional<ProbeWindow> waitWindow(const QString& which,
         std::chrono::milliseconds timeout = std::chrono::seconds(30),
         const std::function<bool(const ProbeWindow&)>& ready = {}) const;
+    // As waitWindow, returning once two looks in a row find the window at the
+    // same place and size: a window that is still being placed is not used.
+    std::optional<ProbeWindow> waitSettled(const QString& which,
+        std::chrono::milliseconds timeout = std::chrono::seconds(30),
+        const std::function<bool(const ProbeWindow&)>& ready = {}) const;
     // Whether such a window is shown now.
     bool shown(const QString& which) const;
 

@@ -190,14 +190,14 @@ protected:
         selectWindow(host, "ocr");
         if (!probe.waitWindow("OcrBubble", patience, [](const ProbeWindow& w) { return w.find("ocrBubbleEdit"); }))
             return std::nullopt;
-        return settled("OcrBubble");
+        return probe.waitSettled("OcrBubble", patience);
     }
 
     // The recognition window opened with the bubble's 编辑, once it shows the words.
     std::optional<ProbeWindow> editFrom(const ProbeWindow& bubble)
     {
         click(bubble.screenCenter("ocrBubbleEdit"));
-        return probe.waitWindow("OcrPanel", patience, [](const ProbeWindow& w) {
+        return probe.waitSettled("OcrPanel", patience, [](const ProbeWindow& w) {
             const ProbeItem* words = w.find("ocrWords");
             return words && !words->text.isEmpty();
         });
@@ -211,14 +211,6 @@ protected:
             const ProbeItem* text = w.find("ocrTranslationText");
             return text && !text->text.isEmpty() && text->text.endsWith(last);
         });
-    }
-
-    // The window once two looks in a row find it at the same place.
-    std::optional<ProbeWindow> settled(const QString& which) const
-    {
-        QRect before;
-        return probe.waitWindow(
-            which, 5s, [&](const ProbeWindow& w) { return std::exchange(before, w.geometry) == w.geometry; });
     }
 
     static void click(QPoint at)
@@ -415,7 +407,7 @@ TEST_F(OcrRun, TheRecognitionWindowsHeaderButtonsAnswerClicksAndTheTranslationSc
     const auto copied = host->waitToolCalls("clipboard_copy", copies + 1, 2s);
     ASSERT_EQ(copied.size(), copies + 1) << host->process().fullLog();
     EXPECT_EQ(copied.back().get("text").asString(), "Quillet reads this line");
-    const auto afterCopy = settled("OcrPanel");
+    const auto afterCopy = probe.waitSettled("OcrPanel", patience);
     ASSERT_TRUE(afterCopy);
     EXPECT_EQ(afterCopy->geometry, panel->geometry) << "the press moved or resized the window";
 
@@ -425,7 +417,7 @@ TEST_F(OcrRun, TheRecognitionWindowsHeaderButtonsAnswerClicksAndTheTranslationSc
     const auto translated = translatedIn(*panel, QStringLiteral("line 30"));
     ASSERT_TRUE(translated) << host->process().fullLog();
     // Grown by the translation, the window may be placed again: it is used where it rests.
-    const auto resting = settled("OcrPanel");
+    const auto resting = probe.waitSettled("OcrPanel", patience);
     ASSERT_TRUE(resting);
     const ProbeItem* view = resting->find("ocrTranslationView");
     ASSERT_TRUE(view);

@@ -46,16 +46,6 @@ protected:
         return host;
     }
 
-    // The window once two looks in a row find it at the same place and size.
-    std::optional<ProbeWindow> settled(
-        const QString& which, const std::function<bool(const ProbeWindow&)>& ready = {}) const
-    {
-        QRect before;
-        return probe.waitWindow(which, patience, [&](const ProbeWindow& w) {
-            return (!ready || ready(w)) && std::exchange(before, w.geometry) == w.geometry;
-        });
-    }
-
     // What the screen shows of the window, kept for review.
     static void keep(const ProbeWindow& window, const std::string& name)
     {
@@ -120,7 +110,7 @@ TEST_F(WindowsFitRun, TheSettingsWindowFitsOnEveryTab)
         SCOPED_TRACE(locale);
         auto host = start(locale);
         ASSERT_TRUE(host->request("showSettings"));
-        const auto first = settled("CaptureSettingsWindow");
+        const auto first = probe.waitSettled("CaptureSettingsWindow", patience);
         ASSERT_TRUE(first) << host->process().fullLog();
         std::vector<QPoint> tabs; // where each tab's label is on the screen
         for (const ProbeItem& strip : first->items) {
@@ -137,7 +127,7 @@ TEST_F(WindowsFitRun, TheSettingsWindowFitsOnEveryTab)
             movePointer(tabs[tab].x(), tabs[tab].y());
             pressLeft(true);
             pressLeft(false);
-            const auto window = settled("CaptureSettingsWindow", [&](const ProbeWindow& w) {
+            const auto window = probe.waitSettled("CaptureSettingsWindow", patience, [&](const ProbeWindow& w) {
                 for (const ProbeItem& strip : w.items) {
                     if (strip.is(QStringLiteral("PageTabs")))
                         return strip.current == int(tab);
@@ -163,14 +153,15 @@ TEST_F(WindowsFitRun, ThePinGroupPromptGrowsForItsError)
         SCOPED_TRACE(locale);
         auto host = start(locale);
         ASSERT_TRUE(host->notify("menu", {{"id", "pinGroupNew"}}));
-        const auto asked = settled("PinGroupPrompt", [](const ProbeWindow& w) { return w.find("pinGroupNameInput"); });
+        const auto asked = probe.waitSettled(
+            "PinGroupPrompt", patience, [](const ProbeWindow& w) { return w.find("pinGroupNameInput"); });
         ASSERT_TRUE(asked) << host->process().fullLog();
         EXPECT_EQ(fitProblems(*asked), std::vector<std::string>{});
         // The suggested name is selected: typing replaces it with a built-in one.
         XKeys user;
         user.type({'d', 'e', 'f', 'a', 'u', 'l', 't', returnKey});
-        const auto refused
-            = settled("PinGroupPrompt", [](const ProbeWindow& w) { return w.find("pinGroupErrorText"); });
+        const auto refused = probe.waitSettled(
+            "PinGroupPrompt", patience, [](const ProbeWindow& w) { return w.find("pinGroupErrorText"); });
         ASSERT_TRUE(refused) << host->process().fullLog();
         keep(*refused, std::string("pin-group-prompt-") + locale);
         EXPECT_GT(refused->geometry.height(), asked->geometry.height());
@@ -190,7 +181,7 @@ TEST_F(WindowsFitRun, TheEditorFits)
         SCOPED_TRACE(locale);
         auto host = start(locale);
         ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", file}}));
-        const auto window = settled("EditWindow");
+        const auto window = probe.waitSettled("EditWindow", patience);
         ASSERT_TRUE(window) << host->process().fullLog();
         keep(*window, std::string("editor-") + locale);
         EXPECT_EQ(fitProblems(*window), std::vector<std::string>{});
