@@ -84,15 +84,20 @@ ProbeItem itemFrom(const QJsonObject& o)
     return item;
 }
 
+bool anyType(const ProbeItem& item, const QStringList& types)
+{
+    for (const QString& type : item.types)
+        if (types.contains(type))
+            return true;
+    return false;
+}
+
 bool controlType(const ProbeItem& item)
 {
     static const QStringList controls{QStringLiteral("FlatButton"), QStringLiteral("ToggleSwitch"),
         QStringLiteral("HotkeyRecorder"), QStringLiteral("InputBox"), QStringLiteral("QQuickMouseArea"),
         QStringLiteral("QQuickTextInput"), QStringLiteral("QQuickTextEdit"), QStringLiteral("QQuickFlickable")};
-    for (const QString& type : item.types)
-        if (controls.contains(type))
-            return true;
-    return false;
+    return anyType(item, controls);
 }
 
 // Controls whose texts are drawn on their face, so must stay on it.
@@ -100,10 +105,7 @@ bool faceType(const ProbeItem& item)
 {
     static const QStringList faces{
         QStringLiteral("FlatButton"), QStringLiteral("HotkeyRecorder"), QStringLiteral("InputBox")};
-    for (const QString& type : item.types)
-        if (faces.contains(type))
-            return true;
-    return false;
+    return anyType(item, faces);
 }
 
 // Where a text draws its lines: its box, grown to its content as it is aligned.

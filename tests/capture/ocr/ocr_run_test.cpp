@@ -422,6 +422,7 @@ TEST_F(OcrRun, TheRecognitionWindowsHeaderButtonsAnswerClicksAndTheTranslationSc
     const ProbeItem* view = resting->find("ocrTranslationView");
     ASSERT_TRUE(view);
     ASSERT_GT(view->contentHeight, view->rect.height() * 3) << "30 lines outgrow the view";
+    EXPECT_TRUE(resting->find("ocrTranslationScrollBar")) << "no scroll bar beside the translation";
     const QPoint over = resting->screenCenter(*view);
     movePointer(over.x(), over.y());
     const auto atEnd = [](const ProbeWindow& w) {
