@@ -8,7 +8,7 @@
 //   auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
 //   probe.addTo(options.environment);            // before the process starts
 //   ... start the host with {"locale", "en"}, show the window ...
-//   auto window = probe.waitWindow("OcrPanel");  // by QML type, title or objectName
+//   auto window = probe.waitSettled("OcrPanel"); // by QML type, title or objectName, once placed
 //   ASSERT_TRUE(window);
 //   EXPECT_EQ(qx::testsupport::fitProblems(*window), std::vector<std::string>{});
 //   QPoint at = window->screenCenter("copyAllWords"); // where to click through XTest
