@@ -9,6 +9,7 @@
 #include "tests/capture/shell/x_pointer.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/window_manager.h"
 #include "tests/support/window_probe.h"
 
 #include <QtCore/QMimeData>
@@ -355,9 +356,11 @@ TEST_F(OcrRun, AQrCodeInTheSelectionIsReadIntoThePanelAndCopied)
 
 // The bubble's buttons take real clicks where they are drawn, and a press on
 // one never moves the card: 钉住 keeps it past its timer, × puts it away and
-// 编辑 opens the recognition window.
+// 编辑 opens the recognition window. A window manager runs, as on a desktop.
 TEST_F(OcrRun, TheBubblesButtonsAnswerClicks)
 {
+    qx::testsupport::WindowManager manager;
+    ASSERT_TRUE(manager.manages()) << manager.failure();
     show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
     auto host = start("OcrBubble=true\nOcrBubbleSeconds=2\n");
     auto bubble = readIntoBubble(*host);
