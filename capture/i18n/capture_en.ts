@@ -2325,11 +2325,11 @@
     </message>
     <message>
         <source>这个键不能用，换一个试试</source>
-        <translation>This key cannot be used; try another one</translation>
+        <translation>This key cannot be used</translation>
     </message>
     <message>
         <source>请同时按住 Ctrl、Alt 或 Win</source>
-        <translation>Hold Ctrl, Alt or Win as well</translation>
+        <translation>Add Ctrl, Alt or Win</translation>
     </message>
     <message>
         <source>这个快捷键与其他操作冲突</source>

@@ -1881,7 +1881,7 @@
     </message>
     <message>
         <source>新分组名称</source>
-        <translation>Название новой группы</translation>
+        <translation>Новая группа</translation>
     </message>
     <message>
         <source>新建</source>
@@ -2187,27 +2187,27 @@
     <name>FormulaPanel</name>
     <message>
         <source>论文、公式编辑器</source>
-        <translation>Для статей</translation>
+        <translation>Научные статьи, редакторы</translation>
     </message>
     <message>
         <source>笔记软件，$$ 包围</source>
-        <translation>Заметки, в $$</translation>
+        <translation>Приложения для заметок, в $$</translation>
     </message>
     <message>
         <source>Word 公式</source>
-        <translation>Формула Word</translation>
+        <translation>Уравнение Word</translation>
     </message>
     <message>
         <source>粘贴到 Word 即为公式</source>
-        <translation>Вставка в Word</translation>
+        <translation>Редактируется в Word</translation>
     </message>
     <message>
         <source>Typst 文档</source>
-        <translation>Документ Typst</translation>
+        <translation>Документы Typst</translation>
     </message>
     <message>
         <source>公式识别</source>
-        <translation>Распознавание формулы</translation>
+        <translation>Распознавание формул</translation>
     </message>
     <message>
         <source>这个 Quillet 版本还不能下载公式识别模型，请先更新 Quillet。</source>
@@ -2215,11 +2215,11 @@
     </message>
     <message>
         <source>正在下载公式识别模型… %1%</source>
-        <translation>Скачивается модель распознавания формул… %1%</translation>
+        <translation>Скачивание модели распознавания формул… %1%</translation>
     </message>
     <message>
         <source>公式识别需要先下载识别模型（%1），之后在本机识别，图片不会上传。</source>
-        <translation>Для распознавания формул нужно скачать модель (%1); затем распознавание идёт на этом компьютере, изображения никуда не отправляются.</translation>
+        <translation>Распознавание формул требует предварительного скачивания модели (%1). Затем чтение на этом ПК, картинка не загружается.</translation>
     </message>
     <message>
         <source>约 120 MB</source>
@@ -2243,35 +2243,35 @@
     </message>
     <message>
         <source>复制格式</source>
-        <translation>Формат копирования</translation>
+        <translation>Копировать как</translation>
     </message>
     <message>
         <source>原始图像</source>
-        <translation>Исходное изображение</translation>
+        <translation>Картинка</translation>
     </message>
     <message>
         <source>识别结果</source>
-        <translation>Результат распознавания</translation>
+        <translation>Результат</translation>
     </message>
     <message>
         <source>正在识别…</source>
-        <translation>Распознавание…</translation>
+        <translation>Читаем…</translation>
     </message>
     <message>
         <source>在下面输入 LaTeX，这里显示公式。</source>
-        <translation>Введите LaTeX ниже, здесь появится формула.</translation>
+        <translation>Введите LaTeX ниже, чтобы увидеть формулу здесь.</translation>
     </message>
     <message>
         <source>公式有误，暂时无法显示，请检查括号是否成对。</source>
-        <translation>В формуле ошибка, показать её пока нельзя. Проверьте, все ли скобки парные.</translation>
+        <translation>В формуле допущена ошибка, временно не отображается. Проверьте, правильно ли скобки парятся.</translation>
     </message>
     <message>
         <source>可能不准确，请对照原图检查</source>
-        <translation>Возможны неточности, сверьте с оригиналом</translation>
+        <translation>Может быть неточно, проверьте на оригинале</translation>
     </message>
     <message>
         <source>LaTeX 源码</source>
-        <translation>Исходный код LaTeX</translation>
+        <translation>LaTeX-исходный код</translation>
     </message>
     <message>
         <source>导出</source>
@@ -2283,7 +2283,7 @@
     </message>
     <message>
         <source>复制为图片</source>
-        <translation>Копировать как изображение</translation>
+        <translation>Копировать как картинку</translation>
     </message>
     <message>
         <source>保存为 PNG…</source>
@@ -2321,15 +2321,15 @@
     </message>
     <message>
         <source>点击设置快捷键</source>
-        <translation>Щёлкните, чтобы задать горячую клавишу</translation>
+        <translation>Задать сочетание</translation>
     </message>
     <message>
         <source>这个键不能用，换一个试试</source>
-        <translation>Эту клавишу использовать нельзя, попробуйте другую</translation>
+        <translation>Клавиша не подходит</translation>
     </message>
     <message>
         <source>请同时按住 Ctrl、Alt 或 Win</source>
-        <translation>Добавьте Ctrl, Alt или Win</translation>
+        <translation>Нужен Ctrl, Alt или Win</translation>
     </message>
     <message>
         <source>这个快捷键与其他操作冲突</source>
@@ -2478,7 +2478,7 @@
     </message>
     <message>
         <source>已复制识别的文字</source>
-        <translation>Распознанный текст скопирован</translation>
+        <translation>Текст скопирован</translation>
     </message>
     <message>
         <source>已复制为表格</source>
@@ -3247,11 +3247,11 @@
     <name>qx::capture::CaptureFormula</name>
     <message>
         <source>没有图片可以识别。</source>
-        <translation>Нет изображения для распознавания.</translation>
+        <translation>К картинке для чтения нет</translation>
     </message>
     <message>
         <source>图中没有找到公式。</source>
-        <translation>На изображении не найдено формул.</translation>
+        <translation>Формула на картинке не найдена</translation>
     </message>
     <message>
         <source>已复制</source>
@@ -3259,11 +3259,11 @@
     </message>
     <message>
         <source>公式有误，无法生成图片</source>
-        <translation>В формуле ошибка, изображение не создать</translation>
+        <translation>В формуле есть ошибка; картинку сделать невозможно</translation>
     </message>
     <message>
         <source>已复制图片</source>
-        <translation>Изображение скопировано</translation>
+        <translation>Картинка скопирована</translation>
     </message>
     <message>
         <source>保存公式</source>
@@ -3271,11 +3271,11 @@
     </message>
     <message>
         <source>SVG 矢量图</source>
-        <translation>Векторное изображение SVG</translation>
+        <translation>SVG-векторная картинка</translation>
     </message>
     <message>
         <source>PNG 图片</source>
-        <translation>Изображение PNG</translation>
+        <translation>PNG-картинка</translation>
     </message>
     <message>
         <source>无法保存到 %1</source>
@@ -3287,11 +3287,11 @@
     </message>
     <message>
         <source>公式识别模型无法加载，请在 Quillet 设置 › 剪贴板 › 公式识别模型中移除后重新下载。</source>
-        <translation>Не удаётся загрузить модель распознавания формул. Удалите её в «Настройки Quillet › Буфер обмена › Модель распознавания формул» и скачайте заново.</translation>
+        <translation>Модель распознавания формул не загружена. Удалите её в Quillet Настройки › Буфер обмена › Модель распознавания формул и загрузите снова.</translation>
     </message>
     <message>
         <source>识别没有完成，请再试一次。</source>
-        <translation>Распознавание не завершилось, попробуйте ещё раз.</translation>
+        <translation>Распознавание не завершено. Попробуйте снова.</translation>
     </message>
 </context>
 <context>

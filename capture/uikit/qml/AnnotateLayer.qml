@@ -17,6 +17,8 @@ Item {
     property string toolbarSide: "below"
     property bool toolbarShown: false
     property bool keyHintsShowing: false
+    // What the notice must not cover (the size label), in window coordinates.
+    property rect keepClear: Qt.rect(0, 0, 0, 0)
 
     readonly property real hintGap: 8
     readonly property real margin: 4
@@ -155,10 +157,17 @@ Item {
             layer.px(layer.screenModel.selection.width), layer.py(layer.screenModel.selection.height))
         readonly property bool besideSelection: layer.home && sel.width > 0
         x: layer.snap(besideSelection ? layer.clampX(sel.x + sel.width / 2 - width / 2, width) : (layer.width - width) / 2)
-        y: layer.snap(!besideSelection ? layer.noticeTop
+        readonly property real plainY: !besideSelection ? layer.noticeTop
             : layer.toolbarSide === "above"
                 ? (sel.y + sel.height + layer.hintGap + height <= layer.height - layer.margin
                     ? sel.y + sel.height + layer.hintGap : sel.y + sel.height - layer.hintGap - height)
-                : (sel.y - layer.hintGap - height >= layer.margin ? sel.y - layer.hintGap - height : sel.y + layer.hintGap))
+                : (sel.y - layer.hintGap - height >= layer.margin ? sel.y - layer.hintGap - height : sel.y + layer.hintGap)
+        // Over the size label it steps past it: above when there is room, else below.
+        readonly property rect clear: layer.keepClear
+        readonly property bool onLabel: clear.width > 0 && x < clear.x + clear.width && clear.x < x + width
+            && plainY < clear.y + clear.height && clear.y < plainY + height
+        y: layer.snap(!onLabel ? plainY
+            : clear.y - layer.hintGap - height >= layer.margin ? clear.y - layer.hintGap - height
+            : clear.y + clear.height + layer.hintGap)
     }
 }

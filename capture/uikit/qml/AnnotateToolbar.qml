@@ -21,6 +21,8 @@ Item {
     property bool pinnable: true
     property bool hangable: session ? session.lineAvailable === true : false
     property rect blockRect: Qt.rect(0, 0, 0, 0)
+    // What the key list leaves in sight when it cannot open beside the toolbar (the selection).
+    property rect keepInSight: Qt.rect(0, 0, 0, 0)
     property bool opensDown: true
     property real dpr: 1
     property bool flat: false
@@ -277,7 +279,18 @@ Item {
     // ---- the key list ----
     property Item keysPopup: null
     property var keysWindow: null
+    // The list's pairs of columns: more of them while it is taller than its window.
+    property int keysPairs: 1
+    readonly property int keysMostPairs: 3
+    readonly property real keysTextWidth: 320
+    readonly property real keysRoom: (keysDetached ? Screen.desktopAvailableHeight : hostWindow ? hostWindow.height : 0)
+        - 2 * popupMargin
+    function widenKeys(listHeight) {
+        if (keysOpen && listHeight > keysRoom && keysPairs < keysMostPairs)
+            keysPairs += 1
+    }
     function openKeys() {
+        keysPairs = 1
         if (keysDetached) {
             if (!keysWindow)
                 keysWindow = keysWindowComponent.createObject(bar)
@@ -310,9 +323,23 @@ Item {
     // the rows minus the list's width.
     function keysPlace(listWidth, listHeight, windowWidth, windowHeight) {
         const clamp = (v, size, extent) => Math.max(popupMargin, Math.min(v, extent - size - popupMargin))
-        const x = clamp(blockRect.x + blockRect.width - listWidth, listWidth, windowWidth)
         const roomBelow = windowHeight - (blockRect.y + blockRect.height) >= listHeight + popupGap + popupMargin
         const roomAbove = blockRect.y >= listHeight + popupGap + popupMargin
+        if (!roomBelow && !roomAbove && keepInSight.width > 0) {
+            // Too tall for either side of the toolbar: beside the selection and the
+            // toolbar, else beside the selection alone.
+            const bottom = clamp(blockRect.y + blockRect.height - listHeight, listHeight, windowHeight)
+            const sides = [[Math.min(keepInSight.x, blockRect.x),
+                Math.max(keepInSight.x + keepInSight.width, blockRect.x + blockRect.width)],
+                [keepInSight.x, keepInSight.x + keepInSight.width]]
+            for (const side of sides) {
+                if (side[0] - popupGap - popupMargin >= listWidth)
+                    return Qt.point(snap(side[0] - popupGap - listWidth), snap(bottom))
+                if (windowWidth - side[1] - popupGap - popupMargin >= listWidth)
+                    return Qt.point(snap(side[1] + popupGap), snap(bottom))
+            }
+        }
+        const x = clamp(blockRect.x + blockRect.width - listWidth, listWidth, windowWidth)
         const down = opensDown ? roomBelow : !roomAbove
         const y = down ? blockRect.y + blockRect.height + popupGap : blockRect.y - popupGap - listHeight
         return Qt.point(snap(x), snap(clamp(y, listHeight, windowHeight)))
@@ -678,6 +705,8 @@ Item {
             implicitWidth: Math.ceil((grid.width + 2 * bar.popupPadX) / 4) * 4
             width: implicitWidth
             height: Math.ceil((title.height + bar.popupTitleGap + grid.height + 2 * bar.popupPadY) / 4) * 4
+            onHeightChanged: bar.widenKeys(height)
+            Component.onCompleted: bar.widenKeys(height)
             Hook {
                 anchors.fill: parent
                 part: Theme.menuFrame
@@ -702,7 +731,7 @@ Item {
                 id: grid
                 x: bar.popupPadX
                 y: title.y + title.height + bar.popupTitleGap
-                columns: 2
+                columns: 2 * bar.keysPairs
                 verticalItemAlignment: Grid.AlignVCenter
                 columnSpacing: bar.popupColumnGap
                 rowSpacing: bar.popupRowGap
@@ -711,6 +740,9 @@ Item {
                     Text {
                         required property int index
                         required property var modelData
+                        // What a key does wraps at a readable width; the keys stay whole.
+                        width: index % 2 === 1 ? Math.min(implicitWidth, bar.keysTextWidth) : implicitWidth
+                        wrapMode: index % 2 === 1 ? Text.Wrap : Text.NoWrap
                         text: String(modelData)
                         textFormat: Text.PlainText
                         color: index % 2 === 0 ? Theme.text : Theme.subtext

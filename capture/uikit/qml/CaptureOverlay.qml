@@ -191,6 +191,7 @@ Window {
         toolbarSide: toolbar.side
         toolbarShown: toolbar.visible
         keyHintsShowing: keyHints.showing
+        keepClear: sizeBox.visible ? Qt.rect(sizeBox.x, sizeBox.y, sizeBox.width, sizeBox.height) : Qt.rect(0, 0, 0, 0)
     }
 
     CaptureCodeMarks {
@@ -325,6 +326,8 @@ Window {
             keyTarget: keyItem
             dpr: overlay.dpr
             blockRect: toolbar.visibleRows
+            keepInSight: Qt.rect(overlay.px(overlay.selection.x), overlay.py(overlay.selection.y),
+                overlay.px(overlay.selection.width), overlay.py(overlay.selection.height))
             opensDown: toolbar.side === "below"
             atEnd: toolbar.atEnd
             onMoveStarted: {
@@ -380,7 +383,10 @@ Window {
         readonly property int cells: 15
         readonly property int cell: Math.max(1, Math.round(11 * overlay.dpr))
         readonly property real edge: Math.max(1, Math.round(overlay.dpr)) / overlay.dpr
-        visible: overlay.screenModel.magnifierShown && overlay.screenModel.hasImage
+        // Once there is a selection it never covers the toolbar's buttons.
+        readonly property bool coversToolbar: toolbar.visible && toolbar.visibleRects.some(r =>
+            x < r.x + r.width && r.x < x + width && y < r.y + r.height && r.y < y + height)
+        visible: overlay.screenModel.magnifierShown && overlay.screenModel.hasImage && !coversToolbar
         width: loupe.width + 2 * edge
         height: loupe.height + 2 * edge + texts.height + 10
         readonly property point place: overlay.screenModel.placeMagnifier(overlay.screenModel.cursor, width, height)
@@ -453,8 +459,9 @@ Window {
                 }
             }
             Text {
+                objectName: "captureMagnifierHint"
                 width: parent.width
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 color: Theme.subtext
                 font.pixelSize: Theme.fontCaption
                 text: overlay.session.annotation.picking ? qsTr("单击取色 · Esc 取消")

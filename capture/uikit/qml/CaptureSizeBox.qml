@@ -288,6 +288,8 @@ Item {
             selectByMouse: true
             color: fieldFace.out("textColor", Theme.text)
             selectionColor: Theme.textSelection
+            // The selection is a light tint: selected digits keep the text colour to stay readable.
+            selectedTextColor: color
             font.pixelSize: Theme.fontBody
             onTextEdited: box.follow(fieldItem.orientation)
             Keys.onPressed: event => box.fieldKey(event, fieldItem, fieldItem.orientation)

@@ -66,6 +66,9 @@ Item {
         }
         width: Math.max(menu.menuWidth, Math.ceil(widest) + 2 * padding)
         height: entryColumn.height + 2 * padding
+        // The entries are made and laid out after the first open: placed again at their size.
+        onWidthChanged: if (menu.open) menu.place()
+        onHeightChanged: if (menu.open) menu.place()
         MouseArea { anchors.fill: parent; hoverEnabled: true }
         Hook { anchors.fill: parent; lazy: true; part: Theme.menuFrame; dpr: menu.dpr }
         Hook {

@@ -111,6 +111,7 @@ Window {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
+                objectName: "formulaFormatTitle"
                 width: parent.width
                 text: choice.entry.title
                 color: Theme.text
@@ -118,6 +119,7 @@ Window {
                 elide: Text.ElideRight
             }
             Text {
+                objectName: "formulaFormatCaption"
                 width: parent.width
                 text: choice.entry.caption
                 color: Theme.subtext

@@ -114,7 +114,12 @@ Window {
     Item {
         id: dragArea
         anchors.fill: parent
-        Component.onCompleted: bubble.frame.addDragArea(dragArea)
+        Component.onCompleted: {
+            bubble.frame.addDragArea(dragArea)
+            // The buttons are controls: a press on one never moves the card.
+            for (let i = 0; i < buttons.children.length; ++i)
+                bubble.frame.addControl(buttons.children[i])
+        }
     }
 
     Column {

@@ -28,7 +28,7 @@ Window {
     readonly property real headerHeight: [44, 48, 52][Theme.step]
     readonly property real plainHeight: headerHeight
         + Math.max(wordsHeight, pictureShown ? Math.min(516, Math.round(natural.height) + 2 * pictureMargin) : 0)
-    readonly property real wordsWidth: Math.max(400, actions.x + actions.width + 16 + tools.width + 8)
+    readonly property real wordsWidth: Math.max(400, actions.x + actions.width + 6 + copiedMark.size + 16 + tools.width + 8)
     readonly property int translationHeight: 200
     property var marks: []
     property bool linesMerged: false
@@ -161,8 +161,27 @@ Window {
         return false
     }
 
+    // Scrolls a text view by a wheel turn, within its content.
+    function wheelScroll(flick, event) {
+        flick.contentY = Math.max(0, Math.min(flick.contentHeight - flick.height, flick.contentY - event.angleDelta.y / 2))
+    }
+    // Brings a text view's caret rectangle into view.
+    function keepInView(flick, r) {
+        if (flick.contentY >= r.y)
+            flick.contentY = r.y
+        else if (flick.contentY + flick.height <= r.y + r.height)
+            flick.contentY = r.y + r.height - flick.height
+    }
+
     Component.onCompleted: {
         frame.addDragArea(header)
+        // Every button of the header is a control: a press on one never moves the window.
+        for (const row of [actions, tools]) {
+            for (let i = 0; i < row.children.length; ++i) {
+                if (row.children[i].clicked !== undefined)
+                    frame.addControl(row.children[i])
+            }
+        }
         newContent()
     }
     onPictureShownChanged: {
@@ -248,6 +267,7 @@ Window {
                 }
             }
             FlatButton {
+                objectName: "openOcrLink"
                 text: qsTr("打开链接")
                 highlighted: true
                 visible: panel.ocr.link !== ""
@@ -261,24 +281,30 @@ Window {
                 onClicked: panel.ocr.translate(panel.wordsOrSelection())
             }
             FlatButton {
+                objectName: "searchWords"
                 text: qsTr("用它搜索")
                 enabled: !panel.ocr.busy && words.text.trim() !== ""
                 onClicked: panel.ocr.search(panel.wordsOrSelection())
             }
             FlatButton {
+                objectName: "webSearchWords"
                 text: qsTr("网页搜索")
                 visible: panel.ocr.link === ""
                 enabled: !panel.ocr.busy && words.text.trim() !== ""
                 onClicked: panel.ocr.webSearch(panel.wordsOrSelection())
             }
-            Glyph {
-                visible: panel.copiedShown
-                glyph: "\uE73E"
-                size: 14
-                color: Theme.success
-                anchors.verticalCenter: parent.verticalCenter
-                Accessible.name: qsTr("已复制")
-            }
+        }
+        // Beside the buttons, in room kept for it: the window does not change size while it flashes.
+        Glyph {
+            id: copiedMark
+            objectName: "ocrCopiedMark"
+            x: actions.x + actions.width + 6
+            visible: panel.copiedShown
+            glyph: "\uE73E"
+            size: 14
+            color: Theme.success
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.name: qsTr("已复制")
         }
 
         Row {
@@ -290,6 +316,7 @@ Window {
             layoutDirection: Qt.RightToLeft
 
             FlatButton {
+                objectName: "ocrClose"
                 width: 32
                 height: 32
                 flat: true
@@ -486,6 +513,14 @@ Window {
             }
         }
 
+        ListScrollBar {
+            objectName: "ocrPictureScrollBar"
+            flickable: view
+            dpr: panel.dpr
+            anchors.top: view.top
+            anchors.bottom: view.bottom
+        }
+
         Rectangle {
             anchors.right: parent.right
             anchors.top: parent.top
@@ -577,13 +612,6 @@ Window {
             boundsBehavior: Flickable.StopAtBounds
             interactive: false
 
-            function ensureVisible(r) {
-                if (contentY >= r.y)
-                    contentY = r.y
-                else if (contentY + height <= r.y + r.height)
-                    contentY = r.y + r.height - height
-            }
-
             TextEdit {
                 id: words
                 objectName: "ocrWords"
@@ -602,7 +630,7 @@ Window {
                 }
                 onSelectionStartChanged: panel.refreshMarks()
                 onSelectionEndChanged: panel.refreshMarks()
-                onCursorRectangleChanged: wordsView.ensureVisible(cursorRectangle)
+                onCursorRectangleChanged: panel.keepInView(wordsView, cursorRectangle)
                 Keys.onPressed: event => {
                     if (!inputMethodComposing && panel.copyKey(event))
                         event.accepted = true
@@ -615,9 +643,16 @@ Window {
                 }
             }
             WheelHandler {
-                onWheel: event => wordsView.contentY = Math.max(0, Math.min(wordsView.contentHeight - wordsView.height,
-                    wordsView.contentY - event.angleDelta.y / 2))
+                onWheel: event => panel.wheelScroll(wordsView, event)
             }
+        }
+        ListScrollBar {
+            objectName: "ocrWordsScrollBar"
+            flickable: wordsView
+            dpr: panel.dpr
+            visible: scrollable && wordsView.visible
+            anchors.top: wordsView.top
+            anchors.bottom: wordsView.bottom
         }
 
         Column {
@@ -703,6 +738,7 @@ Window {
         }
         Flickable {
             id: translationView
+            objectName: "ocrTranslationView"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: caption.bottom
@@ -711,8 +747,13 @@ Window {
             anchors.rightMargin: 16
             visible: panel.ocr.translation !== ""
             clip: true
+            contentWidth: width
             contentHeight: translationText.contentHeight
+            boundsBehavior: Flickable.StopAtBounds
             interactive: false
+            WheelHandler {
+                onWheel: event => panel.wheelScroll(translationView, event)
+            }
             TextEdit {
                 id: translationText
                 objectName: "ocrTranslationText"
@@ -727,6 +768,7 @@ Window {
                 selectionColor: Theme.textSelection
                 selectedTextColor: Theme.text
                 font.pixelSize: Theme.fontBody
+                onCursorRectangleChanged: panel.keepInView(translationView, cursorRectangle)
                 Keys.onPressed: event => {
                     if (!inputMethodComposing && panel.copyKey(event))
                         event.accepted = true
@@ -737,6 +779,14 @@ Window {
                     scroller: translationView
                 }
             }
+        }
+        ListScrollBar {
+            objectName: "ocrTranslationScrollBar"
+            flickable: translationView
+            dpr: panel.dpr
+            visible: scrollable && translationView.visible
+            anchors.top: translationView.top
+            anchors.bottom: translationView.bottom
         }
         Column {
             anchors.centerIn: translationView

@@ -20,9 +20,22 @@ Window {
     width: 360
     minimumWidth: 320
     maximumWidth: 420
-    height: Theme.snap(body.implicitHeight + titleBar.height + 24, dpr)
-    minimumHeight: height
-    maximumHeight: height
+    // The window keeps the height of its content. The size limits open before
+    // it grows and close after it shrank: the window manager holds a window to
+    // the limits it last saw.
+    readonly property real wantedHeight: Theme.snap(body.implicitHeight + titleBar.height + 24, dpr)
+    function fitHeight() {
+        if (wantedHeight > maximumHeight) {
+            maximumHeight = wantedHeight
+            minimumHeight = wantedHeight
+        } else {
+            minimumHeight = wantedHeight
+            maximumHeight = wantedHeight
+        }
+        height = wantedHeight
+    }
+    onWantedHeightChanged: fitHeight()
+    Component.onCompleted: fitHeight()
     color: Theme.backdrop && SystemTheme.materials && active ? "transparent" : Theme.page
 
     function openWith(titleText, descriptionText, initialText, buttonText) {

@@ -6,11 +6,15 @@
 #include "qx/platform/window.h"
 #include "tests/capture/ocr/qr_picture.h"
 #include "tests/capture/shell/x_keys.h"
+#include "tests/capture/shell/x_pointer.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/window_manager.h"
+#include "tests/support/window_probe.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
+#include <QtGui/QColor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QRasterWindow>
@@ -19,9 +23,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <utility>
 
 using namespace qx::testhost;
 
@@ -60,6 +67,10 @@ private:
 };
 
 using qx::capture::test::qrCode;
+using qx::testsupport::fitProblems;
+using qx::testsupport::ProbeItem;
+using qx::testsupport::ProbeWindow;
+using qx::testsupport::WindowProbe;
 
 // How long the plug-in may take on a loaded machine; a wait that is met
 // returns at once.
@@ -102,17 +113,20 @@ protected:
         area = where;
     }
 
-    std::unique_ptr<StandInHost> start(const std::string& settings)
+    std::unique_ptr<StandInHost> start(
+        const std::string& settings, const std::string& locale = "zh", const std::string& components = {})
     {
         std::ofstream(data / "capture.ini") << "[Capture]\n" << settings;
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
-        options.environment["QX_COMPONENTS_DIR"] = std::getenv("QX_TEST_OCR_FIXTURE") + std::string("/components");
+        probe.addTo(options.environment);
+        options.environment["QX_COMPONENTS_DIR"]
+            = components.empty() ? std::getenv("QX_TEST_OCR_FIXTURE") + std::string("/components") : components;
         auto host = std::make_unique<StandInHost>(std::move(options));
         host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
         host->answerTool("clipboard_copy", ToolAnswer::ok(json::Object{}));
         EXPECT_TRUE(host->initialize(
-            {{"dataDir", data.path()}, {"locale", "zh"}, {"capabilities", json::Object{{"hostHotkeys", true}}}}));
+            {{"dataDir", data.path()}, {"locale", locale}, {"capabilities", json::Object{{"hostHotkeys", true}}}}));
         return host;
     }
 
@@ -171,10 +185,47 @@ protected:
     // The test's own client of the X server, for what the screen shows.
     static inline xcb_connection_t* x = nullptr;
     static inline QRect screenRect;
+    // The bubble of a quick read of the window, once it shows what it copied.
+    std::optional<ProbeWindow> readIntoBubble(StandInHost& host)
+    {
+        selectWindow(host, "ocr");
+        if (!probe.waitWindow("OcrBubble", patience, [](const ProbeWindow& w) { return w.find("ocrBubbleEdit"); }))
+            return std::nullopt;
+        return probe.waitSettled("OcrBubble", patience);
+    }
+
+    // The recognition window opened with the bubble's 编辑, once it shows the words.
+    std::optional<ProbeWindow> editFrom(const ProbeWindow& bubble)
+    {
+        click(bubble.screenCenter("ocrBubbleEdit"));
+        return probe.waitSettled("OcrPanel", patience, [](const ProbeWindow& w) {
+            const ProbeItem* words = w.find("ocrWords");
+            return words && !words->text.isEmpty();
+        });
+    }
+
+    // The recognition window once its translation shows.
+    std::optional<ProbeWindow> translatedIn(const ProbeWindow& panel, const QString& last)
+    {
+        click(panel.screenCenter("translateWords"));
+        return probe.waitWindow("OcrPanel", patience, [&](const ProbeWindow& w) {
+            const ProbeItem* text = w.find("ocrTranslationText");
+            return text && !text->text.isEmpty() && text->text.endsWith(last);
+        });
+    }
+
+    static void click(QPoint at)
+    {
+        movePointer(at.x(), at.y());
+        pressLeft(true);
+        pressLeft(false);
+    }
+
     HostFolder hostFolder;
     TempFolder home, data;
     std::unique_ptr<TextWindow> window;
     QRect area;
+    WindowProbe probe;
 };
 
 TEST_F(OcrRun, QuickTextReadCopiesTheWindowsTextThroughTheHost)
@@ -301,6 +352,258 @@ TEST_F(OcrRun, AQrCodeInTheSelectionIsReadIntoThePanelAndCopied)
     EXPECT_EQ(copy->get("text").asString(), "https://example.com/qr");
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+// The bubble's buttons take real clicks where they are drawn, and a press on
+// one never moves the card: 钉住 keeps it past its timer, × puts it away and
+// 编辑 opens the recognition window. A window manager runs, as on a desktop.
+TEST_F(OcrRun, TheBubblesButtonsAnswerClicks)
+{
+    qx::testsupport::WindowManager manager;
+    ASSERT_TRUE(manager.manages()) << manager.failure();
+    show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
+    auto host = start("OcrBubble=true\nOcrBubbleSeconds=2\n");
+    auto bubble = readIntoBubble(*host);
+    ASSERT_TRUE(bubble) << host->process().fullLog();
+
+    click(bubble->screenCenter("ocrBubblePin"));
+    movePointer(5, 5);
+    // Unpinned, it would go 300 ms after the pointer left, or after its 2 s.
+    const auto until = Clock::now() + 5500ms;
+    while (Clock::now() < until) {
+        ASSERT_TRUE(probe.shown("OcrBubble")) << "the pinned bubble went";
+        std::this_thread::sleep_for(100ms); // polls the bubble
+    }
+    const auto pinned = probe.waitWindow("OcrBubble", 1s);
+    ASSERT_TRUE(pinned);
+    EXPECT_EQ(pinned->geometry, bubble->geometry);
+
+    click(pinned->screenCenter("ocrBubbleClose"));
+    EXPECT_TRUE(eventually([&] { return !probe.shown("OcrBubble"); }, 5s));
+
+    bubble = readIntoBubble(*host);
+    ASSERT_TRUE(bubble) << host->process().fullLog();
+    EXPECT_TRUE(editFrom(*bubble)) << host->process().fullLog();
+    EXPECT_FALSE(probe.shown("OcrBubble"));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+// The recognition window's header buttons take real clicks where they are
+// drawn without moving the window; the translation scrolls with the wheel.
+TEST_F(OcrRun, TheRecognitionWindowsHeaderButtonsAnswerClicksAndTheTranslationScrolls)
+{
+    show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
+    auto host = start("OcrBubble=true\nOcrBubbleSeconds=0\n");
+    std::string lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += (i > 1 ? "\nline " : "line ") + std::to_string(i);
+    host->answerTool("translate_text", ToolAnswer::ok(json::Object{{"state", "ok"}, {"text", lines}}));
+    host->answerTool("show_launcher", ToolAnswer::ok(json::Object{}));
+    const auto bubble = readIntoBubble(*host);
+    ASSERT_TRUE(bubble) << host->process().fullLog();
+    const auto panel = editFrom(*bubble);
+    ASSERT_TRUE(panel) << host->process().fullLog();
+
+    const std::size_t copies = host->waitToolCalls("clipboard_copy", 1, 0s).size();
+    click(panel->screenCenter("copyAllWords"));
+    const auto copied = host->waitToolCalls("clipboard_copy", copies + 1, 2s);
+    ASSERT_EQ(copied.size(), copies + 1) << host->process().fullLog();
+    EXPECT_EQ(copied.back().get("text").asString(), "Quillet reads this line");
+    const auto afterCopy = probe.waitSettled("OcrPanel", patience);
+    ASSERT_TRUE(afterCopy);
+    EXPECT_EQ(afterCopy->geometry, panel->geometry) << "the press moved or resized the window";
+
+    click(panel->screenCenter("searchWords"));
+    EXPECT_TRUE(host->waitToolCall("show_launcher", 5s)) << host->process().fullLog();
+
+    const auto translated = translatedIn(*panel, QStringLiteral("line 30"));
+    ASSERT_TRUE(translated) << host->process().fullLog();
+    // Grown by the translation, the window may be placed again: it is used where it rests.
+    const auto resting = probe.waitSettled("OcrPanel", patience);
+    ASSERT_TRUE(resting);
+    const ProbeItem* view = resting->find("ocrTranslationView");
+    ASSERT_TRUE(view);
+    ASSERT_GT(view->contentHeight, view->rect.height() * 3) << "30 lines outgrow the view";
+    EXPECT_TRUE(resting->find("ocrTranslationScrollBar")) << "no scroll bar beside the translation";
+    const QPoint over = resting->screenCenter(*view);
+    movePointer(over.x(), over.y());
+    const auto atEnd = [](const ProbeWindow& w) {
+        const ProbeItem* v = w.find("ocrTranslationView");
+        return v && v->contentY + v->rect.height() >= v->contentHeight - 1;
+    };
+    bool reached = false;
+    for (int notch = 0; notch < 40 && !reached; ++notch) {
+        xpointer::send(XCB_BUTTON_PRESS, 5);
+        xpointer::send(XCB_BUTTON_RELEASE, 5);
+        reached = bool(probe.waitWindow("OcrPanel", 2s, atEnd));
+    }
+    EXPECT_TRUE(reached) << "line 30 never came into view";
+
+    click(resting->screenCenter("ocrClose"));
+    EXPECT_TRUE(eventually([&] { return !probe.shown("OcrPanel"); }, 5s)) << host->process().fullLog();
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+// The bubble and the recognition window with its translation, in each
+// language: every text and button inside, nothing elided but the bubble's
+// three-line body.
+TEST_F(OcrRun, TheBubbleAndTheRecognitionWindowFitInEachLanguage)
+{
+    for (const char* locale : {"zh", "en", "ru"}) {
+        SCOPED_TRACE(locale);
+        show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
+        auto host = start("OcrBubble=true\nOcrBubbleSeconds=0\n", locale);
+        host->answerTool("translate_text", ToolAnswer::ok(json::Object{{"state", "ok"}, {"text", "Квиллет"}}));
+        const auto bubble = readIntoBubble(*host);
+        ASSERT_TRUE(bubble) << host->process().fullLog();
+        EXPECT_EQ(fitProblems(*bubble, {QStringLiteral("ocrBubbleBody")}), std::vector<std::string>{});
+        const auto panel = editFrom(*bubble);
+        ASSERT_TRUE(panel) << host->process().fullLog();
+        EXPECT_EQ(fitProblems(*panel), std::vector<std::string>{});
+        const auto translated = translatedIn(*panel, QStringLiteral("Квиллет"));
+        ASSERT_TRUE(translated) << host->process().fullLog();
+        EXPECT_EQ(fitProblems(*translated), std::vector<std::string>{});
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(patience), 0);
+        window.reset();
+    }
+}
+
+// The components of the recognition fixture with the stand-in formula model beside them.
+std::string formulaComponents(const TempFolder& folder)
+{
+    const std::string fixture = std::getenv("QX_TEST_OCR_FIXTURE") + std::string("/components");
+    for (const auto& entry : std::filesystem::directory_iterator(fixture))
+        std::filesystem::create_symlink(entry.path(), folder / entry.path().filename().string());
+    std::filesystem::create_symlink(
+        std::getenv("QX_TEST_FORMULA_MODELS") + std::string("/sample/formula-mfr-1.5"), folder / "formula-mfr-1.5");
+    return folder.path();
+}
+
+// The contrast of a text colour on a selection colour laid over white, as (L1 + 0.05) / (L2 + 0.05).
+double contrastOnSelection(const QString& text, const QString& selection)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double x) { return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const QColor over(selection);
+    const auto blend = [&](double channel) { return channel * over.alphaF() + (1 - over.alphaF()); };
+    const QColor shown
+        = QColor::fromRgbF(float(blend(over.redF())), float(blend(over.greenF())), float(blend(over.blueF())));
+    const double a = luminance(QColor(text)), b = luminance(shown);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+bool intersects(const QRectF& a, const QRectF& b)
+{
+    return a.intersects(b) && a.intersected(b).width() > 0.5 && a.intersected(b).height() > 0.5;
+}
+
+// The overlay with a selection and the formula panel it opens, in each
+// language: every text and control inside, the magnifier off the toolbar,
+// and the first 导出 menu inside the panel with all its entries.
+TEST_F(OcrRun, TheOverlayAndTheFormulaPanelFitInEachLanguage)
+{
+    TempFolder components;
+    const std::string folder = formulaComponents(components);
+    for (const char* locale : {"zh", "en", "ru"}) {
+        SCOPED_TRACE(locale);
+        // By the screen's right edge: the magnifier turns to the pointer's left, towards the toolbar.
+        show(QRect(1450, 300, 420, 140), {{QStringLiteral("x = a + b")}});
+        auto host = start("", locale, folder);
+        ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "start"}}}}));
+        ASSERT_TRUE(eventually([&] { return overlayUp(); })) << host->process().fullLog();
+        std::optional<ProbeWindow> overlay;
+        for (int attempt = 0; attempt < 10 && !overlay; ++attempt) {
+            dragOver();
+            overlay = probe.waitWindow("CaptureOverlay", 2s, [](const ProbeWindow& w) {
+                const ProbeItem* bar = w.find("captureToolbarRow1");
+                return bar && bar->opacity > 0.99;
+            });
+        }
+        ASSERT_TRUE(overlay) << host->process().fullLog();
+        EXPECT_EQ(fitProblems(*overlay), std::vector<std::string>{});
+        if (const ProbeItem* magnifier = overlay->find("captureMagnifier")) {
+            for (const char* row : {"captureToolbarRow1", "captureToolbarRow2"}) {
+                if (const ProbeItem* bar = overlay->find(row)) {
+                    EXPECT_FALSE(intersects(magnifier->rect, bar->rect)) << "the magnifier covers " << row;
+                }
+            }
+        }
+
+        XKeys keys;
+        // "," asks for an earlier shot: the notice says there is none, clear of the size label.
+        keys.type({','});
+        const auto noticed = probe.waitWindow("CaptureOverlay", 10s, [](const ProbeWindow& w) {
+            const ProbeItem* notice = w.find("captureNotice");
+            return notice && notice->opacity > 0.99;
+        });
+        ASSERT_TRUE(noticed) << host->process().fullLog();
+        const ProbeItem* label = noticed->find("captureSizeBox");
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(intersects(noticed->find("captureNotice")->rect, label->rect)) << "the notice covers the size";
+        EXPECT_EQ(fitProblems(*noticed), std::vector<std::string>{});
+
+        // F opens the size box with the width's digits selected: readable on the selection.
+        keys.type({'f'});
+        const auto sizing = probe.waitWindow("CaptureOverlay", 10s, [](const ProbeWindow& w) {
+            const ProbeItem* field = w.find("captureSizeWidth");
+            return field && field->opacity > 0.99;
+        });
+        ASSERT_TRUE(sizing) << host->process().fullLog();
+        EXPECT_EQ(fitProblems(*sizing), std::vector<std::string>{});
+        const ProbeItem* digits = nullptr;
+        for (const ProbeItem& item : sizing->items) {
+            if (item.is(QStringLiteral("QQuickTextInput")) && sizing->descends(item, *sizing->find("captureSizeWidth")))
+                digits = &item;
+        }
+        ASSERT_TRUE(digits);
+        EXPECT_GE(contrastOnSelection(digits->selectedTextColor, digits->selectionColor), 4.5)
+            << digits->selectedTextColor.toStdString() << " on " << digits->selectionColor.toStdString();
+        keys.type({0xff0d}); // Return keeps the size and closes the box
+
+        // The toolbar's key list: inside the screen, leaving the selection in sight (too tall for
+        // the room by the toolbar, it opens beside the selection, in more columns when taller than the screen).
+        click(sizing->screenCenter("captureToolbarHelp"));
+        const auto listed
+            = probe.waitWindow("CaptureOverlay", 10s, [](const ProbeWindow& w) { return w.find("captureKeysCard"); });
+        ASSERT_TRUE(listed) << host->process().fullLog();
+        EXPECT_EQ(fitProblems(*listed), std::vector<std::string>{});
+        const QRectF card = listed->find("captureKeysCard")->rect;
+        EXPECT_FALSE(card.contains(QRectF(area.adjusted(4, 4, -4, -4).translated(-listed->geometry.topLeft()))))
+            << "the key list hides the selection";
+        keys.type({0xff1b}); // Esc closes the list
+
+        keys.chord({0xffe1}, 'f'); // Shift+F
+        const auto panel = probe.waitWindow("FormulaPanel", patience, [](const ProbeWindow& w) {
+            const ProbeItem* source = w.find("formulaSource");
+            const ProbeItem* button = w.find("formulaExport");
+            return source && !source->text.isEmpty() && button && button->enabled;
+        });
+        ASSERT_TRUE(panel) << host->process().fullLog();
+        // The format rows cut their words with an ellipsis when too long.
+        const std::set<QString> cut{QStringLiteral("formulaFormatTitle"), QStringLiteral("formulaFormatCaption")};
+        EXPECT_EQ(fitProblems(*panel, cut), std::vector<std::string>{});
+        click(panel->screenCenter("formulaExport"));
+        const auto menu = probe.waitWindow("FormulaPanel", 5s, [](const ProbeWindow& w) {
+            const ProbeItem* box = w.find("dropMenuBox");
+            return box && w.find("dropMenuEntry-2");
+        });
+        ASSERT_TRUE(menu) << host->process().fullLog();
+        const QRectF inside(0, 0, menu->geometry.width(), menu->geometry.height());
+        for (const char* entry : {"dropMenuBox", "dropMenuEntry-0", "dropMenuEntry-1", "dropMenuEntry-2"}) {
+            const ProbeItem* item = menu->find(QString::fromLatin1(entry));
+            ASSERT_TRUE(item) << entry;
+            EXPECT_TRUE(inside.contains(item->rect)) << entry << " lies outside the panel";
+        }
+        EXPECT_EQ(fitProblems(*menu, cut), std::vector<std::string>{});
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(patience), 0);
+        window.reset();
+    }
 }
 
 } // namespace

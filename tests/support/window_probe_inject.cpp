@@ -1,0 +1,158 @@
+// Loaded into a plug-in process with LD_PRELOAD by WindowProbe: answers every
+// connection to the socket named by QX_WINDOW_PROBE with one JSON document of
+// the process's shown QML windows and their visible items, then closes it.
+// It only reads; the test drives the windows through the X server.
+#include <QtCore/QCoreApplication>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QMetaObject>
+#include <QtCore/QSocketNotifier>
+#include <QtGui/QColor>
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+std::string& socketPath()
+{
+    static std::string path;
+    return path;
+}
+
+// The class names from the item's own type up to QQuickItem, QML type
+// suffixes ("_QMLTYPE_12", "_QML_3") cut off.
+QJsonArray typesOf(const QObject* object)
+{
+    QJsonArray types;
+    for (const QMetaObject* meta = object->metaObject(); meta; meta = meta->superClass()) {
+        QString name = QString::fromLatin1(meta->className());
+        if (const qsizetype cut = name.indexOf(QLatin1String("_QML")); cut > 0)
+            name.truncate(cut);
+        if (types.isEmpty() || types.last().toString() != name)
+            types.append(name);
+        if (name == QLatin1String("QQuickItem"))
+            break;
+    }
+    return types;
+}
+
+void addNumber(QJsonObject& out, const QQuickItem* item, const char* property, const char* key)
+{
+    const QVariant value = item->property(property);
+    if (value.isValid())
+        out.insert(QLatin1String(key), value.toDouble());
+}
+
+void describe(const QQuickItem* item, int parent, double opacity, QJsonArray& items)
+{
+    if (!item->isVisible())
+        return;
+    opacity *= item->opacity();
+    const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    QJsonObject out{{"types", typesOf(item)}, {"name", item->objectName()}, {"parent", parent}, {"x", rect.x()},
+        {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}, {"opacity", opacity},
+        {"enabled", item->isEnabled()}, {"clip", item->clip()}};
+    if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput")) {
+        out.insert(QLatin1String("text"), item->property("text").toString());
+        out.insert(QLatin1String("truncated"), item->property("truncated").toBool());
+        for (const char* colour : {"color", "selectionColor", "selectedTextColor"}) {
+            const QVariant value = item->property(colour);
+            if (value.isValid())
+                out.insert(QLatin1String(colour), value.value<QColor>().name(QColor::HexArgb));
+        }
+        addNumber(out, item, "horizontalAlignment", "halign");
+        addNumber(out, item, "verticalAlignment", "valign");
+    }
+    addNumber(out, item, "current", "current");
+    addNumber(out, item, "contentWidth", "contentWidth");
+    addNumber(out, item, "contentHeight", "contentHeight");
+    if (item->inherits("QQuickFlickable")) {
+        out.insert(QLatin1String("flickable"), true);
+        addNumber(out, item, "contentX", "contentX");
+        addNumber(out, item, "contentY", "contentY");
+    }
+    const int index = int(items.size());
+    items.append(out);
+    for (const QQuickItem* child : item->childItems())
+        describe(child, index, opacity, items);
+}
+
+QByteArray dump()
+{
+    QJsonArray windows;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (!quick || !quick->isVisible())
+            continue;
+        QJsonArray items;
+        describe(quick->contentItem(), -1, 1.0, items);
+        const QRect g = quick->geometry();
+        windows.append(QJsonObject{{"title", quick->title()}, {"name", quick->objectName()}, {"types", typesOf(quick)},
+            {"x", g.x()}, {"y", g.y()}, {"width", g.width()}, {"height", g.height()}, {"items", items}});
+    }
+    return QJsonDocument(QJsonObject{{"windows", windows}}).toJson(QJsonDocument::Compact);
+}
+
+void answer(int listener)
+{
+    const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0)
+        return;
+    const QByteArray bytes = dump();
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(client, bytes.constData() + sent, std::size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+    close(client);
+}
+
+void listen()
+{
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath().c_str(), sizeof address.sun_path - 1);
+    unlink(address.sun_path); // left by an earlier process of the same test
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(listener, 4) != 0) {
+        qWarning("window probe: cannot listen on %s: %s", socketPath().c_str(), std::strerror(errno));
+        return;
+    }
+    auto* notifier = new QSocketNotifier(listener, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [listener] { answer(listener); });
+}
+
+void onApplication()
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &listen, Qt::QueuedConnection);
+}
+
+// Runs when the library is loaded, before the program's main: the probe is
+// set up for this process only; programs it starts do not load it again.
+__attribute__((constructor)) void load()
+{
+    const char* path = std::getenv("QX_WINDOW_PROBE");
+    if (!path || !*path)
+        return;
+    socketPath() = path;
+    unsetenv("QX_WINDOW_PROBE");
+    unsetenv("LD_PRELOAD");
+    qAddPreRoutine(&onApplication);
+}
+
+} // namespace
