@@ -4,6 +4,8 @@
 
 #include "capture/pins/pin_window.h"
 
+#include "qx/platform/surface.h"
+
 #include "capture/pins/pin_window_drawing.h"
 
 #include "capture/screen/capture_geometry.h"
@@ -161,6 +163,8 @@ void PinWindow::collapse(int form)
     scaledCache_ = QImage();
     position_ = tabPosition_ = placed.topLeft();
     redraw();
+    // The window's cursor: a collapsed pin is clicked to come back.
+    surface_->setCursor(Qt::PointingHandCursor);
     startEncode();
 }
 
