@@ -1,0 +1,301 @@
+// What reaches the user through the shell's recognition and look hooks, with
+// the real launcher and library under the stand-in host: one-click redaction
+// in a capture, a pin reading its own text, the pin menu's theme colours, the
+// formula panel with the runtime in the plug-in's folder, the presenter's
+// style panel and the clothesline held back while the presenter draws.
+#include "controller_run.h"
+#include "x_keys.h"
+#include "x_pointer.h"
+
+#include "capture/annotation/annotation_package.h"
+#include "qx/platform/input_grab.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QMap>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QRasterWindow>
+#include <QtGui/QScreen>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace qx::testhost;
+
+namespace {
+
+// How long the plug-in may take on a loaded machine; a wait that is met returns at once.
+constexpr auto patience = 60s;
+
+// Waits while this process's own windows keep being served.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = patience)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(10ms); // polls the condition
+    }
+    return true;
+}
+
+// Black lines of text on white.
+QImage textPicture(QSize size, const QStringList& lines)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(28);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(QPointF(30, 50 + i * 56), lines[i]);
+    return picture;
+}
+
+// Another program's window showing a picture at a fixed place.
+class PictureWindow : public QRasterWindow {
+public:
+    PictureWindow(QRect where, QImage picture)
+        : picture_(std::move(picture))
+    {
+        setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        setGeometry(where);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, picture_); }
+
+private:
+    QImage picture_;
+};
+
+// The colour most pixels of the screen's rectangle have.
+QRgb commonColor(QRect rect)
+{
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    QMap<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ++counts[shot.pixel(x, y) & 0xffffff];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most)
+            std::tie(best, most) = std::pair(it.key(), it.value());
+    return best;
+}
+
+QRect rectOf(const PluginWindow& window)
+{
+    return QRect(window.x, window.y, window.width, window.height);
+}
+
+class RecognitionHooksRun : public ControllerRun {
+protected:
+    std::unique_ptr<StandInHost> startWith(const std::string& settings)
+    {
+        writeSettings(settings);
+        auto host = start(true);
+        host->answerTool("clipboard_copy", ToolAnswer::ok(json::Object{}));
+        return host;
+    }
+
+    void show(QRect where, QImage picture)
+    {
+        window = std::make_unique<PictureWindow>(where, std::move(picture));
+        window->show();
+        ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));
+    }
+
+    // Pins a picture file at the pointer and gives the pin the keyboard with a click.
+    PluginWindow pinFocused(StandInHost& host, const QImage& picture)
+    {
+        const std::string file = files / "pinned.png";
+        EXPECT_TRUE(picture.save(QString::fromStdString(file), "PNG"));
+        movePointer(900, 500);
+        EXPECT_TRUE(host.request("picture", {{"action", "pin"}, {"file", file}}));
+        EXPECT_TRUE(waitFor([&] { return pluginWindows(host.process().pid(), "Quillet.Pin").size() == 1; }));
+        const auto pins = pluginWindows(host.process().pid(), "Quillet.Pin");
+        if (pins.empty())
+            return {};
+        const PluginWindow pin = pins.front();
+        movePointer(pin.x + pin.width / 2, pin.y + pin.height / 2);
+        pressLeft(true);
+        pressLeft(false);
+        EXPECT_TRUE(waitFor([&] { return inputFocus() == pin.id; }));
+        return pin;
+    }
+
+    TempFolder files;
+    std::unique_ptr<PictureWindow> window;
+};
+
+} // namespace
+
+TEST_F(RecognitionHooksRun, ShiftBInACaptureHidesThePhoneNumberAndTheAddressAndTheCopyKeepsThem)
+{
+    show(QRect(300, 300, 700, 160), textPicture({700, 160}, {"Call 13812345678", "Mail alice@example.com"}));
+    auto host = startWith("ScreenAction=none\n");
+    ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "captureScreen"}}}}));
+    ASSERT_TRUE(waitFor([] { return qx::platform::keyboardGrabbedElsewhere(); })) << host->process().fullLog();
+    XKeys user;
+    user.chord({0xffe1}, 'b'); // Shift+B
+    ASSERT_TRUE(host->process().waitForLog("Screen capture: smart redaction hid 2 places", patience))
+        << host->process().fullLog();
+    user.chord({XKeys::controlL}, 'c');
+    const auto copied = host->waitToolCall("clipboard_add_image", patience);
+    ASSERT_TRUE(copied) << host->process().fullLog();
+    QFile project(QString::fromStdString(copied->get("project").asString()));
+    ASSERT_TRUE(project.open(QIODevice::ReadOnly)) << json::dump(*copied);
+    const auto package = qx::capture::annot::unpack(project.readAll());
+    ASSERT_TRUE(package);
+    const auto& items = package->document.items;
+    EXPECT_EQ(std::count_if(items.begin(), items.end(),
+                  [](const qx::capture::annot::Item& item) { return item.kind == qx::capture::annot::Kind::Redact; }),
+        2);
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+TEST_F(RecognitionHooksRun, APinsTextKeyThenADragCopiesTheTextItReadItself)
+{
+    auto host = startWith("PinKeep=false\n");
+    const PluginWindow pin = pinFocused(*host, textPicture({520, 90}, {"Quillet reads this line"}));
+    ASSERT_NE(pin.id, 0u);
+    XKeys user;
+    user.type({'t'});
+    ASSERT_TRUE(host->process().waitForLog("Screen capture: pin text scan read", patience))
+        << host->process().fullLog();
+    // A drag before the lines arrive moves the pin: the next one starts where it went.
+    std::optional<json::Value> copy;
+    for (int attempt = 0; attempt < 5 && !copy; ++attempt) {
+        const auto pins = pluginWindows(host->process().pid(), "Quillet.Pin");
+        ASSERT_EQ(pins.size(), 1u);
+        const QRect at = rectOf(pins.front());
+        movePointer(at.center().x() - 250, at.center().y() - 30);
+        pressLeft(true);
+        movePointer(at.center().x(), at.center().y());
+        movePointer(at.center().x() + 250, at.center().y() + 30);
+        pressLeft(false);
+        copy = host->waitToolCall("clipboard_copy", 3s);
+    }
+    ASSERT_TRUE(copy) << host->process().fullLog();
+    EXPECT_EQ(copy->get("text").asString(), "Quillet reads this line");
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+TEST_F(RecognitionHooksRun, ThePinMenuIsDrawnInTheThemesColoursLightAndDark)
+{
+    auto host = startWith("PinKeep=false\n");
+    const pid_t pid = host->process().pid();
+    const PluginWindow pin = pinFocused(*host, textPicture({300, 200}, {}));
+    ASSERT_NE(pin.id, 0u);
+    struct Case {
+        const char* scheme;
+        QRgb background;
+    } cases[] = {{"light", 0xf9f9f9}, {"dark", 0x2c2c2c}};
+    for (const Case& c : cases) {
+        host->notify("appearance", {{"themeSetting", c.scheme}});
+        movePointer(pin.x + 40, pin.y + 40);
+        xpointer::send(XCB_BUTTON_PRESS, 3);
+        xpointer::send(XCB_BUTTON_RELEASE, 3);
+        std::vector<PluginWindow> menus;
+        ASSERT_TRUE(waitFor([&] {
+            menus = pluginWindows(pid);
+            std::erase_if(menus, [&](const PluginWindow& w) { return w.id == pin.id; });
+            return !menus.empty();
+        })) << c.scheme;
+        // Give the popup its first frame before reading its pixels.
+        QRgb seen = 0;
+        EXPECT_TRUE(waitFor([&] { return (seen = commonColor(rectOf(menus.front()))) == c.background; }, 10s))
+            << c.scheme << " " << std::hex << seen;
+        XKeys().type({0xff1b}); // Esc dismisses it
+        ASSERT_TRUE(waitFor([&] { return pluginWindows(pid).size() == 1; })) << c.scheme;
+    }
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+TEST_F(RecognitionHooksRun, TheFormulaPanelReadsWithTheRuntimeOnlyInThePluginsFolder)
+{
+    // The formula model is installed as a component; the recognition runtime
+    // is only beside the plug-in, not in the host's folder.
+    const std::filesystem::path components = files / "components";
+    std::filesystem::create_directories(components);
+    std::filesystem::create_directory_symlink(
+        std::filesystem::path(std::getenv("QX_TEST_FORMULA_MODELS")) / "sample/formula-mfr-1.5",
+        components / "formula-mfr-1.5");
+    writeSettings("PinKeep=false\n");
+    auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
+    options.environment["HOME"] = home.path();
+    options.environment["QX_COMPONENTS_DIR"] = components.string();
+    auto host = std::make_unique<StandInHost>(std::move(options));
+    host->answerTool("formula_model", ToolAnswer::ok(json::Object{{"installed", true}}));
+    ASSERT_TRUE(host->initialize(
+        {{"dataDir", data.path()}, {"locale", "zh"}, {"capabilities", json::Object{{"hostHotkeys", true}}}}));
+    const PluginWindow pin = pinFocused(*host, textPicture({260, 80}, {"x = a + b"}));
+    ASSERT_NE(pin.id, 0u);
+    XKeys().chord({0xffe1}, 'f'); // Shift+F
+    EXPECT_TRUE(host->process().waitForLog("Screen capture: formula read in", patience)) << host->process().fullLog();
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+TEST_F(RecognitionHooksRun, ThePresentersColourButtonOpensItsStylePanelAndTheLineHoldsBack)
+{
+    auto host = startWith("Line=true\nLinePeek=false\n");
+    const pid_t pid = host->process().pid();
+    const auto toolbar = [&]() -> std::optional<PluginWindow> {
+        for (const PluginWindow& w : pluginWindows(pid))
+            if (w.title.rfind("演示工具条", 0) == 0)
+                return w;
+        return std::nullopt;
+    };
+    const auto lineShown = [&] { return !pluginWindows(pid, "Quillet.Clothesline").empty(); };
+    ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "present"}}}}));
+    ASSERT_TRUE(waitFor([&] { return toolbar().has_value(); })) << host->process().fullLog();
+    const PluginWindow bar = *toolbar();
+    // The colour button follows the grip, eight tools, a separator and the laser.
+    movePointer(bar.x + 380, bar.y + 22);
+    pressLeft(true);
+    pressLeft(false);
+    // The panel opens under the bar with its palette, which starts with red;
+    // without it the toolbar holds the bar and the button's hint line only.
+    const auto paletteShown = [&] {
+        const auto now = toolbar();
+        if (!now || now->height <= bar.height + 40)
+            return false;
+        const QImage panel = QGuiApplication::primaryScreen()
+                                 ->grabWindow(0, now->x, now->y + bar.height, now->width, now->height - bar.height)
+                                 .toImage();
+        for (int y = 0; y < panel.height(); ++y)
+            for (int x = 0; x < panel.width(); ++x)
+                if (const QColor c = panel.pixelColor(x, y); c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor(paletteShown, 10s)) << (toolbar() ? toolbar()->height : 0);
+
+    // A picture hung while the presenter draws leaves the line up; once drawing ends it comes down.
+    const std::string png = files / "hung.png";
+    ASSERT_TRUE(textPicture({200, 120}, {"hung"}).save(QString::fromStdString(png), "PNG"));
+    ASSERT_TRUE(host->request("picture", {{"action", "hang"}, {"file", png}}));
+    ASSERT_TRUE(waitFor([&] {
+        return std::filesystem::exists(data / "line") && !std::filesystem::is_empty(data / "line");
+    }));
+    EXPECT_FALSE(waitFor(lineShown, 3s));
+    ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "present"}}}}));
+    ASSERT_TRUE(waitFor([&] { return !toolbar().has_value(); }));
+    ASSERT_TRUE(host->request("picture", {{"action", "hang"}, {"file", png}}));
+    EXPECT_TRUE(waitFor(lineShown, 10s)) << host->process().fullLog();
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
