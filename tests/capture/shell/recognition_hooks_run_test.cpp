@@ -13,6 +13,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QMap>
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QRasterWindow>
@@ -194,7 +196,8 @@ TEST_F(RecognitionHooksRun, APinsTextKeyThenADragCopiesTheTextItReadItself)
 
 TEST_F(RecognitionHooksRun, ThePinMenuIsDrawnInTheThemesColoursLightAndDark)
 {
-    auto host = startWith("PinKeep=false\n");
+    // Without the key card the pin's only other window is its menu.
+    auto host = startWith("PinKeep=false\nKeyHints=false\n");
     const pid_t pid = host->process().pid();
     const PluginWindow pin = pinFocused(*host, textPicture({300, 200}, {}));
     ASSERT_NE(pin.id, 0u);
@@ -204,6 +207,7 @@ TEST_F(RecognitionHooksRun, ThePinMenuIsDrawnInTheThemesColoursLightAndDark)
     } cases[] = {{"light", 0xf9f9f9}, {"dark", 0x2c2c2c}};
     for (const Case& c : cases) {
         host->notify("appearance", {{"themeSetting", c.scheme}});
+        ASSERT_TRUE(host->request("trayMenu")); // answered once the look is applied
         movePointer(pin.x + 40, pin.y + 40);
         xpointer::send(XCB_BUTTON_PRESS, 3);
         xpointer::send(XCB_BUTTON_RELEASE, 3);
@@ -216,7 +220,7 @@ TEST_F(RecognitionHooksRun, ThePinMenuIsDrawnInTheThemesColoursLightAndDark)
         // Give the popup its first frame before reading its pixels.
         QRgb seen = 0;
         EXPECT_TRUE(waitFor([&] { return (seen = commonColor(rectOf(menus.front()))) == c.background; }, 10s))
-            << c.scheme << " " << std::hex << seen;
+            << c.scheme << " " << std::hex << seen << " " << menus.front().className << " " << menus.size();
         XKeys().type({0xff1b}); // Esc dismisses it
         ASSERT_TRUE(waitFor([&] { return pluginWindows(pid).size() == 1; })) << c.scheme;
     }
@@ -224,7 +228,7 @@ TEST_F(RecognitionHooksRun, ThePinMenuIsDrawnInTheThemesColoursLightAndDark)
     EXPECT_EQ(host->process().waitExit(patience), 0);
 }
 
-TEST_F(RecognitionHooksRun, TheFormulaPanelReadsWithTheRuntimeOnlyInThePluginsFolder)
+TEST_F(RecognitionHooksRun, TheFormulaPanelReadsWithTheRuntimeOnlyInThePluginsFolderAndCopiesMathmlHere)
 {
     // The formula model is installed as a component; the recognition runtime
     // is only beside the plug-in, not in the host's folder.
@@ -233,18 +237,37 @@ TEST_F(RecognitionHooksRun, TheFormulaPanelReadsWithTheRuntimeOnlyInThePluginsFo
     std::filesystem::create_directory_symlink(
         std::filesystem::path(std::getenv("QX_TEST_FORMULA_MODELS")) / "sample/formula-mfr-1.5",
         components / "formula-mfr-1.5");
-    writeSettings("PinKeep=false\n");
+    writeSettings("PinKeep=false\n[Formula]\nFormat=word\n");
     auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
     options.environment["HOME"] = home.path();
     options.environment["QX_COMPONENTS_DIR"] = components.string();
     auto host = std::make_unique<StandInHost>(std::move(options));
     host->answerTool("formula_model", ToolAnswer::ok(json::Object{{"installed", true}}));
+    host->answerTool("clipboard_copy", ToolAnswer::ok(json::Object{}));
     ASSERT_TRUE(host->initialize(
         {{"dataDir", data.path()}, {"locale", "zh"}, {"capabilities", json::Object{{"hostHotkeys", true}}}}));
     const PluginWindow pin = pinFocused(*host, textPicture({260, 80}, {"x = a + b"}));
     ASSERT_NE(pin.id, 0u);
     XKeys().chord({0xffe1}, 'f'); // Shift+F
-    EXPECT_TRUE(host->process().waitForLog("Screen capture: formula read in", patience)) << host->process().fullLog();
+    ASSERT_TRUE(host->process().waitForLog("Screen capture: formula read in", patience)) << host->process().fullLog();
+
+    // Ctrl+Enter copies for Word; a host that does not put the formula there
+    // leaves it on the X clipboard as MathML, with the same text beside it.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    std::optional<json::Value> copy;
+    for (int attempt = 0; attempt < 10 && !copy; ++attempt) {
+        XKeys().chord({XKeys::controlL}, 0xff0d);
+        copy = host->waitToolCall("clipboard_copy", 2s);
+    }
+    ASSERT_TRUE(copy) << host->process().fullLog();
+    EXPECT_EQ(copy->get("formula").asString(), "word");
+    QByteArray mathml;
+    EXPECT_TRUE(waitFor([&] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        mathml = data ? data->data(QStringLiteral("application/mathml+xml")) : QByteArray();
+        return mathml.startsWith("<math");
+    }, 10s)) << mathml.constData();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(mathml));
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
 }
@@ -296,6 +319,31 @@ TEST_F(RecognitionHooksRun, ThePresentersColourButtonOpensItsStylePanelAndTheLin
     ASSERT_TRUE(waitFor([&] { return !toolbar().has_value(); }));
     ASSERT_TRUE(host->request("picture", {{"action", "hang"}, {"file", png}}));
     EXPECT_TRUE(waitFor(lineShown, 10s)) << host->process().fullLog();
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+TEST_F(RecognitionHooksRun, SavingAPinOverItsSourceShowsHowItWentOnThePinForAWhile)
+{
+    // Without the key card, nothing else comes over the pin.
+    auto host = startWith("PinKeep=false\nKeyHints=false\n");
+    const PluginWindow pin = pinFocused(*host, textPicture({320, 160}, {}));
+    ASSERT_NE(pin.id, 0u);
+    const auto shot = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, pin.x, pin.y, pin.width, pin.height).toImage();
+    };
+    // The pin at rest, its hover buttons drawn.
+    QImage before;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage previous = std::exchange(before, shot());
+        return previous == before;
+    }, 10s));
+    XKeys().chord({XKeys::controlL}, 's');
+    const auto notice = host->waitNotification("quillet/notify", patience);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->get("params").get("title").asString(), "已保存到原文件");
+    EXPECT_TRUE(waitFor([&] { return shot() != before; }, 10s)) << "the pin shows the hint";
+    EXPECT_TRUE(waitFor([&] { return shot() == before; }, 10s)) << "the hint goes again";
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
 }
