@@ -20,6 +20,8 @@
 #include <QtGui/QRasterWindow>
 #include <QtGui/QScreen>
 
+#include <xcb/xfixes.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -98,6 +100,48 @@ QRect rectOf(const PluginWindow& window)
 {
     return QRect(window.x, window.y, window.width, window.height);
 }
+
+// The pointer's picture as the X server shows it now.
+QImage cursorShown()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    auto* reply = xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
+    QImage picture;
+    if (reply) {
+        picture = QImage(reinterpret_cast<const uchar*>(xcb_xfixes_get_cursor_image_cursor_image(reply)),
+            reply->width, reply->height, QImage::Format_ARGB32)
+                      .copy();
+        std::free(reply);
+    }
+    xcb_disconnect(c);
+    return picture;
+}
+
+// A window of this process with a cursor shape of Qt's, for the picture the server gives that shape.
+class CursorSample {
+public:
+    CursorSample()
+    {
+        window_.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        window_.setGeometry(0, 0, 40, 40);
+        window_.show();
+    }
+    QImage of(Qt::CursorShape shape)
+    {
+        window_.setCursor(shape);
+        movePointer(20, 20);
+        QImage seen;
+        EXPECT_TRUE(waitFor([&] {
+            const QImage previous = std::exchange(seen, cursorShown());
+            return window_.isExposed() && !seen.isNull() && previous == seen;
+        }, 10s));
+        return seen;
+    }
+
+private:
+    QRasterWindow window_;
+};
 
 class RecognitionHooksRun : public ControllerRun {
 protected:
@@ -344,6 +388,50 @@ TEST_F(RecognitionHooksRun, SavingAPinOverItsSourceShowsHowItWentOnThePinForAWhi
     EXPECT_EQ(notice->get("params").get("title").asString(), "已保存到原文件");
     EXPECT_TRUE(waitFor([&] { return shot() != before; }, 10s)) << "the pin shows the hint";
     EXPECT_TRUE(waitFor([&] { return shot() == before; }, 10s)) << "the hint goes again";
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+TEST_F(RecognitionHooksRun, ACollapsedPinShowsTheHandAndReleasingAltBringsBackTheTextCursor)
+{
+    auto host = startWith("PinKeep=false\nKeyHints=false\n");
+    const pid_t pid = host->process().pid();
+    CursorSample sample;
+    const QImage hand = sample.of(Qt::PointingHandCursor);
+    const QImage text = sample.of(Qt::IBeamCursor);
+    const QImage move = sample.of(Qt::SizeAllCursor);
+    ASSERT_NE(hand, move);
+    ASSERT_NE(text, move);
+
+    // A text pin knows its lines: over them the pointer is the text cursor, and Alt moves the pin instead.
+    movePointer(900, 500);
+    ASSERT_TRUE(host->request("picture", {{"action", "pinText"}, {"text", "Quillet pins this line"}}));
+    ASSERT_TRUE(waitFor([&] { return pluginWindows(pid, "Quillet.Pin").size() == 1; }));
+    const PluginWindow pin = pluginWindows(pid, "Quillet.Pin").front();
+    movePointer(pin.x + pin.width / 2, pin.y + pin.height / 2 + 1);
+    movePointer(pin.x + pin.width / 2, pin.y + pin.height / 2);
+    pressLeft(true);
+    pressLeft(false);
+    ASSERT_TRUE(waitFor([&] { return inputFocus() == pin.id; }));
+    ASSERT_TRUE(waitFor([&] { return cursorShown() == text; }, 10s));
+    // A key held down alone, as a user holds Alt.
+    struct HeldKeys : XKeys {
+        using XKeys::send;
+    } user;
+    user.send(XCB_KEY_PRESS, XKeys::altL);
+    EXPECT_TRUE(waitFor([&] { return cursorShown() == move; }, 10s)) << "Alt held";
+    user.send(XCB_KEY_RELEASE, XKeys::altL);
+    EXPECT_TRUE(waitFor([&] { return cursorShown() == text; }, 10s)) << "Alt released";
+
+    // Space collapses it to a tile, which shows the hand.
+    user.type({' '});
+    std::vector<PluginWindow> tile;
+    ASSERT_TRUE(waitFor([&] {
+        tile = pluginWindows(pid, "Quillet.Pin");
+        return tile.size() == 1 && tile.front().width < pin.width;
+    }));
+    movePointer(tile.front().x + tile.front().width / 2, tile.front().y + tile.front().height / 2);
+    EXPECT_TRUE(waitFor([&] { return cursorShown() == hand; }, 10s)) << "collapsed";
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
 }
