@@ -4,12 +4,11 @@
 
 #include "capture/pins/pin_window.h"
 
-#include "qx/platform/surface.h"
-
 #include "capture/pins/pin_window_drawing.h"
 
 #include "capture/screen/capture_geometry.h"
 #include "qx/platform/screen.h"
+#include "qx/platform/surface.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

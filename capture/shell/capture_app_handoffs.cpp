@@ -323,8 +323,8 @@ void CaptureApp::savePicture(const QImage& picture, const QString& path, bool to
         [this, toSource, pin](const QString& used, const QString& error) {
             reportSaveResult(used, error, toSource);
             if (pin && pins_ && pins_->contains(pin))
-                pin->showHint(error.isEmpty() ? tr("已保存到 %1").arg(capture::elidedFileName(used, 28))
-                                              : tr("保存失败"));
+                pin->showHint(
+                    error.isEmpty() ? tr("已保存到 %1").arg(capture::elidedFileName(used, 28)) : tr("保存失败"));
             if (idleTrim_)
                 idleTrim_->touch();
         },

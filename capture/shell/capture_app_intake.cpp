@@ -44,10 +44,10 @@ std::int64_t CaptureApp::takeCapturedShot(capture::PinHistory::Entry entry, capt
 capture::SmartHooks CaptureApp::smartHooks()
 {
     capture::SmartHooks hooks;
-    hooks.scan = [this](const QImage& picture, const QRect& area, double dpr,
-                     std::function<void(capture::RedactScan)> done) {
-        ocrShell().captureOcr().scanForRedaction(picture, area, dpr, std::move(done));
-    };
+    hooks.scan
+        = [this](const QImage& picture, const QRect& area, double dpr, std::function<void(capture::RedactScan)> done) {
+              ocrShell().captureOcr().scanForRedaction(picture, area, dpr, std::move(done));
+          };
     hooks.cancel = [this] {
         if (ocrShell_)
             ocrShell_->cancelRegionScan();
@@ -56,8 +56,7 @@ capture::SmartHooks CaptureApp::smartHooks()
         const CaptureOptions& o = settings_.options;
         return capture::captureRedactRules(o.smartIpMac, o.smartAllText, o.smartWords);
     };
-    hooks.autoScan
-        = [this] { return settings_.options.smartPrescan && capture::CaptureOcr::recognitionAvailable(); };
+    hooks.autoScan = [this] { return settings_.options.smartPrescan && capture::CaptureOcr::recognitionAvailable(); };
     return hooks;
 }
 

@@ -109,8 +109,8 @@ QImage cursorShown()
     auto* reply = xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
     QImage picture;
     if (reply) {
-        picture = QImage(reinterpret_cast<const uchar*>(xcb_xfixes_get_cursor_image_cursor_image(reply)),
-            reply->width, reply->height, QImage::Format_ARGB32)
+        picture = QImage(reinterpret_cast<const uchar*>(xcb_xfixes_get_cursor_image_cursor_image(reply)), reply->width,
+            reply->height, QImage::Format_ARGB32)
                       .copy();
         std::free(reply);
     }
@@ -132,10 +132,12 @@ public:
         window_.setCursor(shape);
         movePointer(20, 20);
         QImage seen;
-        EXPECT_TRUE(waitFor([&] {
-            const QImage previous = std::exchange(seen, cursorShown());
-            return window_.isExposed() && !seen.isNull() && previous == seen;
-        }, 10s));
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const QImage previous = std::exchange(seen, cursorShown());
+                return window_.isExposed() && !seen.isNull() && previous == seen;
+            },
+            10s));
         return seen;
     }
 
@@ -306,11 +308,14 @@ TEST_F(RecognitionHooksRun, TheFormulaPanelReadsWithTheRuntimeOnlyInThePluginsFo
     ASSERT_TRUE(copy) << host->process().fullLog();
     EXPECT_EQ(copy->get("formula").asString(), "word");
     QByteArray mathml;
-    EXPECT_TRUE(waitFor([&] {
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        mathml = data ? data->data(QStringLiteral("application/mathml+xml")) : QByteArray();
-        return mathml.startsWith("<math");
-    }, 10s)) << mathml.constData();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            mathml = data ? data->data(QStringLiteral("application/mathml+xml")) : QByteArray();
+            return mathml.startsWith("<math");
+        },
+        10s))
+        << mathml.constData();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(mathml));
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
@@ -355,9 +360,8 @@ TEST_F(RecognitionHooksRun, ThePresentersColourButtonOpensItsStylePanelAndTheLin
     const std::string png = files / "hung.png";
     ASSERT_TRUE(textPicture({200, 120}, {"hung"}).save(QString::fromStdString(png), "PNG"));
     ASSERT_TRUE(host->request("picture", {{"action", "hang"}, {"file", png}}));
-    ASSERT_TRUE(waitFor([&] {
-        return std::filesystem::exists(data / "line") && !std::filesystem::is_empty(data / "line");
-    }));
+    ASSERT_TRUE(
+        waitFor([&] { return std::filesystem::exists(data / "line") && !std::filesystem::is_empty(data / "line"); }));
     EXPECT_FALSE(waitFor(lineShown, 3s));
     ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "present"}}}}));
     ASSERT_TRUE(waitFor([&] { return !toolbar().has_value(); }));
@@ -378,10 +382,12 @@ TEST_F(RecognitionHooksRun, SavingAPinOverItsSourceShowsHowItWentOnThePinForAWhi
     };
     // The pin at rest, its hover buttons drawn.
     QImage before;
-    ASSERT_TRUE(waitFor([&] {
-        const QImage previous = std::exchange(before, shot());
-        return previous == before;
-    }, 10s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QImage previous = std::exchange(before, shot());
+            return previous == before;
+        },
+        10s));
     XKeys().chord({XKeys::controlL}, 's');
     const auto notice = host->waitNotification("quillet/notify", patience);
     ASSERT_TRUE(notice);
