@@ -441,3 +441,32 @@ TEST_F(RecognitionHooksRun, ACollapsedPinShowsTheHandAndReleasingAltBringsBackTh
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
 }
+
+TEST_F(RecognitionHooksRun, ADelayedCaptureWaitsForARunningLongCaptureToEnd)
+{
+    auto host = startWith("PinKeep=false\n");
+    ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "long"}}}}));
+    ASSERT_TRUE(waitFor([] { return qx::platform::keyboardGrabbedElsewhere(); })) << host->process().fullLog();
+    // A drag the overlay was not yet taking leaves it up, and the user drags again.
+    bool running = false;
+    for (int attempt = 0; attempt < 10 && !running; ++attempt) {
+        movePointer(300, 300);
+        pressLeft(true);
+        movePointer(500, 450);
+        movePointer(900, 700);
+        pressLeft(false);
+        running = host->process().waitForLog(", auto-scroll ", 2s); // the long capture's start
+    }
+    ASSERT_TRUE(running) << host->process().fullLog();
+
+    ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "delay"}}}}));
+    EXPECT_FALSE(host->process().waitForLog("Screen capture: delayed capture,", 3s)) << "no countdown over it";
+    // Once the long capture is finished, the same request counts down.
+    ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "long"}}}}));
+    EXPECT_TRUE(waitFor([&] {
+        host->request("action", {{"item", json::Object{{"id", "delay"}}}});
+        return host->process().waitForLog("Screen capture: delayed capture,", 1s);
+    })) << host->process().fullLog();
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
