@@ -8,6 +8,8 @@
 #include "x_pointer.h"
 
 #include "capture/annotation/annotation_package.h"
+#include "capture/ocr/engine.h"
+#include "capture/ocr/read_front_ends.h"
 #include "qx/platform/input_grab.h"
 
 #include <QtCore/QCoreApplication>
@@ -380,12 +382,16 @@ TEST_F(RecognitionHooksRun, SavingAPinOverItsSourceShowsHowItWentOnThePinForAWhi
     const auto shot = [&] {
         return QGuiApplication::primaryScreen()->grabWindow(0, pin.x, pin.y, pin.width, pin.height).toImage();
     };
-    // The pin at rest, its hover buttons drawn.
+    // The pin at rest, its hover buttons drawn: unchanged for half a second.
     QImage before;
+    auto since = Clock::now();
     ASSERT_TRUE(waitFor(
         [&] {
-            const QImage previous = std::exchange(before, shot());
-            return previous == before;
+            if (const QImage now = shot(); now != before) {
+                before = now;
+                since = Clock::now();
+            }
+            return Clock::now() - since >= 500ms;
         },
         10s));
     XKeys().chord({XKeys::controlL}, 's');
@@ -467,6 +473,30 @@ TEST_F(RecognitionHooksRun, ADelayedCaptureWaitsForARunningLongCaptureToEnd)
         host->request("action", {{"item", json::Object{{"id", "delay"}}}});
         return host->process().waitForLog("Screen capture: delayed capture,", 1s);
     })) << host->process().fullLog();
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+TEST_F(RecognitionHooksRun, TheCapturesKeyHintsOfferShiftCForTheTextRecognitionBesideThePlugin)
+{
+    auto host = startWith("KeyHints=true\n");
+    movePointer(960, 540);
+    ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "start"}}}}));
+    ASSERT_TRUE(waitFor([] { return qx::platform::keyboardGrabbedElsewhere(); })) << host->process().fullLog();
+    // The screen is read as the user reads it, with the recognition beside the plug-in.
+    QString error;
+    const auto engine = qx::capture::ocr::loadEngine(QString::fromLocal8Bit(std::getenv("QUILLET_BIN_DIR")), 2, &error);
+    ASSERT_TRUE(engine) << error.toStdString();
+    QStringList texts;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            texts.clear();
+            qx::capture::ocr::readTextLines(*engine, screen, texts, error);
+            return texts.join(QLatin1Char('\n')).contains(QLatin1String("Shift+C"));
+        },
+        30s))
+        << texts.join(QLatin1Char('|')).toStdString();
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
 }
