@@ -500,3 +500,23 @@ TEST_F(RecognitionHooksRun, TheCapturesKeyHintsOfferShiftCForTheTextRecognitionB
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
 }
+
+TEST_F(RecognitionHooksRun, ShiftBInTheEditorHidesThePhoneNumberAndTheAddress)
+{
+    const std::string file = files / "edited.png";
+    ASSERT_TRUE(textPicture({700, 160}, {"Call 13812345678", "Mail alice@example.com"})
+            .save(QString::fromStdString(file), "PNG"));
+    auto host = startWith("PinKeep=false\n");
+    const pid_t pid = host->process().pid();
+    ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", file}}));
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<PluginWindow> shown = pluginWindows(pid);
+        return std::any_of(
+            shown.begin(), shown.end(), [](const PluginWindow& window) { return window.id == inputFocus(); });
+    })) << host->process().fullLog();
+    XKeys().chord({0xffe1}, 'b'); // Shift+B
+    EXPECT_TRUE(host->process().waitForLog("Screen capture: smart redaction hid 2 places", patience))
+        << host->process().fullLog();
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
