@@ -183,6 +183,24 @@ protected:
         return pin;
     }
 
+    // The screen's text as the user reads it, read by the recognition beside the plug-in.
+    static QString screenText()
+    {
+        static const auto engine = [] {
+            QString error;
+            auto loaded
+                = qx::capture::ocr::loadEngine(QString::fromLocal8Bit(std::getenv("QUILLET_BIN_DIR")), 2, &error);
+            EXPECT_TRUE(loaded) << error.toStdString();
+            return loaded;
+        }();
+        QStringList texts;
+        QString error;
+        if (engine)
+            qx::capture::ocr::readTextLines(
+                *engine, QGuiApplication::primaryScreen()->grabWindow(0).toImage(), texts, error);
+        return texts.join(QLatin1Char('\n'));
+    }
+
     TempFolder files;
     std::unique_ptr<PictureWindow> window;
 };
@@ -199,6 +217,16 @@ TEST_F(RecognitionHooksRun, ShiftBInACaptureHidesThePhoneNumberAndTheAddressAndT
     user.chord({0xffe1}, 'b'); // Shift+B
     ASSERT_TRUE(host->process().waitForLog("Screen capture: smart redaction hid 2 places", patience))
         << host->process().fullLog();
+    // The notice says so, read from the screen without its spaces; the numbers are covered.
+    QString text;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            text = screenText().remove(QLatin1Char(' '));
+            return text.contains(QStringLiteral("已打码2处·Ctrl+Z撤销·自动找的可能有漏，发出去前再看一眼"))
+                && !text.contains(QStringLiteral("13812345678")) && !text.contains(QStringLiteral("alice@"));
+        },
+        10s))
+        << text.toStdString();
     user.chord({XKeys::controlL}, 'c');
     const auto copied = host->waitToolCall("clipboard_add_image", patience);
     ASSERT_TRUE(copied) << host->process().fullLog();
@@ -483,20 +511,9 @@ TEST_F(RecognitionHooksRun, TheCapturesKeyHintsOfferShiftCForTheTextRecognitionB
     movePointer(960, 540);
     ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "start"}}}}));
     ASSERT_TRUE(waitFor([] { return qx::platform::keyboardGrabbedElsewhere(); })) << host->process().fullLog();
-    // The screen is read as the user reads it, with the recognition beside the plug-in.
-    QString error;
-    const auto engine = qx::capture::ocr::loadEngine(QString::fromLocal8Bit(std::getenv("QUILLET_BIN_DIR")), 2, &error);
-    ASSERT_TRUE(engine) << error.toStdString();
-    QStringList texts;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            texts.clear();
-            qx::capture::ocr::readTextLines(*engine, screen, texts, error);
-            return texts.join(QLatin1Char('\n')).contains(QLatin1String("Shift+C"));
-        },
-        30s))
-        << texts.join(QLatin1Char('|')).toStdString();
+    QString text;
+    EXPECT_TRUE(waitFor([&] { return (text = screenText()).contains(QLatin1String("Shift+C")); }, 30s))
+        << text.toStdString();
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
 }
@@ -505,7 +522,7 @@ TEST_F(RecognitionHooksRun, ShiftBInTheEditorHidesThePhoneNumberAndTheAddress)
 {
     const std::string file = files / "edited.png";
     ASSERT_TRUE(textPicture({700, 160}, {"Call 13812345678", "Mail alice@example.com"})
-            .save(QString::fromStdString(file), "PNG"));
+                    .save(QString::fromStdString(file), "PNG"));
     auto host = startWith("PinKeep=false\n");
     const pid_t pid = host->process().pid();
     ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", file}}));
