@@ -4,6 +4,7 @@
 // formula panel with the runtime in the plug-in's folder, the presenter's
 // style panel and the clothesline held back while the presenter draws.
 #include "controller_run.h"
+#include "serving_wait.h"
 #include "x_keys.h"
 #include "x_pointer.h"
 
@@ -34,17 +35,9 @@ namespace {
 // How long the plug-in may take on a loaded machine; a wait that is met returns at once.
 constexpr auto patience = 60s;
 
-// Waits while this process's own windows keep being served.
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = patience)
 {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(10ms); // polls the condition
-    }
-    return true;
+    return waitServing(done, limit);
 }
 
 // Black lines of text on white.
