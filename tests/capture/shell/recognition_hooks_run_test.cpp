@@ -290,6 +290,10 @@ TEST_F(RecognitionHooksRun, ThePinMenuIsDrawnInTheThemesColoursLightAndDark)
         QRgb seen = 0;
         EXPECT_TRUE(waitFor([&] { return (seen = commonColor(rectOf(menus.front()))) == c.background; }, 10s))
             << c.scheme << " " << std::hex << seen << " " << menus.front().className << " " << menus.size();
+        // The recognition beside the plug-in is offered as ready.
+        const QString text = screenText();
+        EXPECT_TRUE(text.contains(QStringLiteral("识别文字")) && !text.contains(QStringLiteral("安装")))
+            << c.scheme << " " << text.toStdString();
         XKeys().type({0xff1b}); // Esc dismisses it
         ASSERT_TRUE(waitFor([&] { return pluginWindows(pid).size() == 1; })) << c.scheme;
     }
