@@ -4559,6 +4559,14 @@ Original video kept at: %2</translation>
         <source>Tab 看原文 · %1 原文和译文</source>
         <translation>Tab: the original · %1: original and translation</translation>
     </message>
+    <message>
+        <source>已保存到 %1</source>
+        <translation>Saved to %1</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>Saving failed</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>

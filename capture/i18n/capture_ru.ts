@@ -4559,6 +4559,14 @@
         <source>Tab 看原文 · %1 原文和译文</source>
         <translation>Tab — оригинал · %1 — оригинал и перевод</translation>
     </message>
+    <message>
+        <source>已保存到 %1</source>
+        <translation>Сохранено в %1</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>Не удалось сохранить</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>

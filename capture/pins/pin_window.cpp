@@ -132,6 +132,11 @@ PinWindow::PinWindow(const QImage& picture, QPoint position, Callbacks callbacks
     handlers.wheel
         = [this](int delta, QPoint point, Qt::KeyboardModifiers modifiers) { onWheel(delta, point, modifiers); };
     handlers.keyDown = [this](const psf::InteractiveSurface::Key& key) { onKey(key.key, key.modifiers, key.text); };
+    // The text cursor depends on Alt.
+    handlers.keyUp = [this](const psf::InteractiveSurface::Key& key) {
+        if (key.key == Qt::Key_Alt)
+            refreshCursor();
+    };
     handlers.leave = [this] { onLeave(); };
     handlers.activated = [this](bool active, bool otherIsOurs) {
         if (callbacks_.activated)

@@ -8,6 +8,7 @@
 
 #include "capture/screen/capture_geometry.h"
 #include "qx/platform/screen.h"
+#include "qx/platform/surface.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -161,6 +162,8 @@ void PinWindow::collapse(int form)
     scaledCache_ = QImage();
     position_ = tabPosition_ = placed.topLeft();
     redraw();
+    // The window's cursor: a collapsed pin is clicked to come back.
+    surface_->setCursor(Qt::PointingHandCursor);
     startEncode();
 }
 

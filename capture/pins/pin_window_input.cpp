@@ -27,14 +27,18 @@ void PinWindow::updateCursor(QPoint c)
         return;
     Qt::CursorShape shape = Qt::SizeAllCursor;
     const bool overButton = closeButtonRect().contains(c) || menuButtonRect().contains(c);
-    if (closePressed_ || menuPressed_)
+    if (form_ != 0)
+        shape = Qt::PointingHandCursor;
+    else if (pickMode_)
+        shape = scanState_ == 2 ? Qt::IBeamCursor : Qt::ArrowCursor;
+    else if (closePressed_ || menuPressed_)
         shape = Qt::ArrowCursor;
-    else if (resizeCorner_ == 0 && overButton)
+    else if (resizeCorner_ == 0 && !selecting_ && overButton)
         shape = Qt::ArrowCursor;
-    else if (const int corner = resizeCorner_ ? resizeCorner_ : (form_ == 0 ? gripCorner(c) : 0); corner != 0)
-        shape = (corner == 1 || corner == 4) ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
-    else if (form_ == 0 && (selecting_ || (pickMode_ && scanState_ == 2)))
+    else if (selecting_)
         shape = Qt::IBeamCursor;
+    else if (const int corner = resizeCorner_ ? resizeCorner_ : gripCorner(c); corner != 0)
+        shape = (corner == 1 || corner == 4) ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
     else if (!dragging_ && directSelectionPossible() && !altHeld()
         && textpick::onLine(textpick::layoutOf(lines_), toPicture(c), textpick::tolerance(zoom_)))
         shape = Qt::IBeamCursor;

@@ -1,5 +1,6 @@
 #include "capture/screen/capture_impl.h"
 
+#include "capture/ocr/capture_ocr.h"
 #include "capture/pins/picture_save_as.h"
 
 namespace qx::capture {
@@ -55,6 +56,7 @@ Capture::Capture(QQmlEngine* engine, Callbacks callbacks, QObject* parent)
     connect(&d->keyboardTimer, &QTimer::timeout, this, [this] { d->tryKeyboard(); });
 
     CaptureSession& s = d->session;
+    s.setOcrAvailable(CaptureOcr::recognitionAvailable());
     s.annotation()->setSmartHooks(d->callbacks.smart);
     s.setUnavailable(d->unavailableActions());
     connect(&s, &CaptureSession::finished, this,

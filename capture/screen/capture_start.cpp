@@ -108,7 +108,7 @@ bool Capture::Impl::recorderActive() const
 
 void Capture::Impl::startDelayed(int seconds)
 {
-    if (state != Idle || countdown || QGuiApplication::screens().isEmpty())
+    if (state != Idle || countdown || QGuiApplication::screens().isEmpty() || longActive())
         return;
     if (seconds > 0)
         delaySeconds = snapDelay(seconds);

@@ -29,6 +29,7 @@
 #include "qx/platform/hotkeys.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
@@ -38,6 +39,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPixmapCache>
 #include <QtGui/QSurfaceFormat>
+#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
@@ -115,6 +117,7 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
     uikit::prepareEngine(*engine_);
     engine_->addImportPath(hostFolder_ + QStringLiteral("/qml"));
 
+    capture::CaptureOcr::setProgramFolder(recognitionFolder(hostFolder_));
     capture::ocr::setTableModelPath(QCoreApplication::applicationDirPath() + QStringLiteral("/table/slanet-plus.onnx"));
     const QString components = componentsFolderFor(dataFolder_);
     if (!components.isEmpty()) {
@@ -249,9 +252,20 @@ void CaptureApp::ensureTheme()
     if (themeMade_)
         return;
     themeMade_ = true;
-    const int type = qmlTypeId("Quillet", 1, 0, "Theme");
-    if (type >= 0)
-        engine_->singletonInstance<QObject*>(type);
+    // The singleton is declared in the module's qmldir, so only an import
+    // reaches it: a small object of the engine hands it over.
+    QQmlComponent holder(engine_.get());
+    holder.setData("import QtQml\nimport Quillet\nQtObject { readonly property QtObject theme: Theme }", QUrl());
+    std::unique_ptr<QObject> made(holder.create());
+    theme_ = made ? made->property("theme").value<QObject*>() : nullptr;
+    if (!theme_)
+        qWarning().noquote() << "Screen capture: no Theme object:" << holder.errorString();
+}
+
+QObject* CaptureApp::theme()
+{
+    ensureTheme();
+    return theme_;
 }
 
 void CaptureApp::prepareWindow(QQuickWindow* window, bool translucent, std::function<void()> released)
@@ -384,10 +398,11 @@ void CaptureApp::shutdown()
     letGoWatch_.stop();
     if (hostHotkeys_)
         protocol_.tool(QStringLiteral("register_hotkeys"), {{QStringLiteral("keys"), QJsonArray()}});
-    for (int id = 1; id <= 12; ++id)
-        hotkeys_->unregisterKey(id);
     if (presenter_)
         presenter_->presenter().close();
+    line_.reset();
+    for (int id = 1; id <= 12; ++id)
+        hotkeys_->unregisterKey(id);
     registryWatch_.reset();
     restorePrintScreen();
     applyTimer_.stop();

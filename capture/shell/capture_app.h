@@ -99,6 +99,8 @@ public:
     void appearance(const QJsonObject& look);
     void loadFonts();
     void ensureTheme();
+    // The QML engine's Theme singleton, made on first use; null when it cannot be made.
+    QObject* theme();
     void prepareWindow(QQuickWindow* window, bool translucent, std::function<void()> released);
     void showSettings();
     void releaseCaches();
@@ -139,8 +141,10 @@ public:
     void copyText(const QString& text);
     void copyTable(const QString& text, const QString& html);
     void reportSaveResult(const QString& path, const QString& error, bool toSource);
-    // Saves on the shell's save slot (an empty path: the save folder decides), then says how it went.
-    void savePicture(const QImage& picture, const QString& path, bool toSource = false);
+    // Saves on the shell's save slot (an empty path: the save folder decides), then says how it went,
+    // also on the pin that asked while the manager holds it.
+    void savePicture(
+        const QImage& picture, const QString& path, bool toSource = false, capture::PinWindow* pin = nullptr);
 
     // The clothesline.
     void applyLine();
@@ -161,7 +165,8 @@ public:
     void editPicture(const QString& file);
     void editClipEntry(std::int64_t id, const QString& file, const QString& project);
     void editFor(const QString& session, const QString& file, const QString& project);
-    void saveToSource(const QImage& picture, const QString& path);
+    // Saves over the picture's source file; the pin, when given, shows how it went.
+    void saveToSource(const QImage& picture, const QString& path, capture::PinWindow* pin = nullptr);
     void editPin(capture::PinWindow* pin);
 
     // The host's surface windows over a full-screen program.
@@ -289,6 +294,7 @@ private:
     QString resolvedUiFont_;
     bool fontsLoaded_ = false;
     bool themeMade_ = false;
+    QPointer<QObject> theme_;
     QTranslator translator_;
     QString lastLocale_;
     std::uint64_t outCounter_ = 1;

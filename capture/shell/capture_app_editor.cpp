@@ -322,16 +322,10 @@ void CaptureApp::editPin(capture::PinWindow* pin)
         if (const int version = id != 0 ? recentShots_.setPicture(id, picture, project) : 0; version != 0)
             encodeRecentShot(id, version, picture);
     };
-    request.saveToSource = [this](const QImage& picture, const QString& path) { saveToSource(picture, path); };
+    request.saveToSource
+        = [this, pin](const QImage& picture, const QString& path) { saveToSource(picture, path, pin); };
     if (!edit->openPin(std::move(request)))
         notify(tr("没能编辑这张图片"), tr("读不出这张图。"));
-}
-
-void CaptureApp::saveToSource(const QImage& picture, const QString& path)
-{
-    if (picture.isNull() || path.isEmpty())
-        return;
-    savePicture(picture, path, true);
 }
 
 } // namespace qx::captureplugin

@@ -1,6 +1,7 @@
 // The formula controller and its panel: made on first use, wired to the
 // host's model tool and clipboard, placed beside the read area.
 #include "capture/formula/capture_formula.h"
+#include "capture/ocr/capture_ocr.h"
 #include "capture/screen/capture_geometry.h"
 #include "capture/shell/capture_app.h"
 #include "capture/shell/module_component.h"
@@ -47,14 +48,12 @@ int nearestMonitor(const std::vector<platform::screen::Monitor>& monitors, const
     return platform::screen::monitorAt(monitors, centre.x(), centre.y(), platform::screen::Fallback::Nearest);
 }
 
-// The formula's MathML under the two clipboard formats Word reads, beside the plain text.
+// The formula's MathML as programs here read it, beside the plain text.
 QMimeData* mathmlData(const QString& text)
 {
     auto* data = new QMimeData;
     data->setText(text);
-    const QByteArray bytes = text.toUtf8();
-    data->setData(QStringLiteral("application/x-qt-windows-mime;value=\"MathML\""), bytes);
-    data->setData(QStringLiteral("application/x-qt-windows-mime;value=\"MathML Presentation\""), bytes);
+    data->setData(QStringLiteral("application/mathml+xml"), text.toUtf8());
     return data;
 }
 
@@ -91,7 +90,7 @@ capture::CaptureFormula& CaptureApp::captureFormula()
 {
     if (formula_)
         return *formula_;
-    formula_ = std::make_unique<capture::CaptureFormula>(hostFolder_);
+    formula_ = std::make_unique<capture::CaptureFormula>(capture::CaptureOcr::programFolder());
     formula_->modelTool = [this](const QString& action, capture::CaptureFormula::ModelReply reply) {
         protocol_.tool(QStringLiteral("formula_model"), {{QStringLiteral("action"), action}},
             [reply = std::move(reply)](

@@ -6,6 +6,7 @@
 
 #include "capture/ocr/reading_order.h"
 #include "capture/pins/picture_write.h"
+#include "capture/pins/pin_manager.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_save.h"
 #include "capture/screen/capture_util.h"
@@ -315,16 +316,26 @@ void CaptureApp::copyTable(const QString& text, const QString& html)
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 
-void CaptureApp::savePicture(const QImage& picture, const QString& path, bool toSource)
+void CaptureApp::savePicture(const QImage& picture, const QString& path, bool toSource, capture::PinWindow* pin)
 {
     capture::saveImage(
         editSaveSlot_, this, picture, path,
-        [this, toSource](const QString& used, const QString& error) {
+        [this, toSource, pin](const QString& used, const QString& error) {
             reportSaveResult(used, error, toSource);
+            if (pin && pins_ && pins_->contains(pin))
+                pin->showHint(
+                    error.isEmpty() ? tr("已保存到 %1").arg(capture::elidedFileName(used, 28)) : tr("保存失败"));
             if (idleTrim_)
                 idleTrim_->touch();
         },
         settings_.options.saveFolder, nullptr);
+}
+
+void CaptureApp::saveToSource(const QImage& picture, const QString& path, capture::PinWindow* pin)
+{
+    if (picture.isNull() || path.isEmpty())
+        return;
+    savePicture(picture, path, true, pin);
 }
 
 void CaptureApp::reportSaveResult(const QString& path, const QString& error, bool toSource)

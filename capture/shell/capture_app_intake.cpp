@@ -1,6 +1,7 @@
 // The recent-shot intake and the services a running capture asks for.
 #include "capture/shell/capture_app.h"
 
+#include "capture/ocr/capture_ocr.h"
 #include "capture/pins/pin_window.h"
 #include "capture/screen/capture.h"
 #include "capture/settings/event_log.h"
@@ -8,6 +9,7 @@
 #include "capture/settings/idle_trim.h"
 #include "capture/settings/page_set.h"
 #include "capture/settings/ui_stall_watch.h"
+#include "capture/shell/capture_app_ocr.h"
 
 #include <thread>
 
@@ -41,14 +43,20 @@ std::int64_t CaptureApp::takeCapturedShot(capture::PinHistory::Entry entry, capt
 
 capture::SmartHooks CaptureApp::smartHooks()
 {
-    // Scanning needs text recognition, which this build does not have: the
-    // scan hooks stay empty and scans never start by themselves.
     capture::SmartHooks hooks;
+    hooks.scan
+        = [this](const QImage& picture, const QRect& area, double dpr, std::function<void(capture::RedactScan)> done) {
+              ocrShell().captureOcr().scanForRedaction(picture, area, dpr, std::move(done));
+          };
+    hooks.cancel = [this] {
+        if (ocrShell_)
+            ocrShell_->cancelRegionScan();
+    };
     hooks.rules = [this] {
         const CaptureOptions& o = settings_.options;
         return capture::captureRedactRules(o.smartIpMac, o.smartAllText, o.smartWords);
     };
-    hooks.autoScan = [] { return false; };
+    hooks.autoScan = [this] { return settings_.options.smartPrescan && capture::CaptureOcr::recognitionAvailable(); };
     return hooks;
 }
 

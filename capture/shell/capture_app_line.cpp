@@ -6,6 +6,7 @@
 
 #include "capture/pins/capture_editor.h"
 #include "capture/pins/line_host.h"
+#include "capture/presenter/presenter_host.h"
 #include "capture/screen/capture.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/settings/window_info.h"
@@ -77,6 +78,8 @@ bool CaptureApp::holdBackLine() const
 {
     if (captureBusy())
         return true;
+    if (presenter_ && presenter_->presenter().mode() != capture::Presenter::Mode::Closed)
+        return true;
     const winfo::ForegroundInfo info = winfo::foregroundInfo();
     const QString own = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     return !info.program.isEmpty() && info.program != own && info.fullScreen;
@@ -86,7 +89,7 @@ void CaptureApp::applyLine()
 {
     const CaptureOptions& o = settings_.options;
     if (!line_) {
-        if (!o.line)
+        if (!o.line || shutDown_)
             return;
         LineHost::Callbacks c;
         c.copy = [this](const QImage& picture, const QByteArray& project) {
@@ -96,10 +99,7 @@ void CaptureApp::applyLine()
             pinEditedPicture(picture, project, topLeft, QString());
         };
         c.menu = [this](std::uint32_t, const std::vector<shell::MenuItem>& items, QPoint at) {
-            ensureTheme();
-            const int type = qmlTypeId("Quillet", 1, 0, "Theme");
-            const QObject* theme = type >= 0 ? engine_->singletonInstance<QObject*>(type) : nullptr;
-            return shell::showThemedMenu(nullptr, items, at, theme, [](const QString& icon) {
+            return shell::showThemedMenu(nullptr, items, at, theme(), [](const QString& icon) {
                 const icons::Glyph glyph = icons::glyphFor(icon);
                 return shell::MenuGlyph{glyph.text, glyph.family, glyph.found};
             });

@@ -128,12 +128,6 @@ CaptureOcrShell::CaptureOcrShell(CaptureApp& app, Protocol& protocol, QFileSyste
     , protocol_(protocol)
     , touchIdle_(std::move(touchIdle))
 {
-    // The host's folder holds the recognition files on the host's side; the
-    // plug-in's own folder, where the set-up installs them here, stands in
-    // when it has none.
-    const QString host = app_.hostFolder();
-    CaptureOcr::setProgramFolder(
-        capture::ocr::hasRecognitionFiles(host) ? host : QCoreApplication::applicationDirPath());
     connect(&componentsWatcher, &QFileSystemWatcher::directoryChanged, this, &CaptureOcrShell::componentsChanged);
     connect(&app_.settings(), &CaptureSettings::changed, this, [this] {
         if (ocr_)
@@ -152,6 +146,17 @@ CaptureOcrShell::~CaptureOcrShell()
 bool CaptureOcrShell::mergeOn() const
 {
     return app_.settings().options.ocrMergeLines;
+}
+
+QString recognitionFolder(const QString& hostFolder)
+{
+    return capture::ocr::hasRecognitionFiles(hostFolder) ? hostFolder : QCoreApplication::applicationDirPath();
+}
+
+void CaptureOcrShell::cancelRegionScan()
+{
+    if (ocr_)
+        ocr_->cancelRegionScan();
 }
 
 CaptureOcr& CaptureOcrShell::captureOcr()

@@ -30,6 +30,11 @@ namespace qx::captureplugin {
 class CaptureApp;
 class Protocol;
 
+// The folder the recognition runtime is taken from: the host's folder when it
+// holds the recognition files, else the plug-in's own folder, where the
+// set-up installs them here. Text and formula recognition both use it.
+QString recognitionFolder(const QString& hostFolder);
+
 // Dismisses the recognition bubble when another window comes to the front
 // or a mouse button is newly pressed outside it.
 class OcrBubbleWatch : public QObject {
@@ -70,6 +75,8 @@ public:
     ~CaptureOcrShell() override;
 
     capture::CaptureOcr& captureOcr();
+    // Drops the pending area scan of one-click redaction, when recognition was made.
+    void cancelRegionScan();
     void showOcrPanel(const QImage& picture, double scale, const QRect& rect, const QStringList* codes, bool translate,
         const QString& knownTranslation);
     void closeOcrPanel(bool dispose);

@@ -60,12 +60,6 @@ bool darkScheme()
     return theme && theme->dark();
 }
 
-QObject* themeObject(QQmlEngine& engine)
-{
-    const int type = qmlTypeId("Quillet", 1, 0, "Theme");
-    return type >= 0 ? engine.singletonInstance<QObject*>(type) : nullptr;
-}
-
 QWindow* windowOf(std::uint32_t nativeId)
 {
     for (QWindow* window : QGuiApplication::allWindows())
@@ -134,8 +128,9 @@ capture::PinManager& CaptureApp::pins()
             });
     };
     c.save = [this](const QImage& picture, const QString& path) { savePicture(picture, path); };
-    c.saveToSource
-        = [this](capture::PinWindow*, const QImage& picture, const QString& path) { saveToSource(picture, path); };
+    c.saveToSource = [this](capture::PinWindow* pin, const QImage& picture, const QString& path) {
+        saveToSource(picture, path, pin);
+    };
     c.formula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
     c.remember = [this](capture::PinWindow* pin) { recordPin(pin); };
     c.edit = [this](capture::PinWindow* pin) { editPin(pin); };
@@ -153,7 +148,7 @@ capture::PinManager& CaptureApp::pins()
         ocrShell().readScreenTable(picture, scale, area);
     };
     c.hang = [this](const QImage& picture, const QByteArray& project) { hangOnLine(picture, project); };
-    c.canHang = [this] { return settings_.options.line; };
+    c.canHang = [this] { return line_ && settings_.options.line; };
     c.activity = [this] {
         if (idleTrim_)
             idleTrim_->touch();
@@ -173,14 +168,18 @@ capture::PinManager& CaptureApp::pins()
         return SystemTheme::lookReal("controlRadius", win::roundedCorners() ? 4.0 : 0.0);
     };
     c.copyText = [this](const QString& text) { copyText(text); };
+    c.readLines = [this](const QImage& picture, double scale, std::function<void(QList<capture::RedactLine>)> done,
+                      std::shared_ptr<const std::atomic<bool>> cancel) {
+        ocrShell().captureOcr().scanPin(
+            picture, scale,
+            [done = std::move(done)](const QList<capture::RedactLine>& lines, const QString&) { done(lines); },
+            std::move(cancel));
+    };
+    c.canReadLines = [] { return capture::CaptureOcr::recognitionAvailable(); };
     c.menu = [this](std::uint32_t owner, const std::vector<shell::MenuItem>& items, QPoint at) {
-        ensureTheme();
-        return shell::showThemedMenu(windowOf(owner), items, at, themeObject(*engine_), menuGlyph);
+        return shell::showThemedMenu(windowOf(owner), items, at, theme(), menuGlyph);
     };
-    c.keyCardLook = [this] {
-        ensureTheme();
-        return pinKeyCardLook(themeObject(*engine_), darkScheme(), win::roundedCorners());
-    };
+    c.keyCardLook = [this] { return pinKeyCardLook(theme(), darkScheme(), win::roundedCorners()); };
     c.groupsChanged = [this] { persistPinGroups(); };
     c.notify = [this](const QString& text) { notify(groupTitle(), text); };
     c.promptNewGroup = [this](capture::PinWindow* pin) { promptNewGroupForPin(pin); };

@@ -19,7 +19,7 @@ Window {
     readonly property string lineText: tipItem ? tipItem.name : presenter.hint
     readonly property var inputRects: {
         const rects = [Qt.rect(0, column.y + bar.y, bar.width, bar.height)]
-        if (panel.visible)
+        if (panelHolder.visible)
             rects.push(Qt.rect(panelHolder.x, column.y + panelHolder.y, panelHolder.width, panelHolder.height))
         if (line.visible)
             rects.push(Qt.rect(line.x, column.y + line.y, line.width, line.height))
@@ -326,13 +326,13 @@ Window {
             id: panelHolder
             width: panel.width
             height: panel.height
-            visible: panel.visible
+            // The holder decides: a child's visibility is false while its parent is hidden.
+            visible: toolbar.colorsOpen && !toolbar.folded && !toolbar.laser && toolbar.panelApplies
             AnnotateStylePanel {
                 id: panel
                 annot: toolbar.annot
                 dpr: toolbar.dpr
                 picker: false
-                visible: toolbar.colorsOpen && !toolbar.folded && !toolbar.laser && toolbar.panelApplies
             }
         }
 

@@ -26,8 +26,7 @@ using qx::capture::CaptureFormula;
 namespace {
 
 const QString sampleLatex = QStringLiteral("x=\\frac{-b\\pm\\sqrt{b^{2}-4ac}}{2a}");
-const QString mathml = QStringLiteral("application/x-qt-windows-mime;value=\"MathML\"");
-const QString mathmlPresentation = QStringLiteral("application/x-qt-windows-mime;value=\"MathML Presentation\"");
+const QString mathml = QStringLiteral("application/mathml+xml");
 
 bool waitUntil(const std::function<bool()>& condition)
 {
@@ -264,7 +263,7 @@ TEST_F(FormulaPanelTest, CopiesGoThroughTheHostWithTheLookAndFallBackHere)
     answerError(call, QStringLiteral("busy"));
     EXPECT_TRUE(waitUntil([&] { return clipboard->text() == u"\\frac{a}{b}}"; }));
 
-    // Word: without the host's "formula" the MathML formats are put here; with it nothing is.
+    // Word: without the host's "formula" the MathML is put here; with it nothing is.
     formula.setFormat(QStringLiteral("word"));
     formula.copy(QStringLiteral("a^2"));
     answerResult(nextTool(QStringLiteral("clipboard_copy")), {});
@@ -272,7 +271,6 @@ TEST_F(FormulaPanelTest, CopiesGoThroughTheHostWithTheLookAndFallBackHere)
     const QMimeData* data = clipboard->mimeData();
     ASSERT_TRUE(data);
     EXPECT_EQ(QString::fromUtf8(data->data(mathml)), clipboard->text());
-    EXPECT_EQ(QString::fromUtf8(data->data(mathmlPresentation)), clipboard->text());
 
     clipboard->setText(QStringLiteral("before"));
     formula.copy(QStringLiteral("b^2"));

@@ -5,6 +5,7 @@
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
 #include "tests/capture/ocr/qr_picture.h"
+#include "tests/capture/shell/serving_wait.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/capture/shell/x_pointer.h"
 #include "tests/host/stand_in_host.h"
@@ -76,18 +77,9 @@ using qx::testsupport::WindowProbe;
 // returns at once.
 constexpr auto patience = 60s;
 
-// The answer is the one that ended the wait: a condition that holds only a
-// while is not asked again after it held.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = patience)
 {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(10ms); // polls the condition
-    }
-    return true;
+    return waitServing(done, limit);
 }
 
 class OcrRun : public ::testing::Test {
