@@ -26,6 +26,10 @@ QByteArray pack(const Document& document, const QImage& picture, const QByteArra
 std::optional<Package> unpack(const QByteArray& bytes, QString* error = nullptr);
 Package projectFor(const Document& document, const QImage& picture, const QRect& region);
 
+// The bytes of a package file named from outside, read without blocking and
+// only from a regular file of at most 256 MiB; empty when unreadable.
+QByteArray readPackageFile(const QString& path);
+
 // Writes package bytes atomically to a file only its owner may read (0600):
 // a package keeps the unredacted picture.
 bool savePackageFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);

@@ -299,6 +299,8 @@ private:
     struct LentEntry {
         QString file;
         QByteArray project;
+        QImage picture; // read off the GUI thread when `read` is set
+        bool read = false;
     };
     std::unique_ptr<capture::CaptureEditor> editor_;
     QPointer<QQuickWindow> editWindow_;

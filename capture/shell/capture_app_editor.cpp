@@ -37,14 +37,13 @@ namespace {
 
 constexpr const char* failedTitle = QT_TRANSLATE_NOOP("qx::captureplugin::CaptureApp", "没能编辑这张图片");
 
-QByteArray readWholeFile(const QString& path)
+// Deletes a project file the host handed over from inside our own data folder
+// once it was read; only a regular file there is ours to delete.
+void removeOwnProject(const QString& project, const QString& dataFolder)
 {
-    if (path.isEmpty())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    const QFileInfo info(project);
+    if (!dataFolder.isEmpty() && info.isFile() && !info.isSymLink() && capture::isInsideFolder(project, dataFolder))
+        QFile::remove(project);
 }
 
 } // namespace
@@ -62,7 +61,9 @@ capture::CaptureEditor* CaptureApp::editor()
     };
     c.entryPicture = [this](qint64 id) {
         const auto found = lentEntries_.find(id);
-        return found == lentEntries_.end() ? QImage() : readPictureFile(found->second.file);
+        if (found == lentEntries_.end())
+            return QImage();
+        return found->second.read ? found->second.picture : readPictureFile(found->second.file);
     };
     c.hasEntry = [this](qint64 id) { return lentEntries_.count(id) > 0; };
     c.copy = [this](const QImage& picture, const QByteArray& project) {
@@ -215,19 +216,22 @@ void CaptureApp::editPicture(const QString& file)
 
 void CaptureApp::editClipEntry(std::int64_t id, const QString& file, const QString& project)
 {
-    QByteArray bytes;
-    if (!project.isEmpty()) {
-        bytes = readWholeFile(project);
-        // Only a regular file of our own data folder is ours to delete.
-        const QFileInfo info(project);
-        if (!dataFolder_.isEmpty() && info.isFile() && !info.isSymLink()
-            && capture::isInsideFolder(project, dataFolder_))
-            QFile::remove(project);
-    }
-    lentEntries_[id] = LentEntry{file, bytes};
-    capture::CaptureEditor* editor = this->editor();
-    if (editor && !editor->openEntry(id))
-        notify(tr(failedTitle), tr("它已不在历史里，或读不出来。"));
+    std::thread([guard = QPointer<CaptureApp>(this), id, file, project, dataFolder = dataFolder_] {
+        LentEntry entry{file, QByteArray(), QImage(), true};
+        if (!project.isEmpty()) {
+            entry.project = capture::annot::readPackageFile(project);
+            removeOwnProject(project, dataFolder);
+        }
+        entry.picture = readPictureFile(file);
+        QMetaObject::invokeMethod(qApp, [guard, id, entry = std::move(entry)] {
+            if (!guard)
+                return;
+            guard->lentEntries_[id] = entry;
+            capture::CaptureEditor* editor = guard->editor();
+            if (editor && !editor->openEntry(id))
+                guard->notify(tr(failedTitle), tr("它已不在历史里，或读不出来。"));
+        });
+    }).detach();
 }
 
 void CaptureApp::editFor(const QString& session, const QString& file, const QString& project)
@@ -237,7 +241,7 @@ void CaptureApp::editFor(const QString& session, const QString& file, const QStr
     std::thread([guard = QPointer<CaptureApp>(this), session, file, project] {
         bool scaled = false;
         const QImage picture = file.isEmpty() ? QImage() : initialPinSize(file, &scaled);
-        const QByteArray bytes = readWholeFile(project);
+        const QByteArray bytes = project.isEmpty() ? QByteArray() : capture::annot::readPackageFile(project);
         QMetaObject::invokeMethod(qApp, [guard, session, picture, bytes] {
             if (!guard)
                 return;

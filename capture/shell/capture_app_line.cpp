@@ -107,7 +107,7 @@ void CaptureApp::applyLine()
         // The editor opens a hung picture as a lent entry under the negated id.
         c.edit = [this](std::uint64_t id, const QString& path, const QByteArray& project) {
             const std::int64_t key = -std::int64_t(id);
-            lentEntries_[key] = LentEntry{path, project};
+            lentEntries_[key] = LentEntry{path, project, QImage(), false};
             capture::CaptureEditor* editor = this->editor();
             if (!editor || !editor->openEntry(key))
                 notify(tr("没能编辑这张图片"), tr("读不出这张图片。"));

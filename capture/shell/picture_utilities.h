@@ -67,6 +67,8 @@ bool waitWhile(const std::function<bool()>& busy, int milliseconds);
 // picture file, or text. Must not run on a thread the GUI thread waits for.
 ClipboardPicture readClipboardPicture(const QString& ownOrigin, std::uint32_t ownSequence);
 
+// Picture files are read as files named from outside (readOutsideFile): a
+// FIFO, a device, a symlink or a file above 256 MiB is unreadable.
 // The stored size of a picture file; invalid when unreadable.
 QSize pictureFileSize(const QString& path);
 // The longer side a picture of that size is decoded at for a new pin: 0
