@@ -240,3 +240,31 @@ TEST_F(HostFilesRun, PicturesInTheDataFolderAreOwnerOnly)
     }
     EXPECT_GE(pictures, 3u) << "the copied picture, the hung picture and its thumbnail";
 }
+
+// What an interrupted write leaves in the pins' keep store goes at the next
+// load; files of other names stay.
+TEST_F(HostFilesRun, TemporaryFilesACrashLeftInTheKeptPinsGoAtTheNextStart)
+{
+    const std::string png = writePicture(files / "kept.png", 180, 100);
+    movePointer(500, 300);
+    {
+        auto host = start(true);
+        ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", png}}));
+        ASSERT_TRUE(
+            eventually([&] { return readFile(data / "pins/index.json").find("\"items\"") != std::string::npos; }));
+        ASSERT_TRUE(host->request("shutdown"));
+        EXPECT_EQ(host->process().waitExit(), 0);
+    }
+    const std::string left[] = {data / "pins/.pin-1-9.png.4242-3-123456.tmp", data / "pins/.index.json.4242-4-99.tmp"};
+    for (const std::string& path : left)
+        writeFile(path, "half written");
+    writeFile(data / "pins/notes.tmp", "not ours");
+
+    auto host = start(true);
+    ASSERT_TRUE(eventually([&] { return pluginWindows(host->process().pid(), "Quillet.Pin").size() == 1; }));
+    for (const std::string& path : left)
+        EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(path); })) << path;
+    EXPECT_EQ(readFile(data / "pins/notes.tmp"), "not ours");
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
