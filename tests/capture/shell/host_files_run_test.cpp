@@ -215,6 +215,38 @@ TEST_F(HostFilesRun, PicturePathsThatAreNoRegularFilesAreRefusedInTurn)
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
+// A badge stored at the largest number keeps the next badge from wrapping
+// round to a negative one: both show the same number, as wide as each other.
+TEST_F(HostFilesRun, TheBadgeAfterTheLargestNumberDoesNotWrapRound)
+{
+    QList<annot::Item> badges;
+    for (const double x : {160.0, 480.0}) {
+        annot::Item item;
+        item.kind = annot::Kind::Number;
+        item.points = {QPointF(x, 100)};
+        item.style.color = qRgb(220, 30, 30);
+        badges.append(item);
+    }
+    badges[0].pinned = 2147483647;
+    const std::string project = writePackage(files / "badges.qxedit", QSize(640, 200), badges);
+    auto host = startEditing();
+    XKeys user;
+    ASSERT_TRUE(host->request("picture",
+        {{"action", "editFor"}, {"session", "s1"}, {"file", writePicture(files / "base.png", 640, 200)},
+            {"project", project}}));
+    ASSERT_TRUE(settled(*host, 1));
+    user.type({returnKey});
+    const auto done = host->waitToolCall("picture_edit_done");
+    ASSERT_TRUE(done);
+    const QImage edited = readRawPicture(done->get("file").asString());
+    ASSERT_EQ(edited.size(), QSize(640, 200));
+    const int first = redWidth(edited, 100, 0, 320);
+    EXPECT_GT(first, 40);
+    EXPECT_EQ(redWidth(edited, 100, 320, 640), first);
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
 // Screen contents the plug-in keeps in its data folder are its user's alone.
 TEST_F(HostFilesRun, PicturesInTheDataFolderAreOwnerOnly)
 {
