@@ -215,6 +215,34 @@ TEST_F(HostFilesRun, PicturePathsThatAreNoRegularFilesAreRefusedInTurn)
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
+// Ten dotted ellipses far larger than the picture are drawn only where they
+// can be seen: the package opens at once and the host is answered meanwhile.
+TEST_F(HostFilesRun, APackageOfHugeDottedEllipsesOpensAtOnce)
+{
+    QList<annot::Item> ellipses;
+    for (int i = 0; i < 10; ++i) {
+        annot::Item item;
+        item.kind = annot::Kind::Ellipse;
+        const double reach = 1000000 - i * 10000;
+        item.points = {QPointF(-reach, -reach), QPointF(reach + 640, 40 + i * 30)};
+        item.style.width = 1;
+        item.style.fill = annot::Fill::None;
+        item.style.lineStyle = annot::LineStyle::Dotted;
+        item.style.color = qRgb(220, 30, 30);
+        ellipses.append(item);
+    }
+    const std::string project = writePackage(files / "ellipses.qxedit", QSize(640, 400), ellipses);
+    auto host = startEditing();
+    ASSERT_TRUE(answersQuery(*host, 10s));
+    ASSERT_TRUE(host->request("picture",
+        {{"action", "editFor"}, {"session", "s1"}, {"file", writePicture(files / "base.png", 640, 400)},
+            {"project", project}}));
+    EXPECT_TRUE(answersQuery(*host, 3s));
+    EXPECT_TRUE(settled(*host, 1));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
 // A badge stored at the largest number keeps the next badge from wrapping
 // round to a negative one: both show the same number, as wide as each other.
 TEST_F(HostFilesRun, TheBadgeAfterTheLargestNumberDoesNotWrapRound)
