@@ -449,7 +449,7 @@ QByteArray pack(const Document& document, const QImage& picture, const QByteArra
     return bytes;
 }
 
-std::optional<Package> unpack(const QByteArray& bytes, QString* error)
+std::optional<Package> unpack(const QByteArray& bytes, QString* error, qint64 pixelCap)
 {
     const auto fail = [error]() -> std::optional<Package> {
         if (error)
@@ -485,7 +485,7 @@ std::optional<Package> unpack(const QByteArray& bytes, QString* error)
     QImageReader reader(&buffer, "PNG");
     if (reader.size() != document->canvas)
         return fail();
-    QImage picture = readCheckedPicture(reader, (std::int64_t(pictureAllocationMb) << 20) / 4);
+    QImage picture = readCheckedPicture(reader, pixelCap);
     if (picture.isNull() || picture.size() != document->canvas)
         return fail();
     if (picture.format() != QImage::Format_RGB32)

@@ -96,10 +96,8 @@ QImage readCheckedPicture(QImageReader& reader, qint64 pixelCap)
     const QSize declared = reader.size();
     if (!declared.isValid() || declared.isEmpty())
         return {};
-    const QSize scaled = reader.scaledSize();
-    // A decoder that cannot decode at a reduced size holds the whole picture first.
-    const QSize decoded = scaled.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize) ? scaled : declared;
-    if (qint64(decoded.width()) * qint64(decoded.height()) > pixelCap)
+    // Decoders hold the whole picture first, even when asked for a reduced size.
+    if (qint64(declared.width()) * qint64(declared.height()) > pixelCap)
         return {};
     QImage image;
     if (!reader.read(&image))

@@ -35,19 +35,18 @@ class QImageReader;
 namespace qx {
 
 // Decodes what the reader holds only when the size its header declares is
-// valid and, at the size it will decode (its scaled size when one is set), at
-// most `pixelCap` pixels; null otherwise, so no decoder allocates for a
-// picture it was handed before the size is checked.
+// valid and at most `pixelCap` pixels, also when a reduced size is asked for
+// (decoders hold the whole picture first); null otherwise, so no decoder
+// allocates for a picture it was handed before its size is checked.
 QImage readCheckedPicture(QImageReader& reader, qint64 pixelCap = clipboard::maxPicturePixels);
 
 // A picture file read as readOutsideFile reads and decoded by readCheckedPicture.
 QImage readPictureFileChecked(
     const QString& path, const char* format = nullptr, qint64 pixelCap = clipboard::maxPicturePixels);
 
-// Encoded picture bytes with their EXIF orientation applied, decoded directly
-// at a reduced size when they exceed maxSide x maxSide (maxSide < 1: no
-// bound). Null on any failure or when the decoded picture would exceed the
-// pixel limit.
+// Encoded picture bytes with their EXIF orientation applied, reduced to fit
+// maxSide x maxSide when they exceed it (maxSide < 1: no bound). Null on any
+// failure or when the stored picture exceeds the pixel limit.
 QImage loadPicture(const QByteArray& bytes, int maxSide);
 // The same for a picture file named from outside (read as readOutsideFile does).
 QImage loadPictureFile(const QString& path, int maxSide);

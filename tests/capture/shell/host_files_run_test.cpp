@@ -38,12 +38,12 @@ std::string makeFifo(const std::string& path)
     return path;
 }
 
-// Resident memory of the process in bytes.
-std::int64_t residentBytes(pid_t pid)
+// Memory of the process in bytes: resident now ("VmRSS") or at its peak ("VmHWM").
+std::int64_t memoryBytes(pid_t pid, const std::string& field = "VmRSS")
 {
     const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
-    const auto at = status.find("VmRSS:");
-    return at == std::string::npos ? -1 : std::stoll(status.substr(at + 6)) * 1024;
+    const auto at = status.find(field + ":");
+    return at == std::string::npos ? -1 : std::stoll(status.substr(at + field.size() + 1)) * 1024;
 }
 
 // A package over a white picture holding the given items.
@@ -162,12 +162,12 @@ TEST_F(HostFilesRun, AProjectThatIsADeviceOrAFifoNeitherBlocksNorFloods)
         ASSERT_TRUE(settled(*host, 1)) << what;
         user.type({escapeKey});
         ASSERT_TRUE(host->process().waitForLog("Editor: closed")) << what;
-        const std::int64_t before = residentBytes(host->process().pid());
+        const std::int64_t before = memoryBytes(host->process().pid());
         ASSERT_TRUE(host->request("picture", c.params)) << what;
         EXPECT_TRUE(answersQuery(*host, 2s)) << what;
         EXPECT_TRUE(settled(*host, 2)) << what;
         EXPECT_TRUE(answersQuery(*host, 2s)) << what;
-        EXPECT_LT(residentBytes(host->process().pid()) - before, 100ll << 20) << what;
+        EXPECT_LT(memoryBytes(host->process().pid()) - before, 100ll << 20) << what;
         host->process().closeInput();
         EXPECT_EQ(host->process().waitExit(), 0) << what;
     }
@@ -211,6 +211,45 @@ TEST_F(HostFilesRun, PicturePathsThatAreNoRegularFilesAreRefusedInTurn)
     std::sort(expected.begin(), expected.end());
     std::sort(told.begin(), told.end());
     EXPECT_EQ(told, expected);
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// A small file declaring a picture above the reader's 100,000,000 pixels is
+// refused before it is decoded, wherever it is handed in.
+TEST_F(HostFilesRun, APictureDeclaringMorePixelsThanTheCapIsNeverDecoded)
+{
+    writeSettings("PinKeep=false\nLine=true\n");
+    const std::string huge = files / "huge.png";
+    {
+        QImage gray(12000, 12000, QImage::Format_Grayscale8);
+        gray.fill(200);
+        ASSERT_TRUE(gray.save(QString::fromStdString(huge), "PNG"));
+    }
+    const std::string project = writePackage(files / "huge.qxedit", QSize(12000, 12000), {});
+    const std::string small = writePicture(files / "small.png", 320, 200);
+    movePointer(600, 400);
+    auto host = startEditing();
+    ASSERT_TRUE(answersQuery(*host, 10s));
+    const std::int64_t before = memoryBytes(host->process().pid(), "VmHWM");
+    const struct {
+        json::Object params;
+        std::pair<std::string, std::string> notice;
+    } cases[] = {
+        {{{"action", "pin"}, {"file", huge}}, {"没能贴到屏幕", "读不出这张图片。"}},
+        {{{"action", "hang"}, {"file", huge}}, {"没能挂到晾衣绳", "读不出这张图片。"}},
+        {{{"action", "edit"}, {"file", huge}}, {"没能编辑这张图片", "读不出这张图片。"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(host->request("picture", c.params));
+        EXPECT_EQ(notice(*host), c.notice) << json::dump(json::Value(c.params));
+    }
+    // The package's picture is refused too: the editor opens the plain picture.
+    ASSERT_TRUE(
+        host->request("picture", {{"action", "editFor"}, {"session", "s1"}, {"file", small}, {"project", project}}));
+    EXPECT_TRUE(host->process().waitForLog("Screen capture: the lent project cannot be opened:"));
+    EXPECT_TRUE(settled(*host, 1));
+    EXPECT_LT(memoryBytes(host->process().pid(), "VmHWM") - before, 300ll << 20);
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
