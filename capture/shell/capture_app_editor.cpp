@@ -61,9 +61,7 @@ capture::CaptureEditor* CaptureApp::editor()
     };
     c.entryPicture = [this](qint64 id) {
         const auto found = lentEntries_.find(id);
-        if (found == lentEntries_.end())
-            return QImage();
-        return found->second.read ? found->second.picture : readPictureFile(found->second.file);
+        return found == lentEntries_.end() ? QImage() : found->second.picture;
     };
     c.hasEntry = [this](qint64 id) { return lentEntries_.count(id) > 0; };
     c.copy = [this](const QImage& picture, const QByteArray& project) {
@@ -217,21 +215,24 @@ void CaptureApp::editPicture(const QString& file)
 void CaptureApp::editClipEntry(std::int64_t id, const QString& file, const QString& project)
 {
     std::thread([guard = QPointer<CaptureApp>(this), id, file, project, dataFolder = dataFolder_] {
-        LentEntry entry{file, QByteArray(), QImage(), true};
+        LentEntry entry{file, QByteArray(), QImage()};
         if (!project.isEmpty()) {
             entry.project = capture::annot::readPackageFile(project);
             removeOwnProject(project, dataFolder);
         }
         entry.picture = readPictureFile(file);
         QMetaObject::invokeMethod(qApp, [guard, id, entry = std::move(entry)] {
-            if (!guard)
-                return;
-            guard->lentEntries_[id] = entry;
-            capture::CaptureEditor* editor = guard->editor();
-            if (editor && !editor->openEntry(id))
+            if (guard && guard->lendToEditor(id, entry) == false)
                 guard->notify(tr(failedTitle), tr("它已不在历史里，或读不出来。"));
         });
     }).detach();
+}
+
+std::optional<bool> CaptureApp::lendToEditor(std::int64_t id, LentEntry entry)
+{
+    lentEntries_[id] = std::move(entry);
+    capture::CaptureEditor* editor = this->editor();
+    return editor ? std::optional(editor->openEntry(id)) : std::nullopt;
 }
 
 void CaptureApp::editFor(const QString& session, const QString& file, const QString& project)
