@@ -4,16 +4,13 @@
 #include "capture/annotation/compositor.h"
 #include "capture/pins/store_paths.h"
 #include "capture/settings/clipboard_pictures.h"
-#include "capture/settings/outside_file.h"
 #include "qx/platform/files.h"
 #include "qx/platform/imaging.h"
 #include "qx/platform/thread_priority.h"
 
-#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -159,18 +156,8 @@ struct ScreenFile {
 
 QImage readScreen(const QString& path, QSize size, int format)
 {
-    const std::optional<QByteArray> bytes = readOutsideFile(path, clipboard::maxBlockBytes);
-    if (!bytes)
-        return {};
-    allowLargePictureAllocations();
-    QBuffer buffer;
-    buffer.setData(*bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
     // The size is checked from the header before anything is decoded.
-    if (reader.size() != size)
-        return {};
-    QImage picture = readCheckedPicture(reader, clipboard::maxKeptPicturePixels);
+    QImage picture = readPictureFileChecked(path, "png", clipboard::maxKeptPicturePixels, size);
     if (!picture.isNull() && format > QImage::Format_Invalid && format < QImage::NImageFormats
         && picture.format() != QImage::Format(format))
         picture = picture.convertToFormat(QImage::Format(format));

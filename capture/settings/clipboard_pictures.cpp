@@ -105,7 +105,7 @@ QImage readCheckedPicture(QImageReader& reader, qint64 pixelCap)
     return image;
 }
 
-QImage readPictureFileChecked(const QString& path, const char* format, qint64 pixelCap)
+QImage readPictureFileChecked(const QString& path, const char* format, qint64 pixelCap, QSize expected)
 {
     const std::optional<QByteArray> bytes = readOutsideFile(path, clipboard::maxBlockBytes);
     if (!bytes || bytes->isEmpty())
@@ -115,6 +115,8 @@ QImage readPictureFileChecked(const QString& path, const char* format, qint64 pi
     buffer.setData(*bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
+    if (expected.isValid() && reader.size() != expected)
+        return {};
     return readCheckedPicture(reader, pixelCap);
 }
 

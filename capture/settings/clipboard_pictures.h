@@ -40,9 +40,10 @@ namespace qx {
 // allocates for a picture it was handed before its size is checked.
 QImage readCheckedPicture(QImageReader& reader, qint64 pixelCap = clipboard::maxPicturePixels);
 
-// A picture file read as readOutsideFile reads and decoded by readCheckedPicture.
-QImage readPictureFileChecked(
-    const QString& path, const char* format = nullptr, qint64 pixelCap = clipboard::maxPicturePixels);
+// A picture file read as readOutsideFile reads and decoded by readCheckedPicture;
+// with a valid `expected` size only when the file declares that size.
+QImage readPictureFileChecked(const QString& path, const char* format = nullptr,
+    qint64 pixelCap = clipboard::maxPicturePixels, QSize expected = QSize());
 
 // Encoded picture bytes with their EXIF orientation applied, reduced to fit
 // maxSide x maxSide when they exceed it (maxSide < 1: no bound). Null on any

@@ -232,18 +232,8 @@ QImage initialPinSize(const QString& path, bool* scaled)
 
 QImage readPictureFile(const QString& path)
 {
-    const std::optional<QByteArray> bytes = readOutsideFile(path, clipboard::maxBlockBytes);
-    if (!bytes)
-        return {};
-    allowLargePictureAllocations();
-    QBuffer buffer;
-    buffer.setData(*bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    if (QImage image = readCheckedPicture(reader); !image.isNull())
-        return image;
-    return loadPicture(*bytes, initialPinBound(pictureSize(*bytes)));
+    // Pictures above the pixel cap are refused whole: a reduced decode would add nothing.
+    return loadPictureFile(path, 0);
 }
 
 TextPicture textPicture(const QString& text, int dpi, const TextPictureLook& look)

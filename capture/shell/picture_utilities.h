@@ -76,8 +76,7 @@ QSize pictureFileSize(const QString& path);
 int initialPinBound(QSize size);
 // A picture file for a new pin: above 60,000,000 pixels decoded at a reduced size.
 QImage initialPinSize(const QString& path, bool* scaled);
-// A picture file at full size; pictures above the pixel limit, and those the
-// direct read cannot decode, go through the bounded decode of initialPinSize.
+// A picture file at full size, EXIF orientation applied.
 QImage readPictureFile(const QString& path);
 
 // Text drawn as a picture of at most 2000 characters and 50 lines, with the
