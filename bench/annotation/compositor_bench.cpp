@@ -1,7 +1,7 @@
 // Composing a 3840x2160 document with 100 items in each redaction mode, tile by
-// tile and flattened, a 5,000-point pen stroke, and a redraw of a 4K screen
-// under two blur redactions that cover half of it each; per-tile p50/p95
-// counters.
+// tile and flattened, a 5,000-point pen stroke, a redraw of a 4K screen under
+// two blur redactions that cover half of it each, and ten dotted ellipses far
+// larger than their picture; per-tile p50/p95 counters.
 #include "capture/annotation/compositor.h"
 #include "capture/annotation/item_shapes.h"
 #include "capture/annotation/undo_commands.h"
@@ -154,8 +154,35 @@ void blurRedraw(benchmark::State& state)
     report(state, samples);
 }
 
+// Ten dotted ellipses a million pixels across over a 1920x1080 picture: only
+// what shows is stroked, so the whole picture composes in well under a second.
+void hugeDottedEllipses(benchmark::State& state)
+{
+    QImage base(1920, 1080, QImage::Format_RGB32);
+    base.fill(Qt::white);
+    Document d;
+    d.canvas = base.size();
+    for (int i = 0; i < 10; ++i) {
+        Item item;
+        item.id = std::uint32_t(i + 1);
+        item.seq = item.id;
+        item.kind = Kind::Ellipse;
+        const double reach = 1000000 - i * 10000;
+        item.points = {QPointF(-reach, -reach), QPointF(reach + 1920, 40 + i * 100)};
+        item.style.width = 1;
+        item.style.fill = Fill::None;
+        item.style.lineStyle = LineStyle::Dotted;
+        d.items.append(item);
+    }
+    for (auto _ : state) {
+        Compositor compositor;
+        benchmark::DoNotOptimize(compositor.render(d, base, base.rect()));
+    }
+}
+
 } // namespace
 
+BENCHMARK(hugeDottedEllipses)->Unit(benchmark::kMillisecond);
 BENCHMARK(blurRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(composeTiles)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(flatten)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

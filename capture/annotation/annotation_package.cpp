@@ -4,6 +4,8 @@
 #include "capture/annotation/item_shapes.h"
 #include "capture/annotation/text_layout.h"
 #include "capture/screen/capture_util.h"
+#include "capture/settings/clipboard_pictures.h"
+#include "capture/settings/outside_file.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -29,6 +31,7 @@ constexpr std::int64_t maxU32 = 4294967295LL;
 constexpr std::int64_t maxStoredId = 2147483647LL;
 constexpr std::uint64_t docLimit = 67108864;
 constexpr std::uint64_t pngLimit = 1073741824;
+constexpr qint64 packageFileLimit = 268435456;
 constexpr int pictureAllocationMb = 2048;
 
 QString damaged()
@@ -446,7 +449,7 @@ QByteArray pack(const Document& document, const QImage& picture, const QByteArra
     return bytes;
 }
 
-std::optional<Package> unpack(const QByteArray& bytes, QString* error)
+std::optional<Package> unpack(const QByteArray& bytes, QString* error, qint64 pixelCap)
 {
     const auto fail = [error]() -> std::optional<Package> {
         if (error)
@@ -480,11 +483,9 @@ std::optional<Package> unpack(const QByteArray& bytes, QString* error)
     buffer.open(QIODevice::ReadOnly);
     QImageReader::setAllocationLimit(pictureAllocationMb);
     QImageReader reader(&buffer, "PNG");
-    const QSize size = reader.size();
-    if (size != document->canvas
-        || std::int64_t(size.width()) * size.height() * 4 > std::int64_t(pictureAllocationMb) << 20)
+    if (reader.size() != document->canvas)
         return fail();
-    QImage picture = reader.read();
+    QImage picture = readCheckedPicture(reader, pixelCap);
     if (picture.isNull() || picture.size() != document->canvas)
         return fail();
     if (picture.format() != QImage::Format_RGB32)
@@ -518,6 +519,11 @@ Package projectFor(const Document& source, const QImage& picture, const QRect& r
     }
     d.relinkNumbers(shown);
     return package;
+}
+
+QByteArray readPackageFile(const QString& path)
+{
+    return readOutsideFile(path, packageFileLimit).value_or(QByteArray());
 }
 
 bool savePackageFile(const QString& path, const QByteArray& bytes, QString* error)

@@ -4,6 +4,7 @@
 // archive made in memory holding doc.json and then base.png.
 
 #include "capture/annotation/annotation_records.h"
+#include "capture/settings/clipboard_pictures.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -23,8 +24,16 @@ QJsonObject writeDocument(const Document& document);
 std::optional<Document> readDocument(const QJsonObject& object, QString* error = nullptr);
 
 QByteArray pack(const Document& document, const QImage& picture, const QByteArray& pngBytes);
-std::optional<Package> unpack(const QByteArray& bytes, QString* error = nullptr);
+// `pixelCap` bounds the base picture: a package handed in from outside gets
+// the picture reader's cap, one of the plug-in's own stores the larger one of
+// what it keeps.
+std::optional<Package> unpack(
+    const QByteArray& bytes, QString* error = nullptr, qint64 pixelCap = clipboard::maxKeptPicturePixels);
 Package projectFor(const Document& document, const QImage& picture, const QRect& region);
+
+// The bytes of a package file named from outside, read without blocking and
+// only from a regular file of at most 256 MiB; empty when unreadable.
+QByteArray readPackageFile(const QString& path);
 
 // Writes package bytes atomically to a file only its owner may read (0600):
 // a package keeps the unredacted picture.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qx::capture::annot {
 
@@ -141,8 +142,13 @@ void Document::relinkNumbers(const QHash<std::uint32_t, int>& shown)
             item->pinned = *it;
             counter = *it;
         }
-        ++counter;
+        counter = nextBadgeValue(counter);
     }
+}
+
+int nextBadgeValue(int value)
+{
+    return value < std::numeric_limits<int>::max() ? value + 1 : value;
 }
 
 QString badgeText(int value, NumberFormat format)

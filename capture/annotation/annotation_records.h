@@ -95,5 +95,8 @@ private:
 
 // The label a number badge shows for a value.
 QString badgeText(int value, NumberFormat format);
+// The value the badge after one showing `value` shows: one more, held at the
+// largest value instead of wrapping round.
+int nextBadgeValue(int value);
 
 } // namespace qx::capture::annot

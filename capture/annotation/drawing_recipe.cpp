@@ -42,6 +42,19 @@ QPainterPath ellipse(const QRectF& r)
     return path;
 }
 
+// Consecutive equal vertices (and a last one equal to the first) dropped.
+QPolygonF withoutRepeats(const QPolygonF& polygon)
+{
+    QPolygonF out;
+    for (const QPointF& p : polygon) {
+        if (out.isEmpty() || out.last() != p)
+            out.append(p);
+    }
+    while (out.size() > 1 && out.last() == out.first())
+        out.removeLast();
+    return out;
+}
+
 QRectF shrunk(const QRectF& r, double by)
 {
     return r.adjusted(by, by, -by, -by);
@@ -50,6 +63,94 @@ QRectF shrunk(const QRectF& r, double by)
 QPoint originOf(const Item& item)
 {
     return QPoint(int(std::floor(item.points[0].x())), int(std::floor(item.points[0].y())));
+}
+
+// The polygon cut to the rectangle (Sutherland-Hodgman, one side at a
+// time); new vertices lie on the rectangle's sides, snapped to the 1/64 grid.
+QPolygonF clippedPolygon(QPolygonF polygon, const QRectF& clip)
+{
+    struct Side {
+        bool vertical;
+        double at;
+        bool keepBelow;
+    };
+    const Side sides[] = {{true, clip.left(), false}, {true, clip.right(), true}, {false, clip.top(), false},
+        {false, clip.bottom(), true}};
+    for (const Side& side : sides) {
+        const auto value = [&side](const QPointF& p) { return side.vertical ? p.x() : p.y(); };
+        const auto inside
+            = [&](const QPointF& p) { return side.keepBelow ? value(p) <= side.at : value(p) >= side.at; };
+        const auto crossing = [&](const QPointF& a, const QPointF& b) {
+            const double t = (side.at - value(a)) / (value(b) - value(a));
+            return side.vertical ? QPointF(side.at, snap64(a.y() + (b.y() - a.y()) * t))
+                                 : QPointF(snap64(a.x() + (b.x() - a.x()) * t), side.at);
+        };
+        QPolygonF out;
+        for (qsizetype i = 0; i < polygon.size(); ++i) {
+            const QPointF& a = polygon[i];
+            const QPointF& b = polygon[(i + 1) % polygon.size()];
+            if (inside(a)) {
+                out.append(a);
+                if (!inside(b))
+                    out.append(crossing(a, b));
+            } else if (inside(b)) {
+                out.append(crossing(a, b));
+            }
+        }
+        polygon = std::move(out);
+        if (polygon.isEmpty())
+            break;
+    }
+    return polygon;
+}
+
+// The outline the stroker makes of `centre`, only where it comes near `clip`
+// (null: everywhere). The flattened centre line is cut into the runs of
+// edges near the clip; each run is stroked with the dash pattern advanced by
+// the length before it, so dashes and dots fall where they would on the
+// whole line, and the work stays bounded by what can be seen.
+QPainterPath visibleStroke(const QPainterPath& centre, const QPainterPathStroker& stroker, const QRectF& clip)
+{
+    if (clip.isNull())
+        return stroker.createStroke(centre);
+    const double w = stroker.width();
+    const double reach = 2 * w + 2; // caps, joins and mitres stay within it
+    const QRectF near = clip.adjusted(-reach, -reach, reach, reach);
+    QPainterPath outline;
+    outline.setFillRule(Qt::WindingFill);
+    for (const QPolygonF& polygon : centre.toSubpathPolygons()) {
+        double travelled = 0;
+        double runStart = 0;
+        QPainterPath run;
+        const auto flush = [&] {
+            if (run.isEmpty())
+                return;
+            QPainterPathStroker part;
+            part.setWidth(w);
+            part.setCapStyle(stroker.capStyle());
+            part.setJoinStyle(stroker.joinStyle());
+            part.setMiterLimit(stroker.miterLimit());
+            part.setDashPattern(stroker.dashPattern());
+            part.setDashOffset(stroker.dashOffset() + runStart / w);
+            outline.addPath(part.createStroke(run));
+            run = QPainterPath();
+        };
+        for (qsizetype i = 0; i + 1 < polygon.size(); ++i) {
+            const QPointF a = polygon[i], b = polygon[i + 1];
+            if (QRectF(a, b).normalized().adjusted(-1, -1, 1, 1).intersects(near)) {
+                if (run.isEmpty()) {
+                    run.moveTo(a);
+                    runStart = travelled;
+                }
+                run.lineTo(b);
+            } else {
+                flush();
+            }
+            travelled += std::hypot(b.x() - a.x(), b.y() - a.y());
+        }
+        flush();
+    }
+    return outline;
 }
 
 class Builder {
@@ -79,10 +180,24 @@ public:
         recipe->ops.append(std::move(op));
     }
 
+    // Where a shape placed at `origin` can be seen, in its own coordinates:
+    // the visible area on the tile grid, one cell wider; null when not cut.
+    QRectF clipFor(const QPoint& origin) const
+    {
+        return recipe->visible.isNull() ? QRectF() : tileAlignedRect(recipe->visible.translated(-origin));
+    }
+
+    // The outline the stroker makes of `centre`, placed at `origin`, where it can be seen.
+    void stroke(
+        const QPainterPath& centre, const QPainterPathStroker& stroker, const QPoint& origin, const QColor& color)
+    {
+        shape(visibleStroke(centre, stroker, clipFor(origin)), origin, color);
+    }
+
     void shape(const QPainterPath& path, const QPoint& origin, const QColor& color,
         QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver)
     {
-        auto s = makeShape(path, origin);
+        auto s = makeShape(path, origin, clipFor(origin));
         if (s->polygons.isEmpty())
             return;
         recipe->bounds |= s->bounds.translated(origin).toAlignedRect().adjusted(-1, -1, 1, 1);
@@ -162,7 +277,7 @@ void rectSteps(Builder& b, const Item& item, const QColor& c, int w)
     stroker.setWidth(w);
     stroker.setJoinStyle(radius > 0 ? Qt::RoundJoin : Qt::MiterJoin);
     applyLineStyle(stroker, item.style.lineStyle);
-    b.shape(stroker.createStroke(rounded(m, ri)), r.topLeft(), c);
+    b.stroke(rounded(m, ri), stroker, r.topLeft(), c);
 }
 
 void ellipseSteps(Builder& b, const Item& item, const QColor& c, int w)
@@ -182,7 +297,7 @@ void ellipseSteps(Builder& b, const Item& item, const QColor& c, int w)
         QPainterPathStroker stroker;
         stroker.setWidth(w);
         applyLineStyle(stroker, item.style.lineStyle);
-        b.shape(stroker.createStroke(ellipse(shrunk(f, h))), r.topLeft(), c);
+        b.stroke(ellipse(shrunk(f, h)), stroker, r.topLeft(), c);
         return;
     }
     QPainterPath ring = ellipse(f);
@@ -329,7 +444,7 @@ std::shared_ptr<const Recipe> buildRecipe(const Item& item, double dpr, int numb
     return b.recipe;
 }
 
-std::shared_ptr<const Shape> makeShape(const QPainterPath& path, const QPoint& origin)
+std::shared_ptr<const Shape> makeShape(const QPainterPath& path, const QPoint& origin, const QRectF& clip)
 {
     auto shape = std::make_shared<Shape>();
     shape->origin = origin;
@@ -345,6 +460,8 @@ std::shared_ptr<const Shape> makeShape(const QPainterPath& path, const QPoint& o
         }
         while (polygon.size() > 1 && polygon.last() == polygon.first())
             polygon.removeLast();
+        if (polygon.size() > 2 && !clip.isNull() && !clip.contains(polygon.boundingRect()))
+            polygon = withoutRepeats(clippedPolygon(std::move(polygon), clip));
         if (polygon.size() <= 2)
             continue;
         polygon = splitAtTileLines(polygon);

@@ -63,7 +63,9 @@ using TextLayerProvider = std::function<std::shared_ptr<const TextLayer>(
 
 std::shared_ptr<const Recipe> buildRecipe(const Item& item, double dpr, int number, NumberFormat format,
     const TextLayerProvider& provider, const QRect& visible = QRect());
-std::shared_ptr<const Shape> makeShape(const QPainterPath& path, const QPoint& origin);
+// `clip` (shape coordinates, on the tile grid; null: none) cuts the polygons
+// to what can be seen before they are split on the grid.
+std::shared_ptr<const Shape> makeShape(const QPainterPath& path, const QPoint& origin, const QRectF& clip = QRectF());
 QPolygonF splitAtTileLines(const QPolygonF& polygon);
 QRectF tileAlignedRect(const QRect& rect);
 QPainterPath clampedPath(const Shape& shape, const QRectF& rect);

@@ -258,7 +258,7 @@ QHash<std::uint32_t, int> numberValues(const Document& document)
         if (item->pinned)
             running = *item->pinned;
         values.insert(item->id, running);
-        ++running;
+        running = nextBadgeValue(running);
     }
     return values;
 }

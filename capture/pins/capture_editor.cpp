@@ -168,7 +168,7 @@ bool CaptureEditor::openEntry(qint64 id)
     const QByteArray bytes = callbacks_.entryProject ? callbacks_.entryProject(id) : QByteArray();
     if (!bytes.isEmpty()) {
         QString error;
-        package = annot::unpack(bytes, &error);
+        package = annot::unpack(bytes, &error, id > 0 ? clipboard::maxPicturePixels : clipboard::maxKeptPicturePixels);
         if (!package)
             qWarning().noquote() << "Screen capture: the project of entry" << id << "cannot be opened:" << error;
     }
@@ -182,7 +182,7 @@ bool CaptureEditor::openProject(const QImage& picture, const QByteArray& project
     std::optional<annot::Package> package;
     if (!project.isEmpty()) {
         QString error;
-        package = annot::unpack(project, &error);
+        package = annot::unpack(project, &error, clipboard::maxPicturePixels);
         if (!package)
             qWarning().noquote() << "Screen capture: the lent project cannot be opened:" << error;
     }

@@ -3,6 +3,7 @@
 #include "capture/annotation/annotation_package.h"
 #include "capture/annotation/compositor.h"
 #include "capture/pins/store_paths.h"
+#include "capture/settings/clipboard_pictures.h"
 #include "qx/platform/files.h"
 #include "qx/platform/imaging.h"
 #include "qx/platform/thread_priority.h"
@@ -10,7 +11,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -156,12 +156,8 @@ struct ScreenFile {
 
 QImage readScreen(const QString& path, QSize size, int format)
 {
-    QImageReader reader(path, "png");
-    reader.setAllocationLimit(0);
     // The size is checked from the header before anything is decoded.
-    if (reader.size() != size)
-        return {};
-    QImage picture = reader.read();
+    QImage picture = readPictureFileChecked(path, "png", clipboard::maxKeptPicturePixels, size);
     if (!picture.isNull() && format > QImage::Format_Invalid && format < QImage::NImageFormats
         && picture.format() != QImage::Format(format))
         picture = picture.convertToFormat(QImage::Format(format));

@@ -1,14 +1,19 @@
 #include "capture/pins/line_host.h"
 
+#include "capture/annotation/annotation_package.h"
 #include "capture/pins/copy_as_file.h"
 #include "capture/pins/line_geometry.h"
+#include "capture/pins/store_paths.h"
+#include "capture/settings/clipboard_pictures.h"
 #include "qx/platform/clock.h"
+#include "qx/platform/files.h"
 #include "qx/platform/input_idle.h"
 #include "qx/platform/screen.h"
 #include "qx/platform/surface.h"
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window_stacking.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -16,10 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScreen>
 #include <QtDebug>
 
@@ -34,41 +37,33 @@ namespace cl = capture::line;
 
 namespace {
 
-constexpr int pictureAllocationMb = 2048;
-
 std::int64_t tickNow()
 {
     return platform::tickMilliseconds();
 }
 
-bool writePng(const QString& path, const QImage& picture)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, "png");
-    writer.setQuality(50);
-    if (!writer.write(picture)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
+// Hung pictures hold screen contents: owner-only files, written atomically.
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return platform::writeFileAtomically(QFile::encodeName(path).toStdString(),
+               std::string_view(bytes.constData(), std::size_t(bytes.size())), false, 0600)
+        == platform::error::success;
+}
+
+bool writePng(const QString& path, const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(50);
+    return writer.write(picture) && writeBytes(path, bytes);
 }
 
 bool writeFiles(const cl::Item& item, const QImage& picture, const QByteArray& project)
 {
     try {
-        if (!QDir().mkpath(QFileInfo(item.file).absolutePath()))
+        if (!capture::makeDataFolder(QFileInfo(item.file).absolutePath()))
             return false;
         if (!writePng(item.file, picture) || !writePng(item.thumb, cl::thumbnail(picture)))
             return false;
@@ -80,10 +75,7 @@ bool writeFiles(const cl::Item& item, const QImage& picture, const QByteArray& p
 
 QByteArray readProject(const cl::Item& item)
 {
-    if (item.project.isEmpty())
-        return {};
-    QFile file(item.project);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return item.project.isEmpty() ? QByteArray() : capture::annot::readPackageFile(item.project);
 }
 
 struct MonitorInfo {
@@ -215,9 +207,7 @@ void LineHost::withPicture(std::uint64_t id, std::function<void(const QImage&, c
         QImage picture;
         QByteArray project;
         try {
-            QImageReader reader(item.file, "png");
-            reader.setAllocationLimit(pictureAllocationMb);
-            picture = reader.read();
+            picture = readPictureFileChecked(item.file, "png", clipboard::maxKeptPicturePixels);
             project = readProject(item);
         } catch (...) {
             picture = QImage();

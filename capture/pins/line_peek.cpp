@@ -1,9 +1,9 @@
 #include "capture/pins/line_peek.h"
 
+#include "capture/settings/clipboard_pictures.h"
 #include "qx/platform/surface.h"
 
 #include <QCoreApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -19,14 +19,10 @@ namespace psf = platform::surface;
 
 namespace {
 
-constexpr int peekAllocationMb = 1024;
-
 QImage decodeFramed(const QString& path, QSize size, double s)
 {
     try {
-        QImageReader reader(path);
-        reader.setAllocationLimit(peekAllocationMb);
-        QImage picture = reader.read();
+        QImage picture = readPictureFileChecked(path, nullptr, clipboard::maxKeptPicturePixels);
         if (picture.isNull())
             return {};
         if (picture.size() != size)

@@ -2,10 +2,10 @@
 
 #include "capture/pins/line_geometry.h"
 #include "capture/pins/line_peek.h"
+#include "capture/settings/clipboard_pictures.h"
 #include "qx/platform/surface.h"
 
 #include <QCoreApplication>
-#include <QImageReader>
 #include <QPointer>
 #include <QtDebug>
 
@@ -19,8 +19,6 @@ namespace qx::captureplugin {
 namespace psf = platform::surface;
 
 namespace {
-
-constexpr int thumbAllocationMb = 256;
 
 int rounded(double value)
 {
@@ -56,9 +54,7 @@ double smooth(double r)
 
 QImage decodeThumb(const QString& path, QSize want)
 {
-    QImageReader reader(path, "png");
-    reader.setAllocationLimit(thumbAllocationMb);
-    QImage image = reader.read();
+    QImage image = readPictureFileChecked(path, "png");
     if (image.isNull())
         return {};
     if (image.size() != want)

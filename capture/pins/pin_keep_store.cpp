@@ -54,6 +54,16 @@ QString fileBase(const QString& folder, qint64 id, qint64 number)
     return folder + QStringLiteral("/pin-%1-%2").arg(id).arg(number);
 }
 
+// A temporary file an interrupted atomic write of the store left behind.
+bool isLeftTemporary(const QString& name)
+{
+    const std::optional<std::string> target = pf::atomicWriteTarget(QFile::encodeName(name).toStdString());
+    if (!target)
+        return false;
+    const QString file = QFile::decodeName(QByteArray::fromStdString(*target));
+    return file == QLatin1String("index.json") || isPinFileName(file);
+}
+
 QString indexPath(const QString& folder)
 {
     return folder + QLatin1String("/index.json");
@@ -298,6 +308,8 @@ void Store::load()
     for (const QFileInfo& entry : entries) {
         if (isPinFileName(entry.fileName()) && !named.contains(entry.fileName()))
             removeIfPinFile(folder_, entry.absoluteFilePath());
+        else if (isLeftTemporary(entry.fileName()))
+            removeFileInFolder(folder_, entry.absoluteFilePath());
     }
     save();
 }

@@ -1,10 +1,14 @@
 #include "capture/pins/store_paths.h"
 
+#include "capture/settings/outside_file.h"
 #include "qx/platform/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qx::capture {
 
@@ -27,7 +31,14 @@ QString resolvedPath(const QString& path)
 
 bool makeDataFolder(const QString& folder)
 {
-    return !folder.isEmpty() && pf::makeFolders(QFile::encodeName(folder).toStdString(), 0700) == pf::error::success;
+    const std::string path = QFile::encodeName(folder).toStdString();
+    if (folder.isEmpty() || pf::makeFolders(path, 0700) != pf::error::success)
+        return false;
+    // A folder of ours made before under a looser mode is closed too.
+    struct stat st { };
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+        ::chmod(path.c_str(), 0700);
+    return true;
 }
 
 bool removeFileInFolder(const QString& folder, const QString& path)
@@ -50,10 +61,7 @@ bool isRegularFile(const QString& path)
 
 QByteArray readFileUpTo(const QString& path, qint64 limit)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > limit)
-        return {};
-    return file.readAll();
+    return readOutsideFile(path, limit).value_or(QByteArray());
 }
 
 } // namespace qx::capture

@@ -11,7 +11,8 @@ namespace qx::capture {
 // The absolute, cleaned path with the symlinks of its existing part resolved.
 QString resolvedPath(const QString& path);
 
-// Creates the folder and its missing parents, owner-only (0700).
+// Creates the folder and its missing parents, owner-only (0700); an existing
+// folder of ours that others may enter is closed to them.
 bool makeDataFolder(const QString& folder);
 
 // Deletes `path` only when it is absolute, its folder resolves to exactly the
@@ -21,7 +22,8 @@ bool removeFileInFolder(const QString& folder, const QString& path);
 // Whether the path names a regular file itself (a symlink does not count).
 bool isRegularFile(const QString& path);
 
-// The whole file when it opens and holds at most `limit` bytes, else empty.
+// The whole file when it is a regular file (not a symlink, FIFO or device)
+// of at most `limit` bytes, else empty.
 QByteArray readFileUpTo(const QString& path, qint64 limit);
 
 } // namespace qx::capture

@@ -74,6 +74,20 @@ QStringList commandLine()
     return arguments;
 }
 
+// Scales a screen can have: 100 % to 500 %.
+constexpr double smallestScale = 1.0;
+constexpr double largestScale = 5.0;
+
+// Whether "--scale", when given, names a scale a screen can have.
+bool scaleIsPossible(const QStringList& arguments)
+{
+    if (!arguments.contains(QLatin1String("--scale")))
+        return true;
+    bool ok = false;
+    const double scale = valueAfter(arguments, QStringLiteral("--scale")).toDouble(&ok);
+    return ok && scale >= smallestScale && scale <= largestScale;
+}
+
 } // namespace
 
 bool hasPreviewFlag(const QStringList& arguments)
@@ -151,6 +165,11 @@ int runPreviewEntry(const QString& hostFolder)
     const QStringList arguments = commandLine();
     if (!hasPreviewFlag(arguments))
         return 2;
+    if (!scaleIsPossible(arguments)) {
+        std::fprintf(stderr, "preview: --scale \"%s\" is not a screen scale (%g to %g); nothing was run\n",
+            qPrintable(valueAfter(arguments, QStringLiteral("--scale"))), smallestScale, largestScale);
+        return 2;
+    }
     prepare(arguments);
     if (!qputenv("QML_IMPORT_PATH", (hostFolder + QStringLiteral("/qml")).toLocal8Bit()))
         return 3;

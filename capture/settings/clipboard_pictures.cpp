@@ -1,5 +1,7 @@
 #include "capture/settings/clipboard_pictures.h"
 
+#include "capture/settings/outside_file.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QtEndian>
@@ -35,13 +37,7 @@ QImage decodePicture(const QByteArray& bytes)
     const QByteArray format = reader.format();
     if (format != "gif" && format != "jpeg" && format != "jpg" && format != "png" && format != "bmp")
         return {};
-    const QSize size = reader.size();
-    if (qint64(size.width()) * qint64(size.height()) > maxPicturePixels)
-        return {};
-    QImage image;
-    if (!reader.read(&image))
-        return {};
-    return image;
+    return readCheckedPicture(reader);
 }
 
 QImage decodeDib(const QByteArray& dib)
@@ -95,10 +91,44 @@ void allowLargePictureAllocations()
     std::call_once(once, [] { QImageReader::setAllocationLimit(2048); });
 }
 
-QImage loadPictureFile(const QString& path, int maxSide)
+QImage readCheckedPicture(QImageReader& reader, qint64 pixelCap)
 {
+    const QSize declared = reader.size();
+    if (!declared.isValid() || declared.isEmpty())
+        return {};
+    // Decoders hold the whole picture first, even when asked for a reduced size.
+    if (qint64(declared.width()) * qint64(declared.height()) > pixelCap)
+        return {};
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    return image;
+}
+
+QImage readPictureFileChecked(const QString& path, const char* format, qint64 pixelCap, QSize expected)
+{
+    const std::optional<QByteArray> bytes = readOutsideFile(path, clipboard::maxBlockBytes);
+    if (!bytes || bytes->isEmpty())
+        return {};
     allowLargePictureAllocations();
-    QImageReader reader(path);
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    if (expected.isValid() && reader.size() != expected)
+        return {};
+    return readCheckedPicture(reader, pixelCap);
+}
+
+QImage loadPicture(const QByteArray& bytes, int maxSide)
+{
+    if (bytes.isEmpty() || bytes.size() > clipboard::maxBlockBytes)
+        return {};
+    allowLargePictureAllocations();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (!full.isValid() || full.isEmpty())
@@ -107,22 +137,17 @@ QImage loadPictureFile(const QString& path, int maxSide)
     double scale = 1.0;
     if (maxSide >= 1)
         scale = std::min({1.0, double(maxSide) / full.width(), double(maxSide) / full.height()});
-    QSize target = full;
-    if (scale < 1.0) {
-        target = QSize(std::max(1, int(std::floor(full.width() * scale + 0.5))),
-            std::max(1, int(std::floor(full.height() * scale + 0.5))));
-        reader.setScaledSize(target);
-    }
-    // A decoder that cannot decode at a reduced size would hold the whole picture first.
-    const qint64 decoded = reader.supportsOption(QImageIOHandler::ScaledSize)
-        ? qint64(target.width()) * qint64(target.height())
-        : qint64(full.width()) * qint64(full.height());
-    if (decoded > clipboard::maxPicturePixels)
-        return {};
-    QImage image;
-    if (!reader.read(&image))
-        return {};
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (scale < 1.0)
+        reader.setScaledSize(QSize(std::max(1, int(std::floor(full.width() * scale + 0.5))),
+            std::max(1, int(std::floor(full.height() * scale + 0.5)))));
+    const QImage image = readCheckedPicture(reader);
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage loadPictureFile(const QString& path, int maxSide)
+{
+    const std::optional<QByteArray> bytes = readOutsideFile(path, clipboard::maxBlockBytes);
+    return bytes ? loadPicture(*bytes, maxSide) : QImage();
 }
 
 } // namespace qx

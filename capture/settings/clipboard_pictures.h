@@ -17,6 +17,8 @@ inline constexpr std::array<const char*, 9> pictureFormats
 inline constexpr qint64 maxBlockBytes = 268435456;
 // Largest picture that is decoded.
 inline constexpr qint64 maxPicturePixels = 100000000;
+// Largest picture the plug-in itself keeps (a long capture's most).
+inline constexpr qint64 maxKeptPicturePixels = 536870911;
 
 // An encoded GIF, JPEG, PNG or BMP picture, EXIF orientation applied; null
 // for anything else, above the limits or broken.
@@ -28,11 +30,26 @@ QImage decodeDib(const QByteArray& dib);
 
 } // namespace qx::clipboard
 
+class QImageReader;
+
 namespace qx {
 
-// A picture file with its EXIF orientation applied, decoded directly at a
-// reduced size when it exceeds maxSide x maxSide (maxSide < 1: no bound).
-// Null on any failure or when the decoded picture would exceed the pixel limit.
+// Decodes what the reader holds only when the size its header declares is
+// valid and at most `pixelCap` pixels, also when a reduced size is asked for
+// (decoders hold the whole picture first); null otherwise, so no decoder
+// allocates for a picture it was handed before its size is checked.
+QImage readCheckedPicture(QImageReader& reader, qint64 pixelCap = clipboard::maxPicturePixels);
+
+// A picture file read as readOutsideFile reads and decoded by readCheckedPicture;
+// with a valid `expected` size only when the file declares that size.
+QImage readPictureFileChecked(const QString& path, const char* format = nullptr,
+    qint64 pixelCap = clipboard::maxPicturePixels, QSize expected = QSize());
+
+// Encoded picture bytes with their EXIF orientation applied, reduced to fit
+// maxSide x maxSide when they exceed it (maxSide < 1: no bound). Null on any
+// failure or when the stored picture exceeds the pixel limit.
+QImage loadPicture(const QByteArray& bytes, int maxSide);
+// The same for a picture file named from outside (read as readOutsideFile does).
 QImage loadPictureFile(const QString& path, int maxSide);
 
 // Raises the process-wide decoder allocation limit to 2048 MB, once.

@@ -6,6 +6,7 @@
 #include "capture/ocr/engine.h"
 #include "capture/pins/capture_editor.h"
 #include "capture/pins/pin_manager.h"
+#include "capture/pins/store_paths.h"
 #include "capture/presenter/presenter_host.h"
 #include "capture/recording/raw_click_window.h"
 #include "capture/screen/capture.h"
@@ -131,7 +132,7 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
     QThreadPool::globalInstance()->setExpiryTimeout(15000);
 
     if (!dataFolder_.isEmpty())
-        QDir(dataFolder_).mkpath(QStringLiteral("out"));
+        capture::makeDataFolder(QDir(dataFolder_).filePath(QStringLiteral("out")));
 
     hotkeys_ = std::make_unique<platform::GlobalHotkeys>([this](int id) { dispatchHotkey(id); });
 

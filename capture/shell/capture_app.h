@@ -305,7 +305,11 @@ private:
     struct LentEntry {
         QString file;
         QByteArray project;
+        QImage picture; // read from the file off the GUI thread
     };
+    // Keeps the entry under `id` and opens it in the editor: whether it opened,
+    // nothing when there is no editor.
+    std::optional<bool> lendToEditor(std::int64_t id, LentEntry entry);
     std::unique_ptr<capture::CaptureEditor> editor_;
     QPointer<QQuickWindow> editWindow_;
     std::unique_ptr<WindowFrame> editFrame_;

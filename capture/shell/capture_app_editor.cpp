@@ -37,14 +37,13 @@ namespace {
 
 constexpr const char* failedTitle = QT_TRANSLATE_NOOP("qx::captureplugin::CaptureApp", "没能编辑这张图片");
 
-QByteArray readWholeFile(const QString& path)
+// Deletes a project file the host handed over from inside our own data folder
+// once it was read; only a regular file there is ours to delete.
+void removeOwnProject(const QString& project, const QString& dataFolder)
 {
-    if (path.isEmpty())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    const QFileInfo info(project);
+    if (!dataFolder.isEmpty() && info.isFile() && !info.isSymLink() && capture::isInsideFolder(project, dataFolder))
+        QFile::remove(project);
 }
 
 } // namespace
@@ -62,7 +61,7 @@ capture::CaptureEditor* CaptureApp::editor()
     };
     c.entryPicture = [this](qint64 id) {
         const auto found = lentEntries_.find(id);
-        return found == lentEntries_.end() ? QImage() : readPictureFile(found->second.file);
+        return found == lentEntries_.end() ? QImage() : found->second.picture;
     };
     c.hasEntry = [this](qint64 id) { return lentEntries_.count(id) > 0; };
     c.copy = [this](const QImage& picture, const QByteArray& project) {
@@ -215,19 +214,25 @@ void CaptureApp::editPicture(const QString& file)
 
 void CaptureApp::editClipEntry(std::int64_t id, const QString& file, const QString& project)
 {
-    QByteArray bytes;
-    if (!project.isEmpty()) {
-        bytes = readWholeFile(project);
-        // Only a regular file of our own data folder is ours to delete.
-        const QFileInfo info(project);
-        if (!dataFolder_.isEmpty() && info.isFile() && !info.isSymLink()
-            && capture::isInsideFolder(project, dataFolder_))
-            QFile::remove(project);
-    }
-    lentEntries_[id] = LentEntry{file, bytes};
+    std::thread([guard = QPointer<CaptureApp>(this), id, file, project, dataFolder = dataFolder_] {
+        LentEntry entry{file, QByteArray(), QImage()};
+        if (!project.isEmpty()) {
+            entry.project = capture::annot::readPackageFile(project);
+            removeOwnProject(project, dataFolder);
+        }
+        entry.picture = readPictureFile(file);
+        QMetaObject::invokeMethod(qApp, [guard, id, entry = std::move(entry)] {
+            if (guard && guard->lendToEditor(id, entry) == false)
+                guard->notify(tr(failedTitle), tr("它已不在历史里，或读不出来。"));
+        });
+    }).detach();
+}
+
+std::optional<bool> CaptureApp::lendToEditor(std::int64_t id, LentEntry entry)
+{
+    lentEntries_[id] = std::move(entry);
     capture::CaptureEditor* editor = this->editor();
-    if (editor && !editor->openEntry(id))
-        notify(tr(failedTitle), tr("它已不在历史里，或读不出来。"));
+    return editor ? std::optional(editor->openEntry(id)) : std::nullopt;
 }
 
 void CaptureApp::editFor(const QString& session, const QString& file, const QString& project)
@@ -237,7 +242,7 @@ void CaptureApp::editFor(const QString& session, const QString& file, const QStr
     std::thread([guard = QPointer<CaptureApp>(this), session, file, project] {
         bool scaled = false;
         const QImage picture = file.isEmpty() ? QImage() : initialPinSize(file, &scaled);
-        const QByteArray bytes = readWholeFile(project);
+        const QByteArray bytes = project.isEmpty() ? QByteArray() : capture::annot::readPackageFile(project);
         QMetaObject::invokeMethod(qApp, [guard, session, picture, bytes] {
             if (!guard)
                 return;

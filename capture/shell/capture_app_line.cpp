@@ -106,11 +106,13 @@ void CaptureApp::applyLine()
         };
         // The editor opens a hung picture as a lent entry under the negated id.
         c.edit = [this](std::uint64_t id, const QString& path, const QByteArray& project) {
-            const std::int64_t key = -std::int64_t(id);
-            lentEntries_[key] = LentEntry{path, project};
-            capture::CaptureEditor* editor = this->editor();
-            if (!editor || !editor->openEntry(key))
-                notify(tr("没能编辑这张图片"), tr("读不出这张图片。"));
+            std::thread([guard = QPointer<CaptureApp>(this), id, path, project] {
+                LentEntry entry{path, project, readPictureFile(path)};
+                QMetaObject::invokeMethod(qApp, [guard, id, entry = std::move(entry)] {
+                    if (guard && guard->lendToEditor(-std::int64_t(id), entry) != true)
+                        guard->notify(tr("没能编辑这张图片"), tr("读不出这张图片。"));
+                });
+            }).detach();
         };
         c.readText = [this](const QImage& picture, double scale, const QRect& area) {
             ocrShell().showOcrPanel(picture, scale, area, nullptr, false, QString());

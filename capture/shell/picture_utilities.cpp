@@ -1,9 +1,11 @@
 #include "capture/shell/picture_utilities.h"
 
 #include "capture/settings/clipboard_pictures.h"
+#include "capture/settings/outside_file.h"
 
 #include "qx/platform/clipboard.h"
 
+#include <QBuffer>
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -52,6 +54,15 @@ QImage opaqueWhenPossible(const QImage& picture)
         }
     }
     return picture.convertToFormat(QImage::Format_RGB32);
+}
+
+QSize pictureSize(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer).size();
+    return size.isValid() && size.width() >= 0 && size.height() >= 0 ? size : QSize();
 }
 
 QString withoutLoneHighSurrogate(QString text)
@@ -198,8 +209,8 @@ ClipboardPicture readClipboardPicture(const QString& ownOrigin, std::uint32_t ow
 
 QSize pictureFileSize(const QString& path)
 {
-    const QSize size = QImageReader(path).size();
-    return size.isValid() && size.width() >= 0 && size.height() >= 0 ? size : QSize();
+    const std::optional<QByteArray> bytes = readOutsideFile(path, clipboard::maxBlockBytes);
+    return bytes ? pictureSize(*bytes) : QSize();
 }
 
 int initialPinBound(QSize size)
@@ -212,24 +223,17 @@ int initialPinBound(QSize size)
 
 QImage initialPinSize(const QString& path, bool* scaled)
 {
-    const int bound = initialPinBound(pictureFileSize(path));
+    const std::optional<QByteArray> bytes = readOutsideFile(path, clipboard::maxBlockBytes);
+    const int bound = bytes ? initialPinBound(pictureSize(*bytes)) : 0;
     if (scaled)
         *scaled = bound > 0;
-    return loadPictureFile(path, bound);
+    return bytes ? loadPicture(*bytes, bound) : QImage();
 }
 
 QImage readPictureFile(const QString& path)
 {
-    allowLargePictureAllocations();
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * qint64(size.height()) <= clipboard::maxPicturePixels) {
-        QImage image;
-        if (reader.read(&image))
-            return image;
-    }
-    return initialPinSize(path, nullptr);
+    // Pictures above the pixel cap are refused whole: a reduced decode would add nothing.
+    return loadPictureFile(path, 0);
 }
 
 TextPicture textPicture(const QString& text, int dpi, const TextPictureLook& look)

@@ -67,6 +67,8 @@ bool waitWhile(const std::function<bool()>& busy, int milliseconds);
 // picture file, or text. Must not run on a thread the GUI thread waits for.
 ClipboardPicture readClipboardPicture(const QString& ownOrigin, std::uint32_t ownSequence);
 
+// Picture files are read as files named from outside (readOutsideFile): a
+// FIFO, a device, a symlink or a file above 256 MiB is unreadable.
 // The stored size of a picture file; invalid when unreadable.
 QSize pictureFileSize(const QString& path);
 // The longer side a picture of that size is decoded at for a new pin: 0
@@ -74,8 +76,7 @@ QSize pictureFileSize(const QString& path);
 int initialPinBound(QSize size);
 // A picture file for a new pin: above 60,000,000 pixels decoded at a reduced size.
 QImage initialPinSize(const QString& path, bool* scaled);
-// A picture file at full size; pictures above the pixel limit, and those the
-// direct read cannot decode, go through the bounded decode of initialPinSize.
+// A picture file at full size, EXIF orientation applied.
 QImage readPictureFile(const QString& path);
 
 // Text drawn as a picture of at most 2000 characters and 50 lines, with the

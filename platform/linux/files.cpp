@@ -247,6 +247,79 @@ ErrorCode writeFileAtomically(const std::string& path, std::string_view bytes, b
     return writeThrough ? syncFolderOf(path) : error::success;
 }
 
+std::optional<std::string> atomicWriteTarget(std::string_view name)
+{
+    // "." target "." pid "-" counter "-" stamp ".tmp"
+    constexpr std::string_view suffix = ".tmp";
+    if (name.size() < 2 + suffix.size() || name.front() != '.' || !name.ends_with(suffix))
+        return std::nullopt;
+    std::string_view rest = name.substr(1, name.size() - 1 - suffix.size());
+    const auto number = [&rest](char before) {
+        const std::size_t at = rest.find_last_of(before);
+        if (at == std::string_view::npos || at + 1 == rest.size()
+            || !std::all_of(rest.begin() + at + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        rest = rest.substr(0, at);
+        return true;
+    };
+    if (!number('-') || !number('-') || !number('.') || rest.empty())
+        return std::nullopt;
+    return std::string(rest);
+}
+
+FileHandle openRegularFile(const std::string& path, std::uint64_t limit, std::uint64_t* sizeOut, ErrorCode* errorOut)
+{
+    setError(errorOut, error::success);
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (!file.isValid()) {
+        setError(errorOut, errno == ELOOP ? error::accessDenied : lastError());
+        return {};
+    }
+    struct stat st { };
+    ErrorCode code = error::success;
+    if (::fstat(file.get(), &st) != 0)
+        code = lastError();
+    else if (!S_ISREG(st.st_mode))
+        code = error::accessDenied;
+    else if (static_cast<std::uint64_t>(st.st_size) > limit)
+        code = error::fileTooLarge;
+    if (code != error::success) {
+        setError(errorOut, code);
+        return {};
+    }
+    if (sizeOut)
+        *sizeOut = static_cast<std::uint64_t>(st.st_size);
+    return file;
+}
+
+ErrorCode readUpTo(
+    int fd, char* into, std::uint64_t capacity, std::uint64_t* readOut, std::chrono::milliseconds timeLimit)
+{
+    constexpr std::uint64_t chunk = 1 << 20;
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    std::uint64_t done = 0;
+    ErrorCode code = error::success;
+    while (done < capacity) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            code = error::waitTimeout;
+            break;
+        }
+        const ssize_t n = ::pread(fd, into + done, std::min(chunk, capacity - done), static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            code = lastError();
+            break;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::uint64_t>(n);
+    }
+    if (readOut)
+        *readOut = done;
+    return code;
+}
+
 ErrorCode removeTree(const std::string& rawPath)
 {
     const std::string path = withoutTrailingSlashes(rawPath);

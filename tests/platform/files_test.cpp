@@ -161,3 +161,54 @@ TEST_F(Files, RemoveFileInDeletesOnlyRegularFilesOfTheFolder)
     EXPECT_EQ(removeFileIn(path("dir"), "a.png"), error::success);
     EXPECT_FALSE(fs::exists(path("dir/a.png")));
 }
+
+TEST_F(Files, OpenRegularFileTakesOnlyARegularFileWithinItsLimitAndNeverWaits)
+{
+    std::ofstream(path("plain")) << "twelve bytes";
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_symlink(path("plain"), path("link"));
+    fs::create_directory(path("folder"));
+    struct Case {
+        std::string path;
+        std::uint64_t limit;
+        ErrorCode error;
+    } cases[] = {
+        {path("plain"), 12, error::success},
+        {path("plain"), 11, error::fileTooLarge},
+        {path("fifo"), 1 << 20, error::accessDenied},
+        {path("link"), 1 << 20, error::accessDenied},
+        {path("folder"), 1 << 20, error::accessDenied},
+        {"/dev/zero", 1 << 20, error::accessDenied},
+        {path("missing"), 1 << 20, error::fileNotFound},
+    };
+    for (const Case& c : cases) {
+        std::uint64_t size = 0;
+        ErrorCode code = 12345;
+        const FileHandle file = openRegularFile(c.path, c.limit, &size, &code);
+        EXPECT_EQ(code, c.error) << c.path;
+        EXPECT_EQ(file.isValid(), c.error == error::success) << c.path;
+        if (file.isValid()) {
+            EXPECT_EQ(size, 12u);
+            std::string bytes(20, '\0');
+            std::uint64_t read = 0;
+            EXPECT_EQ(readUpTo(file.get(), bytes.data(), bytes.size(), &read, std::chrono::seconds(1)), error::success);
+            EXPECT_EQ(bytes.substr(0, read), "twelve bytes");
+            EXPECT_EQ(readUpTo(file.get(), bytes.data(), 4, &read, std::chrono::milliseconds(0)), error::waitTimeout);
+        }
+    }
+}
+
+TEST_F(Files, AtomicWriteTargetNamesWhatATemporaryFileWasFor)
+{
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {".pin-3-7.png.4242-1-987654.tmp", "pin-3-7.png"},
+        {".index.json.17-22-0.tmp", "index.json"},
+        {"pin-3-7.png.4242-1-987654.tmp", std::nullopt},
+        {".pin-3-7.png.4242-1-98x.tmp", std::nullopt},
+        {".pin-3-7.png.4242-1.tmp", std::nullopt},
+        {"..1-2-3.tmp", std::nullopt},
+        {".notes.tmp", std::nullopt},
+    };
+    for (const auto& [name, target] : cases)
+        EXPECT_EQ(atomicWriteTarget(name), target) << name;
+}

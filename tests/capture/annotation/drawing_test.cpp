@@ -89,6 +89,60 @@ TEST(Recipes, MarkerPenRedactAndText)
     EXPECT_EQ(outlined->ops[0].image.width() - outlined->ops[1].image.width(), 32);
 }
 
+// A recipe built for what can be seen draws that part exactly as the recipe
+// of the whole item does, with far fewer vertices.
+TEST(Recipes, ShapesCutToTheVisibleAreaDrawTheSameThere)
+{
+    const QRect visible(0, 0, 400, 300);
+    const auto drawn = [&visible](const Recipe& recipe) {
+        QImage image(visible.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        for (const RecipeOp& op : recipe.ops)
+            if (op.kind == RecipeOp::Path)
+                fillShape(painter, *op.shape, op.color, visible);
+        return image;
+    };
+    const auto vertices = [](const Recipe& recipe) {
+        qsizetype count = 0;
+        for (const RecipeOp& op : recipe.ops)
+            for (const QPolygonF& polygon : op.kind == RecipeOp::Path ? op.shape->polygons : QList<QPolygonF>())
+                count += polygon.size();
+        return count;
+    };
+    struct Case {
+        const char* name;
+        Kind kind;
+        QRect box;
+        int width;
+        Fill fill;
+        LineStyle line;
+    } cases[] = {
+        {"dotted ellipse", Kind::Ellipse, QRect(-39800, 50, 80000, 60000), 3, Fill::None, LineStyle::Dotted},
+        {"dashed ellipse", Kind::Ellipse, QRect(-15000, 150, 30400, 20000), 8, Fill::None, LineStyle::Dashed},
+        {"solid ring", Kind::Ellipse, QRect(-29800, 40, 60000, 40000), 12, Fill::Soft, LineStyle::Solid},
+        {"dashed rectangle", Kind::Rect, QRect(37, 20, 90000, 90000), 5, Fill::None, LineStyle::Dashed},
+    };
+    for (const Case& c : cases) {
+        Item item = boxItem(c.kind, c.box, c.width);
+        item.style.fill = c.fill;
+        item.style.lineStyle = c.line;
+        const auto whole = recipeOf(item);
+        const auto seen = buildRecipe(item, 1, 1, NumberFormat::Arabic, renderTextLayer, visible);
+        const QImage expected = drawn(*whole);
+        const QImage got = drawn(*seen);
+        int inked = 0, differing = 0;
+        for (int y = 0; y < visible.height(); ++y)
+            for (int x = 0; x < visible.width(); ++x) {
+                inked += qAlpha(expected.pixel(x, y)) > 0;
+                differing += std::abs(qAlpha(expected.pixel(x, y)) - qAlpha(got.pixel(x, y))) > 8;
+            }
+        EXPECT_GT(inked, 300) << c.name;
+        EXPECT_LE(differing, inked / 200) << c.name;
+        EXPECT_LT(vertices(*seen) * 10, vertices(*whole)) << c.name;
+    }
+}
+
 TEST(Recipes, TileGrid)
 {
     EXPECT_EQ(splitAtTileLines(QPolygonF{{250, 10}, {270, 10}, {260, 20}}).mid(0, 3),

@@ -3,12 +3,16 @@
 #include "capture/annotation/annotation_package.h"
 #include "tests/capture/pins/scratch_folder.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qx::capture;
 using qx::capture::testing::ScratchFolder;
@@ -144,6 +148,16 @@ TEST(CaptureHistory, InconsistentShotsReadAsNone)
     data.write("1/meta.json", original);
     EXPECT_TRUE(CaptureHistory::read(data.path(), QStringLiteral("1")));
     EXPECT_FALSE(CaptureHistory::read(data.path(), QStringLiteral("..")));
+
+    // A screen file that is a FIFO or a symlink is no picture, and nothing waits for it.
+    const QByteArray screen = QFile::encodeName(data.file("1/1.png"));
+    const QByteArray kept = QFile::encodeName(data.file("kept.png"));
+    ASSERT_EQ(::rename(screen.constData(), kept.constData()), 0);
+    ASSERT_EQ(::mkfifo(screen.constData(), 0600), 0);
+    EXPECT_FALSE(CaptureHistory::read(data.path(), QStringLiteral("1")));
+    ASSERT_EQ(::unlink(screen.constData()), 0);
+    ASSERT_EQ(::symlink(kept.constData(), screen.constData()), 0);
+    EXPECT_FALSE(CaptureHistory::read(data.path(), QStringLiteral("1")));
 }
 
 TEST(CaptureHistory, ManyScreensReadOnAFewThreadsAndTooManyAreRefused)

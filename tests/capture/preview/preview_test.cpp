@@ -168,6 +168,27 @@ TEST(PreviewRun, ThroughTheLauncher)
     EXPECT_EQ(readFile(out / "log/preview.log"), "preparing\nloading the font\nFAIL: two monitors are needed\n");
 }
 
+TEST(PreviewRun, ScalesNoScreenCanHaveAreRefusedBeforeAnythingRuns)
+{
+    HostFolder host;
+    TempFolder out;
+    const std::vector<std::string> cases[] = {
+        {"--preview-capture-tools", out / "a", "--size-label", "--scale", "0"},
+        {"--preview-capture-tools", out / "b", "--pin-keys", "--scale", "400"},
+        {"--preview-capture-tools", out / "c", "--pin-keys", "--scale", "-2"},
+        {"--preview-capture-tools", out / "d", "--pin-keys", "--scale", "nan"},
+        {"--preview-capture-tools", out / "e", "--pin-keys", "--scale"},
+    };
+    for (const auto& arguments : cases) {
+        PluginProcess process(StandInHost::launcher("QuilletCapture", host.path(), arguments));
+        process.closeInput();
+        EXPECT_EQ(process.waitExit(), 2) << arguments[4];
+        EXPECT_NE(process.fullLog().find("is not a screen scale (1 to 5); nothing was run"), std::string::npos)
+            << process.fullLog();
+        EXPECT_FALSE(std::filesystem::exists(arguments[1])) << arguments[1];
+    }
+}
+
 namespace {
 
 // The annotation preview's pictures, in the order it saves them.

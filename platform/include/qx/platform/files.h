@@ -1,8 +1,11 @@
 #pragma once
 
 #include "qx/platform/errors.h"
+#include "qx/platform/sync.h"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +43,24 @@ ErrorCode syncPath(const std::string& path);
 // target. A failure removes the temporary file and leaves the target as it was.
 ErrorCode writeFileAtomically(
     const std::string& path, std::string_view bytes, bool writeThrough = false, unsigned mode = 0600);
+
+// Whether `name` is a temporary file name writeFileAtomically makes; then the
+// name of the file it was to replace. A crash leaves such files behind.
+std::optional<std::string> atomicWriteTarget(std::string_view name);
+
+// Opens a file named from outside for reading: without blocking (a FIFO or a
+// device never waits for a peer), without following a last symlink, and only
+// when it is a regular file of at most `limit` bytes; `sizeOut` gets its size.
+// Errors: fileNotFound, accessDenied for anything but a regular file (a
+// symlink included), fileTooLarge above the limit.
+FileHandle openRegularFile(
+    const std::string& path, std::uint64_t limit, std::uint64_t* sizeOut = nullptr, ErrorCode* errorOut = nullptr);
+
+// Reads up to `capacity` bytes from the start of `fd` into `into`, giving up
+// after `timeLimit` (waitTimeout); `readOut` gets the bytes read (fewer when
+// the file ended first).
+ErrorCode readUpTo(
+    int fd, char* into, std::uint64_t capacity, std::uint64_t* readOut, std::chrono::milliseconds timeLimit);
 
 // Deletes a file or a folder with everything inside it. Entries are opened
 // relative to their folder with O_NOFOLLOW: a symlink is removed itself, never
