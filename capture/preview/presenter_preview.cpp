@@ -213,7 +213,7 @@ int runPresenter(const QStringList& arguments)
             toolbarPicture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     const QString path = QDir(folder).absoluteFilePath(QStringLiteral("presenter-board.png"));
-    const bool saved = !picture.isNull() && picture.save(path, "PNG");
+    const bool saved = !picture.isNull() && savePicture(picture, path, "PNG");
     log(QStringLiteral("%1 %2 %3x%4")
             .arg(saved ? QStringLiteral("saved") : QStringLiteral("NOT saved"), path)
             .arg(picture.width())

@@ -3,6 +3,7 @@
 #include "capture/pins/line_geometry.h"
 #include "capture/pins/line_host.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_window.h"
 #include "capture/screen/capture.h"
 #include "capture/uikit/quillet_module.h"
 #include "qx/platform/screen.h"
@@ -392,7 +393,7 @@ bool LineCheck::comeDown()
     check(platform::foregroundWindow() != h_, QStringLiteral("topmost, never activated"));
     check(platform::foregroundWindow() == front, QStringLiteral("the program in front stays in front"));
     const QImage grab = grabScreen(w_);
-    check(grab.save(QDir(out_).filePath(QStringLiteral("line-down.png"))), QStringLiteral("line-down.png"));
+    check(savePicture(grab, QDir(out_).filePath(QStringLiteral("line-down.png"))), QStringLiteral("line-down.png"));
     compareCards(grab);
     const QPoint p = platform::surface::cursorPosition();
     const QRect nearCards = cardRect(0).adjusted(-8, -40, 8, 8).united(cardRect(4).adjusted(-8, -40, 8, 8));
@@ -572,7 +573,7 @@ void LineCheck::newPictures()
     host_->hang(pictures_.back(), {}, false);
     waitUntil([&] { return host_->store().items().size() == n + 2; }, 3000);
     pause(230);
-    grabScreen(w_).save(QDir(out_).filePath(QStringLiteral("line-arrive.png")));
+    savePicture(grabScreen(w_), QDir(out_).filePath(QStringLiteral("line-arrive.png")));
     a.restart();
     const QPoint p2 = platform::surface::cursorPosition();
     if (QRect(w_.left(), w_.top(), w_.width(), w_.height() + 40).contains(p2)) {

@@ -396,8 +396,8 @@ void PixelCheck::checkMonitor(int r, int k, const Monitor& selected)
     }
     if (!areas) {
         const QString stem = QStringLiteral("overlay-pixels-%1-%2-").arg(r).arg(k);
-        screen.save(output_.filePath(stem + QStringLiteral("screen.png")), "PNG");
-        frozen.save(output_.filePath(stem + QStringLiteral("frozen.png")), "PNG");
+        savePicture(screen, output_.filePath(stem + QStringLiteral("screen.png")), "PNG");
+        savePicture(frozen, output_.filePath(stem + QStringLiteral("frozen.png")), "PNG");
     }
 }
 
@@ -449,7 +449,7 @@ void PixelCheck::redactions(const Monitor& s)
                     .arg(pressed.count)
                     .arg(pressed.count ? QStringLiteral(", at ") + rectText(pressed.bounds) : QString()));
             if (pressed.count)
-                grab.save(output_.filePath(QStringLiteral("redact-%1-%2-pressed.png").arg(mode, shape)));
+                savePicture(grab, output_.filePath(QStringLiteral("redact-%1-%2-pressed.png").arg(mode, shape)));
 
             const QPoint span = to - from;
             for (int k = 1; k <= 8; ++k) {
@@ -514,8 +514,8 @@ void PixelCheck::redactions(const Monitor& s)
                     QStringLiteral("%1: around it the frozen picture, dimmed: %2").arg(label, text(around)));
                 if (inside.count || around.count) {
                     const QString stem = QStringLiteral("redact-%1-%2").arg(mode, shape);
-                    grab.save(output_.filePath(stem + QStringLiteral("-screen.png")));
-                    expected.save(output_.filePath(stem + QStringLiteral("-expected.png")));
+                    savePicture(grab, output_.filePath(stem + QStringLiteral("-screen.png")));
+                    savePicture(expected, output_.filePath(stem + QStringLiteral("-expected.png")));
                 }
             }
             model.undo();

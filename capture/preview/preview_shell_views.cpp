@@ -4,6 +4,7 @@
 #include "capture/preview/preview_controller_check.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_overlay_pixels.h"
+#include "capture/preview/preview_window.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
@@ -328,10 +329,9 @@ void TaskViewCheck::dumpFrame()
     const qint64 at = hotkeyClock_.elapsed();
     nextFrameAt_ = at + 60;
     const QImage frame = grabScreen(viewRect_);
-    frame
-        .scaled(qRound(frame.width() * 0.25), qRound(frame.height() * 0.25), Qt::IgnoreAspectRatio,
-            Qt::SmoothTransformation)
-        .save(output_.filePath(QStringLiteral("frame-%1.jpg").arg(at, 4, 10, QLatin1Char('0'))), "JPEG", 80);
+    savePicture(frame.scaled(qRound(frame.width() * 0.25), qRound(frame.height() * 0.25), Qt::IgnoreAspectRatio,
+                    Qt::SmoothTransformation),
+        output_.filePath(QStringLiteral("frame-%1.jpg").arg(at, 4, 10, QLatin1Char('0'))), "JPEG", 80);
 }
 
 int TaskViewCheck::run()
