@@ -16,6 +16,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QLinearGradient>
@@ -24,9 +25,11 @@
 #include <QtQml/QQmlApplicationEngine>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace qx::captureplugin::preview {
 
@@ -226,6 +229,11 @@ private:
     void compareCards(const QImage& grab);
     void goUp();
     void edge(QPoint p0);
+    void onTheCards();
+    bool dragAlong(int from, int to);
+    void dragOut();
+    bool underPointer(QPoint point) const { return platform::windowHitAt(point.x(), point.y()) == h_; }
+    QList<int> cardWidths() const;
     void newPictures();
     void onRequest();
     void end();
@@ -511,6 +519,8 @@ void LineCheck::edge(QPoint p0)
     const bool rested = waitUntil(down, 1500);
     check(rested, QStringLiteral("resting at the middle of the top edge brings it down (%1 ms)").arg(clock.elapsed()));
     pause(500);
+    if (rested)
+        onTheCards();
     pointAt(below);
     clock.restart();
     const bool left = waitUntil([&] { return !down(); }, 2000);
@@ -548,6 +558,156 @@ void LineCheck::edge(QPoint p0)
     host_->configure(true, true, false, 12);
     pause(400);
     pointAt(p0);
+}
+
+QList<int> LineCheck::cardWidths() const
+{
+    QList<int> widths;
+    for (const QRect& r : host_->window().itemRects())
+        widths << r.width();
+    return widths;
+}
+
+// Holds the from-th card and moves it along the rope onto the to-th card's
+// place; whether the line held a card and stayed down meanwhile.
+bool LineCheck::dragAlong(int from, int to)
+{
+    const QList<QRect> rects = host_->window().itemRects();
+    if (from >= rects.size() || to >= rects.size())
+        return false;
+    const QPoint a = rects[from].center();
+    const QPoint b = rects[to].center();
+    pointAt(a);
+    pause(250);
+    platform::pressButton(platform::PointerButton::Left, true);
+    pause(120);
+    for (int k = 1; k <= 20; ++k) {
+        pointAt(QPoint(a.x() + k * (b.x() - a.x()) / 20, a.y()));
+        pause(25);
+    }
+    const bool held = host_->isBusy() && host_->isLineShown();
+    pause(200);
+    if (from < to)
+        savePicture(grabScreen(w_), QDir(out_).filePath(QStringLiteral("line-sort.png")));
+    platform::pressButton(platform::PointerButton::Left, false);
+    pause(400);
+    return held;
+}
+
+// Drags the first card's neighbour into the program at "--drop-target",
+// which writes the path of the file it was given into "--drop-log".
+void LineCheck::dragOut()
+{
+    const QString logPath = valueAfter(args_, QStringLiteral("--drop-log"));
+    const QStringList target = valueAfter(args_, QStringLiteral("--drop-target")).split(QLatin1Char(','));
+    if (!args_.contains(QLatin1String("--drop-target")) || target.size() != 2 || logPath.isEmpty())
+        return;
+    const QPoint start = cardRect(1).center();
+    pointAt(start);
+    pause(250);
+    if (!underPointer(start)) {
+        check(false, QStringLiteral("the card to drag is under the pointer"));
+        return;
+    }
+    const QPoint end(target[0].toInt(), target[1].toInt());
+    // The line hands the file over in a drag loop on this thread: the input comes from another.
+    struct Record {
+        std::atomic<bool> midDown{false};
+        std::atomic<bool> done{false};
+        std::atomic<bool> down{true};
+    };
+    const auto record = std::make_shared<Record>();
+    std::thread([record, start, end] {
+        platform::pressButton(platform::PointerButton::Left, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        for (int k = 1; k <= 20; ++k) {
+            platform::movePointer(
+                {start.x() + k * (end.x() - start.x()) / 20, start.y() + k * (end.y() - start.y()) / 20});
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            if (k == 10)
+                record->midDown = record->down.load();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        platform::pressButton(platform::PointerButton::Left, false);
+        record->done = true;
+    }).detach();
+    const bool done = waitUntil(
+        [&] {
+            record->down = host_->isLineShown();
+            return record->done.load();
+        },
+        6000);
+    if (!done)
+        platform::pressButton(platform::PointerButton::Left, false);
+    QString path;
+    const bool logged = waitUntil(
+        [&] {
+            QFile file(logPath);
+            path = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+            return path.contains(QLatin1String(".png"));
+        },
+        3000);
+    const QString name = QFileInfo(path).fileName();
+    check(logged && name.startsWith(QLatin1String("Quillet_")) && QFileInfo(path).isFile(),
+        QStringLiteral("dragged into another program, it is given the picture's file (%1)").arg(name));
+    check(record->midDown, QStringLiteral("the line stays down while a card is dragged"));
+    check(host_->store().items().size() == 5, QStringLiteral("and the picture is still on the line"));
+    const auto pointer = platform::queryPointer();
+    check(pointer && !pointer->leftDown, QStringLiteral("the mouse button is up again"));
+}
+
+// The real pointer on the cards: the mouse taken and let through, a click
+// that copies, a double click that pins, a card moved along the rope and back,
+// and a card dragged into another program.
+void LineCheck::onTheCards()
+{
+    const QRect c1 = cardRect(1);
+    const QRect c2 = cardRect(2);
+    pointAt(c2.center());
+    pause(250);
+    check(underPointer(c2.center()), QStringLiteral("on a card the window takes the mouse"));
+    const QPoint gap((c2.left() - c1.right()) / 2 + c1.right(), c2.center().y());
+    if (c1.right() + 6 < gap.x() && gap.x() < c2.left() - 6) {
+        pointAt(faultWanted("line-gap-on-card") ? c2.center() : gap);
+        pause(250);
+        check(!underPointer(gap), QStringLiteral("between two cards the mouse goes through"));
+    }
+    pointAt(c2.center());
+    pause(250);
+    if (underPointer(c2.center())) {
+        const platform::WindowId front = platform::foregroundWindow();
+        platform::pressButton(platform::PointerButton::Left, true);
+        platform::pressButton(platform::PointerButton::Left, false);
+        check(waitUntil([this] { return copies_ == 1; }, 2000), QStringLiteral("a click copies the picture"));
+        check(platform::foregroundWindow() == front, QStringLiteral("and the click takes no focus"));
+        pause(200);
+        savePicture(grabScreen(w_), QDir(out_).filePath(QStringLiteral("line-copied.png")));
+    }
+    if (underPointer(c2.center())) {
+        host_->setDoubleClick(LineHost::DoubleClick::Pin);
+        for (int i = 0; i < 2; ++i) {
+            platform::pressButton(platform::PointerButton::Left, true);
+            platform::pressButton(platform::PointerButton::Left, false);
+            pause(70);
+        }
+        check(waitUntil([this] { return pins_ == 1; }, 2000) && edits_ == 0,
+            QStringLiteral("a double click pins when that is chosen"));
+        check(host_->isLineShown(), QStringLiteral("and the line stays for the next one"));
+        host_->setDoubleClick(LineHost::DoubleClick::Edit);
+    }
+    const QList<int> w0 = cardWidths();
+    const int copies0 = copies_;
+    check(dragAlong(0, 2), QStringLiteral("a card moved along the rope holds the line down"));
+    QList<int> moved = w0;
+    if (moved.size() >= 3)
+        moved.move(0, 2);
+    check(cardWidths() == moved,
+        QStringLiteral("let go of two places along, it hangs there and the two between have made room"));
+    check(copies_ == copies0 && !host_->isBusy() && host_->isLineShown(),
+        QStringLiteral("no click of it, and the line still down"));
+    dragAlong(2, 0);
+    check(cardWidths() == w0, QStringLiteral("and moved back, the row is as it was"));
+    dragOut();
 }
 
 void LineCheck::newPictures()
