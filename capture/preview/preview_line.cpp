@@ -29,6 +29,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace qx::captureplugin::preview {
@@ -230,6 +231,7 @@ private:
     void goUp();
     void edge(QPoint p0);
     void onTheCards();
+    void editAndTakeDown(QPoint top, QPoint centre, QPoint below);
     bool dragAlong(int from, int to);
     void dragOut();
     bool underPointer(QPoint point) const { return platform::windowHitAt(point.x(), point.y()) == h_; }
@@ -525,6 +527,8 @@ void LineCheck::edge(QPoint p0)
     clock.restart();
     const bool left = waitUntil([&] { return !down(); }, 2000);
     check(left, QStringLiteral("the pointer gone, it goes back up (%1 ms)").arg(clock.elapsed()));
+    if (rested)
+        editAndTakeDown(top, centre, below);
 
     pause(400);
     host_->configure(true, true, false, 1);
@@ -708,6 +712,75 @@ void LineCheck::onTheCards()
     dragAlong(2, 0);
     check(cardWidths() == w0, QStringLiteral("and moved back, the row is as it was"));
     dragOut();
+}
+
+// A double click that edits, then two cards taken down from the right by
+// their 取下 control, the line down from the edge each time.
+void LineCheck::editAndTakeDown(QPoint top, QPoint centre, QPoint below)
+{
+    const auto down = [this] { return host_->isLineShown(); };
+    pause(400);
+    pointAt(top);
+    if (waitUntil(down, 1500)) {
+        pause(500);
+        const QPoint c2 = cardRect(2).center();
+        pointAt(c2);
+        pause(250);
+        if (underPointer(c2)) {
+            for (int i = 0; i < 2; ++i) {
+                platform::pressButton(platform::PointerButton::Left, true);
+                platform::pressButton(platform::PointerButton::Left, false);
+                pause(70);
+            }
+            check(waitUntil([this] { return edits_ == 1; }, 2000) && pins_ == 1,
+                QStringLiteral("a double click edits unless chosen otherwise"));
+            check(waitUntil([&] { return !down(); }, 1000),
+                QStringLiteral("and the line gets out of the editing window's way"));
+        }
+    }
+    pause(400);
+    pointAt(centre);
+    pause(300);
+    pointAt(top);
+    if (!waitUntil(down, 1500)) {
+        check(false, QStringLiteral("down by the edge, for taking cards down"));
+        return;
+    }
+    pause(500);
+    const qsizetype items0 = host_->store().items().size();
+    const LineWindow::Metrics m = LineWindow::metrics(host_->window().twine());
+    const int off = int(std::lround((m.gap + m.pegRise) * s_));
+    QPoint spot;
+    for (int k = 1; k <= 2; ++k) {
+        const QList<QRect> rects = host_->window().itemRects();
+        std::optional<QRect> card;
+        if (k == 1 && !rects.isEmpty())
+            card = rects.last();
+        for (const QRect& r : rects) {
+            if (k == 2 && !card && r.contains(spot))
+                card = r;
+        }
+        check(card.has_value(), QStringLiteral("a card is under the pointer for 取下 %1").arg(k));
+        if (!card)
+            break;
+        const int inset = int(std::lround(14 * s_));
+        spot = QPoint(card->right() - inset, card->top() + inset + off);
+        pointAt(faultWanted("line-take-down-beside") ? QPoint(card->left() + inset, card->center().y()) : spot);
+        pause(250);
+        platform::pressButton(platform::PointerButton::Left, true);
+        platform::pressButton(platform::PointerButton::Left, false);
+        check(waitUntil([&] { return host_->store().items().size() == items0 - k; }, 2000),
+            QStringLiteral("取下 takes card %1 from the right down").arg(k));
+        pause(700);
+        check(down(), QStringLiteral("and the line stays down, the pointer where it was"));
+        if (k == 1) {
+            const QList<QRect> after = host_->window().itemRects();
+            check(std::any_of(after.cbegin(), after.cend(), [&](const QRect& r) { return r.contains(spot); }),
+                QStringLiteral("the next card has come under the pointer"));
+        }
+    }
+    pointAt(below);
+    check(waitUntil([&] { return !down(); }, 2000), QStringLiteral("and goes up once the pointer has left"));
 }
 
 void LineCheck::newPictures()

@@ -57,19 +57,22 @@ TEST(LineCards, TheCardsTakeTheMouseCopyPinMoveAlongAndGoIntoAnotherProgram)
             "PASS: let go of two places along, it hangs there and the two between have made room",
             "PASS: no click of it, and the line still down", "PASS: and moved back, the row is as it was",
             "PASS: the line stays down while a card is dragged", "PASS: and the picture is still on the line",
-            "PASS: the mouse button is up again"});
+            "PASS: the mouse button is up again", "PASS: a double click edits unless chosen otherwise",
+            "PASS: and the line gets out of the editing window's way", "PASS: a card is under the pointer for 取下 1",
+            "PASS: 取下 takes card 1 from the right down"});
     EXPECT_TRUE(run.has("PASS: dragged into another program, it is given the picture's file (Quillet_")) << run.log;
     EXPECT_NE(readFile(dropLog).find(".png"), std::string::npos);
 }
 
-TEST(LineCards, APointerLeftOnACardFailsTheGapLine)
+TEST(LineCards, APointerLeftOnACardFailsTheGapLineAndOneBesideTheControlTakesNothingDown)
 {
     HostFolder host;
     TempFolder out;
-    const auto run
-        = runCheck(host, out / "line", {"--line", "--pointer"}, "line-gap-on-card", std::chrono::seconds(300));
+    const auto run = runCheck(host, out / "line", {"--line", "--pointer"}, "line-gap-on-card,line-take-down-beside",
+        std::chrono::seconds(300));
     EXPECT_EQ(run.code, 4) << run.log;
     EXPECT_TRUE(run.hasLine("FAIL: between two cards the mouse goes through")) << run.log;
+    EXPECT_TRUE(run.hasLine("FAIL: 取下 takes card 1 from the right down")) << run.log;
     // Without a drop target the drag-out says nothing.
     EXPECT_FALSE(run.has("dragged into another program")) << run.log;
 }
