@@ -2,6 +2,8 @@
 
 #include "capture/pins/line_geometry.h"
 #include "capture/pins/line_host.h"
+#include "capture/pins/line_peek.h"
+#include "capture/pins/line_window.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_window.h"
 #include "capture/screen/capture.h"
@@ -230,6 +232,7 @@ private:
     void compareCards(const QImage& grab);
     void goUp();
     void edge(QPoint p0);
+    void zoomStage();
     void onTheCards();
     void editAndTakeDown(QPoint top, QPoint centre, QPoint below);
     bool dragAlong(int from, int to);
@@ -409,6 +412,8 @@ bool LineCheck::comeDown()
     const QRect nearCards = cardRect(0).adjusted(-8, -40, 8, 8).united(cardRect(4).adjusted(-8, -40, 8, 8));
     check(!host_->window().mouseEnabled() || nearCards.contains(p),
         QStringLiteral("the mouse goes through it while the pointer is elsewhere"));
+    if (pointer_)
+        zoomStage();
 
     frames_->clear();
     const double c0 = cpuMs();
@@ -562,6 +567,69 @@ void LineCheck::edge(QPoint p0)
     host_->configure(true, true, false, 12);
     pause(400);
     pointAt(p0);
+}
+
+// The pointer resting on a card shows its picture larger under it, lets the
+// mouse through and takes no focus; it goes as the pointer leaves the card.
+void LineCheck::zoomStage()
+{
+    const QPoint rest = platform::surface::cursorPosition();
+    const platform::WindowId front = platform::foregroundWindow();
+    const LineZoom& zoom = host_->window().zoom();
+    const QRect c2 = cardRect(2);
+    pointAt(c2.center());
+    pause(250);
+    check(
+        underPointer(c2.center()), QStringLiteral("on a card the window takes the mouse (brought down from the tray)"));
+    check(!zoom.isShown(), QStringLiteral("its larger picture not at once: the pointer has only just come"));
+    QElapsedTimer clock;
+    clock.start();
+    const bool shown = waitUntil([&] { return zoom.isShown(); }, 2000);
+    check(shown,
+        QStringLiteral("resting on a card shows its picture larger (%1 ms after the 250 already waited)")
+            .arg(clock.elapsed()));
+    if (shown) {
+        pause(250);
+        const QRect z = cl::peekRect(QSize(300, 900), c2, monitor_, s_);
+        const auto facts = platform::windowFacts(zoom.nativeId());
+        const QRect shownAt
+            = facts ? QRect(facts->rect.x, facts->rect.y, facts->rect.width, facts->rect.height) : QRect();
+        check(LineZoom::frameRect(z, s_) == shownAt && c2.bottom() < z.top() && monitor_.contains(z),
+            QStringLiteral("it is under its card, on the monitor: %1x%2 at %3,%4")
+                .arg(z.width())
+                .arg(z.height())
+                .arg(z.left())
+                .arg(z.top()));
+        check(z.size() == QSize(300, 900) || z.height() == monitor_.bottom() - z.top() - int(std::lround(20 * s_)) + 1,
+            QStringLiteral("at its own size, or as much of it as the room under the card takes"));
+        check(platform::windowHitAt(z.center().x(), z.center().y()) != zoom.nativeId(),
+            QStringLiteral("the mouse goes through it"));
+        check(platform::foregroundWindow() == front, QStringLiteral("and it takes no focus"));
+        const QImage grab = grabScreen(z);
+        savePicture(grab, QDir(out_).filePath(QStringLiteral("line-zoom.png")));
+        savePicture(grabScreen(shownAt.united(c2)), QDir(out_).filePath(QStringLiteral("line-zoom-around.png")));
+        if (z.size() == QSize(300, 900)) {
+            const QImage expected = pictures_[2].convertToFormat(QImage::Format_RGB32);
+            const QImage seen = grab.convertToFormat(QImage::Format_RGB32);
+            std::int64_t differing = 0;
+            for (int y = 0; y < 900; ++y)
+                for (int x = 0; x < 300; ++x)
+                    differing += seen.isNull() || (expected.pixel(x, y) & 0xFFFFFF) != (seen.pixel(x, y) & 0xFFFFFF);
+            check(300 * 900 >= differing * 1000,
+                QStringLiteral("its pixels one for one on the screen (%1 differ)").arg(differing));
+        }
+        pointAt(cardRect(4).center());
+        check(
+            waitUntil([&] { return !zoom.isShown(); }, 500), QStringLiteral("it goes as the pointer leaves its card"));
+        pause(750);
+        check(!zoom.isShown(), QStringLiteral("a picture the card shows whole already is not shown again"));
+    }
+    pointAt(rest);
+    pause(900);
+    if (!host_->isLineShown()) {
+        host_->toggleAtCursor();
+        pause(450);
+    }
 }
 
 QList<int> LineCheck::cardWidths() const

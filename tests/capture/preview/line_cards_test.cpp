@@ -1,7 +1,8 @@
 // The clothesline check's stages with the real pointer on the cards: the
-// mouse taken and let through, a click, a double click, a card moved along
-// the rope, and a card dragged into another program, started through the
-// launcher beside a program that takes dropped files.
+// larger picture under a card, the mouse taken and let through, a click,
+// double clicks, a card moved along the rope, a card dragged into another
+// program and cards taken down, started through the launcher beside a
+// program that takes dropped files.
 #include "qx/platform/process.h"
 #include "qx/platform/spawn.h"
 #include "qx/platform/window.h"
@@ -51,7 +52,12 @@ TEST(LineCards, TheCardsTakeTheMouseCopyPinMoveAlongAndGoIntoAnotherProgram)
     const auto run = runCheck(host, out / "line", {"--line", "--pointer", "--drop-target", at, "--drop-log", dropLog},
         {}, std::chrono::seconds(300));
     expectAllLines(run,
-        {"PASS: on a card the window takes the mouse", "PASS: between two cards the mouse goes through",
+        {"PASS: on a card the window takes the mouse (brought down from the tray)",
+            "PASS: its larger picture not at once: the pointer has only just come",
+            "PASS: at its own size, or as much of it as the room under the card takes",
+            "PASS: the mouse goes through it", "PASS: it goes as the pointer leaves its card",
+            "PASS: a picture the card shows whole already is not shown again",
+            "PASS: on a card the window takes the mouse", "PASS: between two cards the mouse goes through",
             "PASS: a click copies the picture", "PASS: a double click pins when that is chosen",
             "PASS: and the line stays for the next one", "PASS: a card moved along the rope holds the line down",
             "PASS: let go of two places along, it hangs there and the two between have made room",
@@ -61,6 +67,8 @@ TEST(LineCards, TheCardsTakeTheMouseCopyPinMoveAlongAndGoIntoAnotherProgram)
             "PASS: and the line gets out of the editing window's way", "PASS: a card is under the pointer for 取下 1",
             "PASS: 取下 takes card 1 from the right down"});
     EXPECT_TRUE(run.has("PASS: dragged into another program, it is given the picture's file (Quillet_")) << run.log;
+    EXPECT_TRUE(run.has("PASS: resting on a card shows its picture larger (")) << run.log;
+    EXPECT_TRUE(run.has("PASS: it is under its card, on the monitor: ")) << run.log;
     EXPECT_NE(readFile(dropLog).find(".png"), std::string::npos);
 }
 
