@@ -71,9 +71,8 @@ bool isWithin(const std::string& path, const std::string& folder)
     return inner.size() >= outer.size() && std::equal(outer.begin(), outer.end(), inner.begin());
 }
 
-std::string folderProblem(const std::string& app, const std::string& stage, const std::string& backup)
+std::string folderProblem(const std::string& appPath, const std::string& stagePath, const std::string& backupPath)
 {
-    const std::string appPath = resolvedPath(app), stagePath = resolvedPath(stage), backupPath = resolvedPath(backup);
     if (appPath.empty() || stagePath.empty() || backupPath.empty())
         return "a folder cannot be resolved";
     if (appPath == "/")

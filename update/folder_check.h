@@ -7,7 +7,8 @@
 // separate places and the program folder a real installation.
 namespace qx::update {
 
-// Empty when the folders are fit, else why not (a log text).
+// Empty when the folders, each given as `resolvedPath` made it (empty when
+// that failed), are fit, else why not (a log text).
 std::string folderProblem(const std::string& app, const std::string& stage, const std::string& backup);
 
 // `path` resolved through every symlink of its existing part; the part that

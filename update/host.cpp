@@ -1,12 +1,7 @@
 #include "update/host.h"
 
-#include "qx/platform/spawn.h"
 #include "qx/platform/sync.h"
-#include "qx/platform/window_list.h"
 #include "update/update_log.h"
-
-#include <chrono>
-#include <thread>
 
 namespace qx::update {
 
@@ -18,18 +13,11 @@ constexpr int windowPollMs = 250;
 constexpr int windowLimitMs = 180000;
 constexpr int setupSettleMs = 8000;
 
-void sleepMs(int ms)
+std::string exitCodeText(platform::Process& process)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-bool hasHostWindow(platform::ProcessId id)
-{
-    for (const auto& window : platform::listTopLevelWindows(true)) {
-        if (window.processId == id && window.className == hostWindowClass)
-            return true;
-    }
-    return false;
+    // Only a parent reads a process's exit status here.
+    auto code = process.exitCode();
+    return code ? std::to_string(*code) : std::string("unknown");
 }
 
 } // namespace
@@ -38,29 +26,6 @@ bool hostRunning()
 {
     platform::ErrorCode code = 0;
     return platform::NamedMutex::exists(instanceName, &code) || code == platform::error::accessDenied;
-}
-
-platform::Process ProgramStarter::start(const std::string& executable, const std::vector<std::string>& arguments,
-    const std::string& workingFolder, platform::ErrorCode* errorOut)
-{
-    platform::SpawnRequest request(executable, arguments);
-    request.workingFolder = workingFolder;
-    request.detached = true;
-    return platform::spawn(request, errorOut);
-}
-
-platform::Process ProgramStarter::startElevated(
-    const std::string&, const std::vector<std::string>&, const std::string&, platform::ErrorCode* errorOut)
-{
-    if (errorOut)
-        *errorOut = platform::error::notSupported;
-    return {};
-}
-
-ProgramStarter& systemStarter()
-{
-    static ProgramStarter starter;
-    return starter;
 }
 
 StartResult startHost(const std::string& executable, const std::string& workingFolder, ProgramStarter& starter)
@@ -87,18 +52,16 @@ StartResult startHost(const std::string& executable, const std::string& workingF
     return result;
 }
 
-bool waitForWindow(platform::Process& process)
+bool waitForWindow(platform::Process& process, const Services& services)
 {
     for (int elapsed = 0;;) {
         if (process.hasExited()) {
-            auto code = process.exitCode();
-            log("the new version ended at once (exit code " + (code ? std::to_string(*code) : std::string("unknown"))
-                + ")");
+            log("the new version ended at once (exit code " + exitCodeText(process) + ")");
             return false;
         }
-        if (hasHostWindow(process.id()))
+        if (services.probe.hostUp(process))
             return true;
-        sleepMs(windowPollMs);
+        services.clock.sleep(windowPollMs);
         elapsed += windowPollMs;
         if (elapsed >= windowLimitMs)
             break;
@@ -107,19 +70,17 @@ bool waitForWindow(platform::Process& process)
     return false;
 }
 
-int watchSetup(platform::Process* installer, const std::string& start)
+int watchSetup(platform::Process* installer, const std::string& start, const Services& services)
 {
     if (installer && installer->isOpen()) {
-        installer->wait(-1);
-        // Only a parent reads a process's exit status here.
-        auto code = installer->exitCode();
-        log("Setup ended (exit code " + (code ? std::to_string(*code) : std::string("unknown")) + ")");
+        services.clock.waitForEnd(*installer, -1);
+        log("Setup ended (exit code " + exitCodeText(*installer) + ")");
     }
-    sleepMs(setupSettleMs);
-    if (hostRunning())
+    services.clock.sleep(setupSettleMs);
+    if (services.probe.hostRunning())
         return 0;
     log("no Quillet runs after Setup: starting the installed one");
-    startHost(start, {});
+    startHost(start, {}, services.starter);
     return 0;
 }
 

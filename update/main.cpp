@@ -11,7 +11,9 @@
 #include "update/portable_swap.h"
 #include "update/update_log.h"
 
+#include <climits>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +32,15 @@ platform::ProcessId leadingNumber(const std::string& text)
     return value > UINT32_MAX ? 0 : static_cast<platform::ProcessId>(value);
 }
 
+// A path made absolute against the working folder, links left as they are.
+std::string absolutePath(const std::string& path)
+{
+    if (path.empty() || path.front() == '/')
+        return path;
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) + "/" + path : path;
+}
+
 int updaterMain(int argc, char** argv)
 {
     const Arguments arguments = parseArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -39,8 +50,20 @@ int updaterMain(int argc, char** argv)
     const std::string app = trimFolder(arguments.get("--app"));
     const std::string stage = trimFolder(arguments.get("--stage"));
     const std::string backup = trimFolder(arguments.get("--backup"));
+    const bool portable = arguments.mode == "--portable" && !app.empty() && !stage.empty() && !backup.empty();
 
-    platform::NamedMutex updating = platform::NamedMutex::create("Local\\Quillet.Updating");
+    bool anotherUpdate = false;
+    platform::ErrorCode markError = 0;
+    platform::NamedMutex updating = platform::NamedMutex::create("Local\\Quillet.Updating", &anotherUpdate, &markError);
+    // Two swaps of one installation at once would move each other's entries away.
+    if (portable && !updating.isValid()) {
+        log("cannot mark the update as running (" + std::to_string(markError) + "): nothing replaced");
+        return 2;
+    }
+    if (portable && anotherUpdate) {
+        log("another update is running: nothing replaced");
+        return 2;
+    }
 
     const platform::ProcessId pid = leadingNumber(arguments.get("--pid"));
     platform::ErrorCode code = platform::error::invalidParameter;
@@ -51,17 +74,20 @@ int updaterMain(int argc, char** argv)
     if (!arguments.get("--ready").empty())
         platform::NamedEvent::set(arguments.get("--ready"));
 
-    if (arguments.mode == "--portable" && !app.empty() && !stage.empty() && !backup.empty()) {
+    if (portable) {
+        // Resolved once, so that links and relative paths mean the same folders throughout.
+        const std::string appPath = resolvedPath(app), stagePath = resolvedPath(stage),
+                          backupPath = resolvedPath(backup);
         // Nothing is moved, deleted or ended in folders that overlap or are no installation.
-        if (const std::string problem = folderProblem(app, stage, backup); !problem.empty()) {
+        if (const std::string problem = folderProblem(appPath, stagePath, backupPath); !problem.empty()) {
             log("bad folders: " + problem);
             return 1;
         }
-        log("portable update of " + app);
-        return portableSwap(pid, app, stage, backup, process.isOpen() ? &process : nullptr);
+        log("portable update of " + appPath);
+        return portableSwap(pid, appPath, stagePath, backupPath, process.isOpen() ? &process : nullptr);
     }
     if (arguments.mode == "--watch-setup" && !arguments.get("--start").empty())
-        return watchSetup(process.isOpen() ? &process : nullptr, arguments.get("--start"));
+        return watchSetup(process.isOpen() ? &process : nullptr, absolutePath(arguments.get("--start")));
     log("bad arguments");
     return 1;
 }

@@ -5,13 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <map>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace qx::update {
@@ -26,11 +24,6 @@ constexpr int leftoverGraceMs = 10000;
 constexpr int leftoverEndMs = 5000;
 constexpr int startedEndMs = 10000;
 constexpr int moveAttempts = 40;
-
-void sleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 std::string entryPath(const std::string& folder, const std::string& name)
 {
@@ -83,9 +76,9 @@ platform::ErrorCode prepareBackup(const std::string& backup)
     return empty ? platform::error::success : platform::error::dirNotEmpty;
 }
 
-void restartHost(const std::string& app)
+void restartHost(const std::string& app, ProgramStarter& starter)
 {
-    startHost(hostExecutable(app), app);
+    startHost(hostExecutable(app), app, starter);
 }
 
 } // namespace
@@ -96,17 +89,19 @@ std::string hostExecutable(const std::string& app)
 }
 
 int portableSwap(platform::ProcessId processId, const std::string& app, const std::string& stage,
-    const std::string& backup, platform::Process* oldHost)
+    const std::string& backup, platform::Process* oldHost, const Services& services)
 {
-    if (oldHost && oldHost->isOpen() && !oldHost->wait(oldHostWaitMs)) {
+    Clock& clock = services.clock;
+    const bool holdsOldHost = oldHost && oldHost->isOpen();
+    if (holdsOldHost && !clock.waitForEnd(*oldHost, oldHostWaitMs)) {
         log("Quillet (pid " + std::to_string(processId) + ") did not end: nothing replaced");
         deleteTree(stage);
         return 2;
     }
-    const int pollLimit = oldHost && oldHost->isOpen() ? pollLimitWithProcessMs : pollLimitWithoutProcessMs;
-    for (int elapsed = 0; hostRunning() && elapsed < pollLimit; elapsed += pollMs)
-        sleepMs(pollMs);
-    if (hostRunning()) {
+    const int pollLimit = holdsOldHost ? pollLimitWithProcessMs : pollLimitWithoutProcessMs;
+    for (int elapsed = 0; services.probe.hostRunning() && elapsed < pollLimit; elapsed += pollMs)
+        clock.sleep(pollMs);
+    if (services.probe.hostRunning()) {
         log("Quillet still runs: nothing replaced");
         deleteTree(stage);
         return 2;
@@ -114,10 +109,10 @@ int portableSwap(platform::ProcessId processId, const std::string& app, const st
     if (!isTrustedStage(stage)) {
         // Someone else's stage is neither moved in nor deleted.
         log("refused the stage folder " + stage + ": not a private folder of this user");
-        restartHost(app);
+        restartHost(app, services.starter);
         return 3;
     }
-    endProcessesIn(app);
+    endProcessesIn(app, clock);
 
     const Paths paths{app, stage, backup};
     Journal journal;
@@ -132,12 +127,12 @@ int portableSwap(platform::ProcessId processId, const std::string& app, const st
         } else {
             log("kept " + backup + " and " + stage + " for a manual repair");
         }
-        restartHost(app);
+        restartHost(app, services.starter);
         return 3;
     }
 
-    StartResult started = startHost(hostExecutable(app), app);
-    if (started.process.isOpen() && waitForWindow(started.process)) {
+    StartResult started = startHost(hostExecutable(app), app, services.starter);
+    if (started.process.isOpen() && waitForWindow(started.process, services)) {
         cleanBackup(backup, stage);
         log("done");
         return 0;
@@ -149,21 +144,21 @@ int portableSwap(platform::ProcessId processId, const std::string& app, const st
     }
     if (started.process.isOpen()) {
         started.process.terminate();
-        started.process.wait(startedEndMs);
+        clock.waitForEnd(started.process, startedEndMs);
         started.process.exitCode();
     }
-    endProcessesIn(app);
+    endProcessesIn(app, clock);
     if (rollback(paths, journal, log)) {
         deleteTree(stage);
         deleteTree(backup);
     } else {
         log("kept " + backup + " and " + stage + " for a manual repair");
     }
-    restartHost(app);
+    restartHost(app, services.starter);
     return 4;
 }
 
-void endProcessesIn(const std::string& folder)
+void endProcessesIn(const std::string& folder, Clock& clock)
 {
     const std::string root = resolved(folder);
     if (root.empty())
@@ -186,11 +181,11 @@ void endProcessesIn(const std::string& folder)
         if (kept.empty())
             return;
         for (auto& [id, process] : kept) {
-            if (pass == 0 && process.wait(leftoverGraceMs))
+            if (pass == 0 && clock.waitForEnd(process, leftoverGraceMs))
                 continue;
             log("ending process " + std::to_string(id) + " from the program folder");
             process.terminate();
-            process.wait(leftoverEndMs);
+            clock.waitForEnd(process, leftoverEndMs);
         }
     }
 }
@@ -268,7 +263,7 @@ platform::ErrorCode moveWithRetry(const std::string& source, const std::string& 
         if (code != platform::error::accessDenied && code != platform::error::sharingViolation
             && code != platform::error::lockViolation)
             break;
-        sleepMs(pollMs);
+        systemClock().sleep(pollMs);
     }
     if (log)
         log("move failed (" + std::to_string(code) + "): " + source + " -> " + target);

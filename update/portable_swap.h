@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qx/platform/process.h"
+#include "update/services.h"
 #include "update/update_log.h"
 
 #include <string>
@@ -25,11 +26,11 @@ struct Journal {
 
 // The portable update; returns the exit code 0, 2, 3 or 4.
 int portableSwap(platform::ProcessId processId, const std::string& app, const std::string& stage,
-    const std::string& backup, platform::Process* oldHost);
+    const std::string& backup, platform::Process* oldHost, const Services& services = {});
 
 // Ends this user's processes whose executable lies inside `folder`: a grace
 // wait of 10 s each, then SIGKILL; a second pass ends late-comers at once.
-void endProcessesIn(const std::string& folder);
+void endProcessesIn(const std::string& folder, Clock& clock = systemClock());
 
 // Swaps every stage entry in. On a failed move it rolls back; `rollbackComplete`
 // then tells whether everything moved back. A budget of moves (negative: none)

@@ -98,9 +98,9 @@ double refreshRateOf(const std::string& name)
     return 60;
 }
 
-std::optional<MonitorInfo> monitorAt(QPoint point, platform::screen::Fallback fallback)
+std::optional<MonitorInfo> monitorAt(
+    const std::vector<platform::screen::Monitor>& monitors, QPoint point, platform::screen::Fallback fallback)
 {
-    const auto monitors = platform::screen::monitors();
     const int i = platform::screen::monitorAt(monitors, point.x(), point.y(), fallback);
     if (i < 0)
         return std::nullopt;
@@ -108,9 +108,8 @@ std::optional<MonitorInfo> monitorAt(QPoint point, platform::screen::Fallback fa
     return MonitorInfo{toRect(m.rect), m.dpi > 0 ? m.scale() : 1.0, refreshRateOf(m.name)};
 }
 
-bool monitorContains(QPoint point)
+bool monitorContains(const std::vector<platform::screen::Monitor>& monitors, QPoint point)
 {
-    const auto monitors = platform::screen::monitors();
     return platform::screen::monitorAt(monitors, point.x(), point.y(), platform::screen::Fallback::None) >= 0;
 }
 
@@ -144,6 +143,29 @@ LineHost::LineHost(const QString& folder, Callbacks callbacks, QObject* parent)
     window_ = std::make_unique<LineWindow>(std::move(hooks));
     pollTimer_.setTimerType(Qt::CoarseTimer);
     connect(&pollTimer_, &QTimer::timeout, this, &LineHost::poll);
+    if (qGuiApp) {
+        const auto watch = [this](QScreen* screen) {
+            for (auto changed : {&QScreen::geometryChanged, &QScreen::virtualGeometryChanged})
+                connect(screen, changed, this, [this] { monitorsStale_ = true; });
+            connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { monitorsStale_ = true; });
+        };
+        for (QScreen* screen : QGuiApplication::screens())
+            watch(screen);
+        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
+            monitorsStale_ = true;
+            watch(screen);
+        });
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { monitorsStale_ = true; });
+    }
+}
+
+const std::vector<platform::screen::Monitor>& LineHost::knownMonitors()
+{
+    if (monitorsStale_ || !qGuiApp) {
+        knownMonitors_ = platform::screen::monitors();
+        monitorsStale_ = false;
+    }
+    return knownMonitors_;
 }
 
 LineHost::~LineHost() = default;
@@ -439,7 +461,7 @@ void LineHost::refresh(std::uint64_t newId)
 
 bool LineHost::setMonitorAt(QPoint point)
 {
-    const auto monitor = monitorAt(point, platform::screen::Fallback::Nearest);
+    const auto monitor = monitorAt(knownMonitors(), point, platform::screen::Fallback::Nearest);
     if (!monitor)
         return false;
     monitor_ = monitor->rect;
@@ -507,7 +529,8 @@ void LineHost::toggleAtCursor()
     if (!on_)
         return;
     ensureLoaded();
-    const auto monitor = monitorAt(platform::surface::cursorPosition(), platform::screen::Fallback::Nearest);
+    const auto monitor
+        = monitorAt(knownMonitors(), platform::surface::cursorPosition(), platform::screen::Fallback::Nearest);
     if (monitor)
         showOn(monitor->rect, monitor->scale, ShowReason::Request);
 }
@@ -574,12 +597,13 @@ void LineHost::pollOnce()
         if (leave_.step(inside, keep, now))
             retract();
     } else {
-        const auto monitor = monitorAt(cursor, platform::screen::Fallback::None);
+        const auto& monitors = knownMonitors();
+        const auto monitor = monitorAt(monitors, cursor, platform::screen::Fallback::None);
         if (!monitor) {
             dwell_.reset();
         } else {
             QRect zone = cl::edgeZone(
-                monitor->rect, monitor->scale, monitorContains(QPoint(cursor.x(), monitor->rect.top() - 1)));
+                monitor->rect, monitor->scale, monitorContains(monitors, QPoint(cursor.x(), monitor->rect.top() - 1)));
             if (zone.contains(cursor) && callbacks_.blocked && callbacks_.blocked())
                 zone = QRect();
             const int tolerance = std::max(1, int(std::lround(6 * monitor->scale)));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qx/platform/screen.h"
+
 // The clothesline's controller: owns the picture store and the strip window,
 // hangs pictures (their files written on a worker), decides when the line
 // drops from the top edge of a screen and when it slides back up, and turns
@@ -97,6 +99,9 @@ private:
     bool setMonitorAt(QPoint point);
     QRect areaUnderCursor() const;
     void touch();
+    // The monitors as the screens' last change left them: reading them anew
+    // costs a display connection and many round trips, too much for a tick.
+    const std::vector<platform::screen::Monitor>& knownMonitors();
 
     capture::line::Store store_;
     Callbacks callbacks_;
@@ -121,6 +126,8 @@ private:
     QTimer pollTimer_;
     std::uint64_t looks_ = 0;
     std::int64_t lookTimeNs_ = 0;
+    std::vector<platform::screen::Monitor> knownMonitors_;
+    bool monitorsStale_ = true;
 };
 
 } // namespace qx::captureplugin

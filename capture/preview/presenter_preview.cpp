@@ -206,14 +206,17 @@ int runPresenter(const QStringList& arguments)
     report(passed, !inkPicture.isNull() && !toolbarPicture.isNull(), QStringLiteral("both windows drawn"));
     log(QStringLiteral("toolbar %1x%2 logical").arg(toolbar->width()).arg(toolbar->height()));
 
+    // The renderings are in device pixels; the toolbar is placed in logical ones.
     QImage picture = inkPicture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ink->devicePixelRatio());
+    QImage toolbarLayer = toolbarPicture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    toolbarLayer.setDevicePixelRatio(toolbar->devicePixelRatio());
     {
         QPainter painter(&picture);
-        painter.drawImage(QPointF((logicalWidth - toolbar->width()) / 2, 12),
-            toolbarPicture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        painter.drawImage(QPointF((logicalWidth - toolbar->width()) / 2, 12), toolbarLayer);
     }
     const QString path = QDir(folder).absoluteFilePath(QStringLiteral("presenter-board.png"));
-    const bool saved = !picture.isNull() && picture.save(path, "PNG");
+    const bool saved = !picture.isNull() && savePicture(picture, path, "PNG");
     log(QStringLiteral("%1 %2 %3x%4")
             .arg(saved ? QStringLiteral("saved") : QStringLiteral("NOT saved"), path)
             .arg(picture.width())

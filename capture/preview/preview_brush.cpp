@@ -10,6 +10,7 @@
 #include "capture/annotation/item_shapes.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_toolbar_drag.h"
+#include "capture/preview/preview_window.h"
 #include "capture/screen/capture_items.h"
 
 #include <QtCore/QElapsedTimer>
@@ -133,9 +134,9 @@ int runBrushStrokes(ToolbarCheck& check)
     check.mouse(QEvent::MouseMove, QPointF(30, 30), Qt::NoButton, Qt::NoButton);
     check.shot(QStringLiteral("brush-overlay"));
     const QImage exported = model.flatten();
-    check.ok = exported.save(check.output.filePath(QStringLiteral("brush-export.png"))) && check.ok;
-    check.ok = comparisonPicture(beforePicture(model, raw), exported, dpr)
-                   .save(check.output.filePath(QStringLiteral("brush-comparison.png")))
+    check.ok = savePicture(exported, check.output.filePath(QStringLiteral("brush-export.png"))) && check.ok;
+    check.ok = savePicture(comparisonPicture(beforePicture(model, raw), exported, dpr),
+                   check.output.filePath(QStringLiteral("brush-comparison.png")))
         && check.ok;
 
     std::sort(timings.begin(), timings.end());

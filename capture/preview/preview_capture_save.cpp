@@ -21,6 +21,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPointingDevice>
+#include <QtGui/QScreen>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
@@ -383,8 +384,8 @@ void SaveCheck::handlePicker(QQuickWindow* picker)
         driver_.pickerHandled = true;
         const double dpr = picker->devicePixelRatio();
         const QRect frame = picker->geometry();
-        grabScreen(QRect(QPoint(qRound(frame.x() * dpr), qRound(frame.y() * dpr)), frame.size() * dpr))
-            .save(output_.filePath(QStringLiteral("native-save-dialog.png")));
+        savePicture(grabScreen(QRect(QPoint(qRound(frame.x() * dpr), qRound(frame.y() * dpr)), frame.size() * dpr)),
+            output_.filePath(QStringLiteral("native-save-dialog.png")));
         clickAt(picker, cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)));
         return;
     }
@@ -460,7 +461,9 @@ bool SaveCheck::sequence()
     const QRect r0 = overlay_.session->selection().rect;
     capture::AnnotationModel& model = *overlay_.session->annotation();
     const QImage a = model.flatten();
-    check(!model.picture().isNull() && model.hasItems(), QStringLiteral("save includes an actual annotation"));
+    // The annotation's base picture is the whole screen's.
+    check(showsFixture(model.picture().copy(r0), fixture_, r0) && model.hasItems(),
+        QStringLiteral("save includes an actual annotation"));
 
     arm(true, QString());
     key(Qt::Key_S, Qt::ControlModifier);
@@ -492,12 +495,13 @@ bool SaveCheck::sequence()
     }
     drag(selectionFrom, selectionTo);
     const QImage b = selected();
+    const bool bShowsFixture = showsFixture(b, fixture_, overlay_.session->selection().rect);
     arm(false, chosenFile_);
     key(Qt::Key_S, Qt::ControlModifier);
     driver_.active = false;
-    check(driver_.pickerSeen && driver_.overwriteConfirmed && waitFor([this] {
-        return captureIdle(*capture_) && savedPaths_.size() == 2;
-    }) && samePixels(QImage(chosenFile_), b),
+    check(driver_.pickerSeen && driver_.overwriteConfirmed
+            && waitFor([this] { return captureIdle(*capture_) && savedPaths_.size() == 2; })
+            && samePixels(QImage(chosenFile_), b) && bShowsFixture,
         QStringLiteral("native overwrite confirmation saves new pixels to the chosen file"));
 
     if (!reopen()) {
@@ -522,7 +526,7 @@ bool SaveCheck::sequence()
     clickItem(menuButton);
     check(menuShown(), QStringLiteral("arrow opens the menu"));
     idleFor(100);
-    check(overlay_.window->grabWindow().save(output_.filePath(QStringLiteral("save-menu.png"))),
+    check(savePicture(overlay_.window->grabWindow(), output_.filePath(QStringLiteral("save-menu.png"))),
         QStringLiteral("saved actual dropdown screenshot"));
     clickItem(menuButton);
     check(!menuShown(), QStringLiteral("second arrow click closes the menu"));
@@ -548,6 +552,7 @@ bool SaveCheck::sequence()
         QStringLiteral("outside click dismisses the menu without activating Copy"));
 
     const QImage c = selected();
+    const bool cShowsFixture = showsFixture(c, fixture_, overlay_.session->selection().rect);
     arm(true, QString());
     clickItem(menuButton);
     clickItem(previous);
@@ -555,7 +560,7 @@ bool SaveCheck::sequence()
     check(!driver_.pickerSeen && waitFor([this] { return captureIdle(*capture_) && savedPaths_.size() == 3; }),
         QStringLiteral("Save to previous folder saves directly without a picker"));
     check(QDir(oldFolder_).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Unsorted).size() == 1
-            && samePixels(QImage(savedPaths_.size() >= 3 ? savedPaths_[2] : QString()), c),
+            && samePixels(QImage(savedPaths_.size() >= 3 ? savedPaths_[2] : QString()), c) && cShowsFixture,
         QStringLiteral("old-folder PNG contains the exact selected pixels"));
     check(history_ == 3 && copies_ == 0,
         QStringLiteral("only confirmed saves enter history; clipboard remains untouched"));
@@ -599,6 +604,10 @@ int SaveCheck::run()
     if (!fixture_)
         return 3;
     const std::unique_ptr<QQuickWindow> fixture(fixture_);
+    // Without a window manager nothing resizes a window shown full screen; the
+    // fault leaves it at its first size, so the screen shows little of it.
+    if (!faultWanted("capture-save-small-window"))
+        fixture_->setGeometry(fixture_->screen()->geometry());
     fixture_->showFullScreen();
     idleFor(200);
 

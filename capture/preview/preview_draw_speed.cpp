@@ -2,6 +2,7 @@
 
 #include "capture/annotation/annotation_model.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_input.h"
 #include "capture/preview/preview_window.h"
 #include "capture/screen/capture_session.h"
 
@@ -13,6 +14,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QTimer>
 #include <QtGui/QScreen>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
@@ -231,6 +233,39 @@ void busyDocument(AnnotationModel& model, double dpr)
     selectKind(model, annot::Kind::Pen);
 }
 
+// Where the arrows begin: a press there must reach the picture.
+const QRectF arrowStarts(180, 150, 36 + 1, 300 + 1);
+
+// The toolbar with its style panel, in scene coordinates; empty without one.
+QRectF toolbarArea(QQuickWindow* window)
+{
+    QRectF area;
+    for (const char* name : {"captureToolbar", "captureStylePanel"}) {
+        QQuickItem* item = findItem(window->contentItem(), QLatin1String(name));
+        if (item && item->isVisible())
+            area |= item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+    return area;
+}
+
+// When the toolbar lies over the arrows' start points (a selection with no
+// room below it takes the toolbar inside), drags it by its grip, as a person
+// would, until its top is at `top`.
+void moveToolbarBelow(QQuickWindow* window, qreal top)
+{
+    QQuickItem* grip = findItem(window->contentItem(), QStringLiteral("captureToolbarGrip"));
+    const QRectF area = toolbarArea(window);
+    if (!grip || !area.intersects(arrowStarts))
+        return;
+    const QPointF from = grip->mapToScene(QPointF(grip->width() / 2, grip->height() / 2));
+    const QPointF delta(0, top - area.top());
+    mouseAt(window, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 12; ++step)
+        mouseAt(window, QEvent::MouseMove, from + delta * step / 12, Qt::NoButton, Qt::LeftButton);
+    mouseAt(window, QEvent::MouseButtonRelease, from + delta, Qt::LeftButton, Qt::NoButton);
+    settle(window, 2);
+}
+
 } // namespace
 
 int runArrowPerformance(
@@ -253,6 +288,10 @@ int runArrowPerformance(
             {QStringLiteral("hollowArrow"), hollow}});
     };
 
+    setArrowStyle(false);
+    settle(window, 2);
+    if (!faultWanted("arrow-performance-toolbar-stays"))
+        moveToolbarBelow(window, arrowStarts.bottom() + 10);
     for (int i = 0; i < 16; ++i) {
         setArrowStyle(i % 2 == 1);
         const QPointF start(180 + 12 * (i % 4), 150 + 20 * i);

@@ -98,7 +98,7 @@ private:
     QQuickItem* findChild(const char* name) const { return findWindowItem(window_, name); }
     void saveLook()
     {
-        passed = copied_.look.save(output_.filePath(QStringLiteral("formula-look.png")), "PNG") && passed;
+        passed = savePicture(copied_.look, output_.filePath(QStringLiteral("formula-look.png")), "PNG") && passed;
     }
 
     CaptureFormula& formula_;

@@ -2,7 +2,10 @@
 
 #include "capture/pins/line_geometry.h"
 #include "capture/pins/line_host.h"
+#include "capture/pins/line_peek.h"
+#include "capture/pins/line_window.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_window.h"
 #include "capture/screen/capture.h"
 #include "capture/uikit/quillet_module.h"
 #include "qx/platform/screen.h"
@@ -15,6 +18,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QLinearGradient>
@@ -23,9 +27,12 @@
 #include <QtQml/QQmlApplicationEngine>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace qx::captureplugin::preview {
 
@@ -225,6 +232,13 @@ private:
     void compareCards(const QImage& grab);
     void goUp();
     void edge(QPoint p0);
+    void zoomStage();
+    void onTheCards();
+    void editAndTakeDown(QPoint top, QPoint centre, QPoint below);
+    bool dragAlong(int from, int to);
+    void dragOut();
+    bool underPointer(QPoint point) const { return platform::windowHitAt(point.x(), point.y()) == h_; }
+    QList<int> cardWidths() const;
     void newPictures();
     void onRequest();
     void end();
@@ -392,12 +406,14 @@ bool LineCheck::comeDown()
     check(platform::foregroundWindow() != h_, QStringLiteral("topmost, never activated"));
     check(platform::foregroundWindow() == front, QStringLiteral("the program in front stays in front"));
     const QImage grab = grabScreen(w_);
-    check(grab.save(QDir(out_).filePath(QStringLiteral("line-down.png"))), QStringLiteral("line-down.png"));
+    check(savePicture(grab, QDir(out_).filePath(QStringLiteral("line-down.png"))), QStringLiteral("line-down.png"));
     compareCards(grab);
     const QPoint p = platform::surface::cursorPosition();
     const QRect nearCards = cardRect(0).adjusted(-8, -40, 8, 8).united(cardRect(4).adjusted(-8, -40, 8, 8));
     check(!host_->window().mouseEnabled() || nearCards.contains(p),
         QStringLiteral("the mouse goes through it while the pointer is elsewhere"));
+    if (pointer_)
+        zoomStage();
 
     frames_->clear();
     const double c0 = cpuMs();
@@ -510,10 +526,14 @@ void LineCheck::edge(QPoint p0)
     const bool rested = waitUntil(down, 1500);
     check(rested, QStringLiteral("resting at the middle of the top edge brings it down (%1 ms)").arg(clock.elapsed()));
     pause(500);
+    if (rested)
+        onTheCards();
     pointAt(below);
     clock.restart();
     const bool left = waitUntil([&] { return !down(); }, 2000);
     check(left, QStringLiteral("the pointer gone, it goes back up (%1 ms)").arg(clock.elapsed()));
+    if (rested)
+        editAndTakeDown(top, centre, below);
 
     pause(400);
     host_->configure(true, true, false, 1);
@@ -549,6 +569,288 @@ void LineCheck::edge(QPoint p0)
     pointAt(p0);
 }
 
+// The pointer resting on a card shows its picture larger under it, lets the
+// mouse through and takes no focus; it goes as the pointer leaves the card.
+void LineCheck::zoomStage()
+{
+    const QPoint rest = platform::surface::cursorPosition();
+    const platform::WindowId front = platform::foregroundWindow();
+    const LineZoom& zoom = host_->window().zoom();
+    const QRect c2 = cardRect(2);
+    pointAt(c2.center());
+    pause(250);
+    check(
+        underPointer(c2.center()), QStringLiteral("on a card the window takes the mouse (brought down from the tray)"));
+    check(!zoom.isShown(), QStringLiteral("its larger picture not at once: the pointer has only just come"));
+    QElapsedTimer clock;
+    clock.start();
+    const bool shown = waitUntil([&] { return zoom.isShown(); }, 2000);
+    check(shown,
+        QStringLiteral("resting on a card shows its picture larger (%1 ms after the 250 already waited)")
+            .arg(clock.elapsed()));
+    if (shown) {
+        pause(250);
+        const QRect z = cl::peekRect(QSize(300, 900), c2, monitor_, s_);
+        const auto facts = platform::windowFacts(zoom.nativeId());
+        const QRect shownAt
+            = facts ? QRect(facts->rect.x, facts->rect.y, facts->rect.width, facts->rect.height) : QRect();
+        check(LineZoom::frameRect(z, s_) == shownAt && c2.bottom() < z.top() && monitor_.contains(z),
+            QStringLiteral("it is under its card, on the monitor: %1x%2 at %3,%4")
+                .arg(z.width())
+                .arg(z.height())
+                .arg(z.left())
+                .arg(z.top()));
+        check(z.size() == QSize(300, 900) || z.height() == monitor_.bottom() - z.top() - int(std::lround(20 * s_)) + 1,
+            QStringLiteral("at its own size, or as much of it as the room under the card takes"));
+        check(platform::windowHitAt(z.center().x(), z.center().y()) != zoom.nativeId(),
+            QStringLiteral("the mouse goes through it"));
+        check(platform::foregroundWindow() == front, QStringLiteral("and it takes no focus"));
+        const QImage grab = grabScreen(z);
+        savePicture(grab, QDir(out_).filePath(QStringLiteral("line-zoom.png")));
+        savePicture(grabScreen(shownAt.united(c2)), QDir(out_).filePath(QStringLiteral("line-zoom-around.png")));
+        if (z.size() == QSize(300, 900)) {
+            const QImage expected = pictures_[2].convertToFormat(QImage::Format_RGB32);
+            const QImage seen = grab.convertToFormat(QImage::Format_RGB32);
+            std::int64_t differing = 0;
+            for (int y = 0; y < 900; ++y)
+                for (int x = 0; x < 300; ++x)
+                    differing += seen.isNull() || (expected.pixel(x, y) & 0xFFFFFF) != (seen.pixel(x, y) & 0xFFFFFF);
+            check(300 * 900 >= differing * 1000,
+                QStringLiteral("its pixels one for one on the screen (%1 differ)").arg(differing));
+        }
+        pointAt(cardRect(4).center());
+        check(
+            waitUntil([&] { return !zoom.isShown(); }, 500), QStringLiteral("it goes as the pointer leaves its card"));
+        pause(750);
+        check(!zoom.isShown(), QStringLiteral("a picture the card shows whole already is not shown again"));
+    }
+    pointAt(rest);
+    pause(900);
+    if (!host_->isLineShown()) {
+        host_->toggleAtCursor();
+        pause(450);
+    }
+}
+
+QList<int> LineCheck::cardWidths() const
+{
+    QList<int> widths;
+    for (const QRect& r : host_->window().itemRects())
+        widths << r.width();
+    return widths;
+}
+
+// Holds the from-th card and moves it along the rope onto the to-th card's
+// place; whether the line held a card and stayed down meanwhile.
+bool LineCheck::dragAlong(int from, int to)
+{
+    const QList<QRect> rects = host_->window().itemRects();
+    if (from >= rects.size() || to >= rects.size())
+        return false;
+    const QPoint a = rects[from].center();
+    const QPoint b = rects[to].center();
+    pointAt(a);
+    pause(250);
+    platform::pressButton(platform::PointerButton::Left, true);
+    pause(120);
+    for (int k = 1; k <= 20; ++k) {
+        pointAt(QPoint(a.x() + k * (b.x() - a.x()) / 20, a.y()));
+        pause(25);
+    }
+    const bool held = host_->isBusy() && host_->isLineShown();
+    pause(200);
+    if (from < to)
+        savePicture(grabScreen(w_), QDir(out_).filePath(QStringLiteral("line-sort.png")));
+    platform::pressButton(platform::PointerButton::Left, false);
+    pause(400);
+    return held;
+}
+
+// Drags the first card's neighbour into the program at "--drop-target",
+// which writes the path of the file it was given into "--drop-log".
+void LineCheck::dragOut()
+{
+    const QString logPath = valueAfter(args_, QStringLiteral("--drop-log"));
+    const QStringList target = valueAfter(args_, QStringLiteral("--drop-target")).split(QLatin1Char(','));
+    if (!args_.contains(QLatin1String("--drop-target")) || target.size() != 2 || logPath.isEmpty())
+        return;
+    const QPoint start = cardRect(1).center();
+    pointAt(start);
+    pause(250);
+    if (!underPointer(start)) {
+        check(false, QStringLiteral("the card to drag is under the pointer"));
+        return;
+    }
+    const QPoint end(target[0].toInt(), target[1].toInt());
+    // The line hands the file over in a drag loop on this thread: the input comes from another.
+    struct Record {
+        std::atomic<bool> midDown{false};
+        std::atomic<bool> done{false};
+        std::atomic<bool> down{true};
+    };
+    const auto record = std::make_shared<Record>();
+    std::thread([record, start, end] {
+        platform::pressButton(platform::PointerButton::Left, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        for (int k = 1; k <= 20; ++k) {
+            platform::movePointer(
+                {start.x() + k * (end.x() - start.x()) / 20, start.y() + k * (end.y() - start.y()) / 20});
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            if (k == 10)
+                record->midDown = record->down.load();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        platform::pressButton(platform::PointerButton::Left, false);
+        record->done = true;
+    }).detach();
+    const bool done = waitUntil(
+        [&] {
+            record->down = host_->isLineShown();
+            return record->done.load();
+        },
+        6000);
+    if (!done)
+        platform::pressButton(platform::PointerButton::Left, false);
+    QString path;
+    const bool logged = waitUntil(
+        [&] {
+            QFile file(logPath);
+            path = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+            return path.contains(QLatin1String(".png"));
+        },
+        3000);
+    const QString name = QFileInfo(path).fileName();
+    check(logged && name.startsWith(QLatin1String("Quillet_")) && QFileInfo(path).isFile(),
+        QStringLiteral("dragged into another program, it is given the picture's file (%1)").arg(name));
+    check(record->midDown, QStringLiteral("the line stays down while a card is dragged"));
+    check(host_->store().items().size() == 5, QStringLiteral("and the picture is still on the line"));
+    const auto pointer = platform::queryPointer();
+    check(pointer && !pointer->leftDown, QStringLiteral("the mouse button is up again"));
+}
+
+// The real pointer on the cards: the mouse taken and let through, a click
+// that copies, a double click that pins, a card moved along the rope and back,
+// and a card dragged into another program.
+void LineCheck::onTheCards()
+{
+    const QRect c1 = cardRect(1);
+    const QRect c2 = cardRect(2);
+    pointAt(c2.center());
+    pause(250);
+    check(underPointer(c2.center()), QStringLiteral("on a card the window takes the mouse"));
+    const QPoint gap((c2.left() - c1.right()) / 2 + c1.right(), c2.center().y());
+    if (c1.right() + 6 < gap.x() && gap.x() < c2.left() - 6) {
+        pointAt(faultWanted("line-gap-on-card") ? c2.center() : gap);
+        pause(250);
+        check(!underPointer(gap), QStringLiteral("between two cards the mouse goes through"));
+    }
+    pointAt(c2.center());
+    pause(250);
+    if (underPointer(c2.center())) {
+        const platform::WindowId front = platform::foregroundWindow();
+        platform::pressButton(platform::PointerButton::Left, true);
+        platform::pressButton(platform::PointerButton::Left, false);
+        check(waitUntil([this] { return copies_ == 1; }, 2000), QStringLiteral("a click copies the picture"));
+        check(platform::foregroundWindow() == front, QStringLiteral("and the click takes no focus"));
+        pause(200);
+        savePicture(grabScreen(w_), QDir(out_).filePath(QStringLiteral("line-copied.png")));
+    }
+    if (underPointer(c2.center())) {
+        host_->setDoubleClick(LineHost::DoubleClick::Pin);
+        for (int i = 0; i < 2; ++i) {
+            platform::pressButton(platform::PointerButton::Left, true);
+            platform::pressButton(platform::PointerButton::Left, false);
+            pause(70);
+        }
+        check(waitUntil([this] { return pins_ == 1; }, 2000) && edits_ == 0,
+            QStringLiteral("a double click pins when that is chosen"));
+        check(host_->isLineShown(), QStringLiteral("and the line stays for the next one"));
+        host_->setDoubleClick(LineHost::DoubleClick::Edit);
+    }
+    const QList<int> w0 = cardWidths();
+    const int copies0 = copies_;
+    check(dragAlong(0, 2), QStringLiteral("a card moved along the rope holds the line down"));
+    QList<int> moved = w0;
+    if (moved.size() >= 3)
+        moved.move(0, 2);
+    check(cardWidths() == moved,
+        QStringLiteral("let go of two places along, it hangs there and the two between have made room"));
+    check(copies_ == copies0 && !host_->isBusy() && host_->isLineShown(),
+        QStringLiteral("no click of it, and the line still down"));
+    dragAlong(2, 0);
+    check(cardWidths() == w0, QStringLiteral("and moved back, the row is as it was"));
+    dragOut();
+}
+
+// A double click that edits, then two cards taken down from the right by
+// their 取下 control, the line down from the edge each time.
+void LineCheck::editAndTakeDown(QPoint top, QPoint centre, QPoint below)
+{
+    const auto down = [this] { return host_->isLineShown(); };
+    pause(400);
+    pointAt(top);
+    if (waitUntil(down, 1500)) {
+        pause(500);
+        const QPoint c2 = cardRect(2).center();
+        pointAt(c2);
+        pause(250);
+        if (underPointer(c2)) {
+            for (int i = 0; i < 2; ++i) {
+                platform::pressButton(platform::PointerButton::Left, true);
+                platform::pressButton(platform::PointerButton::Left, false);
+                pause(70);
+            }
+            check(waitUntil([this] { return edits_ == 1; }, 2000) && pins_ == 1,
+                QStringLiteral("a double click edits unless chosen otherwise"));
+            check(waitUntil([&] { return !down(); }, 1000),
+                QStringLiteral("and the line gets out of the editing window's way"));
+        }
+    }
+    pause(400);
+    pointAt(centre);
+    pause(300);
+    pointAt(top);
+    if (!waitUntil(down, 1500)) {
+        check(false, QStringLiteral("down by the edge, for taking cards down"));
+        return;
+    }
+    pause(500);
+    const qsizetype items0 = host_->store().items().size();
+    const LineWindow::Metrics m = LineWindow::metrics(host_->window().twine());
+    const int off = int(std::lround((m.gap + m.pegRise) * s_));
+    QPoint spot;
+    for (int k = 1; k <= 2; ++k) {
+        const QList<QRect> rects = host_->window().itemRects();
+        std::optional<QRect> card;
+        if (k == 1 && !rects.isEmpty())
+            card = rects.last();
+        for (const QRect& r : rects) {
+            if (k == 2 && !card && r.contains(spot))
+                card = r;
+        }
+        check(card.has_value(), QStringLiteral("a card is under the pointer for 取下 %1").arg(k));
+        if (!card)
+            break;
+        const int inset = int(std::lround(14 * s_));
+        spot = QPoint(card->right() - inset, card->top() + inset + off);
+        pointAt(faultWanted("line-take-down-beside") ? QPoint(card->left() + inset, card->center().y()) : spot);
+        pause(250);
+        platform::pressButton(platform::PointerButton::Left, true);
+        platform::pressButton(platform::PointerButton::Left, false);
+        check(waitUntil([&] { return host_->store().items().size() == items0 - k; }, 2000),
+            QStringLiteral("取下 takes card %1 from the right down").arg(k));
+        pause(700);
+        check(down(), QStringLiteral("and the line stays down, the pointer where it was"));
+        if (k == 1) {
+            const QList<QRect> after = host_->window().itemRects();
+            check(std::any_of(after.cbegin(), after.cend(), [&](const QRect& r) { return r.contains(spot); }),
+                QStringLiteral("the next card has come under the pointer"));
+        }
+    }
+    pointAt(below);
+    check(waitUntil([&] { return !down(); }, 2000), QStringLiteral("and goes up once the pointer has left"));
+}
+
 void LineCheck::newPictures()
 {
     host_->configure(true, pointer_, true, 12);
@@ -572,7 +874,7 @@ void LineCheck::newPictures()
     host_->hang(pictures_.back(), {}, false);
     waitUntil([&] { return host_->store().items().size() == n + 2; }, 3000);
     pause(230);
-    grabScreen(w_).save(QDir(out_).filePath(QStringLiteral("line-arrive.png")));
+    savePicture(grabScreen(w_), QDir(out_).filePath(QStringLiteral("line-arrive.png")));
     a.restart();
     const QPoint p2 = platform::surface::cursorPosition();
     if (QRect(w_.left(), w_.top(), w_.width(), w_.height() + 40).contains(p2)) {

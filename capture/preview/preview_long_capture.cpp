@@ -237,7 +237,7 @@ void makePictures(Run& r)
     } files[] = {{r.header, "header"}, {r.body, "body"}, {r.footer, "footer"}};
     for (const auto& f : files) {
         const QString name = QLatin1String(f.name);
-        if (!r.orientPicture(f.picture).save(r.out.filePath(name + QStringLiteral(".png"))))
+        if (!savePicture(r.orientPicture(f.picture), r.out.filePath(name + QStringLiteral(".png"))))
             r.fail(QStringLiteral("save ") + name);
     }
 }
@@ -407,9 +407,9 @@ void checkOwnWindows(Run& r, const LongCapture& lc)
 void saveWindowShots(Run& r, const LongCapture& lc)
 {
     if (QQuickWindow* panel = lc.panel())
-        panel->grabWindow().save(r.out.filePath(QStringLiteral("panel.png")));
+        savePicture(panel->grabWindow(), r.out.filePath(QStringLiteral("panel.png")));
     if (QQuickWindow* preview = lc.previewWindow(); preview && preview->isVisible())
-        preview->grabWindow().save(r.out.filePath(QStringLiteral("preview.png")));
+        savePicture(preview->grabWindow(), r.out.filePath(QStringLiteral("preview.png")));
 }
 
 int maximumChannelDifference(const QImage& result, const QImage& expected)
@@ -445,8 +445,8 @@ int compareWithPage(Run& r, const LongCapture& lc)
         expected = capture::transposeImage(expected);
         r.check(lc.horizontal(), QStringLiteral("the capture must have gone sideways (the button, or seen)"));
     }
-    expected.save(r.out.filePath(QStringLiteral("expected.png")));
-    r.result.save(r.out.filePath(QStringLiteral("result.png")));
+    savePicture(expected, r.out.filePath(QStringLiteral("expected.png")));
+    savePicture(r.result, r.out.filePath(QStringLiteral("result.png")));
     const int difference = maximumChannelDifference(r.result, expected);
     r.check(difference < 2,
         QStringLiteral("WGC output must match the page geometry and both fixed bars within one colour level"));
@@ -609,7 +609,7 @@ int explicitRegion(Run& r)
     for (int i = 0; i < 100 && r.result.isNull(); ++i)
         idleFor(10);
     r.check(!r.result.isNull(), QStringLiteral("capture must export a picture"));
-    r.result.save(r.out.filePath(QStringLiteral("result.png")));
+    savePicture(r.result, r.out.filePath(QStringLiteral("result.png")));
     qInfo().noquote() << QStringLiteral("long capture: region %1,%2 %3x%4, result %5 x %6, %7 failures")
                              .arg(region.x())
                              .arg(region.y())

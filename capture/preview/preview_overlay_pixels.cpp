@@ -14,6 +14,7 @@
 #include "capture/screen/capture_session.h"
 #include "qx/platform/grab.h"
 #include "qx/platform/window.h"
+#include "qx/platform/window_mirror.h"
 #include "qx/platform/window_shape.h"
 
 #include <QtCore/QCoreApplication>
@@ -175,7 +176,8 @@ private:
     QRect itemArea(const Monitor& m, QQuickItem* item) const;
     QRect namedArea(const Monitor& m, const char* name) const;
     void redactions(const Monitor& s);
-    void mirrors(int r);
+    QImage mirror(const Monitor& m, bool whole);
+    void mirrors(int r, const Monitor& s);
 
     QStringList arguments_;
     QDir output_;
@@ -396,8 +398,8 @@ void PixelCheck::checkMonitor(int r, int k, const Monitor& selected)
     }
     if (!areas) {
         const QString stem = QStringLiteral("overlay-pixels-%1-%2-").arg(r).arg(k);
-        screen.save(output_.filePath(stem + QStringLiteral("screen.png")), "PNG");
-        frozen.save(output_.filePath(stem + QStringLiteral("frozen.png")), "PNG");
+        savePicture(screen, output_.filePath(stem + QStringLiteral("screen.png")), "PNG");
+        savePicture(frozen, output_.filePath(stem + QStringLiteral("frozen.png")), "PNG");
     }
 }
 
@@ -449,7 +451,7 @@ void PixelCheck::redactions(const Monitor& s)
                     .arg(pressed.count)
                     .arg(pressed.count ? QStringLiteral(", at ") + rectText(pressed.bounds) : QString()));
             if (pressed.count)
-                grab.save(output_.filePath(QStringLiteral("redact-%1-%2-pressed.png").arg(mode, shape)));
+                savePicture(grab, output_.filePath(QStringLiteral("redact-%1-%2-pressed.png").arg(mode, shape)));
 
             const QPoint span = to - from;
             for (int k = 1; k <= 8; ++k) {
@@ -514,8 +516,8 @@ void PixelCheck::redactions(const Monitor& s)
                     QStringLiteral("%1: around it the frozen picture, dimmed: %2").arg(label, text(around)));
                 if (inside.count || around.count) {
                     const QString stem = QStringLiteral("redact-%1-%2").arg(mode, shape);
-                    grab.save(output_.filePath(stem + QStringLiteral("-screen.png")));
-                    expected.save(output_.filePath(stem + QStringLiteral("-expected.png")));
+                    savePicture(grab, output_.filePath(stem + QStringLiteral("-screen.png")));
+                    savePicture(expected, output_.filePath(stem + QStringLiteral("-expected.png")));
                 }
             }
             model.undo();
@@ -526,16 +528,54 @@ void PixelCheck::redactions(const Monitor& s)
     pump(200);
 }
 
-// Another process's live mirror of a window needs thumbnails of it from the
-// display server; X11 offers none without a compositing manager, so the
-// mirror sub-checks say so instead of passing.
-void PixelCheck::mirrors(int r)
+// The overlay as another program mirrors it: a client of its own redirects the
+// overlay's window through the Composite extension and reads its pixmap, cut
+// to the monitor's size. Painted over first, the pixmap holds the overlay's
+// own drawing only once the overlay has drawn itself again.
+QImage PixelCheck::mirror(const Monitor& m, bool whole)
 {
-    for (std::size_t k = 0; k < monitors_.size(); ++k)
-        logLine(QStringLiteral("round %1, monitor %2: the service's mirror of the overlay not checked: "
-                               "this display server gives no thumbnails of other windows")
-                    .arg(r)
-                    .arg(k));
+    const auto mirrored = platform::WindowMirror::open(platform::WindowId(m.overlay->winId()));
+    if (!mirrored)
+        return {};
+    if (!faultWanted("overlay-pixels-mirror")) {
+        pump(100);
+        frameShown();
+    }
+    const QImage picture = whole ? mirrored->read() : mirrored->read({0, 0, m.rect.width(), m.rect.height()});
+    return picture;
+}
+
+void PixelCheck::mirrors(int r, const Monitor& s)
+{
+    for (std::size_t k = 0; k < monitors_.size(); ++k) {
+        const Monitor& m = monitors_[k];
+        const int w = m.rect.width();
+        const int h = m.rect.height();
+        const QString label = QStringLiteral("round %1, monitor %2").arg(r).arg(k);
+        mouseOnOverlay(s, QEvent::MouseMove, QPoint(int(k % 2) + s.rect.width() / 16, s.rect.height() / 16),
+            Qt::NoButton, Qt::NoButton);
+        pump(100);
+        const QImage screen = grabScreen(m.rect);
+        const QImage mirrored = mirror(m, false);
+        pump(50);
+        const std::int64_t differing = mirrored.isNull()
+            ? std::int64_t(w) * h
+            : countDifferences(mirrored, screen, QRect(0, 0, w, h), 1, 0, {}).count;
+        report(allPassed_, differing == 0,
+            QStringLiteral("%1: the service's mirror of the overlay is the overlay: %2 px differ")
+                .arg(label)
+                .arg(differing));
+        const qreal dpr = m.overlay->devicePixelRatio();
+        const QSize buffer(qRound(m.overlay->width() * dpr), qRound(m.overlay->height() * dpr));
+        if (buffer != QSize(w, h)) {
+            const QImage whole = mirror(m, true);
+            pump(50);
+            if (!whole.isNull())
+                logLine(QStringLiteral("%1: a mirror of the whole window (no rcSource) would differ in %2 px")
+                            .arg(label)
+                            .arg(countDifferences(whole.scaled(w, h), screen, QRect(0, 0, w, h), 1, 0, {}).count));
+        }
+    }
 }
 
 bool PixelCheck::round(int r)
@@ -568,7 +608,7 @@ bool PixelCheck::round(int r)
     if (r == 1 && redact_)
         redactions(s);
     if (r == 1)
-        mirrors(r);
+        mirrors(r, s);
     session_->act(CaptureSession::Cancel);
     waitFor([this] { return captureIdle(*capture_); });
     pump(200);

@@ -3,6 +3,7 @@
 #include "capture/pins/pin_key_card.h"
 #include "capture/pins/pin_window_drawing.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_window.h"
 #include "capture/uikit/quillet_module.h"
 
 #include <QtCore/QDir>
@@ -97,7 +98,7 @@ int runPinKeys(const QStringList& arguments)
         && theme->property("keycapHeight").toInt() == look.keycapHeight;
     if (!passed)
         log(QStringLiteral("FAIL: pin keys: the card's type is not the menus' at this 界面大小"));
-    passed = design.save(QDir(output).filePath(QStringLiteral("pin-keys.png"))) && passed;
+    passed = savePicture(design, QDir(output).filePath(QStringLiteral("pin-keys.png"))) && passed;
     log(QStringLiteral("pin keys: %1").arg(passed ? QStringLiteral("passed") : QStringLiteral("failed")));
     return passed ? 0 : 1;
 }

@@ -109,7 +109,8 @@ bool selectAndCopy(Run& run)
         const QImage expected = run.frozen(region);
         run.key(Qt::Key_Return);
         const bool idle = run.idle();
-        run.check(idle && run.copies.count == i + 1 && samePixels(run.copies.last, expected),
+        run.check(idle && run.copies.count == i + 1 && samePixels(run.copies.last, expected)
+                && showsFixture(expected, run.fixture, region),
             QStringLiteral("Enter exported the frozen pixels through Capture"));
     }
     return true;
@@ -164,9 +165,10 @@ bool recallAndAdjust(Run& run, const QString& output)
         QStringLiteral("saved actual overlay for visual inspection"));
     run.key(Qt::Key_Return);
     const bool idle = run.idle();
-    run.check(idle && run.copies.count == 13 && samePixels(run.copies.last, expected),
+    run.check(idle && run.copies.count == 13 && samePixels(run.copies.last, expected)
+            && showsFixture(expected, run.fixture, adjusted),
         QStringLiteral("recalled and adjusted region exports exact current pixels"));
-    run.check(run.copies.last.save(QDir(output).filePath(QStringLiteral("selection-export.png"))),
+    run.check(savePicture(run.copies.last, QDir(output).filePath(QStringLiteral("selection-export.png"))),
         QStringLiteral("saved exported pixels"));
     return true;
 }
@@ -184,7 +186,7 @@ bool formulaHandOff(Run& run)
     run.key(Qt::Key_F, Qt::ShiftModifier);
     const bool idle = run.idle();
     run.check(idle && run.formulas == 1 && run.copies.count == 13 && samePixels(run.formulaPicture, expected)
-            && run.formulaRect == area.translated(origin),
+            && showsFixture(expected, run.fixture, area) && run.formulaRect == area.translated(origin),
         QStringLiteral("Shift+F handed the exact area and its place on the screen to formula recognition"));
     return true;
 }

@@ -216,7 +216,7 @@ void runSteps(Run& run)
     run.key(Qt::Key_Return);
     const bool idle = waitFor([&run] { return captureIdle(*run.capture); });
     run.check(idle && run.copies.count == 1 && samePixels(run.copies.last, expected)
-            && run.copies.last.size() == QSize(390, 219),
+            && showsFixture(expected, run.fixture, c) && run.copies.last.size() == QSize(390, 219),
         QStringLiteral("Enter copies the picture at the size asked for"));
 }
 

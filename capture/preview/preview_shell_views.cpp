@@ -4,6 +4,7 @@
 #include "capture/preview/preview_controller_check.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_overlay_pixels.h"
+#include "capture/preview/preview_window.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
@@ -61,9 +62,36 @@ QString windowInfo(platform::WindowId window)
         winfo::processImageName(facts->processId), QString::fromStdString(facts->className));
 }
 
-platform::WindowId inFront()
+// What stands in front of the middle of `rect`, as the server hit-tests it:
+// override-redirect pop-ups and overlays included, which the window
+// manager's active window never names.
+platform::WindowId frontAt(const platform::WindowRect& rect)
+{
+    return platform::windowHitAt(rect.x + rect.width / 2, rect.y + rect.height / 2);
+}
+
+// Whether `window` is really in front at its own middle: the root's child
+// that a click there reaches holds it (a managed window counts by its frame).
+bool isInFront(platform::WindowId window)
+{
+    const std::optional<platform::WindowFacts> facts = window ? platform::windowFacts(window) : std::nullopt;
+    if (!facts || !facts->mapped)
+        return false;
+    const platform::WindowId hit = frontAt(facts->rect);
+    return hit && hit == platform::topLevelOf(window);
+}
+
+// The program the user had in front before a check began (the manager's
+// active window), or none.
+platform::WindowId programInFront()
 {
     return platform::foregroundWindow();
+}
+
+// That program is in front again; with none, nothing of ours stays in front.
+bool backInFront(platform::WindowId before)
+{
+    return before ? isInFront(before) : platform::foregroundWindow() == 0;
 }
 
 struct OverlayWindows {
@@ -91,13 +119,6 @@ bool shellInFront()
     return platform::keyboardGrabbedElsewhere() || platform::pointerGrabbedElsewhere();
 }
 
-bool overlayInFront()
-{
-    const platform::WindowId front = inFront();
-    const std::vector<platform::WindowId> windows = overlayWindows({}).windows;
-    return front && std::find(windows.begin(), windows.end(), front) != windows.end();
-}
-
 platform::WindowRect primaryMonitor()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -106,6 +127,19 @@ platform::WindowRect primaryMonitor()
     const platform::WindowRect guess{
         qRound(g.x() * dpr), qRound(g.y() * dpr), qRound(g.width() * dpr), qRound(g.height() * dpr)};
     return platform::nearestMonitor(guess).value_or(guess);
+}
+
+// What stands in front of the primary monitor's middle.
+platform::WindowId inFront()
+{
+    return frontAt(primaryMonitor());
+}
+
+bool overlayInFront()
+{
+    const platform::WindowId front = inFront();
+    const std::vector<platform::WindowId> windows = overlayWindows({}).windows;
+    return front && std::find(windows.begin(), windows.end(), front) != windows.end();
 }
 
 // A plain window to bring forward over a pop-up.
@@ -198,7 +232,7 @@ bool StartSearchCheck::openStart(const QString& label)
     const platform::WindowRect menu{
         monitor.x + 8, monitor.y + qMax(0, monitor.height - 648), 480, qMin(600, monitor.height)};
     if (!openPopup(ShellPopup::Kind::Menu, menu) || !waitUntil(shellInFront, 3000)) {
-        check(false, QStringLiteral("%1: the Start menu opened (%2)").arg(label, windowInfo(inFront())));
+        check(false, QStringLiteral("%1: the Start menu opened (%2)").arg(label, windowInfo(frontAt(menu))));
         return false;
     }
     pump(700);
@@ -211,13 +245,14 @@ bool StartSearchCheck::openStart(const QString& label)
     }
     pump(1000);
     logLine(QStringLiteral("%1: typed into the menu: \"%2\"").arg(label, QString::fromStdString(popup_->typed())));
-    check(shellInFront(), QStringLiteral("%1: Start in front with words typed (%2)").arg(label, windowInfo(inFront())));
+    check(shellInFront(),
+        QStringLiteral("%1: Start in front with words typed (%2)").arg(label, windowInfo(frontAt(menu))));
     return shellInFront();
 }
 
 int StartSearchCheck::run()
 {
-    logLine(QStringLiteral("in front before: %1").arg(windowInfo(inFront())));
+    logLine(QStringLiteral("in front before: %1").arg(windowInfo(programInFront())));
     prewarm();
     if (!openStart(QStringLiteral("capture")))
         return 4;
@@ -246,7 +281,7 @@ int StartSearchCheck::run()
     const std::unique_ptr<QQuickWindow> window = plainWindow({200, 200});
     clock.restart();
     const win::BringResult code = win::bringToFront(window.get());
-    check(code != win::NotBrought && inFront() == platform::WindowId(window->winId()),
+    check(code != win::NotBrought && isInFront(platform::WindowId(window->winId())),
         QStringLiteral("window: in front over Start with words typed (bringToFront, %1 ms; in front: %2)")
             .arg(clock.elapsed())
             .arg(windowInfo(inFront())));
@@ -328,16 +363,15 @@ void TaskViewCheck::dumpFrame()
     const qint64 at = hotkeyClock_.elapsed();
     nextFrameAt_ = at + 60;
     const QImage frame = grabScreen(viewRect_);
-    frame
-        .scaled(qRound(frame.width() * 0.25), qRound(frame.height() * 0.25), Qt::IgnoreAspectRatio,
-            Qt::SmoothTransformation)
-        .save(output_.filePath(QStringLiteral("frame-%1.jpg").arg(at, 4, 10, QLatin1Char('0'))), "JPEG", 80);
+    savePicture(frame.scaled(qRound(frame.width() * 0.25), qRound(frame.height() * 0.25), Qt::IgnoreAspectRatio,
+                    Qt::SmoothTransformation),
+        output_.filePath(QStringLiteral("frame-%1.jpg").arg(at, 4, 10, QLatin1Char('0'))), "JPEG", 80);
 }
 
 int TaskViewCheck::run()
 {
     framesWanted_ = arguments_.contains(QLatin1String("--frames"));
-    const platform::WindowId before = inFront();
+    const platform::WindowId before = programInFront();
     logLine(QStringLiteral("in front before: %1").arg(windowInfo(before)));
     prewarm();
     const platform::WindowId view = openTaskView(QStringLiteral("capture"));
@@ -366,7 +400,7 @@ int TaskViewCheck::run()
     const bool front = waitUntil(
         [&] {
             dumpFrame();
-            if (closedAt < 0 && inFront() != view)
+            if (closedAt < 0 && !isInFront(view))
                 closedAt = hotkeyClock_.elapsed();
             controlEscape = controlEscape || popup_->controlEscapeSeen();
             return overlayShown_ && overlayInFront();
@@ -403,7 +437,7 @@ int TaskViewCheck::run()
         return 4;
     }
     check(closedWithCancel(overlays.session), QStringLiteral("capture: closed with Cancel"));
-    const bool back = waitUntil([before] { return inFront() == before; }, 1500);
+    const bool back = waitUntil([before] { return backInFront(before); }, 1500);
     check(
         back, QStringLiteral("capture: the window from before Win+Tab in front again (%1)").arg(windowInfo(inFront())));
 
@@ -421,13 +455,13 @@ int TaskViewCheck::run()
     const win::BringResult code = win::bringToFront(window.get());
     const qint64 took = clock.elapsed();
     releaser.join();
-    check(code != win::NotBrought && inFront() == platform::WindowId(window->winId()),
+    check(code != win::NotBrought && isInFront(platform::WindowId(window->winId())),
         QStringLiteral("window: in front over Task View (bringToFront, %1 ms; in front: %2)")
             .arg(took)
             .arg(windowInfo(inFront())));
     check(took >= 180, QStringLiteral("window: Task View closed only once Ctrl was up (%1 ms)").arg(took));
     window->hide();
-    const bool backAgain = waitUntil([before] { return inFront() == before; }, 1500);
+    const bool backAgain = waitUntil([before] { return backInFront(before); }, 1500);
     check(backAgain,
         QStringLiteral("window: the window from before Win+Tab in front again (%1)").arg(windowInfo(inFront())));
     return allPassed_ ? 0 : 4;

@@ -216,7 +216,7 @@ bool runCaptures(Run& run, const QString& output)
     run.check(run.waitCopies(1), QStringLiteral("Enter took the picture"));
     if (run.copies.count == 1) {
         const QImage& picture = run.copies.last;
-        if (!picture.save(QDir(output).filePath(QStringLiteral("span-copied.png"))))
+        if (!savePicture(picture, QDir(output).filePath(QStringLiteral("span-copied.png"))))
             run.passed = false;
         const QPoint origin = expected.topLeft();
         const QRgb left = picture.pixel(QPoint(l.right() - 4, top + 4) - origin);
@@ -252,7 +252,7 @@ bool runCaptures(Run& run, const QString& output)
     run.check(run.waitCopies(2), QStringLiteral("Enter took the annotated picture"));
     if (run.copies.count == 2) {
         const QImage& picture = run.copies.last;
-        if (!picture.save(QDir(output).filePath(QStringLiteral("span-annotated-copied.png"))))
+        if (!savePicture(picture, QDir(output).filePath(QStringLiteral("span-annotated-copied.png"))))
             run.passed = false;
         const int row = z + 300 - second.y();
         run.check(edgeAt(picture, l.right() - 60 - second.x(), row, fixtureColours[0])

@@ -423,7 +423,8 @@ int runInteractive(ToolbarCheck& check, bool brush)
         capture::AnnotationModel& model = *check.fixture.session.annotation();
         const qsizetype items = model.document().items.size();
         check.expect(items > 1, QStringLiteral("native mouse input did not create two strokes"));
-        check.ok = model.flatten().save(check.output.filePath(QStringLiteral("brush-native-export.png"))) && check.ok;
+        check.ok = savePicture(model.flatten(), check.output.filePath(QStringLiteral("brush-native-export.png")))
+            && check.ok;
         log(QStringLiteral("native mouse brush objects: %1").arg(items));
     }
     check.shot(brush ? QStringLiteral("brush-native") : QStringLiteral("toolbar-after"));

@@ -4,10 +4,13 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
 #include <QtCore/QTextStream>
 #include <QtGui/QColor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QScreen>
 #include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -74,6 +77,30 @@ QQuickWindow* createFixtureWindow(QQmlComponent& component, const QByteArray& qm
     return nullptr;
 }
 
+bool savePicture(const QImage& picture, const QString& path, const char* format, int quality)
+{
+    if (picture.isNull())
+        return false;
+    QSaveFile file(path);
+    const QByteArray suffix = QFileInfo(path).suffix().toLatin1();
+    return file.open(QIODevice::WriteOnly) && picture.save(&file, format ? format : suffix.constData(), quality)
+        && file.commit();
+}
+
+bool showsFixture(const QImage& picture, QQuickWindow* fixture, const QRect& rect)
+{
+    if (!fixture || !fixture->screen() || picture.isNull())
+        return false;
+    const qreal dpr = fixture->devicePixelRatio();
+    const QPoint offset = fixture->geometry().topLeft() - fixture->screen()->geometry().topLeft();
+    const QRect inWindow = rect.translated(-QPoint(qRound(offset.x() * dpr), qRound(offset.y() * dpr)));
+    const QImage rendered = fixture->grabWindow();
+    if (!rendered.rect().contains(inWindow) || picture.size() != inWindow.size())
+        return false;
+    return rendered.copy(inWindow).convertToFormat(QImage::Format_RGB32)
+        == picture.convertToFormat(QImage::Format_RGB32);
+}
+
 bool saveShot(QQuickWindow* window, const QString& path)
 {
     const QImage grab = window->grabWindow();
@@ -84,7 +111,7 @@ bool saveShot(QQuickWindow* window, const QString& path)
             writeEdges(out, window->contentItem(), 0, QString(), window->effectiveDevicePixelRatio());
         }
     }
-    const bool saved = !grab.isNull() && grab.save(path, "PNG");
+    const bool saved = savePicture(grab, path, "PNG");
     log(QStringLiteral("%1 %2 %3x%4")
             .arg(saved ? QStringLiteral("saved") : QStringLiteral("NOT saved"), path)
             .arg(grab.width())

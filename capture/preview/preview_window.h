@@ -4,7 +4,9 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+class QImage;
 class QQmlComponent;
+class QRect;
 class QQuickItem;
 class QQuickWindow;
 class QTextStream;
@@ -16,6 +18,17 @@ namespace qx::captureplugin::preview {
 // The fixture window made by `component` from QML text under a made-up
 // URL; null, with the component's error string logged, when it fails.
 QQuickWindow* createFixtureWindow(QQmlComponent& component, const QByteArray& qml, const QUrl& url);
+
+// Writes the picture under `path` through a temporary file that is renamed
+// into place once complete, so a failed write leaves no truncated picture;
+// the format comes from the suffix unless given.
+bool savePicture(const QImage& picture, const QString& path, const char* format = nullptr, int quality = -1);
+
+// Whether `picture` is what the fixture window itself renders at `rect`, in
+// the physical pixels of the fixture's screen. False when the window does not
+// cover that place, so the picture of a screen the fixture never filled (one
+// colour where the fixture is not, or another colour) cannot pass for it.
+bool showsFixture(const QImage& picture, QQuickWindow* fixture, const QRect& rect);
 
 // Grabs the window and saves it as PNG at `path` (with an edge list beside
 // it when the edges flag is set); logs "saved" or "NOT saved".

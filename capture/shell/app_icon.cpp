@@ -1,9 +1,40 @@
 #include "capture/shell/app_icon.h"
 
+#include "capture/uikit/phosphor_icons.h"
+
 #include <QtCore/QFileInfo>
+#include <QtGui/QFont>
 #include <QtGui/QIcon>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 
 namespace qx::captureplugin {
+
+namespace {
+
+// The plug-in's own icon: the crop mark on a rounded blue square.
+QImage pluginIcon(int edge)
+{
+    QImage image(edge, edge, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath square;
+    square.addRoundedRect(QRectF(0, 0, edge, edge), edge * 0.22, edge * 0.22);
+    painter.fillPath(square, QColor(0x2f, 0x6f, 0xed));
+    icons::loadPhosphorFonts();
+    const icons::Glyph crop = icons::glyphByName(QStringLiteral("crop"), true);
+    if (crop.found) {
+        QFont font(crop.family);
+        font.setPixelSize(std::max(1, qRound(edge * 0.7)));
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, 0, edge, edge), Qt::AlignCenter, crop.text);
+    }
+    return image;
+}
+
+} // namespace
 
 AppIcon::AppIcon(const QString& hostFolder)
     : QQuickImageProvider(QQuickImageProvider::Image)
@@ -25,8 +56,13 @@ QImage AppIcon::requestImage(const QString&, QSize* size, const QSize& requested
 {
     const int edge = requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 32;
     QImage image;
-    if (!path_.isEmpty() && edge > 0)
-        image = QIcon(path_).pixmap(edge, edge).toImage();
+    if (edge > 0) {
+        // The host's folder, then the desktop's icon theme, where Linux keeps a program's icon.
+        const QIcon icon = !path_.isEmpty() ? QIcon(path_) : QIcon::fromTheme(QStringLiteral("quillet"));
+        image = icon.pixmap(edge, edge).toImage();
+        if (image.isNull())
+            image = pluginIcon(edge);
+    }
     if (size)
         *size = image.size();
     return image;

@@ -1,7 +1,12 @@
 // A stand-in for the host the updater starts: it appends how it was started to
-// $QX_TEST_HOST_RECORD and, unless $QX_TEST_HOST_MODE is "crash" (end at once)
-// or "silent" (no window), keeps an unmapped top-level window of class
-// "Quillet.MessageWindow" for 60 s.
+// $QX_TEST_HOST_RECORD and then, by $QX_TEST_HOST_MODE, ends at once ("crash"),
+// shows no sign of life ("silent"), holds the instance mutex ("mark"), serves
+// the host's pipe ("pipe"), or by default keeps an unmapped top-level window of
+// class "Quillet.MessageWindow"; each for 60 s.
+
+#include "qx/platform/identity.h"
+#include "qx/platform/named_pipe_server.h"
+#include "qx/platform/sync.h"
 
 #include <xcb/xcb.h>
 
@@ -12,27 +17,10 @@
 #include <string>
 #include <unistd.h>
 
-int main(int argc, char** argv)
-{
-    std::string version;
-    std::ifstream("version.txt") >> version;
-    if (version.empty())
-        version = "none"; // started outside a program folder
-    if (const char* record = std::getenv("QX_TEST_HOST_RECORD")) {
-        std::ofstream out(record, std::ios::app);
-        out << ::getpid() << " " << version;
-        for (int i = 1; i < argc; ++i)
-            out << " " << argv[i];
-        out << "\n";
-    }
-    const char* mode = std::getenv("QX_TEST_HOST_MODE");
-    if (mode && std::strcmp(mode, "crash") == 0)
-        return 3;
-    if (mode && std::strcmp(mode, "silent") == 0) {
-        ::sleep(60);
-        return 0;
-    }
+namespace {
 
+int showWindow()
+{
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 4;
@@ -51,4 +39,40 @@ int main(int argc, char** argv)
     ::sleep(60);
     xcb_disconnect(c);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string version;
+    std::ifstream("version.txt") >> version;
+    if (version.empty())
+        version = "none"; // started outside a program folder
+    if (const char* record = std::getenv("QX_TEST_HOST_RECORD")) {
+        std::ofstream out(record, std::ios::app);
+        out << ::getpid() << " " << version;
+        for (int i = 1; i < argc; ++i)
+            out << " " << argv[i];
+        out << "\n";
+    }
+    const std::string mode = std::getenv("QX_TEST_HOST_MODE") ? std::getenv("QX_TEST_HOST_MODE") : "";
+    if (mode == "crash")
+        return 3;
+    if (mode == "silent") {
+        ::sleep(60);
+        return 0;
+    }
+    if (mode == "mark") {
+        qx::platform::NamedMutex instance = qx::platform::NamedMutex::create("Local\\Quillet.Instance");
+        ::sleep(60);
+        return instance.isValid() ? 0 : 5;
+    }
+    if (mode == "pipe") {
+        qx::platform::NamedPipeServer server;
+        const auto code = server.create("Quillet.Mcp." + qx::platform::currentUserSid());
+        ::sleep(60);
+        return code == 0 ? 0 : 5;
+    }
+    return showWindow();
 }

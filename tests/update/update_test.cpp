@@ -1,3 +1,4 @@
+#include "tests/update/scratch.h"
 #include "update/arguments.h"
 #include "update/host.h"
 #include "update/portable_swap.h"
@@ -12,35 +13,19 @@
 namespace fs = std::filesystem;
 using namespace qx::update;
 namespace platform = qx::platform;
+using namespace qx::update::test;
 
 namespace {
 
-void writeFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-class Scratch : public testing::Test {
+class UpdateScratch : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qx-update-XXXXXX";
-        root_ = ::mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     LogCallback recorder()
     {
         return [this](const std::string& line) { lines_.push_back(line); };
     }
 
-    fs::path root_;
+    ScratchFolder scratch_;
+    const fs::path& root_ = scratch_.path();
     std::vector<std::string> lines_;
 };
 
@@ -72,7 +57,7 @@ TEST(UpdateArguments, SplittingRule)
     EXPECT_EQ(trimFolder(""), "");
 }
 
-TEST_F(Scratch, LogLinesAreAppendedPrivatelyAndNeverThroughALink)
+TEST_F(UpdateScratch, LogLinesAreAppendedPrivatelyAndNeverThroughALink)
 {
     const fs::path file = root_ / "u.log";
     setLogPath(file);
@@ -95,7 +80,7 @@ TEST_F(Scratch, LogLinesAreAppendedPrivatelyAndNeverThroughALink)
     setLogPath("");
 }
 
-TEST_F(Scratch, EntriesSortByBytesWithoutData)
+TEST_F(UpdateScratch, EntriesSortByBytesWithoutData)
 {
     for (const char* name : {"b", "B", "a", "Data", "DATA.txt", ".hidden", "_x"})
         writeFile(root_ / name, "");
@@ -106,7 +91,7 @@ TEST_F(Scratch, EntriesSortByBytesWithoutData)
     EXPECT_TRUE(listEntries(root_ / "missing").empty());
 }
 
-TEST_F(Scratch, MoveNeverReplacesAndGivesUpAtOnceOnOtherErrors)
+TEST_F(UpdateScratch, MoveNeverReplacesAndGivesUpAtOnceOnOtherErrors)
 {
     writeFile(root_ / "a", "a");
     writeFile(root_ / "b", "b");
@@ -118,7 +103,7 @@ TEST_F(Scratch, MoveNeverReplacesAndGivesUpAtOnceOnOtherErrors)
     EXPECT_EQ(readFile(root_ / "c"), "a");
 }
 
-TEST_F(Scratch, SwapRollsBackInReverseWhenTheBudgetRunsOut)
+TEST_F(UpdateScratch, SwapRollsBackInReverseWhenTheBudgetRunsOut)
 {
     const Paths paths{root_ / "app", root_ / "stage", root_ / "backup"};
     fs::create_directory(paths.app);
@@ -158,7 +143,7 @@ TEST_F(Scratch, SwapRollsBackInReverseWhenTheBudgetRunsOut)
     EXPECT_EQ(lines_.back(), "rollback incomplete");
 }
 
-TEST_F(Scratch, DeleteTreeRemovesLinksNotTheirTargets)
+TEST_F(UpdateScratch, DeleteTreeRemovesLinksNotTheirTargets)
 {
     fs::create_directories(root_ / "tree" / "sub");
     fs::create_directory(root_ / "elsewhere");
@@ -172,7 +157,7 @@ TEST_F(Scratch, DeleteTreeRemovesLinksNotTheirTargets)
     EXPECT_TRUE(deleteTree(root_ / "never-was"));
 }
 
-TEST_F(Scratch, HostStartsDirectlyOrThroughTheConsentPrompt)
+TEST_F(UpdateScratch, HostStartsDirectlyOrThroughTheConsentPrompt)
 {
     class PromptingStarter : public ProgramStarter {
     public:
@@ -228,7 +213,7 @@ TEST_F(Scratch, HostStartsDirectlyOrThroughTheConsentPrompt)
     }
 }
 
-TEST_F(Scratch, WaitForWindowSeesAHostThatEndsAtOnce)
+TEST_F(UpdateScratch, WaitForWindowSeesAHostThatEndsAtOnce)
 {
     const fs::path file = root_ / "wait.log";
     setLogPath(file);

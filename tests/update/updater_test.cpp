@@ -4,6 +4,7 @@
 #include "qx/platform/process.h"
 #include "qx/platform/spawn.h"
 #include "qx/platform/sync.h"
+#include "tests/update/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
 namespace platform = qx::platform;
+using namespace qx::update::test;
 
 namespace {
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 class Updater : public testing::Test {
 protected:
@@ -46,6 +36,7 @@ protected:
         fs::create_directory(app_);
         fs::create_directory(stage_);
         fs::permissions(stage_, fs::perms::owner_all);
+        fs::create_directory(root_ / "platform");
         ::setenv("QX_PLATFORM_ROOT", (root_ / "platform").c_str(), 1);
         ::setenv("QX_TEST_HOST_RECORD", record_.c_str(), 1);
         ::unsetenv("QX_TEST_HOST_MODE");
@@ -104,26 +95,7 @@ protected:
         return {"--portable", "--log", logFile_, "--app", app_, "--stage", stage_, "--backup", backup_};
     }
 
-    // The log's texts without their time prefix; each line is checked for its
-    // prefix and its CR LF ending.
-    std::vector<std::string> logLines(const fs::path& file) const
-    {
-        std::vector<std::string> texts;
-        std::string content = readFile(file);
-        static const std::regex prefix(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d $)");
-        size_t at = 0;
-        while (at < content.size()) {
-            size_t end = content.find("\r\n", at);
-            EXPECT_NE(end, std::string::npos) << "line without CR LF";
-            if (end == std::string::npos)
-                break;
-            std::string line = content.substr(at, end - at);
-            EXPECT_TRUE(std::regex_match(line.substr(0, 20), prefix)) << line;
-            texts.push_back(line.substr(20));
-            at = end + 2;
-        }
-        return texts;
-    }
+    std::vector<std::string> logLines(const fs::path& file) const { return logTexts(file); }
     std::vector<std::string> logLines() const { return logLines(logFile_); }
 
     // Each start of a host: "<version> <arguments>". A host the updater
@@ -308,7 +280,8 @@ TEST_F(Updater, WatchSetupStartsTheHostOnlyWhenNoneRuns)
 {
     fillVersion(app_, "installed");
     platform::Process quiet, busy;
-    run({"--watch-setup", "--log", logFile_, "--start", (app_ / "Quillet").string()}, &quiet);
+    // A relative start path is taken from the updater's folder and started as an absolute one.
+    run({"--watch-setup", "--log", logFile_, "--start", "app/Quillet"}, &quiet);
     {
         fs::create_directory(root_ / "busy");
         ::setenv("QX_PLATFORM_ROOT", (root_ / "busy").c_str(), 1);
@@ -430,4 +403,146 @@ TEST_F(Updater, RefusesFoldersThatOverlapOrAreNoInstallation)
         EXPECT_FALSE(fs::exists(backup_)) << c.what;
         EXPECT_TRUE(hostStarts().empty()) << c.what;
     }
+}
+
+TEST_F(Updater, OfTwoUpdatersAtOnceOneRefusesAndTheNewVersionStaysWhole)
+{
+    for (int round = 0; round < 3; ++round) {
+        for (const fs::path& folder : {app_, stage_, backup_})
+            fs::remove_all(folder);
+        fs::create_directory(app_);
+        fs::create_directory(stage_);
+        fs::permissions(stage_, fs::perms::owner_all);
+        fillVersion(app_, "old");
+        fillVersion(stage_, "new");
+        const auto newFiles = files(stage_);
+        fs::remove(record_);
+        for (const char* log : {"updater0.log", "updater1.log"})
+            fs::remove(root_ / log);
+
+        // The old host both updaters wait for; the host signals each one's readiness.
+        platform::Process oldHost = platform::spawn(platform::SpawnRequest("/bin/sleep", {"60"}));
+        ASSERT_TRUE(oldHost.isOpen());
+        platform::Process updaters[2];
+        platform::NamedEvent ready[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string name = "Local\\QuilletTest.Ready" + std::to_string(i);
+            ready[i] = platform::NamedEvent::create(name);
+            auto arguments = portable();
+            arguments.insert(arguments.end(),
+                {"--log", (root_ / ("updater" + std::to_string(i) + ".log")).string(), "--pid",
+                    std::to_string(oldHost.id()), "--ready", name});
+            run(arguments, &updaters[i]);
+        }
+        // One finds the other and ends; the other waits for the old host.
+        int refused = -1;
+        for (int tries = 0; tries < 2000 && refused < 0; ++tries) {
+            for (int i = 0; i < 2; ++i) {
+                if (updaters[i].hasExited())
+                    refused = i;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GE(refused, 0) << "round " << round;
+        const int working = 1 - refused;
+        EXPECT_EQ(updaters[refused].exitCode(), 2u);
+        EXPECT_EQ(logLines(root_ / ("updater" + std::to_string(refused) + ".log")),
+            std::vector<std::string>{"another update is running: nothing replaced"});
+        EXPECT_TRUE(ready[working].wait(10000));
+        EXPECT_FALSE(ready[refused].wait(0));
+        EXPECT_FALSE(updaters[working].hasExited());
+
+        oldHost.terminate();
+        EXPECT_TRUE(updaters[working].wait(60000));
+        EXPECT_EQ(updaters[working].exitCode(), 0u) << "round " << round;
+        oldHost.exitCode();
+        const auto lines = logLines(root_ / ("updater" + std::to_string(working) + ".log"));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "portable update of " + app_.string());
+        EXPECT_EQ(lines.back(), "done");
+        EXPECT_EQ(files(app_), newFiles) << "round " << round;
+        EXPECT_EQ(hostStarts(), std::vector<std::string>{"new --background"});
+        EXPECT_FALSE(fs::exists(stage_));
+        EXPECT_FALSE(fs::exists(backup_));
+        for (platform::ProcessId pid : hostPids())
+            platform::Process::open(pid).terminate();
+    }
+}
+
+TEST_F(Updater, WithoutADisplayTheNewHostIsUpByItsInstanceMutexOrItsPipe)
+{
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    ::unsetenv("DISPLAY");
+    for (const char* mode : {"mark", "pipe"}) {
+        for (const fs::path& folder : {app_, stage_})
+            fs::create_directories(folder);
+        fillVersion(app_, "old");
+        fillVersion(stage_, "new");
+        fs::remove(logFile_);
+        ::setenv("QX_TEST_HOST_MODE", mode, 1);
+        platform::Process updater;
+        run(portable(), &updater);
+        EXPECT_TRUE(updater.wait(10000)) << mode;
+        EXPECT_EQ(updater.exitCode(), 0u) << mode;
+        const auto lines = logLines();
+        ASSERT_FALSE(lines.empty()) << mode;
+        EXPECT_EQ(lines.back(), "done") << mode;
+        EXPECT_EQ(readFile(app_ / "version.txt"), "new") << mode;
+        // The next round's poll must not find this round's host.
+        for (platform::ProcessId pid : hostPids()) {
+            platform::Process host = platform::Process::open(pid);
+            host.terminate();
+            host.wait(5000);
+        }
+    }
+    ::setenv("DISPLAY", display.c_str(), 1);
+}
+
+TEST_F(Updater, FoldersGivenThroughALinkOrRelativelyAreTheSameFolders)
+{
+    fs::create_directory_symlink(root_, root_ / "via");
+    struct Case {
+        const char* what;
+        std::string app, stage, backup;
+    } cases[] = {
+        {"relative", "app", "./stage", "backup"},
+        {"through a linked parent", (root_ / "via" / "app").string(), (root_ / "via" / "stage").string(),
+            (root_ / "via" / "backup").string()},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(app_);
+        fs::create_directories(stage_);
+        fs::create_directory(app_);
+        fs::permissions(stage_, fs::perms::owner_all);
+        fillVersion(app_, "old");
+        fillVersion(stage_, "new");
+        fs::remove(logFile_);
+        fs::remove(record_);
+        EXPECT_EQ(run({"--portable", "--log", logFile_, "--app", c.app, "--stage", c.stage, "--backup", c.backup}), 0)
+            << c.what;
+        EXPECT_EQ(logLines(),
+            (std::vector<std::string>{"cannot hold process 0 (87)", "portable update of " + app_.string(),
+                "swapped in 4 entries, backed up 4", startedLine(), "done"}))
+            << c.what;
+        EXPECT_EQ(readFile(app_ / "version.txt"), "new") << c.what;
+        EXPECT_FALSE(fs::exists(stage_)) << c.what;
+        EXPECT_FALSE(fs::exists(backup_)) << c.what;
+        for (platform::ProcessId pid : hostPids())
+            platform::Process::open(pid).terminate();
+    }
+}
+
+TEST_F(Updater, WithoutItsUpdateMarkTheUpdaterReplacesNothing)
+{
+    fillVersion(app_, "old");
+    fillVersion(stage_, "new");
+    // A runtime folder others may enter is refused, so no mark can be made there.
+    fs::create_directory(root_ / "platform" / "runtime");
+    fs::permissions(root_ / "platform" / "runtime", fs::perms::owner_all | fs::perms::group_exec);
+    const auto appFiles = files(app_), stageFiles = files(stage_);
+    EXPECT_EQ(run(portable()), 2);
+    EXPECT_EQ(logLines(), std::vector<std::string>{"cannot mark the update as running (5): nothing replaced"});
+    EXPECT_EQ(files(app_), appFiles);
+    EXPECT_EQ(files(stage_), stageFiles);
+    EXPECT_TRUE(hostStarts().empty());
 }

@@ -48,6 +48,15 @@ TEST(PresenterPreview, DrawsThePlanOnTheWhiteBoardAndReadsTheBoardColours)
         // The board under the toolbar's line is white; with the laser its red trail crosses (680, 520).
         const double ratio = picture.width() / 1000.0;
         const QRgb trail = picture.pixel(int(680 * ratio), int(520 * ratio));
+        // The toolbar stands in the middle of the picture's width, at every scale.
+        const int row = int((12 + 22) * ratio);
+        int left = 0, right = picture.width() - 1;
+        while (left < right && picture.pixel(left, row) == qRgb(255, 255, 255))
+            ++left;
+        while (right > left && picture.pixel(right, row) == qRgb(255, 255, 255))
+            --right;
+        EXPECT_GT(right - left, int(300 * ratio));
+        EXPECT_NEAR(left, picture.width() - 1 - right, 2 * ratio) << left << " to " << right;
         if (c.extra == std::vector<std::string>{"--laser"})
             EXPECT_GT(qRed(trail), 200 + qGreen(trail) / 4) << "the laser trail is in the picture";
         else

@@ -2,6 +2,7 @@
 // Ctrl+S, the save button and its menu, its picker driven as a person would,
 // started through the launcher.
 #include "tests/capture/preview/overlay_check_run.h"
+#include "tests/support/window_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 using namespace qx::testhost;
 using namespace overlay_check;
+using qx::testsupport::WindowManager;
 
 TEST(CaptureSaveCheck, SavesThroughThePickerTheMenuAndThePreviousFolder)
 {
@@ -65,4 +67,31 @@ TEST(CaptureSaveCheck, AWrongNameTypedIntoThePickerFailsThePixelLine)
     // The question about the wrongly named file is not the driver's to answer: it times out and closes it.
     expectFailure(run, 4,
         {"chosen Unicode PNG contains exact annotated pixels: FAIL\n", "native dialog automation timed out: FAIL\n"});
+}
+
+TEST(CaptureSaveCheck, PassesUnderAWindowManager)
+{
+    const WindowManager manager;
+    ASSERT_TRUE(manager.manages()) << manager.failure();
+    HostFolder host;
+    TempFolder out;
+    const auto run = runCheck(host, out / "save", {"--save-options"});
+    EXPECT_EQ(run.code, 0) << run.log;
+    EXPECT_EQ(run.log.find(": FAIL\n"), std::string::npos) << run.log;
+    EXPECT_TRUE(run.hasLine("capture save checks: passed")) << run.log;
+}
+
+// A fixture that never fills the screen leaves the capture a screen of another
+// colour: the pictures saved match what was selected, but not the fixture.
+TEST(CaptureSaveCheck, AFixtureLeftSmallFailsEveryPixelLine)
+{
+    HostFolder host;
+    TempFolder out;
+    const auto run = runCheck(host, out / "save", {"--save-options"}, "capture-save-small-window");
+    // Raised further by the warnings of what is drawn over that screen.
+    EXPECT_GE(run.code, 4) << run.log;
+    expectAll(run,
+        {"save includes an actual annotation: FAIL\n",
+            "native overwrite confirmation saves new pixels to the chosen file: FAIL\n",
+            "old-folder PNG contains the exact selected pixels: FAIL\n"});
 }

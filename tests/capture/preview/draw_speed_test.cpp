@@ -11,7 +11,9 @@
 #include "capture/screen/capture_session.h"
 #include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/quillet_module.h"
+#include "tests/capture/preview/overlay_check_run.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/window_manager.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -25,6 +27,8 @@
 #include <QtQuick/QQuickWindow>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace qx::captureplugin::preview;
 using qx::capture::CaptureScreen;
@@ -138,6 +142,35 @@ TEST_F(DrawSpeed, AFolderThatTakesNoFileFailsTheCheckWhateverItMeasured)
     EXPECT_EQ(runArrowPerformance(window, session, QString::fromStdString(blocked), send), 4);
     EXPECT_NE(log().find("{\"compositorCacheMiB\":"), std::string::npos) << log();
     EXPECT_NE(log().find("NOT saved " + blocked + "/arrow-performance.png"), std::string::npos) << log();
+}
+
+// As the launcher runs it: the selection leaves no room below it, so the
+// toolbar lies inside over the arrows' start points until it is moved away.
+TEST(ArrowPerformance, ThroughTheLauncherOnABareServerAndUnderAWindowManager)
+{
+    for (const bool managed : {false, true}) {
+        std::optional<qx::testsupport::WindowManager> manager;
+        if (managed) {
+            manager.emplace();
+            ASSERT_TRUE(manager->manages()) << manager->failure();
+        }
+        qx::testhost::HostFolder host;
+        TempFolder out;
+        const auto run = overlay_check::runCheck(host, out / "arrows", {"--arrow-performance"});
+        EXPECT_EQ(run.code, 0) << run.log;
+        EXPECT_FALSE(run.has("FAIL: ")) << run.log;
+        EXPECT_TRUE(run.has("\"curvedArrows\":16")) << run.log;
+    }
+}
+
+TEST(ArrowPerformance, AToolbarLeftOverTheStartPointsFailsTheArrowCount)
+{
+    qx::testhost::HostFolder host;
+    TempFolder out;
+    const auto run
+        = overlay_check::runCheck(host, out / "arrows", {"--arrow-performance"}, "arrow-performance-toolbar-stays");
+    EXPECT_EQ(run.code, 4) << run.log;
+    EXPECT_TRUE(run.has("FAIL: 15 curved arrows")) << run.log;
 }
 
 } // namespace

@@ -22,6 +22,8 @@ TEST(OverlayPixelCheck, EachOfTwoMonitorsIsSelectedOnceAndMonitor0Again)
             "PASS: round 1: the selection made on monitor 0",
             "PASS: round 1, monitor 1: the frozen picture is the noise as shown",
             "PASS: round 1, monitor 1: all of it dimmed, edges included: 0 of 307200 px differ",
+            "PASS: round 1, monitor 0: the service's mirror of the overlay is the overlay: 0 px differ",
+            "PASS: round 1, monitor 1: the service's mirror of the overlay is the overlay: 0 px differ",
             "PASS: round 2: the selection made on monitor 1",
             "PASS: round 2, monitor 1: the middle of the selection is the frozen picture exactly: 0 of 76800 px differ",
             "PASS: round 2, monitor 0: all of it dimmed, edges included: 0 of 921600 px differ",

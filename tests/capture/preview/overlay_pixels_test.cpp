@@ -2,6 +2,7 @@
 // overlays over noise, started through the launcher.
 #include "capture/preview/preview_overlay_pixels.h"
 #include "tests/capture/preview/overlay_check_run.h"
+#include "tests/support/window_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +88,7 @@ TEST(OverlayPixelCheck, TheOverlaysShowWhatTheyCapturedWithRedactionsAndTwoRound
             "PASS: round 1: a smooth redaction as a brush: drawn as asked",
             "PASS: round 1: a blur redaction as a brush: the selection shows what is copied: 0 px differ",
             "PASS: round 1: a solid redaction as a box: around it the frozen picture, dimmed: 0 px differ",
-            "round 1, monitor 0: the service's mirror of the overlay not checked: this display server gives no "
-            "thumbnails of other windows",
+            "PASS: round 1, monitor 0: the service's mirror of the overlay is the overlay: 0 px differ",
             "PASS: round 2: the selection made on monitor 0",
             "PASS: round 2, monitor 0: the middle of the selection is the frozen picture exactly: 0 of 518400 px "
             "differ",
@@ -98,6 +98,20 @@ TEST(OverlayPixelCheck, TheOverlaysShowWhatTheyCapturedWithRedactionsAndTwoRound
     EXPECT_EQ(run.log.find("round 2: a "), std::string::npos);
     EXPECT_EQ(run.log.find("round 2, monitor 0: the service's mirror"), std::string::npos);
     EXPECT_EQ(run.log.find("round 3"), std::string::npos);
+}
+
+TEST(OverlayPixelCheck, UnderAWindowManagerTheOverlaysAndTheirMirrorHold)
+{
+    const qx::testsupport::WindowManager manager;
+    ASSERT_TRUE(manager.manages()) << manager.failure();
+    HostFolder host;
+    TempFolder out;
+    const auto run = runCheck(host, out / "pixels", {"--overlay-pixels"});
+    EXPECT_EQ(run.code, 0) << run.log;
+    EXPECT_EQ(run.log.find("FAIL: "), std::string::npos) << run.log;
+    EXPECT_TRUE(
+        run.hasLine("PASS: round 1, monitor 0: the service's mirror of the overlay is the overlay: 0 px differ"))
+        << run.log;
 }
 
 TEST(OverlayPixelCheck, ABrokenStepFailsItsLineAndLeavesThePicturesToLookAt)
@@ -114,6 +128,9 @@ TEST(OverlayPixelCheck, ABrokenStepFailsItsLineAndLeavesThePicturesToLookAt)
             "overlay-pixels-1-0-screen.png"},
         {"overlay-pixels-redaction", {"--overlay-pixels", "--redact"},
             "FAIL: round 1: a blur redaction as a box: drawn as asked", nullptr},
+        // Read before the overlay drew itself again, the mirror is what was painted over it.
+        {"overlay-pixels-mirror", {"--overlay-pixels"},
+            "FAIL: round 1, monitor 0: the service's mirror of the overlay is the overlay: 2073600 px differ", nullptr},
     };
     HostFolder host;
     for (const auto& c : cases) {

@@ -239,3 +239,16 @@ TEST(PreviewRun, TheAnnotationPreviewDrawsEachToolFamilyAndPasses)
     EXPECT_GT(light, 160);
     EXPECT_LT(cornerLightness(out / "tools/bezier.png"), 96);
 }
+
+// A host folder without an icon is how Linux installs a program: the title
+// bar falls back to the plug-in's own icon and nothing warns.
+TEST(PreviewRun, TheEditWindowCheckPassesWithoutAnIconInTheHostFolder)
+{
+    HostFolder host;
+    TempFolder out;
+    ASSERT_FALSE(std::filesystem::exists(host.path() + "/Quillet.png"));
+    EXPECT_EQ(runCaptureToolsInto(host, out / "edit", {"--edit-window"}), 0);
+    const std::string log = readFile(out / "edit/preview.log");
+    EXPECT_NE(log.find("\nedit window: passed\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\n0 warning(s)\n"), std::string::npos) << log;
+}

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 
 using namespace qx::captureplugin::preview;
 
@@ -164,4 +166,56 @@ TEST(PreviewFixtures, AFixtureThatFailsOrIsNoWindowIsLoggedAndGivesNone)
     std::unique_ptr<QQuickWindow> window(createFixtureWindow(component, fixture, url));
     EXPECT_TRUE(window);
     setLogPath(QString());
+}
+
+TEST_F(PreviewWindows, APictureShowsTheFixtureOnlyWhereTheWindowCoversIt)
+{
+    window->setPosition(100, 0);
+    ASSERT_TRUE(waitFor([this] { return window->position() == QPoint(100, 0); }));
+    const QRect blueOnScreen(110, 70, 50, 20);
+    QImage blue(blueOnScreen.size(), QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QImage black = blue;
+    black.fill(Qt::black);
+    QImage white(40, 20, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    EXPECT_TRUE(showsFixture(blue, window.get(), blueOnScreen));
+    EXPECT_FALSE(showsFixture(black, window.get(), blueOnScreen));
+    EXPECT_FALSE(showsFixture(blue.copy(0, 0, 40, 20), window.get(), blueOnScreen));
+    // Left of the window and below it the screen shows something else.
+    EXPECT_TRUE(showsFixture(white, window.get(), QRect(380, 0, 40, 20)));
+    EXPECT_FALSE(showsFixture(white, window.get(), QRect(80, 0, 40, 20)));
+    EXPECT_FALSE(showsFixture(white, window.get(), QRect(380, 190, 40, 20)));
+}
+
+TEST(PreviewPictures, APictureIsWrittenWholeOrNotAtAll)
+{
+    qx::testhost::TempFolder out;
+    QImage noise(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
+    QImage small(4, 4, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    const QString path = QString::fromStdString(out / "picture.png");
+    ASSERT_TRUE(savePicture(small, path));
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), small);
+
+    // A disk that fills up half-way through: the old picture stays, nothing else is left.
+    struct rlimit before { };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit full = before;
+    full.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    const bool saved = savePicture(noise, path);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), small);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1);
+
+    EXPECT_FALSE(savePicture(QImage(), path));
+    EXPECT_TRUE(savePicture(noise, QString::fromStdString(out / "frame.jpg")));
+    EXPECT_EQ(QImage(QString::fromStdString(out / "frame.jpg")).size(), noise.size());
 }

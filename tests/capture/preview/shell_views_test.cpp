@@ -2,11 +2,16 @@
 // over a search menu and a full-screen view of another client, started
 // through the launcher.
 #include "capture/preview/preview_shell_views.h"
+#include "qx/platform/process.h"
+#include "qx/platform/spawn.h"
+#include "qx/platform/window.h"
 #include "tests/capture/preview/overlay_check_run.h"
+#include "tests/support/window_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 using namespace qx::captureplugin::preview;
 using namespace qx::testhost;
@@ -81,4 +86,28 @@ TEST(ShellViewChecks, ABrokenDriverFailsTheLineItBreaks)
     EXPECT_EQ(view.code, 4) << view.log;
     EXPECT_TRUE(view.hasLine("FAIL: capture: no Start menu on the way (Ctrl+Esc)")) << view.log;
     EXPECT_NE(view.log.find(", Ctrl up at -1 ms)"), std::string::npos) << view.log;
+}
+
+// On a desktop an ordinary program is in front, and the window manager's
+// active window never names an override-redirect pop-up or overlay.
+TEST(ShellViewChecks, UnderAWindowManagerWithAProgramInFront)
+{
+    const qx::testsupport::WindowManager manager;
+    ASSERT_TRUE(manager.manages()) << manager.failure();
+    qx::platform::Process program = qx::platform::spawn(
+        qx::platform::SpawnRequest("/usr/bin/xmessage", {"-geometry", "400x200+300+300", "an ordinary program"}));
+    ASSERT_TRUE(program.isOpen());
+    for (int tries = 0; tries < 500 && !qx::platform::foregroundWindow(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(qx::platform::foregroundWindow(), 0u);
+    HostFolder host;
+    TempFolder out;
+    for (const char* check : {"--start-search", "--task-view"}) {
+        const auto run = runCheck(host, out / (check + 2), {check});
+        EXPECT_EQ(run.code, 0) << run.log;
+        EXPECT_EQ(run.log.find("FAIL: "), std::string::npos) << run.log;
+    }
+    program.terminate();
+    program.wait(5000);
+    program.exitCode();
 }

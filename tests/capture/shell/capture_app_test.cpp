@@ -178,10 +178,14 @@ TEST_F(CaptureAppTest, AFinishedCaptureJoinsTheRecentShotsWithItsPictureEncoded)
 TEST(AppIcon, ServesTheHostsIconAtTheAskedEdge)
 {
     QTemporaryDir host;
+    // Without one (and without a theme icon) the plug-in's own: a rounded blue square.
     AppIcon none(host.path());
     QSize size(1, 1);
-    EXPECT_TRUE(none.requestImage(QStringLiteral("app"), &size, QSize(16, 16)).isNull());
-    EXPECT_TRUE(size.isEmpty());
+    const QImage own = none.requestImage(QStringLiteral("app"), &size, QSize(16, 16));
+    EXPECT_EQ(own.size(), QSize(16, 16));
+    EXPECT_EQ(size, QSize(16, 16));
+    EXPECT_EQ(qAlpha(own.pixel(0, 0)), 0);
+    EXPECT_EQ(QColor(own.pixel(1, 8)), QColor(0x2f, 0x6f, 0xed));
 
     QImage icon(64, 64, QImage::Format_ARGB32);
     icon.fill(Qt::red);
