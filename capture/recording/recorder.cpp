@@ -7,6 +7,7 @@
 #include "capture/shell/shell_open.h"
 #include "capture/uikit/quillet_module.h"
 #include "capture/uikit/window_functions.h"
+#include "qx/platform/files.h"
 #include "qx/platform/screen.h"
 
 #include <QCoreApplication>
@@ -29,11 +30,30 @@
 #include <cmath>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qx::capture {
 
 namespace {
 
 constexpr int mp4Quality[] = {70, 80, 90, 100};
+
+// Makes the recording folder. The default folder is ours and private (0700,
+// also when an earlier run left it open); a folder the user chose keeps its mode.
+bool makeRecordingFolder(const QString& folder, bool ours)
+{
+    if (!ours)
+        return QDir().mkpath(folder);
+    const QByteArray path = QFile::encodeName(folder);
+    if (platform::makeFolders(path.toStdString(), 0700) != 0)
+        return false;
+    struct stat info { };
+    if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 07777) != 0700)
+        ::chmod(path.constData(), 0700);
+    return true;
+}
 constexpr int gifFrameRate[] = {10, 15, 20, 20};
 constexpr int gifLongest[] = {960, 1280, 1920, 4096};
 constexpr int panelReleaseMs = 20000;
@@ -315,7 +335,7 @@ void Recorder::start()
     const QString target = folder();
     if (QDir::isRelativePath(target)) {
         error_ = tr("请选择完整的录屏保存文件夹路径。");
-    } else if (!QDir().mkpath(target) || !QFileInfo(target).isDir()) {
+    } else if (!makeRecordingFolder(target, prefs_.folder.isEmpty()) || !QFileInfo(target).isDir()) {
         error_ = tr("无法写入 %1，请选择其他保存文件夹。").arg(target);
     } else {
         error_.clear();

@@ -576,7 +576,7 @@ Result recordRegion(const Options& options, Control& control, const ProgressCall
         ? options.temporary
         : options.path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.mp4");
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         result.error = Text::tr("无法写入录屏文件夹：%1").arg(file.errorString());
         return result;
     }

@@ -15,7 +15,10 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qx::platform::media {
 
@@ -181,6 +184,16 @@ std::unique_ptr<Mp4Sink> Mp4Sink::create(const std::string& path, HResult* error
     int status = avformat_alloc_output_context2(&s.format, nullptr, "mp4", path.c_str());
     if (status < 0 || !s.format)
         return fail(status < 0 ? status : AVERROR_MUXER_NOT_FOUND);
+    // Screen contents are the user's alone: the file is made (or kept) 0600
+    // before the muxer opens it, and never followed through a link.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail(AVERROR(errno));
+    struct stat info { };
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    if (!regular)
+        return fail(AVERROR(EACCES));
     status = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (status < 0)
         return fail(status);
@@ -316,7 +329,15 @@ HResult Mp4Sink::begin()
     State& s = *state_;
     if (!s.video || s.begun)
         return unexpected;
-    const int status = avformat_write_header(s.format, nullptr);
+    // Fragments of half a second, each written out as it closes: a file
+    // whose writer dies keeps every fragment before the last one. The index
+    // waits for the first fragment, so that it can hold the encoder's delay.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
+    av_dict_set(&options, "frag_duration", "500000", 0);
+    s.format->flush_packets = 1;
+    const int status = avformat_write_header(s.format, &options);
+    av_dict_free(&options);
     if (status < 0)
         return fromAvError(status);
     s.begun = true;

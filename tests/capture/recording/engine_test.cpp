@@ -45,6 +45,7 @@ TEST_F(RecordingEngine, SyntheticRecordingGivesAnH264HighMp4)
     ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
     EXPECT_EQ(r.path, o.path);
     EXPECT_EQ(files(), QStringList{"out.mp4"}); // the temporary file was moved
+    EXPECT_EQ(fileMode(r.path), 0600);
     EXPECT_EQ(r.stage, "finalize MP4");
     EXPECT_EQ(r.rate, "quality 80, QP 22");
     EXPECT_EQ(r.scale, 1);

@@ -1,5 +1,9 @@
 #include "mp4_probe.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -97,4 +101,10 @@ std::vector<QImage> decodeFrames(const QString& path, std::vector<double>* secon
     avcodec_free_context(&context);
     avformat_close_input(&format);
     return frames;
+}
+
+int fileMode(const QString& path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }

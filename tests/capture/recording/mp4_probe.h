@@ -25,3 +25,6 @@ Mp4Facts probeMp4(const QString& path);
 
 // The decoded pictures of the video stream, as RGB, with their times in seconds.
 std::vector<QImage> decodeFrames(const QString& path, std::vector<double>* seconds = nullptr);
+
+// The permission bits of a file or folder (st_mode & 07777); -1 when it is not there.
+int fileMode(const QString& path);

@@ -15,10 +15,13 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using qx::capture::Recorder;
 
@@ -252,6 +255,40 @@ TEST_F(RecorderTest, OpeningFullScreenAndRefusedFolders)
     recorder->close();
     EXPECT_FALSE(recorder->isActive());
     EXPECT_FALSE(recorder->panel()->isVisible());
+}
+
+// The default recording folder is ours and private, also when an earlier run
+// left it open; a folder the user chose keeps its mode.
+TEST_F(RecorderTest, TheDefaultFolderIsMadePrivateAndAChosenOneKeepsItsMode)
+{
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    ASSERT_TRUE(videos.startsWith(dir.path())) << videos.toStdString();
+    const QString open755 = dir.filePath("open755");
+    ASSERT_TRUE(QDir().mkpath(open755));
+    ASSERT_EQ(::chmod(QFile::encodeName(open755).constData(), 0755), 0);
+    ASSERT_TRUE(QDir().mkpath(videos + "/Quillet"));
+    ASSERT_EQ(::chmod(QFile::encodeName(videos + "/Quillet").constData(), 0755), 0);
+    struct Case {
+        QString preference;
+        QString folder;
+        int mode;
+    };
+    const Case cases[] = {{QString(), videos + "/Quillet", 0700}, {open755, open755, 0755}};
+    stored.countdown = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        stored.folder = c.preference;
+        open(area());
+        recorder->start();
+        EXPECT_EQ(recorder->stage(), Recorder::Counting) << recorder->error().toStdString();
+        recorder->close();
+        struct stat info { };
+        ASSERT_EQ(::stat(QFile::encodeName(c.folder).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, static_cast<unsigned>(c.mode));
+    }
+    qputenv("HOME", home);
 }
 
 TEST_F(RecorderTest, ClickHighlightsThatCannotBeCaughtFailBeforeTheStart)

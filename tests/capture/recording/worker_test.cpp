@@ -4,12 +4,14 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +98,7 @@ public:
             pending_.append(buffer, static_cast<std::size_t>(got));
         }
     }
+    void kill() { ::kill(pid_, SIGKILL); }
     int exitCode()
     {
         int status = 0;
@@ -282,4 +285,42 @@ TEST(RecordingWorker, AGifRequestForAMissingVideoEndsWithTheConversionMessage)
     EXPECT_EQ(last.value("path").toString(), "");
     worker.closeInput();
     EXPECT_EQ(worker.exitCode(), 0);
+}
+
+// A worker killed mid-recording leaves a temporary file that plays up to its
+// last second, and the progress lines showed that file growing.
+TEST(RecordingWorker, AKilledWorkerKeepsAFileThatPlaysUpToItsLastSecond)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("killed.mp4");
+    const QString temporary = path + ".0.partial.mp4";
+    Worker worker;
+    worker.send(R"({"operation":"record","path":")" + path.toStdString() + R"(","temporary":")"
+        + temporary.toStdString() + R"(","region":[0,0,320,240],"fps":30,"syntheticMs":60000})" + "\n");
+    std::vector<qint64> bytes;
+    for (;;) {
+        const QJsonObject line = parse(worker.readLine(10000));
+        ASSERT_FALSE(line.isEmpty());
+        ASSERT_FALSE(line.value("done").toBool()) << line.value("error").toString().toStdString();
+        if (line.value("stage").toString() != "encoding")
+            continue;
+        bytes.push_back(line.value("bytes").toInteger());
+        if (line.value("elapsed").toInt() >= 3000)
+            break;
+    }
+    worker.kill();
+    EXPECT_EQ(worker.exitCode(), -1);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_GT(bytes.back(), bytes[bytes.size() / 2]) << "the file grows while it records";
+    EXPECT_GT(bytes[bytes.size() / 2], 1024);
+
+    QProcess probe;
+    probe.start("ffprobe",
+        {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries", "stream=nb_read_frames", "-of",
+            "default=noprint_wrappers=1:nokey=1", temporary});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const int frames = probe.readAllStandardOutput().trimmed().toInt();
+    EXPECT_GE(frames, 60) << "frames of the first three seconds";
+    EXPECT_LE(frames, 91);
+    EXPECT_EQ(fileMode(temporary), 0600);
 }

@@ -55,7 +55,9 @@ public:
     Mp4Sink(const Mp4Sink&) = delete;
     Mp4Sink& operator=(const Mp4Sink&) = delete;
 
-    // Creates (or replaces) the file at `path`.
+    // Creates (or replaces) the regular file at `path`, readable by its owner
+    // only. The file is written in fragments and plays up to its last one
+    // even when finalize() never runs.
     static std::unique_ptr<Mp4Sink> create(const std::string& path, HResult* error);
 
     // Streams are added before begin(). The video encoder refuses settings
