@@ -146,7 +146,6 @@ void Recorder::open(const QRect& region, const QString& monitor, double devicePi
         return;
     const bool rounded = win::roundedCornersFor(1);
     win::setShadow(panel_, rounded ? 0 : 1);
-    panelMargin_ = rounded ? 64 : 0;
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen->name() == monitor_)
             panel_->setScreen(screen);
@@ -154,7 +153,6 @@ void Recorder::open(const QRect& region, const QString& monitor, double devicePi
     placePanel();
     edges_ = recording::EdgeWindows::forRecording(region_, devicePixelRatio_);
     emit changed();
-    panelHidden_ = false;
     panel_->show();
     activatePanel();
 }
@@ -408,6 +406,9 @@ void Recorder::begin()
     options.clickHighlights = prefs_.clickHighlights;
     options.cursorTrail = prefs_.cursorTrail && prefs_.cursor;
     options.pointerScale = devicePixelRatio_;
+    // X11 cannot leave a window out of screen pictures: the worker fills the
+    // panel and its tips out of each picture instead, wherever they are.
+    options.keptOut = panelWindowId();
 
     if (prefs_.clickHighlights) {
         options.clickStream = std::make_shared<recording::ClickStream>(region_, panelWindowId());
@@ -458,7 +459,6 @@ void Recorder::begin()
     control_ = std::make_unique<recording::Control>();
     stage_ = Starting;
     emit changed();
-    updatePanelCapture();
     try {
         thread_ = std::thread(&Recorder::runRecording, this, std::move(options), gif, std::move(gifOptions),
             control_.get(), workerProgram());
@@ -557,7 +557,6 @@ void Recorder::enterGifStage(qint64 elapsed)
     detachClicks();
     stopKeyHooks();
     emit changed();
-    updatePanelCapture();
 }
 
 void Recorder::applyResult(const recording::Result& result, Notes notes)
@@ -588,7 +587,6 @@ void Recorder::applyResult(const recording::Result& result, Notes notes)
     } else {
         edges_.reset();
         emit changed();
-        updatePanelCapture();
         activatePanel();
     }
     if (callbacks_.ended)
@@ -738,41 +736,8 @@ void Recorder::showPanel()
             release->start();
     });
     window->create();
-    for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
-        connect(window, signal, this, &Recorder::updatePanelCapture);
-    connect(window, &QWindow::visibleChanged, this, &Recorder::updatePanelCapture);
-    connect(this, &Recorder::changed, this, &Recorder::updatePanelCapture);
     connect(window, &QWindow::widthChanged, this, &Recorder::keepPanelOnScreen, Qt::QueuedConnection);
     connect(window, &QWindow::heightChanged, this, &Recorder::keepPanelOnScreen, Qt::QueuedConnection);
-}
-
-// X11 cannot leave a window out of screen pictures: while a recording runs,
-// a panel that would show in the region is hidden, and shown again after.
-void Recorder::updatePanelCapture()
-{
-    if (!panel_)
-        return;
-    const bool recording = control_ && !gifStage_;
-    if (!recording) {
-        if (panelHidden_) {
-            panelHidden_ = false;
-            panel_->show();
-        }
-        return;
-    }
-    if (panelHidden_ || !panel_->isVisible())
-        return;
-    const qreal scale = panel_->devicePixelRatio() > 0 ? panel_->devicePixelRatio() : 1.0;
-    const int margin = static_cast<int>(std::lround(panelMargin_ * devicePixelRatio_));
-    const QRect frame = panel_->frameGeometry();
-    const QRect native(
-        QPoint(static_cast<int>(std::lround(frame.x() * scale)), static_cast<int>(std::lround(frame.y() * scale))),
-        QSize(static_cast<int>(std::lround(frame.width() * scale)),
-            static_cast<int>(std::lround(frame.height() * scale))));
-    if (native.adjusted(-margin, -margin, margin, margin).intersects(region_)) {
-        panelHidden_ = true;
-        panel_->hide();
-    }
 }
 
 void Recorder::keepPanelOnScreen()

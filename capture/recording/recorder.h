@@ -191,7 +191,6 @@ private:
     QPointer<QQuickWindow> panel_;
     std::unique_ptr<recording::EdgeWindows> edges_;
     QRect region_;
-    int panelMargin_ = 0;
     QRect pickedRegion_;
     bool fullScreen_ = false;
     QString monitor_;
@@ -211,7 +210,6 @@ private:
     bool gifStage_ = false;
     bool closeAfter_ = false;
     bool softwareFallback_ = false;
-    bool panelHidden_ = false; // hidden because it would show in the recording
     std::optional<recording::WorkerProgram> workerProgram_;
 
     template <typename T> void change(T& field, T value)
@@ -235,7 +233,6 @@ private:
     void showPanel();
     void placePanel();
     void activatePanel();
-    void updatePanelCapture();
     void keepPanelOnScreen();
     std::uint32_t panelWindowId() const;
     recording::WorkerProgram workerProgram() const;
