@@ -349,7 +349,7 @@ TEST_F(RecorderTest, DiscardDuringTheGifStageLeavesNoFile)
     recorder->setFullScreen(true);
     recorder->start();
     ASSERT_TRUE(waitForStage(Recorder::Recording)) << recorder->error().toStdString();
-    EXPECT_FALSE(recorder->panel()->isVisible()) << "X11 cannot leave the panel out of a whole monitor's pictures";
+    EXPECT_TRUE(recorder->panel()->isVisible()) << "the panel stays in reach; the worker keeps it out of the pictures";
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->timeText() >= QLatin1String("00:01"); }, 20000));
     recorder->finish();
     ASSERT_TRUE(
