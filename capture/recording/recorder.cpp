@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QStandardPaths>
@@ -736,8 +737,33 @@ void Recorder::showPanel()
             release->start();
     });
     window->create();
-    connect(window, &QWindow::widthChanged, this, &Recorder::keepPanelOnScreen, Qt::QueuedConnection);
-    connect(window, &QWindow::heightChanged, this, &Recorder::keepPanelOnScreen, Qt::QueuedConnection);
+    for (auto signal : {&QWindow::widthChanged, &QWindow::heightChanged}) {
+        connect(window, signal, this, &Recorder::fitPanel, Qt::QueuedConnection);
+        connect(window, signal, this, &Recorder::keepPanelOnScreen, Qt::QueuedConnection);
+    }
+    connect(window, &QWindow::visibleChanged, this, &Recorder::fitPanel, Qt::QueuedConnection);
+}
+
+// A window manager may keep the size a window had when it took it over and
+// drop a resize asked for meanwhile: the panel asks again, a few times, for
+// the size its content wants.
+void Recorder::fitPanel()
+{
+    if (!panel_ || !panel_->isVisible())
+        return;
+    const QSize wanted(static_cast<int>(panel_->property("wantedWidth").toReal()),
+        static_cast<int>(panel_->property("wantedHeight").toReal()));
+    // The content's size as the window really has it: the window's own size
+    // may already hold a resize the manager has not made.
+    const QSize real = panel_->contentItem()->size().toSize();
+    if (wanted != refitFor_) {
+        refitFor_ = wanted;
+        refits_ = 0;
+    }
+    if (wanted.isEmpty() || (real == wanted && panel_->size() == wanted))
+        return;
+    if (++refits_ <= 5)
+        panel_->resize(wanted);
 }
 
 void Recorder::keepPanelOnScreen()

@@ -210,6 +210,8 @@ private:
     bool gifStage_ = false;
     bool closeAfter_ = false;
     bool softwareFallback_ = false;
+    int refits_ = 0; // resizes asked again for the panel's current content
+    QSize refitFor_; // the size those resizes asked for
     std::optional<recording::WorkerProgram> workerProgram_;
 
     template <typename T> void change(T& field, T value)
@@ -234,6 +236,7 @@ private:
     void placePanel();
     void activatePanel();
     void keepPanelOnScreen();
+    void fitPanel();
     std::uint32_t panelWindowId() const;
     recording::WorkerProgram workerProgram() const;
 };

@@ -49,9 +49,12 @@ Window {
     // The options, when shown, widen the window up to their one-column width.
     readonly property real optionsMinimum: optionsLoader.active && optionsLoader.item
         ? optionsLoader.item.optionsMinimum : 0
-    width: Math.min(Math.max(naturalOthers + statusPreferred, optionsMinimum) + 2 * padding,
-        Screen.desktopAvailableWidth - 16)
-    height: body.implicitHeight + 2 * padding
+    // Whole pixels, rounded up, so that a window size never cuts the content.
+    readonly property real wantedWidth: Math.min(Math.ceil(Math.max(naturalOthers + statusPreferred, optionsMinimum)
+        + 2 * padding), Screen.desktopAvailableWidth - 16)
+    readonly property real wantedHeight: Math.ceil(body.implicitHeight + 2 * padding)
+    width: wantedWidth
+    height: wantedHeight
 
     onVisibleChanged: if (!visible) optionsShown = false
     onClosing: close => {
@@ -183,8 +186,8 @@ Window {
                         id: statusArea
                         // Compact and ready, the size text has no room to be read: the buttons take it.
                         visible: !panel.compact || !panel.ready
-                        width: Math.max(panel.statusMinimum, Math.min(panel.statusPreferred,
-                            panel.width - 2 * panel.padding - panel.toolBarOthers))
+                        // It fills the room the other items leave in the window as it really is.
+                        width: Math.max(panel.statusMinimum, bodyScope.width - 2 * panel.padding - panel.toolBarOthers)
                         height: 36
                         Rectangle {
                             id: dot

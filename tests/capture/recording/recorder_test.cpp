@@ -5,6 +5,7 @@
 #include "capture/uikit/quillet_module.h"
 #include "qx/platform/screen.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/window_manager.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -95,15 +97,20 @@ protected:
         auto* bar = panel->findChild<QQuickItem*>(QStringLiteral("recordingToolBar"));
         if (!body || !bar)
             return false;
+        // The width the tool bar (at its natural width) and the options ask for.
+        const auto wanted = [&] {
+            const qreal content
+                = std::max(panel->property("naturalOthers").toReal() + panel->property("statusPreferred").toReal(),
+                    panel->property("optionsMinimum").toReal());
+            return std::min(static_cast<int>(std::ceil(content + 20)), panel->screen()->availableSize().width() - 16);
+        };
         const auto fits = [&] {
-            // The window's size is the content's, cut to whole pixels.
-            return panel->height() == static_cast<int>(body->implicitHeight() + 20)
-                && panel->width()
-                == std::min(static_cast<int>(bar->implicitWidth() + 20), panel->screen()->availableSize().width() - 16)
-                && panel->contentItem()->size() == QSizeF(panel->size());
+            // The window's size is the content's, rounded up to whole pixels.
+            return panel->height() == static_cast<int>(std::ceil(body->implicitHeight() + 20))
+                && panel->width() == wanted() && panel->contentItem()->size() == QSizeF(panel->size());
         };
         if (!QTest::qWaitFor(fits, 5000)) {
-            ADD_FAILURE() << panel->width() << "x" << panel->height() << " for " << bar->implicitWidth() << "x"
+            ADD_FAILURE() << panel->width() << "x" << panel->height() << " for " << wanted() << "x"
                           << body->implicitHeight() << ", content " << panel->contentItem()->width() << "x"
                           << panel->contentItem()->height();
             return false;
@@ -421,4 +428,97 @@ TEST_F(RecorderTest, ATipOpensInAWindowOfItsOwnBelowTheButton)
     EXPECT_GT(tip->width(), start->width()) << "the whole tip shows, wider than the panel's button";
     if (auto* quick = qobject_cast<QQuickWindow*>(tip); quick && !qEnvironmentVariableIsEmpty("QUILLET_REVIEW_DIR"))
         quick->grabWindow().save(QDir(qEnvironmentVariable("QUILLET_REVIEW_DIR")).filePath("start-tip.png"));
+}
+
+namespace {
+
+// The shown texts and controls of the window that do not lie inside it, and
+// the texts cut short except those meant to elide (`elides`, by their text).
+QStringList outsideOrCut(QQuickWindow* window, const QStringList& elides)
+{
+    QStringList problems;
+    const QRectF inside(0, 0, window->width(), window->height());
+    const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+        if (!item->isVisible() || item->opacity() == 0)
+            return;
+        const bool text = item->inherits("QQuickText");
+        const bool control = item->property("tip").isValid() && item->property("checkable").isValid();
+        if ((text || control) && item->width() > 0) {
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const QString name = item->objectName().isEmpty() ? item->property("text").toString() : item->objectName();
+            if (!inside.contains(box.adjusted(0.5, 0.5, -0.5, -0.5)))
+                problems << QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                .arg(name)
+                                .arg(box.x())
+                                .arg(box.y())
+                                .arg(box.width())
+                                .arg(box.height())
+                                .arg(window->width())
+                                .arg(window->height());
+            if (text && !elides.contains(item->property("text").toString()) && item->property("truncated").toBool())
+                problems << name + QStringLiteral(" is cut");
+        }
+        for (QQuickItem* child : item->childItems())
+            look(child);
+    };
+    look(window->contentItem());
+    return problems;
+}
+
+} // namespace
+
+// The panel in each language and stage, also under a window manager that
+// frames it: it takes the width its content asks for, and all of it shows.
+TEST_F(RecorderTest, EveryTextAndControlShowsWholeInEachLanguageUnderAWindowManager)
+{
+    qx::testsupport::WindowManager manager;
+    ASSERT_TRUE(manager.manages()) << manager.failure();
+    stored.keys = Recorder::KeysAll;
+    for (const char* language : {"zh", "en", "ru"}) {
+        SCOPED_TRACE(language);
+        QTranslator translator;
+        if (std::string(language) != "zh") {
+            ASSERT_TRUE(translator.load(QString::fromLatin1("%1/../capture/capture_%2.qm")
+                                            .arg(qEnvironmentVariable("QUILLET_BIN_DIR"), QLatin1String(language))));
+            QCoreApplication::installTranslator(&translator);
+        }
+        engine.retranslate();
+        stored.clickHighlights = false;
+        open(area());
+        QQuickWindow* panel = recorder->panel();
+        const QStringList elides{recorder->folder()};
+        struct Step {
+            const char* state;
+            std::function<void()> go;
+        };
+        const Step steps[] = {
+            {"ready", [] {}},
+            {"full screen", [&] { recorder->setFullScreen(true); }},
+            {"options", [&] { panel->setProperty("optionsShown", true); }},
+            {"failed",
+                [&] {
+                    recorder->close();
+                    stored.clickHighlights = true;
+                    attachAnswer = false;
+                    open(area());
+                    recorder->start();
+                }},
+        };
+        for (const Step& step : steps) {
+            step.go();
+            ASSERT_TRUE(settled()) << step.state;
+            // A window manager may answer a resize late: what holds is the state it settles in.
+            QTest::qWaitFor([&] { return outsideOrCut(panel, elides).isEmpty(); }, 3000);
+            EXPECT_EQ(outsideOrCut(panel, elides).join(QStringLiteral("; ")).toStdString(), "") << step.state;
+            saveReview(QString::fromLatin1("%1-%2.png")
+                           .arg(QLatin1String(language), QLatin1String(step.state))
+                           .toLatin1()
+                           .constData());
+        }
+        EXPECT_EQ(recorder->stage(), Recorder::Failed);
+        recorder->close();
+        attachAnswer = true;
+        QCoreApplication::removeTranslator(&translator);
+    }
+    engine.retranslate();
 }
