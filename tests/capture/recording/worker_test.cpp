@@ -1,8 +1,11 @@
 #include "capture/recording/worker_process.h"
 
+#include "capture/recording/recording_engine.h"
 #include "mp4_probe.h"
+#include "tests/host/temp_folder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -323,4 +326,49 @@ TEST(RecordingWorker, AKilledWorkerKeepsAFileThatPlaysUpToItsLastSecond)
     EXPECT_GE(frames, 60) << "frames of the first three seconds";
     EXPECT_LE(frames, 91);
     EXPECT_EQ(fileMode(temporary), 0600);
+}
+
+// Converting a video to a GIF needs no screen: the launcher's worker does it
+// without a display, and refuses only to record.
+TEST(RecordingWorker, WithoutADisplayItConvertsToAGifButDoesNotRecord)
+{
+    QTemporaryDir dir;
+    Options o;
+    o.region = QRect(0, 0, 96, 64);
+    o.path = dir.filePath("source.mp4");
+    Control control;
+    ASSERT_TRUE(recordSynthetic(o, 600, control, {}).error.isEmpty());
+    qx::testhost::HostFolder host;
+    struct Case {
+        std::string request;
+        int exitCode;
+        bool gif;
+    };
+    const QString gif = dir.filePath("made.gif");
+    const Case cases[] = {
+        {R"({"operation":"gif","input":")" + o.path.toStdString() + R"(","path":")" + gif.toStdString()
+                + R"(","fps":10,"longest":96,"scratch":")" + dir.path().toStdString() + R"("})",
+            0, true},
+        {recordRequest(dir.filePath("screen.mp4"), -1), 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        QProcess worker;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        worker.setProcessEnvironment(environment);
+        worker.start(QString::fromStdString(qx::testhost::binPath("QuilletCapture")),
+            {"--app-dir", QString::fromStdString(host.path()), "--recording-worker"});
+        ASSERT_TRUE(worker.waitForStarted(5000));
+        worker.write(QByteArray::fromStdString(c.request + "\n"));
+        ASSERT_TRUE(worker.waitForFinished(30000));
+        EXPECT_EQ(worker.exitCode(), c.exitCode) << worker.readAllStandardError().toStdString();
+        const QList<QByteArray> lines = worker.readAllStandardOutput().trimmed().split('\n');
+        const QJsonObject last = QJsonDocument::fromJson(lines.last()).object();
+        EXPECT_EQ(last.value("done").toBool(), c.gif);
+        EXPECT_EQ(last.value("path").toString(), c.gif ? gif : QString())
+            << last.value("error").toString().toStdString();
+        EXPECT_EQ(QFile::exists(gif), c.gif || QFile::exists(gif));
+    }
+    EXPECT_EQ(fileMode(gif), 0600);
 }
