@@ -490,8 +490,9 @@ Result Recording::run()
         report("media startup");
         report("graphics device");
         report("encoder startup");
-        // The CPU pipeline converts and doubles pictures; there are no hardware encoders.
-        candidates_ = encoderCandidates(options_, true, false);
+        // The CPU pipeline converts and doubles pictures; hardware candidates
+        // come first when this FFmpeg has a hardware encoder.
+        candidates_ = encoderCandidates(options_, true, platform::media::hardwareEncodersBuilt());
         switchEncoder(0, nullptr, 0);
         report("audio startup");
         if (!synthetic_)

@@ -199,6 +199,10 @@ TEST(RecordingWorker, RecordsARequestSentInPieces)
     EXPECT_EQ(line.value("error").toString(), "");
     EXPECT_GT(line.value("frames").toInt(), 0);
     EXPECT_EQ(probeMp4(path).width, 96);
+    if (!line.value("hardware").toBool()) { // no hardware encoder here: its refusal, then software
+        EXPECT_TRUE(line.value("refused").toString().startsWith("GPU 1x: encoder GPU device 0x"))
+            << line.value("refused").toString().toStdString();
+    }
     worker.closeInput();
     EXPECT_EQ(worker.exitCode(), 0);
 }

@@ -49,6 +49,10 @@ struct VideoSettings {
     std::int64_t peakBitrate = 0;
 };
 
+// Whether this FFmpeg has any of the hardware H.264 encoders (the machine may
+// still lack the device each needs).
+bool hardwareEncodersBuilt();
+
 class Mp4Sink {
 public:
     ~Mp4Sink();
@@ -63,6 +67,10 @@ public:
     // Streams are added before begin(). The video encoder refuses settings
     // it cannot take; the caller then tries others.
     HResult addVideo(const VideoSettings& settings);
+    // The same through the first hardware encoder that opens on this machine:
+    // VA-API, then NVENC, then Quick Sync. Each one that refuses adds "name
+    // 0xHRESULT" to `refusals`; the last refusal is returned.
+    HResult addHardwareVideo(const VideoSettings& settings, std::string* refusals = nullptr);
     HResult addAudio();
     HResult begin();
 
@@ -77,6 +85,7 @@ public:
     HResult finalize();
 
     const std::string& encoderName() const;
+    bool hardwareEncoder() const;
     bool hasAudio() const;
 
 private:
