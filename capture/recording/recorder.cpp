@@ -744,24 +744,33 @@ void Recorder::showPanel()
     connect(window, &QWindow::visibleChanged, this, &Recorder::fitPanel, Qt::QueuedConnection);
 }
 
-// A window manager may keep the size a window had when it took it over and
-// drop a resize asked for meanwhile: the panel asks again, a few times, for
-// the size its content wants.
+// The panel takes the size its content asks for whenever that changes. A
+// window manager may then put back a size the panel had before (one it took
+// over, or answered late): the panel asks again, a few times. A size nobody
+// of ours asked for (a narrow desktop, a check) is left alone.
 void Recorder::fitPanel()
 {
     if (!panel_ || !panel_->isVisible())
         return;
     const QSize wanted(static_cast<int>(panel_->property("wantedWidth").toReal()),
         static_cast<int>(panel_->property("wantedHeight").toReal()));
-    // The content's size as the window really has it: the window's own size
-    // may already hold a resize the manager has not made.
+    // The size as the window really has it: the window's own size may already
+    // hold a resize the manager has not made.
     const QSize real = panel_->contentItem()->size().toSize();
+    if (real == wanted && panel_->size() == wanted) {
+        refitFor_ = wanted;
+        if (std::find(fittedSizes_.begin(), fittedSizes_.end(), wanted) == fittedSizes_.end()) {
+            std::rotate(fittedSizes_.rbegin(), fittedSizes_.rbegin() + 1, fittedSizes_.rend());
+            fittedSizes_.front() = wanted;
+        }
+        return;
+    }
     if (wanted != refitFor_) {
         refitFor_ = wanted;
         refits_ = 0;
-    }
-    if (wanted.isEmpty() || (real == wanted && panel_->size() == wanted))
+    } else if (std::find(fittedSizes_.begin(), fittedSizes_.end(), real) == fittedSizes_.end()) {
         return;
+    }
     if (++refits_ <= 5)
         panel_->resize(wanted);
 }

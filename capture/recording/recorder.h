@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -212,6 +213,7 @@ private:
     bool softwareFallback_ = false;
     int refits_ = 0; // resizes asked again for the panel's current content
     QSize refitFor_; // the size those resizes asked for
+    std::array<QSize, 4> fittedSizes_; // the last sizes the panel had as its content wanted
     std::optional<recording::WorkerProgram> workerProgram_;
 
     template <typename T> void change(T& field, T value)

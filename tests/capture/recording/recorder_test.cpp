@@ -508,7 +508,7 @@ TEST_F(RecorderTest, EveryTextAndControlShowsWholeInEachLanguageUnderAWindowMana
             step.go();
             ASSERT_TRUE(settled()) << step.state;
             // A window manager may answer a resize late: what holds is the state it settles in.
-            QTest::qWaitFor([&] { return outsideOrCut(panel, elides).isEmpty(); }, 3000);
+            (void)QTest::qWaitFor([&] { return outsideOrCut(panel, elides).isEmpty(); }, 3000);
             EXPECT_EQ(outsideOrCut(panel, elides).join(QStringLiteral("; ")).toStdString(), "") << step.state;
             saveReview(QString::fromLatin1("%1-%2.png")
                            .arg(QLatin1String(language), QLatin1String(step.state))
