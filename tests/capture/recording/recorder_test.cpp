@@ -522,3 +522,29 @@ TEST_F(RecorderTest, EveryTextAndControlShowsWholeInEachLanguageUnderAWindowMana
     }
     engine.retranslate();
 }
+
+// The tip of "All keys" opens above its button, so that the caution line under
+// the keys stays readable.
+TEST_F(RecorderTest, TheAllKeysTipLeavesTheCautionLineUncovered)
+{
+    stored.keys = Recorder::KeysAll;
+    open(area());
+    QQuickWindow* panel = recorder->panel();
+    panel->setProperty("optionsShown", true);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    auto* all = panel->findChild<QQuickItem*>(QStringLiteral("recordingKeysAll"));
+    ASSERT_NE(all, nullptr);
+    all->forceActiveFocus(Qt::TabFocusReason);
+    QWindow* tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWindow* window : QGuiApplication::topLevelWindows())
+                if (window->isVisible() && (window->flags() & Qt::ToolTip) == Qt::ToolTip)
+                    tip = window;
+            return tip != nullptr;
+        },
+        5000));
+    const QPoint top = all->mapToGlobal(QPointF(0, 0)).toPoint();
+    EXPECT_LE(tip->y() + tip->height(), top.y()) << "the tip ends above the button";
+}
