@@ -1,10 +1,15 @@
 #include "capture/preview/recording_preview.h"
 
+#include "capture/preview/preview_controller_check.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_input.h"
 #include "capture/preview/preview_window.h"
 #include "capture/preview/recording_checks.h"
+#include "capture/screen/capture.h"
+#include "capture/screen/capture_screen.h"
+#include "capture/screen/capture_session.h"
 #include "capture/uikit/quillet_module.h"
+#include "capture/uikit/system_theme.h"
 #include "qx/platform/screen.h"
 
 #include <QtCore/QCoreApplication>
@@ -369,8 +374,6 @@ void Check::dragChecks()
 
 void Check::compactLayout()
 {
-    panel->setWidth(valueAfter(arguments, QStringLiteral("--compact-width")).toInt());
-    settlePanel();
     bool ok = true;
     qreal previousRight = 0;
     for (const char* name : {"recordingArea", "recordingFullScreen", "recordingMp4", "recordingGif",
@@ -702,25 +705,49 @@ int runRecording(const QStringList& arguments)
     p.frameRate = valueAfter(arguments, QStringLiteral("--fps"), QStringLiteral("30")).toInt();
     p.cursorTrail = c.has("--trail");
 
-    // The recorder as the capture controller makes it for a picked region.
-    Recorder::Callbacks callbacks;
-    callbacks.preferences = [&c] { return c.preferences; };
-    callbacks.storePreferences = [&c](const Recorder::Preferences& stored) { c.preferences = stored; };
-    callbacks.attachClicks = [&c](std::shared_ptr<capture::recording::ClickStream> stream) {
+    // The recorder as a user reaches it: the capture controller's overlay, a
+    // region selected in it and the recording action.
+    capture::Capture::Callbacks callbacks;
+    callbacks.recorder.preferences = [&c] { return c.preferences; };
+    callbacks.recorder.storePreferences = [&c](const Recorder::Preferences& stored) { c.preferences = stored; };
+    callbacks.recorder.attachClicks = [&c](std::shared_ptr<capture::recording::ClickStream> stream) {
         return attachClicks(c.clickWindow, std::move(stream));
     };
-    auto recorder = std::make_unique<Recorder>(&engine, std::move(callbacks));
-    c.recorder = recorder.get();
+    callbacks.countdownColor = [] { return SystemTheme::instance()->accent(); };
+    auto controller = std::make_unique<capture::Capture>(&engine, std::move(callbacks));
     const auto monitor = monitorOf(fixture.get());
     c.monitor = monitor ? QString::fromStdString(monitor->name) : QString();
-    recorder->open(c.region, c.monitor, ratio);
+    controller->toggle();
     pump(500);
-    c.panel = recorder->panel();
-    if (!c.panel || !c.panel->isVisible()) {
+    const std::vector<Overlay> overlays = shownOverlays();
+    const auto overlay = std::find_if(overlays.begin(), overlays.end(), [&c](const Overlay& o) {
+        return o.session && QRect(o.screen->origin(), o.screen->pixels()).contains(c.region);
+    });
+    if (overlay == overlays.end()) {
+        log(QStringLiteral("no capture overlay for recording region"));
+        return 3;
+    }
+    const QPoint screenOrigin = overlay->screen->origin();
+    const int screenIndex = overlay->screen->index();
+    overlay->session->pointerPressed(screenIndex, c.region.topLeft() - screenOrigin, Qt::LeftButton);
+    overlay->session->pointerMoved(screenIndex, c.region.bottomRight() - screenOrigin);
+    overlay->session->pointerReleased(screenIndex, c.region.bottomRight() - screenOrigin, Qt::LeftButton);
+    overlay->session->act(capture::CaptureSession::Record);
+    pump(500);
+    c.recorder = controller->findChild<Recorder*>();
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (c.recorder && !c.panel && window->property("recorder").value<QObject*>() == c.recorder)
+            c.panel = qobject_cast<QQuickWindow*>(window);
+    }
+    if (!c.recorder || !c.panel || !c.panel->isVisible()) {
         log(QStringLiteral("no recording panel"));
         return 3;
     }
     settle(c.panel, 4);
+    if (const int compact = valueAfter(arguments, QStringLiteral("--compact-width")).toInt(); compact > 0) {
+        c.panel->setWidth(compact);
+        settle(c.panel, 4);
+    }
     c.passed = saveShot(c.panel, c.output.filePath(QStringLiteral("ready.png")))
         && saveShot(fixture.get(), c.output.filePath(QStringLiteral("source.png")));
 
@@ -733,7 +760,7 @@ int runRecording(const QStringList& arguments)
         result = c.has("--ui-only") ? c.uiOnly() : c.has("--failure-ui") ? c.failureRun() : c.fullRun();
     }
     log(QStringLiteral("warnings: %1").arg(warningCount()));
-    recorder.reset();
+    controller.reset();
     c.clickWindow.reset();
     return result;
 }

@@ -1,5 +1,6 @@
 #include "capture/recording/cursor_pictures.h"
 
+#include "capture/recording/theme_cursors.h"
 #include "qx/platform/registry.h"
 
 #include <QFile>
@@ -240,7 +241,25 @@ const CursorPicture* CursorPictures::pictureAt(const platform::cursor::CursorIma
             animations_.clear();
         it = animations_.emplace(cursor.serial, loadCursorAnimation(cursor, cursorSize_)).first;
     }
-    CursorAnimation& animation = it->second;
+    CursorAnimation* shown = &it->second;
+    // A still picture of a theme pointer may be one picture of the theme's
+    // animation: that animation plays, one for every picture of the pointer.
+    if (shown->frames.size() == 1 && !cursor.name.empty()) {
+        auto themed = themed_.find(cursor.name);
+        if (themed == themed_.end()) {
+            CursorAnimation animation = themeAnimation(cursor);
+            for (CursorPicture& frame : animation.frames)
+                frame.serial = nextSerial();
+            themed = themed_.emplace(cursor.name, std::move(animation)).first;
+        }
+        if (!themed->second.frames.empty())
+            shown = &themed->second;
+    }
+    return frameAt(*shown, time);
+}
+
+const CursorPicture* CursorPictures::frameAt(CursorAnimation& animation, std::int64_t time)
+{
     if (animation.frames.empty())
         return nullptr;
     if (animation.frames.size() == 1)

@@ -7,6 +7,7 @@
 #include <QPoint>
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -39,8 +40,12 @@ public:
     const CursorPicture* arrow();
 
 private:
+    static const CursorPicture* frameAt(CursorAnimation& animation, std::int64_t time);
+
     int cursorSize_;
     std::unordered_map<std::uint64_t, CursorAnimation> animations_;
+    // Theme animations by pointer name; no frames for a name the theme does not animate.
+    std::unordered_map<std::string, CursorAnimation> themed_;
     CursorAnimation arrow_;
     bool arrowLoaded_ = false;
 };

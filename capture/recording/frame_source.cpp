@@ -41,6 +41,7 @@ ScreenSource::ScreenSource(const Options& options, const QRect& region, const pl
     if (!grabber_)
         throw Failure(
             QStringLiteral("screen device context"), code ? platform::media::fromWin32(code) : generalFailure);
+    grabber_->keepOut(options.keptOut);
 }
 
 const std::uint8_t* ScreenSource::nextFrame()

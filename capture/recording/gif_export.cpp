@@ -12,12 +12,8 @@
 #include <QImage>
 #include <QTemporaryFile>
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 namespace qx::capture {
 
@@ -26,21 +22,6 @@ using recording::Progress;
 using recording::Result;
 
 namespace {
-
-// What open(O_CREAT, 0666) would give under the process's umask, read
-// without changing the umask under other threads.
-mode_t newFileMode()
-{
-    mode_t mask = 022;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("Umask:", 0) == 0) {
-            mask = static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-            break;
-        }
-    }
-    return 0666 & ~mask;
-}
 
 constexpr std::uint32_t unexpectedHr = 0x8000FFFF;
 constexpr std::uint32_t invalidMediaTypeHr = 0xC00D36B4;
@@ -303,10 +284,8 @@ Result GifExport::write(const QString& input, const Options& options, Control& c
         result.error = Text::tr("无法保存 GIF，请检查文件是否已存在或磁盘是否已满。");
         return result;
     }
+    // The scratch file was made 0600 and the GIF keeps that mode, as the MP4 does.
     temporary.setAutoRemove(false);
-    // The scratch file was made private; the GIF gets the mode a new file
-    // (and so the MP4 it was made from) gets.
-    ::chmod(QFile::encodeName(options.path).constData(), newFileMode());
     result.path = options.path;
     result.bytes = QFileInfo(options.path).size();
     result.percent = 100;

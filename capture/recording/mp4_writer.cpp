@@ -3,6 +3,8 @@
 #include "capture/recording/failure.h"
 #include "capture/recording/frame_conversion.h"
 
+#include <QDebug>
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,12 +77,18 @@ Mp4Writer::Mp4Writer(const Options& options, QSize output, const QString& path, 
         {RateMode::Defaults, QStringLiteral("bitrate %1 kbps").arg(l / 1000)},
     };
     hr = platform::media::failResult;
+    std::string refusals;
     for (const Mode& mode : ladder) {
         settings.mode = mode.mode;
         rate = mode.text;
-        hr = sink_->addVideo(settings);
+        refusals.clear();
+        hr = hardwareCandidate ? sink_->addHardwareVideo(settings, &refusals) : sink_->addVideo(settings);
         if (!(hr & 0x80000000u))
             break;
+    }
+    if (hardwareCandidate && (hr & 0x80000000u)) {
+        qWarning().noquote() << "Recording: no hardware encoder opened:" << QString::fromStdString(refusals);
+        checkHr("encoder GPU device", hr);
     }
     checkHr("negotiate H.264 encoder", hr);
     if (options.systemAudio || options.microphone)
@@ -90,7 +98,7 @@ Mp4Writer::Mp4Writer(const Options& options, QSize output, const QString& path, 
     if (name.isEmpty())
         name = hardwareCandidate ? QStringLiteral("Media Foundation / D3D11")
                                  : QStringLiteral("Media Foundation / software");
-    hardware = false;
+    hardware = sink_->hardwareEncoder();
 }
 
 void Mp4Writer::writeVideo(const std::uint8_t* nv12, std::int64_t time)

@@ -7,6 +7,7 @@
 #include "capture/shell/shell_open.h"
 #include "capture/uikit/quillet_module.h"
 #include "capture/uikit/window_functions.h"
+#include "qx/platform/files.h"
 #include "qx/platform/screen.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QStandardPaths>
@@ -29,11 +31,30 @@
 #include <cmath>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qx::capture {
 
 namespace {
 
 constexpr int mp4Quality[] = {70, 80, 90, 100};
+
+// Makes the recording folder. The default folder is ours and private (0700,
+// also when an earlier run left it open); a folder the user chose keeps its mode.
+bool makeRecordingFolder(const QString& folder, bool ours)
+{
+    if (!ours)
+        return QDir().mkpath(folder);
+    const QByteArray path = QFile::encodeName(folder);
+    if (platform::makeFolders(path.toStdString(), 0700) != 0)
+        return false;
+    struct stat info { };
+    if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 07777) != 0700)
+        ::chmod(path.constData(), 0700);
+    return true;
+}
 constexpr int gifFrameRate[] = {10, 15, 20, 20};
 constexpr int gifLongest[] = {960, 1280, 1920, 4096};
 constexpr int panelReleaseMs = 20000;
@@ -126,7 +147,6 @@ void Recorder::open(const QRect& region, const QString& monitor, double devicePi
         return;
     const bool rounded = win::roundedCornersFor(1);
     win::setShadow(panel_, rounded ? 0 : 1);
-    panelMargin_ = rounded ? 64 : 0;
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen->name() == monitor_)
             panel_->setScreen(screen);
@@ -134,7 +154,6 @@ void Recorder::open(const QRect& region, const QString& monitor, double devicePi
     placePanel();
     edges_ = recording::EdgeWindows::forRecording(region_, devicePixelRatio_);
     emit changed();
-    panelHidden_ = false;
     panel_->show();
     activatePanel();
 }
@@ -315,7 +334,7 @@ void Recorder::start()
     const QString target = folder();
     if (QDir::isRelativePath(target)) {
         error_ = tr("请选择完整的录屏保存文件夹路径。");
-    } else if (!QDir().mkpath(target) || !QFileInfo(target).isDir()) {
+    } else if (!makeRecordingFolder(target, prefs_.folder.isEmpty()) || !QFileInfo(target).isDir()) {
         error_ = tr("无法写入 %1，请选择其他保存文件夹。").arg(target);
     } else {
         error_.clear();
@@ -388,6 +407,9 @@ void Recorder::begin()
     options.clickHighlights = prefs_.clickHighlights;
     options.cursorTrail = prefs_.cursorTrail && prefs_.cursor;
     options.pointerScale = devicePixelRatio_;
+    // X11 cannot leave a window out of screen pictures: the worker fills the
+    // panel and its tips out of each picture instead, wherever they are.
+    options.keptOut = panelWindowId();
 
     if (prefs_.clickHighlights) {
         options.clickStream = std::make_shared<recording::ClickStream>(region_, panelWindowId());
@@ -438,7 +460,6 @@ void Recorder::begin()
     control_ = std::make_unique<recording::Control>();
     stage_ = Starting;
     emit changed();
-    updatePanelCapture();
     try {
         thread_ = std::thread(&Recorder::runRecording, this, std::move(options), gif, std::move(gifOptions),
             control_.get(), workerProgram());
@@ -537,7 +558,6 @@ void Recorder::enterGifStage(qint64 elapsed)
     detachClicks();
     stopKeyHooks();
     emit changed();
-    updatePanelCapture();
 }
 
 void Recorder::applyResult(const recording::Result& result, Notes notes)
@@ -568,7 +588,6 @@ void Recorder::applyResult(const recording::Result& result, Notes notes)
     } else {
         edges_.reset();
         emit changed();
-        updatePanelCapture();
         activatePanel();
     }
     if (callbacks_.ended)
@@ -718,41 +737,42 @@ void Recorder::showPanel()
             release->start();
     });
     window->create();
-    for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
-        connect(window, signal, this, &Recorder::updatePanelCapture);
-    connect(window, &QWindow::visibleChanged, this, &Recorder::updatePanelCapture);
-    connect(this, &Recorder::changed, this, &Recorder::updatePanelCapture);
-    connect(window, &QWindow::widthChanged, this, &Recorder::keepPanelOnScreen, Qt::QueuedConnection);
-    connect(window, &QWindow::heightChanged, this, &Recorder::keepPanelOnScreen, Qt::QueuedConnection);
+    for (auto signal : {&QWindow::widthChanged, &QWindow::heightChanged}) {
+        connect(window, signal, this, &Recorder::fitPanel, Qt::QueuedConnection);
+        connect(window, signal, this, &Recorder::keepPanelOnScreen, Qt::QueuedConnection);
+    }
+    connect(window, &QWindow::visibleChanged, this, &Recorder::fitPanel, Qt::QueuedConnection);
 }
 
-// X11 cannot leave a window out of screen pictures: while a recording runs,
-// a panel that would show in the region is hidden, and shown again after.
-void Recorder::updatePanelCapture()
+// The panel takes the size its content asks for whenever that changes. A
+// window manager may then put back a size the panel had before (one it took
+// over, or answered late): the panel asks again, a few times. A size nobody
+// of ours asked for (a narrow desktop, a check) is left alone.
+void Recorder::fitPanel()
 {
-    if (!panel_)
+    if (!panel_ || !panel_->isVisible())
         return;
-    const bool recording = control_ && !gifStage_;
-    if (!recording) {
-        if (panelHidden_) {
-            panelHidden_ = false;
-            panel_->show();
+    const QSize wanted(static_cast<int>(panel_->property("wantedWidth").toReal()),
+        static_cast<int>(panel_->property("wantedHeight").toReal()));
+    // The size as the window really has it: the window's own size may already
+    // hold a resize the manager has not made.
+    const QSize real = panel_->contentItem()->size().toSize();
+    if (real == wanted && panel_->size() == wanted) {
+        refitFor_ = wanted;
+        if (std::find(fittedSizes_.begin(), fittedSizes_.end(), wanted) == fittedSizes_.end()) {
+            std::rotate(fittedSizes_.rbegin(), fittedSizes_.rbegin() + 1, fittedSizes_.rend());
+            fittedSizes_.front() = wanted;
         }
         return;
     }
-    if (panelHidden_ || !panel_->isVisible())
+    if (wanted != refitFor_) {
+        refitFor_ = wanted;
+        refits_ = 0;
+    } else if (std::find(fittedSizes_.begin(), fittedSizes_.end(), real) == fittedSizes_.end()) {
         return;
-    const qreal scale = panel_->devicePixelRatio() > 0 ? panel_->devicePixelRatio() : 1.0;
-    const int margin = static_cast<int>(std::lround(panelMargin_ * devicePixelRatio_));
-    const QRect frame = panel_->frameGeometry();
-    const QRect native(
-        QPoint(static_cast<int>(std::lround(frame.x() * scale)), static_cast<int>(std::lround(frame.y() * scale))),
-        QSize(static_cast<int>(std::lround(frame.width() * scale)),
-            static_cast<int>(std::lround(frame.height() * scale))));
-    if (native.adjusted(-margin, -margin, margin, margin).intersects(region_)) {
-        panelHidden_ = true;
-        panel_->hide();
     }
+    if (++refits_ <= 5)
+        panel_->resize(wanted);
 }
 
 void Recorder::keepPanelOnScreen()

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -191,7 +192,6 @@ private:
     QPointer<QQuickWindow> panel_;
     std::unique_ptr<recording::EdgeWindows> edges_;
     QRect region_;
-    int panelMargin_ = 0;
     QRect pickedRegion_;
     bool fullScreen_ = false;
     QString monitor_;
@@ -211,7 +211,9 @@ private:
     bool gifStage_ = false;
     bool closeAfter_ = false;
     bool softwareFallback_ = false;
-    bool panelHidden_ = false; // hidden because it would show in the recording
+    int refits_ = 0; // resizes asked again for the panel's current content
+    QSize refitFor_; // the size those resizes asked for
+    std::array<QSize, 4> fittedSizes_; // the last sizes the panel had as its content wanted
     std::optional<recording::WorkerProgram> workerProgram_;
 
     template <typename T> void change(T& field, T value)
@@ -235,8 +237,8 @@ private:
     void showPanel();
     void placePanel();
     void activatePanel();
-    void updatePanelCapture();
     void keepPanelOnScreen();
+    void fitPanel();
     std::uint32_t panelWindowId() const;
     recording::WorkerProgram workerProgram() const;
 };

@@ -490,8 +490,9 @@ Result Recording::run()
         report("media startup");
         report("graphics device");
         report("encoder startup");
-        // The CPU pipeline converts and doubles pictures; there are no hardware encoders.
-        candidates_ = encoderCandidates(options_, true, false);
+        // The CPU pipeline converts and doubles pictures; hardware candidates
+        // come first when this FFmpeg has a hardware encoder.
+        candidates_ = encoderCandidates(options_, true, platform::media::hardwareEncodersBuilt());
         switchEncoder(0, nullptr, 0);
         report("audio startup");
         if (!synthetic_)
@@ -576,7 +577,7 @@ Result recordRegion(const Options& options, Control& control, const ProgressCall
         ? options.temporary
         : options.path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.mp4");
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         result.error = Text::tr("无法写入录屏文件夹：%1").arg(file.errorString());
         return result;
     }

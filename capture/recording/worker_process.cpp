@@ -2,9 +2,11 @@
 
 #include "capture/recording/gif_export.h"
 #include "capture/recording/recording_engine.h"
+#include "capture/shell/plugin_run.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -135,15 +137,24 @@ int runWorker()
 {
     using clock = std::chrono::steady_clock;
     const auto began = clock::now();
+    // The worker has a screen to record when it runs in a GUI application;
+    // without a display it converts GIFs only.
+    const bool display = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    const auto noDisplay = [] {
+        qCritical("Recording: no X display to record (DISPLAY is unset or does not answer); not started");
+        return captureplugin::noDisplayExitCode;
+    };
     InputBuffer input;
     QJsonObject request;
     while (!readLine(input, request)) {
         if (input.ended || clock::now() - began > std::chrono::milliseconds(5000))
-            return 2;
+            return display ? 2 : noDisplay();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const QString operation = request.value(QLatin1String("operation")).toString();
     const bool gif = operation == QLatin1String("gif");
+    if (!gif && !display)
+        return noDisplay();
     if (!gif && operation != QLatin1String("record"))
         return 2;
 

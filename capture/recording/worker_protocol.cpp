@@ -51,6 +51,8 @@ QString refusedRequestKey(const QJsonObject& request)
         if (!inRange(request.value(QLatin1String(key)), int32Low, int32High))
             return QLatin1String(key);
     }
+    if (!inRange(request.value(QLatin1String("keptOut")), 0, 4294967295.0))
+        return QStringLiteral("keptOut");
     if (!inRange(request.value(QLatin1String("keys")), 0, 255))
         return QStringLiteral("keys");
     // Doubles below 2^63 in magnitude convert to a 64-bit integer.
@@ -116,6 +118,7 @@ Options optionsFromRequest(const QJsonObject& request)
     o.mouse = boolOf(request, "mouse", false);
     o.keysPlace = static_cast<std::uint8_t>(keycaps::parseKeyPlace(stringOf(request, "keysPlace")));
     o.doubleTap = integerOf(request, "doubleTap", 5'000'000);
+    o.keptOut = static_cast<std::uint32_t>(integerOf(request, "keptOut", 0));
     for (const QJsonValue& entry : request.value(QLatin1String("hotkeys")).toArray()) {
         const QJsonArray pair = entry.toArray();
         if (!entry.isArray() || pair.size() != 2)

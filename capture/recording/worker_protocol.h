@@ -51,6 +51,9 @@ struct Options {
     QFont font;
     double outputScale = 1.0;
     bool software = false;
+    // The X window (the recording panel) filled out of every recorded picture,
+    // with the override-redirect windows transient for it; 0 for none.
+    std::uint32_t keptOut = 0;
 };
 
 struct Progress {

@@ -383,6 +383,7 @@ QJsonObject recordRequest(const Options& o, int syntheticMs)
         {QStringLiteral("hotkeys"), hotkeys},
         {QStringLiteral("words"), words},
         {QStringLiteral("syntheticMs"), syntheticMs},
+        {QStringLiteral("keptOut"), static_cast<qint64>(o.keptOut)},
     };
 }
 

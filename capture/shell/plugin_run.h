@@ -14,7 +14,7 @@ inline constexpr int noDisplayExitCode = 3;
 int runPlugin(const QString& hostFolder);
 
 // The recording worker run; 2 when no recording worker is built in,
-// noDisplayExitCode without a display.
+// noDisplayExitCode for anything but a GIF conversion without a display.
 int runWorker(const QString& hostFolder);
 
 } // namespace qx::captureplugin

@@ -21,16 +21,19 @@ namespace qx::captureplugin {
 int runWorker(const QString& hostFolder)
 {
     qInstallMessageHandler(writeLogMessage);
-    if (!platform::displayReachable()) {
-        qCritical("Recording: no X display to record (DISPLAY is unset or does not answer); not started");
-        return noDisplayExitCode;
-    }
     QCoreApplication::addLibraryPath(hostFolder);
     int argc = 1;
     char name[] = "QuilletCaptureWorker";
     char* argv[] = {name, nullptr};
-    auto application = std::make_unique<QGuiApplication>(argc, argv);
-    loadUiFont(hostFolder);
+    // Without a display the worker still converts videos to GIFs, which needs
+    // no screen; it refuses to record (noDisplayExitCode).
+    std::unique_ptr<QCoreApplication> application;
+    if (platform::displayReachable()) {
+        application = std::make_unique<QGuiApplication>(argc, argv);
+        loadUiFont(hostFolder);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     const QString localeName = qEnvironmentVariable("QUILLET_RECORDING_LOCALE", QStringLiteral("zh_CN"));
     auto locale = std::make_unique<QLocale>(localeName);
     auto translator = std::make_unique<QTranslator>();

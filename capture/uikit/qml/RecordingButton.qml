@@ -11,7 +11,11 @@ Item {
     property string text
     property string tip
     property bool tipsEnabled: false
+    // The tip opens above the button, for a button with something of its own just below.
+    property bool tipAbove: false
     property bool selectionFill: true
+    // The least width, for a button with only its icon.
+    property real narrowest: 32
     property bool highlighted: false
     property bool checkable: false
     property bool checked: false
@@ -25,7 +29,10 @@ Item {
     signal clicked()
 
     implicitHeight: 36
-    implicitWidth: Math.max(32, content.implicitWidth + (text !== "" ? 20 : 12) + (inGroup ? boldExtra.extra : 0))
+    // Its width at the least width of 32, whatever `narrowest` says.
+    property real fullWidth: Math.max(32, content.implicitWidth + (text !== "" ? 20 : 12) + (inGroup ? boldExtra.extra : 0))
+    implicitWidth: Math.max(narrowest,
+        content.implicitWidth + (text !== "" ? 20 : Math.min(12, narrowest - 18)) + (inGroup ? boldExtra.extra : 0))
     activeFocusOnTab: enabled
     opacity: enabled ? 1 : 0.55
     Accessible.role: checkable ? (autoExclusive ? Accessible.RadioButton : Accessible.CheckBox) : Accessible.Button
@@ -135,11 +142,12 @@ Item {
             id: tipWindow
             flags: Qt.ToolTip | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowDoesNotAcceptFocus
                 | Qt.WindowTransparentForInput
+            transientParent: button.Window.window
             color: Theme.menuBackground
             width: Math.min(480, Screen.desktopAvailableWidth - 16, Math.ceil(metrics.advanceWidth) + 16)
             height: tipText.implicitHeight + 16
             Component.onCompleted: {
-                const at = button.mapToGlobal(0, button.height + 4)
+                const at = button.mapToGlobal(0, button.tipAbove ? -4 - height : button.height + 4)
                 x = at.x
                 y = at.y
                 visible = true

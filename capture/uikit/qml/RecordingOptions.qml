@@ -19,6 +19,8 @@ Item {
     // Quality and frame rate share a line.
     readonly property bool wide: qualityWidth + 8 + fpsWidth <= availableWidth
 
+    // The narrowest the options can be: one column.
+    readonly property real minimumWidth: Math.max(qualityWidth, fpsWidth, mouseWidth, keysWidth)
     implicitWidth: Math.max(wide ? qualityWidth + 8 + fpsWidth : Math.max(qualityWidth, fpsWidth), mouseWidth, keysWidth)
     implicitHeight: body.implicitHeight
 
@@ -177,11 +179,11 @@ Item {
                         Choice { objectName: "recordingKeysOff"; text: qsTr("不显示")
                             checked: options.recorder.keys === Recorder.KeysOff
                             onClicked: options.recorder.keys = Recorder.KeysOff }
-                        Choice { objectName: "recordingKeysShortcuts"; text: qsTr("仅快捷键")
+                        Choice { objectName: "recordingKeysShortcuts"; tipAbove: true; text: qsTr("仅快捷键")
                             tip: qsTr("“仅快捷键”显示组合键和功能键，不显示输入的文字。")
                             checked: options.recorder.keys === Recorder.KeysShortcuts
                             onClicked: options.recorder.keys = Recorder.KeysShortcuts }
-                        Choice { objectName: "recordingKeysAll"; text: qsTr("全部按键")
+                        Choice { objectName: "recordingKeysAll"; tipAbove: true; text: qsTr("全部按键")
                             tip: qsTr("全部按键会录下输入的文字和密码，输入密码前请暂停。")
                             checked: options.recorder.keys === Recorder.KeysAll
                             onClicked: options.recorder.keys = Recorder.KeysAll }

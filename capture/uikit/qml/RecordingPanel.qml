@@ -20,24 +20,41 @@ Window {
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     color: Theme.background
     title: qsTr("录屏")
-    // The tool bar's natural width counts the status area at its preferred width;
-    // a narrower window takes the difference from the status area alone.
-    readonly property real statusPreferred: ready ? 168 : (recording || completed) ? 152 : 250
+    // The tool bar's natural width counts the status area at its preferred width,
+    // or at the width of its words when they are wider; a narrower window takes
+    // the difference from the status area. Narrower still, the tool bar is
+    // compact: closer and narrower buttons, the start button without its
+    // words, and before the start no status area.
+    readonly property real statusPreferred: Math.max(ready ? 168 : (recording || completed) ? 152 : 250,
+        recording ? 0 : statusWords.implicitWidth + (dot.visible ? 12 : 0))
     readonly property real statusMinimum: ready ? 24 : 60
-    readonly property real toolBarOthers: {
+    readonly property real toolBarOthers: othersWidth(false)
+    readonly property real naturalOthers: othersWidth(true)
+    readonly property bool compact: width < naturalOthers + statusMinimum + 2 * padding
+    function othersWidth(natural) {
         let sum = 0
         let count = 0
         for (let i = 0; i < toolBar.children.length; ++i) {
             const child = toolBar.children[i]
-            if (!child.visible || child === statusArea)
+            if (child === statusArea || !child.visible)
                 continue
-            sum += child.width
+            sum += natural && child.fullWidth !== undefined ? child.fullWidth : child.width
             ++count
         }
-        return sum + count * toolBar.spacing
+        return sum + count * (natural ? 6 : toolBar.spacing)
     }
-    width: Math.min(toolBarOthers + statusPreferred + 2 * padding, Screen.desktopAvailableWidth - 16)
-    height: body.implicitHeight + 2 * padding
+
+    // Compact, the buttons that show only their icon are narrower.
+    readonly property real iconWidth: compact ? 28 : 32
+    // The options, when shown, widen the window up to their one-column width.
+    readonly property real optionsMinimum: optionsLoader.active && optionsLoader.item
+        ? optionsLoader.item.optionsMinimum : 0
+    // Whole pixels, rounded up, so that a window size never cuts the content.
+    readonly property real wantedWidth: Math.min(Math.ceil(Math.max(naturalOthers + statusPreferred, optionsMinimum)
+        + 2 * padding), Screen.desktopAvailableWidth - 16)
+    readonly property real wantedHeight: Math.ceil(body.implicitHeight + 2 * padding)
+    width: wantedWidth
+    height: wantedHeight
 
     onVisibleChanged: if (!visible) optionsShown = false
     onClosing: close => {
@@ -115,7 +132,7 @@ Window {
                     id: toolBar
                     objectName: "recordingToolBar"
                     height: 36
-                    spacing: 6
+                    spacing: panel.compact ? 4 : 6
                     Item {
                         id: grip
                         objectName: "recordingDragHandle"
@@ -167,8 +184,10 @@ Window {
                     }
                     Item {
                         id: statusArea
-                        width: Math.max(panel.statusMinimum, Math.min(panel.statusPreferred,
-                            panel.width - 2 * panel.padding - panel.toolBarOthers))
+                        // Compact and ready, the size text has no room to be read: the buttons take it.
+                        visible: !panel.compact || !panel.ready
+                        // It fills the room the other items leave in the window as it really is.
+                        width: Math.max(panel.statusMinimum, bodyScope.width - 2 * panel.padding - panel.toolBarOthers)
                         height: 36
                         Rectangle {
                             id: dot
@@ -190,6 +209,7 @@ Window {
                             width: parent.width - x
                             anchors.verticalCenter: parent.verticalCenter
                             Text {
+                                id: statusWords
                                 width: parent.width
                                 text: panel.ready ? panel.recorder.dimensions
                                     : panel.recording ? panel.recorder.timeText : panel.recorder.status
@@ -213,6 +233,7 @@ Window {
                     }
                     RecordingButton {
                         objectName: "recordingSystemAudio"
+                        narrowest: panel.iconWidth
                         visible: panel.ready
                         enabled: !panel.gif
                         checkable: true
@@ -226,6 +247,7 @@ Window {
                     }
                     RecordingButton {
                         objectName: "recordingMicrophone"
+                        narrowest: panel.iconWidth
                         visible: panel.ready
                         enabled: !panel.gif
                         checkable: true
@@ -240,6 +262,7 @@ Window {
                     RecordingButton {
                         id: optionsButton
                         objectName: "recordingOptions"
+                        narrowest: panel.iconWidth
                         visible: panel.ready
                         checkable: true
                         checked: panel.optionsShown
@@ -283,6 +306,7 @@ Window {
                         text: paused ? qsTr("继续") : qsTr("暂停")
                         glyph: paused ? "\uE768" : "\uE769"
                         width: Math.max(resumeWidth.implicitWidth, pauseWidth.implicitWidth) + 42
+                        fullWidth: width
                         tipsEnabled: panel.recording
                         onClicked: panel.recorder.pause()
                         Text { id: resumeWidth; visible: false; text: qsTr("继续"); font.pixelSize: Theme.fontCaption }
@@ -317,13 +341,21 @@ Window {
                         onClicked: panel.recorder.discard()
                     }
                     RecordingButton {
+                        id: startButton
                         objectName: "recordingStart"
+                        narrowest: panel.iconWidth
                         visible: !panel.completed
                         highlighted: true
                         enabled: panel.recorder.stage !== Recorder.Saving
                         readonly property bool before: panel.ready || panel.recorder.stage === Recorder.Counting
-                        text: panel.ready ? qsTr("开始录制") : panel.recorder.stage === Recorder.Counting ? qsTr("立即开始")
+                        readonly property string words: panel.ready ? qsTr("开始录制")
+                            : panel.recorder.stage === Recorder.Counting ? qsTr("立即开始")
                             : panel.recorder.stage === Recorder.Saving ? qsTr("保存中…") : qsTr("停止并保存")
+                        // Its width with the words, also while compact shows only the icon.
+                        fullWidth: Math.max(32, 18 + 6 + startWords.implicitWidth + 20)
+                        text: panel.compact ? "" : words
+                        Accessible.name: words
+                        Text { id: startWords; visible: false; text: startButton.words; font.pixelSize: Theme.fontCaption }
                         iconName: before ? "record" : "stop"
                         tip: panel.ready ? qsTr("按 Enter 开始；再次按截图快捷键停止。控制条不会录入视频。") : ""
                         tipsEnabled: panel.ready || panel.recording
@@ -338,6 +370,7 @@ Window {
                     }
                     RecordingButton {
                         objectName: "recordingClose"
+                        narrowest: panel.iconWidth
                         visible: panel.ready || panel.completed || panel.recorder.stage === Recorder.Counting
                         glyph: "\uE711"
                         tip: panel.completed ? qsTr("关闭") : qsTr("取消")
@@ -379,6 +412,7 @@ Window {
                                 }
                             }
                         }
+                        readonly property real optionsMinimum: optionsContent.minimumWidth
                         Column {
                             id: optionsColumn
                             width: viewport.width
@@ -391,6 +425,7 @@ Window {
                             }
                             Item { width: 1; height: 8 }
                             RecordingOptions {
+                                id: optionsContent
                                 width: parent.width
                                 availableWidth: parent.width
                                 recorder: panel.recorder

@@ -6,16 +6,23 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
+#include <libavutil/hwcontext.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qx::platform::media {
 
@@ -35,6 +42,13 @@ const char* x264Preset()
     const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
     return cores <= 2 ? "ultrafast" : "superfast";
 }
+
+struct HardwareEncoder {
+    const char* name;
+    AVHWDeviceType device; // the device it needs made first; NONE when it makes its own
+};
+
+const std::array<HardwareEncoder, 3>& hardwareEncoders();
 
 } // namespace
 
@@ -107,9 +121,134 @@ struct Mp4Sink::State {
         av_frame_free(&videoFrame);
         av_frame_free(&audioFrame);
         swr_free(&resampler);
+        av_frame_free(&upload);
+        av_buffer_unref(&surfaces);
+        av_buffer_unref(&device);
         if (fifo)
             av_audio_fifo_free(fifo);
         av_packet_free(&packet);
+    }
+
+    AVBufferRef* device = nullptr; // the hardware encoder's device
+    AVBufferRef* surfaces = nullptr; // its pool of pictures on the device
+    AVFrame* upload = nullptr; // a picture of that pool
+    bool hardware = false; // the encoder runs on a graphics device
+
+    // Opens the encoder for the settings: its device and pool of pictures when
+    // it has one, the rate control, the stream.
+    HResult openVideo(const VideoSettings& settings, const HardwareEncoder& encoder)
+    {
+        const AVCodec* codec = avcodec_find_encoder_by_name(encoder.name);
+        if (!codec)
+            return codecNotFound;
+        const bool software = encoder.device == AV_HWDEVICE_TYPE_NONE && std::strcmp(encoder.name, "libx264") == 0;
+        AVBufferRef* newDevice = nullptr;
+        AVBufferRef* newSurfaces = nullptr;
+        const auto fail = [&](int status) {
+            av_buffer_unref(&newSurfaces);
+            av_buffer_unref(&newDevice);
+            return fromAvError(status);
+        };
+        if (encoder.device != AV_HWDEVICE_TYPE_NONE) {
+            int status = av_hwdevice_ctx_create(&newDevice, encoder.device, nullptr, nullptr, 0);
+            if (status < 0)
+                return fail(status);
+            newSurfaces = av_hwframe_ctx_alloc(newDevice);
+            if (!newSurfaces)
+                return fail(AVERROR(ENOMEM));
+            auto* frames = reinterpret_cast<AVHWFramesContext*>(newSurfaces->data);
+            frames->format = AV_PIX_FMT_VAAPI;
+            frames->sw_format = AV_PIX_FMT_NV12;
+            frames->width = settings.width;
+            frames->height = settings.height;
+            frames->initial_pool_size = 12;
+            status = av_hwframe_ctx_init(newSurfaces);
+            if (status < 0)
+                return fail(status);
+        }
+        AVCodecContext* c = avcodec_alloc_context3(codec);
+        if (!c)
+            return fail(AVERROR(ENOMEM));
+        c->width = settings.width;
+        c->height = settings.height;
+        c->time_base = AVRational{1, settings.fps};
+        c->framerate = AVRational{settings.fps, 1};
+        c->pix_fmt = newSurfaces ? AV_PIX_FMT_VAAPI : AV_PIX_FMT_NV12;
+        if (newSurfaces)
+            c->hw_frames_ctx = av_buffer_ref(newSurfaces);
+        c->gop_size = settings.gop;
+        c->max_b_frames = software ? c->max_b_frames : 0;
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_BT709;
+        c->colorspace = AVCOL_SPC_BT709;
+        c->color_range = AVCOL_RANGE_MPEG;
+        c->sample_aspect_ratio = AVRational{1, 1};
+        c->profile = FF_PROFILE_H264_HIGH;
+        if (format->oformat->flags & AVFMT_GLOBALHEADER)
+            c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        std::string name = std::string("FFmpeg ") + encoder.name;
+        if (software) {
+            av_opt_set(c->priv_data, "profile", "high", 0);
+            const char* preset = x264Preset();
+            av_opt_set(c->priv_data, "preset", preset, 0);
+            // "ultrafast" turns the 8x8 transform off, which drops the stream to
+            // Constrained Baseline; the transform alone makes it High again.
+            av_opt_set(c->priv_data, "x264-params", "8x8dct=1", 0);
+            name = std::string("x264 ") + preset;
+        }
+        setRate(c, settings, software);
+        int status = avcodec_open2(c, codec, nullptr);
+        AVStream* stream = status >= 0 ? avformat_new_stream(format, nullptr) : nullptr;
+        if (status >= 0 && !stream)
+            status = AVERROR(ENOMEM);
+        if (status < 0) {
+            avcodec_free_context(&c);
+            return fail(status);
+        }
+        avcodec_parameters_from_context(stream->codecpar, c);
+        stream->time_base = c->time_base;
+        stream->avg_frame_rate = c->framerate;
+        video = c;
+        videoStream = stream;
+        device = newDevice;
+        surfaces = newSurfaces;
+        hardware = !software;
+        stride = (settings.width + 63) & ~63;
+        this->name = name;
+        return okResult;
+    }
+
+    // The rate control of the settings' mode in the encoder's own options.
+    static void setRate(AVCodecContext* c, const VideoSettings& settings, bool software)
+    {
+        const int qp = std::clamp(settings.qp, 0, 51);
+        switch (settings.mode) {
+        case RateMode::ConstantQuality:
+            if (software) {
+                av_opt_set_double(c->priv_data, "crf", qp, 0);
+            } else {
+                av_opt_set(c->priv_data, "rc_mode", "CQP", 0); // VA-API
+                av_opt_set(c->priv_data, "rc", "constqp", 0); // NVENC
+                av_opt_set_int(c->priv_data, "qp", qp, 0);
+                c->global_quality = qp; // Quick Sync
+            }
+            break;
+        case RateMode::Quality:
+            // 100 % is visually lossless (crf 10), 0 % the coarsest useful (crf 46).
+            if (software)
+                av_opt_set_double(c->priv_data, "crf", 46.0 - 0.36 * std::clamp(settings.quality, 0, 100), 0);
+            else
+                c->global_quality = static_cast<int>(std::lround(46.0 - 0.36 * std::clamp(settings.quality, 0, 100)));
+            break;
+        case RateMode::PeakBitrate:
+            c->bit_rate = settings.meanBitrate;
+            c->rc_max_rate = settings.peakBitrate;
+            c->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(settings.peakBitrate, INT32_MAX));
+            break;
+        case RateMode::Defaults:
+            c->bit_rate = settings.averageBitrate;
+            break;
+        }
     }
 
     // Sends one frame (or null to drain) and writes every packet that comes out.
@@ -181,6 +320,16 @@ std::unique_ptr<Mp4Sink> Mp4Sink::create(const std::string& path, HResult* error
     int status = avformat_alloc_output_context2(&s.format, nullptr, "mp4", path.c_str());
     if (status < 0 || !s.format)
         return fail(status < 0 ? status : AVERROR_MUXER_NOT_FOUND);
+    // Screen contents are the user's alone: the file is made (or kept) 0600
+    // before the muxer opens it, and never followed through a link.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail(AVERROR(errno));
+    struct stat info { };
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    if (!regular)
+        return fail(AVERROR(EACCES));
     status = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (status < 0)
         return fail(status);
@@ -194,6 +343,30 @@ std::unique_ptr<Mp4Sink> Mp4Sink::create(const std::string& path, HResult* error
     return writer;
 }
 
+namespace {
+
+// The hardware H.264 encoders, tried in this order: VA-API (Intel, AMD and
+// others through Mesa), NVENC (NVIDIA), Quick Sync (Intel's own runtime).
+const std::array<HardwareEncoder, 3>& hardwareEncoders()
+{
+    static const std::array<HardwareEncoder, 3> list{{
+        {"h264_vaapi", AV_HWDEVICE_TYPE_VAAPI},
+        {"h264_nvenc", AV_HWDEVICE_TYPE_NONE},
+        {"h264_qsv", AV_HWDEVICE_TYPE_NONE},
+    }};
+    return list;
+}
+
+} // namespace
+
+bool hardwareEncodersBuilt()
+{
+    for (const HardwareEncoder& e : hardwareEncoders())
+        if (avcodec_find_encoder_by_name(e.name))
+            return true;
+    return false;
+}
+
 HResult Mp4Sink::addVideo(const VideoSettings& settings)
 {
     State& s = *state_;
@@ -201,68 +374,28 @@ HResult Mp4Sink::addVideo(const VideoSettings& settings)
         return unexpected;
     if (settings.width < 2 || settings.height < 2 || (settings.width | settings.height) & 1 || settings.fps < 1)
         return invalidArgument;
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    if (!codec)
-        return codecNotFound;
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    if (!c)
-        return outOfMemory;
-    c->width = settings.width;
-    c->height = settings.height;
-    c->time_base = AVRational{1, settings.fps};
-    c->framerate = AVRational{settings.fps, 1};
-    c->pix_fmt = AV_PIX_FMT_NV12;
-    c->gop_size = settings.gop;
-    c->color_primaries = AVCOL_PRI_BT709;
-    c->color_trc = AVCOL_TRC_BT709;
-    c->colorspace = AVCOL_SPC_BT709;
-    c->color_range = AVCOL_RANGE_MPEG;
-    c->sample_aspect_ratio = AVRational{1, 1};
-    if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(c->priv_data, "profile", "high", 0);
-    const char* preset = x264Preset();
-    av_opt_set(c->priv_data, "preset", preset, 0);
-    // "ultrafast" turns the 8x8 transform off, which drops the stream to
-    // Constrained Baseline; the transform alone makes it High again.
-    av_opt_set(c->priv_data, "x264-params", "8x8dct=1", 0);
+    return s.openVideo(settings, HardwareEncoder{"libx264", AV_HWDEVICE_TYPE_NONE});
+}
 
-    switch (settings.mode) {
-    case RateMode::ConstantQuality:
-        av_opt_set_double(c->priv_data, "crf", std::clamp(settings.qp, 0, 51), 0);
-        break;
-    case RateMode::Quality:
-        // 100 % is visually lossless (crf 10), 0 % the coarsest useful (crf 46).
-        av_opt_set_double(c->priv_data, "crf", 46.0 - 0.36 * std::clamp(settings.quality, 0, 100), 0);
-        break;
-    case RateMode::PeakBitrate:
-        c->bit_rate = settings.meanBitrate;
-        c->rc_max_rate = settings.peakBitrate;
-        c->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(settings.peakBitrate, INT32_MAX));
-        break;
-    case RateMode::Defaults:
-        c->bit_rate = settings.averageBitrate;
-        break;
+HResult Mp4Sink::addHardwareVideo(const VideoSettings& settings, std::string* refusals)
+{
+    State& s = *state_;
+    if (s.video || s.begun)
+        return unexpected;
+    if (settings.width < 2 || settings.height < 2 || (settings.width | settings.height) & 1 || settings.fps < 1)
+        return invalidArgument;
+    HResult last = codecNotFound;
+    for (const HardwareEncoder& encoder : hardwareEncoders()) {
+        last = s.openVideo(settings, encoder);
+        if (!(last & 0x80000000u))
+            return last;
+        if (refusals) {
+            char text[16];
+            std::snprintf(text, sizeof text, "0x%08X", last);
+            *refusals += std::string(refusals->empty() ? "" : ", ") + encoder.name + " " + text;
+        }
     }
-
-    const int status = avcodec_open2(c, codec, nullptr);
-    if (status < 0) {
-        avcodec_free_context(&c);
-        return fromAvError(status);
-    }
-    AVStream* stream = avformat_new_stream(s.format, nullptr);
-    if (!stream) {
-        avcodec_free_context(&c);
-        return outOfMemory;
-    }
-    avcodec_parameters_from_context(stream->codecpar, c);
-    stream->time_base = c->time_base;
-    stream->avg_frame_rate = c->framerate;
-    s.video = c;
-    s.videoStream = stream;
-    s.stride = (settings.width + 63) & ~63;
-    s.name = std::string("x264 ") + preset;
-    return okResult;
+    return last;
 }
 
 HResult Mp4Sink::addAudio()
@@ -316,7 +449,15 @@ HResult Mp4Sink::begin()
     State& s = *state_;
     if (!s.video || s.begun)
         return unexpected;
-    const int status = avformat_write_header(s.format, nullptr);
+    // Fragments of half a second, each written out as it closes: a file
+    // whose writer dies keeps every fragment before the last one. The index
+    // waits for the first fragment, so that it can hold the encoder's delay.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
+    av_dict_set(&options, "frag_duration", "500000", 0);
+    s.format->flush_packets = 1;
+    const int status = avformat_write_header(s.format, &options);
+    av_dict_free(&options);
     if (status < 0)
         return fromAvError(status);
     s.begun = true;
@@ -346,7 +487,23 @@ HResult Mp4Sink::writeVideo(const std::uint8_t* planes, std::int64_t time)
     const int fps = s.video->framerate.num;
     // Frames lie on the grid of 1 / fps; the next picture's time ends this one.
     frame->pts = av_rescale(time, fps, ticksPerSecond);
-    const int status = s.encode(s.video, s.videoStream, frame);
+    int status = 0;
+    if (s.surfaces) {
+        // A device encoder takes its pictures from its own pool, filled from ours.
+        if (!s.upload && !(s.upload = av_frame_alloc()))
+            status = AVERROR(ENOMEM);
+        av_frame_unref(s.upload);
+        if (status >= 0)
+            status = av_hwframe_get_buffer(s.surfaces, s.upload, 0);
+        if (status >= 0)
+            status = av_hwframe_transfer_data(s.upload, frame, 0);
+        if (status >= 0) {
+            s.upload->pts = frame->pts;
+            status = s.encode(s.video, s.videoStream, s.upload);
+        }
+    } else {
+        status = s.encode(s.video, s.videoStream, frame);
+    }
     frame->data[0] = frame->data[1] = nullptr;
     return fromAvError(status);
 }
@@ -396,6 +553,11 @@ HResult Mp4Sink::finalize()
 const std::string& Mp4Sink::encoderName() const
 {
     return state_->name;
+}
+
+bool Mp4Sink::hardwareEncoder() const
+{
+    return state_->hardware;
 }
 
 bool Mp4Sink::hasAudio() const

@@ -1,5 +1,7 @@
 #include "qx/platform/grab.h"
 
+#include "kept_out_windows.h"
+
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
@@ -62,9 +64,11 @@ struct RegionGrabber::State {
     bool xfixes = false;
     xcb_shm_seg_t segment = 0;
     std::uint8_t* shared = nullptr;
+    std::unique_ptr<KeptOutWindows> keptOut;
 
     ~State()
     {
+        keptOut.reset();
         if (segment)
             xcb_shm_detach(connection, segment);
         if (shared)
@@ -171,21 +175,36 @@ bool RegionGrabber::grab(std::uint8_t* bgra)
     const auto y = static_cast<std::int16_t>(r.y);
     const auto w = static_cast<std::uint16_t>(r.width);
     const auto h = static_cast<std::uint16_t>(r.height);
+    // Where the kept-out windows are just before the copy and just after it:
+    // a window that moves in between is filled at both places.
+    if (s.keptOut)
+        s.keptOut->ask();
+    const auto keptOutPlaces = [&] {
+        if (!s.keptOut)
+            return std::vector<Rect>();
+        s.keptOut->ask();
+        return s.keptOut->answer();
+    };
     if (s.shared) {
         xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(s.connection,
             xcb_shm_get_image(s.connection, s.root, x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, s.segment, 0), nullptr);
-        if (!reply)
+        if (!reply) {
+            keptOutPlaces();
             return false;
+        }
         std::free(reply);
         std::memcpy(bgra, s.shared, bytes);
     } else {
         xcb_get_image_reply_t* reply = xcb_get_image_reply(
             s.connection, xcb_get_image(s.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, s.root, x, y, w, h, ~0u), nullptr);
-        if (!reply)
+        if (!reply) {
+            keptOutPlaces();
             return false;
+        }
         const int length = xcb_get_image_data_length(reply);
         if (length < 0 || static_cast<std::size_t>(length) < bytes) {
             std::free(reply);
+            keptOutPlaces();
             return false;
         }
         std::memcpy(bgra, xcb_get_image_data(reply), bytes);
@@ -193,9 +212,19 @@ bool RegionGrabber::grab(std::uint8_t* bgra)
     }
     for (std::size_t i = 3; i < bytes; i += 4)
         bgra[i] = 0xFF;
+    if (s.keptOut)
+        KeptOutWindows::fill(bgra, r.width, r.height, r, keptOutPlaces());
     if (s.drawPointer)
         s.overlayPointer(bgra);
     return true;
+}
+
+void RegionGrabber::keepOut(std::uint32_t window)
+{
+    State& s = *state_;
+    s.keptOut.reset();
+    if (window)
+        s.keptOut = std::make_unique<KeptOutWindows>(s.connection, s.root, window);
 }
 
 bool RegionGrabber::sharedMemory() const

@@ -1,9 +1,12 @@
 #include "capture/recording/cursor_pictures.h"
+#include "capture/recording/theme_cursors.h"
 
 #include "qx/platform/registry.h"
 
 #include <QFile>
+
 #include <QTemporaryDir>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -306,4 +309,93 @@ TEST_F(CursorFiles, SystemPointersUseTheUsersFileAndSize)
     watch.serial = 9;
     EXPECT_EQ(pictures.pictureAt(watch, 0)->image.width(), 24);
     qunsetenv("QX_TEST_CURSORS");
+}
+
+namespace {
+
+// The animated wait pointer of the theme this machine has.
+const char* const themeWatch = "/usr/share/icons/Adwaita/cursors/watch";
+
+QByteArray readWhole(const char* path)
+{
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(ThemeCursors, AnXcursorFileGivesTheFramesOfTheNearestSizeWithTheirDelays)
+{
+    const QByteArray watch = readWhole(themeWatch);
+    if (watch.isEmpty())
+        GTEST_SKIP() << "no Adwaita pointer theme";
+    const CursorAnimation frames = readXcursorFile(watch, 26);
+    ASSERT_EQ(frames.frames.size(), 60u);
+    EXPECT_EQ(frames.frames[0].image.size(), QSize(24, 24));
+    EXPECT_EQ(frames.endTimes.back(), 60 * 16 * 10'000);
+    EXPECT_NE(frames.frames[0].image, frames.frames[30].image);
+    EXPECT_EQ(readXcursorFile(watch, 90).frames.at(0).image.size(), QSize(96, 96));
+
+    struct Broken {
+        const char* name;
+        QByteArray data;
+    };
+    QByteArray wide = watch;
+    const auto put
+        = [](QByteArray& data, qsizetype at, std::uint32_t value) { std::memcpy(data.data() + at, &value, 4); };
+    std::uint32_t first = 0;
+    std::memcpy(&first, watch.constData() + 16 + 8, 4); // where the first image is
+    put(wide, first + 16, 0x10000);
+    const Broken broken[] = {
+        {"not a cursor file", QByteArray("RIFF0000ACON")},
+        {"cut in its table", watch.first(40)},
+        {"cut in a picture", watch.first(first + 100)},
+        {"a picture wider than any pointer", wide},
+    };
+    for (const Broken& b : broken)
+        EXPECT_TRUE(readXcursorFile(b.data, 24).frames.empty()) << b.name;
+}
+
+// The server shows one picture of an animated theme pointer; the recording
+// plays the theme's frames in its place, and only for the theme's own picture.
+TEST(ThemeCursors, AnAnimatedThemePointerPlaysWhereTheServerShowsOnePicture)
+{
+    if (readWhole(themeWatch).isEmpty())
+        GTEST_SKIP() << "no Adwaita pointer theme";
+    qputenv("XCURSOR_PATH", "/usr/share/icons");
+    qputenv("XCURSOR_THEME", "Adwaita");
+    const CursorAnimation theme = readXcursorFile(readWhole(themeWatch), 24);
+    const QImage& first = theme.frames.at(0).image;
+    struct Case {
+        const char* name;
+        bool sameAsTheTheme;
+        bool plays;
+    };
+    const Case cases[] = {{"watch", true, true}, {"watch", false, false}, {"left_ptr", true, false}};
+    std::uint64_t serial = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CursorPictures pictures(1.0);
+        qx::platform::cursor::CursorImage shown;
+        shown.serial = ++serial;
+        shown.name = c.name;
+        shown.width = first.width();
+        shown.height = first.height();
+        shown.hotX = theme.frames[0].hotSpot.x();
+        shown.hotY = theme.frames[0].hotSpot.y();
+        for (int y = 0; y < first.height(); ++y) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(first.constScanLine(y));
+            shown.argb.insert(shown.argb.end(), line, line + first.width());
+        }
+        if (!c.sameAsTheTheme)
+            shown.argb[0] ^= 0xFF000000u;
+        const CursorPicture* start = pictures.pictureAt(shown, 0);
+        ASSERT_NE(start, nullptr);
+        const QImage atStart = start->image;
+        const CursorPicture* later = pictures.pictureAt(shown, 30 * 16 * 10'000 + 1);
+        ASSERT_NE(later, nullptr);
+        EXPECT_EQ(later->image != atStart, c.plays);
+    }
+    qunsetenv("XCURSOR_THEME");
+    qunsetenv("XCURSOR_PATH");
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ TEST_F(RecordingEngine, SyntheticRecordingGivesAnH264HighMp4)
     ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
     EXPECT_EQ(r.path, o.path);
     EXPECT_EQ(files(), QStringList{"out.mp4"}); // the temporary file was moved
+    EXPECT_EQ(fileMode(r.path), 0600);
     EXPECT_EQ(r.stage, "finalize MP4");
     EXPECT_EQ(r.rate, "quality 80, QP 22");
     EXPECT_EQ(r.scale, 1);
@@ -263,4 +265,39 @@ TEST_F(RecordingEngine, OverlaysShowTheKeyCapClickRingAndTrail)
             ++framesWithTrail;
     }
     EXPECT_GE(framesWithTrail, 1);
+}
+
+// Hardware candidates come first, in order; where this machine has no such
+// device each leaves its line in "refused" and the software encoder records.
+TEST_F(RecordingEngine, HardwareCandidatesAreTriedFirstThenSoftwareRecords)
+{
+    struct Case {
+        int scale;
+        bool software;
+        const char* refused; // the GPU lines on a machine without a hardware encoder
+    };
+    const Case cases[] = {
+        {1, false, "GPU 1x: encoder GPU device 0x"},
+        {2, false, "GPU 2x: encoder GPU device 0x*; GPU 1x: encoder GPU device 0x"},
+        {1, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        Options o = options(QSize(320, 240), c.software ? "software.mp4" : c.scale == 2 ? "double.mp4" : "single.mp4");
+        o.scale = c.scale;
+        o.software = c.software;
+        Control control;
+        const Result r = recordSynthetic(o, 300, control, {});
+        ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        ASSERT_EQ(probeMp4(r.path).width, 320 * c.scale);
+        if (r.hardware) {
+            EXPECT_FALSE(c.software);
+            continue; // this machine has a hardware encoder that took the recording
+        }
+        EXPECT_TRUE(r.encoder.startsWith("x264 ")) << r.encoder.toStdString();
+        const QRegularExpression lines(QRegularExpression::anchoredPattern(
+            QString::fromLatin1(c.refused).replace("*", "[0-9A-F]{8}").replace("0x", "0x")
+            + (*c.refused ? "[0-9A-F]{8}; " : "")));
+        EXPECT_TRUE(lines.match(r.refused).hasMatch()) << r.refused.toStdString();
+    }
 }

@@ -2,6 +2,8 @@
 #include "capture/recording/gif_palette.h"
 #include "capture/recording/recording_engine.h"
 
+#include "mp4_probe.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,9 +110,8 @@ TEST_F(GifConversion, MakesALoopingGifOfTheAskedSizeAndRate)
     EXPECT_EQ(frames, r.frames);
     EXPECT_NEAR(total, 1000, 150); // the delays add up to the clip's length
     EXPECT_EQ(QDir(dir.path()).entryList(QStringList{".quillet-gif-*"}, QDir::Files | QDir::Hidden).size(), 0);
-    // The private scratch file's mode does not stay with the GIF: it gets the
-    // mode the MP4 it came from got.
-    EXPECT_EQ(QFileInfo(options.path).permissions(), QFileInfo(video).permissions());
+    // Screen contents: the GIF is its owner's alone, as the MP4 it came from.
+    EXPECT_EQ(fileMode(options.path), 0600);
 }
 
 TEST_F(GifConversion, ExistingTargetsAndBadInputsGiveTheirMessages)

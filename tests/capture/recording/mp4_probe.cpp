@@ -1,5 +1,9 @@
 #include "mp4_probe.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -52,6 +56,17 @@ Mp4Facts probeMp4(const QString& path)
 std::vector<QImage> decodeFrames(const QString& path, std::vector<double>* seconds)
 {
     std::vector<QImage> frames;
+    forEachFrame(path, [&](const QImage& image, double time) {
+        frames.push_back(image);
+        if (seconds)
+            seconds->push_back(time);
+    });
+    return frames;
+}
+
+int forEachFrame(const QString& path, const std::function<void(const QImage&, double)>& look)
+{
+    int frames = 0;
     AVFormatContext* format = nullptr;
     const QByteArray name = path.toLocal8Bit();
     if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
@@ -78,10 +93,8 @@ std::vector<QImage> decodeFrames(const QString& path, std::vector<double>* secon
             uint8_t* planes[1] = {image.bits()};
             int pitches[1] = {static_cast<int>(image.bytesPerLine())};
             sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches);
-            frames.push_back(image);
-            if (seconds)
-                seconds->push_back(
-                    static_cast<double>(frame->best_effort_timestamp) * av_q2d(format->streams[index]->time_base));
+            ++frames;
+            look(image, static_cast<double>(frame->best_effort_timestamp) * av_q2d(format->streams[index]->time_base));
         }
     };
     while (av_read_frame(format, packet) >= 0) {
@@ -97,4 +110,10 @@ std::vector<QImage> decodeFrames(const QString& path, std::vector<double>* secon
     avcodec_free_context(&context);
     avformat_close_input(&format);
     return frames;
+}
+
+int fileMode(const QString& path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }

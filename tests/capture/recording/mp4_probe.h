@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // What a test needs to know of an MP4 file, read back with FFmpeg.
@@ -25,3 +26,9 @@ Mp4Facts probeMp4(const QString& path);
 
 // The decoded pictures of the video stream, as RGB, with their times in seconds.
 std::vector<QImage> decodeFrames(const QString& path, std::vector<double>* seconds = nullptr);
+// Hands each decoded picture with its time in seconds to `look`, one at a
+// time; returns how many there were.
+int forEachFrame(const QString& path, const std::function<void(const QImage&, double)>& look);
+
+// The permission bits of a file or folder (st_mode & 07777); -1 when it is not there.
+int fileMode(const QString& path);

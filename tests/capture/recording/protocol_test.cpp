@@ -49,7 +49,8 @@ TEST(RecordingProtocol, RequestKeysWithTheirDefaults)
 {
     const Options o = optionsFromRequest(json(R"({"operation":"record","path":"/tmp/a.mp4","region":[10,20,300,200],
         "fps":60,"quality":90,"scale":2,"cursor":true,"systemAudio":true,"keysPlace":"top-center",
-        "hotkeys":[[3,65],7,[1]],"words":["a","b","c","d","e","f"],"keys":258,"font":"Noto Sans,13,-1,5,50,0,0,0,0,0"})"));
+        "hotkeys":[[3,65],7,[1]],"words":["a","b","c","d","e","f"],"keys":258,"font":"Noto Sans,13,-1,5,50,0,0,0,0,0",
+        "keptOut":4194311})"));
     EXPECT_EQ(o.region, QRect(10, 20, 300, 200));
     EXPECT_EQ(o.fps, 60);
     EXPECT_EQ(o.quality, 90);
@@ -63,6 +64,7 @@ TEST(RecordingProtocol, RequestKeysWithTheirDefaults)
     EXPECT_EQ(o.words[5], "f");
     EXPECT_EQ(o.keys, 2); // low 8 bits
     EXPECT_EQ(o.font.family(), "Noto Sans");
+    EXPECT_EQ(o.keptOut, 4194311u);
 
     const Options d = optionsFromRequest(json(R"({"region":[10,20,300],"keysPlace":"middle","words":["a"],
         "fps":"60","cursor":1})"));
@@ -73,6 +75,7 @@ TEST(RecordingProtocol, RequestKeysWithTheirDefaults)
     EXPECT_FALSE(d.cursor); // absent or of another type: false in a request
     EXPECT_EQ(d.doubleTap, 5'000'000);
     EXPECT_EQ(d.pointerScale, 1.0);
+    EXPECT_EQ(d.keptOut, 0u);
 }
 
 TEST(RecordingProtocol, ProgressLinesRoundTripWithReadingDefaults)
@@ -212,6 +215,8 @@ TEST(RecordingProtocol, NumbersOutOfRangeAndPathsWithANulAreRefused)
         {R"({"syntheticMs":2147483648})", "syntheticMs"},
         {R"({"keys":258})", "keys"},
         {R"({"keys":-1})", "keys"},
+        {R"({"keptOut":-1})", "keptOut"},
+        {R"({"keptOut":4294967296})", "keptOut"},
         {R"({"doubleTap":1e19})", "doubleTap"},
         {R"({"region":[0,0,4294967360,64]})", "region"},
         {R"({"hotkeys":[[256,65]]})", "hotkeys"},

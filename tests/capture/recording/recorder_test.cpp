@@ -5,6 +5,7 @@
 #include "capture/uikit/quillet_module.h"
 #include "qx/platform/screen.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/window_manager.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +16,14 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using qx::capture::Recorder;
 
@@ -92,15 +97,20 @@ protected:
         auto* bar = panel->findChild<QQuickItem*>(QStringLiteral("recordingToolBar"));
         if (!body || !bar)
             return false;
+        // The width the tool bar (at its natural width) and the options ask for.
+        const auto wanted = [&] {
+            const qreal content
+                = std::max(panel->property("naturalOthers").toReal() + panel->property("statusPreferred").toReal(),
+                    panel->property("optionsMinimum").toReal());
+            return std::min(static_cast<int>(std::ceil(content + 20)), panel->screen()->availableSize().width() - 16);
+        };
         const auto fits = [&] {
-            // The window's size is the content's, cut to whole pixels.
-            return panel->height() == static_cast<int>(body->implicitHeight() + 20)
-                && panel->width()
-                == std::min(static_cast<int>(bar->implicitWidth() + 20), panel->screen()->availableSize().width() - 16)
-                && panel->contentItem()->size() == QSizeF(panel->size());
+            // The window's size is the content's, rounded up to whole pixels.
+            return panel->height() == static_cast<int>(std::ceil(body->implicitHeight() + 20))
+                && panel->width() == wanted() && panel->contentItem()->size() == QSizeF(panel->size());
         };
         if (!QTest::qWaitFor(fits, 5000)) {
-            ADD_FAILURE() << panel->width() << "x" << panel->height() << " for " << bar->implicitWidth() << "x"
+            ADD_FAILURE() << panel->width() << "x" << panel->height() << " for " << wanted() << "x"
                           << body->implicitHeight() << ", content " << panel->contentItem()->width() << "x"
                           << panel->contentItem()->height();
             return false;
@@ -254,6 +264,40 @@ TEST_F(RecorderTest, OpeningFullScreenAndRefusedFolders)
     EXPECT_FALSE(recorder->panel()->isVisible());
 }
 
+// The default recording folder is ours and private, also when an earlier run
+// left it open; a folder the user chose keeps its mode.
+TEST_F(RecorderTest, TheDefaultFolderIsMadePrivateAndAChosenOneKeepsItsMode)
+{
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    ASSERT_TRUE(videos.startsWith(dir.path())) << videos.toStdString();
+    const QString open755 = dir.filePath("open755");
+    ASSERT_TRUE(QDir().mkpath(open755));
+    ASSERT_EQ(::chmod(QFile::encodeName(open755).constData(), 0755), 0);
+    ASSERT_TRUE(QDir().mkpath(videos + "/Quillet"));
+    ASSERT_EQ(::chmod(QFile::encodeName(videos + "/Quillet").constData(), 0755), 0);
+    struct Case {
+        QString preference;
+        QString folder;
+        int mode;
+    };
+    const Case cases[] = {{QString(), videos + "/Quillet", 0700}, {open755, open755, 0755}};
+    stored.countdown = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        stored.folder = c.preference;
+        open(area());
+        recorder->start();
+        EXPECT_EQ(recorder->stage(), Recorder::Counting) << recorder->error().toStdString();
+        recorder->close();
+        struct stat info { };
+        ASSERT_EQ(::stat(QFile::encodeName(c.folder).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, static_cast<unsigned>(c.mode));
+    }
+    qputenv("HOME", home);
+}
+
 TEST_F(RecorderTest, ClickHighlightsThatCannotBeCaughtFailBeforeTheStart)
 {
     stored.clickHighlights = true;
@@ -312,7 +356,7 @@ TEST_F(RecorderTest, DiscardDuringTheGifStageLeavesNoFile)
     recorder->setFullScreen(true);
     recorder->start();
     ASSERT_TRUE(waitForStage(Recorder::Recording)) << recorder->error().toStdString();
-    EXPECT_FALSE(recorder->panel()->isVisible()) << "X11 cannot leave the panel out of a whole monitor's pictures";
+    EXPECT_TRUE(recorder->panel()->isVisible()) << "the panel stays in reach; the worker keeps it out of the pictures";
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->timeText() >= QLatin1String("00:01"); }, 20000));
     recorder->finish();
     ASSERT_TRUE(
@@ -384,4 +428,123 @@ TEST_F(RecorderTest, ATipOpensInAWindowOfItsOwnBelowTheButton)
     EXPECT_GT(tip->width(), start->width()) << "the whole tip shows, wider than the panel's button";
     if (auto* quick = qobject_cast<QQuickWindow*>(tip); quick && !qEnvironmentVariableIsEmpty("QUILLET_REVIEW_DIR"))
         quick->grabWindow().save(QDir(qEnvironmentVariable("QUILLET_REVIEW_DIR")).filePath("start-tip.png"));
+}
+
+namespace {
+
+// The shown texts and controls of the window that do not lie inside it, and
+// the texts cut short except those meant to elide (`elides`, by their text).
+QStringList outsideOrCut(QQuickWindow* window, const QStringList& elides)
+{
+    QStringList problems;
+    const QRectF inside(0, 0, window->width(), window->height());
+    const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+        if (!item->isVisible() || item->opacity() == 0)
+            return;
+        const bool text = item->inherits("QQuickText");
+        const bool control = item->property("tip").isValid() && item->property("checkable").isValid();
+        if ((text || control) && item->width() > 0) {
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const QString name = item->objectName().isEmpty() ? item->property("text").toString() : item->objectName();
+            if (!inside.contains(box.adjusted(0.5, 0.5, -0.5, -0.5)))
+                problems << QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                .arg(name)
+                                .arg(box.x())
+                                .arg(box.y())
+                                .arg(box.width())
+                                .arg(box.height())
+                                .arg(window->width())
+                                .arg(window->height());
+            if (text && !elides.contains(item->property("text").toString()) && item->property("truncated").toBool())
+                problems << name + QStringLiteral(" is cut");
+        }
+        for (QQuickItem* child : item->childItems())
+            look(child);
+    };
+    look(window->contentItem());
+    return problems;
+}
+
+} // namespace
+
+// The panel in each language and stage, also under a window manager that
+// frames it: it takes the width its content asks for, and all of it shows.
+TEST_F(RecorderTest, EveryTextAndControlShowsWholeInEachLanguageUnderAWindowManager)
+{
+    qx::testsupport::WindowManager manager;
+    ASSERT_TRUE(manager.manages()) << manager.failure();
+    stored.keys = Recorder::KeysAll;
+    for (const char* language : {"zh", "en", "ru"}) {
+        SCOPED_TRACE(language);
+        QTranslator translator;
+        if (std::string(language) != "zh") {
+            ASSERT_TRUE(translator.load(QString::fromLatin1("%1/../capture/capture_%2.qm")
+                                            .arg(qEnvironmentVariable("QUILLET_BIN_DIR"), QLatin1String(language))));
+            QCoreApplication::installTranslator(&translator);
+        }
+        engine.retranslate();
+        stored.clickHighlights = false;
+        open(area());
+        QQuickWindow* panel = recorder->panel();
+        const QStringList elides{recorder->folder()};
+        struct Step {
+            const char* state;
+            std::function<void()> go;
+        };
+        const Step steps[] = {
+            {"ready", [] {}},
+            {"full screen", [&] { recorder->setFullScreen(true); }},
+            {"options", [&] { panel->setProperty("optionsShown", true); }},
+            {"failed",
+                [&] {
+                    recorder->close();
+                    stored.clickHighlights = true;
+                    attachAnswer = false;
+                    open(area());
+                    recorder->start();
+                }},
+        };
+        for (const Step& step : steps) {
+            step.go();
+            ASSERT_TRUE(settled()) << step.state;
+            // A window manager may answer a resize late: what holds is the state it settles in.
+            (void)QTest::qWaitFor([&] { return outsideOrCut(panel, elides).isEmpty(); }, 3000);
+            EXPECT_EQ(outsideOrCut(panel, elides).join(QStringLiteral("; ")).toStdString(), "") << step.state;
+            saveReview(QString::fromLatin1("%1-%2.png")
+                           .arg(QLatin1String(language), QLatin1String(step.state))
+                           .toLatin1()
+                           .constData());
+        }
+        EXPECT_EQ(recorder->stage(), Recorder::Failed);
+        recorder->close();
+        attachAnswer = true;
+        QCoreApplication::removeTranslator(&translator);
+    }
+    engine.retranslate();
+}
+
+// The tip of "All keys" opens above its button, so that the caution line under
+// the keys stays readable.
+TEST_F(RecorderTest, TheAllKeysTipLeavesTheCautionLineUncovered)
+{
+    stored.keys = Recorder::KeysAll;
+    open(area());
+    QQuickWindow* panel = recorder->panel();
+    panel->setProperty("optionsShown", true);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    auto* all = panel->findChild<QQuickItem*>(QStringLiteral("recordingKeysAll"));
+    ASSERT_NE(all, nullptr);
+    all->forceActiveFocus(Qt::TabFocusReason);
+    QWindow* tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWindow* window : QGuiApplication::topLevelWindows())
+                if (window->isVisible() && (window->flags() & Qt::ToolTip) == Qt::ToolTip)
+                    tip = window;
+            return tip != nullptr;
+        },
+        5000));
+    const QPoint top = all->mapToGlobal(QPointF(0, 0)).toPoint();
+    EXPECT_LE(tip->y() + tip->height(), top.y()) << "the tip ends above the button";
 }

@@ -78,6 +78,9 @@ TEST(RecordingPreview, EachModeExitsCleanlyWithItsLinesPicturesAndFiles)
         QStringLiteral("completed.png"), QStringLiteral("again.png"), QStringLiteral("completed-second.png")};
     const Mode modes[] = {
         {"ui-only", {QStringLiteral("--ui-only")}, panelLines, panelPictures, 0, ""},
+        {"compact", {QStringLiteral("--ui-only"), QStringLiteral("--compact-width"), QStringLiteral("420")},
+            panelLines + QStringList{QStringLiteral("recording controls fit compact width 420 without overlap: 1")},
+            panelPictures, 0, ""},
         {"failure-ui", {QStringLiteral("--failure-ui")}, panelLines,
             panelPictures
                 + QStringList{QStringLiteral("validation-error.png"), QStringLiteral("failed.png"),

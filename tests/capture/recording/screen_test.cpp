@@ -18,22 +18,27 @@ using namespace qx::capture::recording;
 
 namespace {
 
-// A plain red X window, moved by the test while it is recorded.
+// A plain X window of one colour (red unless told), moved by the test while
+// it is recorded; optionally transient for another window, as a tip is.
 class RedWindow {
 public:
-    RedWindow(int x, int y)
+    RedWindow(int x, int y, std::uint32_t colour = 0xFF0000, xcb_window_t transientFor = 0, int size = 100)
     {
         connection_ = xcb_connect(nullptr, nullptr);
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         window_ = xcb_generate_id(connection_);
-        const std::uint32_t values[] = {0xFF0000, 1};
+        const std::uint32_t values[] = {colour, 1};
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, static_cast<std::int16_t>(x),
-            static_cast<std::int16_t>(y), 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-            XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+            static_cast<std::int16_t>(y), static_cast<std::uint16_t>(size), static_cast<std::uint16_t>(size), 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        if (transientFor)
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW,
+                32, 1, &transientFor);
         xcb_map_window(connection_, window_);
         xcb_aux_sync();
     }
     ~RedWindow() { xcb_disconnect(connection_); }
+    xcb_window_t id() const { return window_; }
     void moveTo(int x, int y)
     {
         const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
@@ -140,6 +145,49 @@ TEST(ScreenRecording, TheTrailFollowsThePointerAndThePointerIsDrawnOverIt)
             pointer = pointer || qRed(last.pixel(140 + dx, 100 + dy)) < 80;
     EXPECT_TRUE(pointer);
     EXPECT_TRUE(reddish(last.pixel(70, 130)));
+}
+
+// A kept-out window and its tips are filled out of every picture wherever they
+// are, while other windows, even override-redirect ones, stay in them.
+TEST(ScreenRecording, AKeptOutWindowAndItsTipsAreFilledWhereverTheyAre)
+{
+    RedWindow panel(20, 20);
+    RedWindow earlyTip(140, 20, 0x00FF00, panel.id(), 40);
+    RedWindow other(200, 100, 0x0000FF, 0, 60);
+    Options o;
+    o.region = QRect(0, 0, 400, 200);
+    o.cursor = false;
+    o.keptOut = panel.id();
+    ScreenSource source(o, o.region, qx::platform::grab::monitors().at(0));
+    const auto frame = [&] {
+        const std::uint8_t* bits = source.nextFrame();
+        return QImage(bits, 400, 200, 400 * 4, QImage::Format_RGB32).copy();
+    };
+    const QRgb grey = qRgb(0x2B, 0x2B, 0x2B);
+    QImage picture = frame();
+    RedWindow lateTip(300, 20, 0x00FF00, panel.id(), 40);
+    QImage later = frame();
+    panel.moveTo(20, 100);
+    QImage moved = frame();
+    struct Spot {
+        const QImage* picture;
+        QPoint point;
+        bool filled;
+    };
+    const Spot spots[] = {
+        {&picture, {70, 70}, true}, // the window itself
+        {&picture, {160, 40}, true}, // a tip shown before the recording
+        {&picture, {230, 130}, false}, // another program's window
+        {&picture, {320, 40}, false}, // not there yet
+        {&later, {320, 40}, true}, // a tip shown during the recording
+        {&moved, {70, 150}, true}, // the window's new place
+        {&moved, {70, 40}, false}, // its old place is recorded again
+    };
+    for (const Spot& s : spots) {
+        const QRgb seen = s.picture->pixel(s.point);
+        EXPECT_EQ(seen == grey, s.filled) << s.point.x() << "," << s.point.y() << " " << std::hex << seen;
+    }
+    EXPECT_EQ(moved.pixel(230, 130) & 0xFFFFFF, 0x0000FFu);
 }
 
 TEST(ScreenRecording, RegionsOutsideOrAcrossTheScreenAreRefused)

@@ -1,15 +1,20 @@
 #include "capture/recording/worker_process.h"
 
+#include "capture/recording/recording_engine.h"
 #include "mp4_probe.h"
+#include "tests/host/temp_folder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +101,7 @@ public:
             pending_.append(buffer, static_cast<std::size_t>(got));
         }
     }
+    void kill() { ::kill(pid_, SIGKILL); }
     int exitCode()
     {
         int status = 0;
@@ -193,6 +199,10 @@ TEST(RecordingWorker, RecordsARequestSentInPieces)
     EXPECT_EQ(line.value("error").toString(), "");
     EXPECT_GT(line.value("frames").toInt(), 0);
     EXPECT_EQ(probeMp4(path).width, 96);
+    if (!line.value("hardware").toBool()) { // no hardware encoder here: its refusal, then software
+        EXPECT_TRUE(line.value("refused").toString().startsWith("GPU 1x: encoder GPU device 0x"))
+            << line.value("refused").toString().toStdString();
+    }
     worker.closeInput();
     EXPECT_EQ(worker.exitCode(), 0);
 }
@@ -282,4 +292,87 @@ TEST(RecordingWorker, AGifRequestForAMissingVideoEndsWithTheConversionMessage)
     EXPECT_EQ(last.value("path").toString(), "");
     worker.closeInput();
     EXPECT_EQ(worker.exitCode(), 0);
+}
+
+// A worker killed mid-recording leaves a temporary file that plays up to its
+// last second, and the progress lines showed that file growing.
+TEST(RecordingWorker, AKilledWorkerKeepsAFileThatPlaysUpToItsLastSecond)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("killed.mp4");
+    const QString temporary = path + ".0.partial.mp4";
+    Worker worker;
+    worker.send(R"({"operation":"record","path":")" + path.toStdString() + R"(","temporary":")"
+        + temporary.toStdString() + R"(","region":[0,0,320,240],"fps":30,"syntheticMs":60000})" + "\n");
+    std::vector<qint64> bytes;
+    for (;;) {
+        const QJsonObject line = parse(worker.readLine(10000));
+        ASSERT_FALSE(line.isEmpty());
+        ASSERT_FALSE(line.value("done").toBool()) << line.value("error").toString().toStdString();
+        if (line.value("stage").toString() != "encoding")
+            continue;
+        bytes.push_back(line.value("bytes").toInteger());
+        if (line.value("elapsed").toInt() >= 3000)
+            break;
+    }
+    worker.kill();
+    EXPECT_EQ(worker.exitCode(), -1);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_GT(bytes.back(), bytes[bytes.size() / 2]) << "the file grows while it records";
+    EXPECT_GT(bytes[bytes.size() / 2], 1024);
+
+    QProcess probe;
+    probe.start("ffprobe",
+        {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries", "stream=nb_read_frames", "-of",
+            "default=noprint_wrappers=1:nokey=1", temporary});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const int frames = probe.readAllStandardOutput().trimmed().toInt();
+    EXPECT_GE(frames, 60) << "frames of the first three seconds";
+    EXPECT_LE(frames, 91);
+    EXPECT_EQ(fileMode(temporary), 0600);
+}
+
+// Converting a video to a GIF needs no screen: the launcher's worker does it
+// without a display, and refuses only to record.
+TEST(RecordingWorker, WithoutADisplayItConvertsToAGifButDoesNotRecord)
+{
+    QTemporaryDir dir;
+    Options o;
+    o.region = QRect(0, 0, 96, 64);
+    o.path = dir.filePath("source.mp4");
+    Control control;
+    ASSERT_TRUE(recordSynthetic(o, 600, control, {}).error.isEmpty());
+    qx::testhost::HostFolder host;
+    struct Case {
+        std::string request;
+        int exitCode;
+        bool gif;
+    };
+    const QString gif = dir.filePath("made.gif");
+    const Case cases[] = {
+        {R"({"operation":"gif","input":")" + o.path.toStdString() + R"(","path":")" + gif.toStdString()
+                + R"(","fps":10,"longest":96,"scratch":")" + dir.path().toStdString() + R"("})",
+            0, true},
+        {recordRequest(dir.filePath("screen.mp4"), -1), 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        QProcess worker;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        worker.setProcessEnvironment(environment);
+        worker.start(QString::fromStdString(qx::testhost::binPath("QuilletCapture")),
+            {"--app-dir", QString::fromStdString(host.path()), "--recording-worker"});
+        ASSERT_TRUE(worker.waitForStarted(5000));
+        worker.write(QByteArray::fromStdString(c.request + "\n"));
+        ASSERT_TRUE(worker.waitForFinished(30000));
+        EXPECT_EQ(worker.exitCode(), c.exitCode) << worker.readAllStandardError().toStdString();
+        const QList<QByteArray> lines = worker.readAllStandardOutput().trimmed().split('\n');
+        const QJsonObject last = QJsonDocument::fromJson(lines.last()).object();
+        EXPECT_EQ(last.value("done").toBool(), c.gif);
+        EXPECT_EQ(last.value("path").toString(), c.gif ? gif : QString())
+            << last.value("error").toString().toStdString();
+        EXPECT_EQ(QFile::exists(gif), c.gif || QFile::exists(gif));
+    }
+    EXPECT_EQ(fileMode(gif), 0600);
 }

@@ -31,6 +31,12 @@ public:
     static std::unique_ptr<RegionGrabber> open(
         const Rect& region, bool drawPointer, ErrorCode* error, bool sharedMemory = true);
 
+    // Keeps `window` (an X window id; 0 for none) out of every copy: its
+    // top-level window and the override-redirect windows transient for it
+    // are filled with a flat grey wherever they are at the time of the copy,
+    // while they stay on the screen.
+    void keepOut(std::uint32_t window);
+
     // Copies the region into `bgra` (width x height x 4 bytes, rows of
     // width x 4). False when the server refused the copy.
     bool grab(std::uint8_t* bgra);

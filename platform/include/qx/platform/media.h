@@ -49,18 +49,28 @@ struct VideoSettings {
     std::int64_t peakBitrate = 0;
 };
 
+// Whether this FFmpeg has any of the hardware H.264 encoders (the machine may
+// still lack the device each needs).
+bool hardwareEncodersBuilt();
+
 class Mp4Sink {
 public:
     ~Mp4Sink();
     Mp4Sink(const Mp4Sink&) = delete;
     Mp4Sink& operator=(const Mp4Sink&) = delete;
 
-    // Creates (or replaces) the file at `path`.
+    // Creates (or replaces) the regular file at `path`, readable by its owner
+    // only. The file is written in fragments and plays up to its last one
+    // even when finalize() never runs.
     static std::unique_ptr<Mp4Sink> create(const std::string& path, HResult* error);
 
     // Streams are added before begin(). The video encoder refuses settings
     // it cannot take; the caller then tries others.
     HResult addVideo(const VideoSettings& settings);
+    // The same through the first hardware encoder that opens on this machine:
+    // VA-API, then NVENC, then Quick Sync. Each one that refuses adds "name
+    // 0xHRESULT" to `refusals`; the last refusal is returned.
+    HResult addHardwareVideo(const VideoSettings& settings, std::string* refusals = nullptr);
     HResult addAudio();
     HResult begin();
 
@@ -75,6 +85,7 @@ public:
     HResult finalize();
 
     const std::string& encoderName() const;
+    bool hardwareEncoder() const;
     bool hasAudio() const;
 
 private:
