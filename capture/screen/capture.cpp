@@ -55,7 +55,7 @@ Capture::Capture(QQmlEngine* engine, Callbacks callbacks, QObject* parent)
     connect(&d->keyboardTimer, &QTimer::timeout, this, [this] { d->tryKeyboard(); });
 
     CaptureSession& s = d->session;
-    s.annotation()->setSmartHooks(d->callbacks.smart);
+    s.annotation()->setSmartHooks(d->timedSmartHooks(d->callbacks.smart));
     s.setUnavailable(d->unavailableActions());
     connect(&s, &CaptureSession::finished, this,
         [this](CaptureSession::Action action, int screen, const QRect& rect) { d->onFinished(action, screen, rect); });

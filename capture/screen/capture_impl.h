@@ -161,6 +161,11 @@ struct Capture::Impl {
     bool overlayUp = false;
     QString grabLog;
     CaptureWatch watch; // what the shown capture notes about itself
+    // The smart scan: the latest request, whether its answer is due, and
+    // the time to the capture's first answer (-1 before one came).
+    int scanGeneration = 0;
+    bool scanPending = false;
+    qint64 prescanMs = -1;
     qint64 listedMs = -1;
     int listedWindows = 0;
 
@@ -247,6 +252,8 @@ struct Capture::Impl {
     // Sets the pointer where it is when it is over one of our windows.
     void nudgePointer();
     void prepareOverlayState();
+    // The shell's smart hooks with the scan timed for the "capture" event.
+    SmartHooks timedSmartHooks(SmartHooks hooks);
     void reportCapture(CaptureSession::Action outcome, const QRect& selection);
 
     // ---- the accessibility tree (capture_uia.cpp) ----

@@ -83,6 +83,9 @@ void Capture::Impl::makeOverlays(bool warm)
                     frameDrawn(guarded);
             },
             Qt::QueuedConnection);
+        QObject::connect(
+            window, &QQuickWindow::sceneGraphInitialized, window,
+            [renderer = watch.renderer] { renderer->noteCurrent(); }, Qt::DirectConnection);
         model->place(overlay.nativeRect, window->devicePixelRatio(), window->size());
         window->create();
         if (warm) {

@@ -214,6 +214,8 @@ void Capture::Impl::start(int why)
     if (includeCursor)
         drawCursor();
     grabMs = hotkeyClock.elapsed();
+    prescanMs = -1;
+    scanPending = false;
     hdrShots = int(std::count_if(shots.begin(), shots.end(), [](const Grabber::Shot& s) { return s.hdr; }));
 
     std::vector<WindowHandle> own;
