@@ -1,5 +1,6 @@
 #include "bench/overlay/side_by_side.h"
 
+#include "tests/capture/shell/x_keys.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 
@@ -29,36 +30,21 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int rounds = 9;
+constexpr int rounds = 11;
 constexpr auto holdFor = 120ms; // the letter's time down, as a person presses
 constexpr auto between = 2000ms; // a person's captures are seconds apart
-constexpr xcb_keysym_t controlL = 0xffe3, altL = 0xffe9, escape = 0xff1b;
+constexpr xcb_keysym_t controlL = XKeys::controlL, altL = XKeys::altL, escape = 0xff1b;
 
 // The bench's own client of the X server: presses keys through XTest and
 // reads thin strips of the screen to see when anything on it changes.
-class Screen {
+class Screen : public XKeys {
 public:
     Screen()
-        : c_(xcb_connect(nullptr, nullptr))
     {
-        const xcb_setup_t* setup = xcb_get_setup(c_);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-        root_ = screen->root;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         width_ = screen->width_in_pixels;
         height_ = screen->height_in_pixels;
-        first_ = setup->min_keycode;
-        auto* map = xcb_get_keyboard_mapping_reply(
-            c_, xcb_get_keyboard_mapping(c_, first_, std::uint8_t(setup->max_keycode - first_ + 1)), nullptr);
-        if (map) {
-            perCode_ = map->keysyms_per_keycode;
-            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
-            symbols_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map));
-            std::free(map);
-        }
     }
-    ~Screen() { xcb_disconnect(c_); }
-    Screen(const Screen&) = delete;
-    Screen& operator=(const Screen&) = delete;
 
     // A desktop of one colour, the pointer in its middle.
     void paint(std::uint32_t pixel)
@@ -91,28 +77,10 @@ public:
         return pixels;
     }
 
-    void key(xcb_keysym_t keysym, bool down)
-    {
-        xcb_test_fake_input(
-            c_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, codeOf(keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        sync();
-    }
-
-    void tap(xcb_keysym_t keysym)
-    {
-        key(keysym, true);
-        key(keysym, false);
-    }
+    void key(xcb_keysym_t keysym, bool down) { send(down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keysym); }
 
     // Holds Ctrl+Alt+letter for this client, as a hotkey daemon does.
-    bool grab(xcb_keysym_t letter)
-    {
-        xcb_generic_error_t* error = xcb_request_check(c_,
-            xcb_grab_key_checked(c_, 0, root_, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, codeOf(letter),
-                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        std::free(error);
-        return error == nullptr;
-    }
+    bool grabCtrlAlt(xcb_keysym_t letter) { return grab(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, letter); }
 
     // Waits for a press of a key this client grabbed.
     bool pressed(std::chrono::milliseconds within)
@@ -131,23 +99,7 @@ public:
     }
 
 private:
-    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-
-    xcb_keycode_t codeOf(xcb_keysym_t keysym) const
-    {
-        for (std::size_t i = 0; perCode_ && i < symbols_.size(); ++i) {
-            if (symbols_[i] == keysym)
-                return xcb_keycode_t(first_ + i / std::size_t(perCode_));
-        }
-        return 0;
-    }
-
-    xcb_connection_t* c_;
-    xcb_window_t root_ = 0;
     int width_ = 0, height_ = 0;
-    xcb_keycode_t first_ = 8;
-    int perCode_ = 0;
-    std::vector<xcb_keysym_t> symbols_;
 };
 
 double msBetween(Clock::time_point from, Clock::time_point to)
@@ -196,7 +148,7 @@ bool closeWithEscape(Screen& screen, const std::vector<std::uint8_t>& desktop)
 {
     for (int tries = 0; tries < 5; ++tries) {
         std::this_thread::sleep_for(300ms); // the capture takes the keyboard
-        screen.tap(escape);
+        screen.type({escape});
         const auto deadline = Clock::now() + 1s;
         while (Clock::now() < deadline) {
             if (screen.sample() == desktop)
@@ -217,51 +169,45 @@ struct Figures {
     }
 };
 
-// One press untimed (the first after start-up), then `rounds` timed ones.
-std::optional<Figures> measure(Screen& screen, xcb_keysym_t letter, const std::function<void()>& onPress)
-{
-    const std::vector<std::uint8_t> desktop = screen.sample();
+// A program that captures on Ctrl+Alt+letter, ready to be pressed.
+struct Contestant {
+    const char* name;
+    xcb_keysym_t letter;
+    std::function<void()> onPress; // runs right after the press: a hotkey daemon's part
     Figures figures;
-    for (int i = 0; i <= rounds; ++i) {
-        const std::optional<double> ms = timePress(screen, letter, onPress);
-        if (!ms) {
-            std::fprintf(stderr, "side by side: nothing showed after the key\n");
-            return std::nullopt;
-        }
-        if (i > 0)
-            figures.ms.push_back(*ms);
-        if (!closeWithEscape(screen, desktop)) {
-            std::fprintf(stderr, "side by side: Escape did not close the capture\n");
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(between);
-    }
-    return figures;
-}
+};
 
-std::optional<Figures> measureOurs(Screen& screen)
-{
-    using namespace qx::testhost;
-    HostFolder hostFolder;
-    TempFolder home, data;
-    std::ofstream(data / "capture.ini") << "[Capture]\nHotkey=Ctrl+Alt+A\n";
-    auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
-    options.environment["HOME"] = home.path();
-    StandInHost host(std::move(options));
-    host.answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
-    if (!host.initialize(
-            {{"dataDir", data.path()}, {"locale", "zh"}, {"capabilities", json::Object{{"hostHotkeys", false}}}})
-        || !host.waitNotification("quillet/hotkeys", 30s) || !host.process().waitForLog("warmed in", 30s)) {
-        std::fprintf(stderr, "side by side: the plug-in did not start\n%s\n", host.process().fullLog(1s).c_str());
-        return std::nullopt;
+// The plug-in through its launcher under the stand-in host, with its own hotkey.
+class Ours {
+public:
+    Ours()
+    {
+        using namespace qx::testhost;
+        std::ofstream(data_ / "capture.ini") << "[Capture]\nHotkey=Ctrl+Alt+A\n";
+        auto options = StandInHost::launcher("QuilletCapture", hostFolder_.path());
+        options.environment["HOME"] = home_.path();
+        host_ = std::make_unique<StandInHost>(std::move(options));
+        host_->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
+        ready_ = host_->initialize({{"dataDir", data_.path()}, {"locale", "zh"},
+                     {"capabilities", json::Object{{"hostHotkeys", false}}}})
+            && host_->waitNotification("quillet/hotkeys", 30s) && host_->process().waitForLog("warmed in", 30s);
+        if (!ready_)
+            std::fprintf(stderr, "side by side: the plug-in did not start\n%s\n", log().c_str());
     }
-    std::optional<Figures> figures = measure(screen, 'a', {});
-    if (!figures)
-        std::fprintf(stderr, "%s\n", host.process().fullLog(1s).c_str());
-    host.process().closeInput();
-    host.process().waitExit(10s);
-    return figures;
-}
+    ~Ours()
+    {
+        host_->process().closeInput();
+        host_->process().waitExit(10s);
+    }
+    bool ready() const { return ready_; }
+    std::string log() const { return host_->process().fullLog(1s); }
+
+private:
+    qx::testhost::HostFolder hostFolder_;
+    qx::testhost::TempFolder home_, data_;
+    std::unique_ptr<qx::testhost::StandInHost> host_;
+    bool ready_ = false;
+};
 
 pid_t spawn(std::vector<std::string> args, int outputTo = -1)
 {
@@ -318,32 +264,71 @@ pid_t startBus()
     return pid;
 }
 
-std::optional<Figures> measurePeer(Screen& screen)
-{
-    qx::testhost::TempFolder home;
-    setenv("HOME", home.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    const pid_t bus = startBus();
-    const pid_t daemon = bus ? spawn({"flameshot"}) : 0;
-    std::vector<pid_t> clients;
-    std::optional<Figures> figures;
-    if (!daemon) {
-        std::fprintf(stderr, "side by side: flameshot's daemon did not start\n");
-    } else if (!screen.grab('f')) {
-        std::fprintf(stderr, "side by side: Ctrl+Alt+F is taken\n");
-    } else {
+// flameshot's daemon on a session bus of its own, and `flameshot gui` started
+// at each press of Ctrl+Alt+F, which the bench holds as a hotkey daemon does.
+class Peer {
+public:
+    explicit Peer(Screen& screen)
+        : screen_(screen)
+    {
+        setenv("HOME", home_.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+        bus_ = startBus();
+        daemon_ = bus_ ? spawn({"flameshot"}) : 0;
+        if (!daemon_)
+            std::fprintf(stderr, "side by side: flameshot's daemon did not start\n");
+        else if (!screen.grabCtrlAlt('f'))
+            std::fprintf(stderr, "side by side: Ctrl+Alt+F is taken\n");
+        else
+            ready_ = true;
         std::this_thread::sleep_for(1s); // the daemon takes its name on the bus
-        figures = measure(screen, 'f', [&] {
-            if (screen.pressed(5s))
-                clients.push_back(spawn({"flameshot", "gui"}));
-        });
     }
-    for (pid_t client : clients)
-        end(client);
-    end(daemon);
-    end(bus);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    return figures;
+    ~Peer()
+    {
+        for (pid_t client : clients_)
+            end(client);
+        end(daemon_);
+        end(bus_);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    bool ready() const { return ready_; }
+    void onPress()
+    {
+        if (screen_.pressed(5s))
+            clients_.push_back(spawn({"flameshot", "gui"}));
+    }
+
+private:
+    Screen& screen_;
+    qx::testhost::TempFolder home_;
+    pid_t bus_ = 0;
+    pid_t daemon_ = 0;
+    std::vector<pid_t> clients_;
+    bool ready_ = false;
+};
+
+// One untimed press each (the first after start-up), then `rounds` timed
+// ones, taking turns.
+bool measure(Screen& screen, const std::vector<Contestant*>& contestants)
+{
+    const std::vector<std::uint8_t> desktop = screen.sample();
+    for (int i = 0; i <= rounds; ++i) {
+        for (Contestant* c : contestants) {
+            const std::optional<double> ms = timePress(screen, c->letter, c->onPress);
+            if (!ms) {
+                std::fprintf(stderr, "side by side: nothing showed after %s's key\n", c->name);
+                return false;
+            }
+            if (i > 0)
+                c->figures.ms.push_back(*ms);
+            if (!closeWithEscape(screen, desktop)) {
+                std::fprintf(stderr, "side by side: Escape did not close %s's capture\n", c->name);
+                return false;
+            }
+            std::this_thread::sleep_for(between);
+        }
+    }
+    return true;
 }
 
 void print(const char* name, const Figures& f)
@@ -358,19 +343,29 @@ int runSideBySide()
 {
     Screen screen;
     screen.paint(0x5a7fa6);
-    std::printf("side by side, Ctrl+Alt+key to the first changed pixel, median of %d warm presses:\n", rounds);
-    const std::optional<Figures> ours = measureOurs(screen);
-    if (!ours)
-        return 1;
-    print("ours", *ours);
+    std::printf("side by side, Ctrl+Alt+key to the first changed pixel, median of %d warm presses each:\n", rounds);
+    // One after the other, each alone on the machine: neither's idle work
+    // falls into the other's presses.
+    Contestant plugin{"ours", 'a', {}, {}};
+    {
+        Ours ours;
+        if (!ours.ready())
+            return 1;
+        if (!measure(screen, {&plugin})) {
+            std::fprintf(stderr, "%s\n", ours.log().c_str());
+            return 1;
+        }
+    }
+    print(plugin.name, plugin.figures);
     if (!peerInstalled()) {
         std::printf("  flameshot is not installed (Debian's flameshot); no ratio\n");
         return 0;
     }
-    const std::optional<Figures> peer = measurePeer(screen);
-    if (!peer)
+    Peer peer(screen);
+    Contestant flameshot{"flameshot", 'f', [&] { peer.onPress(); }, {}};
+    if (!peer.ready() || !measure(screen, {&flameshot}))
         return 1;
-    print("flameshot", *peer);
-    std::printf("  ratio      %6.2f  (ours / flameshot)\n", ours->median() / peer->median());
+    print(flameshot.name, flameshot.figures);
+    std::printf("  ratio      %6.2f  (ours / flameshot)\n", plugin.figures.median() / flameshot.figures.median());
     return 0;
 }

@@ -10,7 +10,6 @@
 #include "qx/platform/synthetic_input.h"
 #include "tests/support/window_manager.h"
 
-#include <atomic>
 #include <cstdio>
 #include <regex>
 
@@ -35,22 +34,8 @@ public:
         xcb_map_window(c_, window_);
         escapeCode_ = XKeys().codeOf(escape);
         std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-        reader_ = std::thread([this] { read(); });
     }
-    ~FocusedWindow()
-    {
-        done_ = true;
-        // A client message to itself wakes the reader.
-        xcb_client_message_event_t wake{};
-        wake.response_type = XCB_CLIENT_MESSAGE;
-        wake.format = 32;
-        wake.window = window_;
-        xcb_send_event(c_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&wake));
-        xcb_flush(c_);
-        reader_.join();
-        xcb_destroy_window(c_, window_);
-        xcb_disconnect(c_);
-    }
+    ~FocusedWindow() { xcb_disconnect(c_); }
 
     // Asks for the focus until the window has it (openbox may map it without).
     bool focus()
@@ -61,28 +46,25 @@ public:
             return inputFocus() == window_;
         });
     }
-    int escapes() const { return escapes_; }
 
-private:
-    void read()
+    // The Escape presses that came so far.
+    int escapes()
     {
-        while (!done_) {
-            xcb_generic_event_t* event = xcb_wait_for_event(c_);
-            if (!event)
-                return;
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
             if ((event->response_type & 0x7f) == XCB_KEY_PRESS
                 && reinterpret_cast<xcb_key_press_event_t*>(event)->detail == escapeCode_)
                 ++escapes_;
             std::free(event);
         }
+        return escapes_;
     }
 
+private:
     xcb_connection_t* c_;
     xcb_window_t window_ = 0;
     xcb_keycode_t escapeCode_ = 0;
-    std::atomic<int> escapes_{0};
-    std::atomic<bool> done_{false};
-    std::thread reader_;
+    int escapes_ = 0;
 };
 
 // Keys held and let go one by one, as fingers do.
