@@ -11,7 +11,13 @@
 #include "tests/support/window_manager.h"
 
 #include <cstdio>
+#include <optional>
 #include <regex>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using namespace qx::testhost;
 
@@ -93,7 +99,44 @@ std::vector<std::string> linesWith(const std::string& log, const std::string& pa
     return found;
 }
 
-class CaptureKeyRun : public ControllerRun { };
+// xcompmgr on the test's server until destroyed; up once it owns the
+// compositing selection.
+class Compositor {
+public:
+    Compositor()
+    {
+        char name[] = "xcompmgr";
+        char* argv[] = {name, nullptr};
+        if (posix_spawnp(&pid_, name, nullptr, nullptr, argv, environ) != 0)
+            pid_ = 0;
+    }
+    ~Compositor()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool up() const
+    {
+        return pid_ > 0 && eventually([] {
+            xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+            auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 13, "_NET_WM_CM_S0"), nullptr);
+            auto* owner
+                = atom ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr) : nullptr;
+            const bool owned = owner && owner->owner != XCB_NONE;
+            std::free(owner);
+            std::free(atom);
+            xcb_disconnect(c);
+            return owned;
+        });
+    }
+
+private:
+    pid_t pid_ = 0;
+};
+
+class CaptureKeyRun : public ControllerRun, public ::testing::WithParamInterface<bool> { };
 
 } // namespace
 
@@ -101,10 +144,16 @@ class CaptureKeyRun : public ControllerRun { };
 // machine can stretch any time, so the test asserts what the old fault left
 // behind instead (the wait for a pop-up that was the key's own grab, the
 // search for its area, an Escape), which no load brings about.
-TEST_F(CaptureKeyRun, TheCaptureKeyAsAPersonPressesItBringsTheOverlayWithoutClosingAnyPopUp)
+TEST_P(CaptureKeyRun, TheCaptureKeyAsAPersonPressesItBringsTheOverlayWithoutClosingAnyPopUp)
 {
     qx::testsupport::WindowManager manager;
     ASSERT_TRUE(manager.manages()) << manager.failure();
+    // With a compositor the overlay hides under an empty shape until it has drawn.
+    std::optional<Compositor> compositor;
+    if (GetParam()) {
+        compositor.emplace();
+        ASSERT_TRUE(compositor->up());
+    }
     FocusedWindow focused;
     ASSERT_EQ(qx::platform::movePointer({900, 500}), qx::platform::error::success);
     writeSettings("Hotkey=Ctrl+Alt+A\n");
@@ -158,3 +207,6 @@ TEST_F(CaptureKeyRun, TheCaptureKeyAsAPersonPressesItBringsTheOverlayWithoutClos
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, CaptureKeyRun, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithXcompmgr" : "WithoutCompositor"; });
