@@ -2,7 +2,9 @@
 // list, overlays up) and the memory the open overlays hold, on one and two
 // 1920 x 1080 monitors and on one 3840 x 2160 monitor; the grab alone beside
 // ImageMagick's `import -window root`. Each layout runs in a child process on
-// an X server of its own, started here.
+// an X server of its own, started here. Then the capture key, pressed from
+// outside, timed to the first changed pixel beside flameshot's.
+#include "bench/overlay/side_by_side.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/grabber.h"
 #include "capture/uikit/phosphor_icons.h"
@@ -240,6 +242,18 @@ int main(int argc, char** argv)
         unsetenv("QUILLET_BENCH_LAYOUT");
         kill(server, SIGTERM);
         waitpid(server, nullptr, 0);
+    }
+    std::string display;
+    if (const pid_t server = startServer({"side by side", 1920, 1080, false}, &display)) {
+        setenv("DISPLAY", display.c_str(), 1);
+        if (!std::getenv("QUILLET_BIN_DIR"))
+            setenv("QUILLET_BIN_DIR", QUILLET_BUILT_PROGRAMS, 1);
+        failures += runSideBySide();
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+    } else {
+        std::fprintf(stderr, "Xvfb did not start for the side-by-side figure\n");
+        ++failures;
     }
     return failures == 0 ? 0 : 1;
 }

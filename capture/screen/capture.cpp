@@ -57,7 +57,7 @@ Capture::Capture(QQmlEngine* engine, Callbacks callbacks, QObject* parent)
 
     CaptureSession& s = d->session;
     s.setOcrAvailable(CaptureOcr::recognitionAvailable());
-    s.annotation()->setSmartHooks(d->callbacks.smart);
+    s.annotation()->setSmartHooks(d->timedSmartHooks(d->callbacks.smart));
     s.setUnavailable(d->unavailableActions());
     connect(&s, &CaptureSession::finished, this,
         [this](CaptureSession::Action action, int screen, const QRect& rect) { d->onFinished(action, screen, rect); });

@@ -3,6 +3,8 @@
 #include "qx/platform/registry.h"
 
 #include <QFile>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 #include <algorithm>
 #include <cmath>
@@ -224,6 +226,33 @@ void CaptureWatch::fold(const DisplayPulse::Sample& sample)
     dwmMax = std::max(dwmMax, sample.dwmGapMs);
     if (!sample.error.isEmpty())
         pulseError = sample.error;
+}
+
+void RendererName::noteCurrent()
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    const auto* text = context ? context->functions()->glGetString(GL_RENDERER) : nullptr;
+    if (!text)
+        return;
+    std::lock_guard guard(lock_);
+    name_ = QString::fromUtf8(reinterpret_cast<const char*>(text)).trimmed();
+}
+
+QString RendererName::name() const
+{
+    std::lock_guard guard(lock_);
+    return name_;
+}
+
+QJsonArray graphicsAdapters(const std::vector<std::string>& providers, const QString& renderer)
+{
+    QStringList names;
+    for (const std::string& provider : providers)
+        names.append(QString::fromStdString(provider));
+    names.append(renderer);
+    names.removeAll(QString());
+    names.removeDuplicates();
+    return QJsonArray::fromStringList(names);
 }
 
 } // namespace qx::capture

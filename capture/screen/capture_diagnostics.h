@@ -10,6 +10,7 @@
 #include "qx/platform/pointer_window.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
@@ -19,6 +20,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 class QQuickWindow;
@@ -77,6 +80,24 @@ QString gestureLine(std::vector<std::int64_t> intervals, int items);
 // Whole seconds since this process was made; -1 when unknown.
 std::int64_t secondsSinceStart();
 
+// The renderer that draws the overlays as the graphics library names it,
+// noted on the render thread; empty until a scene graph was made on one.
+class RendererName {
+public:
+    // On the render thread, with the scene graph's OpenGL context current;
+    // nothing for other graphics interfaces.
+    void noteCurrent();
+    QString name() const;
+
+private:
+    mutable std::mutex lock_;
+    QString name_;
+};
+
+// The adapter names a capture reports: the display server's providers, then
+// the renderer, each once.
+QJsonArray graphicsAdapters(const std::vector<std::string>& providers, const QString& renderer);
+
 // The watch of one capture and what it gathered, kept by the controller.
 struct CaptureWatch {
     QTimer timer; // 50 ms, precise
@@ -89,6 +110,7 @@ struct CaptureWatch {
     QString pulseError;
     std::unique_ptr<DisplayPulse> pulse;
     std::shared_ptr<std::atomic<int>> graphicsLost = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<RendererName> renderer = std::make_shared<RendererName>();
     int graphicsLostAtArm = 0;
     QSet<QQuickWindow*> watchedWindows;
     std::unique_ptr<platform::cursor::CursorReader> cursor;

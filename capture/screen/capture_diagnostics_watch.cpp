@@ -1,6 +1,7 @@
 #include "capture/screen/capture_impl.h"
 
 #include "capture/settings/window_info.h"
+#include "qx/platform/graphics_adapters.h"
 
 // The controller's watch over a shown capture: the 50 ms stall and pointer
 // ticks, gesture frame timing, the pointer nudge and report when the overlay
@@ -111,10 +112,9 @@ void Capture::Impl::watchStall()
         QJsonObject details{{QStringLiteral("stall_ms"), qint64(gap - StallStats::watchMs)},
             {QStringLiteral("ms_since_overlay_up"), qint64(sinceUp)},
             {QStringLiteral("ms_since_show"), qint64(sinceShow)},
-            // The session keeps no time of its last release.
-            {QStringLiteral("ms_since_release"), -1}, {QStringLiteral("phase"), phase},
+            {QStringLiteral("ms_since_release"), session.msSinceRelease()}, {QStringLiteral("phase"), phase},
             {QStringLiteral("selection"), sizeText(session.hasSelection() ? session.selection().rect.size() : QSize())},
-            {QStringLiteral("prescan_running"), false}, {QStringLiteral("first_since_start"), firstCapture},
+            {QStringLiteral("prescan_running"), scanPending}, {QStringLiteral("first_since_start"), firstCapture},
             {QStringLiteral("graphics_lost"), w.graphicsLost->load() - w.graphicsLostAtArm},
             {QStringLiteral("vblank_gap_ms"), sample.vblankGapMs}, {QStringLiteral("dwm_gap_ms"), sample.dwmGapMs}};
         if (!sample.error.isEmpty())
@@ -158,6 +158,37 @@ void Capture::Impl::watchStall()
         w.cursorShown = cursorReport(present, readCursorInfo(image), flags);
     if (phase == QLatin1String("dragging") && w.cursorDragging.isEmpty())
         w.cursorDragging = cursorReport(present, readCursorInfo(image), flags);
+}
+
+SmartHooks Capture::Impl::timedSmartHooks(SmartHooks hooks)
+{
+    if (hooks.scan) {
+        hooks.scan = [this, scan = std::move(hooks.scan)](
+                         const QImage& picture, const QRect& area, double dpr, std::function<void(RedactScan)> done) {
+            const int generation = ++scanGeneration;
+            scanPending = true;
+            QElapsedTimer clock;
+            clock.start();
+            scan(picture, area, dpr,
+                [guard = QPointer<Capture>(q), generation, clock, done = std::move(done)](RedactScan found) {
+                    if (guard) {
+                        Impl& d = *guard->d;
+                        if (generation == d.scanGeneration)
+                            d.scanPending = false;
+                        if (d.prescanMs < 0)
+                            d.prescanMs = clock.elapsed();
+                    }
+                    if (done)
+                        done(std::move(found));
+                });
+        };
+    }
+    hooks.cancel = [this, cancel = std::move(hooks.cancel)] {
+        scanPending = false;
+        if (cancel)
+            cancel();
+    };
+    return hooks;
 }
 
 void Capture::Impl::noteGestureFrame()
@@ -231,7 +262,7 @@ void Capture::Impl::reportCapture(CaptureSession::Action outcome, const QRect& s
     details.insert(QStringLiteral("shown_ms"), shownMs);
     details.insert(QStringLiteral("page_faults"), overlayUp ? faultsToUp : -1);
     details.insert(QStringLiteral("refresh_hz"), refresh);
-    details.insert(QStringLiteral("graphics"), QJsonArray());
+    details.insert(QStringLiteral("graphics"), graphicsAdapters(platform::graphicsProviders(), w.renderer->name()));
     details.insert(QStringLiteral("presented"), presented);
     details.insert(QStringLiteral("monitors"), int(overlays.size()));
     details.insert(QStringLiteral("dpr"), dprs);
@@ -257,6 +288,8 @@ void Capture::Impl::reportCapture(CaptureSession::Action outcome, const QRect& s
     details.insert(QStringLiteral("dwm_gap_max_ms"), w.dwmMax);
     if (!w.captureFrames.empty())
         details.insert(QStringLiteral("gesture_frames"), timingStats(w.captureFrames));
+    if (prescanMs >= 0)
+        details.insert(QStringLiteral("prescan_ms"), prescanMs);
     if (shellWaitMs >= 0)
         details.insert(QStringLiteral("shell_view_ms"), shellWaitMs);
     if (const int lost = w.graphicsLost->load() - w.graphicsLostAtArm; lost > 0)

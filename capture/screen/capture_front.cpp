@@ -22,9 +22,11 @@ constexpr int modifierWaitMs = 1500;
 constexpr int startMenuSearchMs = 500;
 constexpr int startMenuPauseMs = 15;
 
+// While the capture key is down its own grab holds the keyboard: no pop-up
+// can hold it then, and the probe would only find that grab.
 bool inputGrabbedElsewhere()
 {
-    return platform::keyboardGrabbedElsewhere() || platform::pointerGrabbedElsewhere();
+    return (!platform::ownKeyHeld() && platform::keyboardGrabbedElsewhere()) || platform::pointerGrabbedElsewhere();
 }
 
 void sendEscape()

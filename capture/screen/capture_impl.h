@@ -67,7 +67,8 @@ struct Capture::Impl {
         QPointer<QQuickWindow> window;
         QRect nativeRect; // desktop pixels
         QRect workArea;
-        bool cloaked = false;
+        bool cloaked = false; // not revealed yet (or closing)
+        bool shaped = false; // the empty X shape hides it meanwhile
         bool graphicsHeld = false;
         int closingFrames = 0;
         int warmFrames = 0;
@@ -105,6 +106,7 @@ struct Capture::Impl {
     std::vector<Grabber::Shot> shots;
     WindowList windows;
     std::unique_ptr<ElementReader> elements;
+    bool elementsWaiting = false; // the hover asked for elements before the overlay was up
     std::unique_ptr<UiaProbe> uiaProbe; // made on the first question of a capture
     UiaQuestions uia;
     State state = Idle;
@@ -161,6 +163,11 @@ struct Capture::Impl {
     bool overlayUp = false;
     QString grabLog;
     CaptureWatch watch; // what the shown capture notes about itself
+    // The smart scan: the latest request, whether its answer is due, and
+    // the time to the capture's first answer (-1 before one came).
+    int scanGeneration = 0;
+    bool scanPending = false;
+    qint64 prescanMs = -1;
     qint64 listedMs = -1;
     int listedWindows = 0;
 
@@ -183,6 +190,8 @@ struct Capture::Impl {
     // Warm overlays are shown cloaked and small for two frames, then hidden,
     // so that the first capture finds their graphics made.
     void makeOverlays(bool warm = false);
+    // Puts the empty X shape on the window or takes it off (when it is on).
+    void shape(Overlay& o, bool hidden);
     void warmupDone();
     Overlay* overlayOf(QQuickWindow* window);
     Overlay* overlayForScreen(int index);
@@ -247,6 +256,8 @@ struct Capture::Impl {
     // Sets the pointer where it is when it is over one of our windows.
     void nudgePointer();
     void prepareOverlayState();
+    // The shell's smart hooks with the scan timed for the "capture" event.
+    SmartHooks timedSmartHooks(SmartHooks hooks);
     void reportCapture(CaptureSession::Action outcome, const QRect& selection);
 
     // ---- the accessibility tree (capture_uia.cpp) ----

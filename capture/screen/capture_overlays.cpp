@@ -15,6 +15,13 @@ QRect toQRect(const platform::screen::Rect& r)
 
 } // namespace
 
+void Capture::Impl::shape(Overlay& o, bool hidden)
+{
+    if (o.window && (hidden || o.shaped))
+        platform::overlay::cloak(o.window, hidden);
+    o.shaped = hidden;
+}
+
 QRect Capture::Impl::nativeRectOf(
     QScreen* screen, const std::vector<platform::screen::Monitor>& monitors, QRect* workArea) const
 {
@@ -83,11 +90,14 @@ void Capture::Impl::makeOverlays(bool warm)
                     frameDrawn(guarded);
             },
             Qt::QueuedConnection);
+        QObject::connect(
+            window, &QQuickWindow::sceneGraphInitialized, window,
+            [renderer = watch.renderer] { renderer->noteCurrent(); }, Qt::DirectConnection);
         model->place(overlay.nativeRect, window->devicePixelRatio(), window->size());
         window->create();
         if (warm) {
             overlay.cloaked = true;
-            platform::overlay::cloak(window, true);
+            shape(overlay, true);
             QImage black(16, 16, QImage::Format_RGB32);
             black.fill(Qt::black);
             model->setImage(black);
@@ -165,6 +175,10 @@ void Capture::Impl::showOverlays()
     state = Shown;
     graphicsMade = false;
     std::optional<platform::PointerState> pointer = platform::queryPointer();
+    // Without a compositor an overlay that has not drawn yet shows the screen
+    // it grabbed: it goes up unshaped, and its first frame reaches the
+    // screen at once instead of being drawn again after the reveal.
+    const bool hideUntilDrawn = platform::overlay::compositing();
     int pointerScreen = -1;
     QPoint pointerAt;
     for (Overlay& o : overlays) {
@@ -178,7 +192,7 @@ void Capture::Impl::showOverlays()
         o.model->place(o.nativeRect, o.window->devicePixelRatio(), o.window->size());
         o.cloaked = true;
         o.warmFrames = 0;
-        platform::overlay::cloak(o.window, true);
+        shape(o, hideUntilDrawn);
         o.window->show();
         const QSize device = snappedSize(o.nativeRect.size(), 1.0);
         platform::overlay::placeOnTop(o.window, o.nativeRect.x(), o.nativeRect.y(), device.width(), device.height());
@@ -264,14 +278,14 @@ void Capture::Impl::frameDrawn(QQuickWindow* window)
         o->model->setImage(QImage());
         o->cloaked = false;
         window->hide();
-        platform::overlay::cloak(window, false);
+        shape(*o, false);
         if (std::none_of(overlays.begin(), overlays.end(), [](const Overlay& x) { return x.warmFrames > 0; }))
             warmupDone();
         return;
     }
     if (state != Closing) {
         o->cloaked = false;
-        platform::overlay::cloak(window, false);
+        shape(*o, false);
         const bool allRevealed = std::none_of(overlays.begin(), overlays.end(),
             [](const Overlay& x) { return x.window && x.window->isVisible() && x.cloaked; });
         if (allRevealed && !overlayUp) {
@@ -321,6 +335,8 @@ void Capture::Impl::overlayIsUp()
     }
     nudgePointer();
     warmupDone();
+    if (std::exchange(elementsWaiting, false))
+        session.refreshHover();
     if (state == Shown)
         prepareOverlayState();
 }
@@ -331,7 +347,7 @@ void Capture::Impl::closeOverlays()
         o.model->setImage(QImage());
         if (o.window && o.window->isVisible()) {
             o.cloaked = true;
-            platform::overlay::cloak(o.window, true);
+            shape(o, true);
             o.closingFrames = 2;
             o.window->update();
         }
@@ -353,8 +369,7 @@ void Capture::Impl::afterOverlaysHidden()
         o.closingFrames = 0;
         if (o.window && o.window->isVisible())
             o.window->hide();
-        if (o.window && o.cloaked)
-            platform::overlay::cloak(o.window, false);
+        shape(o, false);
         o.cloaked = false;
     }
     state = Idle;

@@ -206,6 +206,7 @@ void CaptureSession::begin(const QList<CaptureScreen*>& screens, const HoverSour
     wholeDesktop_ = false;
     phase_ = CapturePhase::Hover;
     justExtended_ = false;
+    lastReleaseAt_ = -1;
     selection_ = {};
     pressSelection_ = {};
     adjustHandle_ = SelectionHandle::None;
@@ -455,8 +456,7 @@ void CaptureSession::finish(Action action)
             }
             const bool record = action == Record;
             if (spans)
-                showNotice(record ? tr("选区跨了多个屏幕，不能录屏")
-                                  : tr("选区跨了多个屏幕，不能长截图"));
+                showNotice(record ? tr("选区跨了多个屏幕，不能录屏") : tr("选区跨了多个屏幕，不能长截图"));
             else
                 showNotice(record ? tr("选区太小，不能录屏") : tr("选区太小，不能长截图"));
             return;

@@ -103,6 +103,8 @@ public:
     bool gridLines() const { return gridLines_; }
     int cornerRadius() const { return cornerRadius_; }
     CapturePhase phase() const { return phase_; }
+    // Milliseconds since the last left release of this capture; -1 before one.
+    qint64 msSinceRelease() const { return lastReleaseAt_ < 0 ? -1 : clock_.elapsed() - lastReleaseAt_; }
     int phaseValue() const { return int(phase_); }
     ScreenRect selection() const { return selection_; }
     int quickMode() const { return quickMode_; }
@@ -393,6 +395,7 @@ private:
     QStringList hints_;
     QTimer hintTimer_;
     QElapsedTimer clock_;
+    qint64 lastReleaseAt_ = -1; // clock_ time
     QTimer noticeTimer_;
     CodeMarks codeMarks_;
     QString readCodeText_;

@@ -275,6 +275,7 @@ void CaptureSession::pointerReleased(int screen, const QPoint& point, int button
         }
         return;
     }
+    lastReleaseAt_ = clock_.elapsed();
     justExtended_ = false;
     bool quick = false;
     switch (phase_) {

@@ -207,6 +207,7 @@ void Capture::Impl::start(int why)
     session.setLastTool(callbacks.lastTool ? callbacks.lastTool() : QString());
     faultsAtStart = pageFaults();
     overlayUp = false;
+    elementsWaiting = false;
     overlayUpMs = -1;
     faultsToUp = -1;
     grabLog.clear();
@@ -214,6 +215,8 @@ void Capture::Impl::start(int why)
     if (includeCursor)
         drawCursor();
     grabMs = hotkeyClock.elapsed();
+    prescanMs = -1;
+    scanPending = false;
     hdrShots = int(std::count_if(shots.begin(), shots.end(), [](const Grabber::Shot& s) { return s.hdr; }));
 
     std::vector<WindowHandle> own;
@@ -310,6 +313,12 @@ void Capture::Impl::start(int why)
 // Element rectangles read from the picture around a point, desktop pixels.
 std::vector<QRect> Capture::Impl::elementsAt(const QRect& global, const QPoint& point)
 {
+    // Reading takes a core for a while; it waits until the overlay is up,
+    // so the first frame has the machine to itself.
+    if (!overlayUp) {
+        elementsWaiting = true;
+        return {};
+    }
     for (const Overlay& o : overlays) {
         if (!o.nativeRect.contains(point) || !o.model->hasImage())
             continue;

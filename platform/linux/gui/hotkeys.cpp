@@ -1,5 +1,7 @@
 #include "qx/platform/hotkeys.h"
 
+#include "qx/platform/input_grab.h"
+
 #include <QtCore/QAbstractNativeEventFilter>
 #include <QtCore/QByteArray>
 #include <QtGui/QGuiApplication>
@@ -100,6 +102,10 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
     std::map<int, Key> keys;
     std::set<xcb_keycode_t> down;
     std::map<xcb_keycode_t, xcb_timestamp_t> lastRelease;
+    // Keys whose press fired a hotkey, down until their release: their grab
+    // holds the keyboard meanwhile.
+    std::set<xcb_keycode_t> held;
+    std::map<xcb_keycode_t, xcb_timestamp_t> lastHeldRelease;
 
     explicit State(Pressed handler)
         : pressed(std::move(handler))
@@ -242,6 +248,13 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         return false;
     }
 
+    void hold(xcb_keycode_t code)
+    {
+        down.insert(code);
+        held.insert(code);
+        noteOwnKey(code, true);
+    }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
         if (eventType != "xcb_generic_event_t")
@@ -262,19 +275,34 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
                 noRepeat = key.noRepeat;
                 break;
             }
+        const xcb_keycode_t code = keyEvent->detail;
         if (type == XCB_KEY_RELEASE) {
-            down.erase(keyEvent->detail);
-            lastRelease[keyEvent->detail] = keyEvent->time;
-            return matched != 0;
+            down.erase(code);
+            lastRelease[code] = keyEvent->time;
+            const bool own = held.erase(code) != 0;
+            if (own) {
+                lastHeldRelease[code] = keyEvent->time;
+                noteOwnKey(code, false);
+            }
+            return matched != 0 || own;
         }
-        if (!matched)
-            return false;
         // A held key repeats as presses without releases (detectable
         // auto-repeat), else as release and press pairs with one time stamp.
-        const auto released = lastRelease.find(keyEvent->detail);
-        const bool repeat = down.count(keyEvent->detail) != 0
-            || (released != lastRelease.end() && released->second == keyEvent->time);
-        down.insert(keyEvent->detail);
+        const auto released = lastRelease.find(code);
+        const bool repeat
+            = down.count(code) != 0 || (released != lastRelease.end() && released->second == keyEvent->time);
+        if (!matched) {
+            // The key of a hotkey held on after its modifiers were let go
+            // repeats as a plain letter; it goes nowhere.
+            const auto heldRelease = lastHeldRelease.find(code);
+            const bool heldOn = held.count(code) != 0
+                || (heldRelease != lastHeldRelease.end() && heldRelease->second == keyEvent->time);
+            if (!repeat || !heldOn)
+                return false;
+            hold(code);
+            return true;
+        }
+        hold(code);
         if (repeat && noRepeat)
             return true;
         if (pressed)

@@ -66,6 +66,28 @@ bool cloak(QWindow* window, bool on)
     return true;
 }
 
+bool compositing()
+{
+    xcb_connection_t* c = appConnection();
+    if (!c)
+        return false;
+    // The screen the display's name picks, as the connection was made.
+    int screen = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0)
+        screen = 0;
+    std::free(host);
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(name.size()), name.c_str()), nullptr), &std::free);
+    if (!atom)
+        return false;
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr), &std::free);
+    return owner && owner->owner != XCB_NONE;
+}
+
 bool grabKeyboard(QWindow* window)
 {
     xcb_connection_t* c = appConnection();

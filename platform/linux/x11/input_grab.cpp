@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace qx::platform {
 
@@ -18,19 +19,32 @@ struct Connection {
     ~Connection() { xcb_disconnect(c); }
 };
 
+// A connection of its own: a probe grab on the application's connection
+// would only replace the application's own grabs.
+struct Probe {
+    std::mutex lock;
+    Connection connection;
+    std::set<std::uint8_t> ownKeys;
+};
+
+Probe& probe()
+{
+    static Probe instance;
+    return instance;
+}
+
 } // namespace
 
 bool keyboardGrabbedElsewhere()
 {
-    static Connection connection;
-    static std::mutex lock;
-    std::lock_guard guard(lock);
-    if (!connection.ok)
+    Probe& p = probe();
+    std::lock_guard guard(p.lock);
+    if (!p.connection.ok)
         return false;
-    xcb_connection_t* c = connection.c;
+    xcb_connection_t* c = p.connection.c;
     std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> grab(
         xcb_grab_keyboard_reply(c,
-            xcb_grab_keyboard(c, 0, connection.root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            xcb_grab_keyboard(c, 0, p.connection.root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
             nullptr),
         &std::free);
     if (!grab)
@@ -42,6 +56,35 @@ bool keyboardGrabbedElsewhere()
         return false;
     }
     return grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED || grab->status == XCB_GRAB_STATUS_FROZEN;
+}
+
+void noteOwnKey(std::uint8_t keycode, bool down)
+{
+    Probe& p = probe();
+    std::lock_guard guard(p.lock);
+    if (down)
+        p.ownKeys.insert(keycode);
+    else
+        p.ownKeys.erase(keycode);
+}
+
+bool ownKeyHeld()
+{
+    Probe& p = probe();
+    std::lock_guard guard(p.lock);
+    if (p.ownKeys.empty() || !p.connection.ok)
+        return false;
+    xcb_connection_t* c = p.connection.c;
+    std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(
+        xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr), &std::free);
+    if (!keymap)
+        return false;
+    for (auto it = p.ownKeys.begin(); it != p.ownKeys.end();) {
+        if (keymap->keys[*it / 8] & (1u << (*it % 8)))
+            return true;
+        it = p.ownKeys.erase(it);
+    }
+    return false;
 }
 
 } // namespace qx::platform

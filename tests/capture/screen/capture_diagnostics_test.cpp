@@ -143,3 +143,23 @@ TEST(CaptureDiagnostics, SecondsSinceStartCountFromThisProcess)
 }
 
 } // namespace
+
+TEST(CaptureDiagnostics, GraphicsAdaptersNameTheProvidersThenTheRendererEachOnce)
+{
+    struct Case {
+        std::vector<std::string> providers;
+        QString renderer;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {{}, QString(), {}},
+        {{}, QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)"), {QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)")}},
+        {{"modesetting", "NVIDIA-0", "modesetting"}, QStringLiteral("NVIDIA-0"),
+            {QStringLiteral("modesetting"), QStringLiteral("NVIDIA-0")}},
+        {{"", "amdgpu"}, QStringLiteral("AMD Radeon RX 6600 (radeonsi)"),
+            {QStringLiteral("amdgpu"), QStringLiteral("AMD Radeon RX 6600 (radeonsi)")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            qx::capture::graphicsAdapters(c.providers, c.renderer).toVariantList(), QVariant(c.expected).toList());
+}

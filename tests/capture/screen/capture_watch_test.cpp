@@ -21,27 +21,29 @@ using screen_test::XDisplay;
 
 namespace {
 
+// The details of every event of the name written so far into the folder's log.
+QList<QJsonObject> eventsIn(const QString& folder, const QString& name)
+{
+    QList<QJsonObject> found;
+    if (!qx::diagnostics::flush(5000))
+        return found;
+    QFile log(QDir(folder).filePath(QStringLiteral("diagnostics/events.jsonl")));
+    if (!log.open(QIODevice::ReadOnly))
+        return found;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        if (event.value(QStringLiteral("event")).toString() == name)
+            found.append(event.value(QStringLiteral("details")).toObject());
+    }
+    return found;
+}
+
 class CaptureWatchTest : public ::testing::Test {
 protected:
     void SetUp() override { qx::diagnostics::open(data_.path()); }
     void TearDown() override { qx::diagnostics::open(QString()); }
 
-    // The details of every event of the name written so far.
-    QList<QJsonObject> events(const QString& name)
-    {
-        QList<QJsonObject> found;
-        if (!qx::diagnostics::flush(5000))
-            return found;
-        QFile log(QDir(data_.path()).filePath(QStringLiteral("diagnostics/events.jsonl")));
-        if (!log.open(QIODevice::ReadOnly))
-            return found;
-        for (const QByteArray& line : log.readAll().split('\n')) {
-            const QJsonObject event = QJsonDocument::fromJson(line).object();
-            if (event.value(QStringLiteral("event")).toString() == name)
-                found.append(event.value(QStringLiteral("details")).toObject());
-        }
-        return found;
-    }
+    QList<QJsonObject> events(const QString& name) { return eventsIn(data_.path(), name); }
 
     bool waitForEvents(const QString& name, int count)
     {
@@ -190,6 +192,63 @@ TEST_F(CaptureWatchTest, AnAnnotationGestureIsTimedFrameByFrame)
         = events(QStringLiteral("capture")).value(0).value(QStringLiteral("gesture_frames")).toObject();
     EXPECT_EQ(stats.value(QStringLiteral("count")).toInt(), intervals);
     EXPECT_GE(stats.value(QStringLiteral("max_ms")).toDouble(), stats.value(QStringLiteral("p95_ms")).toDouble());
+}
+
+// The shell's scan answers when the test says so; the capture times it.
+TEST(CaptureWatchScan, ThePrescanIsTimedAndAStallSaysItRunsAndWhenThePointerWasReleased)
+{
+    QTemporaryDir data;
+    qx::diagnostics::open(data.path());
+    std::function<void(qx::capture::RedactScan)> answer;
+    int scans = 0;
+    CaptureDriver driver([&](Capture::Callbacks& c) {
+        c.smart.scan = [&](const QImage&, const QRect&, double, std::function<void(qx::capture::RedactScan)> done) {
+            ++scans;
+            answer = std::move(done);
+        };
+        c.smart.autoScan = [] { return true; };
+    });
+    const auto events = [&](const QString& name) { return eventsIn(data.path(), name); };
+    movePointer({1500, 900});
+    ASSERT_TRUE(driver.startAndWait());
+    ASSERT_EQ(qx::platform::drag({200, 150}, {900, 600}), qx::platform::error::success);
+    ASSERT_TRUE(driver.waitFor([&] { return scans == 1; }));
+    QElapsedTimer pending;
+    pending.start();
+    // The first stall after a GUI-thread block is the block's.
+    const qsizetype before = events(QStringLiteral("capture-stall")).size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // a GUI-thread block while the scan runs
+    ASSERT_TRUE(driver.waitFor([&] { return events(QStringLiteral("capture-stall")).size() > before; }));
+    const QJsonObject stall = events(QStringLiteral("capture-stall")).value(before);
+    EXPECT_TRUE(stall.value(QStringLiteral("prescan_running")).toBool());
+    EXPECT_GE(stall.value(QStringLiteral("ms_since_release")).toInt(), 350);
+    const qint64 waited = pending.elapsed();
+    answer({});
+    driver.capture->session().act(CaptureSession::Cancel);
+    ASSERT_TRUE(driver.waitIdle());
+
+    const QJsonObject capture = events(QStringLiteral("capture")).value(0);
+    ASSERT_TRUE(capture.contains(QStringLiteral("prescan_ms"))) << QJsonDocument(capture).toJson().toStdString();
+    EXPECT_GE(capture.value(QStringLiteral("prescan_ms")).toInt(), waited);
+    EXPECT_TRUE(capture.value(QStringLiteral("smart_prescan")).toBool());
+    // The renderer that drew the overlay is named; the software renderer names none.
+    const QJsonArray graphics = capture.value(QStringLiteral("graphics")).toArray();
+    if (QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL) {
+        EXPECT_FALSE(graphics.isEmpty());
+    }
+
+    // A capture without a scan reports no time, and a stall no release before one.
+    ASSERT_TRUE(driver.startAndWait());
+    const qsizetype stalls = events(QStringLiteral("capture-stall")).size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // a GUI-thread block
+    ASSERT_TRUE(driver.waitFor([&] { return events(QStringLiteral("capture-stall")).size() > stalls; }));
+    const QJsonObject idle = events(QStringLiteral("capture-stall")).value(stalls);
+    EXPECT_EQ(idle.value(QStringLiteral("ms_since_release")).toInt(), -1);
+    EXPECT_FALSE(idle.value(QStringLiteral("prescan_running")).toBool());
+    driver.capture->session().act(CaptureSession::Cancel);
+    ASSERT_TRUE(driver.waitIdle());
+    EXPECT_FALSE(events(QStringLiteral("capture")).value(1).contains(QStringLiteral("prescan_ms")));
+    qx::diagnostics::open(QString());
 }
 
 } // namespace

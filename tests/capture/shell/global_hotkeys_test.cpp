@@ -2,6 +2,7 @@
 #include "x_keys.h"
 
 #include "qx/platform/hotkeys.h"
+#include "qx/platform/input_grab.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtGui/QGuiApplication>
@@ -80,4 +81,33 @@ TEST_F(GlobalHotkeysTest, KeysWithoutAPlaceOnTheKeyboardAreInvalid)
 {
     EXPECT_EQ(hotkeys.registerKey(1, ctrlAlt, 0xFF), error::invalidParameter);
     EXPECT_EQ(hotkeys.probe(ctrlAlt, 0), error::invalidParameter);
+}
+
+// Keys held and let go one by one, as fingers do.
+class Fingers : public XKeys {
+public:
+    void down(xcb_keysym_t key) { send(XCB_KEY_PRESS, key); }
+    void up(xcb_keysym_t key) { send(XCB_KEY_RELEASE, key); }
+};
+
+TEST_F(GlobalHotkeysTest, AHotkeysKeyIsOwnWhileItIsDownAndItsGrabIsTheOnlyOneOnTheKeyboard)
+{
+    ASSERT_EQ(hotkeys.registerKey(1, ctrlAlt, 'E'), 0u);
+    Fingers fingers;
+    fingers.down(XKeys::controlL);
+    fingers.down(XKeys::altL);
+    fingers.down('e');
+    ASSERT_TRUE(waitUntil([&] { return presses.size() == 1; }));
+    fingers.up(XKeys::altL);
+    fingers.up(XKeys::controlL);
+    // The key's grab holds the keyboard: a probe finds it, and it is our own.
+    EXPECT_TRUE(keyboardGrabbedElsewhere());
+    EXPECT_TRUE(ownKeyHeld());
+    fingers.up('e');
+    ASSERT_TRUE(waitUntil([&] { return !ownKeyHeld(); }));
+    EXPECT_FALSE(keyboardGrabbedElsewhere());
+
+    // A key noted down that the server has up (its release went elsewhere) is not held.
+    noteOwnKey(user.codeOf('e'), true);
+    EXPECT_FALSE(ownKeyHeld());
 }

@@ -17,6 +17,11 @@ void prepare(QWindow* window);
 // False without an X display or a native window.
 bool cloak(QWindow* window, bool on);
 
+// A compositing manager runs on the display's default screen (it owns the
+// _NET_WM_CM_S<n> selection). Without one a mapped window that has not drawn
+// yet shows what was on the screen beneath it, as if it were cloaked.
+bool compositing();
+
 // One attempt to grab the keyboard for the window; true when the server
 // granted it. Callers retry while another client holds the keyboard.
 bool grabKeyboard(QWindow* window);

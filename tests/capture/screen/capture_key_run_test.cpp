@@ -1,0 +1,212 @@
+// The capture key pressed as a person presses it, through XTest, under
+// openbox, with another program's window in focus: the real launcher and
+// library under the stand-in host. The key's own grab holds the keyboard
+// while the key is down; it is no pop-up, so the overlay comes up at once,
+// with no Escape sent and no search for where a Start menu was.
+#include "tests/capture/shell/controller_run.h"
+#include "tests/capture/shell/x_keys.h"
+
+#include "qx/platform/input_grab.h"
+#include "qx/platform/synthetic_input.h"
+#include "tests/support/window_manager.h"
+
+#include <cstdio>
+#include <optional>
+#include <regex>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace qx::testhost;
+
+namespace {
+
+constexpr xcb_keysym_t escape = 0xff1b;
+
+// A window of another program that has the keyboard focus and counts the
+// Escape presses that reach it.
+class FocusedWindow {
+public:
+    FocusedWindow()
+        : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        const std::uint32_t values[] = {0xF0F0F0u, XCB_EVENT_MASK_KEY_PRESS};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 200, 150, 640, 400, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(c_, window_);
+        escapeCode_ = XKeys().codeOf(escape);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~FocusedWindow() { xcb_disconnect(c_); }
+
+    // Asks for the focus until the window has it (openbox may map it without).
+    bool focus()
+    {
+        return eventually([&] {
+            xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+            std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+            return inputFocus() == window_;
+        });
+    }
+
+    // The Escape presses that came so far.
+    int escapes()
+    {
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS
+                && reinterpret_cast<xcb_key_press_event_t*>(event)->detail == escapeCode_)
+                ++escapes_;
+            std::free(event);
+        }
+        return escapes_;
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_ = 0;
+    xcb_keycode_t escapeCode_ = 0;
+    int escapes_ = 0;
+};
+
+// Keys held and let go one by one, as fingers do.
+class Fingers : public XKeys {
+public:
+    void down(xcb_keysym_t key) { send(XCB_KEY_PRESS, key); }
+    void up(xcb_keysym_t key) { send(XCB_KEY_RELEASE, key); }
+};
+
+struct Press {
+    const char* name;
+    bool lettersLast; // the modifiers are let go first and the letter held on
+    std::chrono::milliseconds hold;
+};
+
+std::vector<std::string> linesWith(const std::string& log, const std::string& part)
+{
+    std::vector<std::string> found;
+    std::size_t at = 0;
+    while ((at = log.find(part, at)) != std::string::npos) {
+        const std::size_t start = log.rfind('\n', at);
+        const std::size_t end = log.find('\n', at);
+        found.push_back(log.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1)));
+        at = end;
+    }
+    return found;
+}
+
+// xcompmgr on the test's server until destroyed; up once it owns the
+// compositing selection.
+class Compositor {
+public:
+    Compositor()
+    {
+        char name[] = "xcompmgr";
+        char* argv[] = {name, nullptr};
+        if (posix_spawnp(&pid_, name, nullptr, nullptr, argv, environ) != 0)
+            pid_ = 0;
+    }
+    ~Compositor()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool up() const
+    {
+        return pid_ > 0 && eventually([] {
+            xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+            auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 13, "_NET_WM_CM_S0"), nullptr);
+            auto* owner
+                = atom ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr) : nullptr;
+            const bool owned = owner && owner->owner != XCB_NONE;
+            std::free(owner);
+            std::free(atom);
+            xcb_disconnect(c);
+            return owned;
+        });
+    }
+
+private:
+    pid_t pid_ = 0;
+};
+
+class CaptureKeyRun : public ControllerRun, public ::testing::WithParamInterface<bool> { };
+
+} // namespace
+
+// The 300 ms goal is measured by the plug-in itself and printed: a loaded
+// machine can stretch any time, so the test asserts what the old fault left
+// behind instead (the wait for a pop-up that was the key's own grab, the
+// search for its area, an Escape), which no load brings about.
+TEST_P(CaptureKeyRun, TheCaptureKeyAsAPersonPressesItBringsTheOverlayWithoutClosingAnyPopUp)
+{
+    qx::testsupport::WindowManager manager;
+    ASSERT_TRUE(manager.manages()) << manager.failure();
+    // With a compositor the overlay hides under an empty shape until it has drawn.
+    std::optional<Compositor> compositor;
+    if (GetParam()) {
+        compositor.emplace();
+        ASSERT_TRUE(compositor->up());
+    }
+    FocusedWindow focused;
+    ASSERT_EQ(qx::platform::movePointer({900, 500}), qx::platform::error::success);
+    writeSettings("Hotkey=Ctrl+Alt+A\n");
+    auto host = start(false);
+    ASSERT_TRUE(host->waitNotification("quillet/hotkeys"));
+    ASSERT_TRUE(host->process().waitForLog("warmed in")) << host->process().fullLog();
+
+    const Press presses[]
+        = {{"letter up, then the modifiers", false, 120ms}, {"modifiers up, the letter held on", true, 800ms},
+            {"letter up, then the modifiers", false, 120ms}, {"modifiers up, the letter held on", true, 800ms}};
+    Fingers fingers;
+    const pid_t plugin = host->process().pid();
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.name);
+        // The overlay took the focus last time; the window gets it back.
+        ASSERT_TRUE(focused.focus());
+        const std::size_t before = linesWith(host->process().fullLog(0ms), "overlay up ").size();
+        fingers.down(XKeys::controlL);
+        fingers.down(XKeys::altL);
+        fingers.down('a');
+        if (press.lettersLast) {
+            fingers.up(XKeys::altL);
+            fingers.up(XKeys::controlL);
+            std::this_thread::sleep_for(press.hold); // the person's finger on the key
+            fingers.up('a');
+        } else {
+            std::this_thread::sleep_for(press.hold); // the person's finger on the key
+            fingers.up('a');
+            fingers.up(XKeys::altL);
+            fingers.up(XKeys::controlL);
+        }
+        ASSERT_TRUE(eventually([&] { return linesWith(host->process().fullLog(0ms), "overlay up ").size() > before; }))
+            << host->process().fullLog();
+        const std::string up = linesWith(host->process().fullLog(0ms), "overlay up ").back();
+        std::smatch ms;
+        ASSERT_TRUE(std::regex_search(up, ms, std::regex("overlay up (\\d+) ms"))) << up;
+        std::printf("[ figure ] %s: overlay up %s ms after the key\n", press.name, ms[1].str().c_str());
+        EXPECT_EQ(up.find("for the Start menu to close"), std::string::npos) << up;
+        EXPECT_EQ(qx::platform::queryPointer()->position, (qx::platform::ScreenPoint{900, 500}))
+            << "the held letter's repeats reached the overlay";
+
+        // The overlay holds the keyboard; Escape closes it.
+        ASSERT_TRUE(eventually([] { return qx::platform::keyboardGrabbedElsewhere(); }));
+        fingers.type({escape});
+        ASSERT_TRUE(eventually([&] { return !showsWindow(plugin); })) << host->process().fullLog();
+        ASSERT_TRUE(eventually([] { return !qx::platform::keyboardGrabbedElsewhere(); }));
+    }
+    const std::string log = host->process().fullLog(0ms);
+    EXPECT_TRUE(linesWith(log, "the Start menu was at").empty()) << log;
+    EXPECT_EQ(focused.escapes(), 0) << "an Escape reached the focused window";
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, CaptureKeyRun, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithXcompmgr" : "WithoutCompositor"; });
