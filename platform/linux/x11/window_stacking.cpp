@@ -5,9 +5,11 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace qx::platform {
 
@@ -112,6 +114,12 @@ bool keepAbove(WindowId window)
     return true;
 }
 
+bool windowManagerRunning()
+{
+    Connection& x = connection();
+    return x.ok() && x.managed();
+}
+
 bool isKeptAbove(WindowId window)
 {
     Connection& x = connection();
@@ -138,6 +146,62 @@ bool activateWindow(WindowId window)
         x.sendToRoot(window, x.active, sourcePager, XCB_CURRENT_TIME, 0);
     else
         xcb_set_input_focus(x.c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    xcb_flush(x.c);
+    return true;
+}
+
+namespace {
+
+// Whether the window is override-redirect, so no manager stacks it.
+bool unmanaged(Connection& x, xcb_window_t window)
+{
+    auto attributes = own(xcb_get_window_attributes_reply(x.c, xcb_get_window_attributes(x.c, window), nullptr));
+    return attributes && attributes->override_redirect;
+}
+
+// The root's children from the bottom up.
+std::vector<xcb_window_t> stackingOrder(Connection& x)
+{
+    auto tree = own(xcb_query_tree_reply(x.c, xcb_query_tree(x.c, x.root), nullptr));
+    if (!tree)
+        return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return {children, children + xcb_query_tree_children_length(tree.get())};
+}
+
+} // namespace
+
+bool stackJustAbove(WindowId window, WindowId sibling)
+{
+    Connection& x = connection();
+    const WindowId top = topLevelOf(window);
+    const WindowId below = topLevelOf(sibling);
+    if (!x.ok() || top == 0 || below == 0 || top == below)
+        return false;
+    if (unmanaged(x, top) || !x.managed()) {
+        const uint32_t values[] = {below, XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(x.c, top, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    } else {
+        // The manager takes the client windows and stacks their frames.
+        x.sendToRoot(window, x.restack, sourcePager, sibling, XCB_STACK_MODE_ABOVE);
+    }
+    xcb_flush(x.c);
+    return true;
+}
+
+bool stackBelowIfAbove(WindowId window, WindowId sibling)
+{
+    Connection& x = connection();
+    const WindowId above = topLevelOf(sibling);
+    if (!x.ok() || window == 0 || above == 0 || window == above)
+        return false;
+    const std::vector<xcb_window_t> order = stackingOrder(x);
+    const auto at = std::find(order.begin(), order.end(), window);
+    const auto reference = std::find(order.begin(), order.end(), above);
+    if (at == order.end() || reference == order.end() || at < reference)
+        return false;
+    const uint32_t values[] = {above, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(x.c, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
     xcb_flush(x.c);
     return true;
 }

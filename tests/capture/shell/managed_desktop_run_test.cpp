@@ -1,0 +1,280 @@
+// The plug-in's windows on a desktop with a window manager (openbox), with
+// and without a compositor, as a user meets them: the real launcher and
+// library under the stand-in host, driven through XTest, judged by what the
+// X server says is on the screen and by its pixels.
+#include "controller_run.h"
+#include "x_keys.h"
+#include "x_pointer.h"
+
+#include "qx/platform/input_grab.h"
+#include "qx/platform/synthetic_input.h"
+#include "qx/platform/window.h"
+
+#include "tests/support/window_manager.h"
+
+#include <xcb/xcb.h>
+
+#include <QtGui/QImage>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace qx::testhost;
+namespace pf = qx::platform;
+
+namespace {
+
+constexpr auto patience = 30s;
+
+// The test's own client of the X server, for what the screen shows.
+class Screen {
+public:
+    Screen()
+        : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        root_ = screen->root;
+        size_ = QSize(screen->width_in_pixels, screen->height_in_pixels);
+    }
+    ~Screen() { xcb_disconnect(c_); }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    QSize size() const { return size_; }
+
+    xcb_atom_t atom(const char* name)
+    {
+        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+
+    std::vector<std::uint32_t> cardinals(xcb_window_t window, const char* name, xcb_atom_t type = XCB_ATOM_CARDINAL)
+    {
+        auto* reply = xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, atom(name), type, 0, 1024), nullptr);
+        std::vector<std::uint32_t> values;
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return values;
+    }
+
+    std::string text(xcb_window_t window, const char* name)
+    {
+        auto* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, atom(name), atom("UTF8_STRING"), 0, 1024), nullptr);
+        std::string value;
+        if (reply)
+            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                std::size_t(xcb_get_property_value_length(reply)));
+        std::free(reply);
+        return value;
+    }
+
+    // The managed windows of the process (the manager's client list), each with its area on the root.
+    std::vector<PluginWindow> managedWindows(pid_t pid)
+    {
+        std::vector<PluginWindow> found;
+        for (const std::uint32_t id : cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+            const std::vector<std::uint32_t> owner = cardinals(id, "_NET_WM_PID");
+            if (owner.empty() || owner[0] != std::uint32_t(pid))
+                continue;
+            PluginWindow window;
+            window.id = id;
+            window.title = text(id, "_NET_WM_NAME");
+            auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, id), nullptr);
+            auto* origin = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, id, root_, 0, 0), nullptr);
+            if (geometry && origin) {
+                window.x = origin->dst_x;
+                window.y = origin->dst_y;
+                window.width = geometry->width;
+                window.height = geometry->height;
+            }
+            std::free(geometry);
+            std::free(origin);
+            found.push_back(window);
+        }
+        return found;
+    }
+
+    // The whole screen as it is now.
+    QImage picture()
+    {
+        auto* reply = xcb_get_image_reply(c_,
+            xcb_get_image(
+                c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0, uint16_t(size_.width()), uint16_t(size_.height()), ~0u),
+            nullptr);
+        QImage image;
+        if (reply && xcb_get_image_data_length(reply) >= size_.width() * size_.height() * 4)
+            image = QImage(xcb_get_image_data(reply), size_.width(), size_.height(), QImage::Format_RGB32).copy();
+        std::free(reply);
+        return image;
+    }
+
+    // Keeps the screen under the review folder for a person to look at.
+    void review(const std::string& name)
+    {
+        const char* folder = std::getenv("QUILLET_REVIEW_DIR");
+        if (!folder)
+            return;
+        std::filesystem::create_directories(folder);
+        picture().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    }
+
+    QRgb pixel(QPoint at)
+    {
+        auto* reply = xcb_get_image_reply(c_,
+            xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(at.x()), int16_t(at.y()), 1, 1, ~0u), nullptr);
+        QRgb value = 0;
+        if (reply && xcb_get_image_data_length(reply) >= 4)
+            std::memcpy(&value, xcb_get_image_data(reply), 4);
+        std::free(reply);
+        return value | 0xff000000u;
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+    QSize size_;
+};
+
+// Types a text the way a user does, holding Shift for the characters that need it.
+class Typist : public XKeys {
+public:
+    void text(const std::string& text)
+    {
+        for (const char ch : text) {
+            const auto symbol = xcb_keysym_t(static_cast<unsigned char>(ch));
+            const bool shifted = level(symbol) == 1;
+            if (shifted)
+                send(XCB_KEY_PRESS, shiftL);
+            type({symbol});
+            if (shifted)
+                send(XCB_KEY_RELEASE, shiftL);
+        }
+    }
+    static constexpr xcb_keysym_t shiftL = 0xffe1, returnKey = 0xff0d;
+
+private:
+    // The column of the key map that holds the symbol: 0 plain, 1 with Shift.
+    int level(xcb_keysym_t symbol) const
+    {
+        for (std::size_t i = 0; perCode_ && i < symbols_.size(); ++i)
+            if (symbols_[i] == symbol)
+                return int(i % perCode_);
+        return -1;
+    }
+};
+
+// A compositing manager for the length of a test.
+class Compositor {
+public:
+    Compositor()
+    {
+        char program[] = "xcompmgr";
+        char* argv[] = {program, nullptr};
+        if (posix_spawnp(&pid_, program, nullptr, nullptr, argv, environ) != 0)
+            pid_ = 0;
+    }
+    ~Compositor()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = 0;
+};
+
+class ManagedDesktopRun : public ControllerRun {
+protected:
+    void SetUp() override { ASSERT_TRUE(manager.manages()) << manager.failure(); }
+
+    // The capture overlay covers the screen and holds the keyboard.
+    bool overlayUp(QPoint probe)
+    {
+        const pf::WindowId shown = pf::windowHitAt(probe.x(), probe.y());
+        const std::optional<pf::WindowFacts> facts = pf::windowFacts(shown);
+        return facts && facts->rect.width == screen.size().width() && facts->rect.height == screen.size().height()
+            && pf::keyboardGrabbedElsewhere();
+    }
+
+    // The managed window of the process whose title starts so.
+    std::optional<PluginWindow> titled(pid_t pid, const std::string& title)
+    {
+        for (const PluginWindow& window : screen.managedWindows(pid))
+            if (window.title.rfind(title, 0) == 0)
+                return window;
+        return std::nullopt;
+    }
+
+    qx::testsupport::WindowManager manager;
+    Screen screen;
+};
+
+TEST_F(ManagedDesktopRun, TheCapturesSaveDialogStandsOverTheOverlayTakesTheKeysAndSavesATypedFullPath)
+{
+    writeSettings("PinKeep=false\n");
+    auto host = start(true);
+    const pid_t pid = host->process().pid();
+    const QPoint from(300, 200), to(700, 500);
+    ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "start"}}}}));
+    ASSERT_TRUE(eventually([&] { return overlayUp(from); }, patience)) << host->process().fullLog();
+
+    // Select and save; again while the overlay was not yet taking input.
+    Typist user;
+    std::optional<PluginWindow> dialog;
+    for (int attempt = 0; attempt < 10 && !dialog; ++attempt) {
+        ASSERT_EQ(pf::drag({from.x(), from.y()}, {to.x(), to.y()}), pf::error::success);
+        user.chord({XKeys::controlL}, 's');
+        eventually([&] { return (dialog = titled(pid, "保存截图")).has_value(); }, 2s);
+    }
+    ASSERT_TRUE(dialog) << host->process().fullLog() << [&] {
+        std::string all;
+        for (const PluginWindow& w : screen.managedWindows(pid))
+            all += w.title + " " + std::to_string(w.width) + "x" + std::to_string(w.height) + "\n";
+        for (const PluginWindow& w : pluginWindows(pid))
+            all += "OR " + w.title + " " + std::to_string(w.width) + "x" + std::to_string(w.height) + "\n";
+        return all;
+    }();
+    const QPoint centre(dialog->x + dialog->width / 2, dialog->y + dialog->height / 2);
+    EXPECT_TRUE(eventually([&] { return pf::windowHitAt(centre.x(), centre.y()) == pf::topLevelOf(dialog->id); }))
+        << "the window at the dialog's centre: " << pf::windowHitAt(centre.x(), centre.y());
+    EXPECT_TRUE(eventually([&] { return inputFocus() == dialog->id; }));
+    // The dialog's light list shows at its centre once it has drawn, where the dimmed overlay was.
+    EXPECT_TRUE(eventually([&] { return qGray(screen.pixel(centre)) > 200; }, patience));
+    screen.review("save-dialog");
+
+    // The name field has the keys and takes a full path in another folder.
+    TempFolder elsewhere;
+    const std::string target = elsewhere / "Chosen-1.png";
+    user.chord({XKeys::controlL}, 'a');
+    user.text(target);
+    screen.review("save-dialog-typed");
+    user.type({Typist::returnKey});
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(target); }, patience))
+        << host->process().fullLog() << (screen.review("save-dialog-after"), "");
+    QImage saved;
+    ASSERT_TRUE(eventually([&] { return saved.load(QString::fromStdString(target)); }));
+    EXPECT_NEAR(saved.width(), to.x() - from.x(), 2);
+    EXPECT_NEAR(saved.height(), to.y() - from.y(), 2);
+    EXPECT_TRUE(eventually([&] { return !titled(pid, "保存截图"); }));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+} // namespace
