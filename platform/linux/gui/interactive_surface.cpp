@@ -109,6 +109,8 @@ InteractiveSurface::InteractiveSurface(const Options& options, Handlers handlers
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
     if (options.topmost)
         flags |= Qt::WindowStaysOnTopHint;
+    if (!options.takesFocus)
+        flags |= Qt::WindowDoesNotAcceptFocus;
     window_->setFlags(flags);
     window_->setTitle(options.title);
     QSurfaceFormat format = window_->format();
@@ -181,7 +183,7 @@ void InteractiveSurface::show(bool activate)
 {
     window_->show();
     window_->raise();
-    if (activate)
+    if (activate && window_->options.takesFocus)
         window_->requestActivate();
 }
 

@@ -22,6 +22,7 @@
 #include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -130,6 +131,20 @@ public:
         picture().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
     }
 
+    // Whether `upper` lies above `lower` among the root's children.
+    bool stackedAbove(xcb_window_t upper, xcb_window_t lower)
+    {
+        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+        int upperAt = -1, lowerAt = -1;
+        const xcb_window_t* children = tree ? xcb_query_tree_children(tree) : nullptr;
+        for (int i = 0; tree && i < xcb_query_tree_children_length(tree); ++i) {
+            upperAt = children[i] == upper ? i : upperAt;
+            lowerAt = children[i] == lower ? i : lowerAt;
+        }
+        std::free(tree);
+        return upperAt > lowerAt && lowerAt >= 0;
+    }
+
     QRgb pixel(QPoint at)
     {
         auto* reply = xcb_get_image_reply(c_,
@@ -173,6 +188,46 @@ private:
                 return int(i % perCode_);
         return -1;
     }
+};
+
+// Another program's window in front, full screen, painted one colour.
+class FullScreenWindow {
+public:
+    explicit FullScreenWindow(std::uint32_t colour)
+        : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        id_ = xcb_generate_id(c_);
+        const std::uint32_t values[] = {colour, XCB_EVENT_MASK_EXPOSURE};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id_, screen->root, 0, 0, screen->width_in_pixels,
+            screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        const std::uint32_t pid = std::uint32_t(getpid());
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, id_, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        const xcb_atom_t fullScreen = atom("_NET_WM_STATE_FULLSCREEN");
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, id_, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &fullScreen);
+        static const char wmClass[] = "player\0Player";
+        xcb_change_property(
+            c_, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
+        xcb_map_window(c_, id_);
+        xcb_flush(c_);
+    }
+    ~FullScreenWindow() { xcb_disconnect(c_); }
+    FullScreenWindow(const FullScreenWindow&) = delete;
+    FullScreenWindow& operator=(const FullScreenWindow&) = delete;
+    xcb_window_t id() const { return id_; }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t id_ = 0;
 };
 
 // A compositing manager for the length of a test.
@@ -273,6 +328,56 @@ TEST_F(ManagedDesktopRun, TheCapturesSaveDialogStandsOverTheOverlayTakesTheKeysA
     EXPECT_NEAR(saved.width(), to.x() - from.x(), 2);
     EXPECT_NEAR(saved.height(), to.y() - from.y(), 2);
     EXPECT_TRUE(eventually([&] { return !titled(pid, "保存截图"); }));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(ManagedDesktopRun, ThePressAgainHintShowsOverAFullScreenProgramAndLeavesItTheFocus)
+{
+    constexpr std::uint32_t green = 0x2e7d32;
+    const FullScreenWindow player(green);
+    const QPoint middle(screen.size().width() / 2, screen.size().height() / 2);
+    ASSERT_TRUE(eventually([&] {
+        return pf::foregroundWindow() == player.id() && screen.pixel(middle) == (0xff000000u | green);
+    })) << "in front: "
+        << pf::foregroundWindow();
+    writeSettings("PinKeep=false\nGuardedKeys=1\nHotkey=Ctrl+Alt+A\n");
+    auto host = start(true);
+    ASSERT_TRUE(host->waitToolCall("register_hotkeys"));
+    // The hint lasts 1.5 s, which its first drawing may outlast on a loaded
+    // machine: once it is gone the key is pressed again (a press later than
+    // 1.5 s after the last one is held once more).
+    const auto shownHint = [&]() -> std::optional<PluginWindow> {
+        for (const PluginWindow& window : pluginWindows(host->process().pid()))
+            if (window.title.rfind("再按一次", 0) == 0)
+                return window;
+        return std::nullopt;
+    };
+    const auto drawnOverGreen = [&](const PluginWindow& hint) {
+        int other = 0;
+        for (int x = hint.x + 8; x < hint.x + hint.width - 8; x += 2)
+            other += screen.pixel({x, hint.y + hint.height / 2}) != (0xff000000u | green);
+        return other > 10;
+    };
+    std::optional<PluginWindow> hint;
+    bool drawn = false;
+    for (int attempt = 0; attempt < 5 && !drawn; ++attempt) {
+        host->notify("hotkey", {{"key", "Ctrl+Alt+A"}});
+        ASSERT_TRUE(eventually([&] { return (hint = shownHint()).has_value(); })) << host->process().fullLog();
+        drawn = eventually([&] { return drawnOverGreen(*hint); }, 1s);
+        if (drawn) {
+            screen.review("key-again-hint");
+            // Centred on the player's monitor near its top, above the player in the stacking order.
+            EXPECT_NEAR(hint->x + hint->width / 2, middle.x(), 1);
+            EXPECT_EQ(hint->y, 48);
+            EXPECT_TRUE(screen.stackedAbove(hint->id, pf::topLevelOf(player.id())));
+        } else {
+            ASSERT_TRUE(eventually([&] { return !shownHint(); }));
+        }
+    }
+    EXPECT_TRUE(drawn) << host->process().fullLog();
+    EXPECT_EQ(pf::foregroundWindow(), player.id());
+    EXPECT_EQ(inputFocus(), player.id());
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }

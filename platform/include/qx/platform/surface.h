@@ -74,6 +74,9 @@ public:
         std::string className; // WM_CLASS instance and class
         QString title;
         bool topmost = true;
+        // False: never takes the focus, neither from the window manager nor on
+        // request (WM_HINTS input false, no WM_TAKE_FOCUS).
+        bool takesFocus = true;
     };
 
     InteractiveSurface(const Options& options, Handlers handlers);
