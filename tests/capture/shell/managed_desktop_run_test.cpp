@@ -16,6 +16,7 @@
 
 #include <QtGui/QImage>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -190,31 +191,41 @@ private:
     }
 };
 
-// Another program's window in front, full screen, painted one colour.
-class FullScreenWindow {
+// Another program's window painted one colour: full screen, or a plain one at `rect`.
+class ProgramWindow {
 public:
-    explicit FullScreenWindow(std::uint32_t colour)
+    explicit ProgramWindow(std::uint32_t colour, QRect rect = {})
         : c_(xcb_connect(nullptr, nullptr))
     {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        const bool fullScreen = rect.isEmpty();
+        if (fullScreen)
+            rect = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
         id_ = xcb_generate_id(c_);
         const std::uint32_t values[] = {colour, XCB_EVENT_MASK_EXPOSURE};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id_, screen->root, 0, 0, screen->width_in_pixels,
-            screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id_, screen->root, int16_t(rect.x()), int16_t(rect.y()),
+            uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
             XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
         const std::uint32_t pid = std::uint32_t(getpid());
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, id_, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
-        const xcb_atom_t fullScreen = atom("_NET_WM_STATE_FULLSCREEN");
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, id_, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &fullScreen);
+        // Where the program asks to be: the manager keeps it there.
+        std::uint32_t hints[18] = {1u | 2u | 4u | 8u, std::uint32_t(rect.x()), std::uint32_t(rect.y()),
+            std::uint32_t(rect.width()), std::uint32_t(rect.height())};
+        xcb_change_property(
+            c_, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        if (fullScreen) {
+            const xcb_atom_t state = atom("_NET_WM_STATE_FULLSCREEN");
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, id_, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &state);
+        }
         static const char wmClass[] = "player\0Player";
         xcb_change_property(
             c_, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
         xcb_map_window(c_, id_);
         xcb_flush(c_);
     }
-    ~FullScreenWindow() { xcb_disconnect(c_); }
-    FullScreenWindow(const FullScreenWindow&) = delete;
-    FullScreenWindow& operator=(const FullScreenWindow&) = delete;
+    ~ProgramWindow() { xcb_disconnect(c_); }
+    ProgramWindow(const ProgramWindow&) = delete;
+    ProgramWindow& operator=(const ProgramWindow&) = delete;
     xcb_window_t id() const { return id_; }
 
 private:
@@ -335,7 +346,7 @@ TEST_F(ManagedDesktopRun, TheCapturesSaveDialogStandsOverTheOverlayTakesTheKeysA
 TEST_F(ManagedDesktopRun, ThePressAgainHintShowsOverAFullScreenProgramAndLeavesItTheFocus)
 {
     constexpr std::uint32_t green = 0x2e7d32;
-    const FullScreenWindow player(green);
+    const ProgramWindow player(green);
     const QPoint middle(screen.size().width() / 2, screen.size().height() / 2);
     ASSERT_TRUE(eventually([&] {
         return pf::foregroundWindow() == player.id() && screen.pixel(middle) == (0xff000000u | green);
@@ -378,6 +389,57 @@ TEST_F(ManagedDesktopRun, ThePressAgainHintShowsOverAFullScreenProgramAndLeavesI
     EXPECT_TRUE(drawn) << host->process().fullLog();
     EXPECT_EQ(pf::foregroundWindow(), player.id());
     EXPECT_EQ(inputFocus(), player.id());
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(ManagedDesktopRun, APillOfAPinThatIsNotTopmostStaysJustAboveItUnderTheWindowsOverThePin)
+{
+    writeSettings("PinKeep=false\n");
+    TempFolder files;
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(picture.save(QString::fromStdString(files / "shot.png")));
+    movePointer(960, 540);
+    auto host = start(true);
+    const pid_t pid = host->process().pid();
+    ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", files / "shot.png"}}));
+    std::optional<PluginWindow> pin;
+    ASSERT_TRUE(eventually([&] { return (pin = titled(pid, "Quillet 贴图")).has_value(); }));
+    host->notify("menu", {{"id", "pinsTopmost"}});
+    const xcb_atom_t above = screen.atom("_NET_WM_STATE_ABOVE");
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<std::uint32_t> state = screen.cardinals(pin->id, "_NET_WM_STATE", XCB_ATOM_ATOM);
+        return std::find(state.begin(), state.end(), above) == state.end();
+    }));
+
+    // Another program's window over the upper half of the screen, the pin's top included.
+    constexpr std::uint32_t brown = 0x8d6e63;
+    const QRect cover(0, 0, 1920, 500);
+    const ProgramWindow other(brown, cover);
+    ASSERT_TRUE(eventually([&] { return screen.pixel({960, 470}) == (0xff000000u | brown); }));
+    // The wheel over the pin's uncovered part zooms it and says so in a pill.
+    const auto hintPill = [&]() -> std::optional<PluginWindow> {
+        for (const PluginWindow& window : pluginWindows(pid))
+            if (window.title.rfind("Quillet 贴图提示", 0) == 0)
+                return window;
+        return std::nullopt;
+    };
+    std::optional<PluginWindow> pill;
+    for (int attempt = 0; attempt < 5 && !pill; ++attempt) {
+        ASSERT_EQ(pf::turnWheel(pf::WheelDirection::Up, 1, pf::ScreenPoint{960, 600}), pf::error::success);
+        eventually([&] { return (pill = hintPill()).has_value(); }, 2s);
+    }
+    ASSERT_TRUE(pill) << host->process().fullLog();
+    const xcb_window_t pinFrame = pf::topLevelOf(pin->id);
+    const xcb_window_t coverFrame = pf::topLevelOf(other.id());
+    EXPECT_TRUE(screen.stackedAbove(pill->id, pinFrame));
+    EXPECT_TRUE(screen.stackedAbove(coverFrame, pill->id)) << "the pill is over the other program's window";
+    const QRect pillRect(pill->x, pill->y, pill->width, pill->height);
+    if (cover.contains(pillRect)) {
+        EXPECT_EQ(screen.pixel(pillRect.center()), 0xff000000u | brown);
+    }
+    screen.review("pill-under-a-window");
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }

@@ -14,9 +14,11 @@
 // activated, optionally letting every click through to what lies below.
 namespace qx::platform::surface {
 
+// No window manager stacks these windows (override-redirect on X): a topmost
+// one stands over everything, any other where stackJustAbove puts it.
 struct Options {
     bool inputTransparent = false; // clicks pass through (empty input shape)
-    bool topmost = true; // above normal windows, unmanaged
+    bool topmost = true; // raised over every window when shown
     std::string className; // WM_CLASS instance and class; empty keeps the program's
 };
 
@@ -34,6 +36,8 @@ public:
     void setTitle(const QString& title);
     void show(); // without taking the focus
     void hide();
+    // Restacks the shown window just above the top-level window that holds `sibling`.
+    void stackJustAbove(std::uint32_t sibling);
     // The X window, 0 before the first show.
     std::uint32_t nativeId() const;
 
