@@ -9,6 +9,7 @@
 #include "qx/platform/input_grab.h"
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
+#include "qx/platform/window_shape.h"
 
 #include "tests/support/window_manager.h"
 
@@ -144,6 +145,24 @@ public:
         }
         std::free(tree);
         return upperAt > lowerAt && lowerAt >= 0;
+    }
+
+    // Paints the desktop behind every window one colour, also as the root
+    // picture a compositor draws.
+    void paintRoot(std::uint32_t colour)
+    {
+        xcb_change_window_attributes(c_, root_, XCB_CW_BACK_PIXEL, &colour);
+        xcb_clear_area(c_, 0, root_, 0, 0, 0, 0);
+        const xcb_pixmap_t tile = xcb_generate_id(c_);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        xcb_create_pixmap(c_, screen->root_depth, tile, root_, 8, 8);
+        const xcb_gcontext_t gc = xcb_generate_id(c_);
+        xcb_create_gc(c_, gc, tile, XCB_GC_FOREGROUND, &colour);
+        const xcb_rectangle_t all{0, 0, 8, 8};
+        xcb_poly_fill_rectangle(c_, tile, gc, 1, &all);
+        xcb_free_gc(c_, gc);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 32, 1, &tile);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     }
 
     QRgb pixel(QPoint at)
@@ -440,6 +459,62 @@ TEST_F(ManagedDesktopRun, APillOfAPinThatIsNotTopmostStaysJustAboveItUnderTheWin
         EXPECT_EQ(screen.pixel(pillRect.center()), 0xff000000u | brown);
     }
     screen.review("pill-under-a-window");
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// Where nothing is drawn the clothesline shows the desktop: blended by a
+// compositor, cut to its drawn shape without one, and cut again or made
+// whole as a compositor ends or starts.
+TEST_F(ManagedDesktopRun, TheDroppedClotheslineShowsTheDesktopAroundWhatItDrawsWithAndWithoutACompositor)
+{
+    constexpr std::uint32_t desktop = 0x3c6e47;
+    screen.paintRoot(desktop);
+    writeSettings("PinKeep=false\nLine=true\n");
+    TempFolder files;
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    ASSERT_TRUE(picture.save(QString::fromStdString(files / "shot.png")));
+    auto host = start(true);
+    const pid_t pid = host->process().pid();
+    ASSERT_TRUE(host->request("picture", {{"action", "hang"}, {"file", files / "shot.png"}}));
+    std::optional<PluginWindow> line;
+    ASSERT_TRUE(eventually(
+        [&] {
+            line = titled(pid, "Quillet 截图晾衣绳");
+            return line && line->width == 1920 && line->height == 202 && line->y == 0;
+        },
+        patience))
+        << host->process().fullLog();
+    // The bottom of the band's right half holds nothing: the card hangs in the middle.
+    const auto desktopShows = [&] {
+        const QImage now = screen.picture();
+        int shown = 0;
+        for (int x = 1100; x < 1900; x += 100)
+            shown += now.pixel(x, 198) == (0xff000000u | desktop);
+        return shown == 8;
+    };
+    // The rope and the card are drawn across the band.
+    const auto drawn = [&] {
+        const QImage now = screen.picture();
+        int other = 0;
+        for (int y = 2; y < 200; y += 6)
+            for (int x = 10; x < 1910; x += 40)
+                other += now.pixel(x, y) != (0xff000000u | desktop);
+        return other > 40;
+    };
+    const auto cut = [&] { return pf::windowShapeBox(line->id).has_value(); };
+    EXPECT_TRUE(eventually([&] { return cut() && desktopShows() && drawn(); }, patience));
+    screen.review("line-without-compositor");
+    {
+        const Compositor compositor;
+        ASSERT_TRUE(compositor.started());
+        EXPECT_TRUE(eventually([&] { return !cut() && desktopShows() && drawn(); }, patience));
+        screen.review("line-with-compositor");
+    }
+    EXPECT_TRUE(eventually([&] { return cut() && desktopShows() && drawn(); }, patience))
+        << "cut " << cut() << ", the desktop shows " << desktopShows() << ", drawn " << drawn()
+        << (screen.review("line-after-compositor"), "");
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
