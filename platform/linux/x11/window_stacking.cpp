@@ -29,6 +29,9 @@ struct Connection {
     xcb_atom_t active = 0;
     xcb_atom_t restack = 0;
     xcb_atom_t check = 0;
+    xcb_atom_t supported = 0;
+    xcb_atom_t windowMenu = 0;
+    xcb_atom_t moveResize = 0;
     bool xfixes = false;
 
     Connection()
@@ -42,6 +45,9 @@ struct Connection {
         active = atom("_NET_ACTIVE_WINDOW");
         restack = atom("_NET_RESTACK_WINDOW");
         check = atom("_NET_SUPPORTING_WM_CHECK");
+        supported = atom("_NET_SUPPORTED");
+        windowMenu = atom("_GTK_SHOW_WINDOW_MENU");
+        moveResize = atom("_NET_WM_MOVERESIZE");
         const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xfixes_id);
         if (extension && extension->present) {
             auto version = own(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 2, 0), nullptr));
@@ -68,6 +74,18 @@ struct Connection {
         auto reply
             = own(xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
         return reply && xcb_get_property_value_length(reply.get()) >= 4;
+    }
+
+    // The running manager lists the atom among what it supports.
+    bool supports(xcb_atom_t wanted)
+    {
+        auto reply
+            = own(xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr));
+        if (!reply || !managed())
+            return false;
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        return std::find(atoms, atoms + count, wanted) != atoms + count;
     }
 
     void sendToRoot(xcb_window_t window, xcb_atom_t type, uint32_t d0, uint32_t d1, uint32_t d2)
@@ -202,6 +220,28 @@ bool stackBelowIfAbove(WindowId window, WindowId sibling)
         return false;
     const uint32_t values[] = {above, XCB_STACK_MODE_BELOW};
     xcb_configure_window(x.c, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb_flush(x.c);
+    return true;
+}
+
+bool showWindowManagerMenu(WindowId window, int x, int y)
+{
+    Connection& x11 = connection();
+    if (!x11.ok() || window == 0 || !x11.supports(x11.windowMenu))
+        return false;
+    // The core pointer's device: 0 lets the manager take the one it has.
+    x11.sendToRoot(window, x11.windowMenu, 0, uint32_t(x), uint32_t(y));
+    xcb_flush(x11.c);
+    return true;
+}
+
+bool startKeyboardMoveResize(WindowId window, bool resize)
+{
+    Connection& x = connection();
+    if (!x.ok() || window == 0 || !x.supports(x.moveResize))
+        return false;
+    constexpr uint32_t sizeKeyboard = 9, moveKeyboard = 10;
+    x.sendToRoot(window, x.moveResize, 0, 0, resize ? sizeKeyboard : moveKeyboard);
     xcb_flush(x.c);
     return true;
 }

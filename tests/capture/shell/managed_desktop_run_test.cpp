@@ -519,4 +519,58 @@ TEST_F(ManagedDesktopRun, TheDroppedClotheslineShowsTheDesktopAroundWhatItDrawsW
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
+// A right click on the title bar of a frameless window gives the window
+// menu a framed window has: openbox offers none of its own, so ours shows,
+// and its Minimize minimises the window.
+TEST_F(ManagedDesktopRun, ARightClickOnAFramelessTitleBarGivesTheWindowMenu)
+{
+    writeSettings("PinKeep=false\n");
+    TempFolder files;
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(picture.save(QString::fromStdString(files / "edit.png")));
+    auto host = start(true);
+    const pid_t pid = host->process().pid();
+    ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", files / "edit.png"}}));
+    std::optional<PluginWindow> editor;
+    ASSERT_TRUE(eventually(
+        [&] {
+            for (const PluginWindow& window : screen.managedWindows(pid))
+                if (window.id == inputFocus())
+                    editor = window;
+            return editor.has_value();
+        },
+        patience))
+        << host->process().fullLog();
+    // The editor has drawn its light title bar.
+    const QPoint bar(editor->x + editor->width * 2 / 5, editor->y + 12);
+    ASSERT_TRUE(eventually([&] { return qGray(screen.pixel(bar)) > 160; }, patience));
+    screen.review("editor-title-bar");
+    const auto menuShown = [&]() -> std::optional<PluginWindow> {
+        for (const PluginWindow& window : pluginWindows(pid))
+            if (window.width < 600 && window.height > 100)
+                return window;
+        return std::nullopt;
+    };
+    movePointer(bar.x(), bar.y());
+    xpointer::send(XCB_BUTTON_PRESS, 3);
+    xpointer::send(XCB_BUTTON_RELEASE, 3);
+    std::optional<PluginWindow> menu;
+    ASSERT_TRUE(eventually([&] { return (menu = menuShown()).has_value(); })) << host->process().fullLog();
+    EXPECT_NEAR(menu->x, bar.x(), 4);
+    EXPECT_NEAR(menu->y, bar.y(), 4);
+    const QPoint middle(menu->x + menu->width / 2, menu->y + menu->height / 2);
+    EXPECT_TRUE(eventually([&] { return pf::windowHitAt(middle.x(), middle.y()) == menu->id; }));
+    screen.review("window-menu");
+    XKeys user;
+    user.type({'n'});
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<pf::WindowFacts> facts = pf::windowFacts(editor->id);
+        return facts && facts->minimized;
+    })) << host->process().fullLog();
+    EXPECT_FALSE(menuShown());
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
 } // namespace

@@ -30,6 +30,14 @@ bool stackJustAbove(WindowId window, WindowId sibling);
 // without a display or when nothing was moved.
 bool stackBelowIfAbove(WindowId window, WindowId sibling);
 
+// Asks the window manager to show its window menu for the window at the root
+// point (_GTK_SHOW_WINDOW_MENU); false when the manager does not offer one.
+bool showWindowManagerMenu(WindowId window, int x, int y);
+
+// Asks the window manager to move or size the window with the keyboard, as a
+// window menu's Move and Size do (_NET_WM_MOVERESIZE); false without a manager.
+bool startKeyboardMoveResize(WindowId window, bool resize);
+
 // An empty input shape lets every click through to the windows beneath; off
 // restores the window's whole area. False without a display or XFixes.
 bool setInputPassThrough(WindowId window, bool through);
