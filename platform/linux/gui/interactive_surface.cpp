@@ -106,6 +106,7 @@ InteractiveSurface::InteractiveSurface(const Options& options, Handlers handlers
 {
     window_->options = options;
     window_->handlers = std::move(handlers);
+    window_->cutsShape = options.cutToDrawnShape;
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
     if (options.topmost)
         flags |= Qt::WindowStaysOnTopHint;

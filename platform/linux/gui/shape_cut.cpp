@@ -87,20 +87,19 @@ std::vector<QRect> drawnShape(const QImage& source)
     return shape;
 }
 
-bool cutToDrawnShape(QWindow& window, const QImage& picture)
+bool setBoundingShape(QWindow& window, const std::optional<std::vector<QRect>>& shape)
 {
     xcb_connection_t* c = appConnection();
     if (!c || !window.handle())
         return false;
     const auto id = xcb_window_t(window.winId());
-    if (compositorRunning()) {
+    if (!shape) {
         // A mask of None gives the window back its whole area.
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_NONE);
     } else {
-        const std::vector<QRect> shape = drawnShape(picture);
         std::vector<xcb_rectangle_t> rectangles;
-        rectangles.reserve(shape.size());
-        for (const QRect& r : shape)
+        rectangles.reserve(shape->size());
+        for (const QRect& r : *shape)
             rectangles.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
         xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED, id, 0, 0,
             uint32_t(rectangles.size()), rectangles.data());

@@ -307,8 +307,19 @@ protected:
         return std::nullopt;
     }
 
+    // A picture file of one colour in the test's folder.
+    std::string writePicture(const std::string& name, QSize size, QColor colour)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        const std::string path = files / name;
+        EXPECT_TRUE(picture.save(QString::fromStdString(path)));
+        return path;
+    }
+
     qx::testsupport::WindowManager manager;
     Screen screen;
+    TempFolder files;
 };
 
 TEST_F(ManagedDesktopRun, TheCapturesSaveDialogStandsOverTheOverlayTakesTheKeysAndSavesATypedFullPath)
@@ -415,14 +426,11 @@ TEST_F(ManagedDesktopRun, ThePressAgainHintShowsOverAFullScreenProgramAndLeavesI
 TEST_F(ManagedDesktopRun, APillOfAPinThatIsNotTopmostStaysJustAboveItUnderTheWindowsOverThePin)
 {
     writeSettings("PinKeep=false\n");
-    TempFolder files;
-    QImage picture(300, 200, QImage::Format_RGB32);
-    picture.fill(QColor(40, 120, 200));
-    ASSERT_TRUE(picture.save(QString::fromStdString(files / "shot.png")));
+    const std::string shot = writePicture("shot.png", {300, 200}, QColor(40, 120, 200));
     movePointer(960, 540);
     auto host = start(true);
     const pid_t pid = host->process().pid();
-    ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", files / "shot.png"}}));
+    ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", shot}}));
     std::optional<PluginWindow> pin;
     ASSERT_TRUE(eventually([&] { return (pin = titled(pid, "Quillet 贴图")).has_value(); }));
     host->notify("menu", {{"id", "pinsTopmost"}});
@@ -459,6 +467,8 @@ TEST_F(ManagedDesktopRun, APillOfAPinThatIsNotTopmostStaysJustAboveItUnderTheWin
         EXPECT_EQ(screen.pixel(pillRect.center()), 0xff000000u | brown);
     }
     screen.review("pill-under-a-window");
+    // Neither the pill nor the pin took the focus from the other program.
+    EXPECT_EQ(inputFocus(), other.id());
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
@@ -471,13 +481,10 @@ TEST_F(ManagedDesktopRun, TheDroppedClotheslineShowsTheDesktopAroundWhatItDrawsW
     constexpr std::uint32_t desktop = 0x3c6e47;
     screen.paintRoot(desktop);
     writeSettings("PinKeep=false\nLine=true\n");
-    TempFolder files;
-    QImage picture(400, 300, QImage::Format_RGB32);
-    picture.fill(QColor(200, 40, 40));
-    ASSERT_TRUE(picture.save(QString::fromStdString(files / "shot.png")));
+    const std::string shot = writePicture("shot.png", {400, 300}, QColor(200, 40, 40));
     auto host = start(true);
     const pid_t pid = host->process().pid();
-    ASSERT_TRUE(host->request("picture", {{"action", "hang"}, {"file", files / "shot.png"}}));
+    ASSERT_TRUE(host->request("picture", {{"action", "hang"}, {"file", shot}}));
     std::optional<PluginWindow> line;
     ASSERT_TRUE(eventually(
         [&] {
@@ -525,13 +532,10 @@ TEST_F(ManagedDesktopRun, TheDroppedClotheslineShowsTheDesktopAroundWhatItDrawsW
 TEST_F(ManagedDesktopRun, ARightClickOnAFramelessTitleBarGivesTheWindowMenu)
 {
     writeSettings("PinKeep=false\n");
-    TempFolder files;
-    QImage picture(400, 300, QImage::Format_RGB32);
-    picture.fill(QColor(40, 120, 200));
-    ASSERT_TRUE(picture.save(QString::fromStdString(files / "edit.png")));
+    const std::string edit = writePicture("edit.png", {400, 300}, QColor(40, 120, 200));
     auto host = start(true);
     const pid_t pid = host->process().pid();
-    ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", files / "edit.png"}}));
+    ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", edit}}));
     std::optional<PluginWindow> editor;
     ASSERT_TRUE(eventually(
         [&] {

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <optional>
 #include <vector>
 
 class QWindow;
@@ -20,11 +21,10 @@ bool compositorRunning();
 // rectangles in its pixels, row bands merged while they repeat.
 std::vector<QRect> drawnShape(const QImage& picture);
 
-// Without a compositing manager the window's bounding shape becomes the
-// picture's drawn shape (the picture at the window's top-left, in device
-// pixels); with one the window is whole again. False when the window has no
-// native window yet or there is no display.
-bool cutToDrawnShape(QWindow& window, const QImage& picture);
+// Sets the window's bounding shape to the rectangles (device pixels from its
+// top-left), or gives it back its whole area for nullopt. False when the
+// window has no native window yet or there is no display.
+bool setBoundingShape(QWindow& window, const std::optional<std::vector<QRect>>& shape);
 
 // Asks the window to paint again whenever a compositing manager starts or
 // ends (looked at once a second while any followed window lives), so it can

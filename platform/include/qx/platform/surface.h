@@ -81,6 +81,9 @@ public:
         // False: never takes the focus, neither from the window manager nor on
         // request (WM_HINTS input false, no WM_TAKE_FOCUS).
         bool takesFocus = true;
+        // Cut to what it draws while no compositing manager runs, so the
+        // desktop shows where it is transparent.
+        bool cutToDrawnShape = false;
     };
 
     InteractiveSurface(const Options& options, Handlers handlers);
