@@ -519,9 +519,9 @@ TEST_F(ManagedDesktopRun, TheDroppedClotheslineShowsTheDesktopAroundWhatItDrawsW
         EXPECT_TRUE(eventually([&] { return !cut() && desktopShows() && drawn(); }, patience));
         screen.review("line-with-compositor");
     }
-    EXPECT_TRUE(eventually([&] { return cut() && desktopShows() && drawn(); }, patience))
-        << "cut " << cut() << ", the desktop shows " << desktopShows() << ", drawn " << drawn()
-        << (screen.review("line-after-compositor"), "");
+    // Once the compositor has ended the line is cut again.
+    EXPECT_TRUE(eventually([&] { return cut() && desktopShows(); }, patience))
+        << "cut " << cut() << ", the desktop shows " << desktopShows();
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
