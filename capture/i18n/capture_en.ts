@@ -3139,6 +3139,33 @@
     </message>
 </context>
 <context>
+    <name>qx::WindowFrame</name>
+    <message>
+        <source>关闭(&amp;C)	Alt+F4</source>
+        <translation>&amp;Close	Alt+F4</translation>
+    </message>
+    <message>
+        <source>还原(&amp;R)</source>
+        <translation>&amp;Restore</translation>
+    </message>
+    <message>
+        <source>移动(&amp;M)</source>
+        <translation>&amp;Move</translation>
+    </message>
+    <message>
+        <source>大小(&amp;S)</source>
+        <translation>&amp;Size</translation>
+    </message>
+    <message>
+        <source>最小化(&amp;N)</source>
+        <translation>Mi&amp;nimize</translation>
+    </message>
+    <message>
+        <source>最大化(&amp;X)</source>
+        <translation>Ma&amp;ximize</translation>
+    </message>
+</context>
+<context>
     <name>qx::capture::AnnotationModel</name>
     <message>
         <source>撤回节点</source>

@@ -3139,6 +3139,33 @@
     </message>
 </context>
 <context>
+    <name>qx::WindowFrame</name>
+    <message>
+        <source>关闭(&amp;C)	Alt+F4</source>
+        <translation>&amp;Закрыть	Alt+F4</translation>
+    </message>
+    <message>
+        <source>还原(&amp;R)</source>
+        <translation>&amp;Восстановить</translation>
+    </message>
+    <message>
+        <source>移动(&amp;M)</source>
+        <translation>&amp;Переместить</translation>
+    </message>
+    <message>
+        <source>大小(&amp;S)</source>
+        <translation>&amp;Размер</translation>
+    </message>
+    <message>
+        <source>最小化(&amp;N)</source>
+        <translation>&amp;Свернуть</translation>
+    </message>
+    <message>
+        <source>最大化(&amp;X)</source>
+        <translation>Р&amp;азвернуть</translation>
+    </message>
+</context>
+<context>
     <name>qx::capture::AnnotationModel</name>
     <message>
         <source>撤回节点</source>

@@ -100,7 +100,7 @@ void LineZoom::present(const QImage& image)
     }
     if (!window_) {
         auto window = std::make_unique<psf::InteractiveSurface>(
-            psf::InteractiveSurface::Options{"Quillet.ClotheslineZoom", tr("Quillet 截图晾衣绳"), true},
+            psf::InteractiveSurface::Options{"Quillet.ClotheslineZoom", tr("Quillet 截图晾衣绳"), true, false, true},
             psf::InteractiveSurface::Handlers{});
         if (!window->create()) {
             qWarning() << "Screen capture: no window for the clothesline's larger picture, error";

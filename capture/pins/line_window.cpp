@@ -166,7 +166,8 @@ bool LineWindow::ensureWindow()
     handlers.move = [this](const psf::InteractiveSurface::Pointer& p) { onMove(p.global, p.buttons); };
     handlers.leave = [this] { onLeave(); };
     auto window = std::make_unique<psf::InteractiveSurface>(
-        psf::InteractiveSurface::Options{"Quillet.Clothesline", tr("Quillet 截图晾衣绳"), true}, std::move(handlers));
+        psf::InteractiveSurface::Options{"Quillet.Clothesline", tr("Quillet 截图晾衣绳"), true, false, true},
+        std::move(handlers));
     if (!window->create()) {
         qWarning() << "Screen capture: no clothesline window, error";
         return false;

@@ -221,6 +221,15 @@ void PinPill::show(std::uint32_t owner, bool topmost, const QString& text, const
     } else if (moved) {
         surface_->setGeometry(outer_);
     }
+    keepWithPin();
+}
+
+void PinPill::keepWithPin()
+{
+    // Beside a pin that is not topmost the pill stays just above it, so the
+    // windows over the pin cover it as well.
+    if (!topmost_ && visible_)
+        surface_->stackJustAbove(owner_);
 }
 
 void PinPill::update()
@@ -265,6 +274,7 @@ void PinPill::setTopmost(std::uint32_t owner, bool topmost)
         update();
         visible_ = true;
         surface_->show();
+        keepWithPin();
     }
 }
 

@@ -57,6 +57,7 @@ public:
 
 private:
     void makeWindow(std::uint32_t owner, bool topmost);
+    void keepWithPin();
     void update();
 
     std::unique_ptr<qx::platform::surface::Surface> surface_;

@@ -15,10 +15,10 @@
 #include "capture/shell/protocol.h"
 #include "capture/uikit/window_frame.h"
 #include "qx/platform/hotkeys.h"
+#include "qx/platform/window.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
-#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtQuick/QQuickWindow>
@@ -360,6 +360,28 @@ void CaptureApp::letGoStep()
     applyHotkeys();
 }
 
+namespace {
+
+// The screen of the monitor nearest to the foreground window, else the primary one.
+QScreen* foregroundScreen()
+{
+    const std::optional<platform::WindowFacts> facts = platform::windowFacts(platform::foregroundWindow());
+    const std::optional<platform::WindowRect> monitor
+        = facts ? platform::nearestMonitor(facts->rect) : std::optional<platform::WindowRect>();
+    if (monitor) {
+        const QPoint centre(monitor->x + monitor->width / 2, monitor->y + monitor->height / 2);
+        for (QScreen* screen : QGuiApplication::screens()) {
+            // A screen's origin stays in desktop pixels; its size is logical.
+            const QRect g = screen->geometry();
+            if (QRect(g.topLeft(), g.size() * screen->devicePixelRatio()).contains(centre))
+                return screen;
+        }
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
 void CaptureApp::showKeyAgainHint(int slot)
 {
     const CaptureOptions& o = settings_.options;
@@ -406,14 +428,13 @@ void CaptureApp::showKeyAgainHint(int slot)
     }
     keyHint_->setProperty("key", key);
     keyHint_->setProperty("what", what);
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    QScreen* screen = foregroundScreen();
     if (screen) {
         const QRect area = screen->geometry();
         keyHint_->setPosition(area.left() + (area.width() - keyHint_->width()) / 2, area.top() + 48);
     }
     keyHint_->show();
+    keyHint_->raise();
     keyHintTimer_.start();
 }
 

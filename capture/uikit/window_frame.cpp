@@ -2,6 +2,9 @@
 
 #include "capture/uikit/window_functions.h"
 
+#include "qx/platform/menu.h"
+#include "qx/platform/window_stacking.h"
+
 #include <QtCore/QDebug>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
@@ -326,6 +329,57 @@ void WindowFrame::queueHandleClick(Qt::MouseButton button)
         this, [this, button] { emit handleClicked(button); }, Qt::QueuedConnection);
 }
 
+// The window menu a system frame gives: the window manager's own where it
+// offers one, else ours with the same entries.
+void WindowFrame::showWindowMenu(QPoint global)
+{
+    const auto id = platform::WindowId(window_->winId());
+    const qreal ratio = window_->devicePixelRatio();
+    if (platform::showWindowManagerMenu(id, qRound(global.x() * ratio), qRound(global.y() * ratio)))
+        return;
+    enum Command { Restore = 1, Move, Size, Minimize, Maximize, Close };
+    const bool maximized = window_->windowStates() & Qt::WindowMaximized;
+    const bool sizable = !fixedSize_ && !maximized;
+    const auto entry = [](int id, const QString& text, bool enabled) {
+        platform::PopupEntry row;
+        row.id = id;
+        row.text = text;
+        row.enabled = enabled;
+        return row;
+    };
+    platform::PopupEntry separator;
+    separator.separator = true;
+    platform::PopupEntry close = entry(Close, tr("关闭(&C)\tAlt+F4"), true);
+    close.isDefault = true;
+    const std::vector<platform::PopupEntry> rows{entry(Restore, tr("还原(&R)"), maximized),
+        entry(Move, tr("移动(&M)"), !maximized), entry(Size, tr("大小(&S)"), sizable),
+        entry(Minimize, tr("最小化(&N)"), true), entry(Maximize, tr("最大化(&X)"), sizable), separator, close};
+    const QPointer<QWindow> window = window_;
+    const int chosen = platform::trackPopupMenu(rows, global, window_);
+    if (!window)
+        return;
+    switch (chosen) {
+    case Restore:
+        window->showNormal();
+        break;
+    case Move:
+    case Size:
+        platform::startKeyboardMoveResize(id, chosen == Size);
+        break;
+    case Minimize:
+        window->showMinimized();
+        break;
+    case Maximize:
+        window->showMaximized();
+        break;
+    case Close:
+        window->close();
+        break;
+    default:
+        break;
+    }
+}
+
 void WindowFrame::startMove(QPointF globalPress)
 {
     if (window_->startSystemMove())
@@ -355,6 +409,7 @@ bool WindowFrame::mousePress(QMouseEvent* event)
         return browserNavigation_;
     }
     const int hit = hitTest(point);
+    menuPress_ = false;
     if (button == Qt::RightButton || button == Qt::MiddleButton) {
         pressButton_ = Qt::NoButton;
         if (hit == HitCaption && overHandle(point)) {
@@ -362,7 +417,8 @@ bool WindowFrame::mousePress(QMouseEvent* event)
             pressPoint_ = event->globalPosition();
             return true;
         }
-        return false;
+        menuPress_ = button == Qt::RightButton && hit == HitCaption && framed_;
+        return menuPress_;
     }
     if (button != Qt::LeftButton)
         return false;
@@ -455,6 +511,11 @@ bool WindowFrame::mouseRelease(QMouseEvent* event)
         if (pressed == button && hit == HitCaption && overHandle(event->position())
             && !beyondDragDistance(pressPoint_, event->globalPosition()))
             queueHandleClick(button);
+        return true;
+    }
+    if (button == Qt::RightButton && std::exchange(menuPress_, false)) {
+        if (hit == HitCaption)
+            showWindowMenu(event->globalPosition().toPoint());
         return true;
     }
     if (button == Qt::LeftButton && hit == HitMaxButton && maximizePressed_) {

@@ -112,6 +112,7 @@ private:
     void startMove(QPointF globalPress);
     void startResize(int hit, QPointF globalPress);
     void queueHandleClick(Qt::MouseButton button);
+    void showWindowMenu(QPoint global);
 
     const bool framed_;
     QPointer<QWindow> window_;
@@ -129,6 +130,7 @@ private:
     bool browserNavigation_ = false;
     int pendingExtraButton_ = 0;
     Qt::MouseButton pressButton_ = Qt::NoButton; // a press on a handle, not yet a click or a drag
+    bool menuPress_ = false; // a right press on the caption of a framed window, away from the handles
     QPointF pressPoint_; // global
     bool cursorSet_ = false;
     // When the window manager cannot move or resize: the frame does it.

@@ -3,7 +3,8 @@ import QtQuick.Window
 import Quillet
 
 // Asks for a guarded capture hotkey once more. It takes neither the focus nor
-// the pointer: the program underneath keeps its keys and clicks.
+// the pointer: the program underneath keeps its keys and clicks. No window
+// manager stacks it, so it shows over a full-screen program.
 Window {
     id: hint
     required property WindowFrame frame
@@ -11,7 +12,7 @@ Window {
     property string what: ""
 
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowDoesNotAcceptFocus
-        | Qt.WindowTransparentForInput
+        | Qt.WindowTransparentForInput | Qt.BypassWindowManagerHint
     color: Theme.backdrop && SystemTheme.materials ? "transparent" : Theme.background
     title: qsTranslate("qx::captureplugin::CaptureApp", "再按一次")
     width: Math.ceil(words.implicitWidth) + 32

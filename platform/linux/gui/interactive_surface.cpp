@@ -106,9 +106,12 @@ InteractiveSurface::InteractiveSurface(const Options& options, Handlers handlers
 {
     window_->options = options;
     window_->handlers = std::move(handlers);
+    window_->cutsShape = options.cutToDrawnShape;
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
     if (options.topmost)
         flags |= Qt::WindowStaysOnTopHint;
+    if (!options.takesFocus)
+        flags |= Qt::WindowDoesNotAcceptFocus;
     window_->setFlags(flags);
     window_->setTitle(options.title);
     QSurfaceFormat format = window_->format();
@@ -181,7 +184,7 @@ void InteractiveSurface::show(bool activate)
 {
     window_->show();
     window_->raise();
-    if (activate)
+    if (activate && window_->options.takesFocus)
         window_->requestActivate();
 }
 

@@ -1,15 +1,26 @@
 #pragma once
 
+#include "qx/platform/shape_cut.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QRasterWindow>
 
+#include <optional>
+#include <vector>
+
 namespace qx::platform::surface {
 
 // A window drawn from a premultiplied picture, 1:1 in device pixels from the
-// top-left; what the picture leaves uncovered is transparent.
+// top-left; what the picture leaves uncovered is transparent. Without a
+// compositing manager it is cut to what the picture draws.
 struct PictureWindow : QRasterWindow {
     QImage picture;
+    bool cutsShape = true; // cut to what it draws while no compositing manager runs
+    qint64 cutPicture = 0; // the picture the window's shape was last made for
+    bool cutComposited = false;
+    bool shaped = false;
+    std::optional<std::vector<QRect>> shape; // the bounding shape set; nullopt: the whole window
 
     void paintEvent(QPaintEvent*) override
     {
@@ -18,6 +29,27 @@ struct PictureWindow : QRasterWindow {
         painter.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
         if (!picture.isNull())
             painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture.size()) / devicePixelRatio()), picture);
+        if (cutsShape)
+            cut();
+    }
+
+    // A shape set again, even the same one, makes the server send crossing
+    // events: it is set only when it changes.
+    void cut()
+    {
+        const bool composited = compositorRunning();
+        if (shaped && cutPicture == picture.cacheKey() && cutComposited == composited && cutPicture != 0)
+            return;
+        followCompositor(*this);
+        std::optional<std::vector<QRect>> wanted;
+        if (!composited)
+            wanted = drawnShape(picture);
+        if ((!shaped || wanted != shape) && !setBoundingShape(*this, wanted))
+            return;
+        shaped = true;
+        shape = std::move(wanted);
+        cutPicture = picture.cacheKey();
+        cutComposited = composited;
     }
 };
 

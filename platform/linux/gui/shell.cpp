@@ -1,5 +1,7 @@
 #include "qx/platform/shell.h"
 
+#include "platform/linux/gui/dialog_stacking.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
 #include <QWindow>
@@ -33,11 +36,20 @@ Window {
     property url chosen
     property bool finished: false
     property string overwriteText
+    property string saveLabel
+    property QtObject nameField: null
+    property string typedName // as the user left it: the dialog puts back only its last part
     property int overwriteAnswer: 0 // 1 replace, 2 keep
     function finish(url) { chosen = url; finished = true; close() }
     width: 640
     height: 480
     modality: Qt.ApplicationModal
+
+    Connections {
+        target: host.nameField
+        ignoreUnknownSignals: true
+        function onTextEdited() { host.typedName = host.nameField.text }
+    }
 
     Dialog {
         id: overwriteDialog
@@ -64,6 +76,7 @@ Window {
         parentWindow: host
         title: host.title
         fileMode: FileDialog.SaveFile
+        acceptLabel: host.saveLabel
         options: FileDialog.DontUseNativeDialog
         onAccepted: host.finish(selectedFile)
         onRejected: host.finish("")
@@ -71,9 +84,82 @@ Window {
 }
 )";
 
-// A name typed into Qt's own dialog comes back as a bare path, without a scheme.
-QString chosenPath(const QUrl& chosen)
+// A text of Qt's own file dialog in the installed catalogue, as a label
+// without its mnemonic and colon: "File &name:" gives "File name".
+QString qtDialogText(const char* source)
 {
+    QString text = QCoreApplication::translate("QFileDialog", source);
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&(?=.)"));
+    text.remove(mnemonic);
+    while (text.endsWith(u':') || text.endsWith(u'\uff1a'))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// Qt's name filters list their patterns with spaces: "*.jpg;*.jpeg" becomes "*.jpg *.jpeg".
+QStringList qtNameFilters(QStringList filters)
+{
+    for (QString& filter : filters) {
+        const qsizetype open = filter.lastIndexOf(u'(');
+        if (open >= 0)
+            filter = filter.left(open) + filter.mid(open).replace(u';', u' ');
+    }
+    return filters;
+}
+
+QObject* childOfClass(QObject& root, const char* classPrefix, const char* objectName = nullptr)
+{
+    for (QObject* child : root.findChildren<QObject*>()) {
+        if (objectName ? child->objectName() == QLatin1String(objectName)
+                       : QByteArray(child->metaObject()->className()).startsWith(classPrefix))
+            return child;
+    }
+    return nullptr;
+}
+
+// The save dialog as the user meets it: the preselected type shown in its
+// list, and its labels in the catalogue's language (Qt Quick's dialog has
+// none of its own).
+void presentSaveDialog(QWindow& host, QObject& dialog, int filterIndex)
+{
+    if (QObject* types = childOfClass(host, "ComboBox_QMLTYPE")) {
+        types->setProperty("currentIndex", filterIndex);
+        QMetaObject::invokeMethod(types, "activated", Q_ARG(int, filterIndex));
+    }
+    // The name comes selected in its field, so typing replaces it, and Return
+    // there saves once the dialog has taken the typed name (after editingFinished).
+    if (QObject* field = childOfClass(host, nullptr, "fileNameTextField")) {
+        host.setProperty("typedName", QString());
+        host.setProperty("nameField", QVariant::fromValue(field));
+        QMetaObject::invokeMethod(field, "forceActiveFocus");
+        QMetaObject::invokeMethod(field, "selectAll");
+        if (!field->property("qxAcceptsOnReturn").toBool()) {
+            field->setProperty("qxAcceptsOnReturn", true);
+            QObject::connect(field, SIGNAL(accepted()), &dialog, SLOT(accept()), Qt::QueuedConnection);
+        }
+    }
+    const std::pair<const char*, const char*> labels[] = {{"File name", "File &name:"}, {"Filter", "Files of type:"}};
+    for (QObject* child : host.findChildren<QObject*>()) {
+        if (!QByteArray(child->metaObject()->className()).startsWith("Label_QMLTYPE"))
+            continue;
+        for (const auto& [shown, qtText] : labels)
+            if (child->property("text").toString() == QLatin1String(shown))
+                child->setProperty("text", qtDialogText(qtText));
+    }
+}
+
+// The chosen path. Qt Quick's dialog puts a typed name after the current
+// folder, so an absolute path typed into the name field is taken as it is.
+QString chosenPath(QWindow& host, const QUrl& chosen, bool save, const QString& defaultSuffix)
+{
+    if (save) {
+        QString typed = host.property("typedName").toString().trimmed();
+        if (QDir::isAbsolutePath(typed)) {
+            if (!defaultSuffix.isEmpty() && QFileInfo(typed).suffix().isEmpty())
+                typed += u'.' + defaultSuffix;
+            return QDir::cleanPath(typed);
+        }
+    }
     if (chosen.scheme().isEmpty() && QDir::isAbsolutePath(chosen.path()))
         return QDir::cleanPath(chosen.path());
     return chosen.isLocalFile() ? chosen.toLocalFile() : QString();
@@ -119,11 +205,15 @@ QString runFileDialog(const FileDialogRequest& request)
     const bool save = request.mode == FileDialogRequest::SaveFile;
     QObject* dialog = host->property(save ? "fileDialog" : "folderDialog").value<QObject*>();
     host->setProperty("mode", save ? 1 : 0);
-    host->setTransientParent(request.owner);
+    // No manager stacks a dialog over an override-redirect owner: ours does.
+    if (request.owner && !unmanagedWindow(*request.owner))
+        host->setTransientParent(request.owner);
+    const DialogStacking stacking(*host);
     if (!request.startFolder.isEmpty() && QDir(request.startFolder).exists())
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(request.startFolder));
     if (save) {
-        dialog->setProperty("nameFilters", request.nameFilters);
+        host->setProperty("saveLabel", qtDialogText("&Save"));
+        dialog->setProperty("nameFilters", qtNameFilters(request.nameFilters));
         dialog->setProperty("defaultSuffix", request.defaultSuffix);
         if (QObject* filter = dialog->property("selectedNameFilter").value<QObject*>())
             filter->setProperty("index", request.filterIndex);
@@ -156,10 +246,13 @@ QString runFileDialog(const FileDialogRequest& request)
             qWarning("file dialog: cannot be shown");
             return {};
         }
+        if (save)
+            presentSaveDialog(*host, *dialog, request.filterIndex);
         loop.exec();
         if (quitting || !host->property("finished").toBool())
             return {};
-        const QString path = chosenPath(host->property("chosen").toUrl());
+        const QString path
+            = chosenPath(*host, host->property("chosen").toUrl(), save, dialog->property("defaultSuffix").toString());
         if (!save || path.isEmpty() || !QFileInfo::exists(path) || confirmOverwrite(*host, loop, path, quitting))
             return quitting ? QString() : path;
         if (quitting)

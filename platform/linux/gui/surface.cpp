@@ -1,6 +1,7 @@
 #include "qx/platform/surface.h"
 
 #include "platform/linux/gui/picture_window.h"
+#include "qx/platform/window_stacking.h"
 
 #include <QGuiApplication>
 
@@ -10,6 +11,7 @@ namespace qx::platform::surface {
 
 struct Surface::Window : PictureWindow {
     std::string className;
+    bool topmost = true;
 
     void nameClass()
     {
@@ -28,9 +30,10 @@ struct Surface::Window : PictureWindow {
 Surface::Surface(const Options& options)
     : window_(std::make_unique<Window>())
 {
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    Qt::WindowFlags flags
+        = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint;
     if (options.topmost)
-        flags |= Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+        flags |= Qt::WindowStaysOnTopHint;
     if (options.inputTransparent)
         flags |= Qt::WindowTransparentForInput;
     window_->setFlags(flags);
@@ -38,6 +41,7 @@ Surface::Surface(const Options& options)
     format.setAlphaBufferSize(8);
     window_->setFormat(format);
     window_->className = options.className;
+    window_->topmost = options.topmost;
 }
 
 Surface::~Surface() = default;
@@ -67,12 +71,19 @@ void Surface::show()
         window_->nameClass();
     }
     window_->show();
-    window_->raise();
+    if (window_->topmost)
+        window_->raise();
 }
 
 void Surface::hide()
 {
     window_->hide();
+}
+
+void Surface::stackJustAbove(std::uint32_t sibling)
+{
+    if (window_->handle() && window_->isVisible())
+        qx::platform::stackJustAbove(WindowId(window_->winId()), sibling);
 }
 
 std::uint32_t Surface::nativeId() const

@@ -5,9 +5,11 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace qx::platform {
 
@@ -27,6 +29,9 @@ struct Connection {
     xcb_atom_t active = 0;
     xcb_atom_t restack = 0;
     xcb_atom_t check = 0;
+    xcb_atom_t supported = 0;
+    xcb_atom_t windowMenu = 0;
+    xcb_atom_t moveResize = 0;
     bool xfixes = false;
 
     Connection()
@@ -40,6 +45,9 @@ struct Connection {
         active = atom("_NET_ACTIVE_WINDOW");
         restack = atom("_NET_RESTACK_WINDOW");
         check = atom("_NET_SUPPORTING_WM_CHECK");
+        supported = atom("_NET_SUPPORTED");
+        windowMenu = atom("_GTK_SHOW_WINDOW_MENU");
+        moveResize = atom("_NET_WM_MOVERESIZE");
         const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xfixes_id);
         if (extension && extension->present) {
             auto version = own(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 2, 0), nullptr));
@@ -66,6 +74,18 @@ struct Connection {
         auto reply
             = own(xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
         return reply && xcb_get_property_value_length(reply.get()) >= 4;
+    }
+
+    // The running manager lists the atom among what it supports.
+    bool supports(xcb_atom_t wanted)
+    {
+        auto reply
+            = own(xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr));
+        if (!reply || !managed())
+            return false;
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        return std::find(atoms, atoms + count, wanted) != atoms + count;
     }
 
     void sendToRoot(xcb_window_t window, xcb_atom_t type, uint32_t d0, uint32_t d1, uint32_t d2)
@@ -112,6 +132,12 @@ bool keepAbove(WindowId window)
     return true;
 }
 
+bool windowManagerRunning()
+{
+    Connection& x = connection();
+    return x.ok() && x.managed();
+}
+
 bool isKeptAbove(WindowId window)
 {
     Connection& x = connection();
@@ -138,6 +164,84 @@ bool activateWindow(WindowId window)
         x.sendToRoot(window, x.active, sourcePager, XCB_CURRENT_TIME, 0);
     else
         xcb_set_input_focus(x.c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    xcb_flush(x.c);
+    return true;
+}
+
+namespace {
+
+// Whether the window is override-redirect, so no manager stacks it.
+bool unmanaged(Connection& x, xcb_window_t window)
+{
+    auto attributes = own(xcb_get_window_attributes_reply(x.c, xcb_get_window_attributes(x.c, window), nullptr));
+    return attributes && attributes->override_redirect;
+}
+
+// The root's children from the bottom up.
+std::vector<xcb_window_t> stackingOrder(Connection& x)
+{
+    auto tree = own(xcb_query_tree_reply(x.c, xcb_query_tree(x.c, x.root), nullptr));
+    if (!tree)
+        return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return {children, children + xcb_query_tree_children_length(tree.get())};
+}
+
+} // namespace
+
+bool stackJustAbove(WindowId window, WindowId sibling)
+{
+    Connection& x = connection();
+    const WindowId top = topLevelOf(window);
+    const WindowId below = topLevelOf(sibling);
+    if (!x.ok() || top == 0 || below == 0 || top == below)
+        return false;
+    if (unmanaged(x, top) || !x.managed()) {
+        const uint32_t values[] = {below, XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(x.c, top, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    } else {
+        // The manager takes the client windows and stacks their frames.
+        x.sendToRoot(window, x.restack, sourcePager, sibling, XCB_STACK_MODE_ABOVE);
+    }
+    xcb_flush(x.c);
+    return true;
+}
+
+bool stackBelowIfAbove(WindowId window, WindowId sibling)
+{
+    Connection& x = connection();
+    const WindowId above = topLevelOf(sibling);
+    if (!x.ok() || window == 0 || above == 0 || window == above)
+        return false;
+    const std::vector<xcb_window_t> order = stackingOrder(x);
+    const auto at = std::find(order.begin(), order.end(), window);
+    const auto reference = std::find(order.begin(), order.end(), above);
+    if (at == order.end() || reference == order.end() || at < reference)
+        return false;
+    const uint32_t values[] = {above, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(x.c, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb_flush(x.c);
+    return true;
+}
+
+bool showWindowManagerMenu(WindowId window, int x, int y)
+{
+    Connection& x11 = connection();
+    if (!x11.ok() || window == 0 || !x11.supports(x11.windowMenu))
+        return false;
+    // The core pointer's device: 0 lets the manager take the one it has.
+    x11.sendToRoot(window, x11.windowMenu, 0, uint32_t(x), uint32_t(y));
+    xcb_flush(x11.c);
+    return true;
+}
+
+bool startKeyboardMoveResize(WindowId window, bool resize)
+{
+    Connection& x = connection();
+    if (!x.ok() || window == 0 || !x.supports(x.moveResize))
+        return false;
+    constexpr uint32_t sizeKeyboard = 9, moveKeyboard = 10;
+    x.sendToRoot(window, x.moveResize, 0, 0, resize ? sizeKeyboard : moveKeyboard);
     xcb_flush(x.c);
     return true;
 }

@@ -6,6 +6,7 @@
 // its scratch folder gone.
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/window_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,9 @@
 
 using namespace qx::testhost;
 
-TEST(LinePreviewCheck, RunsEveryStageWithThePointerAndLeavesItsPicturesAndPerformanceLines)
+namespace {
+
+void expectEveryStageRuns()
 {
     HostFolder host;
     TempFolder out;
@@ -32,6 +35,7 @@ TEST(LinePreviewCheck, RunsEveryStageWithThePointerAndLeavesItsPicturesAndPerfor
         "PASS: hung without a look (LinePeek off): the line stays up",
         "PASS: brought down",
         "PASS: the window is 1920x202 at the monitor's top (1920x202 at 0,0)",
+        "PASS: topmost, never activated",
         "PASS: the program in front stays in front",
         "PASS: line-down.png",
         "PASS: card 1 (2560x1440 shown 152x86): its picture pixel for pixel on the screen (0 of 13072 differ)",
@@ -58,4 +62,19 @@ TEST(LinePreviewCheck, RunsEveryStageWithThePointerAndLeavesItsPicturesAndPerfor
     EXPECT_EQ(std::count(performance.begin(), performance.end(), '\n'), 9) << performance;
     EXPECT_EQ(performance.rfind("before the line: commit ", 0), 0u) << performance;
     EXPECT_FALSE(std::filesystem::exists(out / "line/line-data"));
+}
+
+} // namespace
+
+TEST(LinePreviewCheck, RunsEveryStageWithThePointerAndLeavesItsPicturesAndPerformanceLines)
+{
+    expectEveryStageRuns();
+}
+
+// A window manager gives the focus to any new window that takes it: the line never does.
+TEST(LinePreviewCheck, RunsEveryStageOnADesktopWithAWindowManager)
+{
+    const qx::testsupport::WindowManager manager;
+    ASSERT_TRUE(manager.manages()) << manager.failure();
+    expectEveryStageRuns();
 }

@@ -14,9 +14,11 @@
 // activated, optionally letting every click through to what lies below.
 namespace qx::platform::surface {
 
+// No window manager stacks these windows (override-redirect on X): a topmost
+// one stands over everything, any other where stackJustAbove puts it.
 struct Options {
     bool inputTransparent = false; // clicks pass through (empty input shape)
-    bool topmost = true; // above normal windows, unmanaged
+    bool topmost = true; // raised over every window when shown
     std::string className; // WM_CLASS instance and class; empty keeps the program's
 };
 
@@ -34,6 +36,8 @@ public:
     void setTitle(const QString& title);
     void show(); // without taking the focus
     void hide();
+    // Restacks the shown window just above the top-level window that holds `sibling`.
+    void stackJustAbove(std::uint32_t sibling);
     // The X window, 0 before the first show.
     std::uint32_t nativeId() const;
 
@@ -74,6 +78,12 @@ public:
         std::string className; // WM_CLASS instance and class
         QString title;
         bool topmost = true;
+        // False: never takes the focus, neither from the window manager nor on
+        // request (WM_HINTS input false, no WM_TAKE_FOCUS).
+        bool takesFocus = true;
+        // Cut to what it draws while no compositing manager runs, so the
+        // desktop shows where it is transparent.
+        bool cutToDrawnShape = false;
     };
 
     InteractiveSurface(const Options& options, Handlers handlers);

@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QQmlProperty>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <QWindow>
 
@@ -196,4 +199,29 @@ TEST(Pickers, ATypedNameIsSavedAndAnExistingFileIsReplacedOnlyAfterYes)
         });
     });
     EXPECT_EQ(pickSaveFile(nullptr, QStringLiteral("保存"), target, threeFilters(), 0), QString());
+}
+
+TEST(Pickers, TheSavePickerShowsThePreselectedTypeAndQtsOwnTextsInTheLanguage)
+{
+    QTranslator qt;
+    ASSERT_TRUE(qt.load(QLocale(QStringLiteral("zh_CN")), QStringLiteral("qt"), QStringLiteral("_"),
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&qt);
+    int shownType = -1;
+    QStringList texts;
+    whenTitled(QStringLiteral("另存"), [&](QWindow* picker) {
+        for (QObject* child : picker->findChildren<QObject*>()) {
+            const QByteArray type = child->metaObject()->className();
+            if (type.startsWith("ComboBox"))
+                shownType = child->property("currentIndex").toInt();
+            else if ((type.startsWith("Label") || type.startsWith("Button")) && child->property("visible").toBool())
+                texts << child->property("text").toString();
+        }
+        QMetaObject::invokeMethod(picker->property("fileDialog").value<QObject*>(), "reject");
+    });
+    EXPECT_EQ(pickSaveFile(nullptr, QStringLiteral("另存"), QStringLiteral("a.pdf"), threeFilters(), 2), QString());
+    QCoreApplication::removeTranslator(&qt);
+    EXPECT_EQ(shownType, 2);
+    for (const char* text : {"文件名称", "文件类型", "保存", "取消"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text << " in " << texts.join(u'|').toStdString();
 }

@@ -1,0 +1,60 @@
+#include "platform/linux/gui/dialog_stacking.h"
+
+#include "qx/platform/window.h"
+#include "qx/platform/window_stacking.h"
+
+#include <QGuiApplication>
+
+namespace qx::platform {
+
+bool unmanagedWindow(const QWindow& window)
+{
+    const Qt::WindowFlags flags = window.flags();
+    const Qt::WindowType type = window.type();
+    return flags.testAnyFlags(Qt::BypassWindowManagerHint | Qt::X11BypassWindowManagerHint) || type == Qt::Popup
+        || type == Qt::ToolTip;
+}
+
+DialogStacking::DialogStacking(QWindow& dialog)
+    : dialog_(&dialog)
+{
+    // Our windows may raise themselves while the dialog is open.
+    timer_.setInterval(150);
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { restack(); });
+    QObject::connect(&dialog, &QWindow::visibleChanged, &timer_, [this](bool visible) {
+        raised_ = false;
+        if (visible) {
+            timer_.start();
+            restack();
+        } else {
+            timer_.stop();
+        }
+    });
+    if (dialog.isVisible()) {
+        timer_.start();
+        restack();
+    }
+}
+
+void DialogStacking::restack()
+{
+    if (!dialog_ || !dialog_->isExposed())
+        return;
+    const auto id = WindowId(dialog_->winId());
+    const WindowId frame = topLevelOf(id);
+    // A manager frames a new window a moment after it is mapped.
+    if (frame == 0 || (frame == id && windowManagerRunning()))
+        return;
+    if (!raised_) {
+        raised_ = true;
+        keepAbove(id);
+        activateWindow(id);
+    }
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window == dialog_ || !window->isVisible() || !window->handle() || !unmanagedWindow(*window))
+            continue;
+        stackBelowIfAbove(WindowId(window->winId()), id);
+    }
+}
+
+} // namespace qx::platform
