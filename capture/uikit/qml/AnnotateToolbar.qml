@@ -285,8 +285,9 @@ Item {
     readonly property real keysTextWidth: 320
     readonly property real keysRoom: (keysDetached ? Screen.desktopAvailableHeight : hostWindow ? hostWindow.height : 0)
         - 2 * popupMargin
-    function widenKeys(listHeight) {
-        if (keysOpen && listHeight > keysRoom && keysPairs < keysMostPairs)
+    // Called after the card's layout, so widening never re-enters it.
+    function widenKeys(card) {
+        if (keysOpen && card && card.height > keysRoom && keysPairs < keysMostPairs)
             keysPairs += 1
     }
     function openKeys() {
@@ -705,8 +706,8 @@ Item {
             implicitWidth: Math.ceil((grid.width + 2 * bar.popupPadX) / 4) * 4
             width: implicitWidth
             height: Math.ceil((title.height + bar.popupTitleGap + grid.height + 2 * bar.popupPadY) / 4) * 4
-            onHeightChanged: bar.widenKeys(height)
-            Component.onCompleted: bar.widenKeys(height)
+            onHeightChanged: Qt.callLater(bar.widenKeys, this)
+            Component.onCompleted: Qt.callLater(bar.widenKeys, this)
             Hook {
                 anchors.fill: parent
                 part: Theme.menuFrame

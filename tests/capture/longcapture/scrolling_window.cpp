@@ -23,12 +23,12 @@ ScrollingWindow::ScrollingWindow(int x, int y, int pageRows, int step, bool clai
     const char className[] = "pager\0Pager";
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
         sizeof(className), className);
-    if (claimOwnProcess) {
-        auto* reply = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, 11, "_NET_WM_PID"), nullptr);
-        const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, reply->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
-        std::free(reply);
-    }
+    // A page of another program names another process: without the property
+    // the server would tell this test's own.
+    auto* reply = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, 11, "_NET_WM_PID"), nullptr);
+    const std::uint32_t pid = static_cast<std::uint32_t>(claimOwnProcess ? getpid() : getppid());
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, reply->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    std::free(reply);
     gc_ = xcb_generate_id(connection_);
     xcb_create_gc(connection_, gc_, window_, 0, nullptr);
     backBuffer_ = xcb_generate_id(connection_);
