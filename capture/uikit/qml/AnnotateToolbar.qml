@@ -285,9 +285,13 @@ Item {
     readonly property real keysTextWidth: 320
     readonly property real keysRoom: (keysDetached ? Screen.desktopAvailableHeight : hostWindow ? hostWindow.height : 0)
         - 2 * popupMargin
-    // Called after the card's layout, so widening never re-enters it.
+    readonly property real keysRoomWidth: (keysDetached ? Screen.desktopAvailableWidth : hostWindow ? hostWindow.width : 0)
+        - 2 * popupMargin
+    // Called after the card's layout, so widening never re-enters it; a pair
+    // of columns more only while the wider card still fits across.
     function widenKeys(card) {
-        if (keysOpen && card && card.height > keysRoom && keysPairs < keysMostPairs)
+        if (keysOpen && card && card.height > keysRoom && keysPairs < keysMostPairs
+            && card.width / keysPairs * (keysPairs + 1) <= keysRoomWidth)
             keysPairs += 1
     }
     function openKeys() {
@@ -702,12 +706,13 @@ Item {
     Component {
         id: keysCardComponent
         Item {
+            id: keysCard
             objectName: "captureKeysCard"
             implicitWidth: Math.ceil((grid.width + 2 * bar.popupPadX) / 4) * 4
             width: implicitWidth
             height: Math.ceil((title.height + bar.popupTitleGap + grid.height + 2 * bar.popupPadY) / 4) * 4
-            onHeightChanged: Qt.callLater(bar.widenKeys, this)
-            Component.onCompleted: Qt.callLater(bar.widenKeys, this)
+            onHeightChanged: Qt.callLater(bar.widenKeys, keysCard)
+            Component.onCompleted: Qt.callLater(bar.widenKeys, keysCard)
             Hook {
                 anchors.fill: parent
                 part: Theme.menuFrame
