@@ -1,5 +1,6 @@
 // Reading screenshots of text: cold (engine loaded inside the timing) and
-// warm reads at 1920 × 1080 and 3840 × 2160, against Debian's tesseract
+// warm reads at 1920 × 1080 and 3840 × 2160, of one column of lines and of a
+// two-column article, against Debian's tesseract
 // (chi_sim+eng) on the same pictures, each side with the same number of
 // threads (the second argument; tesseract's OpenMP pool is held to it with
 // OMP_THREAD_LIMIT). Counters: the character error rate against the drawn
@@ -17,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -54,7 +56,35 @@ struct Screenshot {
     QString text; // the drawn lines, one a line
 };
 
-Screenshot screenshot(QSize size)
+// The sentences run on and wrapped to `width`: between words, or between any
+// two wide characters.
+QStringList wrapped(const QFontMetrics& metrics, int width, int count)
+{
+    QStringList lines;
+    QString line;
+    for (int i = 0; static_cast<int>(lines.size()) < count; ++i) {
+        const QString sentence = sentences[i % sentences.size()] + " ";
+        for (qsizetype k = 0; k < sentence.size();) {
+            qsizetype end = k + 1;
+            if (sentence[k].unicode() < 0x2e80) {
+                while (end < sentence.size() && sentence[end - 1] != u' ' && sentence[end].unicode() < 0x2e80)
+                    ++end;
+            }
+            const QString piece = sentence.mid(k, end - k);
+            if (metrics.horizontalAdvance(line + piece) > width && !line.isEmpty()) {
+                lines.append(line.trimmed());
+                line.clear();
+            }
+            line += piece;
+            k = end;
+        }
+    }
+    return lines.mid(0, count);
+}
+
+// Lines of text in one column, or wrapped in two side by side like an article
+// (read column after column, as the reference has them).
+Screenshot screenshot(QSize size, int columns)
 {
     const int pixels = size.height() / 45; // 24 px at 1080 rows, 48 px at 2160
     QImage picture(size, QImage::Format_RGB32);
@@ -65,21 +95,29 @@ Screenshot screenshot(QSize size)
     painter.setFont(font);
     painter.setPen(QColor(30, 30, 30));
     QStringList drawn;
-    // One column of text lines, so every reader sees the same reading order.
     const int step = pixels * 2;
-    for (int y = step, i = 0; y + step < size.height(); y += step, ++i) {
-        const QString line = sentences[i % sentences.size()] + " " + sentences[(i + 1) % sentences.size()];
-        painter.drawText(QRect(pixels, y, size.width() - 2 * pixels, step), Qt::AlignLeft | Qt::AlignVCenter, line);
-        drawn.append(line);
+    const int rows = (size.height() - step) / step;
+    const int gutter = 3 * pixels;
+    const int width = (size.width() - 2 * pixels - (columns - 1) * gutter) / columns;
+    const QStringList article = wrapped(QFontMetrics(font), width, rows * columns);
+    for (int c = 0, i = 0; c < columns; ++c) {
+        for (int y = step; y + step < size.height(); y += step, ++i) {
+            const QString line = columns == 1
+                ? sentences[i % sentences.size()] + " " + sentences[(i + 1) % sentences.size()]
+                : article[i];
+            painter.drawText(
+                QRect(pixels + c * (width + gutter), y, width, step), Qt::AlignLeft | Qt::AlignVCenter, line);
+            drawn.append(line);
+        }
     }
     return {picture, drawn.join('\n')};
 }
 
-const Screenshot& shot(int height)
+const Screenshot& shot(int height, int columns)
 {
-    static const Screenshot full = screenshot(QSize(1920, 1080));
-    static const Screenshot ultra = screenshot(QSize(3840, 2160));
-    return height == 1080 ? full : ultra;
+    static const Screenshot shots[2][2] = {{screenshot(QSize(1920, 1080), 1), screenshot(QSize(1920, 1080), 2)},
+        {screenshot(QSize(3840, 2160), 1), screenshot(QSize(3840, 2160), 2)}};
+    return shots[height == 1080 ? 0 : 1][columns == 1 ? 0 : 1];
 }
 
 // Levenshtein distance over the characters without white space, per reference character.
@@ -147,7 +185,7 @@ QString readWithEngine(Engine& engine, const QImage& picture)
 
 void coldRead(benchmark::State& state)
 {
-    const Screenshot& s = shot(int(state.range(0)));
+    const Screenshot& s = shot(int(state.range(0)), int(state.range(2)));
     QString read;
     double loadMs = 0;
     resetPeak();
@@ -171,7 +209,7 @@ void coldRead(benchmark::State& state)
 // Also the resident size before the engine is loaded and after it is released.
 void warmRead(benchmark::State& state)
 {
-    const Screenshot& s = shot(int(state.range(0)));
+    const Screenshot& s = shot(int(state.range(0)), int(state.range(2)));
     const double before = statusMegabytes("VmRSS:");
     QString error;
     std::unique_ptr<Engine> engine = loadEngine(components(), int(state.range(1)), &error);
@@ -199,7 +237,7 @@ double seconds(timeval t)
 // output and its peak memory.
 void tesseractRead(benchmark::State& state)
 {
-    const Screenshot& s = shot(int(state.range(0)));
+    const Screenshot& s = shot(int(state.range(0)), int(state.range(2)));
     QTemporaryDir folder;
     const QString png = folder.path() + "/shot.png";
     const QString out = folder.path() + "/out";
@@ -256,10 +294,12 @@ void tesseractRead(benchmark::State& state)
     state.counters["child_cpu_ms"] = cpuSeconds * 1000.0 / double(state.iterations());
 }
 
-// Picture rows × threads, one thread each side by default.
+// Picture rows × threads × text columns, one thread each side by default.
 void pictures(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"rows", "threads"})->ArgsProduct({{1080, 2160}, {1}})->Unit(benchmark::kMillisecond);
+    b->ArgNames({"rows", "threads", "columns"})
+        ->ArgsProduct({{1080, 2160}, {1}, {1, 2}})
+        ->Unit(benchmark::kMillisecond);
 }
 
 // A blank picture of degenerate shape (1 × 100000, 100000 × 1): read in

@@ -57,7 +57,7 @@ bool readWithTables(Engine& engine, const QImage& picture, double scale, QString
         linesOut->clear();
     const QImage read = enlargedWithinCap(picture, scale);
     QList<Line> lines;
-    if (!readPicture(engine, read, lines, true, &error))
+    if (!readPicture(engine, read, lines, true, &error, read.size() == picture.size() ? QImage() : picture))
         return false;
 
     QList<TextBox> boxes;

@@ -2,6 +2,8 @@
 
 #include "capture/ocr/engine.h"
 #include "capture/ocr/line_reading.h"
+#include "capture/ocr/rule_removal.h"
+#include "capture/ocr/ruled_grid.h"
 #include "capture/ocr/union_find.h"
 
 #include <QPainter>
@@ -20,6 +22,7 @@ namespace {
 constexpr qint64 mostWorkingPixels = 40'000'000;
 constexpr int widestStrip = 2000;
 constexpr int stripOverlap = 160;
+constexpr qsizetype leastRuledLines = 4; // boxes before rules are looked for
 
 double distance(QPointF a, QPointF b)
 {
@@ -285,7 +288,35 @@ QImage straightenLine(const QImage& working, const Box& box)
     return turnedWhenTall(line);
 }
 
-bool readPicture(Engine& engine, const QImage& picture, QList<Line>& out, bool wantPositions, QString* error)
+namespace {
+
+// The picture the lines are cut from: where the boxes lie in a ruled table,
+// its rules painted over and the boxes cut where a rule runs through them.
+// The rules are looked for in `ownSize` when the working picture enlarges it.
+QImage withoutTableRules(const QImage& working, const QImage& ownSize, QList<Box>& boxes)
+{
+    if (boxes.size() < leastRuledLines)
+        return working;
+    std::vector<double> heights;
+    for (const Box& box : boxes)
+        heights.push_back(distance(box[0], box[3]));
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    const double height = heights[heights.size() / 2];
+    const QImage rules = ownSize.isNull() ? working : onWhite(ownSize);
+    const double k = double(working.width()) / rules.width();
+    Grid grid = ruledGrid(rules, height / k);
+    if (grid.cells.isEmpty())
+        return working;
+    for (GridCell& cell : grid.cells)
+        cell.rect = QRectF(cell.rect.topLeft() * k, cell.rect.bottomRight() * k);
+    boxes = cutAtRules(boxes, grid);
+    return withoutRules(working, grid, ruleReach(height));
+}
+
+} // namespace
+
+bool readPicture(
+    Engine& engine, const QImage& picture, QList<Line>& out, bool wantPositions, QString* error, const QImage& ownSize)
 {
     if (picture.isNull())
         return true;
@@ -330,12 +361,13 @@ bool readPicture(Engine& engine, const QImage& picture, QList<Line>& out, bool w
             x = x + sw - stripOverlap;
         }
 
-        const QList<Box> boxes = joinStripBoxes(stripBoxes);
+        QList<Box> boxes = joinStripBoxes(stripBoxes);
+        const QImage source = withoutTableRules(working, ownSize, boxes);
         QList<QImage> pictures;
         QList<Box> kept;
         QList<bool> upright;
         for (const Box& box : boxes) {
-            QImage line = straightenLine(working, box);
+            QImage line = straightenLine(source, box);
             if (line.isNull())
                 continue;
             const double sides = std::max(distance(box[0], box[3]), distance(box[1], box[2]));

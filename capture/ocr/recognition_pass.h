@@ -21,8 +21,11 @@ struct Line {
 };
 
 // Reads all text of a picture and appends one Line per line read. False with
-// `error` set (and `out` unchanged) when the engine fails.
-bool readPicture(Engine& engine, const QImage& picture, QList<Line>& out, bool wantPositions, QString* error);
+// `error` set (and `out` unchanged) when the engine fails. A ruled table's
+// rules are kept out of the line pictures; when `picture` is an enlargement,
+// they are looked for in `ownSize`, the picture it enlarges.
+bool readPicture(Engine& engine, const QImage& picture, QList<Line>& out, bool wantPositions, QString* error,
+    const QImage& ownSize = QImage());
 
 // `scale` lowered so that the picture scaled by it has at most the working
 // pixel cap (40 megapixels).

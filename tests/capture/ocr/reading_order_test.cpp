@@ -72,5 +72,75 @@ TEST(ReadingOrder, EmptyTextInARowAddsNothing)
     EXPECT_EQ(lineTexts(lines), QStringList{"a b"});
 }
 
+// Lines 20 high: (left, top, width, text).
+struct Placed {
+    double left, top, width;
+    QString text;
+};
+
+QList<Line> placed(const QList<Placed>& boxes)
+{
+    QList<Line> lines;
+    for (const Placed& p : boxes)
+        lines.append(line(p.left, p.top, p.left + p.width, p.top + 20, p.text));
+    return lines;
+}
+
+TEST(ReadingOrder, SideBySideTextIsReadBlockAfterBlockAndAlignedPiecesRowByRow)
+{
+    struct Case {
+        const char* layout;
+        QList<Placed> boxes;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"two-column article under a title, above a footer",
+            {{0, 0, 830, "Title"}, {0, 30, 400, "L1"}, {430, 30, 400, "R1"}, {0, 60, 390, "L2"}, {430, 60, 400, "R2"},
+                {0, 90, 400, "L3"}, {430, 90, 380, "R3"}, {0, 120, 200, "L4"}, {430, 120, 400, "R4"},
+                {430, 150, 150, "R5"}, {0, 180, 830, "Footer"}},
+            {"Title", "L1", "L2", "L3", "L4", "R1", "R2", "R3", "R4", "R5", "Footer"}},
+        {"three columns",
+            {{0, 0, 300, "A1"}, {320, 0, 300, "B1"}, {640, 0, 300, "C1"}, {0, 30, 300, "A2"}, {320, 30, 300, "B2"},
+                {640, 30, 300, "C2"}, {0, 60, 300, "A3"}, {320, 60, 300, "B3"}, {640, 60, 280, "C3"}},
+            {"A1", "A2", "A3", "B1", "B2", "B3", "C1", "C2", "C3"}},
+        {"menu beside a document of another line pitch",
+            {{0, 0, 80, "新建窗口"}, {150, 0, 110, "Ctrl+Shift+N"}, {0, 30, 40, "打开"}, {150, 30, 60, "Ctrl+O"},
+                {0, 60, 60, "另存为"}, {0, 90, 40, "退出"}, {150, 90, 60, "Ctrl+Q"}, {320, 0, 140, "第一章项目概述"},
+                {320, 24, 600, "D1"}, {320, 48, 600, "D2"}, {320, 72, 590, "D3"}, {320, 96, 600, "D4"},
+                {320, 120, 300, "D5"}},
+            {"新建窗口 Ctrl+Shift+N", "打开 Ctrl+O", "另存为", "退出 Ctrl+Q", "第一章项目概述", "D1", "D2", "D3", "D4",
+                "D5"}},
+        {"label and value form",
+            {{0, 0, 60, "Name:"}, {150, 0, 240, "Ada Lovelace"}, {0, 30, 80, "Address:"},
+                {150, 30, 400, "12 Long Street, Springfield"}, {0, 60, 50, "Email:"}, {150, 60, 300, "ada@example.org"},
+                {0, 90, 70, "Phone:"}, {150, 90, 120, "555 0100"}},
+            {"Name: Ada Lovelace", "Address: 12 Long Street, Springfield", "Email: ada@example.org",
+                "Phone: 555 0100"}},
+        {"table with a long ragged column",
+            {{0, 0, 30, "ID"}, {80, 0, 120, "Description"}, {560, 0, 40, "Qty"}, {0, 30, 20, "1"},
+                {80, 30, 420, "Apples from the orchard"}, {560, 30, 20, "12"}, {0, 60, 20, "2"}, {80, 60, 200, "Pears"},
+                {560, 60, 20, "42"}, {0, 90, 20, "3"}, {80, 90, 300, "Plums, dried"}, {560, 90, 20, "7"}},
+            {"ID Description Qty", "1 Apples from the orchard 12", "2 Pears 42", "3 Plums, dried 7"}},
+        {"two columns of two rows only",
+            {{0, 0, 400, "L1"}, {430, 0, 400, "R1"}, {0, 30, 400, "L2"}, {430, 30, 400, "R2"}}, {"L1 R1", "L2 R2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        EXPECT_EQ(lineTexts(placed(c.boxes)), c.expected);
+    }
+}
+
+TEST(ReadingOrder, TagsFollowTheBlocks)
+{
+    const QList<RowText> rows = lineToText(placed({{430, 0, 400, "R1"}, {0, 0, 400, "L1"}, {430, 30, 400, "R2"},
+        {0, 30, 400, "L2"}, {430, 60, 400, "R3"}, {0, 60, 400, "L3"}}));
+    QList<int> tags;
+    for (const RowText& row : rows) {
+        ASSERT_EQ(row.spans.size(), 1) << row.text.toStdString();
+        tags.append(row.spans[0].second);
+    }
+    EXPECT_EQ(tags, (QList<int>{1, 3, 5, 0, 2, 4}));
+}
+
 } // namespace
 } // namespace qx::capture::ocr
