@@ -10,6 +10,7 @@
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
 #include "capture/uikit/quillet_module.h"
+#include "qx/platform/shell.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -367,7 +368,7 @@ void SaveCheck::handlePicker(QQuickWindow* picker)
     if (!driver_.pickerSeen) {
         driver_.pickerSeen = true;
         driver_.picker = picker;
-        check(overlay_.window && picker->transientParent() == overlay_.window,
+        check(overlay_.window && platform::fileDialogOwner(*picker) == overlay_.window,
             QStringLiteral("native picker belongs to the capture overlay"));
         capture_->toggle();
         if (overlay_.session)

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
@@ -19,6 +20,8 @@
 namespace qx::platform {
 
 namespace {
+
+const char unmanagedOwnerProperty[] = "qxUnmanagedOwner";
 
 // Qt's own dialog inside a host window, so it needs no other window to live in.
 constexpr char pickerQml[] = R"(
@@ -208,6 +211,8 @@ QString runFileDialog(const FileDialogRequest& request)
     // No manager stacks a dialog over an override-redirect owner: ours does.
     if (request.owner && !unmanagedWindow(*request.owner))
         host->setTransientParent(request.owner);
+    else
+        host->setProperty(unmanagedOwnerProperty, QVariant::fromValue(QPointer<QWindow>(request.owner)));
     const DialogStacking stacking(*host);
     if (!request.startFolder.isEmpty() && QDir(request.startFolder).exists())
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(request.startFolder));
@@ -258,6 +263,13 @@ QString runFileDialog(const FileDialogRequest& request)
         if (quitting)
             return {};
     }
+}
+
+QWindow* fileDialogOwner(const QWindow& dialog)
+{
+    if (QWindow* parent = dialog.transientParent())
+        return parent;
+    return dialog.property(unmanagedOwnerProperty).value<QPointer<QWindow>>();
 }
 
 } // namespace qx::platform

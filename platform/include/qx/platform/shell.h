@@ -26,4 +26,8 @@ struct FileDialogRequest {
 // shown, or the application began to quit while it was open (which closes it).
 QString runFileDialog(const FileDialogRequest& request);
 
+// The window a dialog of runFileDialog stays above: its transient parent, or
+// the override-redirect owner that no window manager stacks it for.
+QWindow* fileDialogOwner(const QWindow& dialog);
+
 } // namespace qx::platform
