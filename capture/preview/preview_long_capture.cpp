@@ -511,6 +511,9 @@ struct Controller {
     {
         longCapture.reset();
         pins->closeAll();
+        // A closed pin's window goes in a queued call: run it while the
+        // application can still end the window's timers.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
 };
 

@@ -66,6 +66,7 @@ TEST(LongCapturePreview, ScriptedRunsStitchThePageExactlyThroughEachRoute)
         {"up", {QStringLiteral("--up")}, "long capture: 600 x 2960, expected 600 x 2960, 0 failures", {600, 2960}},
         {"both", {QStringLiteral("--both")}, "long capture: 600 x 1520, expected 600 x 1520, 0 failures", {600, 1520}},
         {"save", {QStringLiteral("--save")}, "long capture: 600 x 2000, expected 600 x 2000, 0 failures", {600, 2000}},
+        {"pin", {QStringLiteral("--pin")}, "long capture: 600 x 2000, expected 600 x 2000, 0 failures", {600, 2000}},
         {"sideways", {QStringLiteral("--sideways"), QStringLiteral("--turn")},
             "long capture: 2000 x 600, expected 2000 x 600, 0 failures", {2000, 600}},
         // The page fills the 1080-row screen: the panel stands inside the region's top quarter.
