@@ -13,6 +13,7 @@
 #include "capture/screen/long_capture_stream.h"
 #include "capture/uikit/window_functions.h"
 #include "qx/platform/screen.h"
+#include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
 
 #include <QtCore/QCoreApplication>
@@ -40,6 +41,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -670,6 +672,7 @@ struct FixtureProcess {
     {
         QStringList arguments = r.arguments;
         arguments.removeAll(QStringLiteral("--auto"));
+        arguments.removeAll(QStringLiteral("--mouse-in"));
         const qsizetype at = arguments.indexOf(QStringLiteral("--preview-long-capture"));
         if (at >= 0 && at + 1 < arguments.size())
             arguments[at + 1] = r.out.filePath(QStringLiteral("auto-fixture"));
@@ -706,6 +709,14 @@ int automaticDriver(Run& r, LongCapture& lc, FixtureProcess& fixture)
         fixture.stop();
         return 3;
     }
+    std::optional<platform::ScreenPoint> cursorWas;
+    if (r.has("--mouse-in")) {
+        if (const auto pointer = platform::queryPointer())
+            cursorWas = pointer->position;
+        const QPoint centre = r.region.center();
+        r.check(platform::movePointer({centre.x(), centre.y()}) == platform::error::success,
+            QStringLiteral("the cursor must go to the region's centre"));
+    }
     lc.setAutoScroll(true);
     QElapsedTimer clock;
     clock.start();
@@ -717,6 +728,8 @@ int automaticDriver(Run& r, LongCapture& lc, FixtureProcess& fixture)
             copiedAt = clock.elapsed();
         }
     }
+    if (cursorWas)
+        platform::movePointer(*cursorWas);
     if (capturing(lc)) {
         r.fail(QStringLiteral("auto-scroll must stop at the end"));
         lc.finish();
@@ -860,6 +873,19 @@ int runLongCapture(const QStringList& arguments)
         qputenv("QUILLET_TEST_BITBLT_FRAMES", "1");
     if (r.has("--square"))
         win::setRoundedCorners(false);
+    // Both need the program's windows kept out of the frames, or the overlay's
+    // regular copy, which this check does not drive here.
+    for (const char* flag : {"--preview-over", "--preceding-capture"}) {
+        if (r.has(flag)) {
+            qWarning().noquote()
+                << QStringLiteral("long capture: %1 is not available on this system").arg(QLatin1String(flag));
+            return 3;
+        }
+    }
+    if (r.has("--mouse-in") && !r.has("--auto")) {
+        qWarning().noquote() << "long capture: --mouse-in needs --auto";
+        return 3;
+    }
     if (arguments.contains(QLatin1String("--region")))
         return explicitRegion(r);
     return generatedRun(r);

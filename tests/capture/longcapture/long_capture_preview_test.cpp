@@ -76,6 +76,9 @@ TEST(LongCapturePreview, ScriptedRunsStitchThePageExactlyThroughEachRoute)
         {"cancel", {QStringLiteral("--cancel")}, "long capture: cancelled, 0 failures", {}},
         // A second process shows the page; the long capture scrolls it to its end by itself.
         {"auto", {QStringLiteral("--auto")}, "long capture: 600 x 2960, expected 600 x 2960, 0 failures", {600, 2960}},
+        // The cursor rests in the region's centre while the page scrolls under it.
+        {"auto-mouse-in", {QStringLiteral("--auto"), QStringLiteral("--mouse-in")},
+            "long capture: 600 x 2960, expected 600 x 2960, 0 failures", {600, 2960}},
     };
     for (const Case& c : cases) {
         QTemporaryDir out;
@@ -98,5 +101,24 @@ TEST(LongCapturePreview, ABadRegionIsRefused)
         const PreviewRun run = preview(out.path(), {QStringLiteral("--region"), QLatin1String(value)});
         EXPECT_EQ(run.exitCode, 3 + 1) << value << "\n" << run.log.toStdString(); // the warning counts too
         EXPECT_TRUE(run.log.contains(QLatin1String("long capture: --region x,y,w,h"))) << value;
+    }
+}
+
+TEST(LongCapturePreview, FlagsItCannotHonourAreRefused)
+{
+    const struct {
+        QStringList flags;
+        const char* line;
+    } cases[] = {
+        {{QStringLiteral("--preview-over")}, "long capture: --preview-over is not available on this system"},
+        {{QStringLiteral("--preceding-capture")}, "long capture: --preceding-capture is not available on this system"},
+        {{QStringLiteral("--mouse-in")}, "long capture: --mouse-in needs --auto"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir out;
+        const PreviewRun run = preview(out.path(), c.flags);
+        EXPECT_EQ(run.exitCode, 3 + 1) << c.line << "\n" << run.log.toStdString(); // the warning counts too
+        EXPECT_TRUE(run.log.contains(QLatin1String(c.line))) << run.log.toStdString();
+        EXPECT_FALSE(QFile::exists(QDir(out.path()).filePath(QStringLiteral("result.png")))) << c.line;
     }
 }
