@@ -12,6 +12,7 @@
 #include "capture/screen/grabber.h"
 #include "capture/screen/long_capture_stream.h"
 #include "capture/uikit/window_functions.h"
+#include "qx/platform/grab.h"
 #include "qx/platform/screen.h"
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
@@ -541,6 +542,48 @@ void releaseWait(Run& r, const LongCapture& lc)
         r.check(!preview->isVisible(), QStringLiteral("preview window must close with the controls"));
 }
 
+// A hidden preview leaves no edge or shadow on the fixture's plain background.
+void checkHiddenPreview(Run& r, const LongCapture& lc, const QQuickWindow& fixture)
+{
+    const QQuickWindow* preview = lc.previewWindow();
+    if (!preview)
+        return;
+    idleFor(300);
+    const int m = rounded(4 * r.s);
+    const QRect place = physicalFrame(preview).adjusted(-m, -m, m, m);
+    const QPoint origin = fixture.mapToGlobal(QPoint(0, 0)) * r.s;
+    const QRect client(origin, QSize(rounded(fixture.width() * r.s), rounded(fixture.height() * r.s)));
+    if (!client.contains(place) || place.intersects(r.region.adjusted(-m, -m, m, m))) {
+        qInfo().noquote() << "long capture: the preview ended off the fixture's plain background; its place not read";
+        return;
+    }
+    platform::ErrorCode error = platform::error::success;
+    const auto grabber = platform::grab::RegionGrabber::open(
+        {place.x(), place.y(), place.width(), place.height()}, false, &error, false);
+    QImage shot(place.size(), QImage::Format_RGB32);
+    if (!grabber || shot.isNull() || shot.bytesPerLine() != place.width() * 4 || !grabber->grab(shot.bits())) {
+        r.fail(QStringLiteral("the screen under the hidden preview must be readable"));
+        return;
+    }
+    const QColor background(QStringLiteral("#f8f9fb"));
+    int marked = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x) {
+            const int difference = std::abs(qRed(row[x]) - background.red())
+                + std::abs(qGreen(row[x]) - background.green()) + std::abs(qBlue(row[x]) - background.blue());
+            marked += difference > 6 ? 1 : 0;
+        }
+    }
+    qInfo().noquote() << QStringLiteral("long capture: %1 px marked where the hidden preview was (%2,%3 %4x%5)")
+                             .arg(marked)
+                             .arg(place.x())
+                             .arg(place.y())
+                             .arg(place.width())
+                             .arg(place.height());
+    r.check(marked == 0, QStringLiteral("the hidden preview must leave no edge or shadow on the screen"));
+}
+
 int outputRoutes(Run& r, Controller& controller)
 {
     const bool cancel = r.has("--cancel");
@@ -838,6 +881,8 @@ int generatedRun(Run& r)
             scriptedDriver(r, lc, panel, fixture.get(), strip);
         }
         releaseWait(r, lc);
+        if (!automatic && controller.pins->pins().empty()) // a new pin may stand where the preview was
+            checkHiddenPreview(r, lc, *fixture);
         result = outputRoutes(r, controller);
         if (result < 0)
             result = compareWithPage(r, lc);

@@ -87,6 +87,10 @@ TEST(LongCapturePreview, ScriptedRunsStitchThePageExactlyThroughEachRoute)
         EXPECT_EQ(run.exitCode, 0) << c.name << "\n" << run.log.toStdString();
         EXPECT_TRUE(run.log.contains(QLatin1String(c.resultLine))) << c.name << "\n" << run.log.toStdString();
         EXPECT_FALSE(run.log.contains(QLatin1String("WARNING"))) << c.name << "\n" << run.log.toStdString();
+        if (QLatin1String(c.name) == QLatin1String("done")) { // the preview ends beside the region, on the page
+            EXPECT_TRUE(run.log.contains(QLatin1String("long capture: 0 px marked where the hidden preview was")))
+                << run.log.toStdString();
+        }
         const QImage result(QDir(folder).filePath(QStringLiteral("result.png")));
         EXPECT_EQ(result.isNull() ? QSize() : result.size(), c.picture) << c.name;
         EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("diagnostics.txt")))) << c.name;
