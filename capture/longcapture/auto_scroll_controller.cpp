@@ -42,11 +42,13 @@ void Controller::init(const Settings& s, bool resetSidewaysTry)
     speedFactor = lastAmount = 1.0;
     unitPixels = unitsSinceCal = pixelsSinceCal = pendingPixels = 0;
     fineWorks = coarse = false;
+    wheelCarry = 0;
     stepsWithoutMove = moveCount = backMoves = lostInProbe = 0;
     probeTime = -1;
     checkStarted = false;
     backtracked = false;
     backtrackTime = -1;
+    wheelCarry = 0;
 }
 
 void Controller::start(std::int64_t now, int d)
@@ -229,8 +231,19 @@ Decision Controller::next(std::int64_t now, int len, bool grown)
         if (nextStep <= now) {
             if (waiting)
                 return waitFor(40);
-            const double amount = pace(len, methods.current()).amount;
-            return scrollDecision(amount, amount);
+            const Pace p = pace(len, methods.current());
+            if (!isWheelMethod(methods.current()))
+                return scrollDecision(p.amount, p.amount);
+            // X wheels turn by whole notches: the fractions add up, and a
+            // notch goes at the pass where they reach one.
+            wheelCarry += p.amount;
+            const double notches = std::floor(wheelCarry + 1e-9);
+            if (notches < 1) {
+                nextStep = now + p.intervalMs;
+                return waitFor(p.intervalMs, 8);
+            }
+            wheelCarry -= notches;
+            return scrollDecision(notches, p.amount);
         }
         return waiting ? waitFor(40) : waitFor(nextStep - now, 8);
     }

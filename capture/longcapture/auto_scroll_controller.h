@@ -75,6 +75,7 @@ public:
     double pendingPixels = 0;
     double speedFactor = 1.0;
     double lastAmount = 1.0;
+    double wheelCarry = 0; // notches paced in the run but not sent yet
     bool fineWorks = false;
     bool coarse = false;
     int stepsWithoutMove = 0;

@@ -31,6 +31,16 @@ FrameSource::FrameSource(std::unique_ptr<FrameStream> stream, QRect region, int 
 
 FrameSource::~FrameSource() = default;
 
+QString FrameSource::describe() const
+{
+    if (stream_)
+        return QStringLiteral("X11 screen stream (the region copied on the grabber's thread)");
+    if (!grabber_)
+        return QStringLiteral("none (no X11 display to copy the region from)");
+    return grabber_->sharedMemory() ? QStringLiteral("X11 screen copies through MIT-SHM, at most one per 16 ms")
+                                    : QStringLiteral("X11 screen copies by GetImage, at most one per 16 ms");
+}
+
 QImage FrameSource::grab()
 {
     if (!grabber_)

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,8 @@ public:
     const QImage& last() const { return last_; }
     bool hasStream() const { return stream_ != nullptr; }
     bool isHdr() const { return stream_ && stream_->isHdr(); }
+    // Where the frames come from, for the diagnostics.
+    QString describe() const;
     // Clock time (ms since construction) of the last frame received, changed or not; -1 before any.
     std::int64_t lastFrameTime() const { return lastFrameTime_; }
     // Milliseconds since construction: the clock of lastFrameTime.

@@ -7,7 +7,6 @@
 #include "capture/settings/window_info.h"
 
 #include <QElapsedTimer>
-#include <QSysInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -144,7 +143,7 @@ void FrameThread::setUp()
     {
         std::lock_guard lock(run_.lock);
         scroll::Diagnostics::Info info;
-        info.windowsVersion = QSysInfo::kernelVersion();
+        info.system = scroll::systemName();
         info.productVersion = QString::fromLatin1(productVersion);
         info.program = target_->program;
         info.elevated = elevated_;
@@ -155,8 +154,7 @@ void FrameThread::setUp()
         info.autoScroll = run_.autoScroll;
         run_.diagnostics.setInfo(info);
     }
-    log(source_->hasStream() ? QStringLiteral("frames: Windows.Graphics.Capture")
-                             : QStringLiteral("frames: BitBlt (Windows.Graphics.Capture not available)"));
+    log(QStringLiteral("frames: ") + source_->describe());
     if (target_->prefersSendInput)
         log(QStringLiteral("target prefers SendInput wheel (WinUI/InputSite)"));
     stitcher_ = makeStitcher(sideways_);

@@ -1,6 +1,7 @@
 #include "capture/longcapture/scroll_diagnostics.h"
 
 #include <QStringList>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -84,11 +85,21 @@ void Diagnostics::endRecord(
             .arg(partial ? QStringLiteral(", partly guessed") : QString()));
 }
 
+QString systemName()
+{
+    QString kernel = QSysInfo::kernelType();
+    if (!kernel.isEmpty())
+        kernel[0] = kernel[0].toUpper();
+    const QString name = QStringLiteral("%1 %2").arg(kernel, QSysInfo::kernelVersion());
+    const QString distribution = QSysInfo::prettyProductName();
+    return distribution.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, distribution);
+}
+
 QString diagnosticsReport(const Diagnostics& d, int maxEvents)
 {
     const Diagnostics::Info& info = d.info();
     QString report = QStringLiteral("Quillet long screenshot diagnostics\n");
-    report += QStringLiteral("Quillet %1, Windows %2\n").arg(info.productVersion, info.windowsVersion);
+    report += QStringLiteral("Quillet %1, %2\n").arg(info.productVersion, info.system);
     report += QStringLiteral("program: %1%2\n")
                   .arg(info.program.isEmpty() ? QStringLiteral("(none found)") : info.program,
                       info.elevated ? QStringLiteral(" (runs as administrator)") : QString());

@@ -18,7 +18,7 @@ namespace qx::capture::scroll {
 class Diagnostics {
 public:
     struct Info {
-        QString windowsVersion;
+        QString system; // the operating system's name and versions
         QString productVersion;
         QString program;
         bool elevated = false;
@@ -76,5 +76,9 @@ private:
 
 // The report with the newest `maxEvents` events; every line ends with "\n".
 QString diagnosticsReport(const Diagnostics& diagnostics, int maxEvents);
+
+// This machine's system for the report: kernel name and version, then the
+// distribution's name, e.g. "Linux 6.1.0 (Debian GNU/Linux 12 (bookworm))".
+QString systemName();
 
 } // namespace qx::capture::scroll

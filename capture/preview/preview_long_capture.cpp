@@ -12,7 +12,9 @@
 #include "capture/screen/grabber.h"
 #include "capture/screen/long_capture_stream.h"
 #include "capture/uikit/window_functions.h"
+#include "qx/platform/grab.h"
 #include "qx/platform/screen.h"
+#include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
 
 #include <QtCore/QCoreApplication>
@@ -40,6 +42,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -511,6 +514,9 @@ struct Controller {
     {
         longCapture.reset();
         pins->closeAll();
+        // A closed pin's window goes in a queued call: run it while the
+        // application can still end the window's timers.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
 };
 
@@ -534,6 +540,48 @@ void releaseWait(Run& r, const LongCapture& lc)
         panel && !panel->isVisible() && lc.preview().isNull(), QStringLiteral("panel and preview must be released"));
     if (QQuickWindow* preview = lc.previewWindow())
         r.check(!preview->isVisible(), QStringLiteral("preview window must close with the controls"));
+}
+
+// A hidden preview leaves no edge or shadow on the fixture's plain background.
+void checkHiddenPreview(Run& r, const LongCapture& lc, const QQuickWindow& fixture)
+{
+    const QQuickWindow* preview = lc.previewWindow();
+    if (!preview)
+        return;
+    idleFor(300);
+    const int m = rounded(4 * r.s);
+    const QRect place = physicalFrame(preview).adjusted(-m, -m, m, m);
+    const QPoint origin = fixture.mapToGlobal(QPoint(0, 0)) * r.s;
+    const QRect client(origin, QSize(rounded(fixture.width() * r.s), rounded(fixture.height() * r.s)));
+    if (!client.contains(place) || place.intersects(r.region.adjusted(-m, -m, m, m))) {
+        qInfo().noquote() << "long capture: the preview ended off the fixture's plain background; its place not read";
+        return;
+    }
+    platform::ErrorCode error = platform::error::success;
+    const auto grabber = platform::grab::RegionGrabber::open(
+        {place.x(), place.y(), place.width(), place.height()}, false, &error, false);
+    QImage shot(place.size(), QImage::Format_RGB32);
+    if (!grabber || shot.isNull() || shot.bytesPerLine() != place.width() * 4 || !grabber->grab(shot.bits())) {
+        r.fail(QStringLiteral("the screen under the hidden preview must be readable"));
+        return;
+    }
+    const QColor background(QStringLiteral("#f8f9fb"));
+    int marked = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x) {
+            const int difference = std::abs(qRed(row[x]) - background.red())
+                + std::abs(qGreen(row[x]) - background.green()) + std::abs(qBlue(row[x]) - background.blue());
+            marked += difference > 6 ? 1 : 0;
+        }
+    }
+    qInfo().noquote() << QStringLiteral("long capture: %1 px marked where the hidden preview was (%2,%3 %4x%5)")
+                             .arg(marked)
+                             .arg(place.x())
+                             .arg(place.y())
+                             .arg(place.width())
+                             .arg(place.height());
+    r.check(marked == 0, QStringLiteral("the hidden preview must leave no edge or shadow on the screen"));
 }
 
 int outputRoutes(Run& r, Controller& controller)
@@ -667,6 +715,7 @@ struct FixtureProcess {
     {
         QStringList arguments = r.arguments;
         arguments.removeAll(QStringLiteral("--auto"));
+        arguments.removeAll(QStringLiteral("--mouse-in"));
         const qsizetype at = arguments.indexOf(QStringLiteral("--preview-long-capture"));
         if (at >= 0 && at + 1 < arguments.size())
             arguments[at + 1] = r.out.filePath(QStringLiteral("auto-fixture"));
@@ -703,6 +752,14 @@ int automaticDriver(Run& r, LongCapture& lc, FixtureProcess& fixture)
         fixture.stop();
         return 3;
     }
+    std::optional<platform::ScreenPoint> cursorWas;
+    if (r.has("--mouse-in")) {
+        if (const auto pointer = platform::queryPointer())
+            cursorWas = pointer->position;
+        const QPoint centre = r.region.center();
+        r.check(platform::movePointer({centre.x(), centre.y()}) == platform::error::success,
+            QStringLiteral("the cursor must go to the region's centre"));
+    }
     lc.setAutoScroll(true);
     QElapsedTimer clock;
     clock.start();
@@ -714,6 +771,8 @@ int automaticDriver(Run& r, LongCapture& lc, FixtureProcess& fixture)
             copiedAt = clock.elapsed();
         }
     }
+    if (cursorWas)
+        platform::movePointer(*cursorWas);
     if (capturing(lc)) {
         r.fail(QStringLiteral("auto-scroll must stop at the end"));
         lc.finish();
@@ -822,6 +881,8 @@ int generatedRun(Run& r)
             scriptedDriver(r, lc, panel, fixture.get(), strip);
         }
         releaseWait(r, lc);
+        if (!automatic && controller.pins->pins().empty()) // a new pin may stand where the preview was
+            checkHiddenPreview(r, lc, *fixture);
         result = outputRoutes(r, controller);
         if (result < 0)
             result = compareWithPage(r, lc);
@@ -857,6 +918,19 @@ int runLongCapture(const QStringList& arguments)
         qputenv("QUILLET_TEST_BITBLT_FRAMES", "1");
     if (r.has("--square"))
         win::setRoundedCorners(false);
+    // Both need the program's windows kept out of the frames, or the overlay's
+    // regular copy, which this check does not drive here.
+    for (const char* flag : {"--preview-over", "--preceding-capture"}) {
+        if (r.has(flag)) {
+            qWarning().noquote()
+                << QStringLiteral("long capture: %1 is not available on this system").arg(QLatin1String(flag));
+            return 3;
+        }
+    }
+    if (r.has("--mouse-in") && !r.has("--auto")) {
+        qWarning().noquote() << "long capture: --mouse-in needs --auto";
+        return 3;
+    }
     if (arguments.contains(QLatin1String("--region")))
         return explicitRegion(r);
     return generatedRun(r);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qx::capture::scroll {
 namespace {
 
@@ -116,6 +119,66 @@ TEST(AutoScroll, RunPacesStepsAndCalibrates)
     // 2 units since the probe's calibration brought 230 px: 0.65 x 100 + 0.35 x 115.
     EXPECT_NEAR(c.unitPixels, 0.65 * 100 + 0.35 * 115, 1e-9);
     EXPECT_EQ(c.unitsSinceCal, 0.0);
+}
+
+// A run of the wheel on a page that moves `unit` px a notch, in whole notches
+// only (X wheels turn by button presses), the frame thread passing every 8 ms
+// or after the wait asked for. Answers the page's speed in px/s from 1 s to 6 s.
+double wheelSpeed(int speed, int length, double unit)
+{
+    Settings settings;
+    settings.speed = speed;
+    Controller c{settings};
+    c.start(0, +1);
+    std::int64_t now = 0;
+    std::int64_t arrival = -1;
+    int coming = 0;
+    int moved = 0;
+    int movedAtStart = -1;
+    while (now < 6000) {
+        if (arrival >= 0 && now >= arrival) {
+            c.observe(now, stitched(ScrollStitcher::Appended, coming), length);
+            moved += coming;
+            coming = 0;
+            arrival = -1;
+        }
+        if (movedAtStart < 0 && now >= 1000)
+            movedAtStart = moved;
+        const Decision d = c.next(now, length, true);
+        if (d.action == Decision::Scroll) {
+            EXPECT_EQ(d.amount, std::floor(d.amount)) << "a fraction of a notch asked at " << now;
+            const int notches = std::max(1, int(std::lround(d.amount)));
+            c.noteStep(now, ok(d.method), d.amount, length);
+            coming += notches * int(unit);
+            if (arrival < 0)
+                arrival = now + 20; // the page shows the move a little later
+            now += 8;
+            continue;
+        }
+        EXPECT_EQ(d.action, Decision::Wait) << "at " << now;
+        if (d.action != Decision::Wait)
+            break;
+        now += std::max(d.waitMs, 8);
+    }
+    return (moved - movedAtStart) / 5.0;
+}
+
+TEST(AutoScroll, WholeWheelNotchesKeepTheSpeed)
+{
+    const struct {
+        int speed;
+        int length;
+        double pxPerSecond; // the speed table's figure
+    } cases[] = {
+        {Normal, 300, 520},
+        {Normal, 800, 1160},
+        {Slow, 300, 260},
+        {Fast, 500, 1225},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed << ", " << c.length << " px high");
+        EXPECT_NEAR(wheelSpeed(c.speed, c.length, 72), c.pxPerSecond, 0.15 * c.pxPerSecond);
+    }
 }
 
 TEST(AutoScroll, APageThatMovedLessThanExpectedIsScrolledOn)

@@ -119,7 +119,10 @@ TEST_F(LongCaptureFramesTest, ScrollingByHandGrowsThePictureThatFinishDelivers)
     EXPECT_EQ(capture.hint(), LongCapture::Hint::Manual);
 
     capture.copyDiagnostics();
-    EXPECT_TRUE(result.report.contains(u"frames: Windows.Graphics.Capture")) << result.report.toStdString();
+    EXPECT_TRUE(result.report.contains(u"frames: X11 screen stream")) << result.report.toStdString();
+    EXPECT_TRUE(result.report.contains(QRegularExpression(QStringLiteral("\\nQuillet [^,\\n]+, Linux \\d[^\\n]*\\n"))))
+        << result.report.toStdString();
+    EXPECT_FALSE(result.report.contains(u"Windows")) << result.report.toStdString();
     EXPECT_TRUE(result.report.contains(u"frame 2: appended, dy 45")) << result.report.toStdString();
     EXPECT_TRUE(result.report.contains(u"scrolling: none (manual)"));
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace {
 Diagnostics::Info info()
 {
     Diagnostics::Info i;
-    i.windowsVersion = "Debian 12";
+    i.system = "Linux 6.1.0 (Debian GNU/Linux 12)";
     i.productVersion = "1.4.0";
     i.regionSize = {800, 600};
     i.scale = 1.25;
@@ -59,7 +60,7 @@ TEST(ScrollDiagnostics, ReportOfARun)
 
     EXPECT_EQ(diagnosticsReport(d, 400).toStdString(),
         "Quillet long screenshot diagnostics\n"
-        "Quillet 1.4.0, Windows Debian 12\n"
+        "Quillet 1.4.0, Linux 6.1.0 (Debian GNU/Linux 12)\n"
         "program: viewer (runs as administrator)\n"
         "region: 800 x 600 px at 125 %, HDR; right 16 px left out of the comparing; auto-scroll on\n"
         "ended: finished after 12.3 s\n"
@@ -166,6 +167,13 @@ TEST(ScrollDump, AFolderThatCannotBeWrittenIsLoggedOnce)
     ScrollDump refused;
     EXPECT_FALSE(refused.open(folder + "/below", {10, 10}, 0, 1)); // under a file
     EXPECT_FALSE(refused.isOpen());
+}
+
+TEST(ScrollDiagnostics, SystemNameIsThisKernelAndDistribution)
+{
+    const QString name = systemName();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Linux ") + QSysInfo::kernelVersion())) << name.toStdString();
+    EXPECT_TRUE(name.contains(QSysInfo::prettyProductName())) << name.toStdString();
 }
 
 } // namespace
