@@ -266,9 +266,14 @@ TEST_F(HostFilesRun, APackageOfHugeDottedShapesOpensAtOnce)
             item.kind = kind;
             const double reach = 1000000 - i * 10000;
             const double y = 40 + i * 30;
-            item.points = kind == annot::Kind::Ellipse
-                ? QList<QPointF>{QPointF(-reach, -reach), QPointF(reach + 640, y)}
-                : QList<QPointF>{QPointF(-reach, y + 10), QPointF(reach + 640, y + 25)};
+            if (kind == annot::Kind::Ellipse) {
+                item.points = {QPointF(-reach, -reach), QPointF(reach + 640, y)};
+            } else {
+                // A zigzag of a hundred legs, each dotted to its end.
+                item.style.lineMode = annot::LineMode::Polyline;
+                for (int leg = 0; leg <= 100; ++leg)
+                    item.points.append(QPointF(-reach + leg * reach / 50, y + 10 + leg % 2 * 15));
+            }
             item.style.width = 1;
             item.style.fill = annot::Fill::None;
             item.style.lineStyle = annot::LineStyle::Dotted;
