@@ -172,8 +172,14 @@ void hugeDottedShapes(benchmark::State& state)
         item.kind = kind;
         const double reach = 1000000 - i * 10000;
         const double y = 40 + i * 100;
-        item.points = kind == Kind::Ellipse ? QList<QPointF>{QPointF(-reach, -reach), QPointF(reach + 1920, y)}
-                                            : QList<QPointF>{QPointF(-reach, y), QPointF(reach + 1920, y + 50)};
+        if (kind == Kind::Ellipse) {
+            item.points = {QPointF(-reach, -reach), QPointF(reach + 1920, y)};
+        } else {
+            // A zigzag of a hundred legs, each dotted to its end.
+            item.style.lineMode = LineMode::Polyline;
+            for (int leg = 0; leg <= 100; ++leg)
+                item.points.append(QPointF(-reach + leg * reach / 50, y + leg % 2 * 50));
+        }
         item.style.width = 1;
         item.style.fill = Fill::None;
         item.style.lineStyle = LineStyle::Dotted;
