@@ -47,10 +47,10 @@ QList<QLineF> endBarSegments(const Item& item, double dpr);
 QPainterPath lineOutline(const Item& item, double dpr, const QRectF& clip = QRectF());
 void applyLineStyle(QPainterPathStroker& stroker, LineStyle style);
 // The outline the stroker makes of `centre`, only where it comes near `clip`
-// (null: everywhere). The flattened centre line is cut into the runs of
-// edges near the clip; each run is stroked with the dash pattern advanced by
-// the length before it, so dashes and dots fall where they would on the
-// whole line, and the work stays bounded by what can be seen.
+// (null: everywhere). The flattened centre line is cut into runs of the
+// parts of its edges near the clip; each run is stroked with the dash pattern
+// advanced by the length before it, so dashes and dots fall where they would
+// on the whole line, and the work stays bounded by what can be seen.
 QPainterPath visibleStroke(const QPainterPath& centre, const QPainterPathStroker& stroker, const QRectF& clip);
 QPainterPath smoothPenPath(const QList<QPointF>& points);
 QPainterPath freehandSpotlightPath(const Item& item);
