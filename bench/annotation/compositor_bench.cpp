@@ -1,7 +1,7 @@
 // Composing a 3840x2160 document with 100 items in each redaction mode, tile by
 // tile and flattened, a 5,000-point pen stroke, a redraw of a 4K screen under
-// two blur redactions that cover half of it each, and ten dotted ellipses far
-// larger than their picture; per-tile p50/p95 counters.
+// two blur redactions that cover half of it each, and ten dotted ellipses,
+// lines or arrows far larger than their picture; per-tile p50/p95 counters.
 #include "capture/annotation/compositor.h"
 #include "capture/annotation/item_shapes.h"
 #include "capture/annotation/undo_commands.h"
@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace qx::capture::annot;
@@ -154,10 +155,12 @@ void blurRedraw(benchmark::State& state)
     report(state, samples);
 }
 
-// Ten dotted ellipses a million pixels across over a 1920x1080 picture: only
-// what shows is stroked, so the whole picture composes in well under a second.
-void hugeDottedEllipses(benchmark::State& state)
+// Ten dotted ellipses (0), lines (1) or arrows (2) a million pixels across
+// over a 1920x1080 picture: only what shows is stroked, so the whole picture
+// composes in well under a second.
+void hugeDottedShapes(benchmark::State& state)
 {
+    const Kind kind = std::array{Kind::Ellipse, Kind::Line, Kind::Arrow}[std::size_t(state.range(0))];
     QImage base(1920, 1080, QImage::Format_RGB32);
     base.fill(Qt::white);
     Document d;
@@ -166,9 +169,17 @@ void hugeDottedEllipses(benchmark::State& state)
         Item item;
         item.id = std::uint32_t(i + 1);
         item.seq = item.id;
-        item.kind = Kind::Ellipse;
+        item.kind = kind;
         const double reach = 1000000 - i * 10000;
-        item.points = {QPointF(-reach, -reach), QPointF(reach + 1920, 40 + i * 100)};
+        const double y = 40 + i * 100;
+        if (kind == Kind::Ellipse) {
+            item.points = {QPointF(-reach, -reach), QPointF(reach + 1920, y)};
+        } else {
+            // A zigzag of a hundred legs, each dotted to its end.
+            item.style.lineMode = LineMode::Polyline;
+            for (int leg = 0; leg <= 100; ++leg)
+                item.points.append(QPointF(-reach + leg * reach / 50, y + leg % 2 * 50));
+        }
         item.style.width = 1;
         item.style.fill = Fill::None;
         item.style.lineStyle = LineStyle::Dotted;
@@ -182,7 +193,7 @@ void hugeDottedEllipses(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(hugeDottedEllipses)->Unit(benchmark::kMillisecond);
+BENCHMARK(hugeDottedShapes)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(blurRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(composeTiles)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(flatten)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

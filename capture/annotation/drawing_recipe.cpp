@@ -104,55 +104,6 @@ QPolygonF clippedPolygon(QPolygonF polygon, const QRectF& clip)
     return polygon;
 }
 
-// The outline the stroker makes of `centre`, only where it comes near `clip`
-// (null: everywhere). The flattened centre line is cut into the runs of
-// edges near the clip; each run is stroked with the dash pattern advanced by
-// the length before it, so dashes and dots fall where they would on the
-// whole line, and the work stays bounded by what can be seen.
-QPainterPath visibleStroke(const QPainterPath& centre, const QPainterPathStroker& stroker, const QRectF& clip)
-{
-    if (clip.isNull())
-        return stroker.createStroke(centre);
-    const double w = stroker.width();
-    const double reach = 2 * w + 2; // caps, joins and mitres stay within it
-    const QRectF near = clip.adjusted(-reach, -reach, reach, reach);
-    QPainterPath outline;
-    outline.setFillRule(Qt::WindingFill);
-    for (const QPolygonF& polygon : centre.toSubpathPolygons()) {
-        double travelled = 0;
-        double runStart = 0;
-        QPainterPath run;
-        const auto flush = [&] {
-            if (run.isEmpty())
-                return;
-            QPainterPathStroker part;
-            part.setWidth(w);
-            part.setCapStyle(stroker.capStyle());
-            part.setJoinStyle(stroker.joinStyle());
-            part.setMiterLimit(stroker.miterLimit());
-            part.setDashPattern(stroker.dashPattern());
-            part.setDashOffset(stroker.dashOffset() + runStart / w);
-            outline.addPath(part.createStroke(run));
-            run = QPainterPath();
-        };
-        for (qsizetype i = 0; i + 1 < polygon.size(); ++i) {
-            const QPointF a = polygon[i], b = polygon[i + 1];
-            if (QRectF(a, b).normalized().adjusted(-1, -1, 1, 1).intersects(near)) {
-                if (run.isEmpty()) {
-                    run.moveTo(a);
-                    runStart = travelled;
-                }
-                run.lineTo(b);
-            } else {
-                flush();
-            }
-            travelled += std::hypot(b.x() - a.x(), b.y() - a.y());
-        }
-        flush();
-    }
-    return outline;
-}
-
 class Builder {
 public:
     Builder(const Item& item, double dpr, int number, NumberFormat format, const QRect& visible)
@@ -360,7 +311,7 @@ void numberSteps(Builder& b, const Item& item, const QColor& c, double dpr, int 
     const int px = std::max(1, item.style.fontPx);
     const QPoint o = originOf(item);
     if (const auto arrow = numberArrow(item, layout.badge))
-        b.shape(arrowOutline(translatedItem(*arrow, -o), dpr), o, c);
+        b.shape(buildArrowOutline(translatedItem(*arrow, -o), dpr, b.clipFor(o)), o, c);
     const QRectF bb = layout.badge.translated(-QPointF(o));
     const double rho = bb.height() / 2;
     QRgb tc = contrastColor(item.style.color);
@@ -416,7 +367,8 @@ std::shared_ptr<const Recipe> buildRecipe(const Item& item, double dpr, int numb
         if (item.points.size() >= 2) {
             const QPoint o = originOf(item);
             const Item t = translatedItem(item, -o);
-            b.shape(item.kind == Kind::Arrow ? arrowOutline(t, dpr) : lineOutline(t, dpr), o, c);
+            const QRectF clip = b.clipFor(o);
+            b.shape(item.kind == Kind::Arrow ? buildArrowOutline(t, dpr, clip) : lineOutline(t, dpr, clip), o, c);
         }
         break;
     case Kind::Pen:

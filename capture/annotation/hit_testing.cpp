@@ -63,7 +63,7 @@ QRectF numberBounds(const Item& item, double dpr, int number, NumberFormat forma
     const BadgeLayout b = badgeLayout(item, number, dpr, format);
     QRectF r = b.badge;
     if (const auto arrow = numberArrow(item, b.badge))
-        r |= arrowOutline(*arrow, dpr).boundingRect();
+        r |= arrowBounds(*arrow, dpr);
     if (!b.textInk.isEmpty())
         r |= grown(b.textInk, 2);
     if (!b.noteRect.isEmpty()) {
@@ -90,8 +90,8 @@ QRectF itemBoundsFor(const Item& item, double dpr, int number, NumberFormat form
 {
     switch (item.kind) {
     case Kind::Arrow: {
-        const QPainterPath outline = arrowOutline(item, dpr);
-        return outline.isEmpty() ? QRectF() : grown(outline.boundingRect(), 1);
+        const QRectF bounds = arrowBounds(item, dpr);
+        return bounds.isEmpty() ? QRectF() : grown(bounds, 1);
     }
     case Kind::Line:
     case Kind::Pen:
@@ -243,24 +243,45 @@ bool ellipseHits(const QPointF& p, const QRectF& r, double a, double tolerance, 
 
 bool arrowOutlineHits(const Item& arrow, double dpr, const QPointF& p, double tolerance)
 {
-    const auto [entry, origin] = cachedArrowOutline(arrow, dpr);
-    const QPointF q = p - QPointF(origin);
-    if (!grown(entry->path.controlPointRect(), tolerance).contains(q))
-        return false;
-    if (entry->path.contains(q))
-        return true;
-    if (tolerance <= 0)
-        return false;
-    if (!entry->polygonsReady) {
-        entry->polygons = entry->path.toSubpathPolygons();
-        for (QPolygonF& ring : entry->polygons) {
+    const auto closedRings = [](QList<QPolygonF> rings) {
+        for (QPolygonF& ring : rings) {
             if (!ring.isEmpty())
                 ring.append(ring.first());
         }
-        entry->polygonsReady = true;
+        return rings;
+    };
+    const auto hits = [&](const QPainterPath& path, const QPointF& q, const auto& rings) {
+        if (!grown(path.controlPointRect(), tolerance).contains(q))
+            return false;
+        if (path.contains(q))
+            return true;
+        if (tolerance <= 0)
+            return false;
+        const QList<QPolygonF>& polygons = rings();
+        return std::any_of(polygons.begin(), polygons.end(),
+            [&](const QPolygonF& ring) { return distanceToPolyline(q, ring) <= tolerance; });
+    };
+    if (arrow.style.lineStyle != LineStyle::Solid) {
+        // Dashes are made only near the point: a long dotted shaft costs no more than a short one.
+        const QPoint origin = QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
+        const double reach = std::ceil(tolerance) + 1;
+        const QPainterPath near
+            = buildArrowOutline(translatedItem(arrow, -origin), dpr, QRectF(-reach, -reach, 2 * reach, 2 * reach));
+        QList<QPolygonF> polygons;
+        return hits(near, p - QPointF(origin), [&]() -> const QList<QPolygonF>& {
+            polygons = closedRings(near.toSubpathPolygons());
+            return polygons;
+        });
     }
-    return std::any_of(entry->polygons.begin(), entry->polygons.end(),
-        [&](const QPolygonF& ring) { return distanceToPolyline(q, ring) <= tolerance; });
+    const auto [cached, origin] = cachedArrowOutline(arrow, dpr);
+    const ArrowOutlineEntry* entry = cached;
+    return hits(entry->path, p - QPointF(origin), [&]() -> const QList<QPolygonF>& {
+        if (!entry->polygonsReady) {
+            entry->polygons = closedRings(entry->path.toSubpathPolygons());
+            entry->polygonsReady = true;
+        }
+        return entry->polygons;
+    });
 }
 
 QList<QPointF> handlePoints(const Item& item)

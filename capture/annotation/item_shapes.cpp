@@ -24,6 +24,29 @@ double length(const QPointF& v)
     return std::hypot(v.x(), v.y());
 }
 
+// The parameters [from, to] of the part of segment a-b inside `r` (clipped
+// one side at a time); none when it misses.
+std::optional<std::pair<double, double>> partInside(const QPointF& a, const QPointF& b, const QRectF& r)
+{
+    const QPointF d = b - a;
+    const double towards[] = {-d.x(), d.x(), -d.y(), d.y()};
+    const double room[] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    double from = 0, to = 1;
+    for (int side = 0; side < 4; ++side) {
+        if (towards[side] == 0) {
+            if (room[side] < 0)
+                return std::nullopt;
+        } else if (const double t = room[side] / towards[side]; towards[side] < 0) {
+            from = std::max(from, t);
+        } else {
+            to = std::min(to, t);
+        }
+    }
+    if (from > to)
+        return std::nullopt;
+    return std::pair{from, to};
+}
+
 int roundAway(double v)
 {
     return static_cast<int>(std::lround(v));
@@ -122,7 +145,8 @@ QPainterPath cutPath(const Item& item, const QList<QPointF>& p, const QPainterPa
     return cut;
 }
 
-QPainterPath strokeOf(const QPainterPath& path, double width, LineStyle style, bool dashed)
+QPainterPath strokeOf(
+    const QPainterPath& path, double width, LineStyle style, bool dashed, const QRectF& clip = QRectF())
 {
     QPainterPathStroker stroker;
     stroker.setWidth(width);
@@ -130,7 +154,7 @@ QPainterPath strokeOf(const QPainterPath& path, double width, LineStyle style, b
     stroker.setJoinStyle(Qt::RoundJoin);
     if (dashed)
         applyLineStyle(stroker, style);
-    return stroker.createStroke(path);
+    return visibleStroke(path, stroker, clip);
 }
 
 QPainterPath polygonArrow(const Item& item, double dpr)
@@ -152,7 +176,7 @@ QPainterPath polygonArrow(const Item& item, double dpr)
     return path;
 }
 
-QPainterPath strokedArrow(const Item& item, double dpr)
+QPainterPath strokedArrow(const Item& item, double dpr, const QRectF& clip)
 {
     const QList<QPointF> p = alignedPoints(item);
     const QPainterPath center = lineCenterPath(item);
@@ -180,7 +204,7 @@ QPainterPath strokedArrow(const Item& item, double dpr)
     QPainterPath shaft;
     if (total > u) {
         shaft = cutPath(item, p, center, total - 0.55 * u);
-        outline = outline.united(strokeOf(shaft, w, item.style.lineStyle, true));
+        outline = outline.united(strokeOf(shaft, w, item.style.lineStyle, true, clip));
     }
     if (!item.style.hollowArrow)
         return outline;
@@ -190,7 +214,7 @@ QPainterPath strokedArrow(const Item& item, double dpr)
     if (!inset.isEmpty())
         inner.addPath(closedPolygon(inset));
     if (item.style.lineStyle == LineStyle::Solid && !shaft.isEmpty() && item.style.width - 2 * border > 0) {
-        const QPainterPath core = strokeOf(shaft, item.style.width - 2 * border, LineStyle::Solid, false);
+        const QPainterPath core = strokeOf(shaft, item.style.width - 2 * border, LineStyle::Solid, false, clip);
         inner = inner.isEmpty() ? core : inner.united(core);
     }
     if (inner.isEmpty())
@@ -390,13 +414,13 @@ std::pair<QPolygonF, QPolygonF> straightArrowPolygons(const Item& item, double d
     return {head, shaft};
 }
 
-QPainterPath buildArrowOutline(const Item& item, double dpr)
+QPainterPath buildArrowOutline(const Item& item, double dpr, const QRectF& clip)
 {
     const LineMode mode = item.style.lineMode;
     const bool stroked = (mode == LineMode::Bezier && item.points.size() == 4)
         || (mode == LineMode::Polyline && item.points.size() >= 3) || item.style.lineStyle != LineStyle::Solid;
     if (stroked)
-        return strokedArrow(item, dpr);
+        return strokedArrow(item, dpr, clip);
     QPainterPath path = polygonArrow(item, dpr);
     path.setFillRule(Qt::WindingFill);
     return path;
@@ -429,6 +453,16 @@ QPainterPath arrowOutline(const Item& item, double dpr)
 {
     const auto [entry, origin] = cachedArrowOutline(item, dpr);
     return entry->path.translated(origin);
+}
+
+QRectF arrowBounds(const Item& item, double dpr)
+{
+    if (item.style.lineStyle == LineStyle::Solid)
+        return arrowOutline(item, dpr).boundingRect();
+    Item solid = item;
+    solid.style.lineStyle = LineStyle::Solid;
+    solid.style.hollowArrow = false;
+    return strokedArrow(solid, dpr, QRectF()).boundingRect();
 }
 
 QPolygonF insetTriangle(const QPolygonF& t, double distance)
@@ -515,7 +549,7 @@ QList<QLineF> endBarSegments(const Item& item, double dpr)
     return {bar(start, *ds), bar(end, *de)};
 }
 
-QPainterPath lineOutline(const Item& item, double dpr)
+QPainterPath lineOutline(const Item& item, double dpr, const QRectF& clip)
 {
     const QList<QLineF> bars = endBarSegments(item, dpr);
     const int w = effectiveWidth(item);
@@ -524,12 +558,59 @@ QPainterPath lineOutline(const Item& item, double dpr)
     stroker.setJoinStyle(Qt::RoundJoin);
     stroker.setCapStyle(bars.isEmpty() ? Qt::RoundCap : Qt::FlatCap);
     applyLineStyle(stroker, item.style.lineStyle);
-    QPainterPath outline = stroker.createStroke(lineCenterPath(item));
+    QPainterPath outline = visibleStroke(lineCenterPath(item), stroker, clip);
     for (const QLineF& bar : bars) {
         QPainterPath segment;
         segment.moveTo(bar.p1());
         segment.lineTo(bar.p2());
         outline = outline.united(strokeOf(segment, w, LineStyle::Solid, false));
+    }
+    return outline;
+}
+
+QPainterPath visibleStroke(const QPainterPath& centre, const QPainterPathStroker& stroker, const QRectF& clip)
+{
+    if (clip.isNull())
+        return stroker.createStroke(centre);
+    const double w = stroker.width();
+    const double reach = 2 * w + 2; // caps, joins and mitres stay within it
+    const QRectF near = clip.adjusted(-reach, -reach, reach, reach);
+    QPainterPath outline;
+    outline.setFillRule(Qt::WindingFill);
+    for (const QPolygonF& polygon : centre.toSubpathPolygons()) {
+        double travelled = 0;
+        double runStart = 0;
+        QPainterPath run;
+        const auto flush = [&] {
+            if (run.isEmpty())
+                return;
+            QPainterPathStroker part;
+            part.setWidth(w);
+            part.setCapStyle(stroker.capStyle());
+            part.setJoinStyle(stroker.joinStyle());
+            part.setMiterLimit(stroker.miterLimit());
+            part.setDashPattern(stroker.dashPattern());
+            part.setDashOffset(stroker.dashOffset() + runStart / w);
+            outline.addPath(part.createStroke(run));
+            run = QPainterPath();
+        };
+        for (qsizetype i = 0; i + 1 < polygon.size(); ++i) {
+            const QPointF a = polygon[i], b = polygon[i + 1];
+            const double edge = length(b - a);
+            if (const auto part = partInside(a, b, near)) {
+                if (run.isEmpty()) {
+                    run.moveTo(a + (b - a) * part->first);
+                    runStart = travelled + edge * part->first;
+                }
+                run.lineTo(a + (b - a) * part->second);
+                if (part->second < 1)
+                    flush();
+            } else {
+                flush();
+            }
+            travelled += edge;
+        }
+        flush();
     }
     return outline;
 }

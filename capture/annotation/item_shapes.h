@@ -32,15 +32,26 @@ struct ArrowOutlineEntry {
 // The cached entry and the origin it is relative to.
 std::pair<const ArrowOutlineEntry*, QPoint> cachedArrowOutline(const Item& item, double dpr);
 QPainterPath arrowOutline(const Item& item, double dpr);
-QPainterPath buildArrowOutline(const Item& item, double dpr);
+// A rectangle holding the arrow's outline; a dashed or dotted shaft is taken
+// as solid, so no dash is made.
+QRectF arrowBounds(const Item& item, double dpr);
+// `clip` (null: none) bounds the stroked shaft to what comes near it.
+QPainterPath buildArrowOutline(const Item& item, double dpr, const QRectF& clip = QRectF());
 std::pair<QPolygonF, QPolygonF> straightArrowPolygons(const Item& item, double dpr);
 QPolygonF insetTriangle(const QPolygonF& triangle, double distance);
 void orientPolygon(QPolygonF& polygon);
 
 QPainterPath lineCenterPath(const Item& item);
 QList<QLineF> endBarSegments(const Item& item, double dpr);
-QPainterPath lineOutline(const Item& item, double dpr);
+// `clip` (null: none) bounds the stroke to what comes near it.
+QPainterPath lineOutline(const Item& item, double dpr, const QRectF& clip = QRectF());
 void applyLineStyle(QPainterPathStroker& stroker, LineStyle style);
+// The outline the stroker makes of `centre`, only where it comes near `clip`
+// (null: everywhere). The flattened centre line is cut into runs of the
+// parts of its edges near the clip; each run is stroked with the dash pattern
+// advanced by the length before it, so dashes and dots fall where they would
+// on the whole line, and the work stays bounded by what can be seen.
+QPainterPath visibleStroke(const QPainterPath& centre, const QPainterPathStroker& stroker, const QRectF& clip);
 QPainterPath smoothPenPath(const QList<QPointF>& points);
 QPainterPath freehandSpotlightPath(const Item& item);
 QImage brushMask(const Item& item);

@@ -90,7 +90,8 @@ TEST(Recipes, MarkerPenRedactAndText)
 }
 
 // A recipe built for what can be seen draws that part exactly as the recipe
-// of the whole item does, with far fewer vertices.
+// of the whole item does, with far fewer vertices; a line's or an arrow's
+// outline is stroked only near there.
 TEST(Recipes, ShapesCutToTheVisibleAreaDrawTheSameThere)
 {
     const QRect visible(0, 0, 400, 300);
@@ -122,6 +123,10 @@ TEST(Recipes, ShapesCutToTheVisibleAreaDrawTheSameThere)
         {"dashed ellipse", Kind::Ellipse, QRect(-15000, 150, 30400, 20000), 8, Fill::None, LineStyle::Dashed},
         {"solid ring", Kind::Ellipse, QRect(-29800, 40, 60000, 40000), 12, Fill::Soft, LineStyle::Solid},
         {"dashed rectangle", Kind::Rect, QRect(37, 20, 90000, 90000), 5, Fill::None, LineStyle::Dashed},
+        {"dotted line", Kind::Line, QRect(-12000, -9000, 24400, 18300), 3, Fill::None, LineStyle::Dotted},
+        {"dashed line", Kind::Line, QRect(-20000, 100, 40000, 0), 6, Fill::None, LineStyle::Dashed},
+        {"dashed arrow", Kind::Arrow, QRect(-9000, 170, 18000, 0), 6, Fill::None, LineStyle::Dashed},
+        {"dotted arrow ending there", Kind::Arrow, QRect(-8000, -6000, 8200, 6150), 5, Fill::None, LineStyle::Dotted},
     };
     for (const Case& c : cases) {
         Item item = boxItem(c.kind, c.box, c.width);
@@ -140,6 +145,14 @@ TEST(Recipes, ShapesCutToTheVisibleAreaDrawTheSameThere)
         EXPECT_GT(inked, 300) << c.name;
         EXPECT_LE(differing, inked / 200) << c.name;
         EXPECT_LT(vertices(*seen) * 10, vertices(*whole)) << c.name;
+        if (c.kind == Kind::Line || c.kind == Kind::Arrow) {
+            const QRectF near = tileAlignedRect(visible);
+            const auto outline = [&item](const QRectF& clip) {
+                return (item.kind == Kind::Line ? lineOutline(item, 1, clip) : buildArrowOutline(item, 1, clip))
+                    .elementCount();
+            };
+            EXPECT_LT(outline(near) * 10, outline(QRectF())) << c.name;
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace qx::capture::annot;
 
 namespace {
@@ -78,6 +80,51 @@ TEST(HitTesting, NumberBadgeNoteAndArrow)
     EXPECT_TRUE(n.hits(QRectF(b.noteRect).center(), 2, 1, 1, NumberFormat::Arabic));
     EXPECT_TRUE(n.hits(QPointF(100.5, 250), 2, 1, 1, NumberFormat::Arabic));
     EXPECT_FALSE(n.hits(QPointF(200, 250), 2, 1, 1, NumberFormat::Arabic));
+}
+
+// Dashed and dotted arrows are hit, dash by dash, and bounded as their whole
+// outline is, though only the dashes near the point are made.
+TEST(HitTesting, DashedArrowsHitAndBoundedAsTheirWholeOutline)
+{
+    struct Case {
+        const char* name;
+        QList<QPointF> points;
+        LineStyle line;
+        bool hollow;
+    } cases[] = {
+        {"dotted polyline", {{10, 40}, {3000, 40}, {3000, 900}}, LineStyle::Dotted, false},
+        {"dashed polyline", {{10, 40}, {2500, 700}, {10, 1500}}, LineStyle::Dashed, false},
+        {"hollow dotted", {{10, 40}, {4000, 40}}, LineStyle::Dotted, true},
+    };
+    for (const Case& c : cases) {
+        Item arrow;
+        arrow.kind = Kind::Arrow;
+        arrow.points = c.points;
+        arrow.style.width = 8;
+        arrow.style.lineMode = c.points.size() > 2 ? LineMode::Polyline : LineMode::Straight;
+        arrow.style.lineStyle = c.line;
+        arrow.style.hollowArrow = c.hollow;
+        const QPainterPath whole = buildArrowOutline(arrow, 1);
+        const QPointF a = c.points[0], b = c.points[1];
+        const QPointF along = (b - a) / std::hypot(b.x() - a.x(), b.y() - a.y());
+        const QPointF across(-along.y(), along.x());
+        int inside = 0, outside = 0, differing = 0;
+        for (double at = 1000; at < 1200; at += 0.75) {
+            for (const double off : {0.0, 3.0}) {
+                const QPointF q = a + along * at + across * off;
+                const bool expected = whole.contains(q);
+                (expected ? inside : outside) += 1;
+                differing += arrow.hits(q, 0, 1, 0, NumberFormat::Arabic) != expected;
+            }
+        }
+        EXPECT_GT(inside, 50) << c.name;
+        EXPECT_GT(outside, 50) << c.name;
+        // Only points on a dot's rim, flattened a little differently, may differ.
+        EXPECT_LE(differing, (inside + outside) / 100) << c.name;
+        const QRectF bounds = itemBoundsFor(arrow, 1, 0, NumberFormat::Arabic);
+        EXPECT_TRUE(bounds.contains(whole.boundingRect())) << c.name;
+        EXPECT_TRUE(whole.boundingRect().adjusted(-8, -8, 8, 8).contains(bounds)) << c.name;
+    }
 }
 
 TEST(HitTesting, DragHandles)

@@ -254,23 +254,34 @@ TEST_F(HostFilesRun, APictureDeclaringMorePixelsThanTheCapIsNeverDecoded)
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
-// Ten dotted ellipses far larger than the picture are drawn only where they
-// can be seen: the package opens at once and the host is answered meanwhile.
-TEST_F(HostFilesRun, APackageOfHugeDottedEllipsesOpensAtOnce)
+// Dotted ellipses, lines and arrows far larger than the picture are drawn
+// only where they can be seen: the package opens at once and the host is
+// answered meanwhile.
+TEST_F(HostFilesRun, APackageOfHugeDottedShapesOpensAtOnce)
 {
-    QList<annot::Item> ellipses;
-    for (int i = 0; i < 10; ++i) {
-        annot::Item item;
-        item.kind = annot::Kind::Ellipse;
-        const double reach = 1000000 - i * 10000;
-        item.points = {QPointF(-reach, -reach), QPointF(reach + 640, 40 + i * 30)};
-        item.style.width = 1;
-        item.style.fill = annot::Fill::None;
-        item.style.lineStyle = annot::LineStyle::Dotted;
-        item.style.color = qRgb(220, 30, 30);
-        ellipses.append(item);
+    QList<annot::Item> shapes;
+    for (const annot::Kind kind : {annot::Kind::Ellipse, annot::Kind::Line, annot::Kind::Arrow}) {
+        for (int i = 0; i < 10; ++i) {
+            annot::Item item;
+            item.kind = kind;
+            const double reach = 1000000 - i * 10000;
+            const double y = 40 + i * 30;
+            if (kind == annot::Kind::Ellipse) {
+                item.points = {QPointF(-reach, -reach), QPointF(reach + 640, y)};
+            } else {
+                // A zigzag of a hundred legs, each dotted to its end.
+                item.style.lineMode = annot::LineMode::Polyline;
+                for (int leg = 0; leg <= 100; ++leg)
+                    item.points.append(QPointF(-reach + leg * reach / 50, y + 10 + leg % 2 * 15));
+            }
+            item.style.width = 1;
+            item.style.fill = annot::Fill::None;
+            item.style.lineStyle = annot::LineStyle::Dotted;
+            item.style.color = qRgb(220, 30, 30);
+            shapes.append(item);
+        }
     }
-    const std::string project = writePackage(files / "ellipses.qxedit", QSize(640, 400), ellipses);
+    const std::string project = writePackage(files / "shapes.qxedit", QSize(640, 400), shapes);
     auto host = startEditing();
     ASSERT_TRUE(answersQuery(*host, 10s));
     ASSERT_TRUE(host->request("picture",
