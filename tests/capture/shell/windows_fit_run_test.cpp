@@ -347,6 +347,9 @@ std::vector<std::string> cardProblems(const QImage& shot, const QRect& window, i
 // the screen's scale 1 and 1.5: its keys and texts lie whole on the card.
 TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
 {
+    // The pin and its card are found among the root's own windows, which a window manager reparents.
+    if (manager)
+        GTEST_SKIP() << "the card is looked for on a desktop without a window manager";
     // Small, so that the card finds room beside the pin in the middle of the screen.
     QImage picture(160, 100, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -372,7 +375,14 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
                         return w;
                 return std::nullopt;
             });
-            ASSERT_TRUE(pin) << host->process().fullLog();
+            const auto listed = [&] {
+                std::string all;
+                for (const PluginWindow& w : pluginWindows(pid))
+                    all += "[" + w.className + " " + std::to_string(w.x) + "," + std::to_string(w.y) + " "
+                        + std::to_string(w.width) + "x" + std::to_string(w.height) + "]";
+                return all;
+            };
+            ASSERT_TRUE(pin) << listed() << host->process().fullLog();
             movePointer(pin->x + pin->width / 2, pin->y + pin->height / 2);
             pressLeft(true);
             pressLeft(false);
@@ -382,7 +392,7 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
                     return std::nullopt;
                 return cards.front();
             });
-            ASSERT_TRUE(card) << host->process().fullLog();
+            ASSERT_TRUE(card) << listed() << host->process().fullLog();
             const QRect window(card->x, card->y, card->width, card->height);
             const auto at = [&](double v) { return int(std::lround(v * scale)); };
             const auto problems = [&](const QImage& shot) {
