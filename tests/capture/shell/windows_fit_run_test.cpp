@@ -1,6 +1,7 @@
 // The plug-in's own windows in Chinese, English and Russian, opened as the
 // host and the user open them: every text and control inside its window and
-// none cut short. Review pictures go under tests/review/windows.
+// none cut short. Review pictures go under tests/review/windows (and
+// windows-composited for the run under openbox with xcompmgr).
 #include "tests/capture/shell/plugin_windows.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/capture/shell/x_pointer.h"
@@ -18,9 +19,11 @@
 #include <QtGui/QScreen>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 
@@ -251,8 +254,11 @@ TEST_F(WindowsFitRun, TheRecordingPanelFitsWithItsOptions)
         movePointer(620, 420);
         pressLeft(false);
 
-        const auto ready = probe.waitSettled(
-            "RecordingPanel", patience, [](const ProbeWindow& w) { return w.find("recordingOptions"); });
+        // Clicks go to the panel once the overlay has let the pointer go.
+        const auto ready = probe.waitSettled("RecordingPanel", patience, [&](const ProbeWindow& w) {
+            const ProbeItem* options = w.find("recordingOptions");
+            return options && options->enabled && !overlayUp();
+        });
         ASSERT_TRUE(ready) << host->process().fullLog();
         keep(*ready, std::string("recording-") + locale + "-ready");
         EXPECT_EQ(fitProblems(*ready), std::vector<std::string>{});
@@ -292,6 +298,71 @@ TEST_F(WindowsFitRun, TheRecordingPanelFitsWithItsOptions)
         EXPECT_EQ(fitProblems(*fullScreen), std::vector<std::string>{});
         shutDown(*host);
     }
+}
+
+// The process's shown windows, also those a window manager framed: their
+// places are on the root.
+std::vector<PluginWindow> shownWindows(pid_t pid)
+{
+    std::vector<PluginWindow> windows = pluginWindows(pid);
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto atom = [&](const char* name) {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    const auto property = [&](xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 4096), nullptr);
+        std::string value = reply ? std::string(static_cast<const char*>(xcb_get_property_value(reply)),
+                                std::size_t(xcb_get_property_value_length(reply)))
+                                  : std::string();
+        std::free(reply);
+        return value;
+    };
+    const std::string clients = property(root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+    for (std::size_t at = 0; at + 4 <= clients.size(); at += 4) {
+        xcb_window_t window = 0;
+        std::memcpy(&window, clients.data() + at, 4);
+        const std::string owner = property(window, pidAtom, XCB_ATOM_CARDINAL);
+        std::uint32_t ownerPid = 0;
+        if (owner.size() != 4 || (std::memcpy(&ownerPid, owner.data(), 4), ownerPid != std::uint32_t(pid)))
+            continue;
+        if (std::any_of(windows.begin(), windows.end(), [&](const PluginWindow& w) { return w.id == window; }))
+            continue;
+        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+        auto* place = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+        if (viewable && geometry && place) {
+            PluginWindow found;
+            found.id = window;
+            const std::string wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+            if (const std::size_t zero = wmClass.find('\0'); zero != std::string::npos)
+                found.className = std::string(wmClass.c_str() + zero + 1);
+            found.x = place->dst_x;
+            found.y = place->dst_y;
+            found.width = geometry->width;
+            found.height = geometry->height;
+            windows.push_back(found);
+        }
+        std::free(geometry);
+        std::free(place);
+    }
+    xcb_disconnect(c);
+    return windows;
+}
+
+std::vector<PluginWindow> cardsOf(pid_t pid)
+{
+    std::vector<PluginWindow> cards;
+    for (const PluginWindow& w : shownWindows(pid))
+        if (w.className == "Quillet.PinKeys")
+            cards.push_back(w);
+    return cards;
 }
 
 // What is wrong with a key card as the screen shows it: the card lies inside
@@ -347,9 +418,6 @@ std::vector<std::string> cardProblems(const QImage& shot, const QRect& window, i
 // the screen's scale 1 and 1.5: its keys and texts lie whole on the card.
 TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
 {
-    // The pin and its card are found among the root's own windows, which a window manager reparents.
-    if (manager)
-        GTEST_SKIP() << "the card is looked for on a desktop without a window manager";
     // Small, so that the card finds room beside the pin in the middle of the screen.
     QImage picture(160, 100, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -370,14 +438,14 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
                 return found;
             };
             const auto pin = waitFor([&]() -> std::optional<PluginWindow> {
-                for (const PluginWindow& w : pluginWindows(pid))
+                for (const PluginWindow& w : shownWindows(pid))
                     if (w.className != "Quillet.PinKeys" && w.width >= 160 && w.height >= 100)
                         return w;
                 return std::nullopt;
             });
             const auto listed = [&] {
                 std::string all;
-                for (const PluginWindow& w : pluginWindows(pid))
+                for (const PluginWindow& w : shownWindows(pid))
                     all += "[" + w.className + " " + std::to_string(w.x) + "," + std::to_string(w.y) + " "
                         + std::to_string(w.width) + "x" + std::to_string(w.height) + "]";
                 return all;
@@ -387,7 +455,7 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
             pressLeft(true);
             pressLeft(false);
             const auto card = waitFor([&]() -> std::optional<PluginWindow> {
-                const auto cards = pluginWindows(pid, "Quillet.PinKeys");
+                const auto cards = cardsOf(pid);
                 if (cards.empty())
                     return std::nullopt;
                 return cards.front();
@@ -408,7 +476,7 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
                 shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
             } while ((last.isNull() || last.copy(window) != shot.copy(window) || problems(shot) == blank)
                 && std::chrono::steady_clock::now() < settleBy);
-            const auto still = pluginWindows(pid, "Quillet.PinKeys");
+            const auto still = cardsOf(pid);
             ASSERT_EQ(still.size(), 1u) << "the card stays";
             ASSERT_EQ(QRect(still[0].x, still[0].y, still[0].width, still[0].height), window);
             const std::string name = std::string("pin-key-card-") + locale + (scale == 1 ? "" : "-150");
