@@ -1,10 +1,13 @@
 // The plug-in's own windows in Chinese, English and Russian, opened as the
 // host and the user open them: every text and control inside its window and
-// none cut short. Review pictures go under tests/review/windows.
+// none cut short. Review pictures go under tests/review/windows (and
+// windows-composited for the run under openbox with xcompmgr).
+#include "tests/capture/shell/plugin_windows.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/capture/shell/x_pointer.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/compositor.h"
 #include "tests/support/window_manager.h"
 #include "tests/support/window_probe.h"
 
@@ -16,9 +19,13 @@
 #include <QtGui/QScreen>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <optional>
 
 using namespace qx::testhost;
 using qx::testsupport::fitProblems;
@@ -32,13 +39,40 @@ constexpr xcb_keysym_t returnKey = 0xff0d;
 constexpr auto patience = 60s;
 const char* const locales[] = {"zh", "en", "ru"};
 
+// Run with QUILLET_FIT_DESKTOP=composited, every window is looked at under
+// openbox with xcompmgr; otherwise on the bare server, or under the window
+// manager a test starts itself.
+bool composited()
+{
+    const char* desktop = std::getenv("QUILLET_FIT_DESKTOP");
+    return desktop && std::string(desktop) == "composited";
+}
+
 class WindowsFitRun : public ::testing::Test {
 protected:
-    std::unique_ptr<StandInHost> start(const std::string& locale)
+    void SetUp() override
+    {
+        if (!composited())
+            return;
+        manager.emplace();
+        ASSERT_TRUE(manager->manages()) << manager->failure();
+        compositor.emplace();
+        ASSERT_TRUE(compositor->up());
+    }
+
+    // A window manager for this test, unless the whole run has one.
+    std::unique_ptr<qx::testsupport::WindowManager> managed()
+    {
+        return manager ? nullptr : std::make_unique<qx::testsupport::WindowManager>();
+    }
+
+    std::unique_ptr<StandInHost> start(const std::string& locale, const std::string& scale = {})
     {
         std::ofstream(data / "capture.ini") << "[Capture]\nLine=false\nHotkey=Ctrl+Alt+A\n";
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
+        if (!scale.empty())
+            options.environment["QT_SCALE_FACTOR"] = scale;
         probe.addTo(options.environment);
         auto host = std::make_unique<StandInHost>(std::move(options));
         host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
@@ -69,6 +103,8 @@ protected:
     HostFolder hostFolder;
     TempFolder home, data, files;
     WindowProbe probe;
+    std::optional<qx::testsupport::WindowManager> manager;
+    std::optional<qx::testsupport::Compositor> compositor;
 };
 
 // How the settings rows with a hotkey box are laid out: the box stays at the
@@ -147,8 +183,8 @@ TEST_F(WindowsFitRun, TheSettingsWindowFitsOnEveryTab)
 // a window manager that holds a window to its size limits.
 TEST_F(WindowsFitRun, ThePinGroupPromptGrowsForItsError)
 {
-    qx::testsupport::WindowManager manager;
-    ASSERT_TRUE(manager.manages()) << manager.failure();
+    const auto own = managed();
+    ASSERT_TRUE(!own || own->manages()) << own->failure();
     for (const char* locale : locales) {
         SCOPED_TRACE(locale);
         auto host = start(locale);
@@ -186,6 +222,275 @@ TEST_F(WindowsFitRun, TheEditorFits)
         keep(*window, std::string("editor-") + locale);
         EXPECT_EQ(fitProblems(*window), std::vector<std::string>{});
         shutDown(*host);
+    }
+}
+
+// The recording panel for a region dragged on the overlay, as the user opens
+// it from the tray: ready, with its options and every key shown, and for the
+// full screen, under a window manager that frames it.
+TEST_F(WindowsFitRun, TheRecordingPanelFitsWithItsOptions)
+{
+    const auto own = managed();
+    ASSERT_TRUE(!own || own->manages()) << own->failure();
+    for (const char* locale : locales) {
+        SCOPED_TRACE(locale);
+        auto host = start(locale);
+        const pid_t pid = host->process().pid();
+        movePointer(50, 50);
+        ASSERT_TRUE(host->notify("menu", {{"id", "record"}}));
+        const auto overlayUp = [&] {
+            for (const PluginWindow& w : pluginWindows(pid))
+                if (w.width >= 1920 && w.takesInput)
+                    return true;
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!overlayUp() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(overlayUp()) << host->process().fullLog();
+        movePointer(200, 150);
+        pressLeft(true);
+        movePointer(350, 260);
+        movePointer(620, 420);
+        pressLeft(false);
+
+        // Clicks go to the panel once the overlay has let the pointer go.
+        const auto ready = probe.waitSettled("RecordingPanel", patience, [&](const ProbeWindow& w) {
+            const ProbeItem* options = w.find("recordingOptions");
+            return options && options->enabled && !overlayUp();
+        });
+        ASSERT_TRUE(ready) << host->process().fullLog();
+        keep(*ready, std::string("recording-") + locale + "-ready");
+        EXPECT_EQ(fitProblems(*ready), std::vector<std::string>{});
+
+        const auto click = [](const ProbeWindow& window, const char* name) {
+            const QPoint at = window.screenCenter(QString::fromLatin1(name));
+            ASSERT_GE(at.x(), 0) << name;
+            movePointer(at.x(), at.y());
+            pressLeft(true);
+            pressLeft(false);
+        };
+        click(*ready, "recordingOptions");
+        const auto options = probe.waitSettled(
+            "RecordingPanel", patience, [](const ProbeWindow& w) { return w.find("recordingKeysAll"); });
+        ASSERT_TRUE(options);
+        EXPECT_EQ(fitProblems(*options), std::vector<std::string>{});
+        const auto texts = [](const ProbeWindow& w) {
+            return std::count_if(w.items.begin(), w.items.end(), [](const ProbeItem& i) { return i.isText; });
+        };
+        click(*options, "recordingKeysAll");
+        // Every key also brings its caution line and the places for the keys.
+        const auto allKeys = probe.waitSettled(
+            "RecordingPanel", patience, [&](const ProbeWindow& w) { return texts(w) > texts(*options); });
+        ASSERT_TRUE(allKeys);
+        keep(*allKeys, std::string("recording-") + locale + "-all-keys");
+        EXPECT_EQ(fitProblems(*allKeys), std::vector<std::string>{});
+
+        click(*allKeys, "recordingFullScreen");
+        const auto fullScreen = probe.waitSettled("RecordingPanel", patience, [](const ProbeWindow& w) {
+            for (const ProbeItem& item : w.items)
+                if (item.isText && item.text.contains(QStringLiteral("1920")))
+                    return true;
+            return false;
+        });
+        ASSERT_TRUE(fullScreen);
+        keep(*fullScreen, std::string("recording-") + locale + "-full-screen");
+        EXPECT_EQ(fitProblems(*fullScreen), std::vector<std::string>{});
+        shutDown(*host);
+    }
+}
+
+// The process's shown windows, also those a window manager framed: their
+// places are on the root.
+std::vector<PluginWindow> shownWindows(pid_t pid)
+{
+    std::vector<PluginWindow> windows = pluginWindows(pid);
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto atom = [&](const char* name) {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    const auto property = [&](xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 4096), nullptr);
+        std::string value = reply ? std::string(static_cast<const char*>(xcb_get_property_value(reply)),
+                                std::size_t(xcb_get_property_value_length(reply)))
+                                  : std::string();
+        std::free(reply);
+        return value;
+    };
+    const std::string clients = property(root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+    for (std::size_t at = 0; at + 4 <= clients.size(); at += 4) {
+        xcb_window_t window = 0;
+        std::memcpy(&window, clients.data() + at, 4);
+        const std::string owner = property(window, pidAtom, XCB_ATOM_CARDINAL);
+        std::uint32_t ownerPid = 0;
+        if (owner.size() != 4 || (std::memcpy(&ownerPid, owner.data(), 4), ownerPid != std::uint32_t(pid)))
+            continue;
+        if (std::any_of(windows.begin(), windows.end(), [&](const PluginWindow& w) { return w.id == window; }))
+            continue;
+        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+        auto* place = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+        if (viewable && geometry && place) {
+            PluginWindow found;
+            found.id = window;
+            const std::string wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+            if (const std::size_t zero = wmClass.find('\0'); zero != std::string::npos)
+                found.className = std::string(wmClass.c_str() + zero + 1);
+            found.x = place->dst_x;
+            found.y = place->dst_y;
+            found.width = geometry->width;
+            found.height = geometry->height;
+            windows.push_back(found);
+        }
+        std::free(geometry);
+        std::free(place);
+    }
+    xcb_disconnect(c);
+    return windows;
+}
+
+std::vector<PluginWindow> cardsOf(pid_t pid)
+{
+    std::vector<PluginWindow> cards;
+    for (const PluginWindow& w : shownWindows(pid))
+        if (w.className == "Quillet.PinKeys")
+            cards.push_back(w);
+    return cards;
+}
+
+// What is wrong with a key card as the screen shows it: the card lies inside
+// the screen, and no ink of its texts and keys reaches into the padding along
+// its sides (a text wider than its column runs there, or past the edge).
+// `margin`, `pad` and `radius` are the card's shadow, padding and corner at
+// its scale.
+std::vector<std::string> cardProblems(const QImage& shot, const QRect& window, int margin, QSize pad, int radius)
+{
+    std::vector<std::string> problems;
+    if (!QRect(QPoint(0, 0), shot.size()).contains(window))
+        problems.push_back("the card is not inside the screen");
+    const QRect face = window.adjusted(margin, margin, -margin, -margin);
+    const QRgb background = shot.pixel(face.left() + pad.width() / 2, face.center().y());
+    const auto ink = [&](int x, int y) {
+        const QRgb p = shot.pixel(x, y);
+        return std::max({std::abs(qRed(p) - qRed(background)), std::abs(qGreen(p) - qGreen(background)),
+                   std::abs(qBlue(p) - qBlue(background))})
+            > 40;
+    };
+    const int edge = 3; // the border line and its antialiasing
+    const QRect sides[] = {
+        QRect(QPoint(face.left() + edge, face.top() + radius),
+            QPoint(face.left() + pad.width() - 2, face.bottom() - radius)),
+        QRect(QPoint(face.right() - pad.width() + 2, face.top() + radius),
+            QPoint(face.right() - edge, face.bottom() - radius)),
+        QRect(QPoint(face.left() + radius, face.top() + edge),
+            QPoint(face.right() - radius, face.top() + pad.height() - 3)),
+        QRect(QPoint(face.left() + radius, face.bottom() - pad.height() + 3),
+            QPoint(face.right() - radius, face.bottom() - edge)),
+    };
+    const char* names[] = {"left", "right", "top", "bottom"};
+    for (int side = 0; side < 4; ++side) {
+        const QRect band = sides[side] & shot.rect();
+        int marked = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x)
+                marked += ink(x, y);
+        if (marked > 0)
+            problems.push_back(
+                std::string("ink in the card's ") + names[side] + " padding (" + std::to_string(marked) + " px)");
+    }
+    int marked = 0;
+    for (int y = face.top() + pad.height(); y < face.bottom() - pad.height(); ++y)
+        for (int x = face.left() + pad.width(); x < face.right() - pad.width(); ++x)
+            marked += ink(x, y);
+    if (marked < 200)
+        problems.push_back("the card shows no texts");
+    return problems;
+}
+
+// The pin key card, drawn by the plug-in itself, after a click on a pin, at
+// the screen's scale 1 and 1.5: its keys and texts lie whole on the card.
+TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
+{
+    // Small, so that the card finds room beside the pin in the middle of the screen.
+    QImage picture(160, 100, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const std::string file = files / "pin.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+    std::map<std::string, int> widthAtOne;
+    for (const double scale : {1.0, 1.5}) {
+        for (const char* locale : locales) {
+            SCOPED_TRACE(std::string(locale) + " at " + std::to_string(scale));
+            auto host = start(locale, scale == 1 ? "" : "1.5");
+            const pid_t pid = host->process().pid();
+            ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", file}}));
+            const auto waitFor = [&](const std::function<std::optional<PluginWindow>()>& look) {
+                std::optional<PluginWindow> found;
+                const auto deadline = std::chrono::steady_clock::now() + patience;
+                while (!(found = look()) && std::chrono::steady_clock::now() < deadline)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                return found;
+            };
+            const auto pin = waitFor([&]() -> std::optional<PluginWindow> {
+                for (const PluginWindow& w : shownWindows(pid))
+                    if (w.className != "Quillet.PinKeys" && w.width >= 160 && w.height >= 100)
+                        return w;
+                return std::nullopt;
+            });
+            const auto listed = [&] {
+                std::string all;
+                for (const PluginWindow& w : shownWindows(pid))
+                    all += "[" + w.className + " " + std::to_string(w.x) + "," + std::to_string(w.y) + " "
+                        + std::to_string(w.width) + "x" + std::to_string(w.height) + "]";
+                return all;
+            };
+            ASSERT_TRUE(pin) << listed() << host->process().fullLog();
+            movePointer(pin->x + pin->width / 2, pin->y + pin->height / 2);
+            pressLeft(true);
+            pressLeft(false);
+            const auto card = waitFor([&]() -> std::optional<PluginWindow> {
+                const auto cards = cardsOf(pid);
+                if (cards.empty())
+                    return std::nullopt;
+                return cards.front();
+            });
+            ASSERT_TRUE(card) << listed() << host->process().fullLog();
+            const QRect window(card->x, card->y, card->width, card->height);
+            const auto at = [&](double v) { return int(std::lround(v * scale)); };
+            const auto problems = [&](const QImage& shot) {
+                return cardProblems(shot, window, at(8), QSize(at(12), at(10)), at(8) + 2);
+            };
+            // It is painted once mapped and fades in: what counts is the picture it settles on.
+            const std::vector<std::string> blank{"the card shows no texts"};
+            QImage shot, last;
+            const auto settleBy = std::chrono::steady_clock::now() + 15s;
+            do {
+                last = shot;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+                shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+            } while ((last.isNull() || last.copy(window) != shot.copy(window) || problems(shot) == blank)
+                && std::chrono::steady_clock::now() < settleBy);
+            const auto still = cardsOf(pid);
+            ASSERT_EQ(still.size(), 1u) << "the card stays";
+            ASSERT_EQ(QRect(still[0].x, still[0].y, still[0].width, still[0].height), window);
+            const std::string name = std::string("pin-key-card-") + locale + (scale == 1 ? "" : "-150");
+            if (const char* folder = std::getenv("QUILLET_REVIEW_DIR"); folder && *folder)
+                shot.copy(window).save(QString::fromUtf8(folder) + "/" + QString::fromStdString(name) + ".png");
+            EXPECT_EQ(problems(shot), std::vector<std::string>{})
+                << "card " << card->x << "," << card->y << " " << card->width << "x" << card->height << ", pin "
+                << pin->x << "," << pin->y << " " << pin->width << "x" << pin->height;
+            if (scale == 1)
+                widthAtOne[locale] = card->width;
+            else
+                EXPECT_GT(card->width, 1.3 * widthAtOne[locale]) << "the card is drawn at the screen's scale";
+            shutDown(*host);
+        }
     }
 }
 
