@@ -148,7 +148,8 @@ PinWindow::PinWindow(const QImage& picture, QPoint position, Callbacks callbacks
         redraw();
     };
     auto surface = std::make_unique<psf::InteractiveSurface>(
-        psf::InteractiveSurface::Options{className, Text::tr("Quillet 贴图"), topmost_}, std::move(handlers));
+        psf::InteractiveSurface::Options{className, Text::tr("Quillet 贴图"), topmost_, true, true},
+        std::move(handlers));
     if (!surface->create()) {
         qWarning().noquote() << "Screen capture: no pin window, error" << 1400;
         return;

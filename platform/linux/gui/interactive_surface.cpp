@@ -152,6 +152,8 @@ bool InteractiveSurface::isCreated() const
 void InteractiveSurface::setGeometry(const QRect& rect)
 {
     const qreal ratio = window_->devicePixelRatio();
+    if (const QRect now = geometry(); window_->cutsShape && now.size() != rect.size())
+        window_->holdShapeAcross(now.topLeft() - rect.topLeft());
     window_->setGeometry(QRect(QPoint(qRound(rect.x() / ratio), qRound(rect.y() / ratio)),
         QSize(qMax(1, qRound(rect.width() / ratio)), qMax(1, qRound(rect.height() / ratio)))));
     if (ratio == 1.0 || !window_->handle())

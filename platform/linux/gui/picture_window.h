@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QRegion>
 
 #include <optional>
 #include <vector>
@@ -50,6 +51,26 @@ struct PictureWindow : QRasterWindow {
         shape = std::move(wanted);
         cutPicture = picture.cacheKey();
         cutComposited = composited;
+    }
+
+    // Before the window is resized with its top-left moving by -shift: a cut
+    // window keeps its drawn area where it lies on the desktop as well, so a
+    // pointer over what it draws does not leave it (and come back) before the
+    // next paint cuts it anew.
+    void holdShapeAcross(QPoint shift)
+    {
+        if (!shaped || !shape || shift.isNull())
+            return;
+        QRegion held;
+        for (const QRect& r : *shape)
+            held += r;
+        held += held.translated(shift);
+        std::vector<QRect> wanted(held.begin(), held.end());
+        if (!setBoundingShape(*this, wanted))
+            return;
+        shape = std::move(wanted);
+        cutPicture = 0;
+        update();
     }
 };
 

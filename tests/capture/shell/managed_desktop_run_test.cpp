@@ -18,6 +18,7 @@
 #include <QtGui/QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -197,6 +198,7 @@ public:
                 send(XCB_KEY_RELEASE, shiftL);
         }
     }
+    void hold(xcb_keysym_t key, bool down) { send(down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key); }
     static constexpr xcb_keysym_t shiftL = 0xffe1, returnKey = 0xff0d;
 
 private:
@@ -522,6 +524,66 @@ TEST_F(ManagedDesktopRun, TheDroppedClotheslineShowsTheDesktopAroundWhatItDrawsW
     // Once the compositor has ended the line is cut again.
     EXPECT_TRUE(eventually([&] { return cut() && desktopShows(); }, patience))
         << "cut " << cut() << ", the desktop shows " << desktopShows();
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// A pin's shadow shows the desktop through it: blended by a compositor, cut
+// away without one. The cut pin still takes the wheel where it draws, after a
+// zoom has grown it as well.
+TEST_F(ManagedDesktopRun, APinShowsTheDesktopThroughItsShadowAndTakesTheWheelWhereItDrawsWithAndWithoutACompositor)
+{
+    constexpr std::uint32_t desktop = 0x3c6e47;
+    const QColor blue(40, 120, 200);
+    screen.paintRoot(desktop);
+    writeSettings("PinKeep=false\n");
+    const std::string shot = writePicture("shot.png", {300, 200}, blue);
+    movePointer(960, 540);
+    auto host = start(true);
+    const pid_t pid = host->process().pid();
+    ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", shot}}));
+    std::optional<PluginWindow> pin;
+    ASSERT_TRUE(eventually([&] { return (pin = titled(pid, "Quillet 贴图")).has_value(); }, patience))
+        << host->process().fullLog();
+    const auto cut = [&] { return pf::windowShapeBox(pin->id).has_value(); };
+    const auto near = [](QRgb a, QRgb b, int by) {
+        return std::abs(qRed(a) - qRed(b)) <= by && std::abs(qGreen(a) - qGreen(b)) <= by
+            && std::abs(qBlue(a) - qBlue(b)) <= by;
+    };
+    // The shadow's outer corners, next to nothing but the desktop, and the picture's middle.
+    const auto cornersShow = [&](int by) {
+        const QImage now = screen.picture();
+        const QRgb wanted = 0xff000000u | desktop;
+        return near(now.pixel(pin->x + 1, pin->y + 1), wanted, by)
+            && near(now.pixel(pin->x + pin->width - 2, pin->y + pin->height - 2), wanted, by);
+    };
+    const auto pictureShows = [&] {
+        return near(screen.pixel({pin->x + pin->width / 2, pin->y + pin->height / 2}), blue.rgb(), 8);
+    };
+    EXPECT_TRUE(eventually([&] { return cut() && cornersShow(0) && pictureShows(); }, patience));
+    screen.review("pin-without-compositor");
+
+    // A notch up grows the pin about the pointer near its bottom right, which
+    // then lies outside where the smaller pin drew; Ctrl and a notch down fade it.
+    const QPoint corner(pin->x + pin->width - 24, pin->y + pin->height - 24);
+    const int width = pin->width;
+    ASSERT_EQ(pf::turnWheel(pf::WheelDirection::Up, 1, pf::ScreenPoint{corner.x(), corner.y()}), pf::error::success);
+    ASSERT_TRUE(eventually([&] { return (pin = titled(pid, "Quillet 贴图")) && pin->width > width; }));
+    Typist user;
+    user.hold(XKeys::controlL, true);
+    ASSERT_EQ(pf::turnWheel(pf::WheelDirection::Down, 1, pf::ScreenPoint{corner.x(), corner.y()}), pf::error::success);
+    user.hold(XKeys::controlL, false);
+    const std::uint32_t faded = std::uint32_t(std::llround(0.9 * 0xffffffffu));
+    EXPECT_TRUE(eventually([&] { return screen.cardinals(pin->id, "_NET_WM_WINDOW_OPACITY") == std::vector{faded}; }))
+        << host->process().fullLog();
+    EXPECT_TRUE(eventually([&] { return cut() && cornersShow(0); }, patience));
+    {
+        const Compositor compositor;
+        ASSERT_TRUE(compositor.started());
+        // Whole again, its faint shadow corners blend into the desktop instead of going black.
+        EXPECT_TRUE(eventually([&] { return !cut() && cornersShow(24); }, patience));
+        screen.review("pin-with-compositor");
+    }
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
