@@ -182,16 +182,8 @@ void FullScreenRun::recordTheWholeScreen()
     const auto panelShown = [&] { return recordingPanel(pid); };
     movePointer(50, 50);
     host->notify("menu", {{"id", "record"}});
-    ASSERT_TRUE(eventually([&] {
-        const auto windows = pluginWindows(pid);
-        return std::any_of(
-            windows.begin(), windows.end(), [](const PluginWindow& w) { return w.width >= 1920 && w.takesInput; });
-    }));
-    movePointer(200, 150);
-    pressLeft(true);
-    movePointer(350, 260);
-    movePointer(520, 380);
-    pressLeft(false);
+    ASSERT_TRUE(eventually([&] { return overlayTakesThePointer(pid); }));
+    dragLeft({{200, 150}, {350, 260}, {520, 380}});
     ASSERT_TRUE(eventually([&] { return panelShown().has_value(); })) << host->process().log();
 
     // The panel has the keyboard: to "Full screen", choose it, start.

@@ -8,16 +8,12 @@
 
 #include "qx/platform/input_grab.h"
 #include "qx/platform/synthetic_input.h"
+#include "tests/support/compositor.h"
 #include "tests/support/window_manager.h"
 
 #include <cstdio>
 #include <optional>
 #include <regex>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace qx::testhost;
 
@@ -99,43 +95,6 @@ std::vector<std::string> linesWith(const std::string& log, const std::string& pa
     return found;
 }
 
-// xcompmgr on the test's server until destroyed; up once it owns the
-// compositing selection.
-class Compositor {
-public:
-    Compositor()
-    {
-        char name[] = "xcompmgr";
-        char* argv[] = {name, nullptr};
-        if (posix_spawnp(&pid_, name, nullptr, nullptr, argv, environ) != 0)
-            pid_ = 0;
-    }
-    ~Compositor()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool up() const
-    {
-        return pid_ > 0 && eventually([] {
-            xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-            auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 13, "_NET_WM_CM_S0"), nullptr);
-            auto* owner
-                = atom ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr) : nullptr;
-            const bool owned = owner && owner->owner != XCB_NONE;
-            std::free(owner);
-            std::free(atom);
-            xcb_disconnect(c);
-            return owned;
-        });
-    }
-
-private:
-    pid_t pid_ = 0;
-};
-
 class CaptureKeyRun : public ControllerRun, public ::testing::WithParamInterface<bool> { };
 
 } // namespace
@@ -149,7 +108,7 @@ TEST_P(CaptureKeyRun, TheCaptureKeyAsAPersonPressesItBringsTheOverlayWithoutClos
     qx::testsupport::WindowManager manager;
     ASSERT_TRUE(manager.manages()) << manager.failure();
     // With a compositor the overlay hides under an empty shape until it has drawn.
-    std::optional<Compositor> compositor;
+    std::optional<qx::testsupport::Compositor> compositor;
     if (GetParam()) {
         compositor.emplace();
         ASSERT_TRUE(compositor->up());

@@ -11,6 +11,7 @@
 #include "qx/platform/window.h"
 #include "qx/platform/window_shape.h"
 
+#include "tests/support/compositor.h"
 #include "tests/support/window_manager.h"
 
 #include <xcb/xcb.h>
@@ -19,15 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace qx::testhost;
 namespace pf = qx::platform;
@@ -262,31 +258,6 @@ private:
     xcb_window_t id_ = 0;
 };
 
-// A compositing manager for the length of a test.
-class Compositor {
-public:
-    Compositor()
-    {
-        char program[] = "xcompmgr";
-        char* argv[] = {program, nullptr};
-        if (posix_spawnp(&pid_, program, nullptr, nullptr, argv, environ) != 0)
-            pid_ = 0;
-    }
-    ~Compositor()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Compositor(const Compositor&) = delete;
-    Compositor& operator=(const Compositor&) = delete;
-    bool started() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = 0;
-};
-
 class ManagedDesktopRun : public ControllerRun {
 protected:
     void SetUp() override { ASSERT_TRUE(manager.manages()) << manager.failure(); }
@@ -516,8 +487,8 @@ TEST_F(ManagedDesktopRun, TheDroppedClotheslineShowsTheDesktopAroundWhatItDrawsW
     EXPECT_TRUE(eventually([&] { return cut() && desktopShows() && drawn(); }, patience));
     screen.review("line-without-compositor");
     {
-        const Compositor compositor;
-        ASSERT_TRUE(compositor.started());
+        const qx::testsupport::Compositor compositor;
+        ASSERT_TRUE(compositor.up());
         EXPECT_TRUE(eventually([&] { return !cut() && desktopShows() && drawn(); }, patience));
         screen.review("line-with-compositor");
     }
@@ -578,8 +549,8 @@ TEST_F(ManagedDesktopRun, APinShowsTheDesktopThroughItsShadowAndTakesTheWheelWhe
         << host->process().fullLog();
     EXPECT_TRUE(eventually([&] { return cut() && cornersShow(0); }, patience));
     {
-        const Compositor compositor;
-        ASSERT_TRUE(compositor.started());
+        const qx::testsupport::Compositor compositor;
+        ASSERT_TRUE(compositor.up());
         // Whole again, its faint shadow corners blend into the desktop instead of going black.
         EXPECT_TRUE(eventually([&] { return !cut() && cornersShow(24); }, patience));
         screen.review("pin-with-compositor");

@@ -3,6 +3,8 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -32,6 +34,13 @@ std::string property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, 
 }
 
 } // namespace
+
+bool overlayTakesThePointer(pid_t pid)
+{
+    const std::vector<PluginWindow> windows = pluginWindows(pid);
+    return std::any_of(
+        windows.begin(), windows.end(), [](const PluginWindow& w) { return w.width >= 1920 && w.takesInput; });
+}
 
 std::vector<PluginWindow> pluginWindows(pid_t pid)
 {

@@ -17,6 +17,8 @@ struct PluginWindow {
 };
 
 std::vector<PluginWindow> pluginWindows(pid_t pid);
+// Whether the process's capture overlay covers the 1920-wide screen and takes the pointer.
+bool overlayTakesThePointer(pid_t pid);
 // The window that has the keyboard focus; 0 for none.
 std::uint32_t inputFocus();
 // The process's windows of that WM_CLASS class.

@@ -78,16 +78,8 @@ TEST_F(ControllerRun, RecordFromTheTrayOpensTheRecordingPanelForThePickedRegion)
     movePointer(50, 50);
     host->notify("menu", {{"id", "record"}});
     // The overlay covers the screen and takes the pointer; the user drags the region to record.
-    ASSERT_TRUE(eventually([&] {
-        const auto windows = pluginWindows(pid);
-        return std::any_of(
-            windows.begin(), windows.end(), [](const PluginWindow& w) { return w.width >= 1920 && w.takesInput; });
-    }));
-    movePointer(200, 150);
-    pressLeft(true);
-    movePointer(350, 260);
-    movePointer(520, 380);
-    pressLeft(false);
+    ASSERT_TRUE(eventually([&] { return overlayTakesThePointer(pid); }));
+    dragLeft({{200, 150}, {350, 260}, {520, 380}});
     ASSERT_TRUE(eventually([&] { return windowsTitled(pid, "录屏") == 1; })) << titles(pid) << host->process().log();
     // The overlay is gone and the panel stands beside the region, not over it.
     const std::vector<PluginWindow> shown = pluginWindows(pid);

@@ -238,21 +238,11 @@ TEST_F(WindowsFitRun, TheRecordingPanelFitsWithItsOptions)
         const pid_t pid = host->process().pid();
         movePointer(50, 50);
         ASSERT_TRUE(host->notify("menu", {{"id", "record"}}));
-        const auto overlayUp = [&] {
-            for (const PluginWindow& w : pluginWindows(pid))
-                if (w.width >= 1920 && w.takesInput)
-                    return true;
-            return false;
-        };
         const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (!overlayUp() && std::chrono::steady_clock::now() < deadline)
+        while (!overlayTakesThePointer(pid) && std::chrono::steady_clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        ASSERT_TRUE(overlayUp()) << host->process().fullLog();
-        movePointer(200, 150);
-        pressLeft(true);
-        movePointer(350, 260);
-        movePointer(620, 420);
-        pressLeft(false);
+        ASSERT_TRUE(overlayTakesThePointer(pid)) << host->process().fullLog();
+        dragLeft({{200, 150}, {350, 260}, {620, 420}});
 
         // Clicks go to the panel once the overlay has let the pointer go.
         const auto ready = probe.waitSettled("RecordingPanel", patience, [&](const ProbeWindow& w) {

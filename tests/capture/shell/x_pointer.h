@@ -4,6 +4,8 @@
 #include <xcb/xtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 
 // The pointer moved and its buttons pressed through XTest, as a user does;
 // each call returns once the server has taken it.
@@ -29,4 +31,15 @@ inline void movePointer(int x, int y)
 inline void pressLeft(bool down)
 {
     xpointer::send(down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1);
+}
+
+// A drag with the left button, from the first point through the others.
+inline void dragLeft(std::initializer_list<std::pair<int, int>> points)
+{
+    auto at = points.begin();
+    movePointer(at->first, at->second);
+    pressLeft(true);
+    while (++at != points.end())
+        movePointer(at->first, at->second);
+    pressLeft(false);
 }
