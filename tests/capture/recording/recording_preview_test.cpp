@@ -71,6 +71,7 @@ TEST(RecordingPreview, EachModeExitsCleanlyWithItsLinesPicturesAndFiles)
         QStringLiteral("full-screen uses source monitor (physical 0,0 1920x1080): 1"),
         QStringLiteral("area choice restores original selection: 1"),
         QStringLiteral("keyboard selects full-screen; switching preserves recording preferences: 1"),
+        QStringLiteral("keyboard Space opens options, Escape closes only options: 1"),
         QStringLiteral("trail off without the pointer: 1, turning it on records the pointer: 1"),
         QStringLiteral("warnings: ")};
     const QStringList takeLines{QStringLiteral("recording range is locked after start: 1"),
@@ -81,9 +82,8 @@ TEST(RecordingPreview, EachModeExitsCleanlyWithItsLinesPicturesAndFiles)
     const QStringList takePictures{QStringLiteral("recording.png"), QStringLiteral("paused.png"),
         QStringLiteral("completed.png"), QStringLiteral("again.png"), QStringLiteral("completed-second.png")};
     // The sub-checks' lines are the same in every language.
-    const QStringList compactLines = panelLines
-        + QStringList{QStringLiteral("recording controls fit compact width 420 without overlap: 1"),
-            QStringLiteral("keyboard Space opens options, Escape closes only options: 1")};
+    const QStringList compactLines
+        = panelLines + QStringList{QStringLiteral("recording controls fit compact width 420 without overlap: 1")};
     const Mode modes[] = {
         {"ui-only", {QStringLiteral("--ui-only")}, panelLines, panelPictures, 0, ""},
         {"ui-only-openbox", {QStringLiteral("--ui-only")}, panelLines, panelPictures, 0, "", true},
