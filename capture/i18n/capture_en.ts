@@ -2975,7 +2975,7 @@
     </message>
     <message>
         <source>选区</source>
-        <translation>Selection</translation>
+        <translation>Area</translation>
     </message>
     <message>
         <source>录制原来选择的区域</source>

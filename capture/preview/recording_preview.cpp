@@ -8,6 +8,7 @@
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
+#include "capture/shell/translation.h"
 #include "capture/uikit/quillet_module.h"
 #include "capture/uikit/system_theme.h"
 #include "qx/platform/screen.h"
@@ -16,7 +17,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
-#include <QtCore/QLocale>
 #include <QtCore/QTimer>
 #include <QtCore/QTranslator>
 #include <QtGui/QGuiApplication>
@@ -651,13 +651,14 @@ int runRecording(const QStringList& arguments)
 {
     Check c;
     c.arguments = arguments;
-    QLocale::setDefault(c.has("--english") ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                           : QLocale(QLocale::Chinese, QLocale::China));
     const QString folder = valueAfter(arguments, QStringLiteral("--preview-recording"));
     QDir().mkpath(folder);
     c.output = QDir(QDir(folder).absolutePath());
     QTranslator translator;
-    loadEnglish(arguments, translator);
+    captureplugin::loadTranslation(translator, QStringLiteral("capture"),
+        c.has("--english")       ? QStringLiteral("en")
+            : c.has("--russian") ? QStringLiteral("ru")
+                                 : QStringLiteral("zh"));
 
     QQmlEngine engine;
     uikit::prepareEngine(engine);

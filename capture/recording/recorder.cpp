@@ -1,5 +1,6 @@
 #include "capture/recording/recorder.h"
 
+#include "capture/recording/panel_move_release.h"
 #include "capture/recording/worker_supervisor.h"
 #include "capture/screen/capture_geometry.h"
 #include "capture/settings/copy_files.h"
@@ -737,6 +738,7 @@ void Recorder::showPanel()
             release->start();
     });
     window->create();
+    new PanelMoveRelease(window, window->findChild<QObject*>(QStringLiteral("recordingPanelDrag")));
     for (auto signal : {&QWindow::widthChanged, &QWindow::heightChanged}) {
         connect(window, signal, this, &Recorder::fitPanel, Qt::QueuedConnection);
         connect(window, signal, this, &Recorder::keepPanelOnScreen, Qt::QueuedConnection);

@@ -479,4 +479,24 @@ void moveToScreenAt(QWindow* window, QPoint point)
     window->setPosition(target->availableGeometry().topLeft());
 }
 
+void cancelSystemMove(QWindow* window)
+{
+    xcb_connection_t* c = xcbConnection();
+    if (!window || !c)
+        return;
+    // Sent on the connection that asked for the move, so the manager reads it after the request.
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window->winId());
+    event.type = atom(c, "_NET_WM_MOVERESIZE");
+    constexpr std::uint32_t cancel = 11, sourceApplication = 1;
+    event.data.data32[2] = cancel;
+    event.data.data32[4] = sourceApplication;
+    xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
 } // namespace qx::win

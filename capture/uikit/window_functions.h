@@ -61,6 +61,10 @@ bool isExplorerFlyout(NativeHandle handle);
 void setWindowIcon(QWindow* window, NativeHandle handle, int dpi);
 // Moves the window onto the screen at the point, at its available area's top-left, when it is on another one.
 void moveToScreenAt(QWindow* window, QPoint point);
+// Calls off a move the window asked the window manager for (startSystemMove)
+// whose button release reached the window itself: the manager took the move
+// too late and would move the window with the button up and hold the keyboard.
+void cancelSystemMove(QWindow* window);
 
 // The frameless styling and the dark title bar as applied to the current
 // native window, without recording them (the style keeper's reapplication).

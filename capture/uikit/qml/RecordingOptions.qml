@@ -19,8 +19,9 @@ Item {
     // Quality and frame rate share a line.
     readonly property bool wide: qualityWidth + 8 + fpsWidth <= availableWidth
 
-    // The narrowest the options can be: one column.
-    readonly property real minimumWidth: Math.max(qualityWidth, fpsWidth, mouseWidth, keysWidth)
+    // The width they ask for: quality and frame rate on one line; a window
+    // narrower than that gets them in one column.
+    readonly property real preferredWidth: Math.max(qualityWidth + 8 + fpsWidth, mouseWidth, keysWidth)
     implicitWidth: Math.max(wide ? qualityWidth + 8 + fpsWidth : Math.max(qualityWidth, fpsWidth), mouseWidth, keysWidth)
     implicitHeight: body.implicitHeight
 

@@ -23,8 +23,8 @@ Window {
     // The tool bar's natural width counts the status area at its preferred width,
     // or at the width of its words when they are wider; a narrower window takes
     // the difference from the status area. Narrower still, the tool bar is
-    // compact: closer and narrower buttons, the start button without its
-    // words, and before the start no status area.
+    // compact: closer and narrower buttons, the area choices and the start
+    // button without their words, and before the start no status area.
     readonly property real statusPreferred: Math.max(ready ? 168 : (recording || completed) ? 152 : 250,
         recording ? 0 : statusWords.implicitWidth + (dot.visible ? 12 : 0))
     readonly property real statusMinimum: ready ? 24 : 60
@@ -46,11 +46,11 @@ Window {
 
     // Compact, the buttons that show only their icon are narrower.
     readonly property real iconWidth: compact ? 28 : 32
-    // The options, when shown, widen the window up to their one-column width.
-    readonly property real optionsMinimum: optionsLoader.active && optionsLoader.item
-        ? optionsLoader.item.optionsMinimum : 0
+    // The options, when shown, widen the window up to the width they ask for.
+    readonly property real optionsPreferred: optionsLoader.active && optionsLoader.item
+        ? optionsLoader.item.optionsPreferred : 0
     // Whole pixels, rounded up, so that a window size never cuts the content.
-    readonly property real wantedWidth: Math.min(Math.ceil(Math.max(naturalOthers + statusPreferred, optionsMinimum)
+    readonly property real wantedWidth: Math.min(Math.ceil(Math.max(naturalOthers + statusPreferred, optionsPreferred)
         + 2 * padding), Screen.desktopAvailableWidth - 16)
     readonly property real wantedHeight: Math.ceil(body.implicitHeight + 2 * padding)
     width: wantedWidth
@@ -149,18 +149,30 @@ Window {
                     Rectangle {
                         visible: panel.ready
                         width: areaRow.implicitWidth + 4
+                        // Its width with the words, also while compact shows the icons.
+                        readonly property real fullWidth: Math.max(32, areaWords.implicitWidth + 20)
+                            + Math.max(32, fullScreenWords.implicitWidth + 20) + 2 + 4
                         height: 36
                         radius: Theme.controlRadius
                         color: Theme.track
+                        Text { id: areaWords; visible: false; text: qsTr("选区"); font.pixelSize: Theme.fontCaption
+                            font.bold: true }
+                        Text { id: fullScreenWords; visible: false; text: qsTr("全屏"); font.pixelSize: Theme.fontCaption
+                            font.bold: true }
+                        // Compact, the choices show icons; their words stay in the tips and accessible names.
                         Row {
                             id: areaRow
                             x: 2; y: 2; spacing: 2
                             RecordingButton { objectName: "recordingArea"; height: 32; inGroup: true; checkable: true
-                                autoExclusive: true; text: qsTr("选区"); tip: qsTr("录制原来选择的区域")
+                                autoExclusive: true; narrowest: panel.iconWidth
+                                text: panel.compact ? "" : areaWords.text; iconName: panel.compact ? "selection" : ""
+                                tip: qsTr("录制原来选择的区域")
                                 tipsEnabled: panel.ready; checked: !panel.recorder.fullScreen
                                 onClicked: panel.recorder.fullScreen = false }
                             RecordingButton { objectName: "recordingFullScreen"; height: 32; inGroup: true; checkable: true
-                                autoExclusive: true; text: qsTr("全屏"); tip: qsTr("录制选区所在的整个屏幕，包含任务栏")
+                                autoExclusive: true; narrowest: panel.iconWidth
+                                text: panel.compact ? "" : fullScreenWords.text; iconName: panel.compact ? "corners-out" : ""
+                                tip: qsTr("录制选区所在的整个屏幕，包含任务栏")
                                 tipsEnabled: panel.ready; checked: panel.recorder.fullScreen
                                 onClicked: panel.recorder.fullScreen = true }
                         }
@@ -412,7 +424,7 @@ Window {
                                 }
                             }
                         }
-                        readonly property real optionsMinimum: optionsContent.minimumWidth
+                        readonly property real optionsPreferred: optionsContent.preferredWidth
                         Column {
                             id: optionsColumn
                             width: viewport.width

@@ -101,7 +101,7 @@ protected:
         const auto wanted = [&] {
             const qreal content
                 = std::max(panel->property("naturalOthers").toReal() + panel->property("statusPreferred").toReal(),
-                    panel->property("optionsMinimum").toReal());
+                    panel->property("optionsPreferred").toReal());
             return std::min(static_cast<int>(std::ceil(content + 20)), panel->screen()->availableSize().width() - 16);
         };
         const auto fits = [&] {

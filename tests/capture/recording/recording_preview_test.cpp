@@ -1,12 +1,15 @@
 // The recording check of the preview run, started through the capture
 // launcher as a person or the CI starts it, in each of its modes.
 #include "tests/host/temp_folder.h"
+#include "tests/support/window_manager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -62,11 +65,13 @@ TEST(RecordingPreview, EachModeExitsCleanlyWithItsLinesPicturesAndFiles)
         QStringList pictures;
         int recordings; // files named like a recording
         const char* extension;
+        bool windowManager = false; // openbox manages the panel
     };
     const QStringList panelLines{QStringLiteral("compact ready: "),
         QStringLiteral("full-screen uses source monitor (physical 0,0 1920x1080): 1"),
         QStringLiteral("area choice restores original selection: 1"),
         QStringLiteral("keyboard selects full-screen; switching preserves recording preferences: 1"),
+        QStringLiteral("keyboard Space opens options, Escape closes only options: 1"),
         QStringLiteral("trail off without the pointer: 1, turning it on records the pointer: 1"),
         QStringLiteral("warnings: ")};
     const QStringList takeLines{QStringLiteral("recording range is locked after start: 1"),
@@ -76,11 +81,22 @@ TEST(RecordingPreview, EachModeExitsCleanlyWithItsLinesPicturesAndFiles)
         QStringLiteral("options-all-keys.png"), QStringLiteral("options-ultra.png")};
     const QStringList takePictures{QStringLiteral("recording.png"), QStringLiteral("paused.png"),
         QStringLiteral("completed.png"), QStringLiteral("again.png"), QStringLiteral("completed-second.png")};
+    // The sub-checks' lines are the same in every language.
+    const QStringList compactLines
+        = panelLines + QStringList{QStringLiteral("recording controls fit compact width 420 without overlap: 1")};
     const Mode modes[] = {
         {"ui-only", {QStringLiteral("--ui-only")}, panelLines, panelPictures, 0, ""},
+        {"ui-only-openbox", {QStringLiteral("--ui-only")}, panelLines, panelPictures, 0, "", true},
         {"compact", {QStringLiteral("--ui-only"), QStringLiteral("--compact-width"), QStringLiteral("420")},
-            panelLines + QStringList{QStringLiteral("recording controls fit compact width 420 without overlap: 1")},
-            panelPictures, 0, ""},
+            compactLines, panelPictures, 0, ""},
+        {"compact-en",
+            {QStringLiteral("--ui-only"), QStringLiteral("--compact-width"), QStringLiteral("420"),
+                QStringLiteral("--english")},
+            compactLines, panelPictures, 0, ""},
+        {"compact-ru",
+            {QStringLiteral("--ui-only"), QStringLiteral("--compact-width"), QStringLiteral("420"),
+                QStringLiteral("--russian")},
+            compactLines, panelPictures, 0, ""},
         {"failure-ui", {QStringLiteral("--failure-ui")}, panelLines,
             panelPictures
                 + QStringList{QStringLiteral("validation-error.png"), QStringLiteral("failed.png"),
@@ -95,6 +111,11 @@ TEST(RecordingPreview, EachModeExitsCleanlyWithItsLinesPicturesAndFiles)
     };
     for (const Mode& mode : modes) {
         SCOPED_TRACE(mode.name);
+        std::unique_ptr<qx::testsupport::WindowManager> manager;
+        if (mode.windowManager) {
+            manager = std::make_unique<qx::testsupport::WindowManager>();
+            ASSERT_TRUE(manager->manages()) << manager->failure();
+        }
         QTemporaryDir output;
         const PreviewRun run = preview(output.path(), mode.flags);
         EXPECT_EQ(run.exitCode, 0) << run.log.toStdString();
