@@ -745,9 +745,10 @@ void LineCheck::onTheCards()
     check(underPointer(c2.center()), QStringLiteral("on a card the window takes the mouse"));
     const QPoint gap((c2.left() - c1.right()) / 2 + c1.right(), c2.center().y());
     if (c1.right() + 6 < gap.x() && gap.x() < c2.left() - 6) {
-        pointAt(faultWanted("line-gap-on-card") ? c2.center() : gap);
+        const QPoint probe = faultWanted("line-gap-on-card") ? c2.center() : gap;
+        pointAt(probe);
         pause(250);
-        check(!underPointer(gap), QStringLiteral("between two cards the mouse goes through"));
+        check(!underPointer(probe), QStringLiteral("between two cards the mouse goes through"));
     }
     pointAt(c2.center());
     pause(250);
