@@ -8,6 +8,7 @@
 #include "qx/platform/clock.h"
 #include "qx/platform/files.h"
 #include "qx/platform/input_idle.h"
+#include "qx/platform/memory.h"
 #include "qx/platform/screen.h"
 #include "qx/platform/surface.h"
 #include "qx/platform/synthetic_input.h"
@@ -135,7 +136,13 @@ LineHost::LineHost(const QString& folder, Callbacks callbacks, QObject* parent)
     };
     hooks.busy = [this](bool running) { busy_ = running; };
     hooks.look = [this] { return callbacks_.look ? callbacks_.look() : LineWindow::Look(); };
-    hooks.hidden = [this] { touch(); };
+    hooks.hidden = [this] {
+        // The heap keeps the freed pictures, thumbnails and surface of the
+        // line's use; a moment after it is up, once the window system has let
+        // go of the window's buffers too, they go back to the system.
+        QTimer::singleShot(heapTrimDelayMs, this, [] { platform::trimHeap(); });
+        touch();
+    };
     hooks.painted = [this] {
         if (onPainted)
             onPainted();

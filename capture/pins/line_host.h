@@ -48,6 +48,7 @@ public:
     enum class ShowReason { Edge = 0, Hung = 1, Request = 2 };
 
     static constexpr int takeDownFadeMs = 160;
+    static constexpr int heapTrimDelayMs = 1000; // after the window is hidden
     static constexpr int hungStayMs = 2000;
     static constexpr int requestStayMs = 6000;
 

@@ -124,8 +124,16 @@ void LineZoom::fadeStep()
     const double alpha = std::clamp(std::round((1 - std::pow(1 - t, 3)) * 255), 0.0, 255.0);
     if (window_)
         window_->setOpacity(alpha / 255);
-    if (t >= 1)
+    if (t >= 1) {
         fadeTimer_.stop();
+        // A window manager reads the input shape of a window it framed only
+        // from the shape notices that follow: the empty one is sent again
+        // now that the window is framed, or the frame would take the clicks.
+        if (window_) {
+            window_->setInputTransparent(false);
+            window_->setInputTransparent(true);
+        }
+    }
 }
 
 void LineZoom::hide()

@@ -237,7 +237,13 @@ private:
     void editAndTakeDown(QPoint top, QPoint centre, QPoint below);
     bool dragAlong(int from, int to);
     void dragOut();
-    bool underPointer(QPoint point) const { return platform::windowHitAt(point.x(), point.y()) == h_; }
+    // Whether a click at the point reaches the line window, or the frame a window manager put around it.
+    bool underPointer(QPoint point) const { return hits(point, h_); }
+    static bool hits(QPoint point, std::uint32_t window)
+    {
+        const platform::WindowId hit = platform::windowHitAt(point.x(), point.y());
+        return hit != 0 && (hit == window || hit == platform::topLevelOf(window));
+    }
     QList<int> cardWidths() const;
     void newPictures();
     void onRequest();
@@ -602,8 +608,7 @@ void LineCheck::zoomStage()
                 .arg(z.top()));
         check(z.size() == QSize(300, 900) || z.height() == monitor_.bottom() - z.top() - int(std::lround(20 * s_)) + 1,
             QStringLiteral("at its own size, or as much of it as the room under the card takes"));
-        check(platform::windowHitAt(z.center().x(), z.center().y()) != zoom.nativeId(),
-            QStringLiteral("the mouse goes through it"));
+        check(!hits(z.center(), zoom.nativeId()), QStringLiteral("the mouse goes through it"));
         check(platform::foregroundWindow() == front, QStringLiteral("and it takes no focus"));
         const QImage grab = grabScreen(z);
         savePicture(grab, QDir(out_).filePath(QStringLiteral("line-zoom.png")));
@@ -740,9 +745,10 @@ void LineCheck::onTheCards()
     check(underPointer(c2.center()), QStringLiteral("on a card the window takes the mouse"));
     const QPoint gap((c2.left() - c1.right()) / 2 + c1.right(), c2.center().y());
     if (c1.right() + 6 < gap.x() && gap.x() < c2.left() - 6) {
-        pointAt(faultWanted("line-gap-on-card") ? c2.center() : gap);
+        const QPoint probe = faultWanted("line-gap-on-card") ? c2.center() : gap;
+        pointAt(probe);
         pause(250);
-        check(!underPointer(gap), QStringLiteral("between two cards the mouse goes through"));
+        check(!underPointer(probe), QStringLiteral("between two cards the mouse goes through"));
     }
     pointAt(c2.center());
     pause(250);

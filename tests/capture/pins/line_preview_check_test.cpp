@@ -4,13 +4,18 @@
 // with its verdict matching its lines, the sub-checks about what the line does
 // must pass, and it must leave its pictures and performance lines behind and
 // its scratch folder gone.
+#include "qx/platform/process.h"
+#include "qx/platform/spawn.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 #include "tests/support/window_manager.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 using namespace qx::testhost;
 
@@ -49,6 +54,14 @@ void expectEveryStageRuns()
         "PASS: Ctrl held with the pointer resting there brings it down",
         "PASS: the pointer's leaving takes it back up as ever",
         "PASS: resting at the middle of the top edge brings it down",
+        "PASS: on a card the window takes the mouse (brought down from the tray)",
+        "PASS: the mouse goes through it\n",
+        "PASS: and it takes no focus",
+        "PASS: on a card the window takes the mouse\n",
+        "PASS: between two cards the mouse goes through",
+        "PASS: and the click takes no focus",
+        "PASS: the next card has come under the pointer",
+        "PASS: 取下 takes card 2 from the right down",
         "PASS: the end of the band is aside of the one picture that hangs",
         "PASS: resting there it stays down: went up 0 times",
         "PASS: a picture hung on request brings the line down with LinePeek off",
@@ -64,6 +77,36 @@ void expectEveryStageRuns()
     EXPECT_FALSE(std::filesystem::exists(out / "line/line-data"));
 }
 
+// xcompmgr for the length of a test, running once it owns the compositing selection.
+struct Compositor {
+    Compositor()
+        : process(qx::platform::spawn(qx::platform::SpawnRequest("/usr/bin/xcompmgr", {})))
+    {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const char name[] = "_NET_WM_CM_S0";
+        xcb_intern_atom_reply_t* atom
+            = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(name) - 1, name), nullptr);
+        for (int tries = 0; atom && tries < 500 && !running; ++tries) {
+            xcb_get_selection_owner_reply_t* owner
+                = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+            running = owner && owner->owner != XCB_NONE;
+            free(owner);
+            if (!running)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        free(atom);
+        xcb_disconnect(c);
+    }
+    ~Compositor()
+    {
+        process.terminate();
+        process.wait(5000);
+        process.exitCode();
+    }
+    qx::platform::Process process;
+    bool running = false;
+};
+
 } // namespace
 
 TEST(LinePreviewCheck, RunsEveryStageWithThePointerAndLeavesItsPicturesAndPerformanceLines)
@@ -76,5 +119,15 @@ TEST(LinePreviewCheck, RunsEveryStageOnADesktopWithAWindowManager)
 {
     const qx::testsupport::WindowManager manager;
     ASSERT_TRUE(manager.manages()) << manager.failure();
+    expectEveryStageRuns();
+}
+
+// With a compositing manager the line is not cut to its cards: the mouse still goes through where it draws nothing.
+TEST(LinePreviewCheck, RunsEveryStageOnADesktopWithAWindowManagerAndACompositor)
+{
+    const qx::testsupport::WindowManager manager;
+    ASSERT_TRUE(manager.manages()) << manager.failure();
+    const Compositor compositor;
+    ASSERT_TRUE(compositor.running);
     expectEveryStageRuns();
 }
