@@ -247,7 +247,7 @@ TEST_F(WindowsFitRun, TheRecordingPanelFitsWithItsOptions)
         // Clicks go to the panel once the overlay has let the pointer go.
         const auto ready = probe.waitSettled("RecordingPanel", patience, [&](const ProbeWindow& w) {
             const ProbeItem* options = w.find("recordingOptions");
-            return options && options->enabled && !overlayUp();
+            return options && options->enabled && !overlayTakesThePointer(pid);
         });
         ASSERT_TRUE(ready) << host->process().fullLog();
         keep(*ready, std::string("recording-") + locale + "-ready");
