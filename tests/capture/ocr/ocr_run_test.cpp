@@ -570,14 +570,20 @@ TEST_F(OcrRun, TheOverlayAndTheFormulaPanelFitInEachLanguage)
         keys.type({0xff1b}); // Esc closes the list
 
         keys.chord({0xffe1}, 'f'); // Shift+F
-        const auto panel = probe.waitWindow("FormulaPanel", patience, [](const ProbeWindow& w) {
+        // The format rows cut their words with an ellipsis when too long.
+        const std::set<QString> cut{QStringLiteral("formulaFormatTitle"), QStringLiteral("formulaFormatCaption")};
+        const auto read = [](const ProbeWindow& w) {
             const ProbeItem* source = w.find("formulaSource");
             const ProbeItem* button = w.find("formulaExport");
             return source && !source->text.isEmpty() && button && button->enabled;
-        });
+        };
+        ASSERT_TRUE(probe.waitSettled("FormulaPanel", patience, read)) << host->process().fullLog();
+        // A loaded machine can catch the panel between a resize and its layout:
+        // the rows fit once it has laid itself out.
+        const auto laidOut = probe.waitWindow(
+            "FormulaPanel", 5s, [&](const ProbeWindow& w) { return read(w) && fitProblems(w, cut).empty(); });
+        const auto panel = laidOut ? laidOut : probe.waitWindow("FormulaPanel", patience, read);
         ASSERT_TRUE(panel) << host->process().fullLog();
-        // The format rows cut their words with an ellipsis when too long.
-        const std::set<QString> cut{QStringLiteral("formulaFormatTitle"), QStringLiteral("formulaFormatCaption")};
         EXPECT_EQ(fitProblems(*panel, cut), std::vector<std::string>{});
         click(panel->screenCenter("formulaExport"));
         const auto menu = probe.waitWindow("FormulaPanel", 5s, [](const ProbeWindow& w) {
