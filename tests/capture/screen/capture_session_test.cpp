@@ -618,9 +618,10 @@ TEST_F(SessionTest, KeyHintsShowByTheirTimersAndByQuestionMark)
     // A press hides them; without a selection they do not come back by themselves.
     session_.pointerPressed(0, QPoint(100, 100), Qt::LeftButton);
     EXPECT_FALSE(session_.keyHintsShown());
+    // Timed from before the release that starts the hints' timer.
+    since.restart();
     session_.pointerReleased(0, QPoint(100, 100), Qt::LeftButton);
     ASSERT_TRUE(session_.hasSelection());
-    since.restart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return session_.keyHintsShown(); }, 5000));
     EXPECT_GE(since.elapsed(), 2000);
     // A key hides them in state 2; the timer shows them once per capture.
