@@ -127,7 +127,9 @@ TEST(TextSink, StringTableCutsAndCaps)
 {
     ExtractResult result;
     TextSink sink(result, 10);
-    EXPECT_EQ(sink.addString(std::string(300, 'n') + "\x01"), 0u);
+    std::string longString(300, 'n');
+    longString += '\x01';
+    EXPECT_EQ(sink.addString(longString), 0u);
     EXPECT_EQ(result.strings[0].size(), 255u);
     EXPECT_EQ(sink.addString("a\tb"), 1u);
     EXPECT_EQ(result.strings[1], "a b");

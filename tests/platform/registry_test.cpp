@@ -55,13 +55,11 @@ TEST_F(RegistryTest, TypedValuesRoundTripAndNamesIgnoreCase)
 
 TEST_F(RegistryTest, SubkeysAndDamagedFiles)
 {
-    const char* uninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-    writeRegistryValue(RegistryHive::LocalMachine, std::string(uninstall) + "\\Quillet", "DisplayName",
-        RegistryValue::text("Quillet"));
+    const std::string uninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
     writeRegistryValue(
-        RegistryHive::LocalMachine, std::string(uninstall) + "\\Other\\Deeper", "x", RegistryValue::dword(1));
-    writeRegistryValue(
-        RegistryHive::LocalMachine, std::string(uninstall) + "\\quillet", "Version", RegistryValue::text("1"));
+        RegistryHive::LocalMachine, uninstall + "\\Quillet", "DisplayName", RegistryValue::text("Quillet"));
+    writeRegistryValue(RegistryHive::LocalMachine, uninstall + "\\Other\\Deeper", "x", RegistryValue::dword(1));
+    writeRegistryValue(RegistryHive::LocalMachine, uninstall + "\\quillet", "Version", RegistryValue::text("1"));
     EXPECT_EQ(registrySubkeys(RegistryHive::LocalMachine, uninstall), (std::vector<std::string>{"Quillet", "Other"}));
 
     std::ofstream(registryHivePath(RegistryHive::CurrentUser)) << "[Key]\nnot a value line\n";
