@@ -2,6 +2,10 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
 namespace qx::platform::x11 {
 
 // Connects to the display named by DISPLAY and finds its default screen's
@@ -20,6 +24,17 @@ inline bool connectToDisplay(xcb_connection_t** connection, xcb_window_t* root)
         return false;
     *root = it.data->root;
     return true;
+}
+
+// The atom of that name; XCB_ATOM_NONE when the server has none and
+// `onlyIfExists` is set, or when the request fails.
+inline xcb_atom_t internAtom(xcb_connection_t* c, const char* name, bool onlyIfExists = true)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, onlyIfExists, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
 }
 
 } // namespace qx::platform::x11

@@ -38,13 +38,6 @@ template <typename T> struct Reply {
     explicit operator bool() const { return p != nullptr; }
 };
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    Reply reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
 std::uint32_t cardinalProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
     Reply reply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1), nullptr));
@@ -206,8 +199,8 @@ std::unique_ptr<RawInputListener> RawInputListener::open(bool keys, Handler hand
         std::lock_guard lock(injectionsMutex);
         s.firstInjection = lastInjection + 1;
     }
-    s.activeWindow = atom(s.connection, "_NET_ACTIVE_WINDOW");
-    s.pid = atom(s.connection, "_NET_WM_PID");
+    s.activeWindow = x11::internAtom(s.connection, "_NET_ACTIVE_WINDOW", false);
+    s.pid = x11::internAtom(s.connection, "_NET_WM_PID", false);
     if (::pipe2(s.wake, O_CLOEXEC) != 0)
         return fail(fromErrno(errno));
     s.handler = std::move(handler);

@@ -1,5 +1,7 @@
 #include "kept_out_windows.h"
 
+#include "display_connection.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,15 +14,6 @@ namespace {
 // What the kept-out places are filled with: a flat dark grey.
 constexpr std::uint8_t fillGrey = 0x2B;
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* reply
-        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return value;
-}
-
 } // namespace
 
 KeptOutWindows::KeptOutWindows(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window)
@@ -28,7 +21,7 @@ KeptOutWindows::KeptOutWindows(xcb_connection_t* connection, xcb_window_t root, 
     , root_(root)
     , window_(window)
 {
-    transientFor_ = atom(connection_, "WM_TRANSIENT_FOR");
+    transientFor_ = x11::internAtom(connection_, "WM_TRANSIENT_FOR");
     // Only this connection's masks change: other clients' selections stay as they are.
     const std::uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &rootMask);

@@ -21,13 +21,6 @@ struct FreeDeleter {
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
-{
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 // The 32-bit values of a window property; empty when it is not set.
 std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
@@ -119,9 +112,9 @@ struct Band {
 std::vector<Band> strutBands(xcb_connection_t* c, xcb_window_t root, int screenWidth, int screenHeight)
 {
     std::vector<Band> bands;
-    const xcb_atom_t partial = internAtom(c, "_NET_WM_STRUT_PARTIAL");
-    const xcb_atom_t plain = internAtom(c, "_NET_WM_STRUT");
-    for (std::uint32_t window : cardinals(c, root, internAtom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+    const xcb_atom_t partial = x11::internAtom(c, "_NET_WM_STRUT_PARTIAL");
+    const xcb_atom_t plain = x11::internAtom(c, "_NET_WM_STRUT");
+    for (std::uint32_t window : cardinals(c, root, x11::internAtom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
         // left, right, top, bottom widths, then the start and end of each along its edge
         std::vector<std::uint32_t> s = cardinals(c, window, partial, XCB_ATOM_CARDINAL);
         if (s.size() < 12) {
@@ -177,9 +170,9 @@ Rect withoutBands(const Rect& monitor, const std::vector<Band>& bands)
 // sets none.
 Rect currentWorkArea(xcb_connection_t* c, xcb_window_t root)
 {
-    const std::vector<std::uint32_t> areas = cardinals(c, root, internAtom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL);
+    const std::vector<std::uint32_t> areas = cardinals(c, root, x11::internAtom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL);
     const std::vector<std::uint32_t> current
-        = cardinals(c, root, internAtom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+        = cardinals(c, root, x11::internAtom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
     const std::size_t desktop = current.empty() ? 0 : current[0];
     if (desktop >= areas.size() / 4)
         return {};

@@ -1,6 +1,7 @@
 #include "qx/platform/window_list.h"
 
 #include "client_process.h"
+#include "display_connection.h"
 #include "window_text.h"
 
 #include <xcb/xcb.h>
@@ -40,13 +41,6 @@ template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std:
 template <typename Reply> ReplyPtr<Reply> own(Reply* reply)
 {
     return ReplyPtr<Reply>(reply, &std::free);
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    auto reply
-        = own(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 std::string propertyText(xcb_get_property_reply_t* reply)
@@ -131,16 +125,16 @@ std::vector<TopLevelWindow> listTopLevelWindows(bool includeUnmapped)
     if (!display.ok())
         return result;
     xcb_connection_t* c = display.connection;
-    const xcb_atom_t netStacking = atom(c, "_NET_CLIENT_LIST_STACKING");
-    const xcb_atom_t netPid = atom(c, "_NET_WM_PID");
-    const xcb_atom_t netName = atom(c, "_NET_WM_NAME");
-    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    const xcb_atom_t netStacking = x11::internAtom(c, "_NET_CLIENT_LIST_STACKING");
+    const xcb_atom_t netPid = x11::internAtom(c, "_NET_WM_PID");
+    const xcb_atom_t netName = x11::internAtom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = x11::internAtom(c, "UTF8_STRING");
     const x11::TitleReader titles(c);
-    const xcb_atom_t netState = atom(c, "_NET_WM_STATE");
-    const xcb_atom_t netHidden = atom(c, "_NET_WM_STATE_HIDDEN");
-    const xcb_atom_t netExtents = atom(c, "_NET_FRAME_EXTENTS");
-    const xcb_atom_t netOpacity = atom(c, "_NET_WM_WINDOW_OPACITY");
-    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    const xcb_atom_t netState = x11::internAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t netHidden = x11::internAtom(c, "_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t netExtents = x11::internAtom(c, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t netOpacity = x11::internAtom(c, "_NET_WM_WINDOW_OPACITY");
+    const xcb_atom_t wmState = x11::internAtom(c, "WM_STATE");
 
     // Bottom to top in both lists; windows the manager does not list (its own
     // frames, withdrawn windows) come from the root's children.

@@ -1,5 +1,7 @@
 #include "window_text.h"
 
+#include "display_connection.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -11,14 +13,6 @@
 namespace qx::platform::x11 {
 
 namespace {
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
 
 std::string_view bytes(const xcb_get_property_reply_t* reply)
 {
@@ -90,8 +84,8 @@ std::string withoutControls(std::string_view text)
 } // namespace
 
 TitleReader::TitleReader(xcb_connection_t* c)
-    : utf8_(atom(c, "UTF8_STRING"))
-    , compoundText_(atom(c, "COMPOUND_TEXT"))
+    : utf8_(internAtom(c, "UTF8_STRING"))
+    , compoundText_(internAtom(c, "COMPOUND_TEXT"))
 {
 }
 
