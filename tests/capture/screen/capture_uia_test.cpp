@@ -7,6 +7,7 @@
 #include "qx/platform/automation.h"
 #include "tests/capture/screen/capture_driver.h"
 #include "tests/capture/screen/log_lines.h"
+#include "tests/support/session_bus.h"
 
 #include <QProcess>
 
@@ -132,30 +133,8 @@ TEST(DesktopAccessibility, HoveringAControlPicksItsRectangle)
 
 } // namespace
 
-// A session bus of the test's own, started once the display is there, so
-// that the services it starts (the at-spi launcher) know the display.
-class SessionBus : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        bus_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        bus_.start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(bus_.waitForReadyRead(10000)) << "no session bus";
-        setenv("DBUS_SESSION_BUS_ADDRESS", bus_.readLine().trimmed().constData(), 1);
-    }
-    void TearDown() override
-    {
-        bus_.terminate();
-        bus_.waitForFinished(5000);
-    }
-
-private:
-    QProcess bus_;
-};
-
 int main(int argc, char** argv)
 {
-    testing::AddGlobalTestEnvironment(new SessionBus);
+    testing::AddGlobalTestEnvironment(new qx::testsupport::SessionBus);
     return runCaptureTests(argc, argv);
 }
