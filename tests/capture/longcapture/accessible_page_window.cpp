@@ -6,6 +6,7 @@
 // Prints the window id once it is shown; runs until stdin closes.
 
 #include "tests/capture/longcapture/synthetic_page.h"
+#include "tests/support/accessible_program_run.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -13,12 +14,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSocketNotifier>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -98,14 +96,5 @@ int main(int argc, char** argv)
     area->verticalScrollBar()->setSingleStep(step);
     window.setFixedSize(SyntheticPage::width + bar, SyntheticPage::viewHeight);
     window.move(x, y);
-    window.show();
-    std::printf("%llu\n", static_cast<unsigned long long>(window.winId()));
-    std::fflush(stdout);
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [] {
-        char c = 0;
-        if (read(STDIN_FILENO, &c, 1) <= 0)
-            QCoreApplication::quit();
-    });
-    return app.exec();
+    return qx::testsupport::runShown(app, window);
 }

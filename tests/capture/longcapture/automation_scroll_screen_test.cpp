@@ -8,6 +8,7 @@
 #include "capture/longcapture/scroll_target.h"
 #include "tests/capture/longcapture/event_loop.h"
 #include "tests/capture/longcapture/synthetic_page.h"
+#include "tests/support/accessible_program.h"
 #include "tests/support/compositor.h"
 #include "tests/support/session_bus.h"
 #include "tests/support/window_manager.h"
@@ -17,7 +18,6 @@
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -40,25 +40,11 @@ constexpr int range = pageRows - SyntheticPage::contentRows;
 class PageWindow {
 public:
     PageWindow(const char* mode, int singleStep)
-        : page_(pageRows)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(qEnvironmentVariable("QUILLET_PAGE_WINDOW"),
+        : program_(qEnvironmentVariable("QUILLET_PAGE_WINDOW"),
             {QString::fromLatin1(mode), QString::number(left), QString::number(top), QString::number(pageRows),
-                QString::number(singleStep)});
-        if (process_.waitForReadyRead(10000))
-            id_ = process_.readLine().trimmed().toULongLong();
-    }
-    ~PageWindow()
+                QString::number(singleStep)})
+        , page_(pageRows)
     {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
     }
 
     const SyntheticPage& page() const { return page_; }
@@ -69,24 +55,24 @@ public:
         std::optional<QRect> region;
         const bool ready = processUntil(
             [&] {
-                const auto facts = platform::windowFacts(platform::WindowId(id_));
-                if (!id_ || !facts || !facts->mapped)
+                const std::uint64_t id = program_.window();
+                const auto facts = platform::windowFacts(platform::WindowId(id));
+                if (!id || !facts || !facts->mapped)
                     return false;
                 region = QRect(facts->rect.x, facts->rect.y, SyntheticPage::width, SyntheticPage::viewHeight);
                 FrameSource source(nullptr, *region, 0, false);
                 if (source.next(500) != page_.frame(0))
                     return false;
                 const auto provider = platform::automation::connectProvider(200);
-                return provider && provider->windowElement(id_);
+                return provider && provider->windowElement(id);
             },
             std::chrono::seconds(20));
         return ready ? region : std::nullopt;
     }
 
 private:
+    testsupport::AccessibleProgram program_;
     SyntheticPage page_;
-    QProcess process_;
-    std::uint64_t id_ = 0;
 };
 
 QImage rgb(const QImage& image)

@@ -7,9 +7,8 @@
 #include "qx/platform/automation.h"
 #include "tests/capture/screen/capture_driver.h"
 #include "tests/capture/screen/log_lines.h"
+#include "tests/support/accessible_program.h"
 #include "tests/support/session_bus.h"
-
-#include <QProcess>
 
 using namespace capture_test;
 using qx::platform::movePointer;
@@ -26,32 +25,14 @@ QString rectText(const QRect& r)
 }
 
 // The window of the test program, registered on the accessibility bus.
-class ControlsWindow {
+class ControlsWindow : public qx::testsupport::AccessibleProgram {
 public:
     ControlsWindow()
+        : AccessibleProgram(qEnvironmentVariable("QUILLET_A11Y_WINDOW"),
+            {rectText(windowRect), rectText(buttonRect.translated(-windowRect.topLeft()))})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(qEnvironmentVariable("QUILLET_A11Y_WINDOW"),
-            {rectText(windowRect), rectText(buttonRect.translated(-windowRect.topLeft()))});
-        if (process_.waitForReadyRead(10000))
-            id_ = process_.readLine().trimmed().toULongLong();
     }
-    ~ControlsWindow()
-    {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-    }
-    std::uint64_t id() const { return id_; }
-
-private:
-    QProcess process_;
-    std::uint64_t id_ = 0;
+    std::uint64_t id() const { return window(); }
 };
 
 // Whether a control with the rectangle is somewhere in the tree.
