@@ -11,6 +11,7 @@
 #include "qx/platform/window.h"
 #include "qx/platform/window_shape.h"
 
+#include "tests/capture/screen/x_display.h"
 #include "tests/support/compositor.h"
 #include "tests/support/window_manager.h"
 #include "tests/support/window_probe.h"
@@ -32,6 +33,24 @@ namespace pf = qx::platform;
 namespace {
 
 constexpr auto patience = 30s;
+
+// With QUILLET_MONITORS=two the screen is two RandR monitors side by side,
+// set before any window manager or plug-in starts, as at a log-in.
+class Monitors : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const char* wanted = std::getenv("QUILLET_MONITORS");
+        if (!wanted || std::string(wanted) != "two")
+            return;
+        screen_test::XDisplay display;
+        display.setMonitor("left", QRect(0, 0, 1280, 1080), true);
+        display.setMonitor("right", QRect(1280, 0, 640, 1080), false);
+        display.sync();
+        ASSERT_EQ(pf::monitorRects().size(), 2u);
+    }
+};
+const ::testing::Environment* const monitors = ::testing::AddGlobalTestEnvironment(new Monitors);
 
 class ManagedDesktopRun : public ControllerRun {
 protected:
@@ -135,13 +154,24 @@ TEST_F(ManagedDesktopRun, TheCapturesSaveDialogStandsOverTheOverlayTakesTheKeysA
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
-TEST_F(ManagedDesktopRun, ThePressAgainHintShowsOverAFullScreenProgramAndLeavesItTheFocus)
+// The full-screen program is on the last monitor, the pointer on the first:
+// with two monitors the hint follows the program, not the pointer or the
+// primary monitor.
+TEST_F(ManagedDesktopRun, ThePressAgainHintShowsOverAFullScreenProgramOnItsMonitorAndLeavesItTheFocus)
 {
+    const std::vector<pf::WindowRect> monitors = pf::monitorRects();
+    ASSERT_FALSE(monitors.empty());
+    const pf::WindowRect& first = monitors.front();
+    const pf::WindowRect& last = monitors.back();
+    const QRect monitor(last.x, last.y, last.width, last.height);
+    movePointer(first.x + first.width / 2, first.y + first.height / 2);
     constexpr std::uint32_t green = 0x2e7d32;
-    const ProgramWindow player(green);
-    const QPoint middle(screen.size().width() / 2, screen.size().height() / 2);
+    const ProgramWindow player(green, QRect(monitor.x() + 40, monitor.y() + 40, 400, 300), true);
     ASSERT_TRUE(eventually([&] {
-        return pf::foregroundWindow() == player.id() && screen.pixel(middle) == (0xff000000u | green);
+        const std::optional<pf::WindowFacts> facts = pf::windowFacts(player.id());
+        return pf::foregroundWindow() == player.id() && facts
+            && QRect(facts->rect.x, facts->rect.y, facts->rect.width, facts->rect.height) == monitor
+            && screen.pixel(monitor.center()) == (0xff000000u | green);
     })) << "in front: "
         << pf::foregroundWindow();
     writeSettings("PinKeep=false\nGuardedKeys=1\nHotkey=Ctrl+Alt+A\n");
@@ -169,10 +199,11 @@ TEST_F(ManagedDesktopRun, ThePressAgainHintShowsOverAFullScreenProgramAndLeavesI
         ASSERT_TRUE(eventually([&] { return (hint = shownHint()).has_value(); })) << host->process().fullLog();
         drawn = eventually([&] { return drawnOverGreen(*hint); }, 1s);
         if (drawn) {
-            screen.review("key-again-hint");
+            screen.review(monitors.size() > 1 ? "key-again-hint-second-monitor" : "key-again-hint");
             // Centred on the player's monitor near its top, above the player in the stacking order.
-            EXPECT_NEAR(hint->x + hint->width / 2, middle.x(), 1);
-            EXPECT_EQ(hint->y, 48);
+            EXPECT_NEAR(hint->x + hint->width / 2, monitor.center().x(), 1);
+            EXPECT_EQ(hint->y, monitor.y() + 48);
+            EXPECT_TRUE(monitor.contains(QRect(hint->x, hint->y, hint->width, hint->height)));
             EXPECT_TRUE(screen.stackedAbove(hint->id, pf::topLevelOf(player.id())));
         } else {
             ASSERT_TRUE(eventually([&] { return !shownHint(); }));
