@@ -266,6 +266,45 @@ TEST_F(ManagedDesktopRun, APillOfAPinThatIsNotTopmostStaysJustAboveItUnderTheWin
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
+// The key card a clicked pin shows takes no focus: the pin keeps
+// the keys, and Esc closes it.
+TEST_F(ManagedDesktopRun, APinsKeyCardShowsBesideItAndLeavesItTheKeys)
+{
+    constexpr std::uint32_t desktop = 0x3c6e47;
+    screen.paintRoot(desktop);
+    writeSettings("PinKeep=false\n");
+    const std::string shot = writePicture("shot.png", {300, 200}, QColor(40, 120, 200));
+    movePointer(700, 500);
+    auto host = start(true);
+    const pid_t pid = host->process().pid();
+    ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", shot}}));
+    std::optional<PluginWindow> pin;
+    ASSERT_TRUE(eventually([&] { return (pin = titled(pid, "Quillet 贴图")).has_value(); }, patience));
+    movePointer(pin->x + pin->width / 2, pin->y + pin->height / 2);
+    pressLeft(true);
+    pressLeft(false);
+    ASSERT_TRUE(eventually([&] { return inputFocus() == pin->id; })) << host->process().fullLog();
+    // Drawn in a corner of the screen: its middle is not the desktop.
+    std::vector<PluginWindow> cards;
+    ASSERT_TRUE(eventually(
+        [&] {
+            cards = pluginWindows(pid, "Quillet.PinKeys");
+            if (const auto framed = titled(pid, "Quillet 贴图按键"); cards.empty() && framed)
+                cards = {*framed}; // a card the manager took
+            return cards.size() == 1
+                && screen.pixel({cards[0].x + cards[0].width / 2, cards[0].y + cards[0].height / 2})
+                != (0xff000000u | desktop);
+        },
+        patience))
+        << host->process().fullLog() << "the focus is on " << inputFocus() << ", the pin is " << pin->id;
+    screen.review("pin-key-card");
+    EXPECT_EQ(inputFocus(), pin->id);
+    Typist().type({Typist::escape});
+    EXPECT_TRUE(eventually([&] { return !titled(pid, "Quillet 贴图"); })) << host->process().fullLog();
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
 // Where nothing is drawn the clothesline shows the desktop: blended by a
 // compositor, cut to its drawn shape without one, and cut again or made
 // whole as a compositor ends or starts.
