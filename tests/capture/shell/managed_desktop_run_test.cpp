@@ -74,6 +74,17 @@ protected:
         return std::nullopt;
     }
 
+    // Pins the picture file; the pin's window once the manager has taken it.
+    std::optional<PluginWindow> pinned(StandInHost& host, const std::string& file)
+    {
+        EXPECT_TRUE(host.request("picture", {{"action", "pin"}, {"file", file}}));
+        std::optional<PluginWindow> pin;
+        EXPECT_TRUE(
+            eventually([&] { return (pin = titled(host.process().pid(), "Quillet 贴图")).has_value(); }, patience))
+            << host.process().fullLog();
+        return pin;
+    }
+
     // A picture file of one colour in the test's folder.
     std::string writePicture(const std::string& name, QSize size, QColor colour)
     {
@@ -223,9 +234,8 @@ TEST_F(ManagedDesktopRun, APillOfAPinThatIsNotTopmostStaysJustAboveItUnderTheWin
     movePointer(960, 540);
     auto host = start(true);
     const pid_t pid = host->process().pid();
-    ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", shot}}));
-    std::optional<PluginWindow> pin;
-    ASSERT_TRUE(eventually([&] { return (pin = titled(pid, "Quillet 贴图")).has_value(); }));
+    const std::optional<PluginWindow> pin = pinned(*host, shot);
+    ASSERT_TRUE(pin);
     host->notify("menu", {{"id", "pinsTopmost"}});
     const xcb_atom_t above = screen.atom("_NET_WM_STATE_ABOVE");
     ASSERT_TRUE(eventually([&] {
@@ -277,9 +287,8 @@ TEST_F(ManagedDesktopRun, APinsKeyCardShowsBesideItAndLeavesItTheKeys)
     movePointer(700, 500);
     auto host = start(true);
     const pid_t pid = host->process().pid();
-    ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", shot}}));
-    std::optional<PluginWindow> pin;
-    ASSERT_TRUE(eventually([&] { return (pin = titled(pid, "Quillet 贴图")).has_value(); }, patience));
+    const std::optional<PluginWindow> pin = pinned(*host, shot);
+    ASSERT_TRUE(pin);
     movePointer(pin->x + pin->width / 2, pin->y + pin->height / 2);
     pressLeft(true);
     pressLeft(false);
@@ -371,10 +380,8 @@ TEST_F(ManagedDesktopRun, APinShowsTheDesktopThroughItsShadowAndTakesTheWheelWhe
     movePointer(960, 540);
     auto host = start(true);
     const pid_t pid = host->process().pid();
-    ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", shot}}));
-    std::optional<PluginWindow> pin;
-    ASSERT_TRUE(eventually([&] { return (pin = titled(pid, "Quillet 贴图")).has_value(); }, patience))
-        << host->process().fullLog();
+    std::optional<PluginWindow> pin = pinned(*host, shot);
+    ASSERT_TRUE(pin);
     const auto cut = [&] { return pf::windowShapeBox(pin->id).has_value(); };
     const auto near = [](QRgb a, QRgb b, int by) {
         return std::abs(qRed(a) - qRed(b)) <= by && std::abs(qGreen(a) - qGreen(b)) <= by
@@ -487,9 +494,8 @@ TEST_F(ManagedDesktopRun, APinsPdfSaveDialogStandsOverTheTopmostPinAndSavesAPdfA
         movePointer(960, 540);
         auto host = startProbed();
         const pid_t pid = host->process().pid();
-        ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", shot}}));
-        std::optional<PluginWindow> pin;
-        ASSERT_TRUE(eventually([&] { return (pin = titled(pid, "Quillet 贴图")).has_value(); }, patience));
+        const std::optional<PluginWindow> pin = pinned(*host, shot);
+        ASSERT_TRUE(pin);
         const QRect pinRect(pin->x, pin->y, pin->width, pin->height);
         const xcb_atom_t above = screen.atom("_NET_WM_STATE_ABOVE");
         const std::vector<std::uint32_t> state = screen.cardinals(pin->id, "_NET_WM_STATE", XCB_ATOM_ATOM);
