@@ -540,20 +540,22 @@ TEST_F(ManagedDesktopRun, APinsPdfSaveDialogStandsOverTheTopmostPinAndSavesAPdfA
         EXPECT_TRUE(eventually([&] { return inputFocus() == dialog->id; }));
         // Its light list is drawn where the blue pin was.
         EXPECT_TRUE(eventually([&] { return qGray(screen.pixel(centre)) > 200; }, patience));
-        // The PDF type is chosen, the name proposed with its suffix, the save button says so.
+        // The PDF type is chosen, the name proposed with its suffix, the save
+        // button and the labels in the plug-in's language (Qt's own texts).
         const auto shows = [](const qx::testsupport::ProbeWindow& window, const char* name, const char* text) {
             const qx::testsupport::ProbeItem* item = window.findText(QString::fromUtf8(text));
             return item && (!name || item->name == QLatin1String(name));
         };
         const auto chosen = probe.waitWindow("qx-file-dialog", patience, [&](const qx::testsupport::ProbeWindow& w) {
             return shows(w, nullptr, "PDF 文档 (*.pdf)") && shows(w, "fileNameTextField", "shot.pdf")
-                && shows(w, "label", "保存");
+                && shows(w, "label", "保存") && shows(w, nullptr, "文件名称");
         });
         EXPECT_TRUE(chosen) << [&] {
             std::string texts;
             for (const qx::testsupport::ProbeWindow& w : probe.windows())
                 for (const qx::testsupport::ProbeItem& item : w.items)
-                    texts += item.text.toStdString() + "|";
+                    if (!item.text.isEmpty())
+                        texts += item.text.toStdString() + "|";
             return texts;
         }();
         screen.review(composited ? "pin-pdf-dialog-composited" : "pin-pdf-dialog");
