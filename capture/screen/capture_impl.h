@@ -27,6 +27,7 @@
 #include "capture/settings/native_pickers.h"
 #include "qx/platform/clipboard.h"
 #include "qx/platform/cursor_image.h"
+#include "qx/platform/input_grab.h"
 #include "qx/platform/overlay_window.h"
 #include "qx/platform/screen.h"
 #include "qx/platform/synthetic_input.h"

@@ -243,7 +243,8 @@ void Capture::Impl::tryKeyboard()
         front->requestActivate();
         return;
     }
-    if (++keyboardTries >= grabRetries) {
+    // The host's grab of a hotkey keeps the keyboard until the key goes up.
+    if (!platform::ownKeyHeld() && ++keyboardTries >= grabRetries) {
         keyboardTimer.stop();
         qWarning("Screen capture: the keyboard could not be grabbed; Esc works only while the overlay has "
                  "the focus, the right button always backs out");
