@@ -5,6 +5,7 @@
 // the host's, holds the keyboard while the key is down; it is no pop-up, so
 // the overlay comes up at once, with no Escape sent and no search for where
 // a Start menu was.
+#include "tests/capture/screen/focused_window.h"
 #include "tests/capture/shell/controller_run.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/host/host_hotkeys.h"
@@ -21,54 +22,6 @@ using namespace qx::testhost;
 namespace {
 
 constexpr xcb_keysym_t escape = 0xff1b;
-
-// A window of another program that has the keyboard focus and counts the
-// Escape presses that reach it.
-class FocusedWindow {
-public:
-    FocusedWindow()
-        : c_(xcb_connect(nullptr, nullptr))
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        window_ = xcb_generate_id(c_);
-        const std::uint32_t values[] = {0xF0F0F0u, XCB_EVENT_MASK_KEY_PRESS};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 200, 150, 640, 400, 0,
-            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-        xcb_map_window(c_, window_);
-        escapeCode_ = XKeys().codeOf(escape);
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    }
-    ~FocusedWindow() { xcb_disconnect(c_); }
-
-    // Asks for the focus until the window has it (openbox may map it without).
-    bool focus()
-    {
-        return eventually([&] {
-            xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
-            std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-            return inputFocus() == window_;
-        });
-    }
-
-    // The Escape presses that came so far.
-    int escapes()
-    {
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-            if ((event->response_type & 0x7f) == XCB_KEY_PRESS
-                && reinterpret_cast<xcb_key_press_event_t*>(event)->detail == escapeCode_)
-                ++escapes_;
-            std::free(event);
-        }
-        return escapes_;
-    }
-
-private:
-    xcb_connection_t* c_;
-    xcb_window_t window_ = 0;
-    xcb_keycode_t escapeCode_ = 0;
-    int escapes_ = 0;
-};
 
 // Keys held and let go one by one, as fingers do.
 class Fingers : public XKeys {
@@ -142,7 +95,7 @@ TEST_P(CaptureKeyRun, TheCaptureKeyAsAPersonPressesItBringsTheOverlayWithoutClos
         compositor.emplace();
         ASSERT_TRUE(compositor->up());
     }
-    FocusedWindow focused;
+    FocusedWindow focused(200, 150, 640, 400);
     ASSERT_EQ(qx::platform::movePointer({900, 500}), qx::platform::error::success);
     writeSettings("Hotkey=Ctrl+Alt+A\n");
     std::unique_ptr<StandInHost> host;
