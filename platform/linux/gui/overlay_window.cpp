@@ -52,8 +52,8 @@ class MapExposes : public QAbstractNativeEventFilter {
 public:
     void add(QWindow* window)
     {
-        if (windows_.empty())
-            qGuiApp->installNativeEventFilter(this);
+        // Installing again only moves the filter to the front.
+        qGuiApp->installNativeEventFilter(this);
         windows_.push_back(window);
     }
 
