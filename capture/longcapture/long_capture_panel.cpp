@@ -2,6 +2,7 @@
 // four strips around the region and the run's Esc and Enter hotkeys.
 #include "capture/longcapture/long_capture.h"
 
+#include "capture/longcapture/capture_exclusion.h"
 #include "capture/longcapture/scroll_dump.h"
 #include "capture/recording/edge_windows.h"
 #include "capture/screen/capture_geometry.h"
@@ -18,6 +19,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace qx::capture {
@@ -59,15 +61,6 @@ QScreen* screenNamed(const std::string& name)
             return screen;
     }
     return nullptr;
-}
-
-// A window's rectangle in physical desktop pixels.
-QRect physicalRect(const QWindow* window)
-{
-    const double dpr = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
-    const QRect frame = window->frameGeometry();
-    return QRect(rounded(frame.x() * dpr), rounded(frame.y() * dpr), rounded(frame.width() * dpr),
-        rounded(frame.height() * dpr));
 }
 
 QSize physicalSize(const QWindow* window, double dpr)
@@ -144,6 +137,12 @@ QImage stripPicture(QSize size, int side, QRgb accent)
 
 } // namespace
 
+bool screenFramesOnly()
+{
+    static const bool screen = std::getenv("QUILLET_TEST_SCREEN_FRAMES") != nullptr;
+    return screen;
+}
+
 int panelShadowReach(QWindow* window)
 {
     const bool round = win::roundedCornersFor(1);
@@ -218,7 +217,7 @@ void LongCapture::revealPanel()
     panel_->raise();
 }
 
-void LongCapture::showEdges(QRect region, QRect monitor, double scale)
+void LongCapture::showEdges(QRect region, QRect monitor, double scale, bool onRegionToo)
 {
     if (!edges_)
         edges_ = std::make_unique<recording::EdgeWindows>("QuilletLongCaptureEdge");
@@ -229,9 +228,10 @@ void LongCapture::showEdges(QRect region, QRect monitor, double scale)
     std::array<QRect, 4> rects{strips.top, strips.bottom, strips.left, strips.right};
     std::array<QImage, 4> pictures;
     for (std::size_t i = 0; i < rects.size(); ++i) {
-        // A strip clipped onto the region (at the monitor's border) would show
-        // in the frames: X11 cannot leave it out, so it is not drawn.
-        if (rects[i].intersects(region))
+        // A strip clipped onto the region (at the monitor's border) would be
+        // left out of the region's screen pictures for good: the rows under it
+        // would never be seen.
+        if (!onRegionToo && rects[i].intersects(region))
             rects[i] = QRect();
         if (!rects[i].isEmpty())
             pictures[i] = stripPicture(rects[i].size(), int(i), opaque);
@@ -281,21 +281,43 @@ void LongCapture::registerHotkeys(bool on)
     }
 }
 
-// X11 cannot leave a window out of screen pictures, so nothing is excluded:
-// the frame thread only learns where the visible panel and preview are, to
-// keep them out of its park points and the kept top rows.
+// The affinities record which windows lie on the region; the frame thread
+// keeps them out of its frames by where the X server says they are, and
+// learns where the visible panel and preview are for its park points and the
+// kept top rows.
 void LongCapture::updateOwnWindows()
 {
-    if (!run_)
-        return;
+    const QRect region = run_ ? run_->region : QRect();
     std::vector<QRect> own;
     for (QQuickWindow* w : {panel_.data(), previewWindow_.data()}) {
-        if (w && w->isVisible())
+        if (!w)
+            continue;
+        keepOutOfCapture(w, region, true, shadowReach_);
+        if (w->isVisible())
             own.push_back(physicalRect(w));
     }
+    keepEdgesOutOfCapture(edges_.get(), region, run_ != nullptr);
+    if (!run_)
+        return;
     std::lock_guard lock(run_->lock);
     run_->ownWindows = std::move(own);
     ++run_->ownWindowsVersion;
+}
+
+std::vector<platform::WindowId> LongCapture::ownWindowIds() const
+{
+    std::vector<platform::WindowId> ids;
+    for (QQuickWindow* w : {panel_.data(), previewWindow_.data()}) {
+        if (w && w->handle())
+            ids.push_back(platform::WindowId(w->winId()));
+    }
+    if (edges_) {
+        for (const auto& strip : edges_->windows()) {
+            if (strip && strip->nativeId())
+                ids.push_back(strip->nativeId());
+        }
+    }
+    return ids;
 }
 
 void LongCapture::dumpPanel()
