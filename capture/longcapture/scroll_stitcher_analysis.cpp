@@ -269,11 +269,12 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
     c.height = H;
     c.same.assign(std::size_t(H) * lanes, 0);
     std::vector<bool> rowSame(std::size_t(H), false);
+    std::vector<bool> rowUnknown(std::size_t(H), false);
     int sameRows = 0;
     for (int r = 0; r < H; ++r) {
         // Lanes textured in neither row serve only to tell whether the whole row is the
         // same: they are compared while it still may be, and left unset otherwise. An
-        // unknown lane counts as the same, but a row known in no lane is no static row.
+        // unknown lane counts as the same.
         const unsigned hidden = older.unknown(r) | newer.unknown(r);
         const unsigned textured
             = (unsigned(older.texturedLanes[std::size_t(r)]) | newer.texturedLanes[std::size_t(r)]) & ~hidden;
@@ -291,7 +292,8 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
             same[k] = laneMatchesAt(older, r, newer, r, k);
             all = same[k] != 0;
         }
-        rowSame[std::size_t(r)] = all && hidden != 0xffffu;
+        rowSame[std::size_t(r)] = all;
+        rowUnknown[std::size_t(r)] = hidden == 0xffffu;
         sameRows += all;
     }
     Match result;
@@ -304,14 +306,23 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
         ++c.top;
     while (c.bottom < H - c.top && rowSame[std::size_t(H - 1 - c.bottom)])
         ++c.bottom;
+    // Rows known in no lane at the inner end of a static band leave its height open
+    // between the last row seen the same and the band's end: the bar as measured so
+    // far is kept when it lies in there, else the nearer end.
+    const auto measured = [&](int run, bool fromTop, int fixed) {
+        int seen = run;
+        while (seen > 0 && rowUnknown[std::size_t(fromTop ? seen - 1 : H - seen)])
+            --seen;
+        return seen == run ? run : std::clamp(m_barsMeasured ? fixed : seen, seen, run);
+    };
     if (H - c.top - c.bottom < H / 4) {
         c.bandStart = 0;
         c.bandEnd = H;
     } else {
         c.bandStart = c.top;
         c.bandEnd = H - c.bottom;
-        result.staticTop = c.top;
-        result.staticBottom = c.bottom;
+        result.staticTop = measured(c.top, true, m_fixedTop);
+        result.staticBottom = measured(c.bottom, false, m_fixedBottom);
     }
     result.bandsMeasured = true;
     const int bandH = c.bandEnd - c.bandStart;

@@ -125,6 +125,11 @@ TEST(UnknownPixels, AWindowOverTheViewNeverReachesThePicture)
         // A panel the user put over the view, the page scrolled under it.
         {"a panel resting in the middle", down, still(n, {40, 100, 200, 50}), false, true},
         {"a tall panel resting at the bottom", down, still(n, {20, 120, 150, 100}), false, true},
+        // The footer bar hidden whole: it stays a bar, and shows once at the end.
+        {"a panel over the whole footer", down, still(n, {0, 190, 320, 50}), false, false},
+        {"a panel over the whole header", down, still(n, {0, 0, 320, 60}), false, false},
+        {"a panel dragged up over the whole footer", down,
+            between(n, [](int i) { return QRect(0, 260 - 12 * i, 320, 60); }), false, true},
         // The panel dragged across the view while the page scrolls.
         {"a panel dragged across", down, between(n, [](int i) { return QRect(-180 + 30 * i, 120, 170, 44); }), false,
             true},
