@@ -4,6 +4,7 @@
 
 #include "capture/longcapture/capture_exclusion.h"
 #include "capture/longcapture/scroll_dump.h"
+#include "capture/longcapture/window_drag.h"
 #include "capture/recording/edge_windows.h"
 #include "capture/screen/capture_geometry.h"
 #include "capture/uikit/window_functions.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 
@@ -176,6 +178,11 @@ QQuickWindow* LongCapture::showPanel()
             connect(w, signal, this, &LongCapture::updateOwnWindows);
         connect(w, &QWindow::visibleChanged, this, &LongCapture::updateOwnWindows);
     }
+    // Dragging the panel's heading, or the preview anywhere, moves it.
+    auto* heading = panel_->findChild<QQuickItem*>(QStringLiteral("longCaptureHeading"));
+    new WindowDrag(panel_, [heading](QPointF at) { return heading && heading->contains(heading->mapFromScene(at)); });
+    if (previewWindow_)
+        new WindowDrag(previewWindow_, [](QPointF) { return true; });
     shadowReach_ = panelShadowReach(panel_);
     if (previewWindow_)
         panelShadowReach(previewWindow_);
