@@ -65,12 +65,9 @@ QImage frameAt(int offset)
     return frame;
 }
 
-void BM_AppendFullHdFrame(benchmark::State& state)
+// Appends the frames over and over, a fresh strip after the last one.
+void appendFrames(benchmark::State& state, const std::vector<QImage>& frames, const std::vector<QRect>& unknown)
 {
-    const int shift = int(state.range(0));
-    std::vector<QImage> frames;
-    for (int i = 0; i < 16; ++i)
-        frames.push_back(frameAt(i * shift));
     ScrollStitcher stitcher(QSize(frameWidth, frameHeight), {}, 0, false);
     std::size_t i = 0;
     int appended = 0;
@@ -81,9 +78,18 @@ void BM_AppendFullHdFrame(benchmark::State& state)
             i = 0;
             state.ResumeTiming();
         }
-        appended += stitcher.add(frames[i++], {}, false).status == ScrollStitcher::Appended;
+        appended += stitcher.add(frames[i++], unknown, {}, false).status == ScrollStitcher::Appended;
     }
     state.counters["appended"] = appended;
+}
+
+void BM_AppendFullHdFrame(benchmark::State& state)
+{
+    const int shift = int(state.range(0));
+    std::vector<QImage> frames;
+    for (int i = 0; i < 16; ++i)
+        frames.push_back(frameAt(i * shift));
+    appendFrames(state, frames, {});
 }
 BENCHMARK(BM_AppendFullHdFrame)->Arg(90)->Arg(300)->Unit(benchmark::kMillisecond);
 
@@ -101,19 +107,7 @@ void BM_AppendFullHdFrameUnderAPanel(benchmark::State& state)
             std::fill(line + panel.left(), line + panel.right() + 1, 0xff2a3040u + std::uint32_t(y % 7));
         }
     }
-    ScrollStitcher stitcher(QSize(frameWidth, frameHeight), {}, 0, false);
-    std::size_t i = 0;
-    int appended = 0;
-    for (auto _ : state) {
-        if (i == frames.size()) {
-            state.PauseTiming();
-            stitcher.reset();
-            i = 0;
-            state.ResumeTiming();
-        }
-        appended += stitcher.add(frames[i++], {panel}, {}, false).status == ScrollStitcher::Appended;
-    }
-    state.counters["appended"] = appended;
+    appendFrames(state, frames, {panel});
 }
 BENCHMARK(BM_AppendFullHdFrameUnderAPanel)->Arg(90)->Arg(300)->Unit(benchmark::kMillisecond);
 

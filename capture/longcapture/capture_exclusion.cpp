@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace qx::capture {
 
@@ -28,6 +31,22 @@ std::uint32_t affinityFor(const QRect& rect, const QRect& region, bool on, int m
                                                      : platform::affinity::excludeFromCapture;
 }
 
+// One connection for asking where the windows are; its questions go in one round.
+std::vector<platform::WindowPlaces::Place> placesOf(const std::vector<platform::WindowId>& windows)
+{
+    static const std::unique_ptr<platform::WindowPlaces> places = platform::WindowPlaces::open();
+    static std::mutex lock;
+    if (!places)
+        return {};
+    std::lock_guard hold(lock);
+    return places->sample(windows);
+}
+
+QRect rectOf(const platform::WindowPlaces::Place& place)
+{
+    return QRect(place.rect.x, place.rect.y, place.rect.width, place.rect.height);
+}
+
 void applyAffinity(platform::WindowId window, std::uint32_t affinity)
 {
     if (platform::displayAffinity(window) != affinity)
@@ -36,12 +55,13 @@ void applyAffinity(platform::WindowId window, std::uint32_t affinity)
 
 } // namespace
 
-QRect physicalRect(const QWindow* window)
+std::optional<QRect> windowRect(const QWindow* window)
 {
-    const double dpr = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
-    const QRect frame = window->frameGeometry();
-    return QRect(rounded(frame.x() * dpr), rounded(frame.y() * dpr), rounded(frame.width() * dpr),
-        rounded(frame.height() * dpr));
+    const platform::WindowId id = window && window->handle() ? platform::WindowId(window->winId()) : 0;
+    const auto places = id ? placesOf({id}) : std::vector<platform::WindowPlaces::Place>();
+    if (places.empty())
+        return std::nullopt;
+    return rectOf(places.front());
 }
 
 bool leftOutBlack()
@@ -56,20 +76,23 @@ void keepOutOfCapture(QWindow* window, QRect region, bool on, int margin96)
         return;
     const double dpr = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
     const int margin = rounded(margin96 * dpr);
-    applyAffinity(platform::WindowId(window->winId()), affinityFor(physicalRect(window), region, on, margin));
+    const auto rect = window->isVisible() ? windowRect(window) : std::nullopt;
+    applyAffinity(
+        platform::WindowId(window->winId()), rect ? affinityFor(*rect, region, on, margin) : platform::affinity::none);
 }
 
 void keepEdgesOutOfCapture(const recording::EdgeWindows* edges, QRect region, bool on)
 {
     if (!edges)
         return;
+    std::vector<platform::WindowId> ids;
     for (const auto& strip : edges->windows()) {
-        const platform::WindowId id = strip ? strip->nativeId() : 0;
-        const auto facts = id ? platform::windowFacts(id) : std::nullopt;
-        if (!facts || (on && !facts->mapped))
-            continue;
-        const QRect rect(facts->rect.x, facts->rect.y, facts->rect.width, facts->rect.height);
-        applyAffinity(id, affinityFor(rect, region, on, 0));
+        if (strip && strip->nativeId())
+            ids.push_back(strip->nativeId());
+    }
+    for (const platform::WindowPlaces::Place& place : placesOf(ids)) {
+        if (!on || place.viewable)
+            applyAffinity(place.window, affinityFor(rectOf(place), region, on, 0));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QRect>
 
+#include <optional>
+
 class QWindow;
 
 namespace qx::capture {
@@ -10,8 +12,10 @@ namespace recording {
 class EdgeWindows;
 }
 
-// A window's rectangle in physical desktop pixels.
-QRect physicalRect(const QWindow* window);
+// Where the X server has a window now, in physical desktop pixels: the
+// rectangle of its top-level window (the manager's frame when it has one);
+// nullopt when it cannot be read.
+std::optional<QRect> windowRect(const QWindow* window);
 
 // QUILLET_TEST_LEFT_OUT_BLACK is set (read once a process): the program's
 // windows over a region show black in its frames instead of being left out.

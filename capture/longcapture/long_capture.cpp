@@ -40,6 +40,9 @@ LongCapture::LongCapture(QQmlEngine* engine, FrameLoop frameLoop, Callbacks call
     revealTimer_.setSingleShot(true);
     revealTimer_.setInterval(250);
     connect(&revealTimer_, &QTimer::timeout, this, &LongCapture::revealPanel);
+    ownWindowsTimer_.setSingleShot(true);
+    ownWindowsTimer_.setInterval(0);
+    connect(&ownWindowsTimer_, &QTimer::timeout, this, &LongCapture::updateOwnWindows);
 }
 
 LongCapture::~LongCapture()

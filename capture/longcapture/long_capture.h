@@ -206,6 +206,7 @@ private:
     QImage preview_;
     QTimer copiedTimer_;
     QTimer revealTimer_;
+    QTimer ownWindowsTimer_;
     QPointer<QQuickWindow> panel_;
     QPointer<QQuickWindow> previewWindow_;
     std::unique_ptr<recording::EdgeWindows> edges_;

@@ -174,8 +174,10 @@ QQuickWindow* LongCapture::showPanel()
         releaseWhenHidden(w, callbacks_.released);
         w->create();
         win::disableTransitions(w);
+        // Moves come many a drag: one update for all that came in one pass.
         for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
-            connect(w, signal, this, &LongCapture::updateOwnWindows);
+            connect(w, signal, &ownWindowsTimer_, qOverload<>(&QTimer::start));
+        // Shown or hidden, it is kept out (or not) at once.
         connect(w, &QWindow::visibleChanged, this, &LongCapture::updateOwnWindows);
     }
     // Dragging the panel's heading, or the preview anywhere, moves it.
@@ -300,8 +302,8 @@ void LongCapture::updateOwnWindows()
         if (!w)
             continue;
         keepOutOfCapture(w, region, true, shadowReach_);
-        if (w->isVisible())
-            own.push_back(physicalRect(w));
+        if (const auto rect = w->isVisible() ? windowRect(w) : std::nullopt)
+            own.push_back(*rect);
     }
     keepEdgesOutOfCapture(edges_.get(), region, run_ != nullptr);
     if (!run_)

@@ -2,22 +2,11 @@
 
 #include "qx/platform/grab.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
-
 namespace qx::capture::scroll {
-
-namespace {
-
-constexpr std::int64_t copyIntervalMs = 16;
-
-} // namespace
 
 ScreenCopyStream::ScreenCopyStream(QRect region)
     : region_(region)
 {
-    clock_.start();
     if (!region_.isEmpty()) {
         platform::ErrorCode error = platform::error::success;
         grabber_ = platform::grab::RegionGrabber::open(
@@ -49,13 +38,8 @@ QImage ScreenCopyStream::copy()
 
 ScreenCopyStream::Frame ScreenCopyStream::next(std::uint64_t, int timeoutMs)
 {
-    const std::int64_t now = clock_.elapsed();
-    if (now < nextCopy_) {
-        if (now + std::max(timeoutMs, 0) < nextCopy_)
-            return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(nextCopy_ - now));
-    }
-    nextCopy_ = clock_.elapsed() + copyIntervalMs;
+    if (!pace_.take(timeoutMs))
+        return {};
     return {copy(), ++sequence_};
 }
 

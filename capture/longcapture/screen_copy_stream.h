@@ -1,8 +1,7 @@
 #pragma once
 
+#include "capture/longcapture/frame_pace.h"
 #include "capture/longcapture/frame_source.h"
-
-#include <QElapsedTimer>
 
 namespace qx::platform::grab {
 class RegionGrabber;
@@ -26,8 +25,7 @@ private:
 
     QRect region_;
     std::unique_ptr<platform::grab::RegionGrabber> grabber_;
-    QElapsedTimer clock_;
-    std::int64_t nextCopy_ = 0;
+    FramePace pace_;
     std::uint64_t sequence_ = 0;
 };
 

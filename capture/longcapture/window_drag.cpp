@@ -1,5 +1,7 @@
 #include "capture/longcapture/window_drag.h"
 
+#include "qx/platform/window.h"
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
@@ -15,6 +17,17 @@ WindowDrag::WindowDrag(QWindow* window, std::function<bool(QPointF)> grip)
     window_->installEventFilter(this);
 }
 
+// The window's place as the X server has it: a window manager's frame can
+// leave Qt's own idea of it behind.
+QPoint WindowDrag::where() const
+{
+    const auto facts = window_->handle() ? platform::windowFacts(platform::WindowId(window_->winId())) : std::nullopt;
+    if (!facts)
+        return window_->position();
+    const double dpr = window_->devicePixelRatio() > 0 ? window_->devicePixelRatio() : 1.0;
+    return QPoint(qRound(facts->rect.x / dpr), qRound(facts->rect.y / dpr));
+}
+
 bool WindowDrag::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != window_)
@@ -26,7 +39,7 @@ bool WindowDrag::eventFilter(QObject* watched, QEvent* event)
             pressed_ = true;
             moving_ = false;
             pressedAt_ = mouse->globalPosition();
-            startedAt_ = window_->position();
+            startedAt_ = where();
         }
         break;
     }

@@ -20,6 +20,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QPoint where() const;
+
     QWindow* window_;
     std::function<bool(QPointF)> grip_;
     bool pressed_ = false;

@@ -4,16 +4,8 @@
 #include "qx/platform/window_mirror.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace qx::capture::scroll {
-
-namespace {
-
-constexpr std::int64_t readIntervalMs = 16;
-
-} // namespace
 
 platform::WindowId sourceWindowFor(const QRect& region, const std::vector<platform::WindowId>& own)
 {
@@ -37,7 +29,6 @@ WindowFrameStream::WindowFrameStream(std::unique_ptr<platform::WindowMirror> mir
     , screen_(std::move(screen))
     , black_(std::move(black))
 {
-    clock_.start();
 }
 
 WindowFrameStream::~WindowFrameStream() = default;
@@ -54,13 +45,9 @@ QString WindowFrameStream::describe() const
 
 WindowFrameStream::Frame WindowFrameStream::next(std::uint64_t, int timeoutMs)
 {
-    const std::int64_t now = clock_.elapsed();
-    if (now < nextRead_) {
-        if (now + std::max(timeoutMs, 0) < nextRead_)
-            return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(nextRead_ - now));
-    }
-    nextRead_ = clock_.elapsed() + readIntervalMs;
+    const std::int64_t asked = pace_.elapsed();
+    if (!pace_.take(timeoutMs))
+        return {};
     QImage picture(region_.size(), QImage::Format_RGB32);
     fromWindow_ = !picture.isNull() && picture.bytesPerLine() == region_.width() * 4
         && mirror_->readArea({region_.x(), region_.y(), region_.width(), region_.height()}, picture.bits());
@@ -69,7 +56,7 @@ WindowFrameStream::Frame WindowFrameStream::next(std::uint64_t, int timeoutMs)
             paintBlack(picture, region_, black_->sample());
         return {std::move(picture), ++sequence_};
     }
-    Frame frame = screen_->next(screenSeen_, std::max<int>(0, timeoutMs - int(clock_.elapsed() - now)));
+    Frame frame = screen_->next(screenSeen_, std::max<int>(0, timeoutMs - int(pace_.elapsed() - asked)));
     if (frame.sequence <= screenSeen_)
         return {};
     screenSeen_ = frame.sequence;

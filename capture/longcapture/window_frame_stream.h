@@ -1,10 +1,9 @@
 #pragma once
 
+#include "capture/longcapture/frame_pace.h"
 #include "capture/longcapture/kept_out_stream.h"
 
 #include "qx/platform/window.h"
-
-#include <QElapsedTimer>
 
 #include <memory>
 #include <vector>
@@ -43,8 +42,7 @@ private:
     QRect region_;
     std::unique_ptr<FrameStream> screen_;
     std::unique_ptr<OwnWindowPlaces> black_;
-    QElapsedTimer clock_;
-    std::int64_t nextRead_ = 0;
+    FramePace pace_;
     std::uint64_t sequence_ = 0;
     std::uint64_t screenSeen_ = 0;
     bool fromWindow_ = true;

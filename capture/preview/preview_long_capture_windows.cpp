@@ -42,22 +42,12 @@ namespace qx::captureplugin::preview::long_capture {
 namespace {
 
 using capture::LongCapture;
+using capture::windowRect;
 using platform::WindowId;
 
 WindowId idOf(const QWindow* window)
 {
     return window && window->handle() ? WindowId(window->winId()) : 0;
-}
-
-// The window's rectangle as the X server has it: its top-level window's, the
-// manager's frame when it has one.
-std::optional<QRect> windowRect(const QWindow* window)
-{
-    const WindowId top = platform::topLevelOf(idOf(window));
-    const auto facts = top ? platform::windowFacts(top) : std::nullopt;
-    if (!facts)
-        return std::nullopt;
-    return QRect(facts->rect.x, facts->rect.y, facts->rect.width, facts->rect.height);
 }
 
 QString rectText(const QRect& rect)

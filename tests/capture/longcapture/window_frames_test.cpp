@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <thread>
 
 namespace qx::capture::scroll {
@@ -43,6 +45,28 @@ private:
     xcb_window_t window_ = 0;
 };
 
+// The places of a window that may not be there yet.
+class LaterPlaces final : public OwnWindowPlaces {
+public:
+    explicit LaterPlaces(std::function<xcb_window_t()> window)
+        : window_(std::move(window))
+    {
+    }
+    std::vector<OwnPlace> sample() override
+    {
+        const xcb_window_t id = window_();
+        if (!id)
+            return {};
+        if (!places_)
+            places_ = ownWindowPlaces({id});
+        return places_ ? places_->sample() : std::vector<OwnPlace>();
+    }
+
+private:
+    std::function<xcb_window_t()> window_;
+    std::unique_ptr<OwnWindowPlaces> places_;
+};
+
 bool samePixels(const QImage& a, const QImage& b)
 {
     return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
@@ -62,28 +86,28 @@ template <typename Wanted> RegionFrame frameWhere(FrameSource& source, Wanted wa
 TEST(WindowFrames, TheWindowUnderTheRegionIsReadWithoutOurWindowOverIt)
 {
     ScrollingWindow page(left, top, 900, step);
-    const OwnWindow panel(QRect(left + 40, top + 90, 200, 60));
-
-    // Told which windows are ours, the page window is the one that holds the region.
-    EXPECT_EQ(sourceWindowFor(region, {}), 0u); // the panel stands at the centre and holds little
-    ASSERT_EQ(sourceWindowFor(region, {panel.id()}), page.id());
-
+    ASSERT_EQ(sourceWindowFor(region, {}), page.id());
     auto mirror = platform::WindowMirror::follow(page.id());
     ASSERT_TRUE(mirror);
-    auto places = ownWindowPlaces({panel.id()});
-    ASSERT_TRUE(places);
-    auto screen
-        = std::make_unique<KeptOutStream>(std::make_unique<ScreenCopyStream>(region), std::move(places), region);
+    // The panel comes once the capture runs, as the long capture shows it.
+    std::optional<OwnWindow> panel;
+    auto screen = std::make_unique<KeptOutStream>(std::make_unique<ScreenCopyStream>(region),
+        std::make_unique<LaterPlaces>([&] { return panel ? panel->id() : 0; }), region);
     FrameSource source(
         std::make_unique<WindowFrameStream>(std::move(mirror), region, std::move(screen), nullptr), region, 16, false);
     EXPECT_TRUE(source.describe().contains(QLatin1String("Composite"))) << source.describe().toStdString();
+    RegionFrame frame
+        = frameWhere(source, [&](const RegionFrame& f) { return samePixels(f.picture, page.page().frame(0)); });
+    ASSERT_FALSE(frame.isNull());
 
-    RegionFrame frame = frameWhere(source, [](const RegionFrame&) { return true; });
-    EXPECT_TRUE(samePixels(frame.picture, page.page().frame(0)));
-    EXPECT_TRUE(frame.unknown.empty());
-    // The screen itself shows the panel there.
+    panel.emplace(QRect(left + 40, top + 90, 200, 60));
+    // Told which windows are ours, the page window is still the one that holds the region.
+    EXPECT_EQ(sourceWindowFor(region, {}), 0u); // the panel stands at the centre and holds little
+    EXPECT_EQ(sourceWindowFor(region, {panel->id()}), page.id());
+    // The screen shows the panel; the frames do not: nothing changed in them.
     ScreenCopyStream copies(region);
     EXPECT_FALSE(samePixels(copies.next(0, 0).picture, page.page().frame(0)));
+    EXPECT_TRUE(source.next(300).isNull());
 
     // The page scrolls under the panel: the frames follow it.
     Target target(region, false);
