@@ -35,6 +35,16 @@ QString logOf(const QString& output)
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
+// Waits until the check's log holds the line (a generous bound), and a little more.
+void waitForLine(const QString& output, const QString& line)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!logOf(output).contains(line) && clock.elapsed() < 60000)
+        QThread::msleep(50);
+    QThread::msleep(400);
+}
+
 // Starts the check; `person` runs while it does, as someone at the desktop would.
 PreviewRun preview(const QString& output, const QStringList& flags, const QString& fault = {},
     const std::function<void(const QString& output)>& person = {})
@@ -217,11 +227,7 @@ TEST(LongCapturePreview, APersonScrollsThePageAndPressesEnter)
     const qx::platform::ScreenPoint inRegion{400, 320};
     QTemporaryDir out;
     const PreviewRun run = preview(out.path(), {QStringLiteral("--interactive")}, {}, [&](const QString& output) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!logOf(output).contains(QLatin1String("long capture: 长图预览")) && clock.elapsed() < 60000)
-            QThread::msleep(50);
-        QThread::msleep(300);
+        waitForLine(output, QStringLiteral("long capture: 长图预览"));
         for (int notch = 0; notch < 5; ++notch) {
             qx::platform::turnWheel(qx::platform::WheelDirection::Down, 1, inRegion);
             QThread::msleep(200);
@@ -239,12 +245,7 @@ TEST(LongCapturePreview, AnExplicitRegionIsCapturedAsItStands)
     QTemporaryDir out;
     const PreviewRun run = preview(
         out.path(), {QStringLiteral("--region"), QStringLiteral("200,150,320,240")}, {}, [](const QString& output) {
-            QElapsedTimer clock;
-            clock.start();
-            while (!logOf(output).contains(QLatin1String("Long screenshot: 320x240 at 200,150"))
-                && clock.elapsed() < 60000)
-                QThread::msleep(50);
-            QThread::msleep(500);
+            waitForLine(output, QStringLiteral("Long screenshot: 320x240 at 200,150"));
             qx::platform::tapKeysym(XK_Return);
         });
     EXPECT_EQ(run.exitCode, 0) << run.log.toStdString();
