@@ -219,8 +219,9 @@ private:
 // a shadow drawn around it reaches out.
 int panelShadowReach(QWindow* window);
 
-// QUILLET_TEST_SCREEN_FRAMES is set: the frames come from screen pictures
-// even where one window holds the region.
+// QUILLET_TEST_SCREEN_FRAMES (or QUILLET_TEST_BITBLT_FRAMES, the frame
+// thread's own copies) is set: the frames come from screen pictures even
+// where one window holds the region.
 bool screenFramesOnly();
 
 } // namespace qx::capture

@@ -141,7 +141,8 @@ QImage stripPicture(QSize size, int side, QRgb accent)
 
 bool screenFramesOnly()
 {
-    static const bool screen = std::getenv("QUILLET_TEST_SCREEN_FRAMES") != nullptr;
+    static const bool screen
+        = std::getenv("QUILLET_TEST_SCREEN_FRAMES") != nullptr || std::getenv("QUILLET_TEST_BITBLT_FRAMES") != nullptr;
     return screen;
 }
 
