@@ -76,9 +76,18 @@ void keepOutOfCapture(QWindow* window, QRect region, bool on, int margin96)
         return;
     const double dpr = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
     const int margin = rounded(margin96 * dpr);
-    const auto rect = window->isVisible() ? windowRect(window) : std::nullopt;
-    applyAffinity(
-        platform::WindowId(window->winId()), rect ? affinityFor(*rect, region, on, margin) : platform::affinity::none);
+    std::uint32_t affinity = platform::affinity::none;
+    if (window->isVisible()) {
+        // Where Qt put it and where the X server has it: a window being shown or
+        // moved is at the first before a window manager has put it at the second.
+        const QRect asked = window->frameGeometry();
+        const QRect placed(rounded(asked.x() * dpr), rounded(asked.y() * dpr), rounded(asked.width() * dpr),
+            rounded(asked.height() * dpr));
+        affinity = affinityFor(placed, region, on, margin);
+        if (const auto rect = windowRect(window); rect && affinity == platform::affinity::none)
+            affinity = affinityFor(*rect, region, on, margin);
+    }
+    applyAffinity(platform::WindowId(window->winId()), affinity);
 }
 
 void keepEdgesOutOfCapture(const recording::EdgeWindows* edges, QRect region, bool on)
