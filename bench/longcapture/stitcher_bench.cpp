@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QRect>
+
 #include <sys/resource.h>
 
 #include <cstring>
@@ -63,12 +65,9 @@ QImage frameAt(int offset)
     return frame;
 }
 
-void BM_AppendFullHdFrame(benchmark::State& state)
+// Appends the frames over and over, a fresh strip after the last one.
+void appendFrames(benchmark::State& state, const std::vector<QImage>& frames, const std::vector<QRect>& unknown)
 {
-    const int shift = int(state.range(0));
-    std::vector<QImage> frames;
-    for (int i = 0; i < 16; ++i)
-        frames.push_back(frameAt(i * shift));
     ScrollStitcher stitcher(QSize(frameWidth, frameHeight), {}, 0, false);
     std::size_t i = 0;
     int appended = 0;
@@ -79,11 +78,38 @@ void BM_AppendFullHdFrame(benchmark::State& state)
             i = 0;
             state.ResumeTiming();
         }
-        appended += stitcher.add(frames[i++], {}, false).status == ScrollStitcher::Appended;
+        appended += stitcher.add(frames[i++], unknown, {}, false).status == ScrollStitcher::Appended;
     }
     state.counters["appended"] = appended;
 }
+
+void BM_AppendFullHdFrame(benchmark::State& state)
+{
+    const int shift = int(state.range(0));
+    std::vector<QImage> frames;
+    for (int i = 0; i < 16; ++i)
+        frames.push_back(frameAt(i * shift));
+    appendFrames(state, frames, {});
+}
 BENCHMARK(BM_AppendFullHdFrame)->Arg(90)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// The same with a panel of the program's own standing over the frames: its
+// place is unknown, and the strip keeps what it holds there.
+void BM_AppendFullHdFrameUnderAPanel(benchmark::State& state)
+{
+    const int shift = int(state.range(0));
+    const QRect panel(1200, 500, 560, 160);
+    std::vector<QImage> frames;
+    for (int i = 0; i < 16; ++i) {
+        frames.push_back(frameAt(i * shift));
+        for (int y = panel.top(); y <= panel.bottom(); ++y) {
+            auto* line = reinterpret_cast<std::uint32_t*>(frames.back().scanLine(y));
+            std::fill(line + panel.left(), line + panel.right() + 1, 0xff2a3040u + std::uint32_t(y % 7));
+        }
+    }
+    appendFrames(state, frames, {panel});
+}
+BENCHMARK(BM_AppendFullHdFrameUnderAPanel)->Arg(90)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // The two halves of a step: reducing a frame, and searching the shift between two reduced frames.
 void BM_AnalyseFullHdFrame(benchmark::State& state)

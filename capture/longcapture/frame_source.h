@@ -7,14 +7,12 @@
 
 #include <cstdint>
 #include <memory>
-
-namespace qx::platform::grab {
-class RegionGrabber;
-}
+#include <vector>
 
 // The long-capture region's frames, handed out only when their content
-// changed: from a continuous frame stream when there is one, else by copying
-// the region from the screen at most once every 16 ms.
+// changed. They come from a frame stream: the grabber's stream of the screen,
+// the window under the region read through the Composite extension, or copies
+// of the region made here.
 namespace qx::capture::scroll {
 
 // A continuous stream of the region's frames with rising sequence numbers.
@@ -29,6 +27,21 @@ public:
     // up to `timeoutMs` (not at all for 0 or less) for a newer one.
     virtual Frame next(std::uint64_t lastSeen, int timeoutMs) = 0;
     virtual bool isHdr() const = 0;
+    // Places of the frame `next` gave last (its own pixels) that show the
+    // program's own windows, not the region's content.
+    virtual std::vector<QRect> unknown() const { return {}; }
+    // Where the frames come from now, for the diagnostics.
+    virtual QString describe() const;
+    // How long, in milliseconds, a place where one of the program's windows
+    // was stays unknown after it went.
+    virtual int settleMs() const { return 0; }
+};
+
+// One frame of the region as the frame thread takes it.
+struct RegionFrame {
+    QImage picture;
+    std::vector<QRect> unknown; // as FrameStream::unknown gives them
+    bool isNull() const { return picture.isNull(); }
 };
 
 class FrameSource {
@@ -40,35 +53,31 @@ public:
     FrameSource(const FrameSource&) = delete;
     FrameSource& operator=(const FrameSource&) = delete;
 
-    // The next changed frame; null when none came within `timeoutMs`.
-    QImage next(int timeoutMs);
-    // One copy of the region from the screen (RGB32); null when it failed.
-    QImage grab();
+    // The next changed frame; null when none came within `timeoutMs`. A frame
+    // whose unknown places changed counts as changed.
+    RegionFrame next(int timeoutMs);
     void setSideways(bool sideways) { sideways_ = sideways; }
 
-    const QImage& last() const { return last_; }
-    bool hasStream() const { return stream_ != nullptr; }
-    bool isHdr() const { return stream_ && stream_->isHdr(); }
+    const RegionFrame& last() const { return last_; }
+    bool isHdr() const { return stream_->isHdr(); }
     // Where the frames come from, for the diagnostics.
-    QString describe() const;
+    QString describe() const { return stream_->describe(); }
+    int settleMs() const { return stream_->settleMs(); }
     // Clock time (ms since construction) of the last frame received, changed or not; -1 before any.
     std::int64_t lastFrameTime() const { return lastFrameTime_; }
     // Milliseconds since construction: the clock of lastFrameTime.
     std::int64_t elapsed() const { return clock_.elapsed(); }
 
 private:
-    bool changedFromLast(const QImage& frame) const;
+    bool changedFromLast(const RegionFrame& frame) const;
 
-    QRect region_;
     int margin_;
     bool sideways_;
     std::unique_ptr<FrameStream> stream_;
-    std::unique_ptr<platform::grab::RegionGrabber> grabber_;
     std::uint64_t lastSeq_ = 0;
-    QImage last_;
+    RegionFrame last_;
     QElapsedTimer clock_;
     std::int64_t lastFrameTime_ = -1;
-    std::int64_t nextGrab_ = 0;
 };
 
 } // namespace qx::capture::scroll

@@ -1,6 +1,7 @@
 #include "capture/longcapture/long_capture.h"
 
 #include "capture/longcapture/scroll_dump.h"
+#include "capture/longcapture/window_frame_stream.h"
 #include "capture/recording/edge_windows.h"
 #include "capture/settings/event_log.h"
 
@@ -39,6 +40,9 @@ LongCapture::LongCapture(QQmlEngine* engine, FrameLoop frameLoop, Callbacks call
     revealTimer_.setSingleShot(true);
     revealTimer_.setInterval(250);
     connect(&revealTimer_, &QTimer::timeout, this, &LongCapture::revealPanel);
+    ownWindowsTimer_.setSingleShot(true);
+    ownWindowsTimer_.setInterval(0);
+    connect(&ownWindowsTimer_, &QTimer::timeout, this, &LongCapture::updateOwnWindows);
 }
 
 LongCapture::~LongCapture()
@@ -126,12 +130,19 @@ void LongCapture::start(QRect region, QRect monitor, double scale)
     emit previewChanged();
 
     if (engine_) {
-        showEdges(region, monitor, scale);
+        run_->ownWindowIds = ownWindowIds();
+        if (!screenFramesOnly())
+            run_->sourceWindow = scroll::sourceWindowFor(region, run_->ownWindowIds);
+        // Strips the monitor's border pushes onto the region show only when
+        // the frames come from the window under it, which they are not in.
+        showEdges(region, monitor, scale, run_->sourceWindow != 0);
         placePanel(region, monitor);
         revealTimer_.start();
         registerHotkeys(true);
         // The hidden selection overlays leave the screen before the first frame.
         QGuiApplication::sync();
+        run_->ownWindowIds = ownWindowIds();
+        updateOwnWindows();
     }
 
     qInfo().noquote() << QStringLiteral("Long screenshot: %1x%2 at %3,%4, auto-scroll %5")
@@ -325,6 +336,8 @@ void LongCapture::complete(const QImage& picture, const QString& reason)
     const QPoint topLeft = run_->region.topLeft();
     teardown();
     run_.reset();
+    // Nothing lies on an empty region: every window's affinity goes back to none.
+    updateOwnWindows();
 
     qInfo().noquote()
         << QStringLiteral("Long screenshot: %1, %2x%3").arg(reason).arg(picture.width()).arg(picture.height());

@@ -2,6 +2,8 @@
 
 #include "capture/longcapture/scroll_diagnostics.h"
 
+#include "qx/platform/window.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPoint>
@@ -96,6 +98,10 @@ public:
         std::vector<QRect> ownWindows;
         std::int64_t ownWindowsVersion = 0;
         int output = static_cast<int>(Output::Edit);
+        // Set before the frame thread starts: the X windows of the panel, the
+        // preview and the strips, and the window that holds the region (0 for none).
+        std::vector<platform::WindowId> ownWindowIds;
+        platform::WindowId sourceWindow = 0;
     };
 
     // What the frame thread publishes.
@@ -174,10 +180,11 @@ private:
     QQuickWindow* showPanel();
     void placePanel(QRect region, QRect monitor);
     void revealPanel();
-    void showEdges(QRect region, QRect monitor, double scale);
+    void showEdges(QRect region, QRect monitor, double scale, bool onRegionToo);
     void hideWindows();
     void registerHotkeys(bool on);
     void updateOwnWindows();
+    std::vector<platform::WindowId> ownWindowIds() const;
     void dumpPanel();
 
     QQmlEngine* engine_;
@@ -199,6 +206,7 @@ private:
     QImage preview_;
     QTimer copiedTimer_;
     QTimer revealTimer_;
+    QTimer ownWindowsTimer_;
     QPointer<QQuickWindow> panel_;
     QPointer<QQuickWindow> previewWindow_;
     std::unique_ptr<recording::EdgeWindows> edges_;
@@ -210,5 +218,10 @@ private:
 // Gives the window the panels' shadow; the margin in 96-dpi pixels by which
 // a shadow drawn around it reaches out.
 int panelShadowReach(QWindow* window);
+
+// QUILLET_TEST_SCREEN_FRAMES (or QUILLET_TEST_BITBLT_FRAMES, the frame
+// thread's own copies) is set: the frames come from screen pictures even
+// where one window holds the region.
+bool screenFramesOnly();
 
 } // namespace qx::capture

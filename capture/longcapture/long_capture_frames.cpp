@@ -1,10 +1,16 @@
 #include "capture/longcapture/long_capture_frames.h"
 
 #include "capture/longcapture/auto_scroll_controller.h"
+#include "capture/longcapture/capture_exclusion.h"
+#include "capture/longcapture/kept_out_stream.h"
+#include "capture/longcapture/screen_copy_stream.h"
 #include "capture/longcapture/scroll_dump.h"
 #include "capture/longcapture/scroll_stitcher.h"
 #include "capture/longcapture/scroll_target.h"
+#include "capture/longcapture/window_frame_stream.h"
 #include "capture/settings/window_info.h"
+
+#include "qx/platform/window_mirror.h"
 
 #include <QElapsedTimer>
 
@@ -59,10 +65,12 @@ private:
     void scrollOnce(const scroll::Decision& decision, int len);
     void end(QString reason);
 
+    std::unique_ptr<scroll::FrameStream> makeStream();
+    void logSourceChange();
     std::unique_ptr<ScrollStitcher> makeStitcher(bool sideways) const;
-    Step stitchFrame(const QImage& frame, ScrollStitcher::Hint expected);
-    void setDirection(bool sideways, const QImage& frame, bool resetSidewaysTry);
-    bool otherAxisMoves(const QImage& frame) const;
+    Step stitchFrame(const scroll::RegionFrame& frame, ScrollStitcher::Hint expected);
+    void setDirection(bool sideways, const scroll::RegionFrame& frame, bool resetSidewaysTry);
+    bool otherAxisMoves(const scroll::RegionFrame& frame) const;
     int pacingLength() const;
     void updateAvoidRects();
     void publish();
@@ -101,7 +109,8 @@ private:
     std::optional<std::pair<int, int>> lastLogged_;
     int behindSum_ = 0;
     int settleCount_ = 0;
-    QImage lastGood_;
+    scroll::RegionFrame lastGood_;
+    QString sourceDescribed_;
     std::int64_t ownSeen_ = 0;
     bool panelOverTop_ = false;
     int lastPreviewFrames_ = -1;
@@ -134,8 +143,7 @@ void FrameThread::setUp()
     margin_ = int(std::lround(16 * scale));
     parkTolerance_ = std::max(16, int(std::lround(24 * scale)));
     sideways_ = run_.sideways;
-    source_ = std::make_unique<scroll::FrameSource>(
-        streams_ ? streams_(run_.region) : nullptr, run_.region, margin_, sideways_);
+    source_ = std::make_unique<scroll::FrameSource>(makeStream(), run_.region, margin_, sideways_);
     target_ = std::make_unique<scroll::Target>(run_.region, sideways_);
     elevated_ = winfo::windowIntegrity(target_->deepestChild);
     pageScroll_ = scroll::wheelScrollsPages();
@@ -154,7 +162,7 @@ void FrameThread::setUp()
         info.autoScroll = run_.autoScroll;
         run_.diagnostics.setInfo(info);
     }
-    log(QStringLiteral("frames: ") + source_->describe());
+    logSourceChange();
     if (target_->prefersSendInput)
         log(QStringLiteral("target prefers SendInput wheel (WinUI/InputSite)"));
     stitcher_ = makeStitcher(sideways_);
@@ -181,6 +189,39 @@ void FrameThread::setUp()
         else
             run_.dumpFolder.clear();
     }
+}
+
+// The frames of the region without the program's own windows: from the
+// window that holds the region when there is one, else from the screen with
+// those windows left out where they were.
+std::unique_ptr<scroll::FrameStream> FrameThread::makeStream()
+{
+    std::unique_ptr<scroll::FrameStream> screen = streams_ ? streams_(run_.region) : nullptr;
+    if (!screen)
+        screen = std::make_unique<scroll::ScreenCopyStream>(run_.region);
+    if (!run_.ownWindowIds.empty()) {
+        if (auto places = scroll::ownWindowPlaces(run_.ownWindowIds))
+            screen = std::make_unique<scroll::KeptOutStream>(std::move(screen), std::move(places), run_.region);
+    }
+    if (!run_.sourceWindow)
+        return screen;
+    auto mirror = platform::WindowMirror::follow(run_.sourceWindow);
+    if (!mirror) {
+        log(QStringLiteral("the window 0x%1 cannot be read through the Composite extension")
+                .arg(run_.sourceWindow, 0, 16));
+        return screen;
+    }
+    return std::make_unique<scroll::WindowFrameStream>(std::move(mirror), run_.region, std::move(screen),
+        leftOutBlack() ? scroll::ownWindowPlaces(run_.ownWindowIds) : nullptr);
+}
+
+void FrameThread::logSourceChange()
+{
+    QString now = source_->describe();
+    if (now == sourceDescribed_)
+        return;
+    log(QStringLiteral("frames: ") + now);
+    sourceDescribed_ = std::move(now);
 }
 
 void FrameThread::startAuto(int direction)
@@ -210,7 +251,7 @@ Hint FrameThread::hintForState(int state) const
 
 bool FrameThread::waitFirstFrame(QString* reason)
 {
-    QImage frame;
+    scroll::RegionFrame frame;
     while (run_.stop != 2 && now() < firstFrameMs) {
         frame = source_->next(40);
         if (!frame.isNull())
@@ -246,6 +287,7 @@ void FrameThread::operator()()
 void FrameThread::pass()
 {
     updateAvoidRects();
+    logSourceChange();
     stitcher_->setKeptTop(panelOverTop_ && !sideways_ ? frameHeight() / 4 : 0);
     const int speed = run_.speed;
     controller_->settings.speed = speed == scroll::Slow || speed == scroll::Fast ? speed : scroll::Normal;
@@ -306,7 +348,7 @@ void FrameThread::pass()
 void FrameThread::manualPass()
 {
     restoreCursor();
-    const QImage frame = source_->next(40);
+    const scroll::RegionFrame frame = source_->next(40);
     if (frame.isNull()) {
         if (!watchdogFired_ && noFrameFor5s()) {
             log(QStringLiteral("no frame for 5 s (by hand: nothing moved)"));
@@ -317,7 +359,7 @@ void FrameThread::manualPass()
         Step step = stitchFrame(frame, {});
         if (step.status == ScrollStitcher::Lost && otherAxisMoves(frame)) {
             log(QStringLiteral("scrolled the other way"));
-            setDirection(!sideways_, QImage(lastGood_), false);
+            setDirection(!sideways_, scroll::RegionFrame(lastGood_), false);
             step = stitchFrame(frame, {});
         }
         if ((step.status == ScrollStitcher::Appended || step.status == ScrollStitcher::Behind)
@@ -363,7 +405,7 @@ void FrameThread::automaticPass()
             hint_ = Hint::MouseOutside;
         else if (!watchdogFired_)
             hint_ = Hint::Auto;
-        const QImage frame = source_->next(decision.waitMs);
+        const scroll::RegionFrame frame = source_->next(decision.waitMs);
         if (frame.isNull()) {
             if (!watchdogFired_ && noFrameFor5s()) {
                 log(QStringLiteral("watchdog: no frame for 5 s"));
@@ -376,7 +418,7 @@ void FrameThread::automaticPass()
             Step step = stitchFrame(frame, {expected, expected != 0});
             if (step.status == ScrollStitcher::Lost && otherAxisMoves(frame)) {
                 log(QStringLiteral("it moved the other way"));
-                setDirection(!sideways_, QImage(lastGood_), false);
+                setDirection(!sideways_, scroll::RegionFrame(lastGood_), false);
                 step = stitchFrame(frame, {});
                 startAuto(step.shift < 0 ? -1 : +1);
             } else {
@@ -398,7 +440,7 @@ void FrameThread::automaticPass()
         break;
     case scroll::Decision::TrySideways:
         log(QStringLiteral("nothing moved up or down: trying sideways"));
-        setDirection(true, QImage(source_->last()), false);
+        setDirection(true, scroll::RegionFrame(source_->last()), false);
         startAuto(+1);
         hint_ = Hint::Auto;
         publish();
@@ -482,7 +524,8 @@ void FrameThread::end(QString reason)
         const std::int64_t until = now() + 220;
         int changed = 0;
         while (run_.stop != 2 && now() < until) {
-            const QImage frame = source_->next(60);
+            // Where the windows just were stays unknown for a while after they went.
+            const scroll::RegionFrame frame = source_->next(60 + source_->settleMs());
             if (frame.isNull())
                 break;
             stitchFrame(frame, {});
@@ -510,18 +553,18 @@ void FrameThread::end(QString reason)
     capture_.postComplete(picture, reason);
 }
 
-Step FrameThread::stitchFrame(const QImage& frame, ScrollStitcher::Hint expected)
+Step FrameThread::stitchFrame(const scroll::RegionFrame& frame, ScrollStitcher::Hint expected)
 {
     QElapsedTimer timer;
     timer.start();
-    const Step step = stitcher_->add(frame, expected, false);
+    const Step step = stitcher_->add(frame.picture, frame.unknown, expected, false);
     const int ms = int(timer.elapsed());
     {
         std::lock_guard lock(run_.lock);
         run_.diagnostics.frameRecord(now(), step, ms);
     }
     if (dump_.isOpen())
-        dump_.frame(frame, step, expected.valid ? expected.shift : 0);
+        dump_.frame(frame.picture, step, expected.valid ? expected.shift : 0);
     if (step.status != ScrollStitcher::Lost && !step.hinted)
         lastGood_ = frame;
 
@@ -563,7 +606,7 @@ Step FrameThread::stitchFrame(const QImage& frame, ScrollStitcher::Hint expected
     return step;
 }
 
-void FrameThread::setDirection(bool sideways, const QImage& frame, bool resetSidewaysTry)
+void FrameThread::setDirection(bool sideways, const scroll::RegionFrame& frame, bool resetSidewaysTry)
 {
     restoreCursor();
     sideways_ = sideways;
@@ -578,7 +621,7 @@ void FrameThread::setDirection(bool sideways, const QImage& frame, bool resetSid
     dir_ = 1;
     behindSum_ = 0;
     settleCount_ = 0;
-    lastGood_ = QImage();
+    lastGood_ = {};
     status_ = Status::Waiting;
     lastPreviewFrames_ = -1;
     log(sideways ? QStringLiteral("direction: sideways") : QStringLiteral("direction: up and down"));
@@ -586,13 +629,13 @@ void FrameThread::setDirection(bool sideways, const QImage& frame, bool resetSid
         stitchFrame(frame, {});
 }
 
-bool FrameThread::otherAxisMoves(const QImage& frame) const
+bool FrameThread::otherAxisMoves(const scroll::RegionFrame& frame) const
 {
     if (lastGood_.isNull() || stitcher_->height() > frameHeight())
         return false;
     ScrollStitcher other(run_.region.size(), stitchLimits, margin_, false);
-    other.add(lastGood_, {}, false);
-    return other.add(frame, {}, false).status == ScrollStitcher::Appended;
+    other.add(lastGood_.picture, lastGood_.unknown, {}, false);
+    return other.add(frame.picture, frame.unknown, {}, false).status == ScrollStitcher::Appended;
 }
 
 int FrameThread::pacingLength() const

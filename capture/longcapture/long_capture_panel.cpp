@@ -2,7 +2,9 @@
 // four strips around the region and the run's Esc and Enter hotkeys.
 #include "capture/longcapture/long_capture.h"
 
+#include "capture/longcapture/capture_exclusion.h"
 #include "capture/longcapture/scroll_dump.h"
+#include "capture/longcapture/window_drag.h"
 #include "capture/recording/edge_windows.h"
 #include "capture/screen/capture_geometry.h"
 #include "capture/uikit/window_functions.h"
@@ -14,10 +16,12 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace qx::capture {
@@ -59,15 +63,6 @@ QScreen* screenNamed(const std::string& name)
             return screen;
     }
     return nullptr;
-}
-
-// A window's rectangle in physical desktop pixels.
-QRect physicalRect(const QWindow* window)
-{
-    const double dpr = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
-    const QRect frame = window->frameGeometry();
-    return QRect(rounded(frame.x() * dpr), rounded(frame.y() * dpr), rounded(frame.width() * dpr),
-        rounded(frame.height() * dpr));
 }
 
 QSize physicalSize(const QWindow* window, double dpr)
@@ -144,6 +139,13 @@ QImage stripPicture(QSize size, int side, QRgb accent)
 
 } // namespace
 
+bool screenFramesOnly()
+{
+    static const bool screen
+        = std::getenv("QUILLET_TEST_SCREEN_FRAMES") != nullptr || std::getenv("QUILLET_TEST_BITBLT_FRAMES") != nullptr;
+    return screen;
+}
+
 int panelShadowReach(QWindow* window)
 {
     const bool round = win::roundedCornersFor(1);
@@ -173,10 +175,17 @@ QQuickWindow* LongCapture::showPanel()
         releaseWhenHidden(w, callbacks_.released);
         w->create();
         win::disableTransitions(w);
+        // Moves come many a drag: one update for all that came in one pass.
         for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
-            connect(w, signal, this, &LongCapture::updateOwnWindows);
+            connect(w, signal, &ownWindowsTimer_, qOverload<>(&QTimer::start));
+        // Shown or hidden, it is kept out (or not) at once.
         connect(w, &QWindow::visibleChanged, this, &LongCapture::updateOwnWindows);
     }
+    // Dragging the panel's heading, or the preview anywhere, moves it.
+    auto* heading = panel_->findChild<QQuickItem*>(QStringLiteral("longCaptureHeading"));
+    new WindowDrag(panel_, [heading](QPointF at) { return heading && heading->contains(heading->mapFromScene(at)); });
+    if (previewWindow_)
+        new WindowDrag(previewWindow_, [](QPointF) { return true; });
     shadowReach_ = panelShadowReach(panel_);
     if (previewWindow_)
         panelShadowReach(previewWindow_);
@@ -218,7 +227,7 @@ void LongCapture::revealPanel()
     panel_->raise();
 }
 
-void LongCapture::showEdges(QRect region, QRect monitor, double scale)
+void LongCapture::showEdges(QRect region, QRect monitor, double scale, bool onRegionToo)
 {
     if (!edges_)
         edges_ = std::make_unique<recording::EdgeWindows>("QuilletLongCaptureEdge");
@@ -229,9 +238,10 @@ void LongCapture::showEdges(QRect region, QRect monitor, double scale)
     std::array<QRect, 4> rects{strips.top, strips.bottom, strips.left, strips.right};
     std::array<QImage, 4> pictures;
     for (std::size_t i = 0; i < rects.size(); ++i) {
-        // A strip clipped onto the region (at the monitor's border) would show
-        // in the frames: X11 cannot leave it out, so it is not drawn.
-        if (rects[i].intersects(region))
+        // A strip clipped onto the region (at the monitor's border) would be
+        // left out of the region's screen pictures for good: the rows under it
+        // would never be seen.
+        if (!onRegionToo && rects[i].intersects(region))
             rects[i] = QRect();
         if (!rects[i].isEmpty())
             pictures[i] = stripPicture(rects[i].size(), int(i), opaque);
@@ -281,21 +291,43 @@ void LongCapture::registerHotkeys(bool on)
     }
 }
 
-// X11 cannot leave a window out of screen pictures, so nothing is excluded:
-// the frame thread only learns where the visible panel and preview are, to
-// keep them out of its park points and the kept top rows.
+// The affinities record which windows lie on the region; the frame thread
+// keeps them out of its frames by where the X server says they are, and
+// learns where the visible panel and preview are for its park points and the
+// kept top rows.
 void LongCapture::updateOwnWindows()
 {
-    if (!run_)
-        return;
+    const QRect region = run_ ? run_->region : QRect();
     std::vector<QRect> own;
     for (QQuickWindow* w : {panel_.data(), previewWindow_.data()}) {
-        if (w && w->isVisible())
-            own.push_back(physicalRect(w));
+        if (!w)
+            continue;
+        keepOutOfCapture(w, region, true, shadowReach_);
+        if (const auto rect = w->isVisible() ? windowRect(w) : std::nullopt)
+            own.push_back(*rect);
     }
+    keepEdgesOutOfCapture(edges_.get(), region, run_ != nullptr);
+    if (!run_)
+        return;
     std::lock_guard lock(run_->lock);
     run_->ownWindows = std::move(own);
     ++run_->ownWindowsVersion;
+}
+
+std::vector<platform::WindowId> LongCapture::ownWindowIds() const
+{
+    std::vector<platform::WindowId> ids;
+    for (QQuickWindow* w : {panel_.data(), previewWindow_.data()}) {
+        if (w && w->handle())
+            ids.push_back(platform::WindowId(w->winId()));
+    }
+    if (edges_) {
+        for (const auto& strip : edges_->windows()) {
+            if (strip && strip->nativeId())
+                ids.push_back(strip->nativeId());
+        }
+    }
+    return ids;
 }
 
 void LongCapture::dumpPanel()

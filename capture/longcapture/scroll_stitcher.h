@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qx::capture {
@@ -16,9 +19,18 @@ QImage transposeImage(const QImage& picture);
 
 // Joins the frames of a scrolling region into one tall picture (a sideways capture
 // runs on transposed frames). Used by one thread at a time.
+//
+// A frame may come with places that show none of the region's content (the
+// program's own windows over it): those pixels are unknown. They give no votes
+// and match nothing in the search, and the strip takes what it already holds
+// there instead. A place of the strip that no frame ever showed uncovered is
+// kept as a hole, filled from the next frame that shows it; one left at the
+// end stays flat dark grey in the picture.
 class ScrollStitcher {
 public:
     static constexpr int lanes = 16;
+    // What a place of the picture that no frame showed holds.
+    static constexpr QRgb unseen = 0xFF2B2B2B;
 
     // One frame reduced for comparison: luma, and per row and lane a mean and a texture code.
     struct Analysis {
@@ -33,6 +45,10 @@ public:
         std::vector<std::uint32_t> sums; // height × lanes: the lane's luma total
         std::vector<std::uint16_t> texturedLanes; // per row, bit k for a textured lane k
         std::vector<std::uint16_t> flatLanes; // per row, bit k for lane k of one value throughout
+        // Per row, bit k for lane k touching an unknown pixel (empty when none is): such a
+        // lane row has texture code 0 and is neither textured nor flat.
+        std::vector<std::uint16_t> unknownLanes;
+        std::vector<QRect> unknownRects; // the unknown pixels, clipped to the frame
         std::vector<int> bucketStart; // 16385 starts into rows, by key lane·1024 + (mean >> 2)·16 + code
         std::vector<int> rows;
 
@@ -41,6 +57,7 @@ public:
         std::uint8_t code(int r, int k) const { return codes[std::size_t(r) * lanes + k]; }
         std::uint32_t sum(int r, int k) const { return sums[std::size_t(r) * lanes + k]; }
         int laneWidth(int k) const { return laneBounds[k + 1] - laneBounds[k]; }
+        unsigned unknown(int r) const { return unknownLanes.empty() ? 0u : unsigned(unknownLanes[std::size_t(r)]); }
         // At least 3 lanes have a textured row among rows [from, to).
         bool textured(int from, int to) const;
     };
@@ -96,6 +113,9 @@ public:
     ScrollStitcher& operator=(const ScrollStitcher&) = delete;
 
     Step add(const QImage& frame, Hint expected, bool trustHint);
+    // The same for a frame with unknown pixels, given in the frame's own coordinates
+    // (before the transposition of a sideways capture).
+    Step add(const QImage& frame, const std::vector<QRect>& unknown, Hint expected, bool trustHint);
     static QString statusName(int status);
 
     QImage picture() const;
@@ -111,7 +131,7 @@ public:
     int fixedTop() const { return m_fixedTop; }
     int fixedBottom() const { return m_fixedBottom; }
 
-    static AnalysisPtr analyse(const QImage& frame, int rightMargin);
+    static AnalysisPtr analyse(const QImage& frame, int rightMargin, const std::vector<QRect>& unknown = {});
     // Compares two analyses of one size with the stitcher's search context.
     Match findShift(const Analysis& older, const Analysis& newer, Hint hint) const;
 
@@ -120,6 +140,16 @@ private:
     struct Signature {
         std::array<std::uint8_t, lanes> means{};
         std::array<std::uint8_t, lanes> codes{};
+        std::uint16_t unknown = 0; // lanes no frame showed in this row
+        bool stored = false;
+    };
+    // Column spans [first, second) of one strip row that no frame showed.
+    using Spans = std::vector<std::pair<int, int>>;
+    // A frame whose unknown pixels took what the strip holds at its position,
+    // with the spans where the strip held nothing either.
+    struct Repaired {
+        QImage picture;
+        std::map<int, Spans> holes; // by frame row
     };
     struct BarCandidate {
         int row = 0;
@@ -151,6 +181,16 @@ private:
     void copyPendingOutside(int from, int to);
     void storeSignatures(const Analysis& a, int pos, int from, int to);
     const std::uint8_t* rowAt(int row) const;
+    bool isHole(int row, int x) const;
+    // The strip row that holds what frame row y of a frame at pos shows: the header and
+    // footer bars as the strip keeps them, else the content row.
+    int keptRowOf(int y, int pos) const;
+    // The frame row of a frame at pos that shows strip row `row`; -1 for none.
+    int frameRowOf(int row, int pos) const;
+    Repaired repair(const QImage& picture, const Analysis& a, int pos) const;
+    void commitHoles(const Repaired& repaired, int pos, int from, int to);
+    void fillHoles(const Analysis& a, int pos);
+    void dropHolesOutside();
     const std::uint8_t* pictureRow(int i) const;
     QImage previewUpright(QSize target) const;
 
@@ -183,6 +223,7 @@ private:
     int m_bottomPos = 0;
     int m_tailRows = 0;
     int m_tailFrom = 0;
+    std::map<int, Spans> m_holes; // by strip row
 
     AnalysisPtr m_prev;
     int m_prevPos = 0;

@@ -113,7 +113,13 @@ struct ScrollStitcher::Comparison {
     // The kept lanes textured in new row r or old row r + d.
     unsigned comparedLanes(int r, int d) const
     {
-        return (unsigned(newer.texturedLanes[std::size_t(r)]) | older.texturedLanes[std::size_t(r + d)]) & keptLanes;
+        return (unsigned(newer.texturedLanes[std::size_t(r)]) | older.texturedLanes[std::size_t(r + d)]) & keptLanes
+            & ~(newer.unknown(r) | older.unknown(r + d));
+    }
+    // Lane k shows the content in new row rNew and old row rOld.
+    bool knownBoth(int rNew, int rOld, int k) const
+    {
+        return ((newer.unknown(rNew) | older.unknown(rOld)) >> k & 1) == 0;
     }
     int overlapFrom(int d) const { return std::max(bandStart, bandStart - d); }
     int overlapTo(int d) const { return std::min(bandEnd, bandEnd - d); }
@@ -177,7 +183,8 @@ bool ScrollStitcher::Analysis::textured(int from, int to) const
     return false;
 }
 
-ScrollStitcher::AnalysisPtr ScrollStitcher::analyse(const QImage& frame, int rightMargin)
+ScrollStitcher::AnalysisPtr ScrollStitcher::analyse(
+    const QImage& frame, int rightMargin, const std::vector<QRect>& unknown)
 {
     auto a = std::make_shared<Analysis>();
     const QImage::Format f = frame.format();
@@ -197,6 +204,19 @@ ScrollStitcher::AnalysisPtr ScrollStitcher::analyse(const QImage& frame, int rig
     a->sums.resize(std::size_t(h) * lanes);
     a->texturedLanes.resize(std::size_t(h));
     a->flatLanes.resize(std::size_t(h));
+    for (const QRect& place : unknown) {
+        const QRect inside = place.intersected(QRect(0, 0, a->width, h));
+        if (inside.isEmpty())
+            continue;
+        a->unknownRects.push_back(inside);
+        if (a->unknownLanes.empty())
+            a->unknownLanes.assign(std::size_t(h), 0);
+        unsigned touched = 0;
+        for (int k = 0; k < lanes; ++k)
+            touched |= unsigned(a->laneBounds[k] <= inside.right() && a->laneBounds[k + 1] > inside.left()) << k;
+        for (int r = inside.top(); r <= inside.bottom(); ++r)
+            a->unknownLanes[std::size_t(r)] |= std::uint16_t(touched);
+    }
     for (int r = 0; r < h; ++r) {
         std::uint8_t* l = a->luma.get() + std::size_t(r) * w;
         stitch::luma(reinterpret_cast<const std::uint32_t*>(a->picture.constScanLine(r)), l, w);
@@ -212,6 +232,12 @@ ScrollStitcher::AnalysisPtr ScrollStitcher::analyse(const QImage& frame, int rig
             a->codes[std::size_t(r) * lanes + k] = texture.code;
             textured |= unsigned(texture.code != 0) << k;
             flat |= unsigned(texture.flat) << k;
+        }
+        if (const unsigned hidden = a->unknown(r)) {
+            for (unsigned left = hidden; left != 0; left &= left - 1)
+                a->codes[std::size_t(r) * lanes + std::countr_zero(left)] = 0;
+            textured &= ~hidden;
+            flat &= ~hidden;
         }
         a->texturedLanes[std::size_t(r)] = std::uint16_t(textured);
         a->flatLanes[std::size_t(r)] = std::uint16_t(flat);
@@ -243,24 +269,31 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
     c.height = H;
     c.same.assign(std::size_t(H) * lanes, 0);
     std::vector<bool> rowSame(std::size_t(H), false);
+    std::vector<bool> rowUnknown(std::size_t(H), false);
     int sameRows = 0;
     for (int r = 0; r < H; ++r) {
         // Lanes textured in neither row serve only to tell whether the whole row is the
-        // same: they are compared while it still may be, and left unset otherwise.
-        const unsigned textured = unsigned(older.texturedLanes[std::size_t(r)]) | newer.texturedLanes[std::size_t(r)];
+        // same: they are compared while it still may be, and left unset otherwise. An
+        // unknown lane counts as the same.
+        const unsigned hidden = older.unknown(r) | newer.unknown(r);
+        const unsigned textured
+            = (unsigned(older.texturedLanes[std::size_t(r)]) | newer.texturedLanes[std::size_t(r)]) & ~hidden;
         std::uint8_t* same = c.same.data() + std::size_t(r) * lanes;
         bool all = true;
+        for (unsigned left = hidden; left != 0; left &= left - 1)
+            same[std::countr_zero(left)] = 1;
         for (unsigned left = textured; left != 0; left &= left - 1) {
             const int k = std::countr_zero(left);
             same[k] = laneMatchesAt(older, r, newer, r, k);
             all = all && same[k];
         }
-        for (unsigned left = ~textured & 0xffffu; all && left != 0; left &= left - 1) {
+        for (unsigned left = ~(textured | hidden) & 0xffffu; all && left != 0; left &= left - 1) {
             const int k = std::countr_zero(left);
             same[k] = laneMatchesAt(older, r, newer, r, k);
             all = same[k] != 0;
         }
         rowSame[std::size_t(r)] = all;
+        rowUnknown[std::size_t(r)] = hidden == 0xffffu;
         sameRows += all;
     }
     Match result;
@@ -273,14 +306,23 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
         ++c.top;
     while (c.bottom < H - c.top && rowSame[std::size_t(H - 1 - c.bottom)])
         ++c.bottom;
+    // Rows known in no lane at the inner end of a static band leave its height open
+    // between the last row seen the same and the band's end: the bar as measured so
+    // far is kept when it lies in there, else the nearer end.
+    const auto measured = [&](int run, bool fromTop, int fixed) {
+        int seen = run;
+        while (seen > 0 && rowUnknown[std::size_t(fromTop ? seen - 1 : H - seen)])
+            --seen;
+        return seen == run ? run : std::clamp(m_barsMeasured ? fixed : seen, seen, run);
+    };
     if (H - c.top - c.bottom < H / 4) {
         c.bandStart = 0;
         c.bandEnd = H;
     } else {
         c.bandStart = c.top;
         c.bandEnd = H - c.bottom;
-        result.staticTop = c.top;
-        result.staticBottom = c.bottom;
+        result.staticTop = measured(c.top, true, m_fixedTop);
+        result.staticBottom = measured(c.bottom, false, m_fixedBottom);
     }
     result.bandsMeasured = true;
     const int bandH = c.bandEnd - c.bandStart;
@@ -470,8 +512,11 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
                     const std::uint8_t* o0 = older.lumaRow(std::max(o - 1, 0));
                     const std::uint8_t* o1 = older.lumaRow(o);
                     const std::uint8_t* o2 = older.lumaRow(std::min(o + 1, H - 1));
+                    const unsigned hidden = newer.unknown(std::max(r - 1, 0)) | newer.unknown(r)
+                        | newer.unknown(std::min(r + 1, H - 1)) | older.unknown(std::max(o - 1, 0)) | older.unknown(o)
+                        | older.unknown(std::min(o + 1, H - 1));
                     for (int k = 0; k < lanes; ++k) {
-                        if (c.excluded[k] || !c.texturedEither(r, o, k))
+                        if (c.excluded[k] || !c.texturedEither(r, o, k) || (hidden >> k & 1))
                             continue;
                         ++compared;
                         int distance = 0;
@@ -578,7 +623,7 @@ ScrollStitcher::Match ScrollStitcher::looksUnchanged(const Comparison& c, Match 
             int n = 0;
             int s = 0;
             for (int k = 0; k < lanes; ++k) {
-                if (!considered(r, k) || !c.texturedEither(r, r, k))
+                if (!considered(r, k) || !c.texturedEither(r, r, k) || !c.knownBoth(r, r, k))
                     continue;
                 ++n;
                 s += c.isSame(r, k);
@@ -620,7 +665,7 @@ ScrollStitcher::Match ScrollStitcher::looksUnchanged(const Comparison& c, Match 
                 continue;
             int n = 0;
             for (int k = 0; k < lanes; ++k)
-                n += older.code(r, k) != 0 || newer.code(r, k) != 0;
+                n += (older.code(r, k) != 0 || newer.code(r, k) != 0) && c.knownBoth(r, r, k);
             texturedLanes += n;
             rows += n > 0;
         }
@@ -635,7 +680,7 @@ double ScrollStitcher::shiftCost(const Comparison& c, int d) const
     std::uint64_t pixels = 0;
     for (int r = c.overlapFrom(d); r < c.overlapTo(d); ++r) {
         for (int k = 0; k < lanes; ++k) {
-            if (c.excluded[k] || !c.texturedEither(r, r + d, k))
+            if (c.excluded[k] || !c.texturedEither(r, r + d, k) || !c.knownBoth(r, r + d, k))
                 continue;
             const int w = c.newer.laneWidth(k);
             const int x0 = c.newer.laneBounds[k];
@@ -672,7 +717,7 @@ bool ScrollStitcher::edgeUnchanged(const Analysis& older, const Analysis& newer,
     const int from = atTop ? m_fixedTop : H - m_fixedBottom - rows;
     for (int r = from; r < from + rows; ++r) {
         for (int k = 0; k < lanes; ++k) {
-            if (older.code(r, k) != 0
+            if (older.code(r, k) != 0 && (newer.unknown(r) >> k & 1) == 0
                 && !laneMatches(older.lumaRow(r), newer.lumaRow(r), newer.laneBounds[k], newer.laneWidth(k)))
                 return false;
         }

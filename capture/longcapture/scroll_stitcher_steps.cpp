@@ -61,23 +61,36 @@ int ScrollStitcher::frameRowsTo() const
 
 ScrollStitcher::Step ScrollStitcher::add(const QImage& frame, Hint expected, bool trustHint)
 {
+    return add(frame, {}, expected, trustHint);
+}
+
+ScrollStitcher::Step ScrollStitcher::add(
+    const QImage& frame, const std::vector<QRect>& unknown, Hint expected, bool trustHint)
+{
     QImage picture = frame;
-    if (m_sideways)
+    std::vector<QRect> hidden = unknown;
+    if (m_sideways) {
         picture = frame.size() == m_size.transposed() ? transposeImage(frame) : QImage();
+        for (QRect& place : hidden)
+            place = QRect(place.y(), place.x(), place.height(), place.width());
+    }
     if (picture.size() != m_size || picture.depth() != 32)
         return result(Lost);
     if (m_full)
         return result(Full);
     ++m_frameCount;
     StepState s;
-    s.a = analyse(picture, m_rightMargin);
+    s.a = analyse(picture, m_rightMargin, hidden);
     const Analysis& a = *s.a;
     const int H = m_size.height();
     s.H = H;
 
     if (!m_prev) {
+        const Repaired first = repair(picture, a, 0);
+        picture = first.picture;
         const bool ok = writeRows(picture, 0, 0, H);
         storeSignatures(a, 0, 0, H);
+        commitHoles(first, 0, 0, H);
         m_firstTop = picture.copy(0, 0, picture.width(), std::max(H / 4, 1));
         m_tail = picture;
         m_bottomPos = 0;
@@ -136,6 +149,7 @@ ScrollStitcher::Step ScrollStitcher::add(const QImage& frame, Hint expected, boo
             m_prevPos = m_refPos = v.shift;
             m_lastShift = 0;
             m_lostCount = 0;
+            fillHoles(a, v.shift);
             Step step = result(Behind);
             step.shift = v.shift - old;
             step.score = v.score;
@@ -148,17 +162,22 @@ ScrollStitcher::Step ScrollStitcher::add(const QImage& frame, Hint expected, boo
     const int fB = m_fixedBottom;
     if (m.unchanged) {
         if (m_prevPos == m_bottomPos) {
-            writeRows(picture, m_bottomPos, m_tailFrom, H - fB);
+            const Repaired r = repair(picture, a, m_bottomPos);
+            writeRows(r.picture, m_bottomPos, m_tailFrom, H - fB);
             storeSignatures(a, m_bottomPos, m_tailFrom, H);
-            m_tail = picture;
+            commitHoles(r, m_bottomPos, m_tailFrom, H);
+            m_tail = r.picture;
             m_bottomFrame = s.a;
         } else if (m_prevPos == m_top) {
             const int h = H - (H - fT - fB) / 6 - fB;
-            writeRows(picture, m_top, 0, h);
+            const Repaired r = repair(picture, a, m_top);
+            writeRows(r.picture, m_top, 0, h);
             storeSignatures(a, m_top, 0, h);
+            commitHoles(r, m_top, 0, h);
             m_tailFrom = std::max(m_tailFrom, std::min(h + m_top - m_bottomPos, H - fB));
             m_topFrame = s.a;
         }
+        fillHoles(a, m_prevPos);
         if (m_refPos == m_prevPos || s.reanchor) {
             m_ref = s.a;
             m_refPos = m_prevPos;
@@ -208,13 +227,18 @@ ScrollStitcher::Step ScrollStitcher::add(const QImage& frame, Hint expected, boo
         const int g = m_fixedTop + (m_top - D);
         const int rows = std::clamp(g, std::min(headRows, H - m_fixedBottom), H - m_fixedBottom);
         const int oldTop = m_top;
+        const Repaired r = repair(picture, a, D);
         m_top = std::max(D, m_bottomPos + m_tailRows - rowLimit());
-        const bool ok = writeRows(picture, D, 0, rows);
+        const bool ok = writeRows(r.picture, D, 0, rows);
         if (m_storageFailed) {
             m_top = oldTop;
             return stepOf(Full);
         }
         storeSignatures(a, D, 0, rows);
+        commitHoles(r, D, 0, rows);
+        if (!hinted)
+            fillHoles(a, D);
+        dropHolesOutside();
         m_tailFrom = std::max(m_tailFrom, std::min(D + rows - m_bottomPos, H - m_fixedBottom));
         m_prev = s.a;
         m_prevPos = D;
@@ -230,18 +254,22 @@ ScrollStitcher::Step ScrollStitcher::add(const QImage& frame, Hint expected, boo
     if (D <= m_bottomPos) {
         const AnalysisPtr previous = m_prev;
         if (m_prevPos == m_bottomPos && !hinted && edgeUnchanged(*previous, a, m_bottomPos - D, false)) {
-            m_tail = picture;
+            const Repaired r = repair(picture, a, D);
+            m_tail = r.picture;
             m_bottomPos = D;
             m_tailFrom = std::max(m_fixedTop, H / 6);
             m_tailRows = std::min(m_top + rowLimit() - D, H);
             storeSignatures(a, D, m_tailFrom, H);
+            commitHoles(r, D, m_tailFrom, H);
             m_bottomFrame = s.a;
             m_prev = s.a;
             m_prevPos = D;
         } else if (m_prevPos == m_top && !hinted && edgeUnchanged(*previous, a, D - m_top, true)) {
+            const Repaired r = repair(picture, a, D);
             m_top = D;
-            writeRows(picture, D, 0, headRows);
+            writeRows(r.picture, D, 0, headRows);
             storeSignatures(a, D, 0, headRows);
+            commitHoles(r, D, 0, headRows);
             m_tailFrom = std::max(m_tailFrom, std::min(headRows - m_bottomPos + D, H - m_fixedBottom));
             m_topFrame = s.a;
             m_prev = s.a;
@@ -249,9 +277,15 @@ ScrollStitcher::Step ScrollStitcher::add(const QImage& frame, Hint expected, boo
         } else {
             m_prev = s.a;
             m_prevPos = D;
-            if (!s.reanchor && m_ref && std::abs(D - m_refPos) < window)
+            if (!s.reanchor && m_ref && std::abs(D - m_refPos) < window) {
+                if (!hinted)
+                    fillHoles(a, D);
                 return stepOf(Behind);
+            }
         }
+        if (!hinted)
+            fillHoles(a, D);
+        dropHolesOutside();
         m_ref = s.a;
         m_refPos = D;
         return stepOf(Behind);
@@ -264,14 +298,19 @@ ScrollStitcher::Step ScrollStitcher::add(const QImage& frame, Hint expected, boo
     const int P = std::max({m_fixedTop, staticTop, H / 4});
     const int g = m_bottomPos + H - m_fixedBottom - D;
     const int from = P < g ? P : std::max(g, m_fixedTop);
-    const bool ok = writeRows(picture, D, from, H - m_fixedBottom);
+    const Repaired r = repair(picture, a, D);
+    const bool ok = writeRows(r.picture, D, from, H - m_fixedBottom);
     if (m_storageFailed)
         return stepOf(Full);
     storeSignatures(a, D, from, H);
-    m_tail = picture;
+    commitHoles(r, D, from, H);
+    m_tail = r.picture;
     m_bottomPos = D;
     m_tailFrom = from;
     m_tailRows = std::min(m_top + rowLimit() - D, H);
+    if (!hinted)
+        fillHoles(a, D);
+    dropHolesOutside();
     m_bottomFrame = s.a;
     m_growingUp = false;
     if (ok && height() < rowLimit())
@@ -370,8 +409,9 @@ ScrollStitcher::Candidate ScrollStitcher::scorePosition(const Analysis& a, int p
         stitch::luma(reinterpret_cast<const std::uint32_t*>(row), stripLuma.data(), a.analysedWidth);
         int n = 0;
         int mm = 0;
+        const unsigned hidden = a.unknown(j) | (sig ? sig->unknown : 0u);
         for (int k = 0; k < lanes; ++k) {
-            if (m_laneMaskSet && m_laneMask[k])
+            if ((m_laneMaskSet && m_laneMask[k]) || (hidden >> k & 1))
                 continue;
             if (a.code(j, k) == 0 && !(sig && sig->codes[k] != 0))
                 continue;
@@ -415,7 +455,7 @@ ScrollStitcher::Candidate ScrollStitcher::voteShift(const Analysis& a, bool* fou
             if (m_laneMaskSet && m_laneMask[k])
                 continue;
             const int c = sig.codes[k];
-            if (c == 0)
+            if (c == 0 || (sig.unknown >> k & 1))
                 continue;
             const int m = sig.means[k] >> 2;
             for (int mm = std::max(m - 1, 0); mm <= std::min(m + 1, 63); ++mm) {

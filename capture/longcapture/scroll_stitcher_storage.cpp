@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace qx::capture {
 
@@ -200,10 +201,16 @@ void ScrollStitcher::storeSignatures(const Analysis& a, int pos, int from, int t
         m_signatures.emplace_back();
     for (int r = from; r < to; ++r) {
         Signature& s = m_signatures[std::size_t(pos + r - m_firstSigRow)];
+        // An unknown lane keeps what the row held: the strip keeps its pixels there.
+        const unsigned hidden = a.unknown(r);
         for (int k = 0; k < lanes; ++k) {
+            if (hidden >> k & 1)
+                continue;
             s.means[k] = a.mean(r, k);
             s.codes[k] = a.code(r, k);
         }
+        s.unknown = std::uint16_t(s.stored ? s.unknown & hidden : hidden);
+        s.stored = true;
     }
 }
 
@@ -217,6 +224,174 @@ const std::uint8_t* ScrollStitcher::rowAt(int row) const
         return storedRow(row);
     const int t = row - m_bottomPos;
     return t >= 0 && t < m_tail.height() ? m_tail.constScanLine(t) : nullptr;
+}
+
+namespace {
+
+// Adds [from, to) to spans kept in ascending order; spans that meet are joined.
+void addSpan(std::vector<std::pair<int, int>>& spans, int from, int to)
+{
+    auto at = std::lower_bound(spans.begin(), spans.end(), std::pair(from, to));
+    at = spans.insert(at, {from, to});
+    if (at != spans.begin() && std::prev(at)->second >= at->first)
+        at = std::prev(at);
+    while (std::next(at) != spans.end() && std::next(at)->first <= at->second) {
+        at->second = std::max(at->second, std::next(at)->second);
+        spans.erase(std::next(at));
+    }
+}
+
+bool inSpans(const std::vector<std::pair<int, int>>* spans, int x)
+{
+    if (!spans)
+        return false;
+    for (const auto& [from, to] : *spans) {
+        if (x >= from && x < to)
+            return true;
+    }
+    return false;
+}
+
+bool unknownAt(const ScrollStitcher::Analysis& a, int x, int y)
+{
+    for (const QRect& place : a.unknownRects) {
+        if (place.contains(x, y))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int ScrollStitcher::keptRowOf(int y, int pos) const
+{
+    const int H = m_size.height();
+    if (!m_barsMeasured)
+        return pos + y;
+    if (y < m_fixedTop)
+        return m_top + y;
+    if (y >= H - m_fixedBottom)
+        return m_bottomPos + y;
+    // Strip rows that hold a bar show none of the content at their place.
+    const int row = pos + y;
+    const bool inBar = (row >= m_top && row < m_top + m_fixedTop)
+        || (!m_tail.isNull() && row >= m_bottomPos + H - m_fixedBottom && row < m_bottomPos + H);
+    return inBar ? std::numeric_limits<int>::min() : row;
+}
+
+int ScrollStitcher::frameRowOf(int row, int pos) const
+{
+    const int H = m_size.height();
+    if (!m_barsMeasured)
+        return -1;
+    if (row >= m_top && row < m_top + m_fixedTop)
+        return row - m_top;
+    if (row >= m_bottomPos + H - m_fixedBottom && row < m_bottomPos + H)
+        return row - m_bottomPos;
+    const int y = row - pos;
+    return y >= m_fixedTop && y < H - m_fixedBottom ? y : -1;
+}
+
+bool ScrollStitcher::isHole(int row, int x) const
+{
+    const auto it = m_holes.find(row);
+    return it != m_holes.end() && inSpans(&it->second, x);
+}
+
+ScrollStitcher::Repaired ScrollStitcher::repair(const QImage& picture, const Analysis& a, int pos) const
+{
+    Repaired out{picture, {}};
+    if (a.unknownRects.empty())
+        return out;
+    out.picture = picture.copy();
+    for (const QRect& place : a.unknownRects) {
+        for (int y = place.top(); y <= place.bottom(); ++y) {
+            const int row = keptRowOf(y, pos);
+            const auto* known = reinterpret_cast<const QRgb*>(rowAt(row));
+            const auto holes = m_holes.find(row);
+            const Spans* unseenHere = holes == m_holes.end() ? nullptr : &holes->second;
+            auto* line = reinterpret_cast<QRgb*>(out.picture.scanLine(y));
+            int holeFrom = -1;
+            for (int x = place.left(); x <= place.right(); ++x) {
+                const bool hole = !known || inSpans(unseenHere, x);
+                line[x] = hole ? unseen : known[x];
+                if (hole && holeFrom < 0)
+                    holeFrom = x;
+                if (!hole && holeFrom >= 0) {
+                    addSpan(out.holes[y], holeFrom, x);
+                    holeFrom = -1;
+                }
+            }
+            if (holeFrom >= 0)
+                addSpan(out.holes[y], holeFrom, place.right() + 1);
+        }
+    }
+    return out;
+}
+
+void ScrollStitcher::commitHoles(const Repaired& repaired, int pos, int from, int to)
+{
+    if (repaired.holes.empty() && m_holes.empty())
+        return;
+    m_holes.erase(m_holes.lower_bound(pos + from), m_holes.lower_bound(pos + to));
+    for (auto it = repaired.holes.lower_bound(from); it != repaired.holes.end() && it->first < to; ++it)
+        m_holes[pos + it->first] = it->second;
+}
+
+void ScrollStitcher::fillHoles(const Analysis& a, int pos)
+{
+    if (m_holes.empty())
+        return;
+    const auto setPixel = [&](int row, int x, QRgb value) {
+        if (row >= m_pending.pos + m_pending.first && row < m_pending.pos + m_pending.end)
+            reinterpret_cast<QRgb*>(m_pending.frame.scanLine(row - m_pending.pos))[x] = value;
+        const int c = floorDiv(row, chunkRows) - m_firstChunk;
+        if (c >= 0 && c < int(m_chunks.size()) && !m_chunks[std::size_t(c)].isNull())
+            reinterpret_cast<QRgb*>(m_chunks[std::size_t(c)].scanLine(row - chunkRows * (c + m_firstChunk)))[x] = value;
+        if (row - m_bottomPos >= 0 && row - m_bottomPos < m_tail.height())
+            reinterpret_cast<QRgb*>(m_tail.scanLine(row - m_bottomPos))[x] = value;
+        if (row >= 0 && row < m_firstTop.height())
+            reinterpret_cast<QRgb*>(m_firstTop.scanLine(row))[x] = value;
+    };
+    for (auto it = m_holes.begin(); it != m_holes.end();) {
+        const int y = frameRowOf(it->first, pos);
+        if (y < 0) {
+            ++it;
+            continue;
+        }
+        const auto* line = reinterpret_cast<const QRgb*>(a.picture.constScanLine(y));
+        Spans left;
+        for (const auto& [from, to] : it->second) {
+            int holeFrom = -1;
+            for (int x = from; x < to; ++x) {
+                const bool hole = x >= a.width || unknownAt(a, x, y);
+                if (!hole)
+                    setPixel(it->first, x, line[x]);
+                if (hole && holeFrom < 0)
+                    holeFrom = x;
+                if (!hole && holeFrom >= 0) {
+                    left.emplace_back(holeFrom, x);
+                    holeFrom = -1;
+                }
+            }
+            if (holeFrom >= 0)
+                left.emplace_back(holeFrom, to);
+        }
+        if (left.empty()) {
+            it = m_holes.erase(it);
+        } else {
+            it->second = std::move(left);
+            ++it;
+        }
+    }
+}
+
+void ScrollStitcher::dropHolesOutside()
+{
+    if (m_holes.empty())
+        return;
+    m_holes.erase(m_holes.begin(), m_holes.lower_bound(m_top));
+    m_holes.erase(m_holes.lower_bound(m_top + height()), m_holes.end());
 }
 
 const std::uint8_t* ScrollStitcher::pictureRow(int i) const
@@ -310,6 +485,7 @@ void ScrollStitcher::reset()
     m_bottomPos = 0;
     m_tailRows = 0;
     m_tailFrom = 0;
+    m_holes.clear();
     m_prev.reset();
     m_prevPos = 0;
     m_ref.reset();

@@ -1,18 +1,16 @@
 #include "capture/preview/preview_long_capture.h"
 
 #include "capture/longcapture/long_capture.h"
-#include "capture/longcapture/long_capture_frames.h"
 #include "capture/longcapture/scroll_stitcher.h"
 #include "capture/pins/pin_manager.h"
 #include "capture/preview/preview_harness.h"
+#include "capture/preview/preview_long_capture_run.h"
 #include "capture/preview/preview_window.h"
-#include "capture/recording/edge_windows.h"
-#include "capture/screen/capture_geometry.h"
-#include "capture/screen/capture_save.h"
-#include "capture/screen/grabber.h"
-#include "capture/screen/long_capture_stream.h"
+#include "capture/screen/capture.h"
+#include "capture/screen/capture_screen.h"
+#include "capture/screen/capture_session.h"
+#include "capture/uikit/quillet_module.h"
 #include "capture/uikit/window_functions.h"
-#include "qx/platform/grab.h"
 #include "qx/platform/screen.h"
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
@@ -43,14 +41,17 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace qx::captureplugin::preview {
 
 namespace {
 
+using capture::CaptureSession;
 using capture::LongCapture;
+using long_capture::findBelow;
+using long_capture::rounded;
+using long_capture::Run;
 
 constexpr int pageRows = 2880;
 
@@ -145,54 +146,6 @@ Window {
 }
 )";
 
-int rounded(double value)
-{
-    return static_cast<int>(std::lround(value));
-}
-
-struct Run {
-    QStringList arguments;
-    int failures = 0;
-    QDir out;
-    double s = 1.0;
-    bool fillTall = false;
-    bool sideways = false;
-    int viewport = 360;
-    int W = 600;
-    int startScroll = 0;
-    int lowest = 0;
-    int highest = 0;
-    QRect region;
-    bool exported = false;
-    bool copied = false;
-    bool editorOpened = false;
-    bool saved = false;
-    QImage result;
-    QImage header, body, footer; // upright
-
-    bool has(const char* flag) const { return arguments.contains(QLatin1String(flag)); }
-    void fail(const QString& text)
-    {
-        ++failures;
-        qWarning().noquote() << QStringLiteral("long capture: ") + text;
-    }
-    void check(bool ok, const QString& text)
-    {
-        if (!ok)
-            fail(text);
-    }
-    QImage solidPicture(double height, const QColor& colour) const
-    {
-        QImage picture(W, rounded(height * s), QImage::Format_RGB32);
-        picture.fill(colour);
-        return picture;
-    }
-    QImage orientPicture(const QImage& picture) const
-    {
-        return sideways ? capture::transposeImage(picture) : picture.copy();
-    }
-};
-
 QFont pageFont(double s, int weight)
 {
     QFont font(QStringLiteral("Segoe UI"));
@@ -246,6 +199,8 @@ void makePictures(Run& r)
 }
 
 // The top-level window whose property "capture" holds the long capture.
+
+// The top-level window whose property "capture" holds the long capture.
 QQuickWindow* findPanel()
 {
     for (QWindow* w : QGuiApplication::topLevelWindows()) {
@@ -253,11 +208,6 @@ QQuickWindow* findPanel()
             return qobject_cast<QQuickWindow*>(w);
     }
     return nullptr;
-}
-
-QQuickItem* findBelow(QQuickWindow* window, const QString& name)
-{
-    return window ? findItem(window->contentItem(), name) : nullptr;
 }
 
 // A press and a release at the item's centre, sent at once to the panel.
@@ -280,87 +230,11 @@ void clickAction(Run& r, QQuickWindow* panel, const QString& name)
     QCoreApplication::sendEvent(panel, &release);
 }
 
-QRect monitorHolding(const QRect& region)
-{
-    const auto list = platform::screen::monitors();
-    const int index = platform::screen::monitorAt(
-        list, region.center().x(), region.center().y(), platform::screen::Fallback::Nearest);
-    if (index < 0)
-        return {};
-    const auto& m = list[std::size_t(index)].rect;
-    return QRect(m.x, m.y, m.width, m.height);
-}
-
 bool capturing(const LongCapture& lc)
 {
     return lc.isRunning();
 }
 
-// A window's rectangle in physical screen pixels.
-QRect physicalFrame(const QWindow* window)
-{
-    const double dpr = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
-    const QRect frame = window->frameGeometry();
-    return QRect(rounded(frame.x() * dpr), rounded(frame.y() * dpr), rounded(frame.width() * dpr),
-        rounded(frame.height() * dpr));
-}
-
-// The panel's sub-checks right after it was found.
-void checkPanel(Run& r, LongCapture& lc, QQuickWindow* panel, QSize* strip)
-{
-    r.check(!lc.autoScroll(), QStringLiteral("manual scrolling must be the default"));
-    for (int i = 0; i < 100 && !panel->isVisible(); ++i)
-        idleFor(10);
-    r.check(panel->isVisible(), QStringLiteral("the panel must show once the first frame is in"));
-    idleFor(200);
-    if (r.fillTall) {
-        const QRect rect = physicalFrame(panel);
-        qInfo().noquote() << QStringLiteral("long capture: panel at %1,%2 %3x%4; region %5,%6 %7x%8")
-                                 .arg(rect.x())
-                                 .arg(rect.y())
-                                 .arg(rect.width())
-                                 .arg(rect.height())
-                                 .arg(r.region.x())
-                                 .arg(r.region.y())
-                                 .arg(r.region.width())
-                                 .arg(r.region.height());
-        r.check(r.region.contains(rect.topLeft()) && rect.bottom() < r.region.top() + r.region.height() / 4,
-            QStringLiteral("a panel inside the region must stand at its top"));
-    }
-    r.check(!lc.horizontal(), QStringLiteral("up and down must be the default"));
-    *strip = panel->size();
-    for (const char* name : {"longCaptureDirection", "longCaptureSpeed", "longCapturePin", "longCaptureSave",
-             "longCaptureDone", "longCaptureCancel", "longCaptureCopy"}) {
-        QQuickItem* button = findBelow(panel, QLatin1String(name));
-        r.check(button && button->isVisible() && button->isEnabled(),
-            QStringLiteral("output and mode buttons must remain visible during capture"));
-    }
-    if (!r.has("--interactive")) {
-        const LongCapture::Speed speed = lc.autoScrollSpeed();
-        lc.cycleAutoScrollSpeed();
-        idleFor(30);
-        r.check(lc.autoScrollSpeed() != speed, QStringLiteral("speed button must cycle speed modes"));
-        r.check(panel->size() == *strip, QStringLiteral("speed changes must not resize the action strip"));
-        lc.setAutoScrollSpeed(speed);
-        idleFor(30);
-    }
-    r.check(lc.previewWindow() != nullptr, QStringLiteral("preview must have its own window"));
-}
-
-// The direction button, pressed the way the check presses every button.
-void turnSideways(Run& r, const LongCapture& lc, QQuickWindow* panel)
-{
-    idleFor(400);
-    QQuickItem* button = findBelow(panel, QStringLiteral("longCaptureDirection"));
-    r.check(button && button->isVisible(), QStringLiteral("the direction button must be shown"));
-    if (button) {
-        clickAction(r, panel, QStringLiteral("longCaptureDirection"));
-        idleFor(300);
-    }
-    r.check(lc.horizontal(), QStringLiteral("the direction button must turn it sideways"));
-}
-
-// The scroll values of the scripted run; the default run's last value is left out.
 std::vector<int> scriptedSequence(const Run& r)
 {
     std::vector<int> values;
@@ -387,50 +261,35 @@ void scrollFixture(Run& r, QQuickWindow* fixture, int y, int ms)
 // The strips and the panel are native windows of their own. A strip that
 // the monitor's border pushes onto the region is not drawn here (X11 cannot
 // leave it out of the frames), so it is not counted.
-void checkOwnWindows(Run& r, const LongCapture& lc)
-{
-    const int whole = rounded(r.s);
-    const capture::EdgeStrips strips
-        = capture::edgeRects(r.region, monitorHolding(r.region), whole < 2 ? 2 : whole + 1);
-    int wanted = 1;
-    for (const QRect& strip : {strips.top, strips.bottom, strips.left, strips.right})
-        wanted += !strip.isEmpty() && !strip.intersects(r.region) ? 1 : 0;
-    int count = 0;
-    if (const capture::recording::EdgeWindows* edges = lc.edges()) {
-        for (const auto& w : edges->windows()) {
-            const auto facts = w ? platform::windowFacts(w->nativeId()) : std::nullopt;
-            count += facts && facts->mapped ? 1 : 0;
-        }
-    }
-    for (QQuickWindow* w : {lc.panel(), lc.previewWindow()})
-        count += w && w->isVisible() ? 1 : 0;
-    r.check(count >= wanted, QStringLiteral("selection border and controls must be visible native windows"));
-}
 
-void saveWindowShots(Run& r, const LongCapture& lc)
-{
-    if (QQuickWindow* panel = lc.panel())
-        savePicture(panel->grabWindow(), r.out.filePath(QStringLiteral("panel.png")));
-    if (QQuickWindow* preview = lc.previewWindow(); preview && preview->isVisible())
-        savePicture(preview->grabWindow(), r.out.filePath(QStringLiteral("preview.png")));
-}
+struct ChannelDifference {
+    int most = 0;
+    int unseen = 0; // pixels left out as the picture's unseen places
+};
 
-int maximumChannelDifference(const QImage& result, const QImage& expected)
+// The largest difference of a colour channel between the pictures; 255 when
+// their sizes differ. With `unseenAllowed`, a pixel that holds the picture's
+// unseen grey is counted instead: no frame showed that place of the page.
+ChannelDifference maximumChannelDifference(const QImage& result, const QImage& expected, bool unseenAllowed)
 {
     if (result.size() != expected.size())
-        return 255;
+        return {255, 0};
     const QImage a = result.convertToFormat(QImage::Format_RGB32);
     const QImage b = expected.convertToFormat(QImage::Format_RGB32);
-    int most = 0;
+    ChannelDifference d;
     for (int y = 0; y < a.height(); ++y) {
         const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
-            most = std::max({most, std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+            const int most = std::max({std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
                 std::abs(qBlue(pa[x]) - qBlue(pb[x]))});
+            if (most > 0 && unseenAllowed && pa[x] == capture::ScrollStitcher::unseen)
+                ++d.unseen;
+            else
+                d.most = std::max(d.most, most);
         }
     }
-    return most;
+    return d;
 }
 
 int compareWithPage(Run& r, const LongCapture& lc)
@@ -450,10 +309,15 @@ int compareWithPage(Run& r, const LongCapture& lc)
     }
     savePicture(expected, r.out.filePath(QStringLiteral("expected.png")));
     savePicture(r.result, r.out.filePath(QStringLiteral("result.png")));
-    const int difference = maximumChannelDifference(r.result, expected);
-    r.check(difference < 2,
+    // Frames from the screen leave out the places the windows covered; what no
+    // frame showed uncovered stays unseen in the picture.
+    const bool screenFrames = r.has("--screen-frames");
+    const ChannelDifference difference = maximumChannelDifference(r.result, expected, screenFrames);
+    r.check(difference.most < 2,
         QStringLiteral("WGC output must match the page geometry and both fixed bars within one colour level"));
-    qInfo().noquote() << QStringLiteral("long capture: maximum channel difference %1").arg(difference);
+    qInfo().noquote() << QStringLiteral("long capture: maximum channel difference %1").arg(difference.most);
+    if (screenFrames)
+        qInfo().noquote() << QStringLiteral("long capture: %1 px never seen uncovered").arg(difference.unseen);
     qInfo().noquote() << QStringLiteral("long capture: %1 x %2, expected %3 x %4, %5 failures")
                              .arg(r.result.width())
                              .arg(r.result.height())
@@ -463,62 +327,130 @@ int compareWithPage(Run& r, const LongCapture& lc)
     return r.failures;
 }
 
+// The capture controller with the check's own callbacks: it plays the shell's
+// part for each output and keeps what reaches it.
 struct Controller {
-    std::unique_ptr<capture::Grabber> grabber = std::make_unique<capture::Grabber>();
     std::unique_ptr<capture::PinManager> pins = std::make_unique<capture::PinManager>(capture::PinManager::Callbacks{});
-    std::jthread saver;
-    QObject context;
-    std::unique_ptr<LongCapture> longCapture;
+    std::unique_ptr<capture::Capture> capture;
 
-    // The long capture with the check's own hand-over: it plays the screen
-    // capture's part for each output.
-    Controller(QQmlEngine& engine, Run& r)
+    // `all`: the seven callbacks of a generated run, else those of an explicit region.
+    Controller(QQmlEngine& engine, Run& r, bool all)
     {
-        LongCapture::Callbacks callbacks;
-        callbacks.deliver = [this, &r](const QImage& picture, LongCapture::Output output, QPoint topLeft) {
+        capture::Capture::Callbacks callbacks;
+        callbacks.editPicture = [&r](const QImage& picture) {
             r.result = picture;
             r.exported = true;
-            switch (output) {
-            case LongCapture::Output::Edit:
-                r.editorOpened = true;
-                break;
-            case LongCapture::Output::Copy:
-                r.copied = true;
-                break;
-            case LongCapture::Output::Save:
-                capture::saveImage(
-                    saver, &context, picture, QString(),
-                    [&r](const QString&, const QString& error) {
-                        r.check(error.isEmpty(), QStringLiteral("save exported image"));
-                        r.saved = true;
-                    },
-                    r.out.absolutePath(), nullptr);
-                break;
-            case LongCapture::Output::Pin:
-                pins->pin(picture, topLeft, true, {});
-                break;
-            }
+            r.editorOpened = true;
         };
         callbacks.copyText = [&r](const QString& text) {
             QFile file(r.out.filePath(QStringLiteral("diagnostics.txt")));
             if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 file.write(text.toUtf8());
         };
-        capture::Grabber* source = grabber.get();
-        longCapture = std::make_unique<LongCapture>(&engine, capture::longCaptureFrames([source](const QRect& region) {
-            return capture::longCaptureStream(*source, region);
-        }),
-            std::move(callbacks));
+        callbacks.pins = [this] { return pins.get(); };
+        if (all) {
+            callbacks.copyShot = [&r](const QImage& picture, const QByteArray&, const QString& identity,
+                                     const capture::Capture::Lines&) {
+                if (r.regularCopy) {
+                    r.check(
+                        !identity.isEmpty(), QStringLiteral("regular capture must supply its own clipboard identity"));
+                    r.identity = identity;
+                    return;
+                }
+                r.check(identity.isEmpty(),
+                    QStringLiteral("long capture must not inherit the preceding screenshot's identity"));
+                r.result = picture;
+                r.exported = true;
+                r.copied = true;
+            };
+            callbacks.keepShot = [&r](const QImage& picture, const QByteArray&, const capture::Capture::Lines&) {
+                r.result = picture;
+                r.exported = true;
+            };
+            callbacks.saveFolder = [&r] { return r.out.absolutePath(); };
+            callbacks.saveResult = [&r](const QString&, const QString& error) {
+                r.check(error.isEmpty(), QStringLiteral("save exported image"));
+                r.saved = true;
+            };
+            // The identity the controller keeps for its last shot.
+            callbacks.shotTaken = [&r](capture::Capture::CapturedShot shot) { r.keptIdentity = shot.id; };
+        }
+        capture = std::make_unique<capture::Capture>(&engine, std::move(callbacks));
     }
     ~Controller()
     {
-        longCapture.reset();
+        capture.reset();
         pins->closeAll();
         // A closed pin's window goes in a queued call: run it while the
         // application can still end the window's timers.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
+    LongCapture* longCapture() const { return capture->longCapture(); }
 };
+
+struct Overlay {
+    CaptureSession* session = nullptr;
+    capture::CaptureScreen* screen = nullptr;
+};
+
+// The overlay whose screen holds the region, once the capture shows it.
+std::optional<Overlay> overlayHolding(const QRect& region)
+{
+    for (int i = 0; i < 500; ++i) {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            auto* screen = qobject_cast<capture::CaptureScreen*>(window->property("screenModel").value<QObject*>());
+            auto* session = qobject_cast<CaptureSession*>(window->property("session").value<QObject*>());
+            if (screen && session && session->active() && QRect(screen->origin(), screen->pixels()).contains(region))
+                return Overlay{session, screen};
+        }
+        idleFor(10);
+    }
+    return std::nullopt;
+}
+
+// The region dragged out on the overlay's screen, in its physical pixels.
+void selectRegion(const Overlay& o, const QRect& region)
+{
+    const QPoint origin = o.screen->origin();
+    const int index = o.screen->index();
+    o.session->pointerPressed(index, region.topLeft() - origin, Qt::LeftButton);
+    o.session->pointerMoved(index, region.bottomRight() - origin);
+    o.session->pointerReleased(index, region.bottomRight() - origin, Qt::LeftButton);
+}
+
+// A plain capture over all screens, the region selected on it and the long
+// capture started from it; first, with "--preceding-capture", a regular copy.
+// False, with the warning logged, when no overlay holds the region.
+bool startFromSelection(Run& r, Controller& controller, const char* missing)
+{
+    controller.capture->toggle();
+    idleFor(300);
+    std::optional<Overlay> overlay = overlayHolding(r.region);
+    if (!overlay) {
+        qWarning().noquote() << missing;
+        return false;
+    }
+    selectRegion(*overlay, r.region);
+    if (r.has("--preceding-capture")) {
+        r.regularCopy = true;
+        overlay->session->act(
+            faultWanted("long-capture-preceding-no-copy") ? CaptureSession::Cancel : CaptureSession::Copy);
+        r.check(!r.identity.isEmpty() && r.identity == r.keptIdentity,
+            QStringLiteral("remember the regular capture before starting a long capture"));
+        r.regularCopy = false;
+        idleFor(400);
+        controller.capture->toggle();
+        idleFor(300);
+        overlay = overlayHolding(r.region);
+        if (!overlay) {
+            qWarning().noquote() << missing;
+            return false;
+        }
+        selectRegion(*overlay, r.region);
+    }
+    overlay->session->act(CaptureSession::Long);
+    return true;
+}
 
 QQuickWindow* waitForPanel()
 {
@@ -535,53 +467,7 @@ void releaseWait(Run& r, const LongCapture& lc)
     for (int i = 0; i < 500 && capturing(lc); ++i)
         idleFor(10);
     r.check(!capturing(lc), QStringLiteral("capture must finish and release its stream"));
-    QQuickWindow* panel = lc.panel();
-    r.check(
-        panel && !panel->isVisible() && lc.preview().isNull(), QStringLiteral("panel and preview must be released"));
-    if (QQuickWindow* preview = lc.previewWindow())
-        r.check(!preview->isVisible(), QStringLiteral("preview window must close with the controls"));
-}
-
-// A hidden preview leaves no edge or shadow on the fixture's plain background.
-void checkHiddenPreview(Run& r, const LongCapture& lc, const QQuickWindow& fixture)
-{
-    const QQuickWindow* preview = lc.previewWindow();
-    if (!preview)
-        return;
-    idleFor(300);
-    const int m = rounded(4 * r.s);
-    const QRect place = physicalFrame(preview).adjusted(-m, -m, m, m);
-    const QPoint origin = fixture.mapToGlobal(QPoint(0, 0)) * r.s;
-    const QRect client(origin, QSize(rounded(fixture.width() * r.s), rounded(fixture.height() * r.s)));
-    if (!client.contains(place) || place.intersects(r.region.adjusted(-m, -m, m, m))) {
-        qInfo().noquote() << "long capture: the preview ended off the fixture's plain background; its place not read";
-        return;
-    }
-    platform::ErrorCode error = platform::error::success;
-    const auto grabber = platform::grab::RegionGrabber::open(
-        {place.x(), place.y(), place.width(), place.height()}, false, &error, false);
-    QImage shot(place.size(), QImage::Format_RGB32);
-    if (!grabber || shot.isNull() || shot.bytesPerLine() != place.width() * 4 || !grabber->grab(shot.bits())) {
-        r.fail(QStringLiteral("the screen under the hidden preview must be readable"));
-        return;
-    }
-    const QColor background(QStringLiteral("#f8f9fb"));
-    int marked = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-        for (int x = 0; x < shot.width(); ++x) {
-            const int difference = std::abs(qRed(row[x]) - background.red())
-                + std::abs(qGreen(row[x]) - background.green()) + std::abs(qBlue(row[x]) - background.blue());
-            marked += difference > 6 ? 1 : 0;
-        }
-    }
-    qInfo().noquote() << QStringLiteral("long capture: %1 px marked where the hidden preview was (%2,%3 %4x%5)")
-                             .arg(marked)
-                             .arg(place.x())
-                             .arg(place.y())
-                             .arg(place.width())
-                             .arg(place.height());
-    r.check(marked == 0, QStringLiteral("the hidden preview must leave no edge or shadow on the screen"));
+    long_capture::checkReleased(r, lc);
 }
 
 int outputRoutes(Run& r, Controller& controller)
@@ -614,31 +500,32 @@ QString importPath()
     return app.isEmpty() ? QString() : QDir(app).filePath(QStringLiteral("qml"));
 }
 
+void prepare(QQmlEngine& engine)
+{
+    uikit::prepareEngine(engine);
+    if (const QString path = importPath(); !path.isEmpty())
+        engine.addImportPath(path);
+}
+
 int explicitRegion(Run& r)
 {
     const QStringList parts = valueAfter(r.arguments, QStringLiteral("--region")).split(QLatin1Char(','));
-    QRect region;
     if (parts.size() == 4)
-        region = QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
-    if (region.isEmpty()) {
+        r.region = QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+    if (r.region.isEmpty()) {
         qWarning().noquote() << "long capture: --region x,y,w,h";
         return 3;
     }
     QQmlEngine engine;
-    if (const QString path = importPath(); !path.isEmpty())
-        engine.addImportPath(path);
-    Controller controller(engine, r);
-    LongCapture& lc = *controller.longCapture;
-    const QRect monitor = monitorHolding(region);
-    if (monitor.isEmpty() || !monitor.contains(region)) {
-        qWarning().noquote() << "long capture: no capture overlay over the region";
+    prepare(engine);
+    Controller controller(engine, r, false);
+    if (!startFromSelection(r, controller, "long capture: no capture overlay over the region"))
         return 3;
-    }
-    lc.start(region, monitor, QGuiApplication::primaryScreen()->devicePixelRatio());
     if (!waitForPanel()) {
         qWarning().noquote() << "long capture: no long capture panel";
         return 3;
     }
+    LongCapture& lc = *controller.longCapture();
     const bool automatic = r.has("--auto");
     if (automatic)
         lc.setAutoScroll(true);
@@ -659,10 +546,10 @@ int explicitRegion(Run& r)
     r.check(!r.result.isNull(), QStringLiteral("capture must export a picture"));
     savePicture(r.result, r.out.filePath(QStringLiteral("result.png")));
     qInfo().noquote() << QStringLiteral("long capture: region %1,%2 %3x%4, result %5 x %6, %7 failures")
-                             .arg(region.x())
-                             .arg(region.y())
-                             .arg(region.width())
-                             .arg(region.height())
+                             .arg(r.region.x())
+                             .arg(r.region.y())
+                             .arg(r.region.width())
+                             .arg(r.region.height())
                              .arg(r.result.width())
                              .arg(r.result.height())
                              .arg(r.failures);
@@ -670,20 +557,21 @@ int explicitRegion(Run& r)
 }
 
 // The check moves the page itself in fixed steps, then presses one output button.
-void scriptedDriver(Run& r, LongCapture& lc, QQuickWindow* panel, QQuickWindow* fixture, QSize strip)
+void scriptedDriver(Run& r, LongCapture& lc, QQuickWindow* panel, QSize strip)
 {
     idleFor(100);
+    if (r.has("--drag-panel"))
+        long_capture::startPanelDrag(r, panel);
     for (int y : scriptedSequence(r))
-        scrollFixture(r, fixture, y, 150);
-    saveWindowShots(r, lc);
-    checkOwnWindows(r, lc);
-    r.check(panel->size() == strip, QStringLiteral("status changes must not move or resize the action strip"));
+        scrollFixture(r, r.fixture, y, 150);
+    long_capture::endPanelDrag(r, panel);
+    long_capture::windowShots(r, lc, panel, strip);
     lc.copyDiagnostics();
     if (r.has("--cancel")) {
         clickAction(r, panel, QStringLiteral("longCaptureCancel"));
     } else {
         if (!r.has("--up") && !r.has("--both"))
-            scrollFixture(r, fixture, 1560, 20);
+            scrollFixture(r, r.fixture, 1560, 20);
         clickAction(r, panel,
             r.has("--copy")       ? QStringLiteral("longCaptureCopy")
                 : r.has("--save") ? QStringLiteral("longCaptureSave")
@@ -692,7 +580,6 @@ void scriptedDriver(Run& r, LongCapture& lc, QQuickWindow* panel, QQuickWindow* 
     }
 }
 
-// A person scrolls the page and presses a button of the panel.
 void interactiveDriver(Run& r, LongCapture& lc, QQuickWindow* fixture)
 {
     QElapsedTimer clock;
@@ -794,8 +681,7 @@ int generatedRun(Run& r)
     makePictures(r);
 
     QQmlEngine engine;
-    if (const QString path = importPath(); !path.isEmpty())
-        engine.addImportPath(path);
+    prepare(engine);
     QQmlComponent component(&engine);
     component.setData(fixtureQml, QUrl(QStringLiteral("qrc:/long-capture-fixture.qml")));
     const auto file
@@ -812,6 +698,7 @@ int generatedRun(Run& r)
         qWarning().noquote() << component.errorString();
         return 3;
     }
+    r.fixture = fixture.get();
     fixture->setProperty("scrollY", r.startScroll);
     if (r.has("--edge"))
         fixture->setPosition(-20, -48);
@@ -830,9 +717,9 @@ int generatedRun(Run& r)
         qWarning().noquote() << "long capture: the fixture has no region";
         return 3;
     }
-    const QPoint origin = fixture->mapToGlobal(QPoint(0, 0)) * r.s;
+    r.clientOrigin = fixture->mapToGlobal(QPoint(0, 0)) * r.s;
     const QPointF at = regionItem->mapToScene(QPointF(0, 0));
-    r.region = QRect(origin.x() + rounded(at.x() * r.s), origin.y() + rounded(at.y() * r.s),
+    r.region = QRect(r.clientOrigin.x() + rounded(at.x() * r.s), r.clientOrigin.y() + rounded(at.y() * r.s),
         rounded(regionItem->width() * r.s), rounded(regionItem->height() * r.s));
 
     const bool automatic = r.has("--auto");
@@ -854,23 +741,24 @@ int generatedRun(Run& r)
 
     int result = 0;
     {
-        Controller controller(engine, r);
-        LongCapture& lc = *controller.longCapture;
-        const QRect monitor = monitorHolding(r.region);
-        if (monitor.isEmpty()) {
-            qWarning().noquote() << "long capture: no capture overlay";
+        Controller controller(engine, r, true);
+        if (!startFromSelection(r, controller, "long capture: no capture overlay")) {
+            fixtureProcess.stop();
             return 3;
         }
-        lc.start(r.region, monitor, r.s);
         QQuickWindow* panel = waitForPanel();
         if (!panel) {
             qWarning().noquote() << "long capture: no long capture panel";
+            fixtureProcess.stop();
             return 3;
         }
+        LongCapture& lc = *controller.longCapture();
         QSize strip;
-        checkPanel(r, lc, panel, &strip);
+        long_capture::checkPanel(r, lc, panel, &strip);
+        if (r.has("--preview-over"))
+            long_capture::previewOverRegion(r, lc);
         if (r.sideways && r.has("--turn"))
-            turnSideways(r, lc, panel);
+            long_capture::turnSideways(r, lc, panel);
 
         if (automatic) {
             if (automaticDriver(r, lc, fixtureProcess) != 0)
@@ -878,11 +766,11 @@ int generatedRun(Run& r)
         } else if (r.has("--interactive")) {
             interactiveDriver(r, lc, fixture.get());
         } else {
-            scriptedDriver(r, lc, panel, fixture.get(), strip);
+            scriptedDriver(r, lc, panel, strip);
         }
         releaseWait(r, lc);
         if (!automatic && controller.pins->pins().empty()) // a new pin may stand where the preview was
-            checkHiddenPreview(r, lc, *fixture);
+            long_capture::checkHiddenPreview(r, lc);
         result = outputRoutes(r, controller);
         if (result < 0)
             result = compareWithPage(r, lc);
@@ -916,17 +804,11 @@ int runLongCapture(const QStringList& arguments)
         qputenv("QUILLET_TEST_LEFT_OUT_BLACK", "1");
     if (r.has("--bitblt"))
         qputenv("QUILLET_TEST_BITBLT_FRAMES", "1");
+    if (r.has("--screen-frames"))
+        qputenv("QUILLET_TEST_SCREEN_FRAMES", "1");
     if (r.has("--square"))
         win::setRoundedCorners(false);
-    // Both need the program's windows kept out of the frames, or the overlay's
-    // regular copy, which this check does not drive here.
-    for (const char* flag : {"--preview-over", "--preceding-capture"}) {
-        if (r.has(flag)) {
-            qWarning().noquote()
-                << QStringLiteral("long capture: %1 is not available on this system").arg(QLatin1String(flag));
-            return 3;
-        }
-    }
+    r.shadowMargin = win::roundedCornersFor(1) ? 64 : 0;
     if (r.has("--mouse-in") && !r.has("--auto")) {
         qWarning().noquote() << "long capture: --mouse-in needs --auto";
         return 3;

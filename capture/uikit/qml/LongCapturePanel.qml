@@ -44,14 +44,20 @@ Window {
 
     // Widths are kept for the widest word of a list, so the heading does not jump.
     FontMetrics { id: captionMetrics; font.pixelSize: Theme.fontCaption }
-    function widest(words) {
+    FontMetrics { id: bodyMetrics; font.pixelSize: Theme.fontBody }
+    function widest(words, metrics) {
         let most = 0
         for (let i = 0; i < words.length; ++i)
-            most = Math.max(most, captionMetrics.advanceWidth(words[i]))
+            most = Math.max(most, (metrics || captionMetrics).advanceWidth(words[i]))
         return Math.ceil(most)
     }
     readonly property real statusWidth: widest(statusWords)
     readonly property real sizeWidth: widest([qsTr("高 %1 像素").arg(1048576), qsTr("宽 %1 像素").arg(1048576)])
+    // The direction and speed buttons keep the width of their widest word, so
+    // neither a turn nor a new speed moves the strip.
+    function buttonWidth(words) {
+        return Math.max(32, 16 + 6 + widest(words, bodyMetrics) + 24)
+    }
 
     Column {
         id: content
@@ -68,12 +74,7 @@ Window {
                 objectName: "longCaptureHeading"
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
-                // Dragging the heading moves the window.
-                DragHandler {
-                    target: null
-                    acceptedButtons: Qt.LeftButton
-                    onActiveChanged: if (active) panel.startSystemMove()
-                }
+                // Dragging the heading moves the window (LongCapture does it).
                 Rectangle {
                     id: dot
                     width: 8
@@ -129,6 +130,7 @@ Window {
                 FlatButton {
                     objectName: "longCaptureDirection"
                     dpr: panel.dpr
+                    implicitWidth: panel.buttonWidth([qsTr("横向"), qsTr("竖向")])
                     implicitHeight: 28
                     keyboardActivation: false
                     text: panel.capture.horizontal ? qsTr("横向") : qsTr("竖向")
@@ -140,6 +142,7 @@ Window {
                 FlatButton {
                     objectName: "longCaptureSpeed"
                     dpr: panel.dpr
+                    implicitWidth: panel.buttonWidth(panel.speedWords)
                     implicitHeight: 28
                     keyboardActivation: false
                     enabled: panel.capture.canAutoScroll
@@ -269,12 +272,7 @@ Window {
             fill: Theme.background
             nativeEdge: SystemTheme.nativeWindowBorder && SystemTheme.roundedCorners
         }
-        // Dragging anywhere moves it.
-        DragHandler {
-            target: null
-            acceptedButtons: Qt.LeftButton
-            onActiveChanged: if (active) previewWindow.startSystemMove()
-        }
+        // Dragging anywhere moves it (LongCapture does it).
         Row {
             id: previewHeader
             x: panel.padding

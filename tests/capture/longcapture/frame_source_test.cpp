@@ -73,13 +73,12 @@ TEST(FrameSource, HandsOutOnlyFramesThatChangedOutsideTheMargin)
         const QImage first = c.frame.width() == 20 ? page({20, 60}, Qt::white) : base;
         FrameSource source(std::make_unique<ScriptedStream>(std::deque<QImage>{first, c.frame}), {0, 0, 100, 60},
             c.margin, c.sideways);
-        EXPECT_TRUE(source.hasStream());
         EXPECT_TRUE(source.isHdr());
-        EXPECT_EQ(source.next(0), first);
+        EXPECT_EQ(source.next(0).picture, first);
         EXPECT_EQ(source.lastFrameTime() >= 0, true);
-        const QImage second = source.next(0);
+        const RegionFrame second = source.next(0);
         EXPECT_EQ(!second.isNull(), c.handedOut);
-        EXPECT_EQ(source.last(), c.handedOut ? c.frame : first);
+        EXPECT_EQ(source.last().picture, c.handedOut ? c.frame : first);
     }
 }
 
@@ -90,11 +89,11 @@ TEST(FrameSource, ANoWaitCallTakesAtMostOneWaitingFrame)
     const QImage b = page({40, 40}, Qt::black);
     FrameSource source(
         std::make_unique<ScriptedStream>(std::deque<QImage>{a, a, a, b}, &asked), {0, 0, 40, 40}, 0, false);
-    EXPECT_EQ(source.next(0), a);
+    EXPECT_EQ(source.next(0).picture, a);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(source.next(0).isNull()); // one unchanged frame taken, then the deadline
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(source.next(1000), b); // with time to wait it goes on past unchanged frames
+    EXPECT_EQ(source.next(1000).picture, b); // with time to wait it goes on past unchanged frames
     EXPECT_TRUE(source.next(1000).isNull()); // the stream has nothing newer
 }
 

@@ -7,9 +7,11 @@
 #include "capture/uikit/quillet_module.h"
 
 #include "tests/capture/longcapture/event_loop.h"
+#include "tests/capture/longcapture/scrolling_window.h"
 #include "tests/capture/longcapture/synthetic_page.h"
 #include "tests/capture/uikit/xtest_keys.h"
 
+#include "qx/platform/capture_exclusion.h"
 #include "qx/platform/hotkeys.h"
 #include "qx/platform/screen.h"
 #include "qx/platform/window.h"
@@ -142,6 +144,43 @@ TEST_F(LongCapturePanelTest, StripsPushedOntoTheRegionAtTheMonitorsCornerAreNotD
     EXPECT_FALSE(mapped(2));
     capture->cancel();
     ASSERT_TRUE(processUntil([&] { return finishes == 1; }));
+}
+
+TEST_F(LongCapturePanelTest, OverTheWindowThatHoldsTheRegionStripsAndPanelAreLeftOutWhereTheyLieOnIt)
+{
+    // A page window at the monitor's corner holds the region: the frames come
+    // from it, so the strips pushed onto the region are drawn too.
+    const ScrollingWindow page(0, 0, 1200, 40);
+    const QRect corner(0, 0, SyntheticPage::width, SyntheticPage::viewHeight);
+    capture->start(corner, monitorRect(), 1.0);
+    ASSERT_TRUE(processUntil([&] { return capture->panel() && capture->panel()->isVisible(); }));
+    const auto affinityOf = [&](std::size_t i) {
+        return platform::displayAffinity(capture->edges()->windows()[i]->nativeId()).value_or(99);
+    };
+    const auto mapped = [&](std::size_t i) {
+        const auto facts = platform::windowFacts(capture->edges()->windows()[i]->nativeId());
+        return facts && facts->mapped;
+    };
+    ASSERT_TRUE(processUntil([&] { return mapped(0) && mapped(1) && mapped(2) && mapped(3); }));
+    ASSERT_TRUE(processUntil([&] { return affinityOf(0) == platform::affinity::excludeFromCapture; }));
+    EXPECT_EQ(affinityOf(2), platform::affinity::excludeFromCapture); // left, on the region
+    EXPECT_EQ(affinityOf(1), platform::affinity::none); // bottom, beside it
+    EXPECT_EQ(affinityOf(3), platform::affinity::none);
+
+    // The panel moved onto the region is left out, and back beside it no more.
+    QQuickWindow* panel = capture->panel();
+    const QPoint beside = panel->position();
+    const auto panelAffinity = [&] { return platform::displayAffinity(platform::WindowId(panel->winId())); };
+    EXPECT_EQ(panelAffinity(), platform::affinity::none);
+    panel->setPosition(40, 60);
+    EXPECT_TRUE(processUntil([&] { return panelAffinity() == platform::affinity::excludeFromCapture; }));
+    panel->setPosition(beside);
+    EXPECT_TRUE(processUntil([&] { return panelAffinity() == platform::affinity::none; }));
+
+    capture->cancel();
+    ASSERT_TRUE(processUntil([&] { return finishes == 1; }));
+    // With no run every window's affinity is none again.
+    EXPECT_EQ(affinityOf(0), platform::affinity::none);
 }
 
 TEST_F(LongCapturePanelTest, EnterFinishesAndEscapeCancelsFromAnyProgram)

@@ -58,10 +58,10 @@ TEST(ScrollTarget, EachMethodScrollsTheWindowAndTheFramesStitch)
     Target target(region, false);
     ASSERT_EQ(target.topWindow, page.id());
     FrameSource source(nullptr, region, 16, false);
-    EXPECT_FALSE(source.hasStream());
+    EXPECT_TRUE(source.describe().startsWith(QLatin1String("X11 screen copies")));
     ScrollStitcher stitcher(region.size(), ScrollStitcher::Limits{}, 16, false);
 
-    const QImage first = source.next(2000);
+    const QImage first = source.next(2000).picture;
     ASSERT_FALSE(first.isNull());
     EXPECT_TRUE(samePixels(first, page.page().frame(0)));
     stitcher.add(first, {}, false);
@@ -73,7 +73,7 @@ TEST(ScrollTarget, EachMethodScrollsTheWindowAndTheFramesStitch)
     EXPECT_EQ(posted.status, Ok);
     ASSERT_TRUE(page.waitForNotches(1));
     EXPECT_EQ(platform::queryPointer()->position, (platform::ScreenPoint{10, 10}));
-    QImage frame = source.next(2000);
+    QImage frame = source.next(2000).picture;
     ASSERT_FALSE(frame.isNull());
     ScrollStitcher::Step stitched = stitcher.add(frame, {}, false);
     EXPECT_EQ(stitched.status, ScrollStitcher::Appended);
@@ -88,7 +88,7 @@ TEST(ScrollTarget, EachMethodScrollsTheWindowAndTheFramesStitch)
     untilSettled([&] { return (sent = scrollStep(target, SendWheel, 2.0, +1)).status; });
     EXPECT_EQ(sent.status, Ok);
     ASSERT_TRUE(page.waitForNotches(3)); // two notches
-    frame = source.next(2000);
+    frame = source.next(2000).picture;
     ASSERT_FALSE(frame.isNull());
     stitched = stitcher.add(frame, {}, false);
     EXPECT_EQ(stitched.status, ScrollStitcher::Appended);

@@ -1,0 +1,188 @@
+// The stitcher with frames that one of the program's windows covers in part:
+// those pixels are given as unknown and must never reach the picture.
+#include "capture/longcapture/scroll_stitcher.h"
+
+#include "tests/capture/longcapture/synthetic_page.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using qx::capture::ScrollStitcher;
+using qx::capture::transposeImage;
+
+namespace {
+
+// Where the window stands in frame i; an empty rectangle for none.
+using Cover = std::function<QRect(int i)>;
+
+// The window's own pixels: busy noise that matches nothing on the page.
+void paintWindow(QImage& frame, const QRect& place, std::uint32_t seed)
+{
+    for (int y = std::max(place.top(), 0); y <= std::min(place.bottom(), frame.height() - 1); ++y) {
+        for (int x = std::max(place.left(), 0); x <= std::min(place.right(), frame.width() - 1); ++x) {
+            const std::uint32_t v = pixelHash(seed + std::uint32_t(x) * 7919 + std::uint32_t(y) * 104729);
+            frame.setPixel(x, y, qRgb(int(v & 0xff), int((v >> 8) & 0xff), int((v >> 16) & 0xff)));
+        }
+    }
+}
+
+struct Stitched {
+    QImage picture;
+    std::string statuses;
+};
+
+// Feeds the views at the offsets with the window painted over each; with
+// `told` the stitcher is given the window's place as unknown.
+Stitched feed(
+    const SyntheticPage& page, const std::vector<int>& offsets, const Cover& cover, bool told, bool sideways = false)
+{
+    const QSize size(SyntheticPage::width, SyntheticPage::viewHeight);
+    ScrollStitcher stitcher(sideways ? size.transposed() : size, {}, 0, sideways);
+    Stitched run;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        QImage frame = page.frame(offsets[i]);
+        QRect place = cover(int(i));
+        paintWindow(frame, place, std::uint32_t(i));
+        if (sideways) {
+            frame = transposeImage(frame);
+            place = place.isEmpty() ? place : QRect(place.y(), place.x(), place.height(), place.width());
+        }
+        std::vector<QRect> unknown;
+        if (told && !place.isEmpty())
+            unknown.push_back(place);
+        run.statuses += ScrollStitcher::statusName(stitcher.add(frame, unknown, {}, false).status).toStdString() + " ";
+    }
+    run.picture = stitcher.picture();
+    if (sideways)
+        run.picture = transposeImage(run.picture);
+    return run;
+}
+
+// Pixels that differ from the expected picture, and of them those that hold the unseen grey.
+struct Difference {
+    int differing = -1;
+    int unseen = 0;
+    QRect where;
+};
+
+Difference compare(const QImage& actual, const QImage& expected)
+{
+    Difference d;
+    if (actual.size() != expected.size())
+        return d;
+    d.differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            if ((actual.pixel(x, y) & 0xffffff) == (expected.pixel(x, y) & 0xffffff))
+                continue;
+            ++d.differing;
+            d.unseen += actual.pixel(x, y) == ScrollStitcher::unseen;
+            d.where |= QRect(x, y, 1, 1);
+        }
+    }
+    return d;
+}
+
+std::vector<int> steps(int from, int to, int step)
+{
+    std::vector<int> out;
+    for (int y = from; step > 0 ? y <= to : y >= to; y += step)
+        out.push_back(y);
+    return out;
+}
+
+// The views at the offsets, with the last one taken once more: the frame after the
+// window went, as the capture takes it at its end.
+std::vector<int> endingWithAFrameMore(std::vector<int> offsets)
+{
+    offsets.push_back(offsets.back());
+    return offsets;
+}
+
+TEST(UnknownPixels, AWindowOverTheViewNeverReachesThePicture)
+{
+    const SyntheticPage page(2400);
+    // The window shows from the second frame on and is gone in the last one.
+    const auto between = [](int frames, std::function<QRect(int)> place) {
+        return [frames, place](int i) { return i == 0 || i + 1 == frames ? QRect() : place(i); };
+    };
+    const auto still = [&](int frames, QRect place) { return between(frames, [place](int) { return place; }); };
+    const std::vector<int> down = endingWithAFrameMore(steps(0, 1200, 61));
+    const std::vector<int> up = endingWithAFrameMore(steps(1200, 0, -61));
+    const std::vector<int> sideways = endingWithAFrameMore(steps(0, 900, 47));
+    const int n = int(down.size());
+    const struct Case {
+        const char* name;
+        std::vector<int> offsets;
+        Cover cover;
+        bool sideways;
+        bool untoldShows; // the window stays in the picture when not told
+    } cases[] = {
+        // A panel the user put over the view, the page scrolled under it.
+        {"a panel resting in the middle", down, still(n, {40, 100, 200, 50}), false, true},
+        {"a tall panel resting at the bottom", down, still(n, {20, 120, 150, 100}), false, true},
+        // The footer bar hidden whole: it stays a bar, and shows once at the end.
+        {"a panel over the whole footer", down, still(n, {0, 190, 320, 50}), false, false},
+        {"a panel over the whole header", down, still(n, {0, 0, 320, 60}), false, false},
+        {"a panel dragged up over the whole footer", down,
+            between(n, [](int i) { return QRect(0, 260 - 12 * i, 320, 60); }), false, true},
+        // The panel dragged across the view while the page scrolls.
+        {"a panel dragged across", down, between(n, [](int i) { return QRect(-180 + 30 * i, 120, 170, 44); }), false,
+            true},
+        {"a panel resting while the page scrolls up", up, still(int(up.size()), {150, 60, 160, 70}), false, true},
+        // The window comes and goes while the view stands still, then the page scrolls.
+        {"a preview that comes and goes over a still view", {0, 0, 0, 0, 0, 61, 122, 183},
+            [](int i) { return i >= 1 && i <= 3 ? QRect(20, 40, 220, 150) : QRect(); }, false, false},
+        {"sideways, a panel resting", sideways, still(int(sideways.size()), {90, 60, 60, 120}), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [lowest, highest] = std::minmax_element(c.offsets.begin(), c.offsets.end());
+        const QImage expected = page.expected(*lowest, *highest);
+        const Stitched told = feed(page, c.offsets, c.cover, true, c.sideways);
+        const Difference d = compare(told.picture, expected);
+        EXPECT_EQ(d.differing, 0) << told.statuses << d.unseen << " unseen, differing at " << d.where.x() << ","
+                                  << d.where.y() << " " << d.where.width() << "x" << d.where.height();
+        if (c.untoldShows) {
+            const Stitched untold = feed(page, c.offsets, c.cover, false, c.sideways);
+            EXPECT_NE(compare(untold.picture, expected).differing, 0) << untold.statuses;
+        }
+    }
+}
+
+TEST(UnknownPixels, WhatNoFrameShowedStaysUnseenGreyUntilAFrameShowsIt)
+{
+    const SyntheticPage page(2400);
+    const std::vector<int> offsets = steps(0, 610, 61);
+    // A panel over the top rows of the first view, the page scrolled down: those rows
+    // never come out from under it.
+    const QRect top(100, 40, 120, 30);
+    const Stitched early = feed(
+        page, offsets, [&](int) { return top; }, true);
+    const Difference d = compare(early.picture, page.expected(0, 610));
+    EXPECT_GT(d.unseen, 0) << early.statuses;
+    EXPECT_EQ(d.differing, d.unseen);
+    EXPECT_TRUE(top.contains(d.where)) << d.where.x() << "," << d.where.y() << " " << d.where.width() << "x"
+                                       << d.where.height();
+
+    // A panel over the bottom of the view hides the newest rows; once it has gone, a
+    // frame of the same view shows them.
+    const QRect bottom(60, 170, 200, 40);
+    const int last = int(offsets.size()) - 1;
+    std::vector<int> ending = offsets;
+    ending.push_back(offsets.back());
+    const Stitched covered = feed(
+        page, offsets, [&](int) { return bottom; }, true);
+    const Difference hidden = compare(covered.picture, page.expected(0, 610));
+    EXPECT_GT(hidden.unseen, 0) << covered.statuses;
+    EXPECT_EQ(hidden.differing, hidden.unseen);
+    const Stitched uncovered = feed(
+        page, ending, [&](int i) { return i <= last ? bottom : QRect(); }, true);
+    EXPECT_EQ(compare(uncovered.picture, page.expected(0, 610)).differing, 0) << uncovered.statuses;
+}
+
+} // namespace
