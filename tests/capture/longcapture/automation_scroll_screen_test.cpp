@@ -61,7 +61,7 @@ public:
                     return false;
                 region = QRect(facts->rect.x, facts->rect.y, SyntheticPage::width, SyntheticPage::viewHeight);
                 FrameSource source(nullptr, *region, 0, false);
-                if (source.next(500) != page_.frame(0))
+                if (source.next(500).picture != page_.frame(0))
                     return false;
                 const auto provider = platform::automation::connectProvider(200);
                 return provider && provider->windowElement(id);
@@ -84,10 +84,10 @@ QImage rgb(const QImage& image)
 bool showsOffset(FrameSource& source, const SyntheticPage& page, int offset)
 {
     const QImage wanted = page.frame(offset);
-    QImage last = source.last();
+    QImage last = source.last().picture;
     return processUntil(
         [&] {
-            if (const QImage frame = source.next(100); !frame.isNull())
+            if (const QImage frame = source.next(100).picture; !frame.isNull())
                 last = frame;
             return rgb(last) == wanted;
         },
