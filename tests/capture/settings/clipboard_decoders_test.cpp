@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -198,10 +199,11 @@ TEST(ClipboardPictures, LoadsFilesTurnedAndBounded)
 TEST(ClipboardPictures, ReadsAFileAtAGivenSizeAveragedDownWithinTheLimits)
 {
     QTemporaryDir dir;
+    QImage pair(2, 1, QImage::Format_RGB32);
+    pair.setPixel(0, 0, qRgb(0, 0, 0));
+    pair.setPixel(1, 0, qRgb(255, 255, 255));
     QImage stripes(40, 20, QImage::Format_RGB32);
-    for (int x = 0; x < stripes.width(); ++x)
-        for (int y = 0; y < stripes.height(); ++y)
-            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    QPainter(&stripes).fillRect(stripes.rect(), QBrush(pair));
     const QString path = dir.filePath(QStringLiteral("stripes.png"));
     ASSERT_TRUE(stripes.save(path));
 
