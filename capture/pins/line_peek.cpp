@@ -1,12 +1,9 @@
 #include "capture/pins/line_peek.h"
 
 #include "capture/settings/clipboard_pictures.h"
-#include "capture/settings/outside_file.h"
 #include "qx/platform/surface.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -28,17 +25,7 @@ namespace {
 QImage decodeFramed(const QString& path, QSize size, double s)
 {
     try {
-        const std::optional<QByteArray> bytes = readOutsideFile(path, clipboard::maxBlockBytes);
-        if (!bytes || bytes->isEmpty())
-            return {};
-        allowLargePictureAllocations();
-        QBuffer buffer;
-        buffer.setData(*bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        if (reader.size() != size)
-            reader.setScaledSize(size);
-        QImage picture = readCheckedPicture(reader, clipboard::maxKeptPicturePixels);
+        QImage picture = readPictureFileChecked(path, nullptr, clipboard::maxKeptPicturePixels, QSize(), size);
         if (picture.isNull())
             return {};
         if (picture.size() != size)

@@ -208,9 +208,11 @@ int runPresenter(const QStringList& arguments)
 
     // The renderings are in device pixels; the toolbar is placed in logical ones.
     QImage picture = inkPicture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ink->devicePixelRatio());
     QImage toolbarLayer = toolbarPicture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    toolbarLayer.setDevicePixelRatio(toolbar->devicePixelRatio());
+    if (!faultWanted("presenter-toolbar-device-pixels")) {
+        picture.setDevicePixelRatio(ink->devicePixelRatio());
+        toolbarLayer.setDevicePixelRatio(toolbar->devicePixelRatio());
+    }
     {
         QPainter painter(&picture);
         painter.drawImage(QPointF((logicalWidth - toolbar->width()) / 2, 12), toolbarLayer);

@@ -94,6 +94,28 @@ QImage pinPicture(QSize size)
     return image;
 }
 
+// The title bar's icon with its fallbacks dropped: none unless the host's
+// folder holds one.
+class HostFolderIconOnly : public AppIcon {
+public:
+    explicit HostFolderIconOnly(const QString& hostFolder)
+        : AppIcon(hostFolder)
+        , inFolder_(!iconFile(hostFolder).isEmpty())
+    {
+    }
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override
+    {
+        if (inFolder_)
+            return AppIcon::requestImage(id, size, requestedSize);
+        if (size)
+            *size = QSize();
+        return {};
+    }
+
+private:
+    const bool inFolder_;
+};
+
 // The editor's window made from the module as the application makes it.
 struct EditSetup {
     QQmlEngine engine;
@@ -106,7 +128,8 @@ struct EditSetup {
         uikit::prepareEngine(engine);
         const QString hostFolder
             = valueAfter(arguments, QStringLiteral("--app-dir"), QString::fromLocal8Bit(qgetenv("QX_APP_DIR")));
-        engine.addImageProvider(QStringLiteral("quilleticon"), new AppIcon(hostFolder));
+        engine.addImageProvider(QStringLiteral("quilleticon"),
+            faultWanted("edit-window-no-icon-fallback") ? new HostFolderIconOnly(hostFolder) : new AppIcon(hostFolder));
         QQmlComponent component(&engine);
         component.setData("import Quillet\nEditWindow {}\n", QUrl(QStringLiteral("qrc:/quillet/edit-window.qml")));
         // A component that is not ready must not be asked for an object (Qt 6.4 crashes there).

@@ -105,7 +105,7 @@ QImage readCheckedPicture(QImageReader& reader, qint64 pixelCap)
     return image;
 }
 
-QImage readPictureFileChecked(const QString& path, const char* format, qint64 pixelCap, QSize expected)
+QImage readPictureFileChecked(const QString& path, const char* format, qint64 pixelCap, QSize expected, QSize scaled)
 {
     const std::optional<QByteArray> bytes = readOutsideFile(path, clipboard::maxBlockBytes);
     if (!bytes || bytes->isEmpty())
@@ -115,8 +115,11 @@ QImage readPictureFileChecked(const QString& path, const char* format, qint64 pi
     buffer.setData(*bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
-    if (expected.isValid() && reader.size() != expected)
+    const QSize declared = reader.size();
+    if (expected.isValid() && declared != expected)
         return {};
+    if (scaled.isValid() && declared != scaled)
+        reader.setScaledSize(scaled);
     return readCheckedPicture(reader, pixelCap);
 }
 

@@ -41,9 +41,11 @@ namespace qx {
 QImage readCheckedPicture(QImageReader& reader, qint64 pixelCap = clipboard::maxPicturePixels);
 
 // A picture file read as readOutsideFile reads and decoded by readCheckedPicture;
-// with a valid `expected` size only when the file declares that size.
+// with a valid `expected` size only when the file declares that size; with a
+// valid `scaled` size decoded at that size through the reader's scaled size
+// (a PNG is averaged down as its rows are read).
 QImage readPictureFileChecked(const QString& path, const char* format = nullptr,
-    qint64 pixelCap = clipboard::maxPicturePixels, QSize expected = QSize());
+    qint64 pixelCap = clipboard::maxPicturePixels, QSize expected = QSize(), QSize scaled = QSize());
 
 // Encoded picture bytes with their EXIF orientation applied, reduced to fit
 // maxSide x maxSide when they exceed it (maxSide < 1: no bound). Null on any

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -57,10 +58,24 @@ void* address(std::uint64_t value)
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(value));
 }
 
-std::uint64_t kilobytes(const std::string& text, const char* key)
+// The value of the "Key:   123 kB" line that starts with `key`, in bytes.
+std::optional<std::uint64_t> kilobytes(const std::string& text, const char* key)
 {
-    const std::size_t at = text.find(key);
-    return at == std::string::npos ? 0 : std::strtoull(text.c_str() + at + std::strlen(key), nullptr, 10) * 1024;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::strtoull(line.c_str() + std::strlen(key), nullptr, 10) * 1024;
+    }
+    return std::nullopt;
+}
+
+std::string fileText(const char* path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 } // namespace
@@ -123,13 +138,10 @@ ErrorCode unlockRange(const MemoryRange& range)
 
 SystemMemory systemMemory()
 {
-    std::ifstream file("/proc/meminfo");
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string info = text.str();
+    const std::string info = fileText("/proc/meminfo");
     SystemMemory memory;
-    memory.total = kilobytes(info, "MemTotal:");
-    memory.available = kilobytes(info, "MemAvailable:");
+    memory.total = kilobytes(info, "MemTotal:").value_or(0);
+    memory.available = kilobytes(info, "MemAvailable:").value_or(0);
     if (memory.total == 0)
         return {};
     memory.load = static_cast<int>(100 - std::min<std::uint64_t>(memory.available * 100 / memory.total, 100));
@@ -138,13 +150,10 @@ SystemMemory systemMemory()
 
 ProcessMemory processMemory()
 {
-    std::ifstream file("/proc/self/smaps_rollup");
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string rollup = text.str();
-    const std::uint64_t privateBytes = kilobytes(rollup, "Private_Clean:") + kilobytes(rollup, "Private_Dirty:");
-    if (privateBytes != 0)
-        return {privateBytes, true};
+    const std::string rollup = fileText("/proc/self/smaps_rollup");
+    const std::optional<std::uint64_t> anonymous = kilobytes(rollup, "Anonymous:");
+    if (anonymous)
+        return {*anonymous + kilobytes(rollup, "Swap:").value_or(0), true};
     std::ifstream statm("/proc/self/statm");
     unsigned long long size = 0;
     unsigned long long resident = 0;

@@ -1,34 +1,20 @@
 // The presenter check at scale 2 and the edit window check, started through
 // the launcher on a desktop whose window manager frames, places and focuses
-// their windows.
-#include "tests/host/stand_in_host.h"
-#include "tests/host/temp_folder.h"
+// their windows, each also with the step it once got wrong broken on purpose.
+#include "tests/capture/preview/overlay_check_run.h"
 #include "tests/support/window_manager.h"
 
 #include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 using namespace qx::testhost;
+using overlay_check::CheckRun;
 
 namespace {
-
-struct PreviewRun {
-    int code = -1;
-    std::string log;
-};
-
-PreviewRun runPreview(const HostFolder& host, const std::vector<std::string>& arguments, const std::string& folder)
-{
-    PluginProcess process(StandInHost::launcher("QuilletCapture", host.path(), arguments));
-    process.closeInput();
-    PreviewRun run;
-    run.code = process.waitExit(120s).value_or(-1);
-    run.log = std::filesystem::exists(folder + "/preview.log") ? readFile(folder + "/preview.log") : process.fullLog();
-    return run;
-}
 
 class ManagedDesktop : public ::testing::Test {
 protected:
@@ -43,28 +29,50 @@ protected:
 
 TEST_F(ManagedDesktop, ThePresenterAtScaleTwoCentresItsToolbarOnTheBoard)
 {
-    const std::string folder = out / "presenter";
-    const PreviewRun run = runPreview(host, {"--preview-presenter", folder, "--scale", "2"}, folder);
-    EXPECT_EQ(run.code, 0) << run.log;
-    EXPECT_NE(run.log.find("\npresenter checks: passed\n"), std::string::npos) << run.log;
-    const QImage board(QString::fromStdString(folder + "/presenter-board.png"));
-    ASSERT_EQ(board.size(), QSize(2000, 1250));
-    // The toolbar's row, 34 logical pixels down: as much white board on its left as on its right.
-    const int row = 34 * 2;
-    int left = 0, right = board.width() - 1;
-    for (; left < right && board.pixel(left, row) == qRgb(255, 255, 255); ++left) { }
-    for (; right > left && board.pixel(right, row) == qRgb(255, 255, 255); --right) { }
-    EXPECT_GT(right - left, 600) << "no toolbar on the row";
-    EXPECT_NEAR(left, board.width() - 1 - right, 4) << left << " to " << right;
+    // Placed in device pixels, the toolbar would stand left of the middle
+    // (132 to 1602 of 2000 pixels); the check's own lines cannot see that.
+    struct Case {
+        std::string fault;
+        bool centred;
+    } cases[] = {{"", true}, {"presenter-toolbar-device-pixels", false}};
+    for (const Case& c : cases) {
+        const std::string folder = out / ("presenter" + c.fault);
+        const CheckRun run
+            = overlay_check::runPreview(host, folder, {"--preview-presenter", folder, "--scale", "2"}, c.fault);
+        EXPECT_EQ(run.code, 0) << run.log;
+        EXPECT_TRUE(run.hasLine("presenter checks: passed")) << run.log;
+        const QImage board = run.picture("presenter-board.png");
+        ASSERT_EQ(board.size(), QSize(2000, 1250)) << c.fault;
+        // The toolbar's row, 34 logical pixels down: as much white board on its left as on its right.
+        const int row = 34 * 2;
+        int left = 0, right = board.width() - 1;
+        for (; left < right && board.pixel(left, row) == qRgb(255, 255, 255); ++left) { }
+        for (; right > left && board.pixel(right, row) == qRgb(255, 255, 255); --right) { }
+        EXPECT_GT(right - left, 600) << "no toolbar on the row " << c.fault;
+        EXPECT_EQ(std::abs(left - (board.width() - 1 - right)) <= 4, c.centred)
+            << left << " to " << right << " " << c.fault;
+    }
 }
 
-// Without Quillet.png in the host's folder, as Linux installs a program.
+// Without Quillet.png in the host's folder, as Linux installs a program; with
+// the icon's fallbacks dropped, the title bar has no icon and Qt warns.
 TEST_F(ManagedDesktop, TheEditWindowPassesWithoutAnIconInTheHostFolder)
 {
     ASSERT_FALSE(std::filesystem::exists(host.path() + "/Quillet.png"));
-    const std::string folder = out / "edit";
-    const PreviewRun run = runPreview(host, {"--preview-capture-tools", folder, "--edit-window"}, folder);
-    EXPECT_EQ(run.code, 0) << run.log;
-    EXPECT_NE(run.log.find("\nedit window: passed\n"), std::string::npos) << run.log;
-    EXPECT_NE(run.log.find("\n0 warning(s)\n"), std::string::npos) << run.log;
+    struct Case {
+        std::string fault;
+        int code;
+        std::string line;
+    } cases[] = {
+        {"", 0, "\n0 warning(s)\n"},
+        {"edit-window-no-icon-fallback", 1, "\n1 warning(s)\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = out / ("edit" + c.fault);
+        const CheckRun run = overlay_check::runCheck(host, folder, {"--edit-window"}, c.fault);
+        EXPECT_EQ(run.code, c.code) << run.log;
+        EXPECT_TRUE(run.hasLine("edit window: passed")) << run.log;
+        EXPECT_TRUE(run.has(c.line)) << run.log;
+        EXPECT_EQ(run.has("image://quilleticon/app"), !c.fault.empty()) << run.log;
+    }
 }

@@ -45,14 +45,12 @@ struct Scale {
 };
 inline const Scale overlayScales[] = {{"1", {1280, 800}}, {"1.5", {1920, 1200}}};
 
-// `QuilletCapture --preview-capture-tools <folder> <check> [extra]`, with
-// QX_PREVIEW_FAULT set to `fault` when it is not empty.
-inline CheckRun runCheck(const qx::testhost::HostFolder& host, const std::string& folder,
-    std::vector<std::string> check, const std::string& fault = {},
+// `QuilletCapture <arguments>` writing into `folder`, with QX_PREVIEW_FAULT
+// set to `fault` when it is not empty.
+inline CheckRun runPreview(const qx::testhost::HostFolder& host, const std::string& folder,
+    const std::vector<std::string>& arguments, const std::string& fault = {},
     std::chrono::seconds timeout = std::chrono::seconds(240))
 {
-    std::vector<std::string> arguments = {"--preview-capture-tools", folder};
-    arguments.insert(arguments.end(), check.begin(), check.end());
     qx::testhost::PluginProcess::Options options
         = qx::testhost::StandInHost::launcher("QuilletCapture", host.path(), arguments);
     if (!fault.empty())
@@ -67,6 +65,17 @@ inline CheckRun runCheck(const qx::testhost::HostFolder& host, const std::string
     const std::string log = folder + "/preview.log";
     run.log = std::filesystem::exists(log) ? qx::testhost::readFile(log) : process.fullLog();
     return run;
+}
+
+// `QuilletCapture --preview-capture-tools <folder> <check> [extra]`, with
+// QX_PREVIEW_FAULT set to `fault` when it is not empty.
+inline CheckRun runCheck(const qx::testhost::HostFolder& host, const std::string& folder,
+    std::vector<std::string> check, const std::string& fault = {},
+    std::chrono::seconds timeout = std::chrono::seconds(240))
+{
+    std::vector<std::string> arguments = {"--preview-capture-tools", folder};
+    arguments.insert(arguments.end(), check.begin(), check.end());
+    return runPreview(host, folder, arguments, fault, timeout);
 }
 
 // Every text stands in the log.

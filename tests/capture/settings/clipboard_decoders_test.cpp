@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -191,6 +192,40 @@ TEST(ClipboardPictures, LoadsFilesTurnedAndBounded)
     hugeFile.write(huge);
     hugeFile.close();
     EXPECT_TRUE(qx::loadPictureFile(hugePath, 0).isNull());
+}
+
+// Columns one pixel wide, black and white, read 2.5 times smaller: averaged
+// down they are grey everywhere; picked out they would stay black and white.
+TEST(ClipboardPictures, ReadsAFileAtAGivenSizeAveragedDownWithinTheLimits)
+{
+    QTemporaryDir dir;
+    QImage pair(2, 1, QImage::Format_RGB32);
+    pair.setPixel(0, 0, qRgb(0, 0, 0));
+    pair.setPixel(1, 0, qRgb(255, 255, 255));
+    QImage stripes(40, 20, QImage::Format_RGB32);
+    QPainter(&stripes).fillRect(stripes.rect(), QBrush(pair));
+    const QString path = dir.filePath(QStringLiteral("stripes.png"));
+    ASSERT_TRUE(stripes.save(path));
+
+    const QImage small = qx::readPictureFileChecked(path, "png", qx::clipboard::maxPicturePixels, QSize(), {16, 8});
+    ASSERT_EQ(small.size(), QSize(16, 8));
+    for (int x = 0; x < small.width(); ++x)
+        for (int y = 0; y < small.height(); ++y)
+            EXPECT_TRUE(qGreen(small.pixel(x, y)) > 63 && qGreen(small.pixel(x, y)) < 192) << x << "," << y;
+
+    struct Case {
+        const char* what;
+        qint64 pixelCap;
+        QSize expected;
+        QSize result; // 0 x 0: no picture
+    } cases[] = {
+        {"the size as stored", qx::clipboard::maxPicturePixels, {40, 20}, {16, 8}},
+        {"another stored size", qx::clipboard::maxPicturePixels, {40, 21}, {0, 0}},
+        {"the limit is the stored size's", 799, {}, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qx::readPictureFileChecked(path, "png", c.pixelCap, c.expected, {16, 8}).size(), c.result) << c.what;
+    EXPECT_EQ(qx::readPictureFileChecked(path, "png").size(), QSize(40, 20));
 }
 
 TEST(ClipboardText, WindowsTextEncodings)

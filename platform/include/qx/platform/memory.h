@@ -46,10 +46,14 @@ SystemMemory systemMemory();
 
 struct ProcessMemory {
     std::uint64_t bytes = ~std::uint64_t(0);
-    bool privateBytes = true; // private resident bytes, else the whole resident size
+    bool privateBytes = true; // the private commit, else the whole resident size
 };
-// Private resident bytes from /proc/self/smaps_rollup, else the resident set
-// size; all bits set when neither can be read.
+// The private commit: anonymous pages, resident or swapped out, from
+// /proc/self/smaps_rollup. Pages of mapped files (libraries, fonts) are left
+// out: the system drops and reads them again at will, and they count as
+// private only while no other process maps the same file, so another
+// program ending would move the figure. Else the resident set size; all bits
+// set when neither can be read.
 ProcessMemory processMemory();
 
 } // namespace qx::platform
