@@ -1,5 +1,7 @@
 #include "qx/platform/shape_cut.h"
 
+#include "app_connection.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
@@ -17,12 +19,6 @@ namespace qx::platform {
 
 namespace {
 
-xcb_connection_t* appConnection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 xcb_atom_t compositorSelection(xcb_connection_t* c)
 {
     static xcb_atom_t atom = XCB_ATOM_NONE;
@@ -35,14 +31,30 @@ xcb_atom_t compositorSelection(xcb_connection_t* c)
     return atom;
 }
 
+// Where a pixel of four bytes keeps its alpha, for the formats read as they
+// are; -1 for the others.
+int alphaByte(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 3 : 0;
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
 // The runs of drawn pixels along one row, as [start, end) pairs.
-void drawnRuns(const QImage& picture, int y, std::vector<std::pair<int, int>>& runs)
+void drawnRuns(const QImage& picture, int alpha, int y, std::vector<std::pair<int, int>>& runs)
 {
     runs.clear();
-    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    const uchar* line = picture.constScanLine(y) + alpha;
     int start = -1;
     for (int x = 0; x <= picture.width(); ++x) {
-        const bool drawn = x < picture.width() && qAlpha(line[x]) >= 128;
+        const bool drawn = x < picture.width() && line[4 * x] >= 128;
         if (drawn && start < 0)
             start = x;
         else if (!drawn && start >= 0) {
@@ -66,14 +78,14 @@ bool compositorRunning()
 
 std::vector<QRect> drawnShape(const QImage& source)
 {
-    const QImage picture = source.format() == QImage::Format_ARGB32_Premultiplied
-        ? source
-        : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage picture
+        = alphaByte(source.format()) >= 0 ? source : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int alpha = alphaByte(picture.format());
     std::vector<QRect> shape;
     std::vector<std::pair<int, int>> runs, previous;
     std::size_t bandStart = 0; // the first rectangle of the band the previous row belongs to
     for (int y = 0; y < picture.height(); ++y) {
-        drawnRuns(picture, y, runs);
+        drawnRuns(picture, alpha, y, runs);
         if (y > 0 && runs == previous) {
             for (std::size_t i = bandStart; i < shape.size(); ++i)
                 shape[i].setBottom(y);
@@ -89,10 +101,14 @@ std::vector<QRect> drawnShape(const QImage& source)
 
 bool setBoundingShape(QWindow& window, const std::optional<std::vector<QRect>>& shape)
 {
+    return window.handle() && setBoundingShape(WindowId(window.winId()), shape);
+}
+
+bool setBoundingShape(WindowId id, const std::optional<std::vector<QRect>>& shape)
+{
     xcb_connection_t* c = appConnection();
-    if (!c || !window.handle())
+    if (!c || id == XCB_NONE)
         return false;
-    const auto id = xcb_window_t(window.winId());
     if (!shape) {
         // A mask of None gives the window back its whole area.
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_NONE);
@@ -108,21 +124,26 @@ bool setBoundingShape(QWindow& window, const std::optional<std::vector<QRect>>& 
     return true;
 }
 
-void followCompositor(QWindow& window)
+void followCompositor(QObject& owner, std::function<void(bool composited)> changed)
 {
-    static std::vector<QPointer<QWindow>> followed;
+    struct Follower {
+        QPointer<QObject> owner;
+        std::function<void(bool)> changed;
+    };
+    static std::vector<Follower> followed;
     static QTimer* poll = nullptr;
     static bool running = false;
-    if (std::find(followed.begin(), followed.end(), &window) != followed.end())
+    if (std::any_of(followed.begin(), followed.end(), [&owner](const Follower& f) { return f.owner == &owner; }))
         return;
-    followed.emplace_back(&window);
+    followed.push_back({&owner, std::move(changed)});
     if (poll)
         return;
     running = compositorRunning();
     poll = new QTimer(qGuiApp);
     poll->setInterval(1000);
     QObject::connect(poll, &QTimer::timeout, [] {
-        followed.erase(std::remove(followed.begin(), followed.end(), nullptr), followed.end());
+        followed.erase(std::remove_if(followed.begin(), followed.end(), [](const Follower& f) { return !f.owner; }),
+            followed.end());
         if (followed.empty()) {
             poll->deleteLater();
             poll = nullptr;
@@ -132,10 +153,18 @@ void followCompositor(QWindow& window)
         if (now == running)
             return;
         running = now;
-        for (const QPointer<QWindow>& window : followed)
-            QMetaObject::invokeMethod(window, "update");
+        // A callback may follow another owner or end one: it works on a copy.
+        const std::vector<Follower> told = followed;
+        for (const Follower& f : told)
+            if (f.owner)
+                f.changed(now);
     });
     poll->start();
+}
+
+void followCompositor(QWindow& window)
+{
+    followCompositor(window, [&window](bool) { QMetaObject::invokeMethod(&window, "update"); });
 }
 
 } // namespace qx::platform
