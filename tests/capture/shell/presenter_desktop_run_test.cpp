@@ -260,7 +260,7 @@ void draw(const std::vector<QPoint>& points)
 
 TEST_P(PresenterDesktopRun, AStrokeShowsOverTheLiveDesktopAndNoPressReachesTheProgramBeneath)
 {
-    present();
+    ASSERT_NO_FATAL_FAILURE(present());
     EXPECT_TRUE(eventually([&] { return screenShows(desktopColour); }, patience)) << "the desktop shows around the ink";
     review("opened");
     // Where no ink is yet, fast: every press and move goes to the ink.
@@ -282,7 +282,7 @@ TEST_P(PresenterDesktopRun, AStrokeShowsOverTheLiveDesktopAndNoPressReachesThePr
 
 TEST_P(PresenterDesktopRun, KeysReachTheInkABoardCoversTheScreenAndThroughLetsClicksReachTheProgramBeneath)
 {
-    present();
+    ASSERT_NO_FATAL_FAILURE(present());
     draw(stroke());
     ASSERT_TRUE(eventually([&] { return drawnAt(stroke()); }, patience))
         << desktop.presses() << (review("first-stroke"), "") << host->process().fullLog();
@@ -327,7 +327,7 @@ int blackBesideTheDesktop(const QImage& screen, const QRect& area)
 
 TEST_P(PresenterDesktopRun, TheToolbarShowsTheDesktopAtItsCornersAndTakesClicksOnlyWhereItDraws)
 {
-    present();
+    ASSERT_NO_FATAL_FAILURE(present());
     const QRect area = *toolbar;
     const QPoint frame(area.center().x(), area.top() + 2);
     const QPoint corner = area.topLeft() + QPoint(1, 1);
