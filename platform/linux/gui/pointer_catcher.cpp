@@ -196,8 +196,9 @@ bool PointerCatcher::cover()
         xcb_map_window(c, d->id);
         d->mapped = true;
     }
-    xcb_flush(c);
     stackJustAbove(d->id, WindowId(d->target->winId()));
+    // A round trip: input that follows already finds the catcher where it is.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     return true;
 }
 
@@ -207,8 +208,9 @@ void PointerCatcher::uncover()
     if (!c || !d->mapped)
         return;
     xcb_unmap_window(c, d->id);
-    xcb_flush(c);
     d->mapped = false;
+    // A round trip: input that follows already misses the catcher.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 bool PointerCatcher::covering() const
