@@ -100,7 +100,7 @@ public:
     }
 
     // The managed window of the process with that title (the manager's client list).
-    std::optional<QRect> clientTitled(pid_t pid, const std::string& title)
+    std::optional<PluginWindow> clientTitled(pid_t pid, const std::string& title)
     {
         for (const xcb_window_t id : cardinals(root_, "_NET_CLIENT_LIST")) {
             const std::vector<xcb_window_t> owner = cardinals(id, "_NET_WM_PID");
@@ -117,7 +117,7 @@ public:
             auto origin
                 = reply(xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, id, root_, 0, 0), nullptr));
             if (geometry && origin)
-                return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+                return PluginWindow{id, {}, {}, text, origin->dst_x, origin->dst_y, geometry->width, geometry->height};
         }
         return std::nullopt;
     }
@@ -180,16 +180,19 @@ protected:
         pid = host->process().pid();
         movePointer(960, 600);
         ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "present"}}}}));
+        std::optional<PluginWindow> bar;
         ASSERT_TRUE(eventually(
             [&] {
-                toolbar = desktop.clientTitled(pid, "演示工具条");
-                return desktop.clientTitled(pid, "演示") && toolbar;
+                bar = desktop.clientTitled(pid, "演示工具条");
+                ink = desktop.clientTitled(pid, "演示");
+                return ink && bar;
             },
             patience))
             << host->process().fullLog();
         // Where nothing is drawn yet, a press would reach the ink, not the program beneath.
         ASSERT_TRUE(eventually([&] { return pf::windowHitAt(1500, 900) != pf::topLevelOf(desktop.id()); }, patience))
             << "the ink does not take the pointer";
+        toolbar = QRect(bar->x, bar->y, bar->width, bar->height);
     }
 
     void TearDown() override
@@ -235,6 +238,7 @@ protected:
     DesktopProgram desktop;
     std::unique_ptr<StandInHost> host;
     pid_t pid = 0;
+    std::optional<PluginWindow> ink;
     std::optional<QRect> toolbar;
 };
 
@@ -303,6 +307,32 @@ TEST_P(PresenterDesktopRun, KeysReachTheInkABoardCoversTheScreenAndThroughLetsCl
     })) << "a click goes through to the program beneath";
     EXPECT_TRUE(drawnAt(stroke())) << "the ink stays on the screen";
     review("through");
+}
+
+// A compositor that starts or ends while the presenter draws: the ink is
+// made whole to blend, or cut again with a catcher over it, and the desktop
+// stays in view with every press on the ink.
+TEST_P(PresenterDesktopRun, ACompositorComingOrGoingWhileDrawingKeepsTheDesktopInViewAndThePressesOnTheInk)
+{
+    ASSERT_NO_FATAL_FAILURE(present());
+    draw(stroke());
+    ASSERT_TRUE(eventually([&] { return drawnAt(stroke()); }, patience));
+    const bool composited = !compositor;
+    if (compositor) {
+        compositor.reset();
+    } else {
+        compositor = std::make_unique<qx::testsupport::Compositor>();
+        ASSERT_TRUE(compositor->up());
+    }
+    // Composited, the pointer reaches the ink itself; else the catcher over it.
+    const pf::WindowId inkFrame = pf::topLevelOf(ink->id);
+    EXPECT_TRUE(eventually([&] { return (pf::windowHitAt(1500, 900) == inkFrame) == composited; }, patience));
+    EXPECT_TRUE(eventually([&] { return screenShows(desktopColour) && drawnAt(stroke()); }, patience));
+    review("compositor-switched");
+    draw(stroke(120));
+    EXPECT_TRUE(eventually([&] { return drawnAt(stroke(120)); }, patience));
+    EXPECT_EQ(desktop.presses(), 0);
+    EXPECT_TRUE(screenShows(desktopColour));
 }
 
 // Dark pixels of the area next to the desktop's own: a cut window's pixels
