@@ -19,6 +19,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace qx {
 
 namespace {
@@ -194,14 +196,6 @@ QList<QQuickWindow*> PresenterHost::inkWindows() const
     for (const InkWindow& ink : m_inkWindows)
         windows.append(ink.window.data());
     return windows;
-}
-
-quint32 PresenterHost::pointerCatcherOf(int index) const
-{
-    if (index < 0 || index >= int(m_inkWindows.size()))
-        return 0;
-    const InkWindow& ink = m_inkWindows[size_t(index)];
-    return ink.catcher && ink.catcher->covering() ? ink.catcher->id() : 0;
 }
 
 QString PresenterHost::toolbarKey(const QScreen* screen)
@@ -392,11 +386,11 @@ void PresenterHost::putOnTop()
 void PresenterHost::coverInk()
 {
     const bool drawing = m_presenter.mode() == Presenter::Mode::Draw;
-    for (const InkWindow& ink : m_inkWindows) {
+    for (InkWindow& ink : m_inkWindows) {
         if (!ink.catcher)
             continue;
         if (drawing && ink.window && ink.window->isVisible() && ink.shape && ink.shape->cutting()) {
-            if (!ink.catcher->cover())
+            if (!ink.catcher->cover() && !std::exchange(ink.catcherFailed, true))
                 qWarning("Presenter: the cut ink cannot take the pointer where it draws nothing");
         } else {
             ink.catcher->uncover();

@@ -52,9 +52,6 @@ public:
 
     // One entry per presenter screen, null where that window could not be made.
     QList<QQuickWindow*> inkWindows() const;
-    // The window that takes the pointer over ink window `index` while it is
-    // cut to what it draws; 0 while none does.
-    quint32 pointerCatcherOf(int index) const;
     QQuickWindow* toolbarWindow() const { return m_toolbar.data(); }
     // The settings key of the toolbar's place on a screen.
     static QString toolbarKey(const QScreen* screen);
@@ -71,6 +68,7 @@ private:
         QPointer<QQuickWindow> window;
         QPointer<ShapeFollower> shape;
         std::unique_ptr<platform::PointerCatcher> catcher;
+        bool catcherFailed = false; // logged once
     };
 
     capture::Presenter::Hooks hooks();

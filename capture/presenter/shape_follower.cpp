@@ -53,14 +53,15 @@ ShapeFollower::ShapeFollower(QQuickWindow& window)
         },
         Qt::DirectConnection);
     connect(&window, &QQuickWindow::afterRendering, this, &ShapeFollower::readFrame, Qt::DirectConnection);
-    connect(&window, &QQuickWindow::frameSwapped, this, [this] { ++m_swapped; }, Qt::DirectConnection);
+    connect(
+        &window, &QQuickWindow::frameSwapped, this, [this] { ++m_swapped; }, Qt::DirectConnection);
     connect(&window, &QQuickWindow::frameSwapped, this, &ShapeFollower::frameShown, Qt::QueuedConnection);
     connect(&window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!m_cutting)
             return;
-        // Shown again, it starts from nothing rather than from what it drew before.
+        // Shown again, it starts afresh rather than from what it drew before.
         if (!visible)
-            apply({});
+            apply(std::nullopt);
         m_forced = true;
     });
     platform::followCompositor(*this, [this](bool composited) { setCutting(!composited); });
@@ -70,7 +71,7 @@ ShapeFollower::ShapeFollower(QQuickWindow& window)
 void ShapeFollower::setMask(const QRegion& mask)
 {
     m_mask = mask;
-    std::vector<QRect> drawn;
+    std::optional<std::vector<QRect>> drawn;
     {
         std::lock_guard lock(m_lock);
         m_deviceMask = devicePixels(mask, m_window.devicePixelRatio());
@@ -93,8 +94,7 @@ void ShapeFollower::setCutting(bool on)
         m_shape.reset();
     }
     if (on) {
-        // Nothing shows until a frame has been read.
-        apply({});
+        apply(std::nullopt);
         m_forced = true;
         cutNow();
     } else {
@@ -156,12 +156,14 @@ void ShapeFollower::readFrame()
     apply(platform::drawnShape(picture.mirrored()));
 }
 
-void ShapeFollower::apply(std::vector<QRect> drawn)
+void ShapeFollower::apply(std::optional<std::vector<QRect>> drawn)
 {
     std::lock_guard lock(m_lock);
     if (!m_cuttingNow)
         return;
-    std::vector<QRect> shape = within(drawn, m_deviceMask);
+    // Until a frame has been read the window shows its mask, and so takes
+    // clicks there as soon as it shows; without a mask, nothing.
+    std::vector<QRect> shape = drawn ? within(*drawn, m_deviceMask) : m_deviceMask;
     m_drawn = std::move(drawn);
     // The same shape set again makes the server send crossing events.
     if (m_shape == shape)

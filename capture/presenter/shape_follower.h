@@ -50,7 +50,7 @@ private:
     void frameShown();
     void cutNow();
     void readFrame();
-    void apply(std::vector<QRect> drawn);
+    void apply(std::optional<std::vector<QRect>> drawn);
 
     QQuickWindow& m_window;
     const platform::WindowId m_id;
@@ -68,7 +68,7 @@ private:
 
     std::mutex m_lock; // guards what follows, which render threads use too
     std::vector<QRect> m_deviceMask;
-    std::vector<QRect> m_drawn;
+    std::optional<std::vector<QRect>> m_drawn; // what the last frame read drew
     std::optional<std::vector<QRect>> m_shape; // as set while cutting
 };
 

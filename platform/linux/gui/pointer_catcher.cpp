@@ -213,14 +213,4 @@ void PointerCatcher::uncover()
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
-bool PointerCatcher::covering() const
-{
-    return d->mapped;
-}
-
-WindowId PointerCatcher::id() const
-{
-    return d->id;
-}
-
 } // namespace qx::platform

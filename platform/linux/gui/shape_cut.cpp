@@ -11,7 +11,9 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -47,21 +49,46 @@ int alphaByte(QImage::Format format)
     }
 }
 
-// The runs of drawn pixels along one row, as [start, end) pairs.
+// Two pixels of a row as they lie in memory.
+std::uint64_t pixelPair(const uchar* at)
+{
+    std::uint64_t pair;
+    std::memcpy(&pair, at, sizeof pair);
+    return pair;
+}
+
+// The runs of drawn pixels along one row, as [start, end) pairs. A pixel is
+// drawn from half alpha up: the top bit of its alpha byte is set, so the row
+// is read two pixels at a time, skipping alike stretches.
 void drawnRuns(const QImage& picture, int alpha, int y, std::vector<std::pair<int, int>>& runs)
 {
     runs.clear();
-    const uchar* line = picture.constScanLine(y) + alpha;
+    const uchar* line = picture.constScanLine(y);
+    const int width = picture.width();
+    const std::uint32_t half = 0x80u << (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 8 * alpha : 8 * (3 - alpha));
+    const std::uint64_t bothHalf = half | std::uint64_t(half) << 32;
+    const auto drawn = [&](int x) { return (line[4 * x + alpha] & 0x80) != 0; };
     int start = -1;
-    for (int x = 0; x <= picture.width(); ++x) {
-        const bool drawn = x < picture.width() && line[4 * x] >= 128;
-        if (drawn && start < 0)
+    for (int x = 0; x < width;) {
+        if (start < 0) {
+            while (x + 2 <= width && (pixelPair(line + 4 * x) & bothHalf) == 0)
+                x += 2;
+        } else {
+            while (x + 2 <= width && (pixelPair(line + 4 * x) & bothHalf) == bothHalf)
+                x += 2;
+        }
+        if (x >= width)
+            break;
+        if (start < 0 && drawn(x)) {
             start = x;
-        else if (!drawn && start >= 0) {
+        } else if (start >= 0 && !drawn(x)) {
             runs.emplace_back(start, x);
             start = -1;
         }
+        ++x;
     }
+    if (start >= 0)
+        runs.emplace_back(start, width);
 }
 
 } // namespace

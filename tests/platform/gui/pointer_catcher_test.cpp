@@ -150,7 +150,6 @@ TEST_F(PointerCatcherTest, EveryPointerEventReachesTheCutWindowAtItsOwnPlaceAndN
 
     PointerCatcher catcher(target);
     ASSERT_TRUE(catcher.cover());
-    EXPECT_TRUE(catcher.covering());
     const QPoint at(200, 150);
     fake(XCB_MOTION_NOTIFY, 0, left + at.x(), top + at.y());
     fake(XCB_BUTTON_PRESS, 1);
@@ -174,7 +173,6 @@ TEST_F(PointerCatcherTest, EveryPointerEventReachesTheCutWindowAtItsOwnPlaceAndN
 
     // Uncovered, clicks go through again.
     catcher.uncover();
-    EXPECT_FALSE(catcher.covering());
     click(left + 200, top + 150);
     EXPECT_TRUE(waitUntil([&] { return presses() == 2; }));
 }

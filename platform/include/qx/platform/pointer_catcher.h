@@ -1,7 +1,5 @@
 #pragma once
 
-#include "qx/platform/window.h"
-
 #include <memory>
 
 class QWindow;
@@ -29,9 +27,6 @@ public:
     // Unmaps the catcher: the pointer reaches the target, or what lies
     // beneath it, again.
     void uncover();
-    bool covering() const;
-    // The catcher's own window; 0 before the first cover.
-    WindowId id() const;
 
 private:
     struct State;
