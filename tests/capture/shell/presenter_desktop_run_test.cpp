@@ -149,6 +149,33 @@ private:
     int presses_ = 0;
 };
 
+// The points of a straight stroke, `down` pixels lower than the first: a
+// busy program may take the moves between two points as one.
+std::vector<QPoint> stroke(int down = 0)
+{
+    std::vector<QPoint> points;
+    for (int i = 0; i <= 4; ++i)
+        points.emplace_back(300 + 235 * i, 420 + 70 * i + down);
+    return points;
+}
+
+void click(QPoint at)
+{
+    movePointer(at.x(), at.y());
+    pressLeft(true);
+    pressLeft(false);
+}
+
+// Drawn fast: the pointer jumps from point to point.
+void draw(const std::vector<QPoint>& points)
+{
+    movePointer(points.front().x(), points.front().y());
+    pressLeft(true);
+    for (const QPoint& p : points)
+        movePointer(p.x(), p.y());
+    pressLeft(false);
+}
+
 struct Desktop {
     const char* name;
     bool compositor;
@@ -224,6 +251,16 @@ protected:
         });
     }
 
+    // Clicks where nothing is drawn until one reaches the program beneath.
+    bool clickGoesThrough()
+    {
+        const int before = desktop.presses();
+        return eventually([&] {
+            click({1500, 900});
+            return desktop.presses() > before;
+        });
+    }
+
     void review(const std::string& name)
     {
         if (const char* folder = std::getenv("QUILLET_REVIEW_DIR")) {
@@ -241,26 +278,6 @@ protected:
     std::optional<PluginWindow> ink;
     std::optional<QRect> toolbar;
 };
-
-// The points of a straight stroke, `down` pixels lower than the first: a
-// busy program may take the moves between two points as one.
-std::vector<QPoint> stroke(int down = 0)
-{
-    std::vector<QPoint> points;
-    for (int i = 0; i <= 4; ++i)
-        points.emplace_back(300 + 235 * i, 420 + 70 * i + down);
-    return points;
-}
-
-// Drawn fast: the pointer jumps from point to point.
-void draw(const std::vector<QPoint>& points)
-{
-    movePointer(points.front().x(), points.front().y());
-    pressLeft(true);
-    for (const QPoint& p : points)
-        movePointer(p.x(), p.y());
-    pressLeft(false);
-}
 
 TEST_P(PresenterDesktopRun, AStrokeShowsOverTheLiveDesktopAndNoPressReachesTheProgramBeneath)
 {
@@ -298,13 +315,7 @@ TEST_P(PresenterDesktopRun, KeysReachTheInkABoardCoversTheScreenAndThroughLetsCl
     keys.type({escape});
     EXPECT_TRUE(eventually([&] { return screenShows(desktopColour) && drawnAt(stroke()); }, patience));
     keys.type({escape});
-    const int before = desktop.presses();
-    EXPECT_TRUE(eventually([&] {
-        xpointer::send(XCB_MOTION_NOTIFY, 0, 1500, 900);
-        pressLeft(true);
-        pressLeft(false);
-        return desktop.presses() > before;
-    })) << "a click goes through to the program beneath";
+    EXPECT_TRUE(clickGoesThrough()) << "a click goes through to the program beneath";
     EXPECT_TRUE(drawnAt(stroke())) << "the ink stays on the screen";
     review("through");
 }
@@ -373,26 +384,16 @@ TEST_P(PresenterDesktopRun, TheToolbarShowsTheDesktopAtItsCornersAndTakesClicksO
     XKeys keys;
     keys.type({escape});
     // Through the ink, the toolbar's line says so, still with clear edges...
-    const int before = desktop.presses();
-    ASSERT_TRUE(eventually([&] {
-        xpointer::send(XCB_MOTION_NOTIFY, 0, 1500, 900);
-        pressLeft(true);
-        pressLeft(false);
-        return desktop.presses() > before;
-    }));
+    ASSERT_TRUE(clickGoesThrough());
     EXPECT_TRUE(eventually(clear, patience)) << blackBesideTheDesktop(desktop.screen(), area);
     review("toolbar-through");
     // ...a click on its frame stays with it...
     const int through = desktop.presses();
-    xpointer::send(XCB_MOTION_NOTIFY, 0, frame.x(), frame.y());
-    pressLeft(true);
-    pressLeft(false);
+    click(frame);
     EXPECT_EQ(desktop.presses(), through);
     // ...and without a compositor one on its cut corner reaches the program beneath.
     if (!GetParam().compositor) {
-        xpointer::send(XCB_MOTION_NOTIFY, 0, corner.x(), corner.y());
-        pressLeft(true);
-        pressLeft(false);
+        click(corner);
         EXPECT_TRUE(eventually([&] { return desktop.presses() == through + 1; }));
     }
 }
