@@ -3,7 +3,13 @@
 // 1920 x 1080 monitors and on one 3840 x 2160 monitor; the grab alone beside
 // ImageMagick's `import -window root`. Each layout runs in a child process on
 // an X server of its own, started here. Then the capture key, pressed from
-// outside, timed to the first changed pixel beside flameshot's.
+// outside, timed to the first changed pixel beside flameshot's, and pressed
+// as a person presses it under openbox, each press timed.
+//
+//   overlay_bench [--side-by-side] [--person-presses]
+//
+// Either flag runs only that part (both: those two).
+#include "bench/overlay/person_presses.h"
 #include "bench/overlay/side_by_side.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/grabber.h"
@@ -208,6 +214,45 @@ void splitScreen(const Layout& layout)
     xcb_disconnect(c);
 }
 
+// The benchmarks above in a child process on an X server with that layout; 1 when they failed.
+int layoutFigures(const Layout& layout, char** argv)
+{
+    std::string display;
+    const pid_t server = startServer(layout, &display);
+    if (!server) {
+        std::fprintf(stderr, "Xvfb did not start for %s\n", layout.name);
+        return 1;
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    if (layout.split)
+        splitScreen(layout);
+    setenv("QUILLET_BENCH_LAYOUT", layout.name, 1);
+    pid_t child = 0;
+    int status = 1;
+    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ) == 0)
+        waitpid(child, &status, 0);
+    unsetenv("QUILLET_BENCH_LAYOUT");
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    return status != 0;
+}
+
+// Runs `part` on a 1920 x 1080 X server started for it; its failures.
+int onServerOfItsOwn(const char* name, int (*part)())
+{
+    std::string display;
+    const pid_t server = startServer({name, 1920, 1080, false}, &display);
+    if (!server) {
+        std::fprintf(stderr, "Xvfb did not start for %s\n", name);
+        return 1;
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    const int failures = part();
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -221,39 +266,22 @@ int main(int argc, char** argv)
         benchmark::Shutdown();
         return 0;
     }
+    bool sideBySide = false, personPresses = false;
+    for (int i = 1; i < argc; ++i) {
+        sideBySide = sideBySide || std::strcmp(argv[i], "--side-by-side") == 0;
+        personPresses = personPresses || std::strcmp(argv[i], "--person-presses") == 0;
+    }
+    const bool all = !sideBySide && !personPresses;
     int failures = 0;
-    for (const Layout& layout : layouts) {
-        std::string display;
-        const pid_t server = startServer(layout, &display);
-        if (!server) {
-            std::fprintf(stderr, "Xvfb did not start for %s\n", layout.name);
-            ++failures;
-            continue;
-        }
-        setenv("DISPLAY", display.c_str(), 1);
-        if (layout.split)
-            splitScreen(layout);
-        setenv("QUILLET_BENCH_LAYOUT", layout.name, 1);
-        pid_t child = 0;
-        int status = 1;
-        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ) == 0)
-            waitpid(child, &status, 0);
-        failures += status != 0;
-        unsetenv("QUILLET_BENCH_LAYOUT");
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
+    if (all) {
+        for (const Layout& layout : layouts)
+            failures += layoutFigures(layout, argv);
     }
-    std::string display;
-    if (const pid_t server = startServer({"side by side", 1920, 1080, false}, &display)) {
-        setenv("DISPLAY", display.c_str(), 1);
-        if (!std::getenv("QUILLET_BIN_DIR"))
-            setenv("QUILLET_BIN_DIR", QUILLET_BUILT_PROGRAMS, 1);
-        failures += runSideBySide();
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-    } else {
-        std::fprintf(stderr, "Xvfb did not start for the side-by-side figure\n");
-        ++failures;
-    }
+    if (!std::getenv("QUILLET_BIN_DIR"))
+        setenv("QUILLET_BIN_DIR", QUILLET_BUILT_PROGRAMS, 1);
+    if (all || sideBySide)
+        failures += onServerOfItsOwn("the side-by-side figure", runSideBySide);
+    if (all || personPresses)
+        failures += onServerOfItsOwn("the person's presses", runPersonPresses);
     return failures == 0 ? 0 : 1;
 }

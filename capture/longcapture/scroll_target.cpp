@@ -1,5 +1,7 @@
 #include "capture/longcapture/scroll_target.h"
 
+#include "capture/longcapture/automation_scroll.h"
+
 #include "qx/platform/clock.h"
 #include "qx/platform/process.h"
 #include "qx/platform/synthetic_input.h"
@@ -263,8 +265,7 @@ StepResult scrollStep(Target& target, Method method, double amount, int dir)
         return result;
     }
     case UiAutomation:
-        result.status = NoScrollPattern;
-        return result;
+        return automationStep(target, amount, sign);
     case Manual:
         break;
     }

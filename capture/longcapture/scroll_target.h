@@ -9,16 +9,18 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The window under a long-capture region and one scroll step on it: a wheel
 // sent to that window alone ("post wheel"), a wheel injected at the cursor
-// parked inside the region ("send wheel"), or nothing ("manual"). There is no
-// accessibility scroll provider here, so "ui automation" answers
-// NoScrollPattern.
+// parked inside the region ("send wheel"), the scroll bar of the
+// accessibility tree's scroll container there ("ui automation"), or nothing
+// ("manual").
 namespace qx::capture::scroll {
 
 using WindowId = platform::WindowId;
+struct UiaState;
 
 class Target {
 public:
@@ -52,6 +54,7 @@ public:
     QPoint restorePos;
     QPoint parkedPos;
     int tolerance = 24;
+    std::unique_ptr<UiaState> uia; // made by the first "ui automation" step
 
 private:
     // The cursor can be read and lies more than the tolerance from `point` on either axis.

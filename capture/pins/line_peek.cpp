@@ -1,9 +1,12 @@
 #include "capture/pins/line_peek.h"
 
 #include "capture/settings/clipboard_pictures.h"
+#include "capture/settings/outside_file.h"
 #include "qx/platform/surface.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -19,15 +22,29 @@ namespace psf = platform::surface;
 
 namespace {
 
+// The picture at the peek's size, averaged down as its rows are read: a
+// large picture is never held whole, so the worker's heap grows by the
+// peek's size, not the picture's, and keeps no more than that afterwards.
 QImage decodeFramed(const QString& path, QSize size, double s)
 {
     try {
-        QImage picture = readPictureFileChecked(path, nullptr, clipboard::maxKeptPicturePixels);
+        const std::optional<QByteArray> bytes = readOutsideFile(path, clipboard::maxBlockBytes);
+        if (!bytes || bytes->isEmpty())
+            return {};
+        allowLargePictureAllocations();
+        QBuffer buffer;
+        buffer.setData(*bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        if (reader.size() != size)
+            reader.setScaledSize(size);
+        QImage picture = readCheckedPicture(reader, clipboard::maxKeptPicturePixels);
         if (picture.isNull())
             return {};
         if (picture.size() != size)
             picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        return LineZoom::frameImage(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied), s);
+        picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+        return LineZoom::frameImage(picture, s);
     } catch (...) {
         return {};
     }

@@ -195,6 +195,8 @@ bool LineWindow::ensureSurface()
 void LineWindow::freeSurface()
 {
     surface_ = QImage();
+    if (window_)
+        window_->setPicture(QImage());
 }
 
 bool LineWindow::visible() const

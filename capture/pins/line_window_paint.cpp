@@ -94,6 +94,9 @@ void LineWindow::render()
 {
     if (!window_ || !ensureSurface())
         return;
+    // The window holds the last frame: taken back, the surface is drawn in
+    // place instead of being copied anew for every frame.
+    window_->setPicture(QImage());
     surface_.fill(Qt::transparent);
     QPainter painter(&surface_);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);

@@ -61,9 +61,21 @@ double cpuMs()
     return processCounters().cpuMs;
 }
 
+// The committed private memory: anonymous pages, resident or swapped out.
+// Pages of mapped files are left out: the system drops and reads them again
+// at will, and they count as private only while no other process maps the
+// same library or font, so another program ending would move the figure.
 double commitMb()
 {
-    return double(processCounters().privateBytes) / (1 << 20);
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 kib = 0;
+    for (const QByteArray& line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Anonymous:") || line.startsWith("Swap:"))
+            kib += line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return double(kib) / 1024;
 }
 
 double cpuPercent(int ms)

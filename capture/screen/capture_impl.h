@@ -27,6 +27,7 @@
 #include "capture/settings/native_pickers.h"
 #include "qx/platform/clipboard.h"
 #include "qx/platform/cursor_image.h"
+#include "qx/platform/input_grab.h"
 #include "qx/platform/overlay_window.h"
 #include "qx/platform/screen.h"
 #include "qx/platform/synthetic_input.h"
@@ -69,6 +70,7 @@ struct Capture::Impl {
         QRect workArea;
         bool cloaked = false; // not revealed yet (or closing)
         bool shaped = false; // the empty X shape hides it meanwhile
+        bool veiled = false; // or, under a compositor, no opacity while it draws
         bool graphicsHeld = false;
         int closingFrames = 0;
         int warmFrames = 0;
@@ -192,6 +194,7 @@ struct Capture::Impl {
     void makeOverlays(bool warm = false);
     // Puts the empty X shape on the window or takes it off (when it is on).
     void shape(Overlay& o, bool hidden);
+    void veil(Overlay& o, bool on);
     void warmupDone();
     Overlay* overlayOf(QQuickWindow* window);
     Overlay* overlayForScreen(int index);

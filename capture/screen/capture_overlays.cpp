@@ -22,6 +22,13 @@ void Capture::Impl::shape(Overlay& o, bool hidden)
     o.shaped = hidden;
 }
 
+void Capture::Impl::veil(Overlay& o, bool on)
+{
+    if (o.window && (on || o.veiled))
+        platform::overlay::veil(o.window, on);
+    o.veiled = on;
+}
+
 QRect Capture::Impl::nativeRectOf(
     QScreen* screen, const std::vector<platform::screen::Monitor>& monitors, QRect* workArea) const
 {
@@ -176,8 +183,10 @@ void Capture::Impl::showOverlays()
     graphicsMade = false;
     std::optional<platform::PointerState> pointer = platform::queryPointer();
     // Without a compositor an overlay that has not drawn yet shows the screen
-    // it grabbed: it goes up unshaped, and its first frame reaches the
-    // screen at once instead of being drawn again after the reveal.
+    // it grabbed: it goes up as it is, and its first frame reaches the screen
+    // at once. A compositor would show it before it drew: it is veiled until
+    // then, which keeps its first frame for the reveal (a shape would clip it
+    // away and have it drawn again).
     const bool hideUntilDrawn = platform::overlay::compositing();
     int pointerScreen = -1;
     QPoint pointerAt;
@@ -192,7 +201,8 @@ void Capture::Impl::showOverlays()
         o.model->place(o.nativeRect, o.window->devicePixelRatio(), o.window->size());
         o.cloaked = true;
         o.warmFrames = 0;
-        shape(o, hideUntilDrawn);
+        shape(o, false);
+        veil(o, hideUntilDrawn);
         o.window->show();
         const QSize device = snappedSize(o.nativeRect.size(), 1.0);
         platform::overlay::placeOnTop(o.window, o.nativeRect.x(), o.nativeRect.y(), device.width(), device.height());
@@ -243,7 +253,8 @@ void Capture::Impl::tryKeyboard()
         front->requestActivate();
         return;
     }
-    if (++keyboardTries >= grabRetries) {
+    // The host's grab of a hotkey keeps the keyboard until the key goes up.
+    if (!platform::ownKeyHeld() && ++keyboardTries >= grabRetries) {
         keyboardTimer.stop();
         qWarning("Screen capture: the keyboard could not be grabbed; Esc works only while the overlay has "
                  "the focus, the right button always backs out");
@@ -286,6 +297,7 @@ void Capture::Impl::frameDrawn(QQuickWindow* window)
     if (state != Closing) {
         o->cloaked = false;
         shape(*o, false);
+        veil(*o, false);
         const bool allRevealed = std::none_of(overlays.begin(), overlays.end(),
             [](const Overlay& x) { return x.window && x.window->isVisible() && x.cloaked; });
         if (allRevealed && !overlayUp) {
@@ -370,6 +382,7 @@ void Capture::Impl::afterOverlaysHidden()
         if (o.window && o.window->isVisible())
             o.window->hide();
         shape(o, false);
+        veil(o, false);
         o.cloaked = false;
     }
     state = Idle;

@@ -201,6 +201,9 @@ void Capture::Impl::start(int why)
         callbacks.captureStarting();
     purpose = why;
     hotkeyClock.start();
+    // A key that brought this request and is still down holds the keyboard
+    // through its hotkey's grab, ours or the host's: no pop-up holds it then.
+    platform::noteHeldKeysAsOwn();
     if (why != Text && why != Table && why != Translate)
         dropDraft();
     session.setToolStyles(annot::parseToolStyles(callbacks.toolStyles ? callbacks.toolStyles() : QString()));

@@ -3,6 +3,7 @@
 
 #include "capture/ocr/capture_ocr.h"
 #include "capture/pins/pin_window.h"
+#include "capture/screen/background_job.h"
 #include "capture/screen/capture.h"
 #include "capture/settings/event_log.h"
 #include "capture/settings/hot_pages.h"
@@ -11,9 +12,20 @@
 #include "capture/settings/ui_stall_watch.h"
 #include "capture/shell/capture_app_ocr.h"
 
-#include <thread>
-
 namespace qx::captureplugin {
+
+namespace {
+
+// The page prefetch before a capture and the learning after it share one
+// low-priority thread at a time: they read the whole address space, which
+// must never delay a capture's frames.
+capture::BackgroundJob& pageWork()
+{
+    static capture::BackgroundJob work;
+    return work;
+}
+
+} // namespace
 
 bool CaptureApp::captureBusy() const
 {
@@ -65,9 +77,10 @@ void CaptureApp::captureStarting()
     loadFonts();
     if (diagnostics::enabled())
         watchStalls();
-    if (hotPages_->bytes() != 0)
-        std::thread([pages = hotPages_] { prefetchPages(pages->snapshot()); }).detach();
-    learn_ = idleTrim_ && idleTrim_->takeTrimmed();
+    if (hotPages_->bytes() != 0 && !pageWork().start([pages = hotPages_] { prefetchPages(pages->snapshot()); }))
+        qInfo("Capture: no page prefetch, the last page work still runs");
+    const bool trimmed = idleTrim_ && idleTrim_->takeTrimmed();
+    learn_ = learn_ || trimmed;
     hideKeyAgainHint();
 }
 
@@ -75,24 +88,21 @@ void CaptureApp::overlayShown()
 {
     if (!learn_)
         return;
-    learn_ = false;
     std::vector<std::pair<const void*, std::size_t>> ranges;
     if (capture_)
         ranges = capture_->pixelRanges();
-    std::thread([pages = hotPages_, ranges = std::move(ranges)] {
-        try {
-            PageSet fresh = workingSetPages();
-            if (!ranges.empty()) {
-                std::vector<PageSet::Span> spans;
-                for (const auto& [start, size] : ranges)
-                    spans.push_back({start, size});
-                fresh = PageSet::subtract(fresh, PageSet::pagesWithin(spans));
-            }
-            pages->refresh();
-            pages->add(PageSet::subtract(fresh, pages->snapshot()));
-        } catch (...) {
+    // Busy with earlier page work: the next capture learns instead.
+    learn_ = !pageWork().start([pages = hotPages_, ranges = std::move(ranges)] {
+        PageSet fresh = workingSetPages();
+        if (!ranges.empty()) {
+            std::vector<PageSet::Span> spans;
+            for (const auto& [start, size] : ranges)
+                spans.push_back({start, size});
+            fresh = PageSet::subtract(fresh, PageSet::pagesWithin(spans));
         }
-    }).detach();
+        pages->refresh();
+        pages->add(PageSet::subtract(fresh, pages->snapshot()));
+    });
 }
 
 void CaptureApp::captureEnded()

@@ -13,9 +13,11 @@
 // {"open_item": {"result": {"opened": true}}, "x": {"error": {"code": 1,
 // "message": "no"}, "delayMs": 500}, "y": {"silent": true}}.
 // The plug-in registers its own hotkeys unless --host-hotkeys offers the
-// host's; "clipboard_add_image" puts the picture on the X clipboard.
+// host's: the host then grabs the keys the plug-in names and sends it each
+// press; "clipboard_add_image" puts the picture on the X clipboard.
 #include "qx/platform/startup.h"
 #include "tests/host/clipboard_tool.h"
+#include "tests/host/host_hotkeys.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 
@@ -151,6 +153,9 @@ int run(const Settings& settings)
     options.observer = show;
     StandInHost host(std::move(options));
     host.answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
+    std::optional<HostHotkeys> hotkeys;
+    if (settings.hostHotkeys)
+        hotkeys.emplace(host);
     host.answerTool("open_item", ToolAnswer::ok(json::Object{{"opened", true}}));
     host.answerTool("show_in_folder", ToolAnswer::ok(json::Object{}));
     host.answerTool("clipboard_copy", ToolAnswer::ok(json::Object{}));

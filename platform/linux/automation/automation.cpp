@@ -3,31 +3,22 @@
 #include "qx/platform/window.h"
 
 #include "../x11/display_connection.h"
+#include "atspi_call.h"
 
-#include <atspi/atspi.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
-// AT-SPI 2 through libatspi. libatspi keeps process-wide state, so every call
-// into it holds one lock; its D-Bus connection is moved to a main context of
-// its own, drained here under that lock, so that no other thread (the GUI
-// thread runs the default context) ever dispatches its messages.
+// AT-SPI 2 through libatspi.
 namespace qx::platform::automation {
 
 namespace {
 
-std::mutex atspiLock;
-GMainContext* atspiContext = nullptr;
-bool atspiReady = false;
-
-void drainEvents()
-{
-    while (g_main_context_iteration(atspiContext, FALSE)) { }
-}
+using atspi::Call;
+using atspi::failed;
+using atspi::unref;
 
 // The desktop names its accessibility bus in the environment or on the root
 // window; without either only the session bus can tell, and without a session
@@ -55,21 +46,17 @@ bool busAnnounced()
     return found;
 }
 
-void unref(gpointer object)
-{
-    if (object)
-        g_object_unref(object);
-}
-
 class AtspiElement : public Element {
 public:
-    explicit AtspiElement(AtspiAccessible* accessible)
+    // Takes the reference.
+    AtspiElement(AtspiAccessible* accessible, int timeoutMs)
         : accessible_(accessible)
+        , timeoutMs_(timeoutMs)
     {
     }
     ~AtspiElement() override
     {
-        std::lock_guard lock(atspiLock);
+        Call call(timeoutMs_);
         unref(accessible_);
     }
     AtspiElement(const AtspiElement&) = delete;
@@ -77,13 +64,13 @@ public:
 
     std::optional<Rect> bounds() override
     {
-        std::lock_guard lock(atspiLock);
-        return boundsLocked(accessible_);
+        Call call(timeoutMs_);
+        return atspi::extentsOf(accessible_);
     }
 
     std::optional<bool> offscreen() override
     {
-        std::lock_guard lock(atspiLock);
+        Call call(timeoutMs_);
         AtspiStateSet* states = atspi_accessible_get_state_set(accessible_);
         if (!states)
             return std::nullopt;
@@ -95,50 +82,82 @@ public:
 
     std::optional<std::vector<std::unique_ptr<Element>>> children() override
     {
-        std::lock_guard lock(atspiLock);
+        Call call(timeoutMs_);
         GError* error = nullptr;
         const gint count = atspi_accessible_get_child_count(accessible_, &error);
-        if (error) {
-            g_error_free(error);
+        if (failed(error))
             return std::nullopt;
-        }
         std::vector<std::unique_ptr<Element>> list;
         for (gint i = 0; i < count; ++i) {
             AtspiAccessible* child = atspi_accessible_get_child_at_index(accessible_, i, &error);
-            if (error) {
-                g_error_free(error);
+            if (failed(error)) {
                 unref(child);
                 return std::nullopt;
             }
             if (child)
-                list.push_back(std::make_unique<AtspiElement>(child));
+                list.push_back(std::make_unique<AtspiElement>(child, timeoutMs_));
         }
         return list;
     }
 
-    static std::optional<Rect> boundsLocked(AtspiAccessible* accessible)
+    std::unique_ptr<Element> childAt(int x, int y) override
     {
-        AtspiComponent* component = atspi_accessible_get_component_iface(accessible);
+        Call call(timeoutMs_);
+        AtspiComponent* component = atspi_accessible_get_component_iface(accessible_);
         if (!component)
-            return std::nullopt;
+            return nullptr;
         GError* error = nullptr;
-        AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
+        AtspiAccessible* child
+            = atspi_component_get_accessible_at_point(component, x, y, ATSPI_COORD_TYPE_SCREEN, &error);
         g_object_unref(component);
-        if (error) {
-            g_error_free(error);
-            if (r)
-                g_boxed_free(ATSPI_TYPE_RECT, r);
-            return std::nullopt;
+        if (failed(error) || !child || child == accessible_) {
+            unref(child);
+            return nullptr;
         }
-        if (!r)
+        return std::make_unique<AtspiElement>(child, timeoutMs_);
+    }
+
+    std::unique_ptr<Element> parent() override
+    {
+        Call call(timeoutMs_);
+        GError* error = nullptr;
+        AtspiAccessible* up = atspi_accessible_get_parent(accessible_, &error);
+        if (failed(error) || !up) {
+            unref(up);
+            return nullptr;
+        }
+        return std::make_unique<AtspiElement>(up, timeoutMs_);
+    }
+
+    std::optional<std::uint32_t> processId() override
+    {
+        Call call(timeoutMs_);
+        GError* error = nullptr;
+        const guint pid = atspi_accessible_get_process_id(accessible_, &error);
+        if (failed(error))
             return std::nullopt;
-        const Rect rect{r->x, r->y, r->width, r->height};
-        g_boxed_free(ATSPI_TYPE_RECT, r);
-        return rect;
+        return pid;
+    }
+
+    std::string toolkit() override
+    {
+        Call call(timeoutMs_);
+        GError* error = nullptr;
+        gchar* name = atspi_accessible_get_toolkit_name(accessible_, &error);
+        std::string text = !failed(error) && name ? name : "";
+        g_free(name);
+        return text;
+    }
+
+    std::unique_ptr<Scroller> scroller(bool horizontal) override
+    {
+        Call call(timeoutMs_);
+        return atspi::findScroller(accessible_, horizontal, timeoutMs_);
     }
 
 private:
     AtspiAccessible* accessible_ = nullptr;
+    int timeoutMs_ = 0;
 };
 
 std::int64_t overlap(const Rect& a, const WindowRect& b)
@@ -150,6 +169,11 @@ std::int64_t overlap(const Rect& a, const WindowRect& b)
 
 class AtspiProvider : public Provider {
 public:
+    explicit AtspiProvider(int timeoutMs)
+        : timeoutMs_(timeoutMs)
+    {
+    }
+
     // The top-level accessible of the window's program that covers the
     // window most; the program is found by its process id when the window
     // names one.
@@ -158,8 +182,8 @@ public:
         const std::optional<WindowFacts> facts = windowFacts(WindowId(window));
         if (!facts)
             return nullptr;
-        std::lock_guard lock(atspiLock);
-        drainEvents();
+        Call call(timeoutMs_);
+        atspi::drainEvents();
         AtspiAccessible* desktop = atspi_get_desktop(0);
         if (!desktop)
             return nullptr;
@@ -169,20 +193,19 @@ public:
         std::int64_t bestOverlap = 0;
         for (gint i = 0; !error && i < programs; ++i) {
             AtspiAccessible* program = atspi_accessible_get_child_at_index(desktop, i, &error);
-            if (error || !program) {
-                g_clear_error(&error);
+            if (failed(error) || !program) {
                 unref(program);
                 continue;
             }
             const guint pid = atspi_accessible_get_process_id(program, &error);
-            g_clear_error(&error);
+            failed(error);
             if (facts->processId == 0 || pid == facts->processId)
                 best = coveringChild(program, facts->rect, best, &bestOverlap);
             g_object_unref(program);
         }
-        g_clear_error(&error);
+        failed(error);
         g_object_unref(desktop);
-        return best ? std::make_unique<AtspiElement>(best) : nullptr;
+        return best ? std::make_unique<AtspiElement>(best, timeoutMs_) : nullptr;
     }
 
 private:
@@ -193,12 +216,11 @@ private:
         const gint count = atspi_accessible_get_child_count(program, &error);
         for (gint i = 0; !error && i < count; ++i) {
             AtspiAccessible* top = atspi_accessible_get_child_at_index(program, i, &error);
-            if (error || !top) {
-                g_clear_error(&error);
+            if (failed(error) || !top) {
                 unref(top);
                 continue;
             }
-            const std::optional<Rect> r = AtspiElement::boundsLocked(top);
+            const std::optional<Rect> r = atspi::extentsOf(top);
             const std::int64_t covered = r ? overlap(*r, window) : 0;
             if (covered > *bestOverlap) {
                 unref(best);
@@ -208,9 +230,11 @@ private:
                 g_object_unref(top);
             }
         }
-        g_clear_error(&error);
+        failed(error);
         return best;
     }
+
+    int timeoutMs_ = 0;
 };
 
 } // namespace
@@ -219,17 +243,10 @@ std::unique_ptr<Provider> connectProvider(int timeoutMs)
 {
     if (!busAnnounced())
         return nullptr;
-    std::lock_guard lock(atspiLock);
-    if (!atspiReady) {
-        const int started = atspi_init();
-        if (started != 0 && started != 1)
-            return nullptr;
-        atspiContext = g_main_context_new();
-        atspi_set_main_context(atspiContext);
-        atspiReady = true;
-    }
-    atspi_set_timeout(timeoutMs, timeoutMs);
-    drainEvents();
+    Call call(timeoutMs);
+    if (!atspi::ensureConnected())
+        return nullptr;
+    atspi::drainEvents();
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop)
         return nullptr;
@@ -238,11 +255,9 @@ std::unique_ptr<Provider> connectProvider(int timeoutMs)
     GError* error = nullptr;
     atspi_accessible_get_child_count(desktop, &error);
     g_object_unref(desktop);
-    if (error) {
-        g_error_free(error);
+    if (failed(error))
         return nullptr;
-    }
-    return std::make_unique<AtspiProvider>();
+    return std::make_unique<AtspiProvider>(timeoutMs);
 }
 
 } // namespace qx::platform::automation

@@ -1,15 +1,22 @@
 #include "qx/platform/overlay_window.h"
 
+#include "../x11/display_connection.h"
+
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qx::platform::overlay {
 
@@ -36,12 +43,64 @@ int resourceNumber(const std::string& text, const std::string& name)
     return 0;
 }
 
+// Qt answers the map of a window with an expose of the whole window, and the
+// X server's own Expose of that map follows; each has the scene graph draw a
+// whole frame while the GUI thread waits for it. For an overlay, the server's
+// Expose events that the map itself made (they carry the map's sequence
+// number) are dropped: Qt has exposed all of the window already.
+class MapExposes : public QAbstractNativeEventFilter {
+public:
+    void add(QWindow* window)
+    {
+        // Installing again only moves the filter to the front.
+        qGuiApp->installNativeEventFilter(this);
+        windows_.push_back(window);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_MAP_NOTIFY) {
+            const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (isOverlay(map->window))
+                mapped_[map->window] = map->sequence;
+            return false;
+        }
+        if (type != XCB_EXPOSE)
+            return false;
+        const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+        const auto found = mapped_.find(expose->window);
+        if (found == mapped_.end() || found->second != expose->sequence)
+            return false;
+        if (expose->count == 0)
+            mapped_.erase(found);
+        return true;
+    }
+
+private:
+    bool isOverlay(xcb_window_t id)
+    {
+        std::erase_if(windows_, [](const QPointer<QWindow>& w) { return w.isNull(); });
+        return std::any_of(windows_.begin(), windows_.end(),
+            [id](const QPointer<QWindow>& w) { return w->handle() && xcb_window_t(w->winId()) == id; });
+    }
+
+    std::vector<QPointer<QWindow>> windows_;
+    std::map<xcb_window_t, std::uint16_t> mapped_;
+};
+
 } // namespace
 
 void prepare(QWindow* window)
 {
-    if (window)
-        window->setFlags(window->flags() | Qt::BypassWindowManagerHint);
+    if (!window || !qGuiApp)
+        return;
+    window->setFlags(window->flags() | Qt::BypassWindowManagerHint);
+    static MapExposes exposes;
+    exposes.add(window);
 }
 
 bool cloak(QWindow* window, bool on)
@@ -63,6 +122,28 @@ bool cloak(QWindow* window, bool on)
         return true;
     }
     xcb_flush(c);
+    return true;
+}
+
+bool veil(QWindow* window, bool on)
+{
+    xcb_connection_t* c = appConnection();
+    if (!c || !window)
+        return false;
+    const auto id = xcb_window_t(window->winId());
+    static const xcb_atom_t opacity = x11::internAtom(c, "_NET_WM_WINDOW_OPACITY", false);
+    if (on) {
+        const std::uint32_t transparent = 0;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, opacity, XCB_ATOM_CARDINAL, 32, 1, &transparent);
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 0, nullptr);
+        xcb_flush(c);
+        return true;
+    }
+    // No opacity is full opacity.
+    xcb_delete_property(c, id, opacity);
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_NONE);
+    // A round trip: input that follows the reveal already finds the window.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     return true;
 }
 

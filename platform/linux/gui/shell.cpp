@@ -11,10 +11,12 @@
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QThread>
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace qx::platform {
@@ -168,6 +170,20 @@ QString chosenPath(QWindow& host, const QUrl& chosen, bool save, const QString& 
     return chosen.isLocalFile() ? chosen.toLocalFile() : QString();
 }
 
+// A dialog opened from a window stands centred over it, inside that window's screen.
+void placeOver(QWindow& dialog, const QWindow& owner)
+{
+    const QScreen* screen = owner.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect place(QPoint(), dialog.size());
+    place.moveCenter(owner.geometry().center());
+    place.moveLeft(std::clamp(place.left(), area.left(), std::max(area.left(), area.right() + 1 - place.width())));
+    place.moveTop(std::clamp(place.top(), area.top(), std::max(area.top(), area.bottom() + 1 - place.height())));
+    dialog.setPosition(place.topLeft());
+}
+
 // Asks in the picker's window whether an existing file is to be replaced;
 // true for Yes. The picker comes back after No.
 bool confirmOverwrite(QWindow& host, QEventLoop& loop, const QString& path, const bool& quitting)
@@ -213,6 +229,8 @@ QString runFileDialog(const FileDialogRequest& request)
         host->setTransientParent(request.owner);
     else
         host->setProperty(unmanagedOwnerProperty, QVariant::fromValue(QPointer<QWindow>(request.owner)));
+    if (request.owner)
+        placeOver(*host, *request.owner);
     const DialogStacking stacking(*host);
     if (!request.startFolder.isEmpty() && QDir(request.startFolder).exists())
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(request.startFolder));

@@ -2,6 +2,7 @@
 
 #include "display_connection.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,31 @@ void noteOwnKey(std::uint8_t keycode, bool down)
         p.ownKeys.insert(keycode);
     else
         p.ownKeys.erase(keycode);
+}
+
+void noteHeldKeysAsOwn()
+{
+    Probe& p = probe();
+    std::lock_guard guard(p.lock);
+    if (!p.connection.ok)
+        return;
+    xcb_connection_t* c = p.connection.c;
+    const xcb_query_keymap_cookie_t keymapAsked = xcb_query_keymap(c);
+    const xcb_get_modifier_mapping_cookie_t modifiersAsked = xcb_get_modifier_mapping(c);
+    std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(
+        xcb_query_keymap_reply(c, keymapAsked, nullptr), &std::free);
+    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> modifiers(
+        xcb_get_modifier_mapping_reply(c, modifiersAsked, nullptr), &std::free);
+    if (!keymap || !modifiers)
+        return;
+    const xcb_keycode_t* modifierKeys = xcb_get_modifier_mapping_keycodes(modifiers.get());
+    const int modifierCount = xcb_get_modifier_mapping_keycodes_length(modifiers.get());
+    for (int code = 8; code < 256; ++code) {
+        if (!(keymap->keys[code / 8] & (1u << (code % 8))))
+            continue;
+        if (std::find(modifierKeys, modifierKeys + modifierCount, code) == modifierKeys + modifierCount)
+            p.ownKeys.insert(std::uint8_t(code));
+    }
 }
 
 bool ownKeyHeld()

@@ -1,21 +1,18 @@
 // The clothesline check of the preview run with the real pointer, started
-// through the launcher the way the preview export starts it. Its timing and memory sub-checks depend on
-// the machine's load and are the check's own business; here the run must end
-// with its verdict matching its lines, the sub-checks about what the line does
-// must pass, and it must leave its pictures and performance lines behind and
-// its scratch folder gone.
-#include "qx/platform/process.h"
-#include "qx/platform/spawn.h"
+// through the launcher the way the preview export starts it. Its timing
+// sub-checks depend on the machine's load and are the check's own business;
+// here the run must end with its verdict matching its lines, the sub-checks
+// about what the line does and about the memory it gives back must pass, and
+// it must leave its pictures and performance lines behind and its scratch
+// folder gone.
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/compositor.h"
 #include "tests/support/window_manager.h"
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 using namespace qx::testhost;
 
@@ -64,6 +61,8 @@ void expectEveryStageRuns()
         "PASS: 取下 takes card 2 from the right down",
         "PASS: the end of the band is aside of the one picture that hangs",
         "PASS: resting there it stays down: went up 0 times",
+        "PASS: little of it stays in memory once it is up (the pictures written and read here, not the window)",
+        "PASS: what a use takes is given back",
         "PASS: a picture hung on request brings the line down with LinePeek off",
         "PASS: its folder is empty and gone",
     };
@@ -76,36 +75,6 @@ void expectEveryStageRuns()
     EXPECT_EQ(performance.rfind("before the line: commit ", 0), 0u) << performance;
     EXPECT_FALSE(std::filesystem::exists(out / "line/line-data"));
 }
-
-// xcompmgr for the length of a test, running once it owns the compositing selection.
-struct Compositor {
-    Compositor()
-        : process(qx::platform::spawn(qx::platform::SpawnRequest("/usr/bin/xcompmgr", {})))
-    {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        const char name[] = "_NET_WM_CM_S0";
-        xcb_intern_atom_reply_t* atom
-            = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(name) - 1, name), nullptr);
-        for (int tries = 0; atom && tries < 500 && !running; ++tries) {
-            xcb_get_selection_owner_reply_t* owner
-                = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-            running = owner && owner->owner != XCB_NONE;
-            free(owner);
-            if (!running)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        free(atom);
-        xcb_disconnect(c);
-    }
-    ~Compositor()
-    {
-        process.terminate();
-        process.wait(5000);
-        process.exitCode();
-    }
-    qx::platform::Process process;
-    bool running = false;
-};
 
 } // namespace
 
@@ -127,7 +96,7 @@ TEST(LinePreviewCheck, RunsEveryStageOnADesktopWithAWindowManagerAndACompositor)
 {
     const qx::testsupport::WindowManager manager;
     ASSERT_TRUE(manager.manages()) << manager.failure();
-    const Compositor compositor;
-    ASSERT_TRUE(compositor.running);
+    const qx::testsupport::Compositor compositor;
+    ASSERT_TRUE(compositor.up());
     expectEveryStageRuns();
 }

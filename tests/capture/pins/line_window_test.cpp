@@ -118,6 +118,36 @@ TEST(LinePeekOnTheDesktop, ShowsOnlyTheLastPictureAskedForAndKeepsItWhenAskedAga
     EXPECT_FALSE(zoom.isShown());
 }
 
+// Columns one pixel wide, black and white, shown 2.5 times smaller: averaged
+// down they are grey everywhere; picked out they would stay black and white.
+TEST(LinePeekOnTheDesktop, ALargePictureIsAveragedDownToItsPeek)
+{
+    qx::capture::testing::ScratchFolder folder;
+    QImage stripes(2500, 1000, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x)
+        for (int y = 0; y < stripes.height(); ++y)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const QString path = folder.file(QStringLiteral("stripes.png"));
+    ASSERT_TRUE(stripes.save(path));
+    LineZoom zoom;
+    const QRect peek(300, 250, 1000, 400);
+    zoom.show(1, path, peek, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom.isShown(); }, waitMs));
+    const QRect inner = peek.adjusted(100, 100, -100, -100);
+    const auto grey = [&] {
+        const QImage shown = QGuiApplication::primaryScreen()
+                                 ->grabWindow(0, inner.x(), inner.y(), inner.width(), inner.height())
+                                 .toImage();
+        for (int y = 0; y < shown.height(); y += 7)
+            for (int x = 0; x < shown.width(); ++x)
+                if (const int g = qGreen(shown.pixel(x, y)); g < 64 || g > 191)
+                    return false;
+        return !shown.isNull();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(grey, waitMs));
+    zoom.hide();
+}
+
 TEST(LineHostOnTheDesktop, HangsDropsCopiesOnAClickAndTakesDownFromTheMenu)
 {
     qx::capture::testing::ScratchFolder folder;

@@ -2,13 +2,13 @@
 // probe: argv[1] "x,y,w,h" of the window, argv[2] "x,y,w,h" of a button in
 // it. Prints the window id once it is shown; runs until stdin closes.
 
+#include "tests/support/accessible_program_run.h"
+
 #include <QApplication>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QWidget>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -35,14 +35,5 @@ int main(int argc, char** argv)
     button->setAccessibleName(QStringLiteral("Press"));
     button->setFlat(true);
     button->setGeometry(parse(argv[2]));
-    window.show();
-    std::printf("%llu\n", static_cast<unsigned long long>(window.winId()));
-    std::fflush(stdout);
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [] {
-        char c = 0;
-        if (read(STDIN_FILENO, &c, 1) <= 0)
-            QCoreApplication::quit();
-    });
-    return app.exec();
+    return qx::testsupport::runShown(app, window);
 }

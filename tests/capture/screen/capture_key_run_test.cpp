@@ -1,73 +1,27 @@
 // The capture key pressed as a person presses it, through XTest, under
 // openbox, with another program's window in focus: the real launcher and
-// library under the stand-in host. The key's own grab holds the keyboard
-// while the key is down; it is no pop-up, so the overlay comes up at once,
-// with no Escape sent and no search for where a Start menu was.
+// library under the stand-in host, which holds the key itself when the
+// plug-in leaves its hotkeys to the host. The key's grab, the plug-in's or
+// the host's, holds the keyboard while the key is down; it is no pop-up, so
+// the overlay comes up at once, with no Escape sent and no search for where
+// a Start menu was.
+#include "tests/capture/screen/focused_window.h"
 #include "tests/capture/shell/controller_run.h"
 #include "tests/capture/shell/x_keys.h"
+#include "tests/host/host_hotkeys.h"
 
 #include "qx/platform/input_grab.h"
 #include "qx/platform/synthetic_input.h"
 #include "tests/support/compositor.h"
 #include "tests/support/window_manager.h"
 
-#include <cstdio>
 #include <optional>
-#include <regex>
 
 using namespace qx::testhost;
 
 namespace {
 
 constexpr xcb_keysym_t escape = 0xff1b;
-
-// A window of another program that has the keyboard focus and counts the
-// Escape presses that reach it.
-class FocusedWindow {
-public:
-    FocusedWindow()
-        : c_(xcb_connect(nullptr, nullptr))
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        window_ = xcb_generate_id(c_);
-        const std::uint32_t values[] = {0xF0F0F0u, XCB_EVENT_MASK_KEY_PRESS};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 200, 150, 640, 400, 0,
-            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-        xcb_map_window(c_, window_);
-        escapeCode_ = XKeys().codeOf(escape);
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    }
-    ~FocusedWindow() { xcb_disconnect(c_); }
-
-    // Asks for the focus until the window has it (openbox may map it without).
-    bool focus()
-    {
-        return eventually([&] {
-            xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
-            std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-            return inputFocus() == window_;
-        });
-    }
-
-    // The Escape presses that came so far.
-    int escapes()
-    {
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-            if ((event->response_type & 0x7f) == XCB_KEY_PRESS
-                && reinterpret_cast<xcb_key_press_event_t*>(event)->detail == escapeCode_)
-                ++escapes_;
-            std::free(event);
-        }
-        return escapes_;
-    }
-
-private:
-    xcb_connection_t* c_;
-    xcb_window_t window_ = 0;
-    xcb_keycode_t escapeCode_ = 0;
-    int escapes_ = 0;
-};
 
 // Keys held and let go one by one, as fingers do.
 class Fingers : public XKeys {
@@ -95,34 +49,69 @@ std::vector<std::string> linesWith(const std::string& log, const std::string& pa
     return found;
 }
 
-class CaptureKeyRun : public ControllerRun, public ::testing::WithParamInterface<bool> { };
+struct Desktop {
+    const char* name;
+    bool hostHotkeys; // the host holds the capture key and passes its presses on
+    bool compositor;
+};
+
+void PrintTo(const Desktop& desktop, std::ostream* out)
+{
+    *out << desktop.name;
+}
+
+class CaptureKeyRun : public ControllerRun, public ::testing::WithParamInterface<Desktop> {
+protected:
+    // The plug-in under the host; the host's hotkeys answer from the first
+    // "register_hotkeys" on.
+    std::unique_ptr<StandInHost> startPlugin(std::optional<HostHotkeys>& hostKeys)
+    {
+        auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
+        options.environment["HOME"] = home.path();
+        auto host = std::make_unique<StandInHost>(std::move(options));
+        if (GetParam().hostHotkeys)
+            hostKeys.emplace(*host);
+        else
+            host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
+        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", "zh"},
+            {"capabilities", json::Object{{"hostHotkeys", GetParam().hostHotkeys}}}}));
+        return host;
+    }
+};
 
 } // namespace
 
-// The 300 ms goal is measured by the plug-in itself and printed: a loaded
-// machine can stretch any time, so the test asserts what the old fault left
-// behind instead (the wait for a pop-up that was the key's own grab, the
-// search for its area, an Escape), which no load brings about.
+// The time to the overlay is the benchmark's (bench/overlay): a loaded machine
+// can stretch any time, so the test asserts what the old fault left behind
+// instead (the wait for a pop-up that was the key's own grab, the search for
+// its area, an Escape), which no load brings about.
 TEST_P(CaptureKeyRun, TheCaptureKeyAsAPersonPressesItBringsTheOverlayWithoutClosingAnyPopUp)
 {
     qx::testsupport::WindowManager manager;
     ASSERT_TRUE(manager.manages()) << manager.failure();
     // With a compositor the overlay hides under an empty shape until it has drawn.
     std::optional<qx::testsupport::Compositor> compositor;
-    if (GetParam()) {
+    if (GetParam().compositor) {
         compositor.emplace();
         ASSERT_TRUE(compositor->up());
     }
-    FocusedWindow focused;
+    FocusedWindow focused(200, 150, 640, 400);
     ASSERT_EQ(qx::platform::movePointer({900, 500}), qx::platform::error::success);
     writeSettings("Hotkey=Ctrl+Alt+A\n");
-    auto host = start(false);
+    std::unique_ptr<StandInHost> host;
+    std::optional<HostHotkeys> hostKeys; // ends before the host
+    host = startPlugin(hostKeys);
     ASSERT_TRUE(host->waitNotification("quillet/hotkeys"));
+    if (hostKeys) {
+        ASSERT_TRUE(hostKeys->waitHeld("Ctrl+Alt+A"));
+    }
     ASSERT_TRUE(host->process().waitForLog("warmed in")) << host->process().fullLog();
 
-    const Press presses[]
-        = {{"letter up, then the modifiers", false, 120ms}, {"modifiers up, the letter held on", true, 800ms},
-            {"letter up, then the modifiers", false, 120ms}, {"modifiers up, the letter held on", true, 800ms}};
+    // The last press outlasts the overlay's second of keyboard tries: a grab
+    // of the host's holds the keyboard until the letter goes up.
+    const Press presses[] = {{"letter up, then the modifiers", false, 120ms},
+        {"modifiers up, the letter held on", true, 800ms}, {"letter up, then the modifiers", false, 120ms},
+        {"modifiers up, the letter held on", true, 800ms}, {"modifiers up, the letter held on long", true, 1500ms}};
     Fingers fingers;
     const pid_t plugin = host->process().pid();
     for (const Press& press : presses) {
@@ -147,9 +136,6 @@ TEST_P(CaptureKeyRun, TheCaptureKeyAsAPersonPressesItBringsTheOverlayWithoutClos
         ASSERT_TRUE(eventually([&] { return linesWith(host->process().fullLog(0ms), "overlay up ").size() > before; }))
             << host->process().fullLog();
         const std::string up = linesWith(host->process().fullLog(0ms), "overlay up ").back();
-        std::smatch ms;
-        ASSERT_TRUE(std::regex_search(up, ms, std::regex("overlay up (\\d+) ms"))) << up;
-        std::printf("[ figure ] %s: overlay up %s ms after the key\n", press.name, ms[1].str().c_str());
         EXPECT_EQ(up.find("for the Start menu to close"), std::string::npos) << up;
         EXPECT_EQ(qx::platform::queryPointer()->position, (qx::platform::ScreenPoint{900, 500}))
             << "the held letter's repeats reached the overlay";
@@ -160,12 +146,19 @@ TEST_P(CaptureKeyRun, TheCaptureKeyAsAPersonPressesItBringsTheOverlayWithoutClos
         ASSERT_TRUE(eventually([&] { return !showsWindow(plugin); })) << host->process().fullLog();
         ASSERT_TRUE(eventually([] { return !qx::platform::keyboardGrabbedElsewhere(); }));
     }
+    if (hostKeys) {
+        EXPECT_EQ(hostKeys->sent(), std::vector<std::string>(std::size(presses), "Ctrl+Alt+A"))
+            << "the presses did not come through the host";
+    }
     const std::string log = host->process().fullLog(0ms);
     EXPECT_TRUE(linesWith(log, "the Start menu was at").empty()) << log;
+    EXPECT_TRUE(linesWith(log, "the keyboard could not be grabbed").empty()) << log;
     EXPECT_EQ(focused.escapes(), 0) << "an Escape reached the focused window";
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, CaptureKeyRun, ::testing::Bool(),
-    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithXcompmgr" : "WithoutCompositor"; });
+INSTANTIATE_TEST_SUITE_P(Desktops, CaptureKeyRun,
+    ::testing::Values(Desktop{"WithoutCompositor", false, false}, Desktop{"WithXcompmgr", false, true},
+        Desktop{"HostsKeyWithoutCompositor", true, false}, Desktop{"HostsKeyWithXcompmgr", true, true}),
+    [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });

@@ -7,8 +7,8 @@
 #include "qx/platform/automation.h"
 #include "tests/capture/screen/capture_driver.h"
 #include "tests/capture/screen/log_lines.h"
-
-#include <QProcess>
+#include "tests/support/accessible_program.h"
+#include "tests/support/session_bus.h"
 
 using namespace capture_test;
 using qx::platform::movePointer;
@@ -25,32 +25,14 @@ QString rectText(const QRect& r)
 }
 
 // The window of the test program, registered on the accessibility bus.
-class ControlsWindow {
+class ControlsWindow : public qx::testsupport::AccessibleProgram {
 public:
     ControlsWindow()
+        : AccessibleProgram(qEnvironmentVariable("QUILLET_A11Y_WINDOW"),
+            {rectText(windowRect), rectText(buttonRect.translated(-windowRect.topLeft()))})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(qEnvironmentVariable("QUILLET_A11Y_WINDOW"),
-            {rectText(windowRect), rectText(buttonRect.translated(-windowRect.topLeft()))});
-        if (process_.waitForReadyRead(10000))
-            id_ = process_.readLine().trimmed().toULongLong();
     }
-    ~ControlsWindow()
-    {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-    }
-    std::uint64_t id() const { return id_; }
-
-private:
-    QProcess process_;
-    std::uint64_t id_ = 0;
+    std::uint64_t id() const { return window(); }
 };
 
 // Whether a control with the rectangle is somewhere in the tree.
@@ -132,30 +114,8 @@ TEST(DesktopAccessibility, HoveringAControlPicksItsRectangle)
 
 } // namespace
 
-// A session bus of the test's own, started once the display is there, so
-// that the services it starts (the at-spi launcher) know the display.
-class SessionBus : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        bus_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        bus_.start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(bus_.waitForReadyRead(10000)) << "no session bus";
-        setenv("DBUS_SESSION_BUS_ADDRESS", bus_.readLine().trimmed().constData(), 1);
-    }
-    void TearDown() override
-    {
-        bus_.terminate();
-        bus_.waitForFinished(5000);
-    }
-
-private:
-    QProcess bus_;
-};
-
 int main(int argc, char** argv)
 {
-    testing::AddGlobalTestEnvironment(new SessionBus);
+    testing::AddGlobalTestEnvironment(new qx::testsupport::SessionBus);
     return runCaptureTests(argc, argv);
 }

@@ -3,7 +3,7 @@
 // library under the stand-in host, driven through XTest, judged by what the
 // X server says is on the screen and by its pixels.
 #include "controller_run.h"
-#include "x_keys.h"
+#include "managed_desktop.h"
 #include "x_pointer.h"
 
 #include "qx/platform/input_grab.h"
@@ -11,8 +11,10 @@
 #include "qx/platform/window.h"
 #include "qx/platform/window_shape.h"
 
+#include "tests/capture/screen/x_display.h"
 #include "tests/support/compositor.h"
 #include "tests/support/window_manager.h"
+#include "tests/support/window_probe.h"
 
 #include <xcb/xcb.h>
 
@@ -32,231 +34,23 @@ namespace {
 
 constexpr auto patience = 30s;
 
-// The test's own client of the X server, for what the screen shows.
-class Screen {
+// With QUILLET_MONITORS=two the screen is two RandR monitors side by side,
+// set before any window manager or plug-in starts, as at a log-in.
+class Monitors : public ::testing::Environment {
 public:
-    Screen()
-        : c_(xcb_connect(nullptr, nullptr))
+    void SetUp() override
     {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        root_ = screen->root;
-        size_ = QSize(screen->width_in_pixels, screen->height_in_pixels);
-    }
-    ~Screen() { xcb_disconnect(c_); }
-    Screen(const Screen&) = delete;
-    Screen& operator=(const Screen&) = delete;
-
-    QSize size() const { return size_; }
-
-    xcb_atom_t atom(const char* name)
-    {
-        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
-    }
-
-    std::vector<std::uint32_t> cardinals(xcb_window_t window, const char* name, xcb_atom_t type = XCB_ATOM_CARDINAL)
-    {
-        auto* reply = xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, atom(name), type, 0, 1024), nullptr);
-        std::vector<std::uint32_t> values;
-        if (reply && reply->format == 32) {
-            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        return values;
-    }
-
-    std::string text(xcb_window_t window, const char* name)
-    {
-        auto* reply = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, window, atom(name), atom("UTF8_STRING"), 0, 1024), nullptr);
-        std::string value;
-        if (reply)
-            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                std::size_t(xcb_get_property_value_length(reply)));
-        std::free(reply);
-        return value;
-    }
-
-    // The managed windows of the process (the manager's client list), each with its area on the root.
-    std::vector<PluginWindow> managedWindows(pid_t pid)
-    {
-        std::vector<PluginWindow> found;
-        for (const std::uint32_t id : cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
-            const std::vector<std::uint32_t> owner = cardinals(id, "_NET_WM_PID");
-            if (owner.empty() || owner[0] != std::uint32_t(pid))
-                continue;
-            PluginWindow window;
-            window.id = id;
-            window.title = text(id, "_NET_WM_NAME");
-            auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, id), nullptr);
-            auto* origin = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, id, root_, 0, 0), nullptr);
-            if (geometry && origin) {
-                window.x = origin->dst_x;
-                window.y = origin->dst_y;
-                window.width = geometry->width;
-                window.height = geometry->height;
-            }
-            std::free(geometry);
-            std::free(origin);
-            found.push_back(window);
-        }
-        return found;
-    }
-
-    // The whole screen as it is now.
-    QImage picture()
-    {
-        auto* reply = xcb_get_image_reply(c_,
-            xcb_get_image(
-                c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0, uint16_t(size_.width()), uint16_t(size_.height()), ~0u),
-            nullptr);
-        QImage image;
-        if (reply && xcb_get_image_data_length(reply) >= size_.width() * size_.height() * 4)
-            image = QImage(xcb_get_image_data(reply), size_.width(), size_.height(), QImage::Format_RGB32).copy();
-        std::free(reply);
-        return image;
-    }
-
-    // Keeps the screen under the review folder for a person to look at.
-    void review(const std::string& name)
-    {
-        const char* folder = std::getenv("QUILLET_REVIEW_DIR");
-        if (!folder)
+        const char* wanted = std::getenv("QUILLET_MONITORS");
+        if (!wanted || std::string(wanted) != "two")
             return;
-        std::filesystem::create_directories(folder);
-        picture().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-    }
-
-    // Whether `upper` lies above `lower` among the root's children.
-    bool stackedAbove(xcb_window_t upper, xcb_window_t lower)
-    {
-        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
-        int upperAt = -1, lowerAt = -1;
-        const xcb_window_t* children = tree ? xcb_query_tree_children(tree) : nullptr;
-        for (int i = 0; tree && i < xcb_query_tree_children_length(tree); ++i) {
-            upperAt = children[i] == upper ? i : upperAt;
-            lowerAt = children[i] == lower ? i : lowerAt;
-        }
-        std::free(tree);
-        return upperAt > lowerAt && lowerAt >= 0;
-    }
-
-    // Paints the desktop behind every window one colour, also as the root
-    // picture a compositor draws.
-    void paintRoot(std::uint32_t colour)
-    {
-        xcb_change_window_attributes(c_, root_, XCB_CW_BACK_PIXEL, &colour);
-        xcb_clear_area(c_, 0, root_, 0, 0, 0, 0);
-        const xcb_pixmap_t tile = xcb_generate_id(c_);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        xcb_create_pixmap(c_, screen->root_depth, tile, root_, 8, 8);
-        const xcb_gcontext_t gc = xcb_generate_id(c_);
-        xcb_create_gc(c_, gc, tile, XCB_GC_FOREGROUND, &colour);
-        const xcb_rectangle_t all{0, 0, 8, 8};
-        xcb_poly_fill_rectangle(c_, tile, gc, 1, &all);
-        xcb_free_gc(c_, gc);
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 32, 1, &tile);
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    }
-
-    QRgb pixel(QPoint at)
-    {
-        auto* reply = xcb_get_image_reply(c_,
-            xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(at.x()), int16_t(at.y()), 1, 1, ~0u), nullptr);
-        QRgb value = 0;
-        if (reply && xcb_get_image_data_length(reply) >= 4)
-            std::memcpy(&value, xcb_get_image_data(reply), 4);
-        std::free(reply);
-        return value | 0xff000000u;
-    }
-
-private:
-    xcb_connection_t* c_;
-    xcb_window_t root_ = 0;
-    QSize size_;
-};
-
-// Types a text the way a user does, holding Shift for the characters that need it.
-class Typist : public XKeys {
-public:
-    void text(const std::string& text)
-    {
-        for (const char ch : text) {
-            const auto symbol = xcb_keysym_t(static_cast<unsigned char>(ch));
-            const bool shifted = level(symbol) == 1;
-            if (shifted)
-                send(XCB_KEY_PRESS, shiftL);
-            type({symbol});
-            if (shifted)
-                send(XCB_KEY_RELEASE, shiftL);
-        }
-    }
-    void hold(xcb_keysym_t key, bool down) { send(down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key); }
-    static constexpr xcb_keysym_t shiftL = 0xffe1, returnKey = 0xff0d;
-
-private:
-    // The column of the key map that holds the symbol: 0 plain, 1 with Shift.
-    int level(xcb_keysym_t symbol) const
-    {
-        for (std::size_t i = 0; perCode_ && i < symbols_.size(); ++i)
-            if (symbols_[i] == symbol)
-                return int(i % perCode_);
-        return -1;
+        screen_test::XDisplay display;
+        display.setMonitor("left", QRect(0, 0, 1280, 1080), true);
+        display.setMonitor("right", QRect(1280, 0, 640, 1080), false);
+        display.sync();
+        ASSERT_EQ(pf::monitorRects().size(), 2u);
     }
 };
-
-// Another program's window painted one colour: full screen, or a plain one at `rect`.
-class ProgramWindow {
-public:
-    explicit ProgramWindow(std::uint32_t colour, QRect rect = {})
-        : c_(xcb_connect(nullptr, nullptr))
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        const bool fullScreen = rect.isEmpty();
-        if (fullScreen)
-            rect = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
-        id_ = xcb_generate_id(c_);
-        const std::uint32_t values[] = {colour, XCB_EVENT_MASK_EXPOSURE};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id_, screen->root, int16_t(rect.x()), int16_t(rect.y()),
-            uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-            XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-        const std::uint32_t pid = std::uint32_t(getpid());
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, id_, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
-        // Where the program asks to be: the manager keeps it there.
-        std::uint32_t hints[18] = {1u | 2u | 4u | 8u, std::uint32_t(rect.x()), std::uint32_t(rect.y()),
-            std::uint32_t(rect.width()), std::uint32_t(rect.height())};
-        xcb_change_property(
-            c_, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
-        if (fullScreen) {
-            const xcb_atom_t state = atom("_NET_WM_STATE_FULLSCREEN");
-            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, id_, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &state);
-        }
-        static const char wmClass[] = "player\0Player";
-        xcb_change_property(
-            c_, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
-        xcb_map_window(c_, id_);
-        xcb_flush(c_);
-    }
-    ~ProgramWindow() { xcb_disconnect(c_); }
-    ProgramWindow(const ProgramWindow&) = delete;
-    ProgramWindow& operator=(const ProgramWindow&) = delete;
-    xcb_window_t id() const { return id_; }
-
-private:
-    xcb_atom_t atom(const char* name)
-    {
-        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
-    }
-
-    xcb_connection_t* c_;
-    xcb_window_t id_ = 0;
-};
+const ::testing::Environment* const monitors = ::testing::AddGlobalTestEnvironment(new Monitors);
 
 class ManagedDesktopRun : public ControllerRun {
 protected:
@@ -280,6 +74,17 @@ protected:
         return std::nullopt;
     }
 
+    // Pins the picture file; the pin's window once the manager has taken it.
+    std::optional<PluginWindow> pinned(StandInHost& host, const std::string& file)
+    {
+        EXPECT_TRUE(host.request("picture", {{"action", "pin"}, {"file", file}}));
+        std::optional<PluginWindow> pin;
+        EXPECT_TRUE(
+            eventually([&] { return (pin = titled(host.process().pid(), "Quillet 贴图")).has_value(); }, patience))
+            << host.process().fullLog();
+        return pin;
+    }
+
     // A picture file of one colour in the test's folder.
     std::string writePicture(const std::string& name, QSize size, QColor colour)
     {
@@ -290,7 +95,21 @@ protected:
         return path;
     }
 
+    // Starts the plug-in with the window probe loaded into it.
+    std::unique_ptr<StandInHost> startProbed()
+    {
+        std::map<std::string, std::string> environment;
+        probe.addTo(environment);
+        for (const auto& [name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
+        auto host = start(true);
+        for (const auto& [name, value] : environment)
+            unsetenv(name.c_str());
+        return host;
+    }
+
     qx::testsupport::WindowManager manager;
+    qx::testsupport::WindowProbe probe;
     Screen screen;
     TempFolder files;
 };
@@ -346,13 +165,24 @@ TEST_F(ManagedDesktopRun, TheCapturesSaveDialogStandsOverTheOverlayTakesTheKeysA
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
-TEST_F(ManagedDesktopRun, ThePressAgainHintShowsOverAFullScreenProgramAndLeavesItTheFocus)
+// The full-screen program is on the last monitor, the pointer on the first:
+// with two monitors the hint follows the program, not the pointer or the
+// primary monitor.
+TEST_F(ManagedDesktopRun, ThePressAgainHintShowsOverAFullScreenProgramOnItsMonitorAndLeavesItTheFocus)
 {
+    const std::vector<pf::WindowRect> monitors = pf::monitorRects();
+    ASSERT_FALSE(monitors.empty());
+    const pf::WindowRect& first = monitors.front();
+    const pf::WindowRect& last = monitors.back();
+    const QRect monitor(last.x, last.y, last.width, last.height);
+    movePointer(first.x + first.width / 2, first.y + first.height / 2);
     constexpr std::uint32_t green = 0x2e7d32;
-    const ProgramWindow player(green);
-    const QPoint middle(screen.size().width() / 2, screen.size().height() / 2);
+    const ProgramWindow player(green, QRect(monitor.x() + 40, monitor.y() + 40, 400, 300), true);
     ASSERT_TRUE(eventually([&] {
-        return pf::foregroundWindow() == player.id() && screen.pixel(middle) == (0xff000000u | green);
+        const std::optional<pf::WindowFacts> facts = pf::windowFacts(player.id());
+        return pf::foregroundWindow() == player.id() && facts
+            && QRect(facts->rect.x, facts->rect.y, facts->rect.width, facts->rect.height) == monitor
+            && screen.pixel(monitor.center()) == (0xff000000u | green);
     })) << "in front: "
         << pf::foregroundWindow();
     writeSettings("PinKeep=false\nGuardedKeys=1\nHotkey=Ctrl+Alt+A\n");
@@ -380,10 +210,11 @@ TEST_F(ManagedDesktopRun, ThePressAgainHintShowsOverAFullScreenProgramAndLeavesI
         ASSERT_TRUE(eventually([&] { return (hint = shownHint()).has_value(); })) << host->process().fullLog();
         drawn = eventually([&] { return drawnOverGreen(*hint); }, 1s);
         if (drawn) {
-            screen.review("key-again-hint");
+            screen.review(monitors.size() > 1 ? "key-again-hint-second-monitor" : "key-again-hint");
             // Centred on the player's monitor near its top, above the player in the stacking order.
-            EXPECT_NEAR(hint->x + hint->width / 2, middle.x(), 1);
-            EXPECT_EQ(hint->y, 48);
+            EXPECT_NEAR(hint->x + hint->width / 2, monitor.center().x(), 1);
+            EXPECT_EQ(hint->y, monitor.y() + 48);
+            EXPECT_TRUE(monitor.contains(QRect(hint->x, hint->y, hint->width, hint->height)));
             EXPECT_TRUE(screen.stackedAbove(hint->id, pf::topLevelOf(player.id())));
         } else {
             ASSERT_TRUE(eventually([&] { return !shownHint(); }));
@@ -403,9 +234,8 @@ TEST_F(ManagedDesktopRun, APillOfAPinThatIsNotTopmostStaysJustAboveItUnderTheWin
     movePointer(960, 540);
     auto host = start(true);
     const pid_t pid = host->process().pid();
-    ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", shot}}));
-    std::optional<PluginWindow> pin;
-    ASSERT_TRUE(eventually([&] { return (pin = titled(pid, "Quillet 贴图")).has_value(); }));
+    const std::optional<PluginWindow> pin = pinned(*host, shot);
+    ASSERT_TRUE(pin);
     host->notify("menu", {{"id", "pinsTopmost"}});
     const xcb_atom_t above = screen.atom("_NET_WM_STATE_ABOVE");
     ASSERT_TRUE(eventually([&] {
@@ -442,6 +272,44 @@ TEST_F(ManagedDesktopRun, APillOfAPinThatIsNotTopmostStaysJustAboveItUnderTheWin
     screen.review("pill-under-a-window");
     // Neither the pill nor the pin took the focus from the other program.
     EXPECT_EQ(inputFocus(), other.id());
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// The key card a clicked pin shows takes no focus: the pin keeps
+// the keys, and Esc closes it.
+TEST_F(ManagedDesktopRun, APinsKeyCardShowsBesideItAndLeavesItTheKeys)
+{
+    constexpr std::uint32_t desktop = 0x3c6e47;
+    screen.paintRoot(desktop);
+    writeSettings("PinKeep=false\n");
+    const std::string shot = writePicture("shot.png", {300, 200}, QColor(40, 120, 200));
+    movePointer(700, 500);
+    auto host = start(true);
+    const pid_t pid = host->process().pid();
+    const std::optional<PluginWindow> pin = pinned(*host, shot);
+    ASSERT_TRUE(pin);
+    movePointer(pin->x + pin->width / 2, pin->y + pin->height / 2);
+    pressLeft(true);
+    pressLeft(false);
+    ASSERT_TRUE(eventually([&] { return inputFocus() == pin->id; })) << host->process().fullLog();
+    // Drawn in a corner of the screen: its middle is not the desktop.
+    std::vector<PluginWindow> cards;
+    ASSERT_TRUE(eventually(
+        [&] {
+            cards = pluginWindows(pid, "Quillet.PinKeys");
+            if (const auto framed = titled(pid, "Quillet 贴图按键"); cards.empty() && framed)
+                cards = {*framed}; // a card the manager took
+            return cards.size() == 1
+                && screen.pixel({cards[0].x + cards[0].width / 2, cards[0].y + cards[0].height / 2})
+                != (0xff000000u | desktop);
+        },
+        patience))
+        << host->process().fullLog() << "the focus is on " << inputFocus() << ", the pin is " << pin->id;
+    screen.review("pin-key-card");
+    EXPECT_EQ(inputFocus(), pin->id);
+    Typist().type({Typist::escape});
+    EXPECT_TRUE(eventually([&] { return !titled(pid, "Quillet 贴图"); })) << host->process().fullLog();
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
@@ -512,10 +380,8 @@ TEST_F(ManagedDesktopRun, APinShowsTheDesktopThroughItsShadowAndTakesTheWheelWhe
     movePointer(960, 540);
     auto host = start(true);
     const pid_t pid = host->process().pid();
-    ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", shot}}));
-    std::optional<PluginWindow> pin;
-    ASSERT_TRUE(eventually([&] { return (pin = titled(pid, "Quillet 贴图")).has_value(); }, patience))
-        << host->process().fullLog();
+    std::optional<PluginWindow> pin = pinned(*host, shot);
+    ASSERT_TRUE(pin);
     const auto cut = [&] { return pf::windowShapeBox(pin->id).has_value(); };
     const auto near = [](QRgb a, QRgb b, int by) {
         return std::abs(qRed(a) - qRed(b)) <= by && std::abs(qGreen(a) - qGreen(b)) <= by
@@ -608,6 +474,124 @@ TEST_F(ManagedDesktopRun, ARightClickOnAFramelessTitleBarGivesTheWindowMenu)
     EXPECT_FALSE(menuShown());
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// "保存为 PDF…" from a topmost pin's menu: the dialog stands over the pin
+// with the PDF type chosen and has the keys, also after a click on the pin,
+// so Esc closes it and not the pin; next time a full path typed without a
+// suffix saves a PDF there. Without a compositor and with one.
+TEST_F(ManagedDesktopRun, APinsPdfSaveDialogStandsOverTheTopmostPinAndSavesAPdfAtATypedFullPath)
+{
+    writeSettings("PinKeep=false\nKeyHints=false\n");
+    const QColor blue(40, 120, 200);
+    const std::string shot = writePicture("shot.png", {900, 600}, blue);
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
+        std::optional<qx::testsupport::Compositor> compositor;
+        if (composited) {
+            ASSERT_TRUE(compositor.emplace().up());
+        }
+        movePointer(960, 540);
+        auto host = startProbed();
+        const pid_t pid = host->process().pid();
+        const std::optional<PluginWindow> pin = pinned(*host, shot);
+        ASSERT_TRUE(pin);
+        const QRect pinRect(pin->x, pin->y, pin->width, pin->height);
+        const xcb_atom_t above = screen.atom("_NET_WM_STATE_ABOVE");
+        const std::vector<std::uint32_t> state = screen.cardinals(pin->id, "_NET_WM_STATE", XCB_ATOM_ATOM);
+        ASSERT_NE(std::find(state.begin(), state.end(), above), state.end()) << "a new pin is topmost";
+        const auto pinShows = [&] { return screen.pixel(pinRect.center()) == (0xff000000u | blue.rgb()); };
+        ASSERT_TRUE(eventually(pinShows, patience));
+
+        // The dialog the menu's entry opens, where the user finds it.
+        const auto openDialog = [&]() -> std::optional<PluginWindow> {
+            movePointer(pin->x + 100, pin->y + 100);
+            xpointer::send(XCB_BUTTON_PRESS, 3);
+            xpointer::send(XCB_BUTTON_RELEASE, 3);
+            std::optional<PluginWindow> menu;
+            std::optional<QPoint> entry;
+            EXPECT_TRUE(eventually(
+                [&] {
+                    for (const PluginWindow& window : pluginWindows(pid))
+                        if (window.id != pf::topLevelOf(pin->id))
+                            menu = window;
+                    return menu
+                        && (entry = whereTextShows(screen, QRect(menu->x, menu->y, menu->width, menu->height),
+                                QStringLiteral("保存为 PDF")));
+                },
+                patience))
+                << host->process().fullLog() << (screen.review("pin-menu"), "");
+            if (!entry)
+                return std::nullopt;
+            movePointer(entry->x(), entry->y());
+            pressLeft(true);
+            pressLeft(false);
+            std::optional<PluginWindow> dialog;
+            EXPECT_TRUE(eventually([&] { return (dialog = titled(pid, "保存为 PDF")).has_value(); }, patience))
+                << host->process().fullLog();
+            return dialog;
+        };
+        std::optional<PluginWindow> dialog = openDialog();
+        ASSERT_TRUE(dialog);
+        const QPoint centre(dialog->x + dialog->width / 2, dialog->y + dialog->height / 2);
+        EXPECT_TRUE(pinRect.contains(centre)) << "the dialog is placed over the pin it was opened from";
+        EXPECT_TRUE(eventually([&] { return pf::windowHitAt(centre.x(), centre.y()) == pf::topLevelOf(dialog->id); }))
+            << "the window at the dialog's centre: " << pf::windowHitAt(centre.x(), centre.y());
+        EXPECT_TRUE(eventually([&] { return inputFocus() == dialog->id; }));
+        // Its light list is drawn where the blue pin was.
+        EXPECT_TRUE(eventually([&] { return qGray(screen.pixel(centre)) > 200; }, patience));
+        // The PDF type is chosen, the name proposed with its suffix, the save
+        // button and the labels in the plug-in's language (Qt's own texts).
+        const auto shows = [](const qx::testsupport::ProbeWindow& window, const char* name, const char* text) {
+            const qx::testsupport::ProbeItem* item = window.findText(QString::fromUtf8(text));
+            return item && (!name || item->name == QLatin1String(name));
+        };
+        const auto chosen = probe.waitWindow("qx-file-dialog", patience, [&](const qx::testsupport::ProbeWindow& w) {
+            return shows(w, nullptr, "PDF 文档 (*.pdf)") && shows(w, "fileNameTextField", "shot.pdf")
+                && shows(w, "label", "保存") && shows(w, nullptr, "文件名称");
+        });
+        EXPECT_TRUE(chosen) << [&] {
+            std::string texts;
+            for (const qx::testsupport::ProbeWindow& w : probe.windows())
+                for (const qx::testsupport::ProbeItem& item : w.items)
+                    if (!item.text.isEmpty())
+                        texts += item.text.toStdString() + "|";
+            return texts;
+        }();
+        screen.review(composited ? "pin-pdf-dialog-composited" : "pin-pdf-dialog");
+
+        // A click on the pin beside the dialog leaves the dialog over it with the keys.
+        movePointer(pin->x + 40, pin->y + 40);
+        pressLeft(true);
+        pressLeft(false);
+        EXPECT_TRUE(eventually([&] {
+            return pf::windowHitAt(centre.x(), centre.y()) == pf::topLevelOf(dialog->id) && inputFocus() == dialog->id;
+        })) << "the window at the dialog's centre: "
+            << pf::windowHitAt(centre.x(), centre.y()) << ", the focus " << inputFocus();
+
+        // Esc goes to the dialog: the pin stays.
+        Typist user;
+        user.type({Typist::escape});
+        EXPECT_TRUE(eventually([&] { return !titled(pid, "保存为 PDF"); })) << host->process().fullLog();
+        EXPECT_TRUE(eventually(pinShows, patience));
+        EXPECT_TRUE(titled(pid, "Quillet 贴图"));
+
+        // A full path typed without a suffix takes the chosen type's.
+        dialog = openDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(eventually([&] { return inputFocus() == dialog->id; }));
+        TempFolder elsewhere;
+        user.chord({XKeys::controlL}, 'a');
+        user.text(elsewhere / "Chosen-1");
+        user.type({Typist::returnKey});
+        const std::string target = elsewhere / "Chosen-1.pdf";
+        EXPECT_TRUE(eventually([&] { return readFile(target).rfind("%PDF-", 0) == 0; }, patience))
+            << host->process().fullLog() << (screen.review("pin-pdf-dialog-after"), "");
+        EXPECT_TRUE(eventually([&] { return !titled(pid, "保存为 PDF"); }));
+        EXPECT_TRUE(eventually(pinShows, patience));
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(), 0);
+    }
 }
 
 } // namespace

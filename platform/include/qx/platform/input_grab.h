@@ -14,6 +14,11 @@ bool keyboardGrabbedElsewhere();
 // noted down, and up again at its release. While such a key is down the
 // server keeps the keyboard with that grab, so no other client can hold it.
 void noteOwnKey(std::uint8_t keycode, bool down);
+// Notes every key that is down now, modifiers apart, as in noteOwnKey: for a
+// request that a key press brought, such as a hotkey the host holds and
+// passes on. The host's grab then holds the keyboard until that key goes up;
+// a press while another client held the keyboard would have gone to it.
+void noteHeldKeysAsOwn();
 // Some noted key is still down on the server (a key released where this
 // process did not see it is forgotten).
 bool ownKeyHeld();

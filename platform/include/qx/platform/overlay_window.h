@@ -8,7 +8,9 @@ class QWindow;
 namespace qx::platform::overlay {
 
 // Marks a window, before its native window is made, to bypass the window
-// manager (override-redirect), so it stands above panels and full-screen windows.
+// manager (override-redirect), so it stands above panels and full-screen
+// windows. Each time it is shown it draws one frame for being mapped, not two
+// (Qt's expose of the map and the X server's).
 void prepare(QWindow* window);
 
 // Cloaks (empty bounding and input shape: nothing drawn, nothing hit) or
@@ -16,6 +18,14 @@ void prepare(QWindow* window);
 // connection, so it takes effect before any later map or draw of the window.
 // False without an X display or a native window.
 bool cloak(QWindow* window, bool on);
+
+// Under a compositing manager: veils (fully transparent through
+// _NET_WM_WINDOW_OPACITY, empty input shape: nothing shown, nothing hit) or
+// unveils the window. Unlike a cloak it keeps the window's drawing, which
+// still reaches the compositor, so unveiling shows the last frame drawn at
+// once. Without a compositor the opacity does nothing: cloak instead.
+// False without an X display or a native window.
+bool veil(QWindow* window, bool on);
 
 // A compositing manager runs on the display's default screen (it owns the
 // _NET_WM_CM_S<n> selection). Without one a mapped window that has not drawn
