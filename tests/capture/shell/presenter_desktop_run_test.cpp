@@ -3,7 +3,7 @@
 // under the stand-in host, driven through XTest, judged by the pixels on the
 // screen and by what reaches another program's window beneath the ink.
 #include "controller_run.h"
-#include "x_keys.h"
+#include "managed_desktop.h"
 #include "x_pointer.h"
 
 #include "qx/platform/window.h"
@@ -14,11 +14,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
-#include <QtGui/QImage>
-
 #include <algorithm>
-#include <cstring>
-#include <filesystem>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -30,13 +27,6 @@ namespace {
 constexpr auto patience = 30s;
 constexpr QRgb desktopColour = 0xff3c6e47;
 constexpr QRgb blackBoard = 0xff1e2124;
-constexpr xcb_keysym_t escape = 0xff1b;
-
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T> Reply<T> reply(T* value)
-{
-    return Reply<T>(value, &std::free);
-}
 
 bool near(QRgb a, QRgb b, int by)
 {
@@ -46,29 +36,28 @@ bool near(QRgb a, QRgb b, int by)
 
 // Another program's window over the whole screen, beneath every other
 // window as the desktop's programs lie beneath the ink, painted one colour;
-// it counts the presses that reach it.
+// it counts the presses that reach it and reads the pointer's picture.
 class DesktopProgram {
 public:
     DesktopProgram()
         : c_(xcb_connect(nullptr, nullptr))
     {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        root_ = screen->root;
         id_ = xcb_generate_id(c_);
         const std::uint32_t values[] = {desktopColour & 0xffffff, 1, XCB_EVENT_MASK_BUTTON_PRESS};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id_, root_, 0, 0, screen->width_in_pixels, screen->height_in_pixels,
-            0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id_, screen->root, 0, 0, screen->width_in_pixels,
+            screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
             XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
         xcb_map_window(c_, id_);
         const std::uint32_t below = XCB_STACK_MODE_BELOW;
         xcb_configure_window(c_, id_, XCB_CONFIG_WINDOW_STACK_MODE, &below);
-        xcb_xfixes_query_version_reply_t* version
-            = xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 4, 0), nullptr);
-        std::free(version);
+        std::free(xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 4, 0), nullptr));
     }
     ~DesktopProgram() { xcb_disconnect(c_); }
     DesktopProgram(const DesktopProgram&) = delete;
     DesktopProgram& operator=(const DesktopProgram&) = delete;
+
+    xcb_window_t id() const { return id_; }
 
     int presses()
     {
@@ -80,71 +69,19 @@ public:
         return presses_;
     }
 
-    QImage screen()
-    {
-        auto image = reply(xcb_get_image_reply(
-            c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0, 1920, 1080, ~0u), nullptr));
-        if (!image || xcb_get_image_data_length(image.get()) < 1920 * 1080 * 4)
-            return {};
-        return QImage(xcb_get_image_data(image.get()), 1920, 1080, QImage::Format_RGB32).copy();
-    }
-
     // The colour in the middle of the pointer's picture as the server shows it.
     QRgb cursorMiddle()
     {
-        auto cursor = reply(xcb_xfixes_get_cursor_image_reply(c_, xcb_xfixes_get_cursor_image(c_), nullptr));
-        if (!cursor)
-            return 0;
-        return xcb_xfixes_get_cursor_image_cursor_image(
-            cursor.get())[cursor->height / 2 * cursor->width + cursor->width / 2];
+        auto* cursor = xcb_xfixes_get_cursor_image_reply(c_, xcb_xfixes_get_cursor_image(c_), nullptr);
+        const QRgb colour = cursor
+            ? xcb_xfixes_get_cursor_image_cursor_image(cursor)[cursor->height / 2 * cursor->width + cursor->width / 2]
+            : 0;
+        std::free(cursor);
+        return colour;
     }
-
-    // The managed window of the process with that title (the manager's client list).
-    std::optional<PluginWindow> clientTitled(pid_t pid, const std::string& title)
-    {
-        for (const xcb_window_t id : cardinals(root_, "_NET_CLIENT_LIST")) {
-            const std::vector<xcb_window_t> owner = cardinals(id, "_NET_WM_PID");
-            if (owner.empty() || owner[0] != std::uint32_t(pid))
-                continue;
-            auto name = reply(xcb_get_property_reply(
-                c_, xcb_get_property(c_, 0, id, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 256), nullptr));
-            const std::string text = name ? std::string(static_cast<const char*>(xcb_get_property_value(name.get())),
-                                         std::size_t(xcb_get_property_value_length(name.get())))
-                                          : std::string();
-            if (text != title && text.rfind(title + " — ", 0) != 0)
-                continue;
-            auto geometry = reply(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, id), nullptr));
-            auto origin
-                = reply(xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, id, root_, 0, 0), nullptr));
-            if (geometry && origin)
-                return PluginWindow{id, {}, {}, text, origin->dst_x, origin->dst_y, geometry->width, geometry->height};
-        }
-        return std::nullopt;
-    }
-
-    xcb_window_t id() const { return id_; }
 
 private:
-    xcb_atom_t atom(const char* name)
-    {
-        auto answer
-            = reply(xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-        return answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-    std::vector<xcb_window_t> cardinals(xcb_window_t window, const char* name)
-    {
-        auto answer = reply(xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
-        std::vector<xcb_window_t> values;
-        if (answer && answer->format == 32) {
-            const auto* data = static_cast<const xcb_window_t*>(xcb_get_property_value(answer.get()));
-            values.assign(data, data + xcb_get_property_value_length(answer.get()) / 4);
-        }
-        return values;
-    }
-
     xcb_connection_t* c_;
-    xcb_window_t root_ = 0;
     xcb_window_t id_ = 0;
     int presses_ = 0;
 };
@@ -210,8 +147,8 @@ protected:
         std::optional<PluginWindow> bar;
         ASSERT_TRUE(eventually(
             [&] {
-                bar = desktop.clientTitled(pid, "演示工具条");
-                ink = desktop.clientTitled(pid, "演示");
+                bar = titled("演示工具条");
+                ink = titled("演示");
                 return ink && bar;
             },
             patience))
@@ -220,6 +157,15 @@ protected:
         ASSERT_TRUE(eventually([&] { return pf::windowHitAt(1500, 900) != pf::topLevelOf(desktop.id()); }, patience))
             << "the ink does not take the pointer";
         toolbar = QRect(bar->x, bar->y, bar->width, bar->height);
+    }
+
+    // The managed window of the plug-in with that title.
+    std::optional<PluginWindow> titled(const std::string& title)
+    {
+        for (const PluginWindow& window : screen.managedWindows(pid))
+            if (window.title == title || window.title.rfind(title + " — ", 0) == 0)
+                return window;
+        return std::nullopt;
     }
 
     void TearDown() override
@@ -233,7 +179,7 @@ protected:
     // Whether the points away from the toolbar and the strokes all show the colour.
     bool screenShows(QRgb colour, int by = 2)
     {
-        const QImage now = desktop.screen();
+        const QImage now = screen.picture();
         const QRect strokes(260, 380, 1020, 480);
         for (int y = 150; y < 1080; y += 90)
             for (int x = 30; x < 1920; x += 120)
@@ -245,7 +191,7 @@ protected:
     // Whether the screen shows something other than the desktop at every point.
     bool drawnAt(const std::vector<QPoint>& points)
     {
-        const QImage now = desktop.screen();
+        const QImage now = screen.picture();
         return !now.isNull() && std::all_of(points.begin(), points.end(), [&](QPoint p) {
             return !near(now.pixel(p), desktopColour, 16);
         });
@@ -261,17 +207,11 @@ protected:
         });
     }
 
-    void review(const std::string& name)
-    {
-        if (const char* folder = std::getenv("QUILLET_REVIEW_DIR")) {
-            std::filesystem::create_directories(folder);
-            desktop.screen().save(
-                QString::fromStdString(std::string(folder) + "/" + GetParam().name + "-" + name + ".png"));
-        }
-    }
+    void review(const std::string& name) { screen.review(std::string(GetParam().name) + "-" + name); }
 
     const qx::testsupport::WindowManager manager;
     std::unique_ptr<qx::testsupport::Compositor> compositor;
+    Screen screen;
     DesktopProgram desktop;
     std::unique_ptr<StandInHost> host;
     pid_t pid = 0;
@@ -295,7 +235,7 @@ TEST_P(PresenterDesktopRun, AStrokeShowsOverTheLiveDesktopAndNoPressReachesThePr
     EXPECT_TRUE(screenShows(desktopColour)) << "the desktop still shows around the strokes";
     review("strokes");
     // Over the bare desktop the pointer is the pen's dot, in the stroke's colour.
-    const QRgb ink = desktop.screen().pixel(stroke()[2]);
+    const QRgb ink = screen.picture().pixel(stroke()[2]);
     movePointer(1500, 900);
     EXPECT_TRUE(eventually([&] { return near(desktop.cursorMiddle(), ink, 8); }))
         << std::hex << desktop.cursorMiddle() << " " << ink;
@@ -307,14 +247,14 @@ TEST_P(PresenterDesktopRun, KeysReachTheInkABoardCoversTheScreenAndThroughLetsCl
     draw(stroke());
     ASSERT_TRUE(eventually([&] { return drawnAt(stroke()); }, patience))
         << desktop.presses() << (review("first-stroke"), "") << host->process().fullLog();
-    XKeys keys;
+    Typist keys;
     keys.type({'k'});
     EXPECT_TRUE(eventually([&] { return screenShows(blackBoard); }, patience)) << "the black board covers the screen";
     review("black-board");
     // Esc closes the board, the ink stays; Esc again lets the mouse through.
-    keys.type({escape});
+    keys.type({Typist::escape});
     EXPECT_TRUE(eventually([&] { return screenShows(desktopColour) && drawnAt(stroke()); }, patience));
-    keys.type({escape});
+    keys.type({Typist::escape});
     EXPECT_TRUE(clickGoesThrough()) << "a click goes through to the program beneath";
     EXPECT_TRUE(drawnAt(stroke())) << "the ink stays on the screen";
     review("through");
@@ -374,18 +314,18 @@ TEST_P(PresenterDesktopRun, TheToolbarShowsTheDesktopAtItsCornersAndTakesClicksO
     const QPoint corner = area.topLeft() + QPoint(1, 1);
     // Its frame is drawn; its corners show the desktop, no black edge or band.
     const auto clear = [&] {
-        const QImage now = desktop.screen();
+        const QImage now = screen.picture();
         return !now.isNull() && !near(now.pixel(frame), desktopColour, 16) && near(now.pixel(corner), desktopColour, 8)
             && blackBesideTheDesktop(now, area) == 0;
     };
     EXPECT_TRUE(eventually(clear, patience)) << area.x() << "," << area.y() << " " << area.width() << "x"
-                                             << area.height() << ": " << blackBesideTheDesktop(desktop.screen(), area);
+                                             << area.height() << ": " << blackBesideTheDesktop(screen.picture(), area);
     review("toolbar");
-    XKeys keys;
-    keys.type({escape});
+    Typist keys;
+    keys.type({Typist::escape});
     // Through the ink, the toolbar's line says so, still with clear edges...
     ASSERT_TRUE(clickGoesThrough());
-    EXPECT_TRUE(eventually(clear, patience)) << blackBesideTheDesktop(desktop.screen(), area);
+    EXPECT_TRUE(eventually(clear, patience)) << blackBesideTheDesktop(screen.picture(), area);
     review("toolbar-through");
     // ...a click on its frame stays with it...
     const int through = desktop.presses();
