@@ -9,10 +9,10 @@
 #include "qx/platform/window.h"
 
 #include "tests/support/compositor.h"
+#include "tests/support/shown_cursor.h"
 #include "tests/support/window_manager.h"
 
 #include <xcb/xcb.h>
-#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,7 +36,7 @@ bool near(QRgb a, QRgb b, int by)
 
 // Another program's window over the whole screen, beneath every other
 // window as the desktop's programs lie beneath the ink, painted one colour;
-// it counts the presses that reach it and reads the pointer's picture.
+// it counts the presses that reach it.
 class DesktopProgram {
 public:
     DesktopProgram()
@@ -51,7 +51,7 @@ public:
         xcb_map_window(c_, id_);
         const std::uint32_t below = XCB_STACK_MODE_BELOW;
         xcb_configure_window(c_, id_, XCB_CONFIG_WINDOW_STACK_MODE, &below);
-        std::free(xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 4, 0), nullptr));
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     }
     ~DesktopProgram() { xcb_disconnect(c_); }
     DesktopProgram(const DesktopProgram&) = delete;
@@ -69,16 +69,7 @@ public:
         return presses_;
     }
 
-    // The colour in the middle of the pointer's picture as the server shows it.
-    QRgb cursorMiddle()
-    {
-        auto* cursor = xcb_xfixes_get_cursor_image_reply(c_, xcb_xfixes_get_cursor_image(c_), nullptr);
-        const QRgb colour = cursor
-            ? xcb_xfixes_get_cursor_image_cursor_image(cursor)[cursor->height / 2 * cursor->width + cursor->width / 2]
-            : 0;
-        std::free(cursor);
-        return colour;
-    }
+    QRgb cursorMiddle() { return qx::testsupport::cursorMiddle(c_); }
 
 private:
     xcb_connection_t* c_;

@@ -1,5 +1,6 @@
 #include "qx/platform/pointer_catcher.h"
 #include "qx/platform/shape_cut.h"
+#include "tests/support/shown_cursor.h"
 
 #include <QCursor>
 #include <QDeadlineTimer>
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
-#include <xcb/xfixes.h>
 #include <xcb/xtest.h>
 
 #include <cstdlib>
@@ -91,7 +91,6 @@ protected:
         xcb_create_window(c, XCB_COPY_FROM_PARENT, beneath, root, left, top, 400, 300, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
             screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
         xcb_map_window(c, beneath);
-        std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
         sync();
 
         target.setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
@@ -182,14 +181,7 @@ TEST_F(PointerCatcherTest, TheCatcherShowsTheWindowsCursorAsItChanges)
     PointerCatcher catcher(target);
     ASSERT_TRUE(catcher.cover());
     fake(XCB_MOTION_NOTIFY, 0, left + 200, top + 150);
-    const auto middle = [&] {
-        auto* cursor = xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
-        const QRgb colour = cursor
-            ? xcb_xfixes_get_cursor_image_cursor_image(cursor)[cursor->height / 2 * cursor->width + cursor->width / 2]
-            : 0;
-        std::free(cursor);
-        return colour;
-    };
+    const auto middle = [&] { return testsupport::cursorMiddle(c); };
     for (const QRgb colour : {0xff2060c0u, 0xffc03020u}) {
         QPixmap dot(15, 15);
         dot.fill(QColor::fromRgb(colour));
