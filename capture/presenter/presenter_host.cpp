@@ -1,8 +1,10 @@
 #include "capture/presenter/presenter_host.h"
 
 #include "capture/presenter/presenter_qml.h"
+#include "capture/presenter/shape_follower.h"
 #include "capture/settings/ini_store.h"
 #include "capture/uikit/window_functions.h"
+#include "qx/platform/pointer_catcher.h"
 #include "qx/platform/root_watch.h"
 #include "qx/platform/window_list.h"
 #include "qx/platform/window_stacking.h"
@@ -16,6 +18,8 @@
 #include <QScreen>
 
 #include <unistd.h>
+
+#include <utility>
 
 namespace qx {
 
@@ -189,8 +193,8 @@ bool PresenterHost::ownWindow(quint64 window) const
 QList<QQuickWindow*> PresenterHost::inkWindows() const
 {
     QList<QQuickWindow*> windows;
-    for (const QPointer<QQuickWindow>& window : m_inkWindows)
-        windows.append(window.data());
+    for (const InkWindow& ink : m_inkWindows)
+        windows.append(ink.window.data());
     return windows;
 }
 
@@ -206,9 +210,9 @@ void PresenterHost::modeStep()
 {
     switch (m_presenter.mode()) {
     case Presenter::Mode::Through:
-        for (const QPointer<QQuickWindow>& window : m_inkWindows)
-            if (window)
-                platform::setInputPassThrough(platform::WindowId(window->winId()), true);
+        for (const InkWindow& ink : m_inkWindows)
+            if (ink.window)
+                platform::setInputPassThrough(platform::WindowId(ink.window->winId()), true);
         putOnTop();
         break;
     case Presenter::Mode::Draw: {
@@ -216,11 +220,15 @@ void PresenterHost::modeStep()
             deleteWindows();
             makeWindows();
         }
-        for (const QPointer<QQuickWindow>& window : m_inkWindows) {
+        for (const InkWindow& ink : m_inkWindows) {
+            QQuickWindow* window = ink.window;
             if (!window)
                 continue;
             platform::setInputPassThrough(platform::WindowId(window->winId()), false);
-            if (!window->isVisible()) {
+            if (!window->isVisible() && ink.shape && ink.shape->cutting()) {
+                // Cut to what it has drawn, it shows nothing before its first frame.
+                window->show();
+            } else if (!window->isVisible()) {
                 win::cloak(window, true);
                 QPointer<QQuickWindow> guard = window;
                 auto once = std::make_shared<QMetaObject::Connection>();
@@ -239,8 +247,8 @@ void PresenterHost::modeStep()
             placeToolbar();
         }
         const int current = m_presenter.currentScreen() ? m_presenter.currentScreen()->index() : 0;
-        if (current < int(m_inkWindows.size()) && m_inkWindows[size_t(current)]) {
-            QQuickWindow* window = m_inkWindows[size_t(current)];
+        if (current < int(m_inkWindows.size()) && m_inkWindows[size_t(current)].window) {
+            QQuickWindow* window = m_inkWindows[size_t(current)].window;
             win::bringToFront(window, true);
             window->requestActivate();
         }
@@ -251,9 +259,10 @@ void PresenterHost::modeStep()
     case Presenter::Mode::Closed:
         removeWatches();
         saveToolbarPlace();
-        for (const QPointer<QQuickWindow>& window : m_inkWindows)
-            if (window)
-                window->hide();
+        coverInk();
+        for (const InkWindow& ink : m_inkWindows)
+            if (ink.window)
+                ink.window->hide();
         if (m_toolbar)
             m_toolbar->hide();
         emit closed();
@@ -282,7 +291,12 @@ void PresenterHost::makeWindows()
             win::disableTransitions(window);
             releaseWhenHidden(window, releaseAfterMs, m_onReleased);
         }
-        m_inkWindows.emplace_back(window);
+        InkWindow& ink = m_inkWindows.emplace_back();
+        ink.window = window;
+        if (window) {
+            ink.shape = followShape(*window);
+            ink.catcher = std::make_unique<platform::PointerCatcher>(*window);
+        }
     }
     QQuickWindow* toolbar = createWindow(m_engine, "PresenterToolbar",
         {{QStringLiteral("presenter"), QVariant::fromValue(&m_presenter)}}, "Presenter: no toolbar:");
@@ -290,6 +304,7 @@ void PresenterHost::makeWindows()
         return;
     m_toolbar = toolbar;
     toolbar->create();
+    m_toolbarShape = followShape(*toolbar);
     win::disableTransitions(toolbar);
     releaseWhenHidden(toolbar, releaseAfterMs, m_onReleased);
     if (toolbar->metaObject()->indexOfProperty("inputRects") >= 0)
@@ -297,10 +312,24 @@ void PresenterHost::makeWindows()
     updateToolbarMask();
 }
 
+ShapeFollower* PresenterHost::followShape(QQuickWindow& window)
+{
+    auto* shape = new ShapeFollower(window);
+    // A fade cannot show where nothing blends.
+    window.setProperty("blends", !shape->cutting());
+    connect(shape, &ShapeFollower::cuttingChanged, this, [this, &window](bool cutting) {
+        window.setProperty("blends", !cutting);
+        coverInk();
+    });
+    return shape;
+}
+
 void PresenterHost::deleteWindows()
 {
-    for (QPointer<QQuickWindow>& window : m_inkWindows)
-        delete window.data();
+    for (InkWindow& ink : m_inkWindows) {
+        ink.catcher.reset();
+        delete ink.window.data();
+    }
     m_inkWindows.clear();
     delete m_toolbar.data();
 }
@@ -312,7 +341,7 @@ void PresenterHost::updateToolbarMask()
     QRegion mask;
     for (const QVariant& rect : m_toolbar->property("inputRects").toList())
         mask += rect.toRectF().toAlignedRect();
-    m_toolbar->setMask(mask);
+    m_toolbarShape->setMask(mask);
 }
 
 void PresenterHost::placeToolbar()
@@ -328,8 +357,8 @@ void PresenterHost::placeToolbar()
     m_toolbar->setScreen(screen);
     // Window managers keep a window above the one it is transient for.
     const int index = int(screens.indexOf(screen));
-    if (index >= 0 && index < int(m_inkWindows.size()) && m_inkWindows[size_t(index)])
-        m_toolbar->setTransientParent(m_inkWindows[size_t(index)]);
+    if (index >= 0 && index < int(m_inkWindows.size()) && m_inkWindows[size_t(index)].window)
+        m_toolbar->setTransientParent(m_inkWindows[size_t(index)].window);
     m_toolbar->setPosition(position);
 }
 
@@ -346,11 +375,27 @@ void PresenterHost::putOnTop()
 {
     if (m_presenter.mode() == Presenter::Mode::Closed)
         return;
-    for (const QPointer<QQuickWindow>& window : m_inkWindows)
-        if (window && window->isVisible())
-            platform::keepAbove(platform::WindowId(window->winId()));
+    for (const InkWindow& ink : m_inkWindows)
+        if (ink.window && ink.window->isVisible())
+            platform::keepAbove(platform::WindowId(ink.window->winId()));
     if (m_toolbar && m_toolbar->isVisible())
         platform::keepAbove(platform::WindowId(m_toolbar->winId()));
+    coverInk();
+}
+
+void PresenterHost::coverInk()
+{
+    const bool drawing = m_presenter.mode() == Presenter::Mode::Draw;
+    for (InkWindow& ink : m_inkWindows) {
+        if (!ink.catcher)
+            continue;
+        if (drawing && ink.window && ink.window->isVisible() && ink.shape && ink.shape->cutting()) {
+            if (!ink.catcher->cover() && !std::exchange(ink.catcherFailed, true))
+                qWarning("Presenter: the cut ink cannot take the pointer where it draws nothing");
+        } else {
+            ink.catcher->uncover();
+        }
+    }
 }
 
 void PresenterHost::setWatches()
@@ -367,6 +412,8 @@ void PresenterHost::setWatches()
     if (!m_stackingWatch) {
         m_stackingWatch = std::make_unique<platform::RootPropertyWatch>(
             std::vector<std::string>{"_NET_CLIENT_LIST_STACKING"}, [this](const std::string&) {
+                // Nothing else may come between an ink window and its catcher.
+                coverInk();
                 if (m_presenter.mode() != Presenter::Mode::Closed && !m_raiseTimer.isActive())
                     m_raiseTimer.start();
             });
@@ -387,7 +434,8 @@ bool PresenterHost::inkCovered() const
 {
     const std::vector<platform::TopLevelWindow> windows = platform::listTopLevelWindows(); // front to back
     const auto own = platform::ProcessId(getpid());
-    for (const QPointer<QQuickWindow>& ink : m_inkWindows) {
+    for (const InkWindow& entry : m_inkWindows) {
+        const QQuickWindow* ink = entry.window;
         if (!ink || !ink->isVisible())
             continue;
         const auto inkId = platform::WindowId(ink->winId());

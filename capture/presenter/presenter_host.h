@@ -4,6 +4,9 @@
 // toolbar, shown with the presenter's mode, click-through while through,
 // kept above other topmost windows within limits, the toolbar's place kept
 // per monitor layout, and a fresh start whenever the monitors change.
+// Without a compositing manager the windows are cut to what they draw, and
+// while drawing a pointer catcher over each ink window takes the pointer
+// where the cut ink would let it through.
 
 #include "capture/presenter/presenter.h"
 #include "capture/presenter/raise_limiter.h"
@@ -23,10 +26,13 @@ class QQmlEngine;
 class QScreen;
 
 namespace qx::platform {
+class PointerCatcher;
 class RootPropertyWatch;
-}
+} // namespace qx::platform
 
 namespace qx {
+
+class ShapeFollower;
 
 // A window of one of the presenter's QML types, with an alpha channel; null
 // when the type cannot be made, with the component's error in `error`.
@@ -58,6 +64,13 @@ private slots:
     void updateToolbarMask();
 
 private:
+    struct InkWindow {
+        QPointer<QQuickWindow> window;
+        QPointer<ShapeFollower> shape;
+        std::unique_ptr<platform::PointerCatcher> catcher;
+        bool catcherFailed = false; // logged once
+    };
+
     capture::Presenter::Hooks hooks();
     void watchScreen(QScreen* screen);
     void modeStep();
@@ -68,6 +81,8 @@ private:
     void placeToolbar();
     void saveToolbarPlace();
     void putOnTop();
+    ShapeFollower* followShape(QQuickWindow& window);
+    void coverInk();
     void setWatches();
     void removeWatches();
     bool inkCovered() const;
@@ -76,8 +91,9 @@ private:
     QQmlEngine* m_engine;
     QString m_iniPath;
     capture::Presenter m_presenter;
-    std::vector<QPointer<QQuickWindow>> m_inkWindows;
+    std::vector<InkWindow> m_inkWindows;
     QPointer<QQuickWindow> m_toolbar;
+    QPointer<ShapeFollower> m_toolbarShape;
     std::function<void()> m_onReleased;
     QTimer m_raiseTimer;
     QTimer m_screenTimer;

@@ -16,6 +16,9 @@ Window {
     readonly property int boardKind: screenModel ? screenModel.board : PresenterState.None
     readonly property bool onBoard: boardKind !== PresenterState.None
     readonly property int boardFadeMs: 120
+    // Whether what it draws blends with the desktop (a compositing manager
+    // runs); without it a board shows and goes at once.
+    property bool blends: true
     // The last board shown, so that a closing board fades out in its own colour.
     property int shownBoard: boardKind
 
@@ -67,7 +70,10 @@ Window {
             property real fade: overlay.onBoard ? 1 : 0
             color: Qt.rgba(solid.r, solid.g, solid.b, fade)
             visible: fade > 0
-            Behavior on fade { NumberAnimation { duration: overlay.boardFadeMs; easing.type: Easing.OutCubic } }
+            Behavior on fade {
+                enabled: overlay.blends
+                NumberAnimation { duration: overlay.boardFadeMs; easing.type: Easing.OutCubic }
+            }
         }
 
         AnnotationCanvas {
@@ -84,6 +90,8 @@ Window {
             anchors.fill: parent
             hoverEnabled: true
             acceptedButtons: Qt.LeftButton | Qt.RightButton
+            // Its own cursor would hide the one the screen sets on the ink.
+            cursorShape: undefined
             onPressed: mouse => {
                 overlay.screenModel.mousePressed(mouse.x, mouse.y, mouse.button, mouse.modifiers)
                 if (mouse.button === Qt.LeftButton && overlay.presenter.laser)

@@ -40,6 +40,9 @@ Window {
     readonly property int hintMs: 8000
     readonly property bool panelApplies: annot !== null && annot.panelVisible
     readonly property bool laser: presenter.laser
+    // Whether it blends with the desktop (a compositing manager runs); without
+    // it the toolbar shows at once, with no fade.
+    property bool blends: true
 
     function snap(v) { return Math.round(v * dpr) / dpr }
     function toolInfo(kind) {
@@ -67,7 +70,7 @@ Window {
         if (!visible) {
             colorsOpen = false
             tipItem = null
-        } else {
+        } else if (blends) {
             appear.restart()
         }
     }

@@ -1,5 +1,7 @@
 #include "qx/platform/shape_cut.h"
 
+#include "app_connection.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
@@ -9,19 +11,15 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace qx::platform {
 
 namespace {
-
-xcb_connection_t* appConnection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t compositorSelection(xcb_connection_t* c)
 {
@@ -35,21 +33,62 @@ xcb_atom_t compositorSelection(xcb_connection_t* c)
     return atom;
 }
 
-// The runs of drawn pixels along one row, as [start, end) pairs.
-void drawnRuns(const QImage& picture, int y, std::vector<std::pair<int, int>>& runs)
+// Where a pixel of four bytes keeps its alpha, for the formats read as they
+// are; -1 for the others.
+int alphaByte(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 3 : 0;
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+// Two pixels of a row as they lie in memory.
+std::uint64_t pixelPair(const uchar* at)
+{
+    std::uint64_t pair;
+    std::memcpy(&pair, at, sizeof pair);
+    return pair;
+}
+
+// The runs of drawn pixels along one row, as [start, end) pairs. A pixel is
+// drawn from half alpha up: the top bit of its alpha byte is set, so the row
+// is read two pixels at a time, skipping alike stretches.
+void drawnRuns(const QImage& picture, int alpha, int y, std::vector<std::pair<int, int>>& runs)
 {
     runs.clear();
-    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    const uchar* line = picture.constScanLine(y);
+    const int width = picture.width();
+    const std::uint32_t half = 0x80u << (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 8 * alpha : 8 * (3 - alpha));
+    const std::uint64_t bothHalf = half | std::uint64_t(half) << 32;
+    const auto drawn = [&](int x) { return (line[4 * x + alpha] & 0x80) != 0; };
     int start = -1;
-    for (int x = 0; x <= picture.width(); ++x) {
-        const bool drawn = x < picture.width() && qAlpha(line[x]) >= 128;
-        if (drawn && start < 0)
+    for (int x = 0; x < width;) {
+        if (start < 0) {
+            while (x + 2 <= width && (pixelPair(line + 4 * x) & bothHalf) == 0)
+                x += 2;
+        } else {
+            while (x + 2 <= width && (pixelPair(line + 4 * x) & bothHalf) == bothHalf)
+                x += 2;
+        }
+        if (x >= width)
+            break;
+        if (start < 0 && drawn(x)) {
             start = x;
-        else if (!drawn && start >= 0) {
+        } else if (start >= 0 && !drawn(x)) {
             runs.emplace_back(start, x);
             start = -1;
         }
+        ++x;
     }
+    if (start >= 0)
+        runs.emplace_back(start, width);
 }
 
 } // namespace
@@ -66,14 +105,14 @@ bool compositorRunning()
 
 std::vector<QRect> drawnShape(const QImage& source)
 {
-    const QImage picture = source.format() == QImage::Format_ARGB32_Premultiplied
-        ? source
-        : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage picture
+        = alphaByte(source.format()) >= 0 ? source : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int alpha = alphaByte(picture.format());
     std::vector<QRect> shape;
     std::vector<std::pair<int, int>> runs, previous;
     std::size_t bandStart = 0; // the first rectangle of the band the previous row belongs to
     for (int y = 0; y < picture.height(); ++y) {
-        drawnRuns(picture, y, runs);
+        drawnRuns(picture, alpha, y, runs);
         if (y > 0 && runs == previous) {
             for (std::size_t i = bandStart; i < shape.size(); ++i)
                 shape[i].setBottom(y);
@@ -89,10 +128,14 @@ std::vector<QRect> drawnShape(const QImage& source)
 
 bool setBoundingShape(QWindow& window, const std::optional<std::vector<QRect>>& shape)
 {
+    return window.handle() && setBoundingShape(WindowId(window.winId()), shape);
+}
+
+bool setBoundingShape(WindowId id, const std::optional<std::vector<QRect>>& shape)
+{
     xcb_connection_t* c = appConnection();
-    if (!c || !window.handle())
+    if (!c || id == XCB_NONE)
         return false;
-    const auto id = xcb_window_t(window.winId());
     if (!shape) {
         // A mask of None gives the window back its whole area.
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_NONE);
@@ -108,21 +151,26 @@ bool setBoundingShape(QWindow& window, const std::optional<std::vector<QRect>>& 
     return true;
 }
 
-void followCompositor(QWindow& window)
+void followCompositor(QObject& owner, std::function<void(bool composited)> changed)
 {
-    static std::vector<QPointer<QWindow>> followed;
+    struct Follower {
+        QPointer<QObject> owner;
+        std::function<void(bool)> changed;
+    };
+    static std::vector<Follower> followed;
     static QTimer* poll = nullptr;
     static bool running = false;
-    if (std::find(followed.begin(), followed.end(), &window) != followed.end())
+    if (std::any_of(followed.begin(), followed.end(), [&owner](const Follower& f) { return f.owner == &owner; }))
         return;
-    followed.emplace_back(&window);
+    followed.push_back({&owner, std::move(changed)});
     if (poll)
         return;
     running = compositorRunning();
     poll = new QTimer(qGuiApp);
     poll->setInterval(1000);
     QObject::connect(poll, &QTimer::timeout, [] {
-        followed.erase(std::remove(followed.begin(), followed.end(), nullptr), followed.end());
+        followed.erase(std::remove_if(followed.begin(), followed.end(), [](const Follower& f) { return !f.owner; }),
+            followed.end());
         if (followed.empty()) {
             poll->deleteLater();
             poll = nullptr;
@@ -132,10 +180,18 @@ void followCompositor(QWindow& window)
         if (now == running)
             return;
         running = now;
-        for (const QPointer<QWindow>& window : followed)
-            QMetaObject::invokeMethod(window, "update");
+        // A callback may follow another owner or end one: it works on a copy.
+        const std::vector<Follower> told = followed;
+        for (const Follower& f : told)
+            if (f.owner)
+                f.changed(now);
     });
     poll->start();
+}
+
+void followCompositor(QWindow& window)
+{
+    followCompositor(window, [&window](bool) { QMetaObject::invokeMethod(&window, "update"); });
 }
 
 } // namespace qx::platform

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "qx/platform/window.h"
+
 #include <QImage>
 #include <QRect>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QObject;
 class QWindow;
 
 // Translucent windows blend only where a compositing manager runs. Without
@@ -17,18 +21,26 @@ namespace qx::platform {
 // (_NET_WM_CM_S0 has an owner); false without a display.
 bool compositorRunning();
 
-// The drawn part of a premultiplied picture (alpha at least half) as
-// rectangles in its pixels, row bands merged while they repeat.
+// The drawn part of a picture (alpha at least half) as rectangles in its
+// pixels, row bands merged while they repeat. Pictures of four bytes a pixel
+// with alpha are read as they are, others converted first.
 std::vector<QRect> drawnShape(const QImage& picture);
 
 // Sets the window's bounding shape to the rectangles (device pixels from its
 // top-left), or gives it back its whole area for nullopt. False when the
 // window has no native window yet or there is no display.
 bool setBoundingShape(QWindow& window, const std::optional<std::vector<QRect>>& shape);
+// The same for a native window of the application's own connection; safe
+// from any thread (a render thread cuts its window before the frame shows).
+bool setBoundingShape(WindowId window, const std::optional<std::vector<QRect>>& shape);
+
+// Calls `changed` with the new state whenever a compositing manager starts or
+// ends, while `owner` lives (looked at once a second while any owner is
+// followed). A later call for an owner already followed does nothing.
+void followCompositor(QObject& owner, std::function<void(bool composited)> changed);
 
 // Asks the window to paint again whenever a compositing manager starts or
-// ends (looked at once a second while any followed window lives), so it can
-// cut itself again or become whole.
+// ends, so it can cut itself again or become whole.
 void followCompositor(QWindow& window);
 
 } // namespace qx::platform
