@@ -1,6 +1,7 @@
 #include "capture/ocr/ocr_worker.h"
 
 #include "capture/ocr/engine.h"
+#include "capture/ocr/engine_threads.h"
 #include "capture/ocr/read_front_ends.h"
 #include "capture/ocr/reading_order.h"
 #include "capture/ocr/recognition_pass.h"
@@ -13,8 +14,6 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 
-#include <algorithm>
-#include <cmath>
 #include <variant>
 
 namespace qx::capture {
@@ -54,11 +53,6 @@ void logJob(const char* what, qint64 total, qint64 loading, QSize size, double f
             + suffix;
     if (!error.isEmpty())
         qWarning().noquote() << failure << error;
-}
-
-int engineThreads()
-{
-    return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
 }
 
 } // namespace
@@ -133,7 +127,7 @@ void OcrWorker::run(std::stop_token stop)
 {
     platform::setCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
     const QString folder = CaptureOcr::programFolder();
-    const int threads = engineThreads();
+    const int threads = ocr::engineThreadCount();
     std::unique_ptr<ocr::Engine> engine;
     CaptureOcr* owner = owner_;
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <mutex>
 
 namespace qx::capture {
@@ -206,6 +208,48 @@ TEST_F(CaptureOcrTest, EngineIsGivenBackWhenIdleAndLoadedAgainOnDemand)
     ASSERT_EQ(reads.size(), 2);
     const QRegularExpression loading("\\(loading (\\d+) ms\\)");
     EXPECT_GT(loading.match(reads[1]).captured(1).toInt(), 0) << reads[1].toStdString();
+}
+
+// The process's threads but Qt's pooled ones (which scale pictures).
+int threadsButQtPool()
+{
+    int count = 0;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name("/proc/self/task/" + task + "/comm");
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() != "Thread (pooled)")
+            ++count;
+    }
+    return count;
+}
+
+// Pinned to one processor, the models run on the worker's own thread: the
+// engine starts no pool threads that could only queue behind it (the runtime
+// keeps one thread of its own whatever the count).
+TEST_F(CaptureOcrTest, EngineOnOneProcessorStartsNoPoolThreads)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    struct Restore {
+        cpu_set_t set;
+        ~Restore() { sched_setaffinity(0, sizeof set, &set); }
+    } restore{all};
+
+    CaptureOcr ocr; // its worker takes this thread's processors
+    const int before = threadsButQtPool();
+    std::optional<QString> text;
+    ocr.readTextQuick(textPicture("one core"), 1.0, [&](const QString& t, const QString&) { text = t; });
+    ASSERT_TRUE(waitFor([&] { return text.has_value(); }));
+    EXPECT_EQ(*text, "one core");
+    EXPECT_LE(threadsButQtPool(), before + 1);
 }
 
 TEST_F(CaptureOcrTest, MissingPackageHoldsThePictureUntilInstalled)
