@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -89,8 +90,11 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
     try {
         auto engine = std::make_unique<Engine>();
         engine->env = setupEnvironment(threads);
+        engine->threads = std::max(1, threads);
         OrtPtr<OrtSessionOptions> options = sessionOptions();
         engine->detector = createModelSession(engine->env.get(), modelFile(files, detectionModelName), options.get());
+        // Lines are read side by side, a run on the thread that asks for it.
+        options = callerThreadSessionOptions();
 
         const OwnModel own = ownReadingModel();
         if (!own.modelPath.isEmpty()) {

@@ -28,6 +28,8 @@ struct Engine {
     QStringList characters;
     bool largerModel = false;
     bool ownModel = false;
+    // Line pictures are read this many at once, each on one thread.
+    int threads = 1;
 
     OrtPtr<OrtSession> tableSession;
     std::string tableInput;

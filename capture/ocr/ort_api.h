@@ -114,7 +114,7 @@ struct OrtApi {
     void* SetSessionLogVerbosityLevel;
     void* SetSessionLogSeverityLevel;
     OrtStatusPtr (*SetSessionGraphOptimizationLevel)(OrtSessionOptions* options, GraphOptimizationLevel level);
-    void* SetIntraOpNumThreads;
+    OrtStatusPtr (*SetIntraOpNumThreads)(OrtSessionOptions* options, int threads);
     void* SetInterOpNumThreads; // 25
     void* CreateCustomOpDomain;
     void* CustomOpDomain_Add;

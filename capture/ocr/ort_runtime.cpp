@@ -129,6 +129,19 @@ OrtPtr<OrtSessionOptions> sessionOptions()
     return options;
 }
 
+OrtPtr<OrtSessionOptions> callerThreadSessionOptions()
+{
+    OrtSessionOptions* raw = nullptr;
+    check(ort().CreateSessionOptions(&raw));
+    OrtPtr<OrtSessionOptions> options(raw);
+    // One intra-operation thread: the caller's; sequential runs need no inter-operation pool.
+    check(ort().SetIntraOpNumThreads(raw, 1));
+    check(ort().SetSessionGraphOptimizationLevel(raw, ORT_ENABLE_ALL));
+    check(ort().DisableCpuMemArena(raw));
+    check(ort().DisableMemPattern(raw));
+    return options;
+}
+
 OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options)
 {
     const QByteArray path = QFile::encodeName(QDir::toNativeSeparators(modelPath));

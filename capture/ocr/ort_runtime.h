@@ -74,6 +74,9 @@ OrtPtr<OrtEnv> setupEnvironment(int threads);
 // The options of every model: global pools, all graph optimisations, no
 // memory arena, no memory patterns.
 OrtPtr<OrtSessionOptions> sessionOptions();
+// The same, but a session of its own whose runs each stay on the thread that
+// starts them, so that several threads can run it side by side.
+OrtPtr<OrtSessionOptions> callerThreadSessionOptions();
 OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options);
 
 // The thread hooks handed to the runtime by setupEnvironment.

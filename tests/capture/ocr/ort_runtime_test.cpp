@@ -153,6 +153,18 @@ TEST_F(OrtRuntimeLoad, TableSlotsMatchTheLibrary)
     EXPECT_EQ(tensorShape(result[0].get()), (std::vector<int64_t>{2, 2, 5}));
     EXPECT_NEAR(tensorData(result[0].get())[0], 0.2f, 1e-5);
 
+    // A session of its own with one intra-operation thread starts no threads;
+    // with three, two beside the caller.
+    const auto sessionThreads = [&](const OrtSessionOptions* sessionOptions) {
+        const size_t before = threadNiceValues().size();
+        OrtPtr<OrtSession> own = createSession(engine.env.get(), test::standInModel("reader_abc.onnx"), sessionOptions);
+        return threadNiceValues().size() - before;
+    };
+    EXPECT_EQ(sessionThreads(callerThreadSessionOptions().get()), 0u);
+    OrtPtr<OrtSessionOptions> three = callerThreadSessionOptions();
+    check(api.SetIntraOpNumThreads(three.get(), 3));
+    EXPECT_EQ(sessionThreads(three.get()), 2u);
+
     // A failed run raises the runtime's message.
     EXPECT_THROW(runSession(session.get(), "nope", input.get(), {"y"}), Ort::Exception);
     EXPECT_THROW(createSession(engine.env.get(), "/nonexistent/model.onnx", options.get()), Ort::Exception);
