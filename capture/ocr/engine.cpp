@@ -91,10 +91,13 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
         auto engine = std::make_unique<Engine>();
         engine->env = setupEnvironment(threads);
         engine->threads = std::max(1, threads);
+        shareCpuArena(engine->env.get(), engine->memoryInfo.get());
         OrtPtr<OrtSessionOptions> options = sessionOptions();
+        useSharedArena(options.get());
         engine->detector = createModelSession(engine->env.get(), modelFile(files, detectionModelName), options.get());
         // Lines are read side by side, a run on the thread that asks for it.
         options = callerThreadSessionOptions();
+        useSharedArena(options.get());
 
         const OwnModel own = ownReadingModel();
         if (!own.modelPath.isEmpty()) {
@@ -161,6 +164,7 @@ bool Engine::loadTableModel()
         return false;
     try {
         OrtPtr<OrtSessionOptions> options = sessionOptions();
+        useSharedArena(options.get());
         OrtPtr<OrtSession> session = createModelSession(env.get(), path, options.get());
         const std::optional<QString> value = sessionMetadata(session.get(), "character");
         size_t inputs = 0;

@@ -5,6 +5,7 @@
 #include "capture/ocr/read_front_ends.h"
 #include "capture/ocr/reading_order.h"
 #include "capture/ocr/recognition_pass.h"
+#include "capture/ocr/retained_heap.h"
 #include "capture/ocr/table_cells.h"
 #include "capture/screen/capture_util.h"
 
@@ -141,6 +142,7 @@ void OcrWorker::run(std::stop_token stop)
             lock.unlock();
             if (engine) {
                 engine.reset();
+                ocr::RetainedHeap::trim();
                 QMetaObject::invokeMethod(
                     owner, [owner] { emit owner->modelUnloaded(); }, Qt::QueuedConnection);
             }
@@ -285,6 +287,12 @@ void OcrWorker::run(std::stop_token stop)
             QMetaObject::invokeMethod(
                 owner, [owner, ticket, scan] { owner->regionScanFinished(ticket, scan); }, Qt::QueuedConnection);
         }
+        // What the read freed goes back while nothing waits; the engine stays.
+        lock.lock();
+        const bool more = pending();
+        lock.unlock();
+        if (!more)
+            ocr::RetainedHeap::trim();
     }
     engine.reset();
 }

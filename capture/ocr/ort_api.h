@@ -21,6 +21,7 @@ struct OrtTensorTypeAndShapeInfo;
 struct OrtSessionOptions;
 struct OrtModelMetadata;
 struct OrtThreadingOptions;
+struct OrtArenaCfg;
 
 enum OrtErrorCode {
     ORT_OK,
@@ -224,7 +225,7 @@ struct OrtApi {
     void* GetStringTensorElementLength;
     void* GetStringTensorElement;
     void* FillStringTensorElement;
-    void* AddSessionConfigEntry; // 130
+    OrtStatusPtr (*AddSessionConfigEntry)(OrtSessionOptions* options, const char* key, const char* value); // 130
     void* CreateAllocator;
     void* ReleaseAllocator;
     void* RunWithBinding;
@@ -238,7 +239,7 @@ struct OrtApi {
     void* ClearBoundInputs;
     void* ClearBoundOutputs;
     void* TensorAt;
-    void* CreateAndRegisterAllocator;
+    OrtStatusPtr (*CreateAndRegisterAllocator)(OrtEnv* env, const OrtMemoryInfo* info, const OrtArenaCfg* arena);
     OrtStatusPtr (*SetLanguageProjection)(const OrtEnv* env, OrtLanguageProjection projection); // 145
     void* SessionGetProfilingStartTimeNs;
     OrtStatusPtr (*SetGlobalIntraOpNumThreads)(OrtThreadingOptions* options, int threads);

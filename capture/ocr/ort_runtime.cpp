@@ -150,6 +150,16 @@ OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const Or
     return OrtPtr<OrtSession>(session);
 }
 
+void shareCpuArena(OrtEnv* env, const OrtMemoryInfo* memory)
+{
+    check(ort().CreateAndRegisterAllocator(env, memory, nullptr));
+}
+
+void useSharedArena(OrtSessionOptions* options)
+{
+    check(ort().AddSessionConfigEntry(options, "session.use_env_allocators", "1"));
+}
+
 OrtCustomThreadHandle startPoolThread(void*, OrtThreadWorkerFn worker, void* argument)
 {
     auto* start = new PoolThreadStart{worker, argument};

@@ -252,6 +252,47 @@ TEST_F(CaptureOcrTest, EngineOnOneProcessorStartsNoPoolThreads)
     EXPECT_LE(threadsButQtPool(), before + 1);
 }
 
+// Anonymous resident memory, in megabytes.
+double anonymousMegabytes()
+{
+    QFile file("/proc/self/smaps_rollup");
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("Anonymous:"))
+            return line.mid(10).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Once the engine goes after the idle time, the memory its models read in
+// goes back to the system.
+TEST_F(CaptureOcrTest, TheEnginesMemoryGoesBackWhenItIsGivenBack)
+{
+    CaptureOcr ocr(nullptr, std::chrono::milliseconds(300));
+    int unloaded = 0;
+    QObject::connect(&ocr, &CaptureOcr::modelUnloaded, [&] { ++unloaded; });
+    const auto readAndRelease = [&](const QImage& picture) {
+        std::optional<QString> text;
+        ocr.readTextQuick(picture, 2.0, [&](const QString& t, const QString&) { text = t; });
+        EXPECT_TRUE(waitFor([&] { return text.has_value(); }));
+        const int before = unloaded;
+        EXPECT_TRUE(waitFor([&] { return unloaded == before + 1; }));
+        return text.value_or(QString());
+    };
+    // The runtime's own first-use memory stays: measured after a first round.
+    ASSERT_EQ(readAndRelease(textPicture("load the engine")), "load the engine");
+    const double released = anonymousMegabytes();
+
+    QList<ocr::test::DrawnLine> lines;
+    for (const char* word : {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"})
+        lines.append({QStringLiteral("line %1 of a page that fills the picture").arg(word),
+            QRect(20, 20 + 76 * int(lines.size()), 1360, 50)});
+    const QImage page = ocr::test::drawText(QSize(1400, 800), lines);
+    EXPECT_TRUE(readAndRelease(page).startsWith("line one of a page"));
+    EXPECT_LT(anonymousMegabytes(), released + 20) << released << " MB after the first round";
+}
+
 TEST_F(CaptureOcrTest, MissingPackageHoldsThePictureUntilInstalled)
 {
     QTemporaryDir empty;
