@@ -1,3 +1,4 @@
+#include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
 #include "capture/ocr/ort_runtime.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -165,9 +167,55 @@ TEST_F(OrtRuntimeLoad, TableSlotsMatchTheLibrary)
     check(api.SetIntraOpNumThreads(three.get(), 3));
     EXPECT_EQ(sessionThreads(three.get()), 2u);
 
+    // A configuration entry without a key is refused.
+    EXPECT_THROW(check(api.AddSessionConfigEntry(options.get(), "", "1")), Ort::Exception);
+
     // A failed run raises the runtime's message.
     EXPECT_THROW(runSession(session.get(), "nope", input.get(), {"y"}), Ort::Exception);
     EXPECT_THROW(createSession(engine.env.get(), "/nonexistent/model.onnx", options.get()), Ort::Exception);
+}
+
+// Anonymous resident memory once the heap's free memory went back, in megabytes.
+double heldMegabytes()
+{
+    malloc_trim(0);
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line)) {
+        if (line.rfind("Anonymous:", 0) == 0)
+            return std::stod(line.substr(10)) / 1024.0;
+    }
+    return 0;
+}
+
+// Sessions on the shared arena leave a run's memory there for the next run;
+// sessions without it give it back; the arena goes with its environment.
+TEST_F(OrtRuntimeLoad, SharedArenaKeepsRunMemoryUntilItsEnvironmentGoes)
+{
+    ASSERT_TRUE(OrtRuntime::load(test::runtimeComponent()));
+    const QString model = modelFile(test::runtimeComponent(), detectionModelName);
+    // The runtime's first session leaves its own tables behind.
+    createSession(setupEnvironment(1).get(), model, sessionOptions().get());
+    const double before = heldMegabytes();
+    {
+        Engine engine;
+        engine.env = setupEnvironment(1);
+        shareCpuArena(engine.env.get(), engine.memoryInfo.get());
+        std::vector<float> picture(size_t(3) * 512 * 512, 0.0f);
+        OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), picture, {1, 3, 512, 512});
+        const auto runOnce = [&](bool shared) {
+            OrtPtr<OrtSessionOptions> options = sessionOptions();
+            if (shared)
+                useSharedArena(options.get());
+            OrtPtr<OrtSession> session = createSession(engine.env.get(), model, options.get());
+            const double loaded = heldMegabytes();
+            runSession(session.get(), "x", input.get(), {"sigmoid_0.tmp_0"});
+            return heldMegabytes() - loaded;
+        };
+        EXPECT_LT(runOnce(false), 8.0);
+        EXPECT_GT(runOnce(true), 20.0);
+    }
+    EXPECT_LT(heldMegabytes(), before + 8.0);
 }
 
 TEST_F(OrtRuntimeLoad, PoolThreadsRunBelowNormal)
