@@ -177,6 +177,8 @@ void OcrWorker::run(std::stop_token stop)
         qint64 loading = 0;
         if (!engine) {
             engine = ocr::loadEngine(folder, threads, &error);
+            // Parsing the model files leaves free heap behind.
+            ocr::RetainedHeap::trim();
             loading = timer.elapsed();
         }
 

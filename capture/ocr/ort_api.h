@@ -252,14 +252,15 @@ struct OrtApi {
     void* SessionOptionsAppendExecutionProvider_OpenVINO;
     void* SetGlobalDenormalAsZero; // 155
     void* CreateArenaCfg;
-    void* ReleaseArenaCfg;
+    void (*ReleaseArenaCfg)(OrtArenaCfg* arena);
     void* ModelMetadataGetGraphDescription;
     void* SessionOptionsAppendExecutionProvider_TensorRT;
     void* SetCurrentGpuDeviceId; // 160
     void* GetCurrentGpuDeviceId;
     void* KernelInfoGetAttributeArray_float;
     void* KernelInfoGetAttributeArray_int64;
-    void* CreateArenaCfgV2;
+    OrtStatusPtr (*CreateArenaCfgV2)(
+        const char* const* keys, const size_t* values, size_t count, OrtArenaCfg** out);
     void* AddRunConfigEntry; // 165
     void* CreatePrepackedWeightsContainer;
     void* ReleasePrepackedWeightsContainer;

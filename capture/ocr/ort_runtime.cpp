@@ -152,7 +152,14 @@ OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const Or
 
 void shareCpuArena(OrtEnv* env, const OrtMemoryInfo* memory)
 {
-    check(ort().CreateAndRegisterAllocator(env, memory, nullptr));
+    // The arena grows by what a tensor asks for, not by doubling.
+    const char* keys[] = {"arena_extend_strategy"};
+    const size_t values[] = {1}; // kSameAsRequested
+    OrtArenaCfg* arena = nullptr;
+    check(ort().CreateArenaCfgV2(keys, values, 1, &arena));
+    OrtStatus* status = ort().CreateAndRegisterAllocator(env, memory, arena);
+    ort().ReleaseArenaCfg(arena);
+    check(status);
 }
 
 void useSharedArena(OrtSessionOptions* options)

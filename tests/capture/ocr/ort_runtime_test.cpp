@@ -167,6 +167,13 @@ TEST_F(OrtRuntimeLoad, TableSlotsMatchTheLibrary)
     check(api.SetIntraOpNumThreads(three.get(), 3));
     EXPECT_EQ(sessionThreads(three.get()), 2u);
 
+    // An arena setting the runtime does not know is refused.
+    OrtArenaCfg* arena = nullptr;
+    const char* unknown[] = {"no_such_setting"};
+    const size_t value[] = {1};
+    EXPECT_THROW(check(api.CreateArenaCfgV2(unknown, value, 1, &arena)), Ort::Exception);
+    EXPECT_EQ(arena, nullptr);
+
     // A configuration entry without a key is refused.
     EXPECT_THROW(check(api.AddSessionConfigEntry(options.get(), "", "1")), Ort::Exception);
 
