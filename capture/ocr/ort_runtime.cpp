@@ -152,11 +152,13 @@ OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const Or
 
 void shareCpuArena(OrtEnv* env, const OrtMemoryInfo* memory)
 {
-    // The arena grows by what a tensor asks for, not by doubling.
-    const char* keys[] = {"arena_extend_strategy"};
-    const size_t values[] = {1}; // kSameAsRequested
+    // One large first region, of which only the pages used are resident, packs
+    // the tensors of a run far closer than regions added as they are asked
+    // for; a block is split off a larger free one whenever it wastes a megabyte.
+    const char* keys[] = {"initial_chunk_size_bytes", "max_dead_bytes_per_chunk"};
+    const size_t values[] = {size_t(64) << 20, size_t(1) << 20};
     OrtArenaCfg* arena = nullptr;
-    check(ort().CreateArenaCfgV2(keys, values, 1, &arena));
+    check(ort().CreateArenaCfgV2(keys, values, 2, &arena));
     OrtStatus* status = ort().CreateAndRegisterAllocator(env, memory, arena);
     ort().ReleaseArenaCfg(arena);
     check(status);

@@ -82,8 +82,7 @@ OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const Or
 // Registers one CPU memory arena in `env` (for memory of `memory`'s kind) that
 // the sessions made with useSharedArena options take their tensors from:
 // freed blocks are reused across runs, sessions and threads instead of each
-// holding its own, the arena grows by what a tensor asks for, and everything
-// goes back when the environment is released.
+// holding its own, and everything goes back when the environment is released.
 void shareCpuArena(OrtEnv* env, const OrtMemoryInfo* memory);
 // Makes sessions created with `options` use their environment's shared arena.
 void useSharedArena(OrtSessionOptions* options);
