@@ -3,9 +3,8 @@ each picture beside tesseract's: processor and clock time a read, peak
 resident memory, the character error, the ruled tables' rows at 1x and 2x,
 and the memory a process keeps after a read and after the engine's idle
 release. A busy machine moves single runs by a tenth or more; the medians of
-a few runs, pinned to the same cores, compare. One core: "4"; four: "2-5"
-(measure that when the machine is quiet: tesseract's thread pool spins and
-falls far behind on shared cores).
+a few runs, pinned to the same cores, compare. One core: "4"; four: "2-5",
+where ours runs four threads and tesseract its one (see ocr_bench.cpp).
 
 usage: medians.py OCR_BENCH [RUNS [CORES ...]]
 """

@@ -4,7 +4,9 @@
 // read does (CaptureOcr: the engine loaded on the first job, the picture
 // enlarged as the product enlarges it, the product's thread count); theirs is
 // the tesseract program. Both get the cores this process may use (taskset);
-// tesseract's OpenMP pool is held to that many threads.
+// tesseract runs one thread (OMP_THREAD_LIMIT=1): more gain it nothing on
+// these pictures, and its OpenMP threads spin and fall far behind when the
+// cores are shared.
 //
 // Counters a read: cpu_ms (the child's processor time, from its rusage when
 // it ends: steadier than the clock on a busy machine), peak_mb (the child's
@@ -36,7 +38,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -68,12 +69,6 @@ long statusKb(const std::string& file, std::string_view key)
 double seconds(timeval t)
 {
     return double(t.tv_sec) + t.tv_usec / 1e6;
-}
-
-int usableCpus()
-{
-    cpu_set_t cpus;
-    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
 }
 
 QString components()
@@ -236,7 +231,7 @@ void ours(benchmark::State& state, const Screenshot* shot, double scale, bool id
     }
 }
 
-// tesseract PICTURE OUT -l chi_sim+eng, its OpenMP pool held to our cores.
+// tesseract PICTURE OUT -l chi_sim+eng on one thread.
 void tesseract(benchmark::State& state, const Screenshot* shot)
 {
     const std::string program = "/usr/bin/tesseract";
@@ -248,8 +243,8 @@ void tesseract(benchmark::State& state, const Screenshot* shot)
     const QString out = png + ".tesseract";
     Child total;
     for (auto _ : state) {
-        const Child child = runChild({program, png.toStdString(), out.toStdString(), "-l", "chi_sim+eng"},
-            {"OMP_THREAD_LIMIT=" + std::to_string(usableCpus())});
+        const Child child
+            = runChild({program, png.toStdString(), out.toStdString(), "-l", "chi_sim+eng"}, {"OMP_THREAD_LIMIT=1"});
         if (!child.ok) {
             state.SkipWithError("tesseract failed");
             return;

@@ -289,7 +289,9 @@ void OcrWorker::run(std::stop_token stop)
             QMetaObject::invokeMethod(
                 owner, [owner, ticket, scan] { owner->regionScanFinished(ticket, scan); }, Qt::QueuedConnection);
         }
-        // What the read freed goes back while nothing waits; the engine stays.
+        // What the job held and the read freed goes back while nothing waits;
+        // the engine stays.
+        job = {};
         lock.lock();
         const bool more = pending();
         lock.unlock();
