@@ -1,67 +1,91 @@
-"""Runs ocr_bench several times and prints the medians of each case: the
-clock and processor time a picture, ours cold and warm beside tesseract's,
-with the error rates and the peak memory. A loaded machine moves single runs
-by a tenth or more; the medians of a few runs, pinned to one core, compare.
+"""Runs ocr_bench several times on the given cores and prints the medians of
+each picture beside tesseract's: processor and clock time a read, peak
+resident memory, the character error, the ruled tables' rows at 1x and 2x,
+and the memory a process keeps after a read and after the engine's idle
+release. A busy machine moves single runs by a tenth or more; the medians of
+a few runs, pinned to the same cores, compare. One core: "4"; four: "2-5",
+where ours runs four threads and tesseract its one (see ocr_bench.cpp).
 
-usage: medians.py OCR_BENCH [RUNS [CORE]]
+usage: medians.py OCR_BENCH [RUNS [CORES ...]]
 """
 import json
 import statistics
 import subprocess
 import sys
 
-CASES = ("coldRead", "warmRead", "tesseractRead")
 
-
-def run_once(bench, core):
-    """{(case, rows): benchmark record} of one run."""
-    out = subprocess.run(["taskset", "-c", str(core), bench, "--benchmark_format=json",
-                          "--benchmark_filter=" + "|".join(CASES)],
+def run_once(bench, cores):
+    """{benchmark name without its iteration suffix: record} of one run."""
+    out = subprocess.run(["taskset", "-c", cores, bench, "--benchmark_format=json",
+                          "--benchmark_filter=^(ours|tesseract|idle)/"],
                          check=True, capture_output=True, text=True).stdout
     found = {}
     for record in json.loads(out)["benchmarks"]:
-        case, rows = record["name"].split("/")[0], record["name"].split("/")[1]
-        found[(case, int(rows.split(":")[1]))] = record
+        name = record["name"].split("/iterations:")[0]
+        found[name] = record
     return found
 
 
-def seconds(record, key):
-    """A time of the record in seconds (the bench reports milliseconds)."""
-    return record[key] / 1000.0
+def median(runs, name, key):
+    values = [run[name][key] for run in runs if name in run and key in run[name]]
+    return statistics.median(values) if values else float("nan")
 
 
-def median(runs, case, rows, pick):
-    return statistics.median(pick(run[(case, rows)]) for run in runs)
+def pictures(runs):
+    """Picture names in the bench's order, tables apart."""
+    names = []
+    for name in runs[0]:
+        if name.startswith("tesseract/"):
+            names.append(name.split("/", 1)[1])
+    return names
 
 
-def own_processor(record):
-    """Ours: the bench's processor time; tesseract's: its child's own."""
-    if "child_cpu_ms" in record:
-        return record["child_cpu_ms"] / 1000.0
-    return seconds(record, "cpu_time")
+def ratio(a, b):
+    return a / b if b else float("nan")
 
 
-def clock_and_processor(runs, case, rows):
-    return "%.2f / %.2f s" % (median(runs, case, rows, lambda r: seconds(r, "real_time")),
-                              median(runs, case, rows, own_processor))
+def report(runs, cores):
+    print("medians of %d runs on cores %s" % (len(runs), cores))
+    print()
+    print("| picture | processor s, ours / tesseract | ratio | clock s, ours / tesseract | ratio "
+          "| peak MB, ours / tesseract | ratio | character error, ours / tesseract |")
+    print("|---|---|---|---|---|---|---|---|")
+    tables = []
+    for picture in pictures(runs):
+        if picture.startswith("table-"):
+            tables.append(picture)
+            continue
+        ours, theirs = "ours/" + picture, "tesseract/" + picture
+        cpu = (median(runs, ours, "cpu_ms") / 1000, median(runs, theirs, "cpu_ms") / 1000)
+        clock = (median(runs, ours, "real_time") / 1000, median(runs, theirs, "real_time") / 1000)
+        peak = (median(runs, ours, "peak_mb"), median(runs, theirs, "peak_mb"))
+        error = (median(runs, ours, "error"), median(runs, theirs, "error"))
+        print("| %s | %.2f / %.2f | %.2f | %.2f / %.2f | %.2f | %.0f / %.0f | %.2f | %.4f / %.4f |" % (
+            picture, *cpu, ratio(*cpu), *clock, ratio(*clock), *peak, ratio(*peak), *error))
+    print()
+    print("| ruled table | rows right at 1x / 2x | same rows at both | character error at 1x / 2x / tesseract "
+          "| peak MB at 1x / 2x / tesseract |")
+    print("|---|---|---|---|---|")
+    for picture in tables:
+        at1, at2, theirs = "ours/%s/at:1" % picture, "ours/%s/at:2" % picture, "tesseract/" + picture
+        right = (median(runs, at1, "cells_ok"), median(runs, at2, "cells_ok"))
+        print("| %s | %s / %s | %s | %.4f / %.4f / %.4f | %.0f / %.0f / %.0f |" % (
+            picture, *("yes" if r == 1 else "no" for r in right), "yes" if right == (1, 1) else "no",
+            median(runs, at1, "error"), median(runs, at2, "error"), median(runs, theirs, "error"),
+            median(runs, at1, "peak_mb"), median(runs, at2, "peak_mb"), median(runs, theirs, "peak_mb")))
+    print()
+    for name in runs[0]:
+        if name.startswith("idle/"):
+            print("%s: %.0f MB right after the read, %.0f MB once the engine went after its idle time" % (
+                name, median(runs, name, "warm_mb"), median(runs, name, "idle_mb")))
+    print()
 
 
 def main():
     bench = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    core = int(sys.argv[3]) if len(sys.argv) > 3 else 2
-    runs = [run_once(bench, core) for _ in range(count)]
-    print("medians of %d runs on core %d (clock / processor seconds)" % (count, core))
-    print("| picture | ours cold | ours warm | tesseract | error rate, ours / tesseract "
-          "| peak memory loaded, ours / tesseract |")
-    print("|---|---|---|---|---|---|")
-    for rows in (1080, 2160):
-        print("| %dp | %s | %s | %s | %.4g / %.4g | %.0f / %.0f MB |" % (
-            rows, *(clock_and_processor(runs, case, rows) for case in CASES),
-            median(runs, "warmRead", rows, lambda r: r["cer"]),
-            median(runs, "tesseractRead", rows, lambda r: r["cer"]),
-            median(runs, "warmRead", rows, lambda r: r["peak_mb"]),
-            median(runs, "tesseractRead", rows, lambda r: r["peak_mb"])))
+    for cores in sys.argv[3:] or ["4"]:
+        report([run_once(bench, cores) for _ in range(count)], cores)
 
 
 if __name__ == "__main__":

@@ -1,38 +1,49 @@
-// Reading screenshots of text: cold (engine loaded inside the timing) and
-// warm reads at 1920 × 1080 and 3840 × 2160, of one column of lines and of a
-// two-column article, against Debian's tesseract
-// (chi_sim+eng) on the same pictures, each side with the same number of
-// threads (the second argument; tesseract's OpenMP pool is held to it with
-// OMP_THREAD_LIMIT). Counters: the character error rate against the drawn
-// text (white space ignored), the peak resident memory (ours while the
-// engine is loaded, tesseract's whole process), cold, the engine's load, and
-// tesseract's own processor time (ours is the CPU column: its one thread
-// runs the models), which a loaded machine disturbs less than the clock.
-// The engine runs the models as the install step prepared them. Pin the run
-// to as many cores as threads, e.g. taskset -c 2 ocr_bench; medians.py
-// beside this file runs it several times and prints the medians.
+// Text recognition against Debian's tesseract (chi_sim+eng) on the same
+// pictures, one process a read on either side: ours is this program started
+// again with --read, which reads the picture as the product's quick table
+// read does (CaptureOcr: the engine loaded on the first job, the picture
+// enlarged as the product enlarges it, the product's thread count); theirs is
+// the tesseract program. Both get the cores this process may use (taskset);
+// tesseract runs one thread (OMP_THREAD_LIMIT=1): more gain it nothing on
+// these pictures, and its OpenMP threads spin and fall far behind when the
+// cores are shared.
+//
+// Counters a read: cpu_ms (the child's processor time, from its rusage when
+// it ends: steadier than the clock on a busy machine), peak_mb (the child's
+// peak resident size), error (character error against the drawn text, white
+// space ignored: in order for running text, order-free for a desktop's
+// pieces), and for ruled tables cells_ok (1 when the rows are the drawn
+// ones). The idle case also reads once and keeps the process until the
+// engine has been given back: warm_mb is the resident size a second after
+// the read, idle_mb once the engine went after the product's idle time.
+// medians.py beside this file runs it several times and prints the medians
+// and the ratios.
+#include "screenshots.h"
+
+#include "capture/ocr/capture_ocr.h"
 #include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
-#include "capture/ocr/reading_order.h"
 #include "capture/ocr/recognition_pass.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFont>
-#include <QFontMetrics>
+#include <QFile>
 #include <QGuiApplication>
-#include <QPainter>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -40,192 +51,19 @@ extern char** environ;
 
 namespace {
 
-using namespace qx::capture::ocr;
+using namespace qx::bench::ocr;
+namespace ocr = qx::capture::ocr;
 
-const QStringList sentences{
-    "The quick brown fox jumps over the lazy dog 2026",
-    "屏幕上的文字可以在本机识别，不需要联网。",
-    "Invoice number 4711 total amount 1234.56 EUR",
-    "截图以后可以复制文字、翻译或者搜索。",
-    "Settings saved to the data folder at 21:45",
-    "识别结果按照阅读顺序排列，表格保持原样。",
-};
-
-struct Screenshot {
-    QImage picture;
-    QString text; // the drawn lines, one a line
-};
-
-// The sentences run on and wrapped to `width`: between words, or between any
-// two wide characters.
-QStringList wrapped(const QFontMetrics& metrics, int width, int count)
+// A size from /proc/<pid>/status ("VmHWM:" the peak, "VmRSS:" now), in kilobytes.
+long statusKb(const std::string& file, std::string_view key)
 {
-    QStringList lines;
-    QString line;
-    for (int i = 0; static_cast<int>(lines.size()) < count; ++i) {
-        const QString sentence = sentences[i % sentences.size()] + " ";
-        for (qsizetype k = 0; k < sentence.size();) {
-            qsizetype end = k + 1;
-            if (sentence[k].unicode() < 0x2e80) {
-                while (end < sentence.size() && sentence[end - 1] != u' ' && sentence[end].unicode() < 0x2e80)
-                    ++end;
-            }
-            const QString piece = sentence.mid(k, end - k);
-            if (metrics.horizontalAdvance(line + piece) > width && !line.isEmpty()) {
-                lines.append(line.trimmed());
-                line.clear();
-            }
-            line += piece;
-            k = end;
-        }
-    }
-    return lines.mid(0, count);
-}
-
-// Lines of text in one column, or wrapped in two side by side like an article
-// (read column after column, as the reference has them).
-Screenshot screenshot(QSize size, int columns)
-{
-    const int pixels = size.height() / 45; // 24 px at 1080 rows, 48 px at 2160
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    QFont font("Noto Sans CJK SC");
-    font.setPixelSize(pixels);
-    painter.setFont(font);
-    painter.setPen(QColor(30, 30, 30));
-    QStringList drawn;
-    const int step = pixels * 2;
-    const int rows = (size.height() - step) / step;
-    const int gutter = 3 * pixels;
-    const int width = (size.width() - 2 * pixels - (columns - 1) * gutter) / columns;
-    const QStringList article = wrapped(QFontMetrics(font), width, rows * columns);
-    for (int c = 0, i = 0; c < columns; ++c) {
-        for (int y = step; y + step < size.height(); y += step, ++i) {
-            const QString line = columns == 1
-                ? sentences[i % sentences.size()] + " " + sentences[(i + 1) % sentences.size()]
-                : article[i];
-            painter.drawText(
-                QRect(pixels + c * (width + gutter), y, width, step), Qt::AlignLeft | Qt::AlignVCenter, line);
-            drawn.append(line);
-        }
-    }
-    return {picture, drawn.join('\n')};
-}
-
-const Screenshot& shot(int height, int columns)
-{
-    static const Screenshot shots[2][2] = {{screenshot(QSize(1920, 1080), 1), screenshot(QSize(1920, 1080), 2)},
-        {screenshot(QSize(3840, 2160), 1), screenshot(QSize(3840, 2160), 2)}};
-    return shots[height == 1080 ? 0 : 1][columns == 1 ? 0 : 1];
-}
-
-// Levenshtein distance over the characters without white space, per reference character.
-double errorRate(const QString& reference, const QString& read)
-{
-    auto strip = [](const QString& s) {
-        QString out;
-        for (QChar c : s)
-            if (!c.isSpace())
-                out += c;
-        return out;
-    };
-    const QString a = strip(reference);
-    const QString b = strip(read);
-    std::vector<int> row(b.size() + 1);
-    for (int j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (int i = 1; i <= a.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = i;
-        for (int j = 1; j <= b.size(); ++j) {
-            const int above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return a.isEmpty() ? 0.0 : double(row[b.size()]) / a.size();
-}
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// A size from /proc/self/status ("VmHWM:" the peak, "VmRSS:" now), in megabytes.
-double statusMegabytes(std::string_view key)
-{
-    std::ifstream status("/proc/self/status");
+    std::ifstream status(file);
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind(key, 0) == 0)
-            return std::stod(line.substr(key.size())) / 1024.0;
+            return std::stol(line.substr(key.size()));
     }
     return 0;
-}
-
-double peakMegabytes()
-{
-    return statusMegabytes("VmHWM:");
-}
-
-QString components()
-{
-    return QStringLiteral(QX_OCR_FIXTURE "/components/") + runtimeComponentId;
-}
-
-QString readWithEngine(Engine& engine, const QImage& picture)
-{
-    QList<Line> lines;
-    QString error;
-    if (!readPicture(engine, picture, lines, false, &error))
-        return QString();
-    return lineTexts(lines).join('\n');
-}
-
-void coldRead(benchmark::State& state)
-{
-    const Screenshot& s = shot(int(state.range(0)), int(state.range(2)));
-    QString read;
-    double loadMs = 0;
-    resetPeak();
-    for (auto _ : state) {
-        QString error;
-        QElapsedTimer load;
-        load.start();
-        std::unique_ptr<Engine> engine = loadEngine(components(), int(state.range(1)), &error);
-        loadMs += load.nsecsElapsed() / 1e6;
-        if (!engine) {
-            state.SkipWithError(error.toStdString().c_str());
-            return;
-        }
-        read = readWithEngine(*engine, s.picture);
-    }
-    state.counters["load_ms"] = loadMs / double(state.iterations());
-    state.counters["cer"] = errorRate(s.text, read);
-    state.counters["peak_mb"] = peakMegabytes();
-}
-
-// Also the resident size before the engine is loaded and after it is released.
-void warmRead(benchmark::State& state)
-{
-    const Screenshot& s = shot(int(state.range(0)), int(state.range(2)));
-    const double before = statusMegabytes("VmRSS:");
-    QString error;
-    std::unique_ptr<Engine> engine = loadEngine(components(), int(state.range(1)), &error);
-    if (!engine) {
-        state.SkipWithError(error.toStdString().c_str());
-        return;
-    }
-    QString read = readWithEngine(*engine, s.picture);
-    resetPeak();
-    for (auto _ : state)
-        read = readWithEngine(*engine, s.picture);
-    state.counters["cer"] = errorRate(s.text, read);
-    state.counters["peak_mb"] = peakMegabytes();
-    engine.reset();
-    state.counters["before_mb"] = before;
-    state.counters["released_mb"] = statusMegabytes("VmRSS:");
 }
 
 double seconds(timeval t)
@@ -233,73 +71,192 @@ double seconds(timeval t)
     return double(t.tv_sec) + t.tv_usec / 1e6;
 }
 
-// tesseract IMAGE OUT -l chi_sim+eng with OMP_THREAD_LIMIT = threads, its
-// output and its peak memory.
-void tesseractRead(benchmark::State& state)
+QString components()
 {
-    const Screenshot& s = shot(int(state.range(0)), int(state.range(2)));
-    QTemporaryDir folder;
-    const QString png = folder.path() + "/shot.png";
-    const QString out = folder.path() + "/out";
-    s.picture.save(png);
-    const std::string program = "/usr/bin/tesseract";
-    if (access(program.c_str(), X_OK) != 0) {
-        state.SkipWithError("tesseract is not installed");
-        return;
-    }
-    // Our environment with the thread limit in place of any given one.
-    std::vector<std::string> environment{"OMP_THREAD_LIMIT=" + std::to_string(state.range(1))};
+    return QStringLiteral(QX_OCR_FIXTURE "/components");
+}
+
+// The child's side: reads the picture in `png` as the product's quick table
+// read, writes {text, table, read_cpu_ms, peak_kb[, warm_kb, idle_kb]} to
+// `out` and returns the exit code.
+int readInThisProcess(const QString& png, double scale, const QString& out, bool idle)
+{
+    ocr::setComponentsDir(components());
+    QImage picture(png);
+    if (picture.isNull())
+        return 2;
+    QJsonObject result;
+    qx::capture::CaptureOcr reader;
+    QObject::connect(&reader, &qx::capture::CaptureOcr::modelUnloaded, qApp, [&] {
+        result.insert("idle_kb", double(statusKb("/proc/self/status", "VmRSS:")));
+        qApp->quit();
+    });
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    reader.readTableQuick(picture, scale, [&](const qx::capture::CaptureOcr::TableResult& r) {
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        const double cpu
+            = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
+        result.insert("text", r.text);
+        result.insert("table", r.tableText);
+        result.insert("error_text", r.error);
+        result.insert("read_cpu_ms", cpu * 1000.0);
+        result.insert("peak_kb", double(statusKb("/proc/self/status", "VmHWM:")));
+        if (!idle)
+            qApp->quit();
+        // Once the worker has tidied up after the job.
+        QTimer::singleShot(
+            1000, qApp, [&] { result.insert("warm_kb", double(statusKb("/proc/self/status", "VmRSS:"))); });
+    });
+    picture = QImage(); // the read holds its own copy while it needs one
+    qApp->exec();
+    QSaveFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(result).toJson()) < 0 || !file.commit())
+        return 3;
+    return result.contains("text") && result.value("error_text").toString().isEmpty() ? 0 : 4;
+}
+
+struct Child {
+    double cpuMs = 0;
+    double wallMs = 0;
+    double peakKb = 0;
+    bool ok = false;
+};
+
+// Runs a program with stdout and stderr on /dev/null; its processor time,
+// clock time and peak resident size (read while it runs).
+Child runChild(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment)
+{
+    std::vector<std::string> environment = extraEnvironment;
     for (char** e = environ; *e; ++e) {
-        if (std::string_view(*e).rfind("OMP_THREAD_LIMIT=", 0) != 0)
+        const std::string_view entry(*e);
+        bool replaced = false;
+        for (const std::string& extra : extraEnvironment)
+            replaced = replaced || entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1);
+        if (!replaced)
             environment.emplace_back(*e);
     }
     std::vector<char*> envp;
     for (std::string& e : environment)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    long peakKb = 0;
-    double cpuSeconds = 0;
-    for (auto _ : state) {
-        std::vector<std::string> args{program, png.toStdString(), out.toStdString(), "-l", "chi_sim+eng"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
-            state.SkipWithError("tesseract did not start");
-            return;
-        }
-        // The child's own peak, read while it runs (its rusage starts from ours),
-        // and its own processor time, from its rusage when it ends.
-        int status = 0;
-        rusage usage{};
-        const std::string statusFile = "/proc/" + std::to_string(pid) + "/status";
-        while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-            std::ifstream file(statusFile);
-            std::string line;
-            while (std::getline(file, line)) {
-                if (line.rfind("VmHWM:", 0) == 0)
-                    peakKb = std::max(peakKb, std::stol(line.substr(6)));
-            }
-            usleep(20000);
-        }
-        cpuSeconds += seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (std::string& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Child child;
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return child;
+    // The child's own peak, polled while it runs (a spawned child's rusage
+    // peak starts from ours), and its own processor time when it ends.
+    const std::string statusFile = "/proc/" + std::to_string(pid) + "/status";
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+        child.peakKb = std::max(child.peakKb, double(statusKb(statusFile, "VmHWM:")));
+        usleep(10000);
     }
-    std::ifstream text(out.toStdString() + ".txt");
-    std::stringstream buffer;
-    buffer << text.rdbuf();
-    state.counters["cer"] = errorRate(s.text, QString::fromStdString(buffer.str()));
-    state.counters["peak_mb"] = peakKb / 1024.0;
-    state.counters["child_cpu_ms"] = cpuSeconds * 1000.0 / double(state.iterations());
+    child.wallMs = clock.nsecsElapsed() / 1e6;
+    child.cpuMs = (seconds(usage.ru_utime) + seconds(usage.ru_stime)) * 1000.0;
+    child.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child;
 }
 
-// Picture rows × threads × text columns, one thread each side by default.
-void pictures(benchmark::internal::Benchmark* b)
+QString readAll(const QString& path)
 {
-    b->ArgNames({"rows", "threads", "columns"})
-        ->ArgsProduct({{1080, 2160}, {1}, {1, 2}})
-        ->Unit(benchmark::kMillisecond);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+double errorOf(const Screenshot& shot, const QString& read)
+{
+    return shot.ordered ? orderedError(shot.text, read) : orderFreeError(shot.text, read);
+}
+
+// The picture as a PNG file both readers open.
+QString pictureFile(const Screenshot& shot)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.path() + "/" + shot.name + ".png";
+    if (!QFile::exists(path))
+        shot.picture.save(path);
+    return path;
+}
+
+void ours(benchmark::State& state, const Screenshot* shot, double scale, bool idle)
+{
+    const QString png = pictureFile(*shot);
+    const QString out = png + ".json";
+    std::vector<std::string> args{QCoreApplication::applicationFilePath().toStdString(), "--read", png.toStdString(),
+        "--scale", std::to_string(scale), "--out", out.toStdString()};
+    if (idle)
+        args.emplace_back("--idle");
+    Child total;
+    QJsonObject result;
+    for (auto _ : state) {
+        QFile::remove(out);
+        const Child child = runChild(args, {"QT_QPA_PLATFORM=offscreen"});
+        result = QJsonDocument::fromJson(readAll(out).toUtf8()).object();
+        if (!child.ok) {
+            state.SkipWithError(("the read failed: " + result.value("error_text").toString()).toStdString().c_str());
+            return;
+        }
+        total.cpuMs += child.cpuMs;
+        total.wallMs += child.wallMs;
+        total.peakKb = std::max({total.peakKb, child.peakKb, result.value("peak_kb").toDouble()});
+        state.SetIterationTime(child.wallMs / 1000.0);
+    }
+    const double n = double(state.iterations());
+    state.counters["cpu_ms"] = total.cpuMs / n;
+    state.counters["peak_mb"] = total.peakKb / 1024.0;
+    state.counters["read_cpu_ms"] = result.value("read_cpu_ms").toDouble();
+    state.counters["error"] = errorOf(*shot, result.value("text").toString());
+    if (!shot->table.isEmpty())
+        state.counters["cells_ok"] = result.value("table").toString() == shot->table ? 1 : 0;
+    if (idle) {
+        state.counters["warm_mb"] = result.value("warm_kb").toDouble() / 1024.0;
+        state.counters["idle_mb"] = result.value("idle_kb").toDouble() / 1024.0;
+    }
+}
+
+// tesseract PICTURE OUT -l chi_sim+eng on one thread.
+void tesseract(benchmark::State& state, const Screenshot* shot)
+{
+    const std::string program = "/usr/bin/tesseract";
+    if (access(program.c_str(), X_OK) != 0) {
+        state.SkipWithError("tesseract is not installed");
+        return;
+    }
+    const QString png = pictureFile(*shot);
+    const QString out = png + ".tesseract";
+    Child total;
+    for (auto _ : state) {
+        const Child child
+            = runChild({program, png.toStdString(), out.toStdString(), "-l", "chi_sim+eng"}, {"OMP_THREAD_LIMIT=1"});
+        if (!child.ok) {
+            state.SkipWithError("tesseract failed");
+            return;
+        }
+        total.cpuMs += child.cpuMs;
+        total.wallMs += child.wallMs;
+        total.peakKb = std::max(total.peakKb, child.peakKb);
+        state.SetIterationTime(child.wallMs / 1000.0);
+    }
+    state.counters["cpu_ms"] = total.cpuMs / double(state.iterations());
+    state.counters["peak_mb"] = total.peakKb / 1024.0;
+    state.counters["error"] = errorOf(*shot, readAll(out + ".txt"));
 }
 
 // A blank picture of degenerate shape (1 × 100000, 100000 × 1): read in
@@ -310,21 +267,47 @@ void degenerateRead(benchmark::State& state)
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QString error;
-    std::unique_ptr<Engine> engine = loadEngine(components(), 1, &error);
+    std::unique_ptr<ocr::Engine> engine = ocr::loadEngine(components() + "/" + ocr::runtimeComponentId, 1, &error);
     if (!engine) {
         state.SkipWithError(error.toStdString().c_str());
         return;
     }
-    resetPeak();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readWithEngine(*engine, picture));
-    state.counters["peak_mb"] = peakMegabytes();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    for (auto _ : state) {
+        QList<ocr::Line> lines;
+        benchmark::DoNotOptimize(ocr::readPicture(*engine, picture, lines, false, &error));
+    }
+    state.counters["peak_mb"] = statusKb("/proc/self/status", "VmHWM:") / 1024.0;
 }
 
-BENCHMARK(degenerateRead)->ArgName("wide")->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(coldRead)->Apply(pictures)->Iterations(2);
-BENCHMARK(warmRead)->Apply(pictures)->Iterations(3);
-BENCHMARK(tesseractRead)->Apply(pictures)->Iterations(2);
+// Every picture by both readers; ruled tables at the product's enlargement
+// (scale 1: twice their size) and at their own size (scale 2); the idle case
+// on the 2160-row page, the largest read.
+void registerReads()
+{
+    for (const Screenshot& shot : screenshots()) {
+        const std::string name = shot.name.toStdString();
+        auto options = [](benchmark::internal::Benchmark* b) {
+            b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        };
+        if (!shot.table.isEmpty()) {
+            options(benchmark::RegisterBenchmark(("ours/" + name + "/at:2").c_str(), ours, &shot, 1.0, false));
+            options(benchmark::RegisterBenchmark(("ours/" + name + "/at:1").c_str(), ours, &shot, 2.0, false));
+        } else {
+            options(benchmark::RegisterBenchmark(("ours/" + name).c_str(), ours, &shot, 1.0, false));
+        }
+        options(benchmark::RegisterBenchmark(("tesseract/" + name).c_str(), tesseract, &shot));
+    }
+    benchmark::RegisterBenchmark("idle/page-2160", ours, findScreenshot("page-2160"), 1.0, true)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("degenerateRead", degenerateRead)
+        ->ArgName("wide")
+        ->DenseRange(0, 1)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
 
 } // namespace
 
@@ -332,6 +315,16 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.contains("--read")) {
+        const auto value = [&](const char* option) {
+            const qsizetype at = arguments.indexOf(option);
+            return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : QString();
+        };
+        return readInThisProcess(
+            value("--read"), value("--scale").toDouble(), value("--out"), arguments.contains("--idle"));
+    }
+    registerReads();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -89,8 +90,14 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
     try {
         auto engine = std::make_unique<Engine>();
         engine->env = setupEnvironment(threads);
+        engine->threads = std::max(1, threads);
+        shareCpuArena(engine->env.get(), engine->memoryInfo.get());
         OrtPtr<OrtSessionOptions> options = sessionOptions();
+        useSharedArena(options.get());
         engine->detector = createModelSession(engine->env.get(), modelFile(files, detectionModelName), options.get());
+        // Lines are read side by side, a run on the thread that asks for it.
+        options = callerThreadSessionOptions();
+        useSharedArena(options.get());
 
         const OwnModel own = ownReadingModel();
         if (!own.modelPath.isEmpty()) {
@@ -157,6 +164,7 @@ bool Engine::loadTableModel()
         return false;
     try {
         OrtPtr<OrtSessionOptions> options = sessionOptions();
+        useSharedArena(options.get());
         OrtPtr<OrtSession> session = createModelSession(env.get(), path, options.get());
         const std::optional<QString> value = sessionMetadata(session.get(), "character");
         size_t inputs = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "capture/ocr/ort_runtime.h"
-#include "capture/ocr/retained_heap.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,10 +13,8 @@
 namespace qx::capture::ocr {
 
 struct Engine {
-    // Freed tensor blocks stay for reuse while the engine lives; given back
-    // after everything else is released.
-    RetainedHeap heap;
-    // Released after the sessions: declared before them.
+    // Released after the sessions: declared before them. Its shared memory
+    // arena holds every tensor of the engine's models.
     OrtPtr<OrtEnv> env;
     OrtPtr<OrtMemoryInfo> memoryInfo;
     OrtPtr<OrtSession> detector;
@@ -28,6 +25,8 @@ struct Engine {
     QStringList characters;
     bool largerModel = false;
     bool ownModel = false;
+    // Line pictures are read this many at once, each on one thread.
+    int threads = 1;
 
     OrtPtr<OrtSession> tableSession;
     std::string tableInput;

@@ -3,23 +3,35 @@
 #include "capture/ocr/engine.h"
 #include "capture/ocr/right_to_left.h"
 
+#include "qx/platform/thread_priority.h"
+
 #include <QPainter>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
 #include <numeric>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace qx::capture::ocr {
 
 namespace {
 
 constexpr int inputHeight = 48;
-constexpr double leastAspect = 6.666666666666667;
-constexpr int mostBatchColumns = 36000;
-constexpr int mostBatchItems = 6;
+// The model's usual input width. Pieces shorter than twice their height (one
+// to three characters) are read padded to it: without that room the model
+// loses or changes lone characters. Longer pieces are read at their own width
+// (padding is work the model does for nothing, and looking across it can cost
+// a word gap), rounded up to a whole output step.
+constexpr int leastWidth = 320;
+constexpr double leastOwnWidthAspect = 2.0;
+constexpr int columnsPerStep = 8;
 constexpr int widestPieceFactor = 250;
 
 struct LinePiece {
@@ -28,7 +40,7 @@ struct LinePiece {
     int x = 0;
     int width = 0;
     bool spaceBefore = false;
-    double aspect = 0.0;
+    double aspect = 0.0; // width ÷ height
 };
 
 struct PieceText {
@@ -71,6 +83,75 @@ PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount,
     if (previous != 0)
         closeCharacter(stepCount - 1);
     return out;
+}
+
+int inputWidth(int scaledWidth, double aspect)
+{
+    if (aspect < leastOwnWidthAspect)
+        return std::max(leastWidth, scaledWidth);
+    return (scaledWidth + columnsPerStep - 1) / columnsPerStep * columnsPerStep;
+}
+
+PieceText readPiece(Engine& engine, const LinePiece& piece, bool wantPositions)
+{
+    const int scaled = std::max(1, int(std::ceil(piece.aspect * inputHeight)));
+    const int width = inputWidth(scaled, piece.aspect);
+    std::vector<float> tensor(size_t(3) * inputHeight * width, 0.0f);
+    fillLineTensor(fitPicture(piece.picture, scaled, inputHeight), tensor.data(), width);
+    OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), tensor, {1, 3, inputHeight, int64_t(width)});
+    std::vector<OrtPtr<OrtValue>> outputs
+        = runSession(engine.reader.get(), engine.readerInput, input.get(), {engine.readerOutput});
+    const std::vector<int64_t> shape = tensorShape(outputs[0].get());
+    if (shape.size() != 3 || shape[0] != 1)
+        throw std::runtime_error("unexpected recognition output");
+    const int64_t steps = shape[1];
+    const int64_t classes = shape[2];
+    if (classes != engine.characters.size())
+        throw std::runtime_error("the reading model's characters do not match its classes");
+    const double columns = steps > 0 ? double(width) / double(steps) : 0.0;
+    return decodePiece(tensorData(outputs[0].get()), steps, classes, engine.characters, columns, scaled, wantPositions);
+}
+
+// Reads every piece on the engine's threads at once (this one among them),
+// widest first so that no thread is left with a long piece at the end.
+std::vector<PieceText> readPieces(Engine& engine, const std::vector<LinePiece>& pieces, bool wantPositions)
+{
+    std::vector<size_t> order(pieces.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pieces[a].width > pieces[b].width; });
+    std::vector<PieceText> texts(pieces.size());
+    std::atomic<size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            for (size_t k; (k = next.fetch_add(1)) < order.size();)
+                texts[order[k]] = readPiece(engine, pieces[order[k]], wantPositions);
+        } catch (...) {
+            next = order.size();
+            const std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        const int more = std::min(engine.threads, int(pieces.size())) - 1;
+        for (int i = 0; i < more; ++i) {
+            try {
+                helpers.emplace_back([&] {
+                    platform::setCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
+                    work();
+                });
+            } catch (const std::system_error&) {
+                break; // fewer helpers; this thread reads what is left
+            }
+        }
+        work();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return texts;
 }
 
 } // namespace
@@ -197,43 +278,7 @@ void readLines(
         }
     }
 
-    std::vector<size_t> order(pieces.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pieces[a].aspect < pieces[b].aspect; });
-
-    std::vector<PieceText> texts(pieces.size());
-    for (size_t start = 0; start < order.size();) {
-        size_t end = start + 1;
-        while (end < order.size() && end - start < size_t(mostBatchItems)
-            && double(end - start + 1) * inputHeight * std::max(leastAspect, pieces[order[end]].aspect)
-                <= mostBatchColumns)
-            ++end;
-        // The pieces of a batch share its width (the model looks across the whole
-        // width, padding included) and run one at a time: the values of one run
-        // of the whole batch, with a fraction of the memory in flight.
-        const int width = int(inputHeight * std::max(leastAspect, pieces[order[end - 1]].aspect));
-        std::vector<float> tensor(size_t(3) * inputHeight * width);
-        for (size_t i = start; i < end; ++i) {
-            const LinePiece& piece = pieces[order[i]];
-            const int scaled = std::max(1, std::min(int(std::ceil(piece.aspect * inputHeight)), width));
-            std::fill(tensor.begin(), tensor.end(), 0.0f);
-            fillLineTensor(fitPicture(piece.picture, scaled, inputHeight), tensor.data(), width);
-            OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), tensor, {1, 3, inputHeight, int64_t(width)});
-            std::vector<OrtPtr<OrtValue>> outputs
-                = runSession(engine.reader.get(), engine.readerInput, input.get(), {engine.readerOutput});
-            const std::vector<int64_t> shape = tensorShape(outputs[0].get());
-            if (shape.size() != 3 || shape[0] != 1)
-                throw std::runtime_error("unexpected recognition output");
-            const int64_t steps = shape[1];
-            const int64_t classes = shape[2];
-            if (classes != engine.characters.size())
-                throw std::runtime_error("the reading model's characters do not match its classes");
-            const double columnsPerStep = steps > 0 ? double(width) / double(steps) : 0.0;
-            texts[order[i]] = decodePiece(
-                tensorData(outputs[0].get()), steps, classes, engine.characters, columnsPerStep, scaled, wantPositions);
-        }
-        start = end;
-    }
+    std::vector<PieceText> texts = readPieces(engine, pieces, wantPositions);
 
     std::vector<PieceText> lines(pictures.size());
     for (size_t i = 0; i < pieces.size(); ++i) {

@@ -1,9 +1,11 @@
 #include "capture/ocr/ocr_worker.h"
 
 #include "capture/ocr/engine.h"
+#include "capture/ocr/engine_threads.h"
 #include "capture/ocr/read_front_ends.h"
 #include "capture/ocr/reading_order.h"
 #include "capture/ocr/recognition_pass.h"
+#include "capture/ocr/retained_heap.h"
 #include "capture/ocr/table_cells.h"
 #include "capture/screen/capture_util.h"
 
@@ -13,8 +15,6 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 
-#include <algorithm>
-#include <cmath>
 #include <variant>
 
 namespace qx::capture {
@@ -54,11 +54,6 @@ void logJob(const char* what, qint64 total, qint64 loading, QSize size, double f
             + suffix;
     if (!error.isEmpty())
         qWarning().noquote() << failure << error;
-}
-
-int engineThreads()
-{
-    return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
 }
 
 } // namespace
@@ -133,7 +128,7 @@ void OcrWorker::run(std::stop_token stop)
 {
     platform::setCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
     const QString folder = CaptureOcr::programFolder();
-    const int threads = engineThreads();
+    const int threads = ocr::engineThreadCount();
     std::unique_ptr<ocr::Engine> engine;
     CaptureOcr* owner = owner_;
 
@@ -147,6 +142,7 @@ void OcrWorker::run(std::stop_token stop)
             lock.unlock();
             if (engine) {
                 engine.reset();
+                ocr::RetainedHeap::trim();
                 QMetaObject::invokeMethod(
                     owner, [owner] { emit owner->modelUnloaded(); }, Qt::QueuedConnection);
             }
@@ -181,6 +177,8 @@ void OcrWorker::run(std::stop_token stop)
         qint64 loading = 0;
         if (!engine) {
             engine = ocr::loadEngine(folder, threads, &error);
+            // Parsing the model files leaves free heap behind.
+            ocr::RetainedHeap::trim();
             loading = timer.elapsed();
         }
 
@@ -291,6 +289,14 @@ void OcrWorker::run(std::stop_token stop)
             QMetaObject::invokeMethod(
                 owner, [owner, ticket, scan] { owner->regionScanFinished(ticket, scan); }, Qt::QueuedConnection);
         }
+        // What the job held and the read freed goes back while nothing waits;
+        // the engine stays.
+        job = {};
+        lock.lock();
+        const bool more = pending();
+        lock.unlock();
+        if (!more)
+            ocr::RetainedHeap::trim();
     }
     engine.reset();
 }

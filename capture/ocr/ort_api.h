@@ -21,6 +21,7 @@ struct OrtTensorTypeAndShapeInfo;
 struct OrtSessionOptions;
 struct OrtModelMetadata;
 struct OrtThreadingOptions;
+struct OrtArenaCfg;
 
 enum OrtErrorCode {
     ORT_OK,
@@ -114,7 +115,7 @@ struct OrtApi {
     void* SetSessionLogVerbosityLevel;
     void* SetSessionLogSeverityLevel;
     OrtStatusPtr (*SetSessionGraphOptimizationLevel)(OrtSessionOptions* options, GraphOptimizationLevel level);
-    void* SetIntraOpNumThreads;
+    OrtStatusPtr (*SetIntraOpNumThreads)(OrtSessionOptions* options, int threads);
     void* SetInterOpNumThreads; // 25
     void* CreateCustomOpDomain;
     void* CustomOpDomain_Add;
@@ -224,7 +225,7 @@ struct OrtApi {
     void* GetStringTensorElementLength;
     void* GetStringTensorElement;
     void* FillStringTensorElement;
-    void* AddSessionConfigEntry; // 130
+    OrtStatusPtr (*AddSessionConfigEntry)(OrtSessionOptions* options, const char* key, const char* value); // 130
     void* CreateAllocator;
     void* ReleaseAllocator;
     void* RunWithBinding;
@@ -238,7 +239,7 @@ struct OrtApi {
     void* ClearBoundInputs;
     void* ClearBoundOutputs;
     void* TensorAt;
-    void* CreateAndRegisterAllocator;
+    OrtStatusPtr (*CreateAndRegisterAllocator)(OrtEnv* env, const OrtMemoryInfo* info, const OrtArenaCfg* arena);
     OrtStatusPtr (*SetLanguageProjection)(const OrtEnv* env, OrtLanguageProjection projection); // 145
     void* SessionGetProfilingStartTimeNs;
     OrtStatusPtr (*SetGlobalIntraOpNumThreads)(OrtThreadingOptions* options, int threads);
@@ -251,14 +252,15 @@ struct OrtApi {
     void* SessionOptionsAppendExecutionProvider_OpenVINO;
     void* SetGlobalDenormalAsZero; // 155
     void* CreateArenaCfg;
-    void* ReleaseArenaCfg;
+    void (*ReleaseArenaCfg)(OrtArenaCfg* arena);
     void* ModelMetadataGetGraphDescription;
     void* SessionOptionsAppendExecutionProvider_TensorRT;
     void* SetCurrentGpuDeviceId; // 160
     void* GetCurrentGpuDeviceId;
     void* KernelInfoGetAttributeArray_float;
     void* KernelInfoGetAttributeArray_int64;
-    void* CreateArenaCfgV2;
+    OrtStatusPtr (*CreateArenaCfgV2)(
+        const char* const* keys, const size_t* values, size_t count, OrtArenaCfg** out);
     void* AddRunConfigEntry; // 165
     void* CreatePrepackedWeightsContainer;
     void* ReleasePrepackedWeightsContainer;

@@ -129,12 +129,44 @@ OrtPtr<OrtSessionOptions> sessionOptions()
     return options;
 }
 
+OrtPtr<OrtSessionOptions> callerThreadSessionOptions()
+{
+    OrtSessionOptions* raw = nullptr;
+    check(ort().CreateSessionOptions(&raw));
+    OrtPtr<OrtSessionOptions> options(raw);
+    // One intra-operation thread: the caller's; sequential runs need no inter-operation pool.
+    check(ort().SetIntraOpNumThreads(raw, 1));
+    check(ort().SetSessionGraphOptimizationLevel(raw, ORT_ENABLE_ALL));
+    check(ort().DisableCpuMemArena(raw));
+    check(ort().DisableMemPattern(raw));
+    return options;
+}
+
 OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options)
 {
     const QByteArray path = QFile::encodeName(QDir::toNativeSeparators(modelPath));
     OrtSession* session = nullptr;
     check(ort().CreateSession(env, path.constData(), options, &session));
     return OrtPtr<OrtSession>(session);
+}
+
+void shareCpuArena(OrtEnv* env, const OrtMemoryInfo* memory)
+{
+    // One large first region, of which only the pages used are resident, packs
+    // the tensors of a run far closer than regions added as they are asked
+    // for; a block is split off a larger free one whenever it wastes a megabyte.
+    const char* keys[] = {"initial_chunk_size_bytes", "max_dead_bytes_per_chunk"};
+    const size_t values[] = {size_t(64) << 20, size_t(1) << 20};
+    OrtArenaCfg* arena = nullptr;
+    check(ort().CreateArenaCfgV2(keys, values, 2, &arena));
+    OrtStatus* status = ort().CreateAndRegisterAllocator(env, memory, arena);
+    ort().ReleaseArenaCfg(arena);
+    check(status);
+}
+
+void useSharedArena(OrtSessionOptions* options)
+{
+    check(ort().AddSessionConfigEntry(options, "session.use_env_allocators", "1"));
 }
 
 OrtCustomThreadHandle startPoolThread(void*, OrtThreadWorkerFn worker, void* argument)

@@ -74,7 +74,18 @@ OrtPtr<OrtEnv> setupEnvironment(int threads);
 // The options of every model: global pools, all graph optimisations, no
 // memory arena, no memory patterns.
 OrtPtr<OrtSessionOptions> sessionOptions();
+// The same, but a session of its own whose runs each stay on the thread that
+// starts them, so that several threads can run it side by side.
+OrtPtr<OrtSessionOptions> callerThreadSessionOptions();
 OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options);
+
+// Registers one CPU memory arena in `env` (for memory of `memory`'s kind) that
+// the sessions made with useSharedArena options take their tensors from:
+// freed blocks are reused across runs, sessions and threads instead of each
+// holding its own, and everything goes back when the environment is released.
+void shareCpuArena(OrtEnv* env, const OrtMemoryInfo* memory);
+// Makes sessions created with `options` use their environment's shared arena.
+void useSharedArena(OrtSessionOptions* options);
 
 // The thread hooks handed to the runtime by setupEnvironment.
 OrtCustomThreadHandle startPoolThread(void* options, OrtThreadWorkerFn worker, void* argument);

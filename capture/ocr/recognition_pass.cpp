@@ -20,8 +20,12 @@ namespace qx::capture::ocr {
 namespace {
 
 constexpr qint64 mostWorkingPixels = 40'000'000;
-constexpr int widestStrip = 2000;
+constexpr int widestDetection = 2000;
+// Detection runs over strips at most this wide (and bands of 512 rows): the
+// model's memory grows with the pixels of a run, about 100 bytes a pixel.
+constexpr int widestStrip = 1040;
 constexpr int stripOverlap = 160;
+constexpr int detectorStep = 32;
 constexpr qsizetype leastRuledLines = 4; // boxes before rules are looked for
 
 double distance(QPointF a, QPointF b)
@@ -71,6 +75,27 @@ double pieces(double length, double piece, double overlap)
     return std::max(1.0, std::ceil((length - overlap) / (piece - overlap)));
 }
 
+struct Strip {
+    int x = 0;
+    int width = 0;
+};
+
+// The fewest strips of equal width that cover `width` columns, neighbours
+// overlapping by 160 columns or more; a whole number of the detector's
+// 32-column steps wide, so that no strip is stretched to fit its input.
+std::vector<Strip> stripsOf(int width)
+{
+    const int count = int(pieces(width, widestStrip, stripOverlap));
+    if (count == 1)
+        return {{0, width}};
+    const int least = (width + (count - 1) * stripOverlap + count - 1) / count;
+    const int each = std::min(width, (least + detectorStep - 1) / detectorStep * detectorStep);
+    std::vector<Strip> strips;
+    for (int i = 0; i < count; ++i)
+        strips.push_back({int(std::lround(double(i) * (width - each) / (count - 1))), each});
+    return strips;
+}
+
 // A strip's height once padded as detection pads flat strips.
 int paddedHeight(int stripWidth, int height)
 {
@@ -90,12 +115,9 @@ double detectorPasses(QSize detection)
 double detectorPixels(QSize detection)
 {
     double work = 0;
-    for (int x = 0;; x += widestStrip - stripOverlap) {
-        const int sw = std::min(widestStrip, detection.width() - x);
-        const int h = paddedHeight(sw, detection.height());
-        work += std::max(sw, 32) * pieces(h, 512, 160) * std::min(h, 512);
-        if (x + sw >= detection.width())
-            break;
+    for (const Strip& strip : stripsOf(detection.width())) {
+        const int h = paddedHeight(strip.width, detection.height());
+        work += std::max(strip.width, 32) * pieces(h, 512, 160) * std::min(h, 512);
     }
     return work;
 }
@@ -103,8 +125,8 @@ double detectorPixels(QSize detection)
 double detectionScale(QSize working)
 {
     double s = 1.0;
-    if (working.width() > widestStrip)
-        s = double(widestStrip) / working.width();
+    if (working.width() > widestDetection)
+        s = double(widestDetection) / working.width();
     const double plain = s;
     const int shorter = std::min(working.width(), working.height());
     if (shorter * s < 30)
@@ -339,8 +361,10 @@ bool readPicture(
         const int dh = detection.height();
 
         QList<StripBox> stripBoxes;
-        for (int x = 0, index = 0;; ++index) {
-            const int sw = std::min(widestStrip, dw - x);
+        const std::vector<Strip> strips = stripsOf(dw);
+        for (int index = 0; index < int(strips.size()); ++index) {
+            const int x = strips[index].x;
+            const int sw = strips[index].width;
             QImage strip = sw == dw ? detection : detection.copy(x, 0, sw, dh);
             int pad = 0;
             if (dh < 31 || sw > 8 * dh) {
@@ -356,9 +380,6 @@ bool readPicture(
             const BandContext context{&stripBoxes, strip, index, x, pad, s, ww, wh, &engine};
             if (!detectInBands(context, 512))
                 detectInBands(context, 2000);
-            if (x + sw >= dw)
-                break;
-            x = x + sw - stripOverlap;
         }
 
         QList<Box> boxes = joinStripBoxes(stripBoxes);

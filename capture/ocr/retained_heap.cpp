@@ -39,6 +39,11 @@ RetainedHeap::~RetainedHeap()
     }
 }
 
+void RetainedHeap::trim()
+{
+    malloc_trim(0);
+}
+
 bool RetainedHeap::held()
 {
     const std::lock_guard lock(holdersMutex);

@@ -16,6 +16,9 @@ public:
 
     // Whether a RetainedHeap lives in this process.
     static bool held();
+    // Gives the free memory back to the system now, held or not (the next
+    // use faults it in afresh).
+    static void trim();
 };
 
 } // namespace qx::capture::ocr

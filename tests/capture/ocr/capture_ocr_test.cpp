@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <mutex>
 
 namespace qx::capture {
@@ -206,6 +208,89 @@ TEST_F(CaptureOcrTest, EngineIsGivenBackWhenIdleAndLoadedAgainOnDemand)
     ASSERT_EQ(reads.size(), 2);
     const QRegularExpression loading("\\(loading (\\d+) ms\\)");
     EXPECT_GT(loading.match(reads[1]).captured(1).toInt(), 0) << reads[1].toStdString();
+}
+
+// The process's threads but Qt's pooled ones (which scale pictures).
+int threadsButQtPool()
+{
+    int count = 0;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name("/proc/self/task/" + task + "/comm");
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() != "Thread (pooled)")
+            ++count;
+    }
+    return count;
+}
+
+// Pinned to one processor, the models run on the worker's own thread: the
+// engine starts no pool threads that could only queue behind it (the runtime
+// keeps one thread of its own whatever the count).
+TEST_F(CaptureOcrTest, EngineOnOneProcessorStartsNoPoolThreads)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    struct Restore {
+        cpu_set_t set;
+        ~Restore() { sched_setaffinity(0, sizeof set, &set); }
+    } restore{all};
+
+    CaptureOcr ocr; // its worker takes this thread's processors
+    const int before = threadsButQtPool();
+    std::optional<QString> text;
+    ocr.readTextQuick(textPicture("one core"), 1.0, [&](const QString& t, const QString&) { text = t; });
+    ASSERT_TRUE(waitFor([&] { return text.has_value(); }));
+    EXPECT_EQ(*text, "one core");
+    EXPECT_LE(threadsButQtPool(), before + 1);
+}
+
+// Anonymous resident memory, in megabytes.
+double anonymousMegabytes()
+{
+    QFile file("/proc/self/smaps_rollup");
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("Anonymous:"))
+            return line.mid(10).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Once the engine goes after the idle time, the memory its models read in
+// goes back to the system.
+TEST_F(CaptureOcrTest, TheEnginesMemoryGoesBackWhenItIsGivenBack)
+{
+    CaptureOcr ocr(nullptr, std::chrono::milliseconds(300));
+    int unloaded = 0;
+    QObject::connect(&ocr, &CaptureOcr::modelUnloaded, [&] { ++unloaded; });
+    const auto readAndRelease = [&](const QImage& picture) {
+        std::optional<QString> text;
+        ocr.readTextQuick(picture, 2.0, [&](const QString& t, const QString&) { text = t; });
+        EXPECT_TRUE(waitFor([&] { return text.has_value(); }));
+        const int before = unloaded;
+        EXPECT_TRUE(waitFor([&] { return unloaded == before + 1; }));
+        return text.value_or(QString());
+    };
+    // The runtime's own first-use memory stays: measured after a first round.
+    ASSERT_EQ(readAndRelease(textPicture("load the engine")), "load the engine");
+    const double released = anonymousMegabytes();
+
+    QList<ocr::test::DrawnLine> lines;
+    for (const char* word : {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"})
+        lines.append({QStringLiteral("line %1 of a page that fills the picture").arg(word),
+            QRect(20, 20 + 76 * int(lines.size()), 1360, 50)});
+    const QImage page = ocr::test::drawText(QSize(1400, 800), lines);
+    EXPECT_TRUE(readAndRelease(page).startsWith("line one of a page"));
+    EXPECT_LT(anonymousMegabytes(), released + 20) << released << " MB after the first round";
 }
 
 TEST_F(CaptureOcrTest, MissingPackageHoldsThePictureUntilInstalled)

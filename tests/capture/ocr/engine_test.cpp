@@ -51,7 +51,6 @@ TEST_F(EngineLoad, MissingFilesAreReported)
     EXPECT_EQ(loadEngine(QString(), 1, &error), nullptr);
     EXPECT_EQ(error, "the text recognition files are missing");
     EXPECT_FALSE(available(QString()));
-    EXPECT_FALSE(RetainedHeap::held());
 }
 
 TEST_F(EngineLoad, TinyModelWhenNothingElseIsInstalled)
@@ -71,10 +70,6 @@ TEST_F(EngineLoad, TinyModelWhenNothingElseIsInstalled)
     EXPECT_EQ(engine->characters.first(), "");
     EXPECT_EQ(engine->characters.last(), " ");
     EXPECT_TRUE(warnings.isEmpty());
-    // The heap keeps freed blocks while the engine lives, and no longer.
-    EXPECT_TRUE(RetainedHeap::held());
-    engine.reset();
-    EXPECT_FALSE(RetainedHeap::held());
 }
 
 TEST_F(EngineLoad, OwnModelReadsItsDictionaryWithAnyLineEnds)

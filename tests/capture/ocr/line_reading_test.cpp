@@ -74,6 +74,35 @@ TEST_F(LineReadingTest, GreedyDecodingMergesRepeatsUnlessABlankSeparatesThem)
     EXPECT_TRUE(positions[2].isEmpty());
 }
 
+// Read side by side, every line still gets its own reading in its place.
+TEST_F(LineReadingTest, LinesReadOnSeveralThreadsKeepTheirOrder)
+{
+    QList<QImage> pictures;
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        // Narrow and wide lines mixed: 1 to 60 steps of "a", "b" or "c" runs.
+        const int steps = 1 + (i * 37) % 60;
+        std::vector<int> classes(steps, 0);
+        QString text;
+        for (int t = 0; t < steps; t += 2) {
+            classes[t] = 1 + (i + t) % 3;
+            text += QChar(u'a' + (i + t) % 3);
+        }
+        pictures.append(stepsPicture(classes));
+        expected.append(text);
+    }
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        engine->threads = threads;
+        QList<LineReading> readings;
+        readLines(*engine, pictures, readings);
+        QStringList texts;
+        for (const LineReading& reading : readings)
+            texts.append(reading.text);
+        EXPECT_EQ(texts, expected);
+    }
+}
+
 TEST_F(LineReadingTest, EmptyListRunsNothing)
 {
     QList<LineReading> readings{{"old", 1}};
@@ -120,16 +149,21 @@ TEST(LineCutting, CutsInBlankRunsAndThroughInkOtherwise)
     EXPECT_FALSE(cuts[2].spaceBefore);
 }
 
+// Also when the failing run is on another thread than the caller's.
 TEST(LineReadingModel, ClassCountMustMatchTheCharacters)
 {
     std::unique_ptr<Engine> engine = test::engineWithReader(test::standInModel("reader_mismatch.onnx"));
     ASSERT_NE(engine, nullptr);
-    QList<LineReading> readings;
-    try {
-        readLines(*engine, {stepsPicture({1})}, readings);
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "the reading model's characters do not match its classes");
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        engine->threads = threads;
+        QList<LineReading> readings;
+        try {
+            readLines(*engine, QList<QImage>(8, stepsPicture({1})), readings);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "the reading model's characters do not match its classes");
+        }
     }
 }
 

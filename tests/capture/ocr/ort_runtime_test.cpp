@@ -1,3 +1,4 @@
+#include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
 #include "capture/ocr/ort_runtime.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -153,9 +155,74 @@ TEST_F(OrtRuntimeLoad, TableSlotsMatchTheLibrary)
     EXPECT_EQ(tensorShape(result[0].get()), (std::vector<int64_t>{2, 2, 5}));
     EXPECT_NEAR(tensorData(result[0].get())[0], 0.2f, 1e-5);
 
+    // A session of its own with one intra-operation thread starts no threads;
+    // with three, two beside the caller.
+    const auto sessionThreads = [&](const OrtSessionOptions* sessionOptions) {
+        const size_t before = threadNiceValues().size();
+        OrtPtr<OrtSession> own = createSession(engine.env.get(), test::standInModel("reader_abc.onnx"), sessionOptions);
+        return threadNiceValues().size() - before;
+    };
+    EXPECT_EQ(sessionThreads(callerThreadSessionOptions().get()), 0u);
+    OrtPtr<OrtSessionOptions> three = callerThreadSessionOptions();
+    check(api.SetIntraOpNumThreads(three.get(), 3));
+    EXPECT_EQ(sessionThreads(three.get()), 2u);
+
+    // An arena setting the runtime does not know is refused.
+    OrtArenaCfg* arena = nullptr;
+    const char* unknown[] = {"no_such_setting"};
+    const size_t value[] = {1};
+    EXPECT_THROW(check(api.CreateArenaCfgV2(unknown, value, 1, &arena)), Ort::Exception);
+    EXPECT_EQ(arena, nullptr);
+
+    // A configuration entry without a key is refused.
+    EXPECT_THROW(check(api.AddSessionConfigEntry(options.get(), "", "1")), Ort::Exception);
+
     // A failed run raises the runtime's message.
     EXPECT_THROW(runSession(session.get(), "nope", input.get(), {"y"}), Ort::Exception);
     EXPECT_THROW(createSession(engine.env.get(), "/nonexistent/model.onnx", options.get()), Ort::Exception);
+}
+
+// Anonymous resident memory once the heap's free memory went back, in megabytes.
+double heldMegabytes()
+{
+    malloc_trim(0);
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line)) {
+        if (line.rfind("Anonymous:", 0) == 0)
+            return std::stod(line.substr(10)) / 1024.0;
+    }
+    return 0;
+}
+
+// Sessions on the shared arena leave a run's memory there for the next run;
+// sessions without it give it back; the arena goes with its environment.
+TEST_F(OrtRuntimeLoad, SharedArenaKeepsRunMemoryUntilItsEnvironmentGoes)
+{
+    ASSERT_TRUE(OrtRuntime::load(test::runtimeComponent()));
+    const QString model = modelFile(test::runtimeComponent(), detectionModelName);
+    // The runtime's first session leaves its own tables behind.
+    createSession(setupEnvironment(1).get(), model, sessionOptions().get());
+    const double before = heldMegabytes();
+    {
+        Engine engine;
+        engine.env = setupEnvironment(1);
+        shareCpuArena(engine.env.get(), engine.memoryInfo.get());
+        std::vector<float> picture(size_t(3) * 512 * 512, 0.0f);
+        OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), picture, {1, 3, 512, 512});
+        const auto runOnce = [&](bool shared) {
+            OrtPtr<OrtSessionOptions> options = sessionOptions();
+            if (shared)
+                useSharedArena(options.get());
+            OrtPtr<OrtSession> session = createSession(engine.env.get(), model, options.get());
+            const double loaded = heldMegabytes();
+            runSession(session.get(), "x", input.get(), {"sigmoid_0.tmp_0"});
+            return heldMegabytes() - loaded;
+        };
+        EXPECT_LT(runOnce(false), 8.0);
+        EXPECT_GT(runOnce(true), 20.0);
+    }
+    EXPECT_LT(heldMegabytes(), before + 8.0);
 }
 
 TEST_F(OrtRuntimeLoad, PoolThreadsRunBelowNormal)

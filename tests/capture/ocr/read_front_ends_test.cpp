@@ -3,6 +3,7 @@
 #include "capture/ocr/engine.h"
 #include "capture/ocr/table_cells.h"
 #include "ocr_fixture.h"
+#include "screen_tables.h"
 
 #include <QFont>
 #include <QPainter>
@@ -134,64 +135,20 @@ TEST_F(ReadFrontEnds, EnlargedReadReportsLinesInThePicturesPixels)
     }
 }
 
-// A screen-sized table with one-pixel black rules and text close to them: a
-// wider first column of names on the left, numbers on the right of the others.
-struct ScreenTable {
-    const char* family;
-    int pixelSize, padding, cellWidth, cellHeight;
-};
-
-const QList<QStringList> stock{
-    {"Name", "Qty", "Code"}, {"Apple", "1", "0123"}, {"Pear", "12", "42"}, {"Plum", "42", "12"}};
-
-QImage drawScreenTable(const ScreenTable& t)
-{
-    test::ensureApplication();
-    const int x0 = 12, y0 = 12, first = t.cellWidth + 20;
-    QImage picture(
-        2 * x0 + first + 2 * t.cellWidth + 1, 2 * y0 + t.cellHeight * int(stock.size()) + 1, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    QFont font(t.family);
-    font.setPixelSize(t.pixelSize);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    for (int r = 0; r < stock.size(); ++r) {
-        for (int c = 0; c < 3; ++c) {
-            const QRect cell(c == 0 ? x0 : x0 + first + t.cellWidth * (c - 1), y0 + t.cellHeight * r,
-                c == 0 ? first : t.cellWidth, t.cellHeight);
-            painter.drawRect(cell);
-            painter.drawText(cell.adjusted(t.padding, 0, -t.padding, 0),
-                (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, stock[r][c]);
-        }
-    }
-    return picture;
-}
-
 // Short numbers beside the rules keep every digit, at the picture's size and
 // enlarged twice.
 TEST_F(ReadFrontEnds, RuledTablesOfShortNumbersReadAlikeAtOneAndTwoTimes)
 {
-    const ScreenTable tables[] = {
-        {"DejaVu Sans", 13, 1, 40, 16},
-        {"DejaVu Sans", 13, 1, 40, 21},
-        {"DejaVu Sans", 11, 1, 110, 14},
-        {"Noto Sans CJK SC", 15, 1, 40, 23},
-        {"Noto Sans CJK SC", 11, 1, 110, 14},
-        {"Noto Sans CJK SC", 15, 3, 40, 18},
-        {"DejaVu Sans Mono", 13, 3, 40, 16},
-    };
-    QStringList expected;
-    for (const QStringList& row : stock)
-        expected.append(row.join('\t'));
-    for (const ScreenTable& t : tables) {
+    test::ensureApplication();
+    for (const test::ScreenTable& t : test::screenTables()) {
         for (double scale : {1.0, 2.0}) {
             SCOPED_TRACE(testing::Message() << t.family << ' ' << t.pixelSize << " px at " << scale);
             QStringList texts;
             Table table;
             QString error;
-            ASSERT_TRUE(readWithTables(*engine, drawScreenTable(t), scale, texts, table, error)) << error.toStdString();
-            EXPECT_EQ(tableText(table), expected.join('\n'));
+            ASSERT_TRUE(readWithTables(*engine, test::drawScreenTable(t), scale, texts, table, error))
+                << error.toStdString();
+            EXPECT_EQ(tableText(table), test::screenTableText());
         }
     }
 }

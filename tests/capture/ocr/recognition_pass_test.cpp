@@ -114,7 +114,7 @@ TEST_F(RecognitionPass, TallPictureReadsEveryLineOnceAcrossBands)
 
 TEST_F(RecognitionPass, FlatWidePictureIsReadInStripsAndJoinedAcrossThem)
 {
-    // 6000 × 40 is detected at 4500 × 30, in strips from 0, 1840 and 3680.
+    // 6000 × 40 is detected at 4500 × 30, in five overlapping strips.
     QList<test::DrawnLine> drawn;
     for (int i = 0; i < 6; ++i)
         drawn.append({QString("fox%1 jumps").arg(i), QRect(40 + 1000 * i, 0, 900, 40)});
