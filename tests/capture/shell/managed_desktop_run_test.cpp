@@ -334,6 +334,10 @@ TEST_F(ManagedDesktopRun, TheDroppedClotheslineShowsTheDesktopAroundWhatItDrawsW
         },
         patience))
         << host->process().fullLog();
+    // A hung line goes back up two seconds after it came down unless the
+    // pointer is on it: rest it on the rope above the card, as a person who
+    // looks at the line does.
+    movePointer(960, 10);
     // The bottom of the band's right half holds nothing: the card hangs in the middle.
     const auto desktopShows = [&] {
         const QImage now = screen.picture();
