@@ -81,7 +81,8 @@ void Capture::Impl::makeOverlays(bool warm)
             callbacks.nameWindow(window, QStringLiteral("capture-overlay-%1").arg(i));
         platform::overlay::prepare(window);
         window->setScreen(screen);
-        window->setGeometry(warm ? QRect(screen->geometry().topLeft(), QSize(16, 16)) : screen->geometry());
+        // Warmed at its full size, cloaked: the first capture finds its buffers made.
+        window->setGeometry(screen->geometry());
         Overlay overlay;
         overlay.screen = screen;
         overlay.model = model;
