@@ -1,11 +1,14 @@
 #include "qx/platform/surface.h"
 
+#include "platform/linux/gui/app_connection.h"
 #include "platform/linux/gui/picture_window.h"
 #include "qx/platform/window_stacking.h"
 
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace qx::platform::surface {
 
@@ -17,12 +20,12 @@ struct Surface::Window : PictureWindow {
     {
         if (className.empty())
             return;
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (!x11)
+        xcb_connection_t* c = appConnection();
+        if (!c)
             return;
         // Instance and class, each ending in a NUL.
         const std::string value = className + '\0' + className + '\0';
-        xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()),
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()),
             XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()), value.data());
     }
 };
@@ -73,6 +76,10 @@ void Surface::show()
     window_->show();
     if (window_->topmost)
         window_->raise();
+    // A round trip: the window is made and mapped on the server before a
+    // restack sent on another connection looks for it.
+    if (xcb_connection_t* c = appConnection())
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 void Surface::hide()

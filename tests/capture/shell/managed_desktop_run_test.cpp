@@ -263,8 +263,9 @@ TEST_F(ManagedDesktopRun, APillOfAPinThatIsNotTopmostStaysJustAboveItUnderTheWin
     ASSERT_TRUE(pill) << host->process().fullLog();
     const xcb_window_t pinFrame = pf::topLevelOf(pin->id);
     const xcb_window_t coverFrame = pf::topLevelOf(other.id());
-    EXPECT_TRUE(screen.stackedAbove(pill->id, pinFrame));
-    EXPECT_TRUE(screen.stackedAbove(coverFrame, pill->id)) << "the pill is over the other program's window";
+    EXPECT_TRUE(eventually([&] { return screen.stackedAbove(pill->id, pinFrame); })) << "the pill is under its pin";
+    EXPECT_TRUE(eventually([&] { return screen.stackedAbove(coverFrame, pill->id); }))
+        << "the pill is over the other program's window";
     const QRect pillRect(pill->x, pill->y, pill->width, pill->height);
     if (cover.contains(pillRect)) {
         EXPECT_EQ(screen.pixel(pillRect.center()), 0xff000000u | brown);
