@@ -300,13 +300,18 @@ int blackBesideTheDesktop(const QImage& screen, const QRect& area)
 TEST_P(PresenterDesktopRun, TheToolbarShowsTheDesktopAtItsCornersAndTakesClicksOnlyWhereItDraws)
 {
     ASSERT_NO_FATAL_FAILURE(present());
-    const QRect area = *toolbar;
-    const QPoint frame(area.center().x(), area.top() + 2);
-    const QPoint corner = area.topLeft() + QPoint(1, 1);
+    // The toolbar as it stands now: it may still be placed, or change width with its line.
+    QRect area = *toolbar;
+    const auto framePoint = [&] { return QPoint(area.center().x(), area.top() + 2); };
+    const auto cornerPoint = [&] { return area.topLeft() + QPoint(1, 1); };
     // Its frame is drawn; its corners show the desktop, no black edge or band.
     const auto clear = [&] {
+        const std::optional<PluginWindow> bar = titled("演示工具条");
         const QImage now = screen.picture();
-        return !now.isNull() && !near(now.pixel(frame), desktopColour, 16) && near(now.pixel(corner), desktopColour, 8)
+        if (!bar || now.isNull())
+            return false;
+        area = QRect(bar->x, bar->y, bar->width, bar->height);
+        return !near(now.pixel(framePoint()), desktopColour, 16) && near(now.pixel(cornerPoint()), desktopColour, 8)
             && blackBesideTheDesktop(now, area) == 0;
     };
     EXPECT_TRUE(eventually(clear, patience)) << area.x() << "," << area.y() << " " << area.width() << "x"
@@ -320,12 +325,17 @@ TEST_P(PresenterDesktopRun, TheToolbarShowsTheDesktopAtItsCornersAndTakesClicksO
     review("toolbar-through");
     // ...a click on its frame stays with it...
     const int through = desktop.presses();
-    click(frame);
+    click(framePoint());
     EXPECT_EQ(desktop.presses(), through);
     // ...and without a compositor one on its cut corner reaches the program beneath.
     if (!GetParam().compositor) {
+        ASSERT_TRUE(eventually(clear, patience));
+        const QPoint corner = cornerPoint();
         click(corner);
-        EXPECT_TRUE(eventually([&] { return desktop.presses() == through + 1; }));
+        EXPECT_TRUE(eventually([&] { return desktop.presses() == through + 1; }))
+            << desktop.presses() - through << " presses reached the program; at " << corner.x() << "," << corner.y()
+            << " stands " << pf::windowHitAt(corner.x(), corner.y()) << ", the toolbar " << area.x() << ","
+            << area.y() << " " << area.width() << "x" << area.height();
     }
 }
 
