@@ -365,7 +365,10 @@ bool readPicture(
         for (int index = 0; index < int(strips.size()); ++index) {
             const int x = strips[index].x;
             const int sw = strips[index].width;
-            QImage strip = sw == dw ? detection : detection.copy(x, 0, sw, dh);
+            // Bands are cut from the detection picture itself, but for a flat
+            // strip, which is padded (and small).
+            QImage strip = detection;
+            int column = x;
             int pad = 0;
             if (dh < 31 || sw > 8 * dh) {
                 const int t = std::max(30, sw / 8);
@@ -373,11 +376,12 @@ bool readPicture(
                 QImage padded(sw, dh + 2 * pad, QImage::Format_RGB888);
                 padded.fill(Qt::black);
                 QPainter painter(&padded);
-                painter.drawImage(0, pad, strip);
+                painter.drawImage(0, pad, detection, x, 0, sw, dh);
                 painter.end();
                 strip = padded;
+                column = 0;
             }
-            const BandContext context{&stripBoxes, strip, index, x, pad, s, ww, wh, &engine};
+            const BandContext context{&stripBoxes, strip, column, sw, index, x, pad, s, ww, wh, &engine};
             if (!detectInBands(context, 512))
                 detectInBands(context, 2000);
         }
