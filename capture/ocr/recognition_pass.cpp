@@ -64,8 +64,9 @@ QImage enlargedWithinCap(const QImage& picture, double& factor)
     factor = std::max(1.0, withinWorkingPixels(picture.size(), factor));
     if (factor <= 1.0)
         return picture;
-    return picture.scaled(std::max(1, int(std::lround(picture.width() * factor))),
-        std::max(1, int(std::lround(picture.height() * factor))), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Already as the reading takes it, so that the enlarged picture is not held twice.
+    return onWhite(picture.scaled(std::max(1, int(std::lround(picture.width() * factor))),
+        std::max(1, int(std::lround(picture.height() * factor))), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 namespace {

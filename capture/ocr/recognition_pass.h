@@ -31,7 +31,7 @@ bool readPicture(Engine& engine, const QImage& picture, QList<Line>& out, bool w
 // pixel cap (40 megapixels).
 double withinWorkingPixels(QSize size, double scale);
 // The picture enlarged by `factor` (lowered to stay within the pixel cap,
-// never below 1); unchanged when there is nothing to enlarge.
+// never below 1) as onWhite gives it; unchanged when there is nothing to enlarge.
 QImage enlargedWithinCap(const QImage& picture, double& factor);
 // How many times the detector runs over a picture of that size (strips by bands).
 double detectorPasses(QSize detection);

@@ -224,6 +224,13 @@ TEST(RecognitionPassScale, DetectionAndEnlargementStayWithinThePixelCap)
     EXPECT_NEAR(factor, 20.0, 1e-9);
     double small = 1.6;
     EXPECT_EQ(enlargedWithinCap(QImage(100, 50, QImage::Format_RGB32), small).size(), QSize(160, 80));
+    // Enlarged as the reading takes it: transparent parts on white.
+    QImage clear(10, 10, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    double twice = 2.0;
+    const QImage onWhiteEnlarged = enlargedWithinCap(clear, twice);
+    EXPECT_EQ(onWhiteEnlarged.format(), QImage::Format_RGB888);
+    EXPECT_EQ(onWhiteEnlarged.pixel(7, 13), qRgb(255, 255, 255));
     double shrink = 0.5;
     EXPECT_EQ(enlargedWithinCap(thin, shrink).size(), thin.size()); // never made smaller
     EXPECT_EQ(shrink, 1.0);
