@@ -21,9 +21,14 @@ namespace {
 
 constexpr qint64 mostWorkingPixels = 40'000'000;
 constexpr int widestDetection = 2000;
-// Detection runs over strips at most this wide (and bands of 512 rows): the
-// model's memory grows with the pixels of a run, about 100 bytes a pixel.
+// Detection runs over strips at most this wide, in bands: the model's memory
+// grows with the pixels of a run, about 110 bytes a pixel, so a band holds at
+// most the pixels of 320 rows of the widest strip (1056 columns), and at most
+// 512 rows.
 constexpr int widestStrip = 1040;
+constexpr int leastBandRows = 320;
+constexpr int mostBandRows = 512;
+constexpr int mostBandPixels = leastBandRows * 1056;
 constexpr int stripOverlap = 160;
 constexpr int detectorStep = 32;
 constexpr qsizetype leastRuledLines = 4; // boxes before rules are looked for
@@ -108,9 +113,18 @@ int paddedHeight(int stripWidth, int height)
 
 } // namespace
 
+int detectionBandRows(int stripWidth)
+{
+    const int rows = mostBandPixels / std::max(1, stripWidth) / detectorStep * detectorStep;
+    return std::clamp(rows, leastBandRows, mostBandRows);
+}
+
 double detectorPasses(QSize detection)
 {
-    return pieces(detection.width(), widestStrip, stripOverlap) * pieces(detection.height(), 512, 160);
+    double passes = 0;
+    for (const Strip& strip : stripsOf(detection.width()))
+        passes += pieces(detection.height(), detectionBandRows(strip.width), 160);
+    return passes;
 }
 
 double detectorPixels(QSize detection)
@@ -118,7 +132,8 @@ double detectorPixels(QSize detection)
     double work = 0;
     for (const Strip& strip : stripsOf(detection.width())) {
         const int h = paddedHeight(strip.width, detection.height());
-        work += std::max(strip.width, 32) * pieces(h, 512, 160) * std::min(h, 512);
+        const int rows = detectionBandRows(strip.width);
+        work += std::max(strip.width, 32) * pieces(h, rows, 160) * std::min(h, rows);
     }
     return work;
 }
@@ -383,7 +398,7 @@ bool readPicture(
                 column = 0;
             }
             const BandContext context{&stripBoxes, strip, column, sw, index, x, pad, s, ww, wh, &engine};
-            if (!detectInBands(context, 512))
+            if (!detectInBands(context, detectionBandRows(sw)))
                 detectInBands(context, 2000);
         }
 

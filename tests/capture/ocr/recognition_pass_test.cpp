@@ -188,6 +188,27 @@ TEST(StraightenLine, LevelBoxesAreCutOutAndSlantedOnesResampled)
     EXPECT_NE(resampled, working.copy(QRect(9, 18, 141, 24)));
 }
 
+TEST(RecognitionPassScale, DetectionBandsHoldFewerRowsOfWiderStrips)
+{
+    const struct {
+        int stripWidth;
+        int rows;
+    } cases[] = {
+        {1, 512},
+        {600, 512}, // narrow strips: the most rows
+        {700, 480},
+        {800, 416}, // the widest strip's pixels, down to the detector's step
+        {992, 320},
+        {1056, 320}, // the widest strips: the fewest
+        {100000, 320},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(detectionBandRows(c.stripWidth), c.rows) << c.stripWidth;
+    // One strip 1080 high: six bands of 320 rows overlapping by 160, or three of 480.
+    EXPECT_EQ(detectorPasses(QSize(1000, 1080)), 6);
+    EXPECT_EQ(detectorPasses(QSize(700, 1080)), 3);
+}
+
 // Every scaling stays within the 40-megapixel cap, however thin the picture.
 TEST(RecognitionPassScale, DetectionAndEnlargementStayWithinThePixelCap)
 {
