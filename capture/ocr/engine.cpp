@@ -142,6 +142,7 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
             engine->loadReadingModel(modelFile(files, tinyReadingModelName), QString(), options.get());
         if (detectorLoaded.valid())
             detectorLoaded.get();
+        adviseHugeArenaPages(engine->detector.get(), engine->memoryInfo.get());
 
         engine->detectorInput = inputName(engine->detector.get(), 0);
         engine->detectorOutput = outputName(engine->detector.get(), 0);
