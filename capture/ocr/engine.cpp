@@ -8,11 +8,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 
 namespace qx::capture::ocr {
 
@@ -94,25 +92,11 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
         engine->env = setupEnvironment(threads);
         engine->threads = std::max(1, threads);
         shareCpuArena(engine->env.get(), engine->memoryInfo.get());
-        OrtPtr<OrtSessionOptions> detectorOptions = sessionOptions();
-        useSharedArena(detectorOptions.get());
-        const auto loadDetector = [&] {
-            engine->detector
-                = createModelSession(engine->env.get(), modelFile(files, detectionModelName), detectorOptions.get());
-        };
-        // With more than one core the detection model loads beside the reading
-        // model; the future waits for it however the reading model's load ends.
-        std::future<void> detectorLoaded;
-        try {
-            if (engine->threads > 1)
-                detectorLoaded = std::async(std::launch::async, loadDetector);
-        } catch (const std::system_error&) {
-            // No thread to spare: loaded on this one below.
-        }
-        if (!detectorLoaded.valid())
-            loadDetector();
+        OrtPtr<OrtSessionOptions> options = sessionOptions();
+        useSharedArena(options.get());
+        engine->detector = createModelSession(engine->env.get(), modelFile(files, detectionModelName), options.get());
         // Lines are read side by side, a run on the thread that asks for it.
-        OrtPtr<OrtSessionOptions> options = callerThreadSessionOptions();
+        options = callerThreadSessionOptions();
         useSharedArena(options.get());
 
         const OwnModel own = ownReadingModel();
@@ -140,8 +124,6 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
         }
         if (!engine->ownModel && !engine->largerModel)
             engine->loadReadingModel(modelFile(files, tinyReadingModelName), QString(), options.get());
-        if (detectorLoaded.valid())
-            detectorLoaded.get();
         adviseHugeArenaPages(engine->detector.get(), engine->memoryInfo.get());
 
         engine->detectorInput = inputName(engine->detector.get(), 0);
