@@ -249,13 +249,15 @@ bool detectInBands(const BandContext& context, int bandRows)
 {
     QList<StripBox>& out = *context.boxes;
     const qsizetype first = out.size();
-    const int height = context.strip.height();
+    const int height = context.picture.height();
+    const bool whole = context.width == context.picture.width();
     for (int off = 0;;) {
         const int band = std::min(height - off, bandRows);
         const int end = off + band;
         const int lower = off == 0 ? -1 : off + 80;
         const int upper = end >= height ? height + 1 : end - 80;
-        const QImage picture = band == height ? context.strip : context.strip.copy(0, off, context.strip.width(), band);
+        const QImage picture = whole && band == height ? context.picture
+                                                       : context.picture.copy(context.column, off, context.width, band);
         const QList<Box> boxes = detect(*context.engine, picture);
         for (const Box& box : boxes) {
             const double centre = (box[0].y() + box[2].y()) / 2 + off;

@@ -37,7 +37,11 @@ std::optional<AxisRect> minAreaRect(std::vector<QPointF> points);
 // What the recognition pass hands to banded detection for one column strip.
 struct BandContext {
     QList<StripBox>* boxes = nullptr;
-    QImage strip;
+    // The strip: columns [column, column + width) of `picture`, all its rows;
+    // the detection picture itself, or a padded copy of the strip.
+    QImage picture;
+    int column = 0;
+    int width = 0;
     int stripIndex = 0;
     int left = 0; // the strip's left edge in the detection picture
     int pad = 0; // rows added above the strip

@@ -124,6 +124,7 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
         }
         if (!engine->ownModel && !engine->largerModel)
             engine->loadReadingModel(modelFile(files, tinyReadingModelName), QString(), options.get());
+        adviseHugeArenaPages(engine->detector.get(), engine->memoryInfo.get());
 
         engine->detectorInput = inputName(engine->detector.get(), 0);
         engine->detectorOutput = outputName(engine->detector.get(), 0);

@@ -19,6 +19,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qx::capture::ocr {
 
 namespace {
@@ -65,7 +69,7 @@ PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount,
     };
     for (int64_t t = 0; t < stepCount; ++t) {
         const float* row = steps + t * classCount;
-        const int64_t best = std::max_element(row, row + classCount) - row;
+        const int64_t best = firstLargest(row, classCount);
         if (best != previous) {
             if (previous != 0)
                 closeCharacter(t - 1);
@@ -155,6 +159,40 @@ std::vector<PieceText> readPieces(Engine& engine, const std::vector<LinePiece>& 
 }
 
 } // namespace
+
+int64_t firstLargest(const float* values, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+#if defined(__SSE2__)
+    // The largest value four lanes at a time, then its first place. Every
+    // comparison with NaN is false, so a NaN neither wins (unless first, as
+    // std::max_element has it) nor hides a larger value after it.
+    if (std::isnan(values[0]))
+        return 0;
+    __m128 a = _mm_set1_ps(values[0]);
+    __m128 b = a, c = a, d = a;
+    int64_t i = 0;
+    // _mm_max_ps gives its second operand when either is NaN.
+    for (; i + 16 <= count; i += 16) {
+        a = _mm_max_ps(_mm_loadu_ps(values + i), a);
+        b = _mm_max_ps(_mm_loadu_ps(values + i + 4), b);
+        c = _mm_max_ps(_mm_loadu_ps(values + i + 8), c);
+        d = _mm_max_ps(_mm_loadu_ps(values + i + 12), d);
+    }
+    __m128 m = _mm_max_ps(_mm_max_ps(a, b), _mm_max_ps(c, d));
+    m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+    float largest = _mm_cvtss_f32(m);
+    for (; i < count; ++i) {
+        if (values[i] > largest)
+            largest = values[i];
+    }
+    return std::find(values, values + count, largest) - values;
+#else
+    return std::max_element(values, values + count) - values;
+#endif
+}
 
 bool isWideChar(char16_t c)
 {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 // Reading straightened line pictures with the reading model, and the picture
@@ -43,6 +44,9 @@ QImage onWhite(const QImage& picture);
 // Writes a 24-bit RGB picture into the three planes of a tensor slot (blue,
 // green, red; byte / 127.5 − 1); columns right of the picture are untouched.
 void fillLineTensor(const QImage& picture, float* slot, int rowLength);
+
+// The place of the first largest of `count` values, as std::max_element finds it.
+int64_t firstLargest(const float* values, int64_t count);
 
 // Characters between which no space is put (CJK ranges, full-width forms, surrogates).
 bool isWideChar(char16_t c);

@@ -168,7 +168,7 @@ struct OrtApi {
     void* MemoryInfoGetId;
     void* MemoryInfoGetMemType;
     void* MemoryInfoGetType;
-    void* AllocatorAlloc; // 75
+    OrtStatusPtr (*AllocatorAlloc)(OrtAllocator* allocator, size_t size, void** out); // 75
     OrtStatusPtr (*AllocatorFree)(OrtAllocator* allocator, void* p);
     void* AllocatorGetInfo;
     OrtStatusPtr (*GetAllocatorWithDefaultOptions)(OrtAllocator** out);
@@ -226,8 +226,8 @@ struct OrtApi {
     void* GetStringTensorElement;
     void* FillStringTensorElement;
     OrtStatusPtr (*AddSessionConfigEntry)(OrtSessionOptions* options, const char* key, const char* value); // 130
-    void* CreateAllocator;
-    void* ReleaseAllocator;
+    OrtStatusPtr (*CreateAllocator)(const OrtSession* session, const OrtMemoryInfo* memory, OrtAllocator** out);
+    void (*ReleaseAllocator)(OrtAllocator* allocator);
     void* RunWithBinding;
     void* CreateIoBinding;
     void* ReleaseIoBinding; // 135

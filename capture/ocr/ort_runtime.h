@@ -65,6 +65,7 @@ struct OrtRelease {
     void operator()(OrtTensorTypeAndShapeInfo* p) const { ort().ReleaseTensorTypeAndShapeInfo(p); }
     void operator()(OrtModelMetadata* p) const { ort().ReleaseModelMetadata(p); }
     void operator()(OrtThreadingOptions* p) const { ort().ReleaseThreadingOptions(p); }
+    void operator()(OrtAllocator* p) const { ort().ReleaseAllocator(p); }
 };
 template <typename T> using OrtPtr = std::unique_ptr<T, OrtRelease>;
 
@@ -86,6 +87,10 @@ OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const Or
 void shareCpuArena(OrtEnv* env, const OrtMemoryInfo* memory);
 // Makes sessions created with `options` use their environment's shared arena.
 void useSharedArena(OrtSessionOptions* options);
+// Asks for huge pages under the shared arena's first region, which `session`
+// uses: a run's first pass over it then faults a few dozen times instead of
+// some ten thousand. Where the system gives none, nothing changes.
+void adviseHugeArenaPages(OrtSession* session, const OrtMemoryInfo* memory);
 
 // The thread hooks handed to the runtime by setupEnvironment.
 OrtCustomThreadHandle startPoolThread(void* options, OrtThreadWorkerFn worker, void* argument);

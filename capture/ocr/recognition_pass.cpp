@@ -21,9 +21,14 @@ namespace {
 
 constexpr qint64 mostWorkingPixels = 40'000'000;
 constexpr int widestDetection = 2000;
-// Detection runs over strips at most this wide (and bands of 512 rows): the
-// model's memory grows with the pixels of a run, about 100 bytes a pixel.
+// Detection runs over strips at most this wide, in bands: the model's memory
+// grows with the pixels of a run, about 110 bytes a pixel, so a band holds at
+// most the pixels of 320 rows of the widest strip (1056 columns), and at most
+// 512 rows.
 constexpr int widestStrip = 1040;
+constexpr int leastBandRows = 320;
+constexpr int mostBandRows = 512;
+constexpr int mostBandPixels = leastBandRows * 1056;
 constexpr int stripOverlap = 160;
 constexpr int detectorStep = 32;
 constexpr qsizetype leastRuledLines = 4; // boxes before rules are looked for
@@ -64,8 +69,9 @@ QImage enlargedWithinCap(const QImage& picture, double& factor)
     factor = std::max(1.0, withinWorkingPixels(picture.size(), factor));
     if (factor <= 1.0)
         return picture;
-    return picture.scaled(std::max(1, int(std::lround(picture.width() * factor))),
-        std::max(1, int(std::lround(picture.height() * factor))), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Already as the reading takes it, so that the enlarged picture is not held twice.
+    return onWhite(picture.scaled(std::max(1, int(std::lround(picture.width() * factor))),
+        std::max(1, int(std::lround(picture.height() * factor))), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 namespace {
@@ -107,9 +113,18 @@ int paddedHeight(int stripWidth, int height)
 
 } // namespace
 
+int detectionBandRows(int stripWidth)
+{
+    const int rows = mostBandPixels / std::max(1, stripWidth) / detectorStep * detectorStep;
+    return std::clamp(rows, leastBandRows, mostBandRows);
+}
+
 double detectorPasses(QSize detection)
 {
-    return pieces(detection.width(), widestStrip, stripOverlap) * pieces(detection.height(), 512, 160);
+    double passes = 0;
+    for (const Strip& strip : stripsOf(detection.width()))
+        passes += pieces(detection.height(), detectionBandRows(strip.width), 160);
+    return passes;
 }
 
 double detectorPixels(QSize detection)
@@ -117,7 +132,8 @@ double detectorPixels(QSize detection)
     double work = 0;
     for (const Strip& strip : stripsOf(detection.width())) {
         const int h = paddedHeight(strip.width, detection.height());
-        work += std::max(strip.width, 32) * pieces(h, 512, 160) * std::min(h, 512);
+        const int rows = detectionBandRows(strip.width);
+        work += std::max(strip.width, 32) * pieces(h, rows, 160) * std::min(h, rows);
     }
     return work;
 }
@@ -365,7 +381,10 @@ bool readPicture(
         for (int index = 0; index < int(strips.size()); ++index) {
             const int x = strips[index].x;
             const int sw = strips[index].width;
-            QImage strip = sw == dw ? detection : detection.copy(x, 0, sw, dh);
+            // Bands are cut from the detection picture itself, but for a flat
+            // strip, which is padded (and small).
+            QImage strip = detection;
+            int column = x;
             int pad = 0;
             if (dh < 31 || sw > 8 * dh) {
                 const int t = std::max(30, sw / 8);
@@ -373,12 +392,13 @@ bool readPicture(
                 QImage padded(sw, dh + 2 * pad, QImage::Format_RGB888);
                 padded.fill(Qt::black);
                 QPainter painter(&padded);
-                painter.drawImage(0, pad, strip);
+                painter.drawImage(0, pad, detection, x, 0, sw, dh);
                 painter.end();
                 strip = padded;
+                column = 0;
             }
-            const BandContext context{&stripBoxes, strip, index, x, pad, s, ww, wh, &engine};
-            if (!detectInBands(context, 512))
+            const BandContext context{&stripBoxes, strip, column, sw, index, x, pad, s, ww, wh, &engine};
+            if (!detectInBands(context, detectionBandRows(sw)))
                 detectInBands(context, 2000);
         }
 

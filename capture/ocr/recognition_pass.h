@@ -31,8 +31,11 @@ bool readPicture(Engine& engine, const QImage& picture, QList<Line>& out, bool w
 // pixel cap (40 megapixels).
 double withinWorkingPixels(QSize size, double scale);
 // The picture enlarged by `factor` (lowered to stay within the pixel cap,
-// never below 1); unchanged when there is nothing to enlarge.
+// never below 1) as onWhite gives it; unchanged when there is nothing to enlarge.
 QImage enlargedWithinCap(const QImage& picture, double& factor);
+// The rows of a detection band over a strip that wide: fewer for wider
+// strips, a whole number of the detector's 32-row steps.
+int detectionBandRows(int stripWidth);
 // How many times the detector runs over a picture of that size (strips by bands).
 double detectorPasses(QSize detection);
 // The pixels those runs take in, padding included.

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace qx::capture::ocr {
 namespace {
@@ -173,6 +176,35 @@ TEST(WideCharacters, CjkFullWidthAndSurrogatesAreWide)
         EXPECT_TRUE(isWideChar(c)) << int(c);
     for (char16_t c : {u'a', u' ', u'\u2E7F', u'\uA000', u'\uFFF0'})
         EXPECT_FALSE(isWideChar(c)) << int(c);
+}
+
+TEST(Decoding, FirstLargestFindsWhatMaxElementFinds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Lengths around the four-lane, sixteen-value steps and the real class count.
+    for (const int count : {1, 3, 15, 16, 17, 31, 48, 6625}) {
+        for (const int at : {0, count / 2, count - 1}) {
+            std::vector<float> values(count);
+            for (int i = 0; i < count; ++i)
+                values[i] = -1.0f - float((i * 37) % 11);
+            values[at] = 0.5f;
+            EXPECT_EQ(firstLargest(values.data(), count), at) << count << " " << at;
+            values[count - 1 - (count - 1 - at) / 2] = 0.5f; // a tie after it: the first counts
+            EXPECT_EQ(firstLargest(values.data(), count), at) << count << " " << at;
+        }
+    }
+    const std::vector<std::vector<float>> cases = {
+        std::vector<float>(20, -3.0f), // all equal
+        {nan, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, // NaN first wins
+        {1, nan, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, nan}, // NaN later is passed over
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, nan, 0}, // NaN in the last lane
+        {-0.0f, 0.0f, -1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, 0.0f}, // signed zeros tie
+        {-5, -4, -3, -2, -1, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -16, -0.5f}, // in the tail
+    };
+    for (const std::vector<float>& values : cases) {
+        EXPECT_EQ(firstLargest(values.data(), int64_t(values.size())),
+            std::max_element(values.begin(), values.end()) - values.begin());
+    }
 }
 
 TEST(PictureHelpers, TensorPlanesAreBlueGreenRedInMinusOneToOne)

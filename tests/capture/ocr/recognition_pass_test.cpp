@@ -188,6 +188,27 @@ TEST(StraightenLine, LevelBoxesAreCutOutAndSlantedOnesResampled)
     EXPECT_NE(resampled, working.copy(QRect(9, 18, 141, 24)));
 }
 
+TEST(RecognitionPassScale, DetectionBandsHoldFewerRowsOfWiderStrips)
+{
+    const struct {
+        int stripWidth;
+        int rows;
+    } cases[] = {
+        {1, 512},
+        {600, 512}, // narrow strips: the most rows
+        {700, 480},
+        {800, 416}, // the widest strip's pixels, down to the detector's step
+        {992, 320},
+        {1056, 320}, // the widest strips: the fewest
+        {100000, 320},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(detectionBandRows(c.stripWidth), c.rows) << c.stripWidth;
+    // One strip 1080 high: six bands of 320 rows overlapping by 160, or three of 480.
+    EXPECT_EQ(detectorPasses(QSize(1000, 1080)), 6);
+    EXPECT_EQ(detectorPasses(QSize(700, 1080)), 3);
+}
+
 // Every scaling stays within the 40-megapixel cap, however thin the picture.
 TEST(RecognitionPassScale, DetectionAndEnlargementStayWithinThePixelCap)
 {
@@ -224,6 +245,13 @@ TEST(RecognitionPassScale, DetectionAndEnlargementStayWithinThePixelCap)
     EXPECT_NEAR(factor, 20.0, 1e-9);
     double small = 1.6;
     EXPECT_EQ(enlargedWithinCap(QImage(100, 50, QImage::Format_RGB32), small).size(), QSize(160, 80));
+    // Enlarged as the reading takes it: transparent parts on white.
+    QImage clear(10, 10, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    double twice = 2.0;
+    const QImage onWhiteEnlarged = enlargedWithinCap(clear, twice);
+    EXPECT_EQ(onWhiteEnlarged.format(), QImage::Format_RGB888);
+    EXPECT_EQ(onWhiteEnlarged.pixel(7, 13), qRgb(255, 255, 255));
     double shrink = 0.5;
     EXPECT_EQ(enlargedWithinCap(thin, shrink).size(), thin.size()); // never made smaller
     EXPECT_EQ(shrink, 1.0);
