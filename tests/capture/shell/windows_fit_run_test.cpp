@@ -260,10 +260,17 @@ TEST_F(WindowsFitRun, TheRecordingPanelFitsWithItsOptions)
             pressLeft(true);
             pressLeft(false);
         };
-        click(*ready, "recordingOptions");
-        const auto options = probe.waitSettled(
-            "RecordingPanel", patience, [](const ProbeWindow& w) { return w.find("recordingKeysAll"); });
-        ASSERT_TRUE(options);
+        // A click a busy desktop lost (the panel still laying itself out) is clicked again where the button now is.
+        const auto optionsShown = [](const ProbeWindow& w) { return w.find("recordingKeysAll") != nullptr; };
+        std::optional<ProbeWindow> options;
+        std::optional<ProbeWindow> panel = ready;
+        for (int attempt = 0; attempt < 3 && !options && panel; ++attempt) {
+            click(*panel, "recordingOptions");
+            options = probe.waitSettled("RecordingPanel", 10s, optionsShown);
+            if (!options)
+                panel = probe.waitSettled("RecordingPanel", patience);
+        }
+        ASSERT_TRUE(options) << host->process().fullLog();
         EXPECT_EQ(fitProblems(*options), std::vector<std::string>{});
         const auto texts = [](const ProbeWindow& w) {
             return std::count_if(w.items.begin(), w.items.end(), [](const ProbeItem& i) { return i.isText; });
