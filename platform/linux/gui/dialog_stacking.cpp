@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+
 namespace qx::platform {
 
 bool unmanagedWindow(const QWindow& window)
@@ -45,7 +47,9 @@ void DialogStacking::restack()
     // A manager frames a new window a moment after it is mapped.
     if (frame == 0 || (frame == id && windowManagerRunning()))
         return;
-    if (!raised_) {
+    // Given the focus once it is on the screen, and again whenever a click
+    // brought one of our windows it blocks in front of it.
+    if (!raised_ || blockedWindowInFront()) {
         raised_ = true;
         keepAbove(id);
         activateWindow(id);
@@ -55,6 +59,19 @@ void DialogStacking::restack()
             continue;
         stackBelowIfAbove(WindowId(window->winId()), id);
     }
+}
+
+bool DialogStacking::blockedWindowInFront() const
+{
+    const WindowId front = foregroundWindow();
+    if (front == 0 || front == WindowId(dialog_->winId()))
+        return false;
+    const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.cbegin(), windows.cend(), [&](QWindow* window) {
+        // Another dialog (a question it asks) is no window it blocks.
+        return window != dialog_ && window->modality() == Qt::NonModal && window->isVisible() && window->handle()
+            && WindowId(window->winId()) == front;
+    });
 }
 
 } // namespace qx::platform

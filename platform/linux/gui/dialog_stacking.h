@@ -16,6 +16,8 @@ public:
 
 private:
     void restack();
+    // Whether the active window is another shown window of ours that the dialog blocks.
+    bool blockedWindowInFront() const;
 
     QPointer<QWindow> dialog_;
     QTimer timer_;

@@ -227,7 +227,8 @@ TEST_F(PresenterHostTest, TheBoardCoversItsMonitorAndTheDesktopShowsElsewhere)
         return isBlack(picture.pixel(boardRect.center() + QPoint(0, 200)));
     })) << "the black board shows on its monitor";
     picture = desktopShowing(host->toolbarWindow(), black);
-    EXPECT_TRUE(boardRect.contains(host->toolbarWindow()->geometry())) << "the toolbar is on the current monitor";
+    EXPECT_TRUE(waitUntil([&] { return boardRect.contains(host->toolbarWindow()->geometry()); }))
+        << "the toolbar is on the current monitor";
     saveReview(picture, QStringLiteral("black-board.png"));
     EXPECT_FALSE(isBlack(picture.pixel(otherRect.center() + QPoint(0, 200)))) << "the other monitor shows the desktop";
     host->presenter().close();
