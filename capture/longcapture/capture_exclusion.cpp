@@ -70,13 +70,14 @@ bool leftOutBlack()
     return black;
 }
 
-void keepOutOfCapture(QWindow* window, QRect region, bool on, int margin96)
+bool keepOutOfCapture(QWindow* window, QRect region, bool on, int margin96)
 {
     if (!window || !window->handle())
-        return;
+        return true;
     const double dpr = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
     const int margin = rounded(margin96 * dpr);
     std::uint32_t affinity = platform::affinity::none;
+    bool settled = true;
     if (window->isVisible()) {
         // Where Qt put it and where the X server has it: a window being shown or
         // moved is at the first before a window manager has put it at the second.
@@ -84,10 +85,13 @@ void keepOutOfCapture(QWindow* window, QRect region, bool on, int margin96)
         const QRect placed(rounded(asked.x() * dpr), rounded(asked.y() * dpr), rounded(asked.width() * dpr),
             rounded(asked.height() * dpr));
         affinity = affinityFor(placed, region, on, margin);
-        if (const auto rect = windowRect(window); rect && affinity == platform::affinity::none)
+        const auto rect = windowRect(window);
+        settled = rect == placed;
+        if (rect && affinity == platform::affinity::none)
             affinity = affinityFor(*rect, region, on, margin);
     }
     applyAffinity(platform::WindowId(window->winId()), affinity);
+    return settled;
 }
 
 void keepEdgesOutOfCapture(const recording::EdgeWindows* edges, QRect region, bool on)

@@ -43,6 +43,9 @@ LongCapture::LongCapture(QQmlEngine* engine, FrameLoop frameLoop, Callbacks call
     ownWindowsTimer_.setSingleShot(true);
     ownWindowsTimer_.setInterval(0);
     connect(&ownWindowsTimer_, &QTimer::timeout, this, &LongCapture::updateOwnWindows);
+    placementTimer_.setSingleShot(true);
+    placementTimer_.setInterval(20);
+    connect(&placementTimer_, &QTimer::timeout, this, &LongCapture::keepOwnWindowsOut);
 }
 
 LongCapture::~LongCapture()
@@ -130,16 +133,21 @@ void LongCapture::start(QRect region, QRect monitor, double scale)
     emit previewChanged();
 
     if (engine_) {
+        // The hidden selection overlays leave the screen before the window
+        // under the region is looked for and its first frame taken.
+        QGuiApplication::sync();
         run_->ownWindowIds = ownWindowIds();
         if (!screenFramesOnly())
             run_->sourceWindow = scroll::sourceWindowFor(region, run_->ownWindowIds);
+        if (run_->sourceWindow)
+            run_->sourceMirror = platform::WindowMirror::follow(run_->sourceWindow);
         // Strips the monitor's border pushes onto the region show only when
         // the frames come from the window under it, which they are not in.
         showEdges(region, monitor, scale, run_->sourceWindow != 0);
         placePanel(region, monitor);
         revealTimer_.start();
         registerHotkeys(true);
-        // The hidden selection overlays leave the screen before the first frame.
+        // The strips stand where they go before the frame thread asks where they are.
         QGuiApplication::sync();
         run_->ownWindowIds = ownWindowIds();
         updateOwnWindows();

@@ -3,6 +3,7 @@
 #include "capture/longcapture/scroll_diagnostics.h"
 
 #include "qx/platform/window.h"
+#include "qx/platform/window_mirror.h"
 
 #include <QImage>
 #include <QObject>
@@ -99,9 +100,13 @@ public:
         std::int64_t ownWindowsVersion = 0;
         int output = static_cast<int>(Output::Edit);
         // Set before the frame thread starts: the X windows of the panel, the
-        // preview and the strips, and the window that holds the region (0 for none).
+        // preview and the strips, and the window that holds the region (0 for
+        // none) with its mirror, null when it cannot be read. The mirror is made
+        // before the strips and the panel show: the window's pixmap starts as
+        // a copy of the screen, and it must not hold them.
         std::vector<platform::WindowId> ownWindowIds;
         platform::WindowId sourceWindow = 0;
+        std::unique_ptr<platform::WindowMirror> sourceMirror;
     };
 
     // What the frame thread publishes.
@@ -184,6 +189,7 @@ private:
     void hideWindows();
     void registerHotkeys(bool on);
     void updateOwnWindows();
+    void keepOwnWindowsOut();
     std::vector<platform::WindowId> ownWindowIds() const;
     void dumpPanel();
 
@@ -207,6 +213,9 @@ private:
     QTimer copiedTimer_;
     QTimer revealTimer_;
     QTimer ownWindowsTimer_;
+    // Looks again while the X server has not yet moved a window where Qt put it.
+    QTimer placementTimer_;
+    int placementLooks_ = 0;
     QPointer<QQuickWindow> panel_;
     QPointer<QQuickWindow> previewWindow_;
     std::unique_ptr<recording::EdgeWindows> edges_;

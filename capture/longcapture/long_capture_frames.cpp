@@ -205,7 +205,7 @@ std::unique_ptr<scroll::FrameStream> FrameThread::makeStream()
     }
     if (!run_.sourceWindow)
         return screen;
-    auto mirror = platform::WindowMirror::follow(run_.sourceWindow);
+    std::unique_ptr<platform::WindowMirror> mirror = std::move(run_.sourceMirror);
     if (!mirror) {
         log(QStringLiteral("the window 0x%1 cannot be read through the Composite extension")
                 .arg(run_.sourceWindow, 0, 16));

@@ -297,15 +297,26 @@ void LongCapture::registerHotkeys(bool on)
 // kept top rows.
 void LongCapture::updateOwnWindows()
 {
+    placementLooks_ = 0;
+    keepOwnWindowsOut();
+}
+
+void LongCapture::keepOwnWindowsOut()
+{
+    // A window manager takes its time over a move Qt asked for: up to a second.
+    constexpr int maxPlacementLooks = 50;
     const QRect region = run_ ? run_->region : QRect();
     std::vector<QRect> own;
+    bool settled = true;
     for (QQuickWindow* w : {panel_.data(), previewWindow_.data()}) {
         if (!w)
             continue;
-        keepOutOfCapture(w, region, true, shadowReach_);
+        settled = keepOutOfCapture(w, region, true, shadowReach_) && settled;
         if (const auto rect = w->isVisible() ? windowRect(w) : std::nullopt)
             own.push_back(*rect);
     }
+    if (!settled && placementLooks_++ < maxPlacementLooks)
+        placementTimer_.start();
     keepEdgesOutOfCapture(edges_.get(), region, run_ != nullptr);
     if (!run_)
         return;

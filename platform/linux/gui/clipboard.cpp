@@ -1,4 +1,5 @@
 #include "qx/platform/clipboard.h"
+#include "../x11/display_connection.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -62,7 +63,7 @@ public:
         std::lock_guard lock(mutex_);
         if (!notify_ || xcb_connection_has_error(c_))
             return count_;
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        x11::roundTrip(c_);
         while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
             if ((event->response_type & 0x7f) == notify_)
                 ++count_;

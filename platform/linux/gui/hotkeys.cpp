@@ -1,6 +1,7 @@
 #include "qx/platform/hotkeys.h"
 
 #include "qx/platform/input_grab.h"
+#include "../x11/display_connection.h"
 
 #include <QtCore/QAbstractNativeEventFilter>
 #include <QtCore/QByteArray>
@@ -202,7 +203,7 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
     {
         for (std::uint16_t locked : lockCombinations)
             xcb_ungrab_key(connection, key.keycode, root, static_cast<std::uint16_t>(key.mask | locked));
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        x11::roundTrip(connection);
     }
 
     // Grabs the key with every lock combination; all or nothing.

@@ -118,7 +118,7 @@ bool cloak(QWindow* window, bool on)
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_NONE);
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_NONE);
         // A round trip: input that follows the reveal already finds the window.
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        x11::roundTrip(c);
         return true;
     }
     xcb_flush(c);
@@ -143,7 +143,7 @@ bool veil(QWindow* window, bool on)
     xcb_delete_property(c, id, opacity);
     xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_NONE);
     // A round trip: input that follows the reveal already finds the window.
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    x11::roundTrip(c);
     return true;
 }
 

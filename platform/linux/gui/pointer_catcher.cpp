@@ -2,6 +2,7 @@
 
 #include "app_connection.h"
 #include "qx/platform/window_stacking.h"
+#include "../x11/display_connection.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QEvent>
@@ -76,7 +77,7 @@ struct PointerCatcher::State : QObject, QAbstractNativeEventFilter {
                 | XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_ENTER | XCB_INPUT_XI_EVENT_MASK_LEAVE};
         xcb_input_xi_select_events(c, id, 1, &mask.header);
         // Made on the server before other connections restack it.
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        x11::roundTrip(c);
         cursorHolder.reset(QWindow::fromWinId(id));
         qGuiApp->installNativeEventFilter(this);
         target->installEventFilter(this);
@@ -198,7 +199,7 @@ bool PointerCatcher::cover()
     }
     stackJustAbove(d->id, WindowId(d->target->winId()));
     // A round trip: input that follows already finds the catcher where it is.
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    x11::roundTrip(c);
     return true;
 }
 
@@ -210,7 +211,7 @@ void PointerCatcher::uncover()
     xcb_unmap_window(c, d->id);
     d->mapped = false;
     // A round trip: input that follows already misses the catcher.
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    x11::roundTrip(c);
 }
 
 } // namespace qx::platform

@@ -3,6 +3,7 @@
 #include "platform/linux/gui/app_connection.h"
 #include "platform/linux/gui/picture_window.h"
 #include "qx/platform/window_stacking.h"
+#include "../x11/display_connection.h"
 
 #include <QGuiApplication>
 
@@ -79,7 +80,7 @@ void Surface::show()
     // A round trip: the window is made and mapped on the server before a
     // restack sent on another connection looks for it.
     if (xcb_connection_t* c = appConnection())
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        x11::roundTrip(c);
 }
 
 void Surface::hide()

@@ -200,7 +200,7 @@ std::unique_ptr<WindowMirror> WindowMirror::open(WindowId window, QRgb stale)
     xcb_poly_fill_rectangle(c, window, gc, 1, &all);
     xcb_free_gc(c, gc);
     xcb_clear_area(c, 1, window, 0, 0, 0, 0);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    x11::roundTrip(c);
     connection->shared.emplace(c);
     mirror->connection_ = std::move(connection);
     return mirror;

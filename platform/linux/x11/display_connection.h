@@ -37,4 +37,10 @@ inline xcb_atom_t internAtom(xcb_connection_t* c, const char* name, bool onlyIfE
     return atom;
 }
 
+// Waits until the server has handled every request sent before on `c`.
+inline void roundTrip(xcb_connection_t* c)
+{
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 } // namespace qx::platform::x11

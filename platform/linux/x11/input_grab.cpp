@@ -53,7 +53,7 @@ bool keyboardGrabbedElsewhere()
     if (grab->status == XCB_GRAB_STATUS_SUCCESS) {
         // A round trip: the grab is gone before anyone else asks for one.
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        x11::roundTrip(c);
         return false;
     }
     return grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED || grab->status == XCB_GRAB_STATUS_FROZEN;

@@ -3,6 +3,7 @@
 #include "qx/platform/window_list.h"
 
 #include "client_process.h"
+#include "display_connection.h"
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -349,7 +350,7 @@ bool pointerGrabbedElsewhere()
     if (grab->status == XCB_GRAB_STATUS_SUCCESS) {
         // A round trip: the grab is gone before anyone else asks for one.
         xcb_ungrab_pointer(d.c, XCB_CURRENT_TIME);
-        std::free(xcb_get_input_focus_reply(d.c, xcb_get_input_focus(d.c), nullptr));
+        x11::roundTrip(d.c);
         return false;
     }
     return grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED || grab->status == XCB_GRAB_STATUS_FROZEN;

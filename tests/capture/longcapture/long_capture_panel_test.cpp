@@ -1,6 +1,7 @@
 // The long capture's own windows on a real X server: the panel beside the
 // region, the four edge strips and the run's Esc and Enter.
 #include "capture/longcapture/long_capture.h"
+#include "capture/longcapture/capture_exclusion.h"
 #include "capture/longcapture/long_capture_frames.h"
 #include "capture/recording/edge_windows.h"
 #include "capture/screen/capture_geometry.h"
@@ -8,6 +9,7 @@
 
 #include "tests/capture/longcapture/event_loop.h"
 #include "tests/capture/longcapture/scrolling_window.h"
+#include "tests/capture/longcapture/slow_window_manager.h"
 #include "tests/capture/longcapture/synthetic_page.h"
 #include "tests/capture/uikit/xtest_keys.h"
 
@@ -181,6 +183,32 @@ TEST_F(LongCapturePanelTest, OverTheWindowThatHoldsTheRegionStripsAndPanelAreLef
     ASSERT_TRUE(processUntil([&] { return finishes == 1; }));
     // With no run every window's affinity is none again.
     EXPECT_EQ(affinityOf(0), platform::affinity::none);
+}
+
+TEST_F(LongCapturePanelTest, APanelABusyManagerPutsBesideTheRegionLateIsNotLeftOut)
+{
+    // The manager frames the panel at the monitor's corner, on this region,
+    // and moves the frame beside the region only later: Qt, which had the
+    // panel there all along, says nothing of that move.
+    const SlowWindowManager manager(std::chrono::milliseconds(600));
+    ASSERT_TRUE(manager.manages());
+    const QRect corner(0, 0, SyntheticPage::width, SyntheticPage::viewHeight);
+    capture->start(corner, monitorRect(), 1.0);
+    ASSERT_TRUE(processUntil([&] { return capture->panel() && capture->panel()->isVisible(); }));
+    QQuickWindow* panel = capture->panel();
+    ASSERT_FALSE(panel->frameGeometry().intersects(corner));
+    ASSERT_TRUE(processUntil([&] { return windowRect(panel) == QRect(0, 0, 1, 1); }));
+    // Meanwhile the preview is shown, and the windows are looked at again.
+    QQuickWindow* preview = capture->previewWindow();
+    ASSERT_TRUE(preview);
+    preview->show();
+    const auto panelAffinity = [&] { return platform::displayAffinity(platform::WindowId(panel->winId())); };
+    ASSERT_TRUE(processUntil([&] { return panelAffinity() == platform::affinity::excludeFromCapture; }));
+
+    ASSERT_TRUE(processUntil([&] { return windowRect(panel) == panel->frameGeometry(); }));
+    EXPECT_TRUE(processUntil([&] { return panelAffinity() == platform::affinity::none; }));
+    capture->cancel();
+    ASSERT_TRUE(processUntil([&] { return finishes == 1; }));
 }
 
 TEST_F(LongCapturePanelTest, EnterFinishesAndEscapeCancelsFromAnyProgram)
