@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qx::platform {
@@ -91,6 +93,42 @@ void drawnRuns(const QImage& picture, int alpha, int y, std::vector<std::pair<in
         runs.emplace_back(start, width);
 }
 
+struct Follower {
+    QPointer<QObject> owner;
+    std::function<void(bool)> changed;
+};
+
+std::vector<Follower>& followers()
+{
+    static std::vector<Follower> list;
+    return list;
+}
+
+// Whoever looks at the compositor, a poll or a window painting, tells the
+// followers of a change: a window that saw one come and go between two polls
+// is not left as it was while it ran.
+void noteCompositor(bool running)
+{
+    static std::optional<bool> seen;
+    if (seen == running)
+        return;
+    const bool changed = seen.has_value();
+    seen = running;
+    if (!changed || !qGuiApp)
+        return;
+    // Told after the current event: a window may be painting.
+    QMetaObject::invokeMethod(
+        qGuiApp,
+        [running] {
+            // A callback may follow another owner or end one: it works on a copy.
+            const std::vector<Follower> told = followers();
+            for (const Follower& f : told)
+                if (f.owner)
+                    f.changed(running);
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 bool compositorRunning()
@@ -100,7 +138,9 @@ bool compositorRunning()
         return false;
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection(c)), nullptr), &std::free);
-    return owner && owner->owner != XCB_NONE;
+    const bool running = owner && owner->owner != XCB_NONE;
+    noteCompositor(running);
+    return running;
 }
 
 std::vector<QRect> drawnShape(const QImage& source)
@@ -153,38 +193,25 @@ bool setBoundingShape(WindowId id, const std::optional<std::vector<QRect>>& shap
 
 void followCompositor(QObject& owner, std::function<void(bool composited)> changed)
 {
-    struct Follower {
-        QPointer<QObject> owner;
-        std::function<void(bool)> changed;
-    };
-    static std::vector<Follower> followed;
-    static QTimer* poll = nullptr;
-    static bool running = false;
-    if (std::any_of(followed.begin(), followed.end(), [&owner](const Follower& f) { return f.owner == &owner; }))
+    std::vector<Follower>& list = followers();
+    if (std::any_of(list.begin(), list.end(), [&owner](const Follower& f) { return f.owner == &owner; }))
         return;
-    followed.push_back({&owner, std::move(changed)});
+    list.push_back({&owner, std::move(changed)});
+    static QTimer* poll = nullptr;
     if (poll)
         return;
-    running = compositorRunning();
+    compositorRunning();
     poll = new QTimer(qGuiApp);
     poll->setInterval(1000);
     QObject::connect(poll, &QTimer::timeout, [] {
-        followed.erase(std::remove_if(followed.begin(), followed.end(), [](const Follower& f) { return !f.owner; }),
-            followed.end());
-        if (followed.empty()) {
+        std::vector<Follower>& list = followers();
+        list.erase(std::remove_if(list.begin(), list.end(), [](const Follower& f) { return !f.owner; }), list.end());
+        if (list.empty()) {
             poll->deleteLater();
             poll = nullptr;
             return;
         }
-        const bool now = compositorRunning();
-        if (now == running)
-            return;
-        running = now;
-        // A callback may follow another owner or end one: it works on a copy.
-        const std::vector<Follower> told = followed;
-        for (const Follower& f : told)
-            if (f.owner)
-                f.changed(now);
+        compositorRunning();
     });
     poll->start();
 }

@@ -35,8 +35,9 @@ bool setBoundingShape(QWindow& window, const std::optional<std::vector<QRect>>& 
 bool setBoundingShape(WindowId window, const std::optional<std::vector<QRect>>& shape);
 
 // Calls `changed` with the new state whenever a compositing manager starts or
-// ends, while `owner` lives (looked at once a second while any owner is
-// followed). A later call for an owner already followed does nothing.
+// ends, while `owner` lives: looked at once a second while any owner is
+// followed, and told as well when compositorRunning() finds a change in
+// between. A later call for an owner already followed does nothing.
 void followCompositor(QObject& owner, std::function<void(bool composited)> changed);
 
 // Asks the window to paint again whenever a compositing manager starts or
