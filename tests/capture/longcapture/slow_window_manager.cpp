@@ -1,5 +1,7 @@
 #include "slow_window_manager.h"
 
+#include "platform/linux/x11/display_connection.h"
+
 #include <poll.h>
 
 #include <algorithm>
@@ -55,16 +57,8 @@ void place(xcb_connection_t* c, xcb_window_t window, const Geometry& g)
 SlowWindowManager::SlowWindowManager(std::chrono::milliseconds delay)
     : delay_(delay)
 {
-    int screenNumber = 0;
-    connection_ = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection_))
+    if (!qx::platform::x11::connectToDisplay(&connection_, &root_))
         return;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem)
-        return;
-    root_ = it.data->root;
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
     xcb_generic_error_t* error = xcb_request_check(
         connection_, xcb_change_window_attributes_checked(connection_, root_, XCB_CW_EVENT_MASK, &mask));
