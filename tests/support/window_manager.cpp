@@ -84,6 +84,32 @@ public:
         return window;
     }
 
+    // The first value of a CARDINAL property of the root; -1 without one.
+    long rootCardinal(const char* property) const
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, root(), atom(property), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        long value = -1;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+            value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+        return value;
+    }
+
+    // A message to the manager about the root, as pagers send them.
+    void tellManager(const char* type, std::uint32_t value) const
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = root();
+        event.type = atom(type);
+        event.data.data32[0] = value;
+        xcb_send_event(c_, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+            reinterpret_cast<const char*>(&event));
+        xcb_flush(c_);
+    }
+
     void destroy(xcb_window_t window) const
     {
         xcb_destroy_window(c_, window);
@@ -113,6 +139,17 @@ bool until(const std::function<bool()>& done, const std::function<bool()>& faile
 }
 
 } // namespace
+
+bool managerCaughtUp()
+{
+    const Connection x;
+    if (!x.usable())
+        return false;
+    const std::uint32_t wanted = x.rootCardinal("_NET_NUMBER_OF_DESKTOPS") == 5 ? 6 : 5;
+    x.tellManager("_NET_NUMBER_OF_DESKTOPS", wanted);
+    return until([&] { return x.rootCardinal("_NET_NUMBER_OF_DESKTOPS") == long(wanted); }, [] { return false; },
+        std::chrono::seconds(10));
+}
 
 bool windowManagerRuns()
 {

@@ -13,6 +13,11 @@ namespace qx::testsupport {
 // check window still exists (the announcement outlives a manager that ended).
 bool windowManagerRuns();
 
+// Returns once the running manager has handled every event and request the
+// server had for it before: it answers a request for another count of
+// desktops in order. False when it does not within a generous bound.
+bool managerCaughtUp();
+
 // Starts openbox and returns once it manages windows: it has announced itself
 // and has taken a probe window of its own into its list of clients. Windows
 // mapped before that may be left alone or taken half-way. The destructor ends

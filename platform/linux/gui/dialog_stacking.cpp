@@ -63,19 +63,14 @@ void DialogStacking::restack()
 
 bool DialogStacking::blockedWindowInFront() const
 {
-    // The manager's active window, and the focus a program may have set itself.
-    const WindowId dialog = WindowId(dialog_->winId());
-    const WindowId active = foregroundWindow();
-    const WindowId focused = focusedWindow();
-    if (topLevelOf(dialog) == focused && (active == 0 || active == dialog))
+    const WindowId front = foregroundWindow();
+    if (front == 0 || front == WindowId(dialog_->winId()))
         return false;
     const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
     return std::any_of(windows.cbegin(), windows.cend(), [&](QWindow* window) {
         // Another dialog (a question it asks) is no window it blocks.
-        if (window == dialog_ || window->modality() != Qt::NonModal || !window->isVisible() || !window->handle())
-            return false;
-        const WindowId id = WindowId(window->winId());
-        return id == active || (focused != 0 && topLevelOf(id) == focused);
+        return window != dialog_ && window->modality() == Qt::NonModal && window->isVisible() && window->handle()
+            && WindowId(window->winId()) == front;
     });
 }
 

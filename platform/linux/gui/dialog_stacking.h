@@ -16,8 +16,7 @@ public:
 
 private:
     void restack();
-    // Whether the active window, or the one with the focus, is another shown
-    // window of ours that the dialog blocks.
+    // Whether the active window is another shown window of ours that the dialog blocks.
     bool blockedWindowInFront() const;
 
     QPointer<QWindow> dialog_;

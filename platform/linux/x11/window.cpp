@@ -177,14 +177,6 @@ WindowId foregroundWindow()
     const std::vector<xcb_window_t> ids = values<xcb_window_t>(active.get(), 32);
     if (!ids.empty() && !managerEnded(d))
         return ids.front();
-    return focusedWindow();
-}
-
-WindowId focusedWindow()
-{
-    Display& d = display();
-    if (!d.ok())
-        return 0;
     auto focus = own(xcb_get_input_focus_reply(d.c, xcb_get_input_focus(d.c), nullptr));
     if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == d.root)
         return 0;

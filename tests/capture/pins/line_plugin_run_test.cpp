@@ -23,9 +23,12 @@ namespace {
 bool eventually(const std::function<bool()>& done)
 {
     const auto deadline = Clock::now() + 10s;
-    while (!done() && Clock::now() < deadline)
+    while (!done()) {
+        if (Clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(20ms); // polls the condition
-    return done();
+    }
+    return true;
 }
 
 QJsonArray lineItems(const std::string& folder)

@@ -24,10 +24,14 @@ inline bool showsWindow(pid_t pid)
 
 inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds within = 10s)
 {
+    // True as soon as the condition holds: it is not asked again, and may not hold by then.
     const auto deadline = Clock::now() + within;
-    while (!done() && Clock::now() < deadline)
+    while (!done()) {
+        if (Clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(20ms); // polls the condition
-    return done();
+    }
+    return true;
 }
 
 class ControllerRun : public ::testing::Test {

@@ -569,6 +569,8 @@ TEST_F(ManagedDesktopRun, APinsPdfSaveDialogStandsOverTheTopmostPinAndSavesAPdfA
         movePointer(pin->x + 40, pin->y + 40);
         pressLeft(true);
         pressLeft(false);
+        // Looked at once the manager has handled the click.
+        ASSERT_TRUE(qx::testsupport::managerCaughtUp());
         EXPECT_TRUE(eventually([&] {
             return pf::windowHitAt(centre.x(), centre.y()) == pf::topLevelOf(dialog->id) && inputFocus() == dialog->id;
         })) << "the window at the dialog's centre: "

@@ -20,9 +20,12 @@ constexpr std::uint32_t keysymControlL = 0xFFE3;
 bool eventually(const std::function<bool()>& condition)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition() && std::chrono::steady_clock::now() < until)
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return condition();
+    }
+    return true;
 }
 
 } // namespace

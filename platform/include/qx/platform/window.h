@@ -49,12 +49,9 @@ struct WindowFacts {
 };
 
 // The window manager's active window (_NET_ACTIVE_WINDOW; not once the
-// manager has ended), else focusedWindow(); 0 for none.
+// manager has ended), else the window with the input focus when it is a
+// child of the root; 0 for none.
 WindowId foregroundWindow();
-
-// The top-level window of the window that has the keyboard focus on the
-// server, whoever gave it; 0 for none.
-WindowId focusedWindow();
 
 // The front-most mapped top-level window that contains the root point; 0 for none.
 WindowId windowAtPoint(int x, int y);
