@@ -434,12 +434,12 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
                 return found;
             };
-            const auto pin = waitFor([&]() -> std::optional<PluginWindow> {
+            const auto findPin = [&]() -> std::optional<PluginWindow> {
                 for (const PluginWindow& w : shownWindows(pid))
                     if (w.className != "Quillet.PinKeys" && w.width >= 160 && w.height >= 100)
                         return w;
                 return std::nullopt;
-            });
+            };
             const auto listed = [&] {
                 std::string all;
                 for (const PluginWindow& w : shownWindows(pid))
@@ -447,16 +447,25 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
                         + std::to_string(w.width) + "x" + std::to_string(w.height) + "]";
                 return all;
             };
-            ASSERT_TRUE(pin) << listed() << host->process().fullLog();
-            movePointer(pin->x + pin->width / 2, pin->y + pin->height / 2);
-            pressLeft(true);
-            pressLeft(false);
-            const auto card = waitFor([&]() -> std::optional<PluginWindow> {
-                const auto cards = cardsOf(pid);
-                if (cards.empty())
-                    return std::nullopt;
-                return cards.front();
-            });
+            ASSERT_TRUE(waitFor(findPin)) << listed() << host->process().fullLog();
+            // A click a busy desktop lost (the pin still being put in place) is clicked again where it now is.
+            std::optional<PluginWindow> card;
+            std::optional<PluginWindow> pin;
+            for (int attempt = 0; attempt < 3 && !card; ++attempt) {
+                pin = findPin();
+                if (!pin)
+                    break;
+                movePointer(pin->x + pin->width / 2, pin->y + pin->height / 2);
+                pressLeft(true);
+                pressLeft(false);
+                const auto deadline = std::chrono::steady_clock::now() + 10s;
+                while (!card && std::chrono::steady_clock::now() < deadline) {
+                    if (const auto cards = cardsOf(pid); !cards.empty())
+                        card = cards.front();
+                    else
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                }
+            }
             ASSERT_TRUE(card) << listed() << host->process().fullLog();
             const QRect window(card->x, card->y, card->width, card->height);
             const auto at = [&](double v) { return int(std::lround(v * scale)); };
