@@ -5,11 +5,7 @@
 #include "qx/platform/window_stacking.h"
 #include "../x11/display_connection.h"
 
-#include <QGuiApplication>
-
 #include <xcb/xcb.h>
-
-#include <cstdlib>
 
 namespace qx::platform::surface {
 

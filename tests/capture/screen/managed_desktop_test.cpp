@@ -91,19 +91,6 @@ protected:
         tellManager(w, "_NET_ACTIVE_WINDOW", 2); // from a pager
     }
 
-    // Returns once the manager has handled everything sent to it before:
-    // it answers a request for another count of desktops in order.
-    bool managerCaughtUp()
-    {
-        const std::vector<std::uint32_t> count = display_.cardinals(display_.root(), "_NET_NUMBER_OF_DESKTOPS");
-        const std::uint32_t wanted = count.empty() || count[0] != 5 ? 5 : 6;
-        tellManager(display_.root(), "_NET_NUMBER_OF_DESKTOPS", wanted);
-        return until([&] {
-            const std::vector<std::uint32_t> now = display_.cardinals(display_.root(), "_NET_NUMBER_OF_DESKTOPS");
-            return !now.empty() && now[0] == wanted;
-        });
-    }
-
     std::uint32_t activeWindow()
     {
         const std::vector<std::uint32_t> active = display_.cardinals(display_.root(), "_NET_ACTIVE_WINDOW");
@@ -188,6 +175,6 @@ TEST_F(ManagedDesktopTest, ClickOnTheCountdownLeavesTheActiveWindowActive)
     ASSERT_EQ(qx::platform::click({centre.x(), centre.y()}), qx::platform::error::success);
     EXPECT_TRUE(pumpUntil([&] { return cancels > 0; }));
     EXPECT_EQ(cancels, 1);
-    ASSERT_TRUE(managerCaughtUp()); // so a focus change for the click would show by now
+    ASSERT_TRUE(qx::testsupport::managerCaughtUp()); // so a focus change for the click would show by now
     EXPECT_EQ(activeWindow(), app);
 }

@@ -427,9 +427,10 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
             auto host = start(locale, scale == 1 ? "" : "1.5");
             const pid_t pid = host->process().pid();
             ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", file}}));
-            const auto waitFor = [&](const std::function<std::optional<PluginWindow>()>& look) {
+            const auto waitFor = [&](const std::function<std::optional<PluginWindow>()>& look,
+                                     std::chrono::milliseconds bound = patience) {
                 std::optional<PluginWindow> found;
-                const auto deadline = std::chrono::steady_clock::now() + patience;
+                const auto deadline = std::chrono::steady_clock::now() + bound;
                 while (!(found = look()) && std::chrono::steady_clock::now() < deadline)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
                 return found;
@@ -458,13 +459,14 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
                 movePointer(pin->x + pin->width / 2, pin->y + pin->height / 2);
                 pressLeft(true);
                 pressLeft(false);
-                const auto deadline = std::chrono::steady_clock::now() + 10s;
-                while (!card && std::chrono::steady_clock::now() < deadline) {
-                    if (const auto cards = cardsOf(pid); !cards.empty())
-                        card = cards.front();
-                    else
-                        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-                }
+                card = waitFor(
+                    [&]() -> std::optional<PluginWindow> {
+                        const auto cards = cardsOf(pid);
+                        if (cards.empty())
+                            return std::nullopt;
+                        return cards.front();
+                    },
+                    10s);
             }
             ASSERT_TRUE(card) << listed() << host->process().fullLog();
             const QRect window(card->x, card->y, card->width, card->height);
