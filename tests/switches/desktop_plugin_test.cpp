@@ -3,15 +3,20 @@
 // keyfile store of a private profile, changed with the gsettings program).
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
+#include "tests/platform/desktop/dbus_mock.h"
 #include "tests/platform/desktop/mock_logind.h"
 #include "tests/platform/desktop/mock_screen_saver.h"
 #include "tests/switches/switch_calls.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace qx::testhost;
 
@@ -45,22 +50,87 @@ protected:
         EXPECT_TRUE(host->initialize({{"locale", "en"}, {"dataDir", data.path()}, {"settings", json::Object{}}}));
         return host;
     }
-    // Runs gsettings on the profile's store; its first output line.
-    std::string gsettings(std::vector<std::string> arguments) const
+    // Runs gsettings on the profile's store (or the one `environment` names); its first output line.
+    std::string gsettings(
+        std::vector<std::string> arguments, const std::map<std::string, std::string>& environment = {}) const
     {
         PluginProcess::Options options;
         options.program = "/usr/bin/gsettings";
         options.arguments = std::move(arguments);
         options.environment = profileEnvironment();
+        for (const auto& [name, value] : environment)
+            options.environment[name] = value;
         options.unset = {"DBUS_SESSION_BUS_ADDRESS"};
         PluginProcess process(options);
         const std::optional<std::string> line = process.nextLine();
         EXPECT_EQ(process.waitExit(), 0) << process.fullLog();
         return line.value_or("");
     }
+    // Turns the theme and hidden files on while the store cannot keep them:
+    // each is a failed write and reads as before. Then, once `makeWritable`
+    // ran, the same writes are kept.
+    void expectRefusedUntilWritable(StandInHost& host, const std::function<void()>& makeWritable)
+    {
+        const struct {
+            const char* id;
+            const char* error;
+        } cases[] = {
+            {"theme", "Couldn't switch to dark: The system doesn't allow changing this setting"},
+            {"hidden-files", "Couldn't turn on “Show hidden files”: The system doesn't allow changing this setting"},
+        };
+        for (const auto& c : cases) {
+            const json::Value refused = writeSwitch(host, c.id, "on").get("result");
+            EXPECT_FALSE(refused.get("ok").asBool()) << c.id;
+            EXPECT_FALSE(refused.get("wrote").asBool()) << c.id;
+            EXPECT_EQ(refused.get("error").asString(), c.error);
+            EXPECT_EQ(refused.get("after").get("on").asNumber(), 0) << c.id;
+            EXPECT_EQ(readSwitch(host, c.id).get("on").asNumber(), 0) << c.id;
+        }
+        EXPECT_TRUE(host.process().waitForLog("SwitchTheme: cannot write color-scheme 29"));
+        EXPECT_TRUE(host.process().waitForLog("SwitchExplorer: hidden-files not written: 29"));
+        makeWritable();
+        for (const auto& c : cases) {
+            const json::Value kept = writeSwitch(host, c.id, "on").get("result");
+            EXPECT_TRUE(kept.get("ok").asBool()) << c.id;
+            EXPECT_TRUE(kept.get("wrote").asBool()) << c.id;
+            EXPECT_EQ(kept.get("error").asString(), "") << c.id;
+            EXPECT_EQ(kept.get("after").get("on").asNumber(), 1) << c.id;
+        }
+    }
+
     MockLogind logind;
     HostFolder hostFolder;
     TempFolder profile, data;
+};
+
+// A tmpfs of `size` at `folder`, in a mount namespace of this process's own
+// (the plug-in it starts shares it); unmounted when destroyed.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string& folder, const char* size)
+        : folder_(folder)
+    {
+        std::filesystem::create_directories(folder);
+        mounted_ = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+            && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, (std::string("mode=0700,size=") + size).c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            ::umount(folder_.c_str());
+    }
+    bool mounted() const { return mounted_; }
+    // Fills it with the file `name` until no byte more fits.
+    void fill(const std::string& name) const
+    {
+        std::ofstream out(folder_ + "/" + name, std::ios::binary);
+        const std::string block(4096, 'x');
+        while (out.write(block.data(), block.size()) && out.flush()) { }
+    }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
 };
 
 } // namespace
@@ -182,6 +252,40 @@ TEST_F(DesktopSwitchesPlugin, TheThemeAndHiddenFilesAreAbsentWithoutTheirSetting
         EXPECT_EQ(written.get("error").asString(), "") << id;
     }
     EXPECT_TRUE(host->process().waitForLog("Desktop watch: not watching"));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(DesktopSwitchesPlugin, ASettingDconfCannotCommitIsAFailedWriteThatReadsAsBefore)
+{
+    // The desktops' own store: dconf, whose service a session bus of the test's own starts.
+    const std::string runtime = profile / "runtime";
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    std::map<std::string, std::string> store{{"XDG_CONFIG_HOME", profile / "config"}, {"XDG_RUNTIME_DIR", runtime}};
+    PrivateBus session("quillet-session-bus", store);
+    ASSERT_TRUE(session.listening());
+    store["GSETTINGS_BACKEND"] = "dconf";
+    store["DBUS_SESSION_BUS_ADDRESS"] = session.address();
+    // The user database's folder cannot be made: a file has its name.
+    writeFile(profile / "config/dconf", "");
+    auto host = start(store);
+    expectRefusedUntilWritable(*host, [&] { std::filesystem::remove(profile / "config/dconf"); });
+    // Another program reads what the plug-in wrote.
+    EXPECT_EQ(gsettings({"get", "org.gnome.desktop.interface", "color-scheme"}, store), "'prefer-dark'");
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(DesktopSwitchesPlugin, ASettingTheKeyfileStoreCannotWriteOnAFullDiskIsAFailedWriteThatReadsAsBefore)
+{
+    const SmallFileSystem disk(profile / "config/glib-2.0/settings", "64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    disk.fill("filler");
+    auto host = start();
+    expectRefusedUntilWritable(*host, [&] { std::filesystem::remove(profile / "config/glib-2.0/settings/filler"); });
+    EXPECT_EQ(gsettings({"get", "org.gnome.desktop.interface", "color-scheme"}), "'prefer-dark'");
+    EXPECT_EQ(gsettings({"get", "org.gtk.Settings.FileChooser", "show-hidden"}), "true");
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }

@@ -151,6 +151,34 @@ GVariant* readValue(DesktopSetting setting, const GVariantType* type)
     return value;
 }
 
+// Sets the value and waits until the store has taken it. A store answers the
+// set at once from its local copy: dconf drops that copy again when its
+// service cannot write the database, the keyfile store keeps it though its
+// file was not written. So the value counts as written only when the set
+// succeeded and the value still reads back after the sync; otherwise the
+// local copy is put back as it was, so that reads tell what is stored.
+ErrorCode commit(const Entry& entry, GVariant* value)
+{
+    GVariant* before = g_settings_get_value(entry.settings, entry.name);
+    GVariant* ownBefore = g_settings_get_user_value(entry.settings, entry.name); // none: the default
+    const bool set = g_settings_set_value(entry.settings, entry.name, value);
+    g_settings_sync();
+    GVariant* now = g_settings_get_value(entry.settings, entry.name);
+    const bool kept = set && g_variant_equal(now, value);
+    if (!kept && !g_variant_equal(now, before)) {
+        if (ownBefore)
+            g_settings_set_value(entry.settings, entry.name, ownBefore);
+        else
+            g_settings_reset(entry.settings, entry.name);
+        g_settings_sync();
+    }
+    g_variant_unref(now);
+    if (ownBefore)
+        g_variant_unref(ownBefore);
+    g_variant_unref(before);
+    return kept ? error::success : error::writeFault;
+}
+
 // Takes `value` (floating) in every case.
 ErrorCode writeValue(DesktopSetting setting, GVariant* value)
 {
@@ -164,11 +192,10 @@ ErrorCode writeValue(DesktopSetting setting, GVariant* value)
         else if (!g_variant_is_of_type(value, g_settings_schema_key_get_value_type(entry->key))
             || !g_settings_schema_key_range_check(entry->key, value))
             result = error::invalidParameter;
-        else if (!g_settings_is_writable(entry->settings, entry->name)
-            || !g_settings_set_value(entry->settings, entry->name, value))
+        else if (!g_settings_is_writable(entry->settings, entry->name))
             result = error::accessDenied;
         else
-            g_settings_sync();
+            result = commit(*entry, value);
     });
     g_variant_unref(value);
     return result;

@@ -15,6 +15,7 @@ extern "C" {
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -49,6 +50,26 @@ struct HardwareEncoder {
 };
 
 const std::array<HardwareEncoder, 3>& hardwareEncoders();
+
+// Set on a thread while it probes the hardware encoders: a missing driver or
+// device is an expected answer there, told by the caller's one refusal line,
+// so FFmpeg's own lines about it are dropped. FFmpeg logs from any thread and
+// its log callback is the process's, so every other line goes on as before.
+thread_local bool probingHardware = false;
+
+void logUnlessProbing(void* object, int level, const char* format, va_list arguments)
+{
+    if (!probingHardware)
+        av_log_default_callback(object, level, format, arguments);
+}
+
+class HardwareProbe {
+public:
+    HardwareProbe() { probingHardware = true; }
+    ~HardwareProbe() { probingHardware = false; }
+    HardwareProbe(const HardwareProbe&) = delete;
+    HardwareProbe& operator=(const HardwareProbe&) = delete;
+};
 
 } // namespace
 
@@ -309,7 +330,10 @@ std::unique_ptr<Mp4Sink> Mp4Sink::create(const std::string& path, HResult* error
 {
     // The libraries' own chatter would reach the plug-in's log as warnings.
     static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(quiet, [] {
+        av_log_set_level(AV_LOG_ERROR);
+        av_log_set_callback(logUnlessProbing);
+    });
     std::unique_ptr<Mp4Sink> writer(new Mp4Sink);
     State& s = *writer->state_;
     auto fail = [&](int status) {
@@ -385,6 +409,7 @@ HResult Mp4Sink::addHardwareVideo(const VideoSettings& settings, std::string* re
     if (settings.width < 2 || settings.height < 2 || (settings.width | settings.height) & 1 || settings.fps < 1)
         return invalidArgument;
     HResult last = codecNotFound;
+    const HardwareProbe probe;
     for (const HardwareEncoder& encoder : hardwareEncoders()) {
         last = s.openVideo(settings, encoder);
         if (!(last & 0x80000000u))

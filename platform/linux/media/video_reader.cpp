@@ -1,18 +1,52 @@
 #include "qx/platform/media.h"
 
+#include "qx/platform/files.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libswscale/swscale.h>
 }
 
+#include <cerrno>
+#include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qx::platform::media {
 
 namespace {
+
 constexpr AVRational ticks{1, 10'000'000};
+constexpr int inputBufferSize = 64 * 1024;
+
+int readInput(void* opaque, std::uint8_t* into, int capacity)
+{
+    const int fd = static_cast<FileHandle*>(opaque)->get();
+    ssize_t got;
+    while ((got = ::read(fd, into, static_cast<std::size_t>(capacity))) < 0 && errno == EINTR) { }
+    if (got < 0)
+        return AVERROR(errno);
+    return got == 0 ? AVERROR_EOF : static_cast<int>(got);
 }
 
+std::int64_t seekInput(void* opaque, std::int64_t offset, int whence)
+{
+    const int fd = static_cast<FileHandle*>(opaque)->get();
+    if (whence & AVSEEK_SIZE) {
+        struct stat info { };
+        return ::fstat(fd, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+}
+
+} // namespace
+
 struct VideoReader::State {
+    FileHandle file;
+    AVIOContext* input = nullptr; // reads `file`
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
@@ -28,6 +62,9 @@ struct VideoReader::State {
         av_packet_free(&packet);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
+        if (input)
+            av_freep(&input->buffer);
+        avio_context_free(&input);
     }
 };
 
@@ -47,6 +84,25 @@ std::unique_ptr<VideoReader> VideoReader::open(const std::string& path, HResult*
             *error = fromAvError(status);
         return nullptr;
     };
+    // The demuxer reads a file opened here: a FIFO or a device never makes it
+    // wait, and a link is not followed (the input is a recording of ours).
+    // It streams the file, so its size bounds no memory and is not limited.
+    ErrorCode opened = error::success;
+    s.file = openRegularFile(path, std::numeric_limits<std::uint64_t>::max(), nullptr, &opened);
+    if (!s.file.isValid()) {
+        if (error)
+            *error = fromWin32(opened);
+        return nullptr;
+    }
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(inputBufferSize));
+    s.input = buffer ? avio_alloc_context(buffer, inputBufferSize, 0, &s.file, readInput, nullptr, seekInput) : nullptr;
+    s.format = s.input ? avformat_alloc_context() : nullptr;
+    if (!s.format) {
+        if (!s.input)
+            av_free(buffer);
+        return fail(AVERROR(ENOMEM));
+    }
+    s.format->pb = s.input;
     int status = avformat_open_input(&s.format, path.c_str(), nullptr, nullptr);
     if (status < 0)
         return fail(status);

@@ -43,24 +43,35 @@ BusConnection::~BusConnection()
     sd_bus_flush_close_unref(bus_);
 }
 
-DbusMock::DbusMock(const std::string& folderName, std::vector<std::string> mockArguments,
-    const std::string& addressVariable, const std::string& service)
+PrivateBus::PrivateBus(const std::string& folderName, const std::map<std::string, std::string>& environment)
     : folder_(folderName)
     , socket_(folder_ / "bus_socket")
 {
-    if (!std::filesystem::exists(busProgram) || !std::filesystem::exists(python))
+    if (!std::filesystem::exists(busProgram))
         return;
     PluginProcess::Options bus;
     bus.program = busProgram;
     bus.arguments = {"--session", "--nofork", "--nopidfile", "--address=" + address()};
+    bus.environment = environment;
     bus_ = std::make_unique<PluginProcess>(bus);
-    bool listening = false;
-    for (int i = 0; i < 500 && !listening; ++i) {
-        listening = std::filesystem::exists(socket_);
-        if (!listening && bus_->waitExit(std::chrono::milliseconds(20)))
+    for (int i = 0; i < 500 && !listening_; ++i) {
+        listening_ = std::filesystem::exists(socket_);
+        if (!listening_ && ended(std::chrono::milliseconds(20)))
             return;
     }
-    if (!listening)
+}
+
+PrivateBus::~PrivateBus()
+{
+    if (bus_)
+        bus_->kill(SIGTERM);
+}
+
+DbusMock::DbusMock(const std::string& folderName, std::vector<std::string> mockArguments,
+    const std::string& addressVariable, const std::string& service)
+    : bus_(folderName)
+{
+    if (!bus_.listening() || !std::filesystem::exists(python))
         return;
     PluginProcess::Options mock;
     mock.program = python;
@@ -81,8 +92,6 @@ DbusMock::~DbusMock()
 {
     if (mock_)
         mock_->kill(SIGTERM);
-    if (bus_)
-        bus_->kill(SIGTERM);
 }
 
 } // namespace qx::testhost

@@ -3,6 +3,7 @@
 #include "tests/host/plugin_process.h"
 #include "tests/host/temp_folder.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +26,30 @@ private:
     sd_bus* bus_ = nullptr;
 };
 
-// A private bus (dbus-daemon) with one python3-dbusmock service on it, up
-// once the service owns its name. Ended when destroyed.
+// A private bus (dbus-daemon), up once it listens. The services it starts on
+// demand get `environment` on top of this process's. Ended when destroyed.
+class PrivateBus {
+public:
+    explicit PrivateBus(const std::string& folderName, const std::map<std::string, std::string>& environment = {});
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // False when dbus-daemon is not installed or did not come up.
+    bool listening() const { return listening_; }
+    std::string address() const { return "unix:path=" + socket_; }
+
+private:
+    bool ended(std::chrono::milliseconds wait) { return bus_ && bus_->waitExit(wait).has_value(); }
+
+    TempFolder folder_;
+    std::string socket_;
+    std::unique_ptr<PluginProcess> bus_;
+    bool listening_ = false;
+};
+
+// A private bus with one python3-dbusmock service on it, up once the
+// service owns its name. Ended when destroyed.
 class DbusMock {
 public:
     // `mockArguments` follow "python3 -m dbusmock"; the mock reaches the bus
@@ -37,12 +60,10 @@ public:
 
     // False when a program is not installed or the mock did not come up.
     bool running() const { return running_; }
-    std::string address() const { return "unix:path=" + socket_; }
+    std::string address() const { return bus_.address(); }
 
 private:
-    TempFolder folder_;
-    std::string socket_;
-    std::unique_ptr<PluginProcess> bus_;
+    PrivateBus bus_;
     std::unique_ptr<PluginProcess> mock_;
     bool running_ = false;
 };

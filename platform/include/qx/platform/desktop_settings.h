@@ -29,9 +29,11 @@ bool desktopSettingsStandIn();
 std::optional<std::string> readDesktopString(DesktopSetting setting);
 std::optional<bool> readDesktopBool(DesktopSetting setting);
 
-// Writes and flushes the value to the settings store. fileNotFound when the
-// schema or key is not installed; invalidParameter for a value of the wrong
-// type or outside the key's choices; accessDenied when the key is not writable.
+// Writes the value and waits until the settings store has committed it.
+// fileNotFound when the schema or key is not installed; invalidParameter for
+// a value of the wrong type or outside the key's choices; accessDenied when
+// the key is not writable; writeFault when the store could not keep the value
+// (its database or file could not be written), which then reads as before.
 ErrorCode writeDesktopString(DesktopSetting setting, const std::string& value);
 ErrorCode writeDesktopBool(DesktopSetting setting, bool value);
 
