@@ -155,7 +155,8 @@ public:
     std::string text(int errnoValue, TextLanguage language)
     {
         std::lock_guard lock(mutex_);
-        return ::strerror_l(errnoValue, localeFor(language));
+        const locale_t locale = localeFor(language);
+        return locale ? ::strerror_l(errnoValue, locale) : std::strerror(errnoValue);
     }
 
 private:
@@ -173,7 +174,7 @@ private:
         // The C library's own texts are English; "C" also keeps LANGUAGE from choosing another.
         if (!english_)
             english_ = ::newlocale(LC_ALL_MASK, "C", nullptr);
-        return english_ ? english_ : LC_GLOBAL_LOCALE;
+        return english_;
     }
 
     // "zh_CN.GB18030@x" or "zh_CN" -> "zh_CN.UTF-8".
