@@ -1,11 +1,13 @@
 #include "kill/file_description.h"
 
 #include "plugin-sdk/quillet.h"
+#include "qx/platform/files.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +15,12 @@
 namespace qx::kill {
 
 namespace {
+
+namespace platform = qx::platform;
+
+// Entries with every translation of their names stay far below this.
+constexpr std::uint64_t entryLimit = 1 << 20;
+constexpr std::chrono::milliseconds entryReadLimit{1000};
 
 std::vector<std::string> split(const std::string& list)
 {
@@ -54,9 +62,32 @@ std::string programOf(const std::string& tryExec, const std::string& exec)
     return {};
 }
 
+// An entry's bytes as desktops read them: through links (a user's link to
+// an entry of theirs, the entries package managers export as links) to a
+// regular file only, never waiting on a FIFO or a device, and size-capped.
+std::optional<std::string> entryText(const std::string& file)
+{
+    const std::string target = resolved(file);
+    if (target.empty())
+        return std::nullopt;
+    std::uint64_t size = 0;
+    const platform::FileHandle entry = platform::openRegularFile(target, entryLimit, &size);
+    if (!entry.isValid())
+        return std::nullopt;
+    std::string bytes(size, '\0');
+    std::uint64_t read = 0;
+    if (platform::readUpTo(entry.get(), bytes.data(), size, &read, entryReadLimit) != platform::error::success)
+        return std::nullopt;
+    bytes.resize(read);
+    return bytes;
+}
+
 void readEntry(const std::string& file, std::unordered_map<std::string, std::string>& names)
 {
-    std::ifstream in(file);
+    const std::optional<std::string> text = entryText(file);
+    if (!text)
+        return;
+    std::istringstream in(*text);
     std::string name, exec, tryExec;
     bool inMain = false;
     for (std::string line; std::getline(in, line);) {

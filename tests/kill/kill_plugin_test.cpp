@@ -1,9 +1,13 @@
 #include "kill_plugin.h"
 #include "qx/platform/spawn.h"
+#include "tests/host/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -224,4 +228,54 @@ TEST(KillPlugin, EndingAGoneProcessSaysSoInChinese)
     auto replaced = answer.get("effects").asArray().at(1).get("items").asArray();
     ASSERT_EQ(replaced.size(), 1u);
     EXPECT_EQ(replaced[0].get("title").asString(), "没有 PID 为 " + std::to_string(child.id()) + " 的进程");
+}
+
+TEST(KillPlugin, AFifoOrALinkAmongTheDesktopEntriesLeavesQueriesAnswered)
+{
+    namespace fs = std::filesystem;
+    const auto entry
+        = [](const char* name) { return std::string("[Desktop Entry]\nName=") + name + "\nExec=/usr/bin/sleep 60\n"; };
+    enum class Kind { fifo, linkToOwnFile, linkToDevZero };
+    struct Case {
+        const char* badFolder; // where x.desktop is bad; the other folder holds a good entry
+        Kind kind;
+        const char* description;
+    } cases[] = {
+        {"user", Kind::fifo, "Sleeper Elsewhere"},
+        {"user", Kind::linkToDevZero, "Sleeper Elsewhere"},
+        // A user's link to an entry of their own is an entry, and theirs comes first.
+        {"user", Kind::linkToOwnFile, "Linked Sleeper"},
+        {"system", Kind::fifo, "Sleeper Elsewhere"},
+        {"system", Kind::linkToDevZero, "Sleeper Elsewhere"},
+        {"system", Kind::linkToOwnFile, "Sleeper Elsewhere"},
+    };
+    for (const Case& c : cases) {
+        const char* kindNames[] = {"a FIFO", "a link to a file of its own", "a link to /dev/zero"};
+        const std::string what = std::string(c.badFolder) + " entry as " + kindNames[static_cast<int>(c.kind)];
+        qx::testhost::TempFolder root;
+        const std::string bad = root / (std::string(c.badFolder) + "/applications/x.desktop");
+        const std::string good
+            = root / (std::string(c.badFolder) == "user" ? "system" : "user") + "/applications/good.desktop";
+        qx::testhost::writeFile(good, entry("Sleeper Elsewhere"));
+        const std::string own = root / "own/linked.desktop";
+        qx::testhost::writeFile(own, entry("Linked Sleeper"));
+        const std::string ownBefore = qx::testhost::readFile(own);
+        fs::create_directories(fs::path(bad).parent_path());
+        if (c.kind == Kind::fifo)
+            ASSERT_EQ(::mkfifo(bad.c_str(), 0600), 0) << what;
+        else
+            fs::create_symlink(c.kind == Kind::linkToOwnFile ? own : "/dev/zero", bad);
+
+        platform::Process child = startSleep();
+        KillPlugin plugin(
+            {{{"HOME", root.path()}, {"XDG_DATA_HOME", root / "user"}, {"XDG_DATA_DIRS", root / "system"}}, {}});
+        plugin.ask(initialize("en"));
+        const auto items = plugin.result(query(std::to_string(child.id()))).get("items").asArray();
+        ASSERT_EQ(items.size(), 1u) << what;
+        const std::string subtitle = items[0].get("subtitle").asString();
+        EXPECT_TRUE(subtitle.ends_with(std::string(" · ") + c.description)) << what << ": " << subtitle;
+        EXPECT_LT(peakMemory(plugin.id()), std::uint64_t(128) << 20) << what;
+        EXPECT_EQ(qx::testhost::readFile(own), ownBefore) << what;
+        child.terminate();
+    }
 }
