@@ -135,8 +135,9 @@ TEST(KillPlugin, PidOneShowsWhyItCannotBeEnded)
     plugin.ask(initialize("en"));
     auto items = plugin.result(query("1")).get("items").asArray();
     ASSERT_EQ(items.size(), 1u);
-    const std::string note = platform::callerIsPrivileged() ? " · the system needs it; cannot be ended"
-                                                            : " · needs Quillet run as root to end";
+    const std::string note = platform::callerIsPrivileged()
+        ? " · the system needs it; cannot be ended"
+        : " · belongs to another user; only they or an administrator can end it";
     EXPECT_NE(items[0].get("subtitle").asString().find(note), std::string::npos) << items[0].get("subtitle").asString();
 }
 
@@ -278,4 +279,37 @@ TEST(KillPlugin, AFifoOrALinkAmongTheDesktopEntriesLeavesQueriesAnswered)
         EXPECT_EQ(qx::testhost::readFile(own), ownBefore) << what;
         child.terminate();
     }
+}
+
+TEST(KillPlugin, AnotherUsersProcessGetsTheAdviceADesktopUserCanFollow)
+{
+    if (!platform::callerIsPrivileged())
+        GTEST_SKIP() << "needs root, to run the plug-in as another user than the process's";
+    platform::Process child = startSleep();
+    const std::string pid = std::to_string(child.id());
+    struct Case {
+        const char* locale;
+        const char* note;
+        std::string notice;
+    } cases[] = {
+        {"en", " · belongs to another user; only they or an administrator can end it",
+            "sleep belongs to another user, so Quillet cannot end it: that user can, or run sudo kill " + pid
+                + " in a terminal"},
+        {"zh", " · 属于其他用户，只有该用户或管理员能结束",
+            "sleep 属于其他用户，Quillet 结束不了：请让该用户结束它，或在终端中运行 sudo kill " + pid},
+    };
+    for (const Case& c : cases) {
+        // The host of a desktop user, not root, starts the plug-in.
+        KillPlugin plugin({{}, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}});
+        plugin.ask(initialize(c.locale));
+        const auto rows = plugin.result(query(pid)).get("items").asArray();
+        ASSERT_EQ(rows.size(), 1u) << c.locale;
+        EXPECT_NE(rows[0].get("subtitle").asString().find(c.note), std::string::npos)
+            << rows[0].get("subtitle").asString();
+        const Value answer = plugin.result(action(rows[0], "kill"));
+        EXPECT_EQ(notice(answer), c.notice);
+        EXPECT_EQ(effectTypes(answer), (std::vector<std::string>{"notify", "keep"}));
+        EXPECT_FALSE(child.hasExited());
+    }
+    child.terminate();
 }
