@@ -1,9 +1,9 @@
 #include "extract/shell_thumbnail.h"
 
-#include "extract/data_files.h"
 #include "extract/md5.h"
 #include "extract/png_file.h"
 
+#include "qx/platform/data_files.h"
 #include "qx/platform/process.h"
 #include "qx/platform/spawn.h"
 
@@ -106,8 +106,8 @@ std::string mimeTypeOf(const std::string& fileName)
     std::string best;
     int bestWeight = -1;
     std::size_t bestLength = 0;
-    for (const fs::path& folder : dataFolders()) {
-        const std::optional<std::string> text = readDataFile(folder / "mime" / "globs2", globsLimit);
+    for (const std::string& folder : platform::dataFolders()) {
+        const std::optional<std::string> text = platform::readDataFile(folder + "/mime/globs2", globsLimit);
         std::istringstream globs(text.value_or(""));
         for (std::string line; std::getline(globs, line);) {
             if (line.empty() || line[0] == '#')
@@ -147,15 +147,15 @@ struct Thumbnailer {
 
 std::optional<Thumbnailer> thumbnailerFor(const std::string& mimeType)
 {
-    for (const fs::path& folder : dataFolders()) {
+    for (const std::string& folder : platform::dataFolders()) {
         std::error_code error;
         std::vector<fs::path> entries;
-        for (const auto& entry : fs::directory_iterator(folder / "thumbnailers", error))
+        for (const auto& entry : fs::directory_iterator(fs::path(folder) / "thumbnailers", error))
             if (entry.path().extension() == ".thumbnailer")
                 entries.push_back(entry.path());
         std::sort(entries.begin(), entries.end());
         for (const fs::path& entry : entries) {
-            const std::optional<std::string> text = readDataFile(entry, entryLimit);
+            const std::optional<std::string> text = platform::readDataFile(entry.string(), entryLimit);
             std::istringstream in(text.value_or(""));
             Thumbnailer t;
             bool inGroup = false;

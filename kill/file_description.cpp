@@ -1,9 +1,8 @@
 #include "kill/file_description.h"
 
 #include "plugin-sdk/quillet.h"
-#include "qx/platform/files.h"
+#include "qx/platform/data_files.h"
 
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -20,7 +19,6 @@ namespace platform = qx::platform;
 
 // Entries with every translation of their names stay far below this.
 constexpr std::uint64_t entryLimit = 1 << 20;
-constexpr std::chrono::milliseconds entryReadLimit{1000};
 
 std::vector<std::string> split(const std::string& list)
 {
@@ -62,29 +60,9 @@ std::string programOf(const std::string& tryExec, const std::string& exec)
     return {};
 }
 
-// An entry's bytes as desktops read them: through links (a user's link to
-// an entry of theirs, the entries package managers export as links) to a
-// regular file only, never waiting on a FIFO or a device, and size-capped.
-std::optional<std::string> entryText(const std::string& file)
-{
-    const std::string target = resolved(file);
-    if (target.empty())
-        return std::nullopt;
-    std::uint64_t size = 0;
-    const platform::FileHandle entry = platform::openRegularFile(target, entryLimit, &size);
-    if (!entry.isValid())
-        return std::nullopt;
-    std::string bytes(size, '\0');
-    std::uint64_t read = 0;
-    if (platform::readUpTo(entry.get(), bytes.data(), size, &read, entryReadLimit) != platform::error::success)
-        return std::nullopt;
-    bytes.resize(read);
-    return bytes;
-}
-
 void readEntry(const std::string& file, std::unordered_map<std::string, std::string>& names)
 {
-    const std::optional<std::string> text = entryText(file);
+    const std::optional<std::string> text = platform::readDataFile(file, entryLimit);
     if (!text)
         return;
     std::istringstream in(*text);
@@ -115,17 +93,7 @@ const std::unordered_map<std::string, std::string>& launcherNames()
 {
     static const auto names = [] {
         std::unordered_map<std::string, std::string> map;
-        std::vector<std::string> folders;
-        const char* home = std::getenv("HOME");
-        const char* dataHome = std::getenv("XDG_DATA_HOME");
-        if (dataHome && *dataHome)
-            folders.push_back(dataHome);
-        else if (home && *home)
-            folders.push_back(std::string(home) + "/.local/share");
-        const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-        for (const auto& folder : split(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share"))
-            folders.push_back(folder);
-        for (const auto& folder : folders) {
+        for (const auto& folder : platform::dataFolders()) {
             std::string applications = folder + "/applications";
             DIR* dir = ::opendir(applications.c_str());
             if (!dir)
