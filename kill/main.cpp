@@ -192,7 +192,9 @@ std::vector<Json> Kill::action(const quillet::ActionRequest& request)
     case EndOutcome::failed:
         break;
     }
-    return {notice("没有结束 %1：%2", "Could not end %1: %2", quillet::toUtf8(errorText(result.error))),
+    return {notice("没有结束 %1：%2", "Could not end %1: %2",
+                quillet::toUtf8(qx::kill::errorText(result.error,
+                    locale == "zh" ? qx::platform::TextLanguage::chinese : qx::platform::TextLanguage::english))),
         quillet::keepEffect()};
 }
 

@@ -107,9 +107,9 @@ std::wstring lowerCase(std::wstring_view text)
     return lower;
 }
 
-std::wstring errorText(std::uint32_t code)
+std::wstring errorText(std::uint32_t code, platform::TextLanguage language)
 {
-    std::wstring text = quillet::fromUtf8(platform::errorText(code));
+    std::wstring text = quillet::fromUtf8(platform::errorText(code, language));
     while (!text.empty() && (std::iswspace(text.back()) || text.back() == L'.' || text.back() == L'\u3002'))
         text.pop_back();
     return text.empty() ? L"error " + std::to_wstring(code) : text;

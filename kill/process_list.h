@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kill/session_processes.h"
+#include "qx/platform/errors.h"
 
 #include <cstdint>
 #include <string>
@@ -42,7 +43,8 @@ std::wstring imagePath(std::uint32_t id);
 bool isCritical(std::uint32_t id, const SessionProcesses& session);
 ProcessState processState(std::uint32_t id, const SessionProcesses& session);
 std::wstring lowerCase(std::wstring_view text);
-// The system's text for a code without its final period, else "error <code>".
-std::wstring errorText(std::uint32_t code);
+// The system's text for a code in the language asked for, without its final
+// period, else "error <code>".
+std::wstring errorText(std::uint32_t code, platform::TextLanguage language = platform::TextLanguage::english);
 
 } // namespace qx::kill
