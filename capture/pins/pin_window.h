@@ -5,7 +5,7 @@
 // mouse and keys that work on it. The pin manager makes every pin, fills its
 // callbacks and deletes it.
 
-#include "capture/ocr/redact_line.h"
+#include "capture/contracts/redact_line.h"
 #include "capture/pins/picture_alpha.h"
 #include "capture/pins/pin_pill.h"
 #include "capture/pins/pin_text_pick.h"

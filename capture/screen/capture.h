@@ -4,11 +4,12 @@
 // may start, grabs every monitor, shows one overlay per monitor and hands
 // the finished picture on through its callbacks.
 
-#include "capture/ocr/redact_line.h"
+#include "capture/contracts/pin_target.h"
+#include "capture/contracts/redact_line.h"
+#include "capture/contracts/smart_hooks.h"
 #include "capture/recording/recorder.h"
 #include "capture/screen/capture_session.h"
 #include "capture/screen/capture_surface_bridge.h"
-#include "capture/shell/smart_hooks.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -33,7 +34,6 @@ class QWindow;
 namespace qx::capture {
 
 class LongCapture;
-class PinManager;
 class PinWindow;
 
 class Capture : public QObject {
@@ -104,7 +104,7 @@ public:
         // Copied into the recorder made for the first recording region.
         Recorder::Callbacks recorder;
         SmartHooks smart;
-        std::function<PinManager*()> pins;
+        std::function<PinTarget*()> pins;
         std::function<void(const QImage&)> editPicture;
         std::function<void(const QString&)> copyText;
         // Just before a pending long capture starts, the overlays hidden.

@@ -10,7 +10,6 @@
 #include "capture/annotation/compositor.h"
 #include "capture/longcapture/long_capture.h"
 #include "capture/pins/capture_history.h"
-#include "capture/pins/pin_manager.h"
 #include "capture/screen/capture_diagnostics.h"
 #include "capture/screen/capture_save.h"
 #include "capture/screen/capture_screen.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/contracts/smart_hooks.h"
 #include "capture/formula/capture_formula.h"
 #include "capture/pins/pin_group.h"
 #include "capture/pins/pin_history.h"
@@ -9,7 +10,6 @@
 #include "capture/settings/capture_settings.h"
 #include "capture/shell/capture_features.h"
 #include "capture/shell/picture_utilities.h"
-#include "capture/shell/smart_hooks.h"
 
 #include <QtCore/QFileSystemWatcher>
 #include <QtCore/QJsonArray>

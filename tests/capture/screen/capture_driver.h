@@ -3,6 +3,7 @@
 // A real capture controller on the test's own X server, driven from outside
 // by synthetic input, with every callback it makes written down.
 
+#include "capture/pins/pin_manager.h"
 #include "capture/screen/capture.h"
 #include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/quillet_module.h"

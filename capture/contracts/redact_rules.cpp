@@ -1,4 +1,4 @@
-#include "capture/shell/redact_rules.h"
+#include "capture/contracts/redact_rules.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "capture/pins/pin_key_card_look.h"
+#include "capture/contracts/pin_key_card_look.h"
 
 namespace qx::capture {
 

@@ -4,8 +4,8 @@
 // redaction: start and cancel a text scan, the current rules, and whether
 // scans start by themselves. Any member may be empty.
 
-#include "capture/ocr/redact_scan.h"
-#include "capture/shell/redact_rules.h"
+#include "capture/contracts/redact_rules.h"
+#include "capture/contracts/redact_scan.h"
 
 #include <QImage>
 #include <QRect>
