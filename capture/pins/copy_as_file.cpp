@@ -2,7 +2,7 @@
 
 #include "capture/pins/picture_write.h"
 #include "capture/pins/store_paths.h"
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 #include "qx/platform/clipboard.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "capture/pins/line_store.h"
 
 #include "capture/pins/store_paths.h"
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 #include "qx/platform/files.h"
 
 #include <QDateTime>

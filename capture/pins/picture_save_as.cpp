@@ -1,7 +1,7 @@
 #include "capture/pins/picture_save_as.h"
 
-#include "capture/screen/capture_util.h"
 #include "capture/settings/native_pickers.h"
+#include "capture/util/capture_util.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "capture/pins/pin_manager.h"
 
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 #include "qx/platform/screen.h"
 #include "qx/platform/surface.h"
 

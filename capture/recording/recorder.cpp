@@ -2,11 +2,11 @@
 
 #include "capture/recording/panel_move_release.h"
 #include "capture/recording/worker_supervisor.h"
-#include "capture/screen/capture_geometry.h"
 #include "capture/settings/copy_files.h"
 #include "capture/settings/native_pickers.h"
 #include "capture/uikit/quillet_module.h"
 #include "capture/uikit/window_functions.h"
+#include "capture/util/capture_geometry.h"
 #include "qx/platform/files.h"
 #include "qx/platform/screen.h"
 

@@ -8,12 +8,12 @@
 #include "capture/annotation/annotation_model.h"
 #include "capture/annotation/annotation_styles.h"
 #include "capture/ocr/code_marks.h"
-#include "capture/screen/capture_geometry.h"
 #include "capture/screen/capture_screen.h"
-#include "capture/screen/capture_util.h"
 #include "capture/screen/hover_sources.h"
 #include "capture/settings/capture_keys.h"
 #include "capture/settings/size_presets.h"
+#include "capture/util/capture_geometry.h"
+#include "capture/util/capture_util.h"
 
 #include <QElapsedTimer>
 #include <QImage>

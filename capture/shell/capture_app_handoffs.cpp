@@ -9,7 +9,6 @@
 #include "capture/pins/pin_manager.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_save.h"
-#include "capture/screen/capture_util.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/capture_app_line.h"
 #include "capture/shell/capture_app_ocr.h"
@@ -17,6 +16,7 @@
 #include "capture/shell/protocol.h"
 #include "capture/uikit/system_theme.h"
 #include "capture/uikit/window_functions.h"
+#include "capture/util/capture_util.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>

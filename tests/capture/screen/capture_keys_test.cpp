@@ -4,7 +4,7 @@
 
 #include "capture/pins/capture_history.h"
 #include "capture/screen/capture_screen.h"
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 #include "tests/capture/screen/capture_driver.h"
 #include "tests/capture/screen/x_display.h"
 #include "tests/capture/uikit/xtest_keys.h"

@@ -1,4 +1,4 @@
-#include "capture/screen/capture_geometry.h"
+#include "capture/util/capture_geometry.h"
 
 #include <gtest/gtest.h>
 

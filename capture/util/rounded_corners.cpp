@@ -1,4 +1,4 @@
-#include "capture/screen/rounded_corners.h"
+#include "capture/util/rounded_corners.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "capture/screen/capture_util.h"
-#include "capture/screen/rounded_corners.h"
+#include "capture/util/capture_util.h"
+#include "capture/util/rounded_corners.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 
 #include <QPainter>
 
