@@ -9,8 +9,8 @@
 
 #include "capture/contracts/line_host_callbacks.h"
 #include "capture/pins/line_host_timing.h"
-#include "capture/pins/line_store.h"
 #include "capture/pins/line_window.h"
+#include "capture/stores/line_store.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -6,10 +6,10 @@
 // callbacks and deletes it.
 
 #include "capture/contracts/redact_line.h"
-#include "capture/pins/picture_alpha.h"
 #include "capture/pins/pin_pill.h"
 #include "capture/pins/pin_text_pick.h"
 #include "capture/settings/capture_keys.h"
+#include "capture/stores/picture_alpha.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "capture/screen/capture_impl.h"
 
 #include "capture/ocr/capture_ocr.h"
-#include "capture/pins/picture_save_as.h"
+#include "capture/stores/picture_save_as.h"
 
 namespace qx::capture {
 

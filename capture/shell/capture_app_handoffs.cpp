@@ -5,7 +5,6 @@
 #include "capture/pins/capture_editor.h"
 
 #include "capture/ocr/reading_order.h"
-#include "capture/pins/picture_write.h"
 #include "capture/pins/pin_manager.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_save.h"
@@ -14,6 +13,7 @@
 #include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/picture_utilities.h"
 #include "capture/shell/protocol.h"
+#include "capture/stores/picture_write.h"
 #include "capture/uikit/system_theme.h"
 #include "capture/uikit/window_functions.h"
 #include "capture/util/capture_util.h"

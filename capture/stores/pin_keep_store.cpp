@@ -1,8 +1,8 @@
-#include "capture/pins/pin_keep_store.h"
+#include "capture/stores/pin_keep_store.h"
 
-#include "capture/pins/picture_alpha.h"
-#include "capture/pins/pin_history.h"
-#include "capture/pins/store_paths.h"
+#include "capture/stores/picture_alpha.h"
+#include "capture/stores/pin_history.h"
+#include "capture/stores/store_paths.h"
 #include "qx/platform/files.h"
 
 #include <QDir>

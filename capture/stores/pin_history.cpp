@@ -1,4 +1,4 @@
-#include "capture/pins/pin_history.h"
+#include "capture/stores/pin_history.h"
 
 #include "capture/settings/clipboard_pictures.h"
 

@@ -1,7 +1,7 @@
-#include "capture/pins/copy_as_file.h"
+#include "capture/stores/copy_as_file.h"
 
-#include "capture/pins/picture_write.h"
-#include "capture/pins/store_paths.h"
+#include "capture/stores/picture_write.h"
+#include "capture/stores/store_paths.h"
 #include "capture/util/capture_util.h"
 #include "qx/platform/clipboard.h"
 

@@ -1,6 +1,6 @@
-#include "capture/pins/picture_write.h"
+#include "capture/stores/picture_write.h"
 
-#include "tests/capture/pins/scratch_folder.h"
+#include "tests/capture/stores/scratch_folder.h"
 
 #include <QImageReader>
 #include <QtEndian>

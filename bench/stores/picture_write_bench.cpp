@@ -1,7 +1,7 @@
 // Writing a 4K screen: the raw picture file handed to the host for every copy
 // (straight from memory, or converted a chunk at a time), PNG and PDF saves.
-#include "capture/pins/pdf_writer.h"
-#include "capture/pins/picture_write.h"
+#include "capture/stores/pdf_writer.h"
+#include "capture/stores/picture_write.h"
 
 #include <QTemporaryDir>
 

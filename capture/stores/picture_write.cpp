@@ -1,7 +1,7 @@
-#include "capture/pins/picture_write.h"
+#include "capture/stores/picture_write.h"
 
-#include "capture/pins/pdf_writer.h"
-#include "capture/pins/store_paths.h"
+#include "capture/stores/pdf_writer.h"
+#include "capture/stores/store_paths.h"
 #include "qx/platform/errors.h"
 #include "qx/platform/files.h"
 #include "qx/platform/imaging.h"

@@ -1,4 +1,4 @@
-#include "capture/pins/picture_save_as.h"
+#include "capture/stores/picture_save_as.h"
 
 #include "capture/settings/native_pickers.h"
 #include "capture/util/capture_util.h"

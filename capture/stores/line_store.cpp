@@ -1,6 +1,6 @@
-#include "capture/pins/line_store.h"
+#include "capture/stores/line_store.h"
 
-#include "capture/pins/store_paths.h"
+#include "capture/stores/store_paths.h"
 #include "capture/util/capture_util.h"
 #include "qx/platform/files.h"
 

@@ -1,4 +1,4 @@
-#include "capture/pins/picture_alpha.h"
+#include "capture/stores/picture_alpha.h"
 
 namespace qx::capture {
 

@@ -1,9 +1,9 @@
-#include "capture/pins/capture_history.h"
+#include "capture/stores/capture_history.h"
 
 #include "capture/annotation/annotation_package.h"
 #include "capture/annotation/compositor.h"
-#include "capture/pins/store_paths.h"
 #include "capture/settings/clipboard_pictures.h"
+#include "capture/stores/store_paths.h"
 #include "qx/platform/files.h"
 #include "qx/platform/imaging.h"
 #include "qx/platform/thread_priority.h"

@@ -1,4 +1,4 @@
-#include "capture/pins/pdf_writer.h"
+#include "capture/stores/pdf_writer.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "capture/pins/pin_keep_store.h"
+#include "capture/stores/pin_keep_store.h"
 
-#include "capture/pins/pin_history.h"
-#include "tests/capture/pins/scratch_folder.h"
+#include "capture/stores/pin_history.h"
+#include "tests/capture/stores/scratch_folder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

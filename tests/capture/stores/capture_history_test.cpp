@@ -1,7 +1,7 @@
-#include "capture/pins/capture_history.h"
+#include "capture/stores/capture_history.h"
 
 #include "capture/annotation/annotation_package.h"
-#include "tests/capture/pins/scratch_folder.h"
+#include "tests/capture/stores/scratch_folder.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "capture/pins/store_paths.h"
+#include "capture/stores/store_paths.h"
 
 #include "capture/settings/outside_file.h"
 #include "qx/platform/files.h"

@@ -1,7 +1,7 @@
 // The picture save dialog: the type it preselects for a source file and the
 // name it proposes, read from the picker before it is cancelled.
-#include "capture/pins/picture_save_as.h"
-#include "tests/capture/pins/save_picker.h"
+#include "capture/stores/picture_save_as.h"
+#include "tests/capture/stores/save_picker.h"
 
 #include <QRegularExpression>
 

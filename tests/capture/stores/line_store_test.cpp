@@ -1,6 +1,6 @@
-#include "capture/pins/line_store.h"
+#include "capture/stores/line_store.h"
 
-#include "tests/capture/pins/scratch_folder.h"
+#include "tests/capture/stores/scratch_folder.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "capture/pins/pdf_writer.h"
+#include "capture/stores/pdf_writer.h"
 
-#include "tests/capture/pins/scratch_folder.h"
+#include "tests/capture/stores/scratch_folder.h"
 
 #include <QProcess>
 #include <QRegularExpression>

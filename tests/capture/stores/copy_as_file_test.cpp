@@ -1,6 +1,6 @@
-#include "capture/pins/copy_as_file.h"
+#include "capture/stores/copy_as_file.h"
 
-#include "tests/capture/pins/scratch_folder.h"
+#include "tests/capture/stores/scratch_folder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
