@@ -8,9 +8,9 @@
 
 #include "capture/contracts/pin_manager_callbacks.h"
 #include "capture/contracts/pin_target.h"
-#include "capture/pins/pin_group.h"
 #include "capture/pins/pin_key_card.h"
 #include "capture/pins/pin_window.h"
+#include "capture/settings/pin_group.h"
 #include "capture/stores/pin_keep_store.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "capture/settings/capture_settings.h"
-#include "capture/settings/settings_window.h"
 #include "capture/uikit/quillet_module.h"
+#include "capture/uikit/settings_window.h"
 #include "qx/platform/synthetic_input.h"
-#include "tests/capture/settings/window/find_item.h"
+#include "tests/capture/uikit/window/find_item.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "capture/pins/pin_group.h"
+#include "capture/settings/pin_group.h"
 
 #include <gtest/gtest.h>
 

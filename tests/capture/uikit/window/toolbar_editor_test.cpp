@@ -1,5 +1,5 @@
 #include "capture/uikit/quillet_module.h"
-#include "tests/capture/settings/window/find_item.h"
+#include "tests/capture/uikit/window/find_item.h"
 
 #include <QFile>
 #include <QQmlComponent>

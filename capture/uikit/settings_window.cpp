@@ -1,4 +1,4 @@
-#include "capture/settings/settings_window.h"
+#include "capture/uikit/settings_window.h"
 
 #include "capture/settings/capture_settings.h"
 #include "capture/uikit/saved_window_size.h"
