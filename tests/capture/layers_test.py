@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""No include of the capture library runs back up.
+"""No include of the capture library runs back up, and no library link either.
 
 The README's table of the capture library gives every folder of capture/ a
 layer, the lowest first, and every file directly in capture/ one too. A file
 may include its own folder and folders of lower layers only: an include of a
 folder of the same layer or a higher one fails, and so does a folder or a file
-the table leaves out, so that a new folder has to take its place first.
+the table leaves out, so that a new folder has to take its place first. The
+static library a folder builds links the libraries of lower folders only.
 """
 
 import pathlib
@@ -18,6 +19,8 @@ ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__)
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*["<](capture/([^/">]+)/[^">]*)[">]', re.M)
 TABLE = re.compile(r"^### The capture library\n(?P<body>.*?)(?=^#|\Z)", re.M | re.S)
 ROW = re.compile(r"^\|\s*(\d+)\s*\|\s*`([^`]+)`\s*\|", re.M)
+LIBRARY = re.compile(r"\badd_library\(\s*([\w-]+)")
+LINKS = re.compile(r"\btarget_link_libraries\(\s*([\w-]+)([^)]*)\)")
 SOURCES = (".h", ".cpp")
 
 
@@ -57,11 +60,32 @@ def problems(root):
             elif ranks[target] >= ranks[home]:
                 found.append(
                     f"{where}: {target} (layer {ranks[target]}) is not below {home} (layer {ranks[home]})")
+    return found + link_problems(capture, ranks)
+
+
+def link_problems(capture, ranks):
+    """One line per link of a folder's library to a library of its own layer or above."""
+    scripts = sorted(p for p in capture.rglob("CMakeLists.txt") if len(p.relative_to(capture).parts) > 1)
+    folder_of = {}
+    for script in scripts:
+        for name in LIBRARY.findall(script.read_text(encoding="utf-8")):
+            folder_of[name] = owner(script.relative_to(capture))
+    found = []
+    for script in scripts:
+        home = owner(script.relative_to(capture))
+        for name, linked in LINKS.findall(script.read_text(encoding="utf-8")):
+            for other in linked.split():
+                target = folder_of.get(other)
+                if target in (None, home) or home not in ranks or target not in ranks:
+                    continue
+                if ranks[target] >= ranks[home]:
+                    found.append(f"capture/{script.relative_to(capture)}: {name} links {other}: "
+                                 f"{target} (layer {ranks[target]}) is not below {home} (layer {ranks[home]})")
     return found
 
 
 class CaptureLayers(unittest.TestCase):
-    def test_no_include_of_the_capture_library_runs_sideways_or_back_up(self):
+    def test_no_include_or_link_of_the_capture_library_runs_sideways_or_back_up(self):
         found = problems(ROOT)
         self.assertEqual(found, [], "\n" + "\n".join(found))
 
@@ -110,6 +134,16 @@ class TheCheckItself(unittest.TestCase):
         self.assertEqual(len(found), 2, found)
         self.assertIn("capture/base/a.h:1 includes capture/top/c.h: top/ (layer 3) is not below base/ (layer 1)", found)
         self.assertIn("capture/left/b.cpp:2", found[1])
+
+    def test_a_link_sideways_or_back_up_fails(self):
+        found = self.problems_with({
+            "base/CMakeLists.txt": "add_library(base_lib STATIC a.cpp)\n",
+            "left/CMakeLists.txt": "add_library(left_lib STATIC b.cpp)\ntarget_link_libraries(left_lib PUBLIC base_lib\n"
+                                   "  Qt6::Gui right_lib)\n",
+            "right/CMakeLists.txt": "add_library(right_lib STATIC d.cpp)\ntarget_link_libraries(right_lib PUBLIC base_lib)\n",
+        })
+        self.assertEqual(found, ["capture/left/CMakeLists.txt: left_lib links right_lib: "
+                                 "right/ (layer 2) is not below left/ (layer 2)"])
 
     def test_a_folder_or_file_the_table_leaves_out_fails(self):
         found = self.problems_with({
