@@ -12,13 +12,19 @@
 
 namespace qx::capture {
 
-class PinWindow;
+// A pin as the capture holds it: only the pins side knows the window behind
+// it (PinManager::pinOf).
+class PinHandle {
+protected:
+    PinHandle() = default;
+    ~PinHandle() = default;
+};
 
 class PinTarget {
 public:
     // The new pin at `position` (desktop pixels), with the annotation package
     // and the recognised lines it starts with; null when none was made.
-    virtual PinWindow* pin(const QImage& picture, QPoint position, bool screenshot, const QByteArray& project,
+    virtual PinHandle* pin(const QImage& picture, QPoint position, bool screenshot, const QByteArray& project,
         const QList<RedactLine>& lines)
         = 0;
 

@@ -242,6 +242,15 @@ bool PinManager::contains(const PinWindow* pin) const
     return std::any_of(pins_.begin(), pins_.end(), [pin](const auto& p) { return p.get() == pin; });
 }
 
+PinWindow* PinManager::pinOf(const PinHandle* handle) const
+{
+    for (const auto& pin : pins_) {
+        if (handle && static_cast<const PinHandle*>(pin.get()) == handle)
+            return pin.get();
+    }
+    return nullptr;
+}
+
 bool PinManager::hasPinFrom(const void* recentKey) const
 {
     return recentKey

@@ -68,6 +68,8 @@ public:
         const QList<RedactLine>& lines = {});
 
     bool contains(const PinWindow* pin) const;
+    // The pin behind a handle this manager gave out; null once it is gone.
+    PinWindow* pinOf(const PinHandle* handle) const;
     bool hasPinFrom(const void* recentKey) const;
     bool allHidden() const { return allHidden_; }
     bool allTopmost() const;

@@ -5,6 +5,7 @@
 // mouse and keys that work on it. The pin manager makes every pin, fills its
 // callbacks and deletes it.
 
+#include "capture/contracts/pin_target.h"
 #include "capture/contracts/redact_line.h"
 #include "capture/pins/pin_pill.h"
 #include "capture/pins/pin_text_pick.h"
@@ -44,7 +45,7 @@ int pinDoubleClickAction(const QString& text);
 // Where an edge tab goes on the top edge of the work area: as near the wished centre as the other tabs allow.
 QRect placeEdgeTabRect(int wishedCentre, QSize tab, const QRect& workArea, const std::vector<QRect>& others);
 
-class PinWindow {
+class PinWindow : public PinHandle {
 public:
     struct Callbacks {
         std::function<void(PinWindow*)> closing;

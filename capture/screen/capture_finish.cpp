@@ -8,7 +8,7 @@ namespace qx::capture {
 
 QList<CaptureSession::Action> Capture::Impl::unavailableActions() const
 {
-    const Recorder::Callbacks& r = callbacks.recorder;
+    const Recorder::Callbacks& r = recorderCallbacks;
     const bool recorderWired = r.preferences || r.storePreferences || r.starting || r.ended || r.attachClicks
         || r.hotkeys || r.releaseMemory || r.draw || r.openFile || r.showInFolder;
     const std::pair<CaptureSession::Action, bool> wired[] = {
@@ -68,7 +68,7 @@ void Capture::Impl::keepDraft()
     draftTimer.start();
 }
 
-PinWindow* Capture::Impl::pinShot(
+PinHandle* Capture::Impl::pinShot(
     const QImage& picture, const QPoint& position, const QByteArray& project, const Lines& lines)
 {
     PinTarget* target = callbacks.pins ? callbacks.pins() : nullptr;
@@ -247,7 +247,7 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
     }
     keepLastShot(picture, position, project);
     const QString id = lastShot.id;
-    PinWindow* pin = nullptr;
+    PinHandle* pin = nullptr;
     switch (action) {
     case CaptureSession::Save:
     case CaptureSession::SavePrevious:

@@ -12,6 +12,7 @@
 #include "capture/screen/capture_diagnostics.h"
 #include "capture/screen/capture_save.h"
 #include "capture/screen/capture_screen.h"
+#include "capture/screen/capture_surface_bridge.h"
 #include "capture/screen/countdown_window.h"
 #include "capture/screen/element_reader.h"
 #include "capture/screen/grabber.h"
@@ -100,6 +101,7 @@ struct Capture::Impl {
     Capture* q = nullptr;
     QQmlEngine* engine = nullptr;
     Callbacks callbacks;
+    Recorder::Callbacks recorderCallbacks;
     CaptureSession session;
     std::unique_ptr<Grabber> grabber;
     std::unique_ptr<LongCapture> longCapture; // goes before the grabber it streams from
@@ -273,7 +275,7 @@ struct Capture::Impl {
     void keepLastShot(const QImage& picture, const QPoint& position, const QByteArray& project);
     void saveShot(const QImage& picture, const QString& path, std::shared_ptr<const HdrPixels> hdr);
     void keepDraft();
-    PinWindow* pinShot(const QImage& picture, const QPoint& position, const QByteArray& project, const Lines& lines);
+    PinHandle* pinShot(const QImage& picture, const QPoint& position, const QByteArray& project, const Lines& lines);
     void deliverCodes(const QImage& picture, const QRect& area);
     void onFinished(CaptureSession::Action action, int screen, const QRect& rect);
 
