@@ -6,13 +6,14 @@
 #include "capture/settings/clipboard_pictures.h"
 #include "capture/settings/outside_file.h"
 #include "capture/util/capture_util.h"
+#include "qx/platform/files.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSet>
 
 #include <zip.h>
@@ -528,19 +529,11 @@ QByteArray readPackageFile(const QString& path)
 
 bool savePackageFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const platform::ErrorCode code = platform::writeFileAtomically(
+        QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())), true);
+    if (code != platform::error::success && error)
+        *error = QString::fromStdString(platform::userErrorText(code));
+    return code == platform::error::success;
 }
 
 } // namespace qx::capture::annot

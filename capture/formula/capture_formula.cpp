@@ -8,15 +8,16 @@
 #include "capture/formula/typst_writer.h"
 #include "capture/ocr/components.h"
 #include "capture/settings/native_pickers.h"
+#include "qx/platform/files.h"
 #include "qx/platform/thread_priority.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QQuickWindow>
-#include <QSaveFile>
 
 namespace qx::capture {
 
@@ -36,8 +37,9 @@ QByteArray pngBytes(const QImage& picture)
 
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return platform::writeFileAtomically(QFile::encodeName(path).toStdString(),
+               std::string_view(bytes.constData(), std::size_t(bytes.size())), true)
+        == platform::error::success;
 }
 
 } // namespace
