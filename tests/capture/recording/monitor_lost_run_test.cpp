@@ -28,6 +28,13 @@ protected:
         display.setMonitor("right", rightMonitor, false);
         display.sync();
     }
+    // The server as it was, for the next test.
+    void TearDown() override
+    {
+        display.deleteMonitor("right");
+        display.deleteMonitor("left");
+        display.sync();
+    }
 
     QStringList files(const char* pattern) const { return recordings.entryList({pattern}, QDir::Files); }
 
@@ -38,6 +45,46 @@ protected:
             windows.begin(), windows.end(), [&](const PluginWindow& w) { return w.title.rfind(start, 0) == 0; });
     }
 
+    // Whether the recording file grew `times` times while watched.
+    bool grows(int times)
+    {
+        qint64 size = 0;
+        int growths = 0;
+        return eventually(
+            [&] {
+                const QStringList partial = files("*.partial.mp4");
+                const qint64 now = partial.isEmpty() ? 0 : QFileInfo(recordings.filePath(partial.first())).size();
+                growths += now > size;
+                size = std::max(size, now);
+                return growths >= times;
+            },
+            30s);
+    }
+
+    // A recording of part of the right monitor, with some pictures in its file.
+    std::unique_ptr<StandInHost> recordOnTheRight()
+    {
+        EXPECT_TRUE(QDir().mkpath(recordings.path()));
+        writeSettings("RecordingCountdown=false\nRecordingCursor=false\nRecordingQuality=0\nRecordingFolder="
+            + recordings.path().toStdString() + "\n");
+        auto host = start(true);
+        const pid_t pid = host->process().pid();
+        movePointer(1400, 700);
+        host->notify("menu", {{"id", "record"}});
+        EXPECT_TRUE(eventually([&] {
+            const std::vector<PluginWindow> windows = pluginWindows(pid);
+            return std::any_of(windows.begin(), windows.end(), [](const PluginWindow& w) {
+                return w.x == rightMonitor.x() && w.width == rightMonitor.width() && w.takesInput;
+            });
+        })) << host->process().log();
+        dragLeft({{1100, 200}, {1300, 350}, {1500, 500}});
+        EXPECT_TRUE(eventually([&] { return windowTitled(pid, "录屏"); })) << host->process().log();
+        keys.type({0xff0d}); // Enter starts it
+        EXPECT_TRUE(grows(2)) << host->process().log();
+        return host;
+    }
+
+    XKeys keys;
     screen_test::XDisplay display;
     QDir recordings{QString::fromStdString(data / "recordings")};
 };
@@ -46,36 +93,9 @@ protected:
 
 TEST_F(MonitorLostRun, SwitchingTheRecordedMonitorOffEndsTheRecordingAsAFailureAndKeepsWhatWasRecorded)
 {
-    ASSERT_TRUE(QDir().mkpath(recordings.path()));
-    writeSettings("RecordingCountdown=false\nRecordingCursor=false\nRecordingQuality=0\nRecordingFolder="
-        + recordings.path().toStdString() + "\n");
-    auto host = start(true);
+    auto host = recordOnTheRight();
+    ASSERT_FALSE(HasFailure());
     const pid_t pid = host->process().pid();
-    movePointer(1400, 700);
-    host->notify("menu", {{"id", "record"}});
-    ASSERT_TRUE(eventually([&] {
-        const std::vector<PluginWindow> windows = pluginWindows(pid);
-        return std::any_of(windows.begin(), windows.end(), [](const PluginWindow& w) {
-            return w.x == rightMonitor.x() && w.width == rightMonitor.width() && w.takesInput;
-        });
-    })) << host->process().log();
-    dragLeft({{1100, 200}, {1300, 350}, {1500, 500}});
-    ASSERT_TRUE(eventually([&] { return windowTitled(pid, "录屏"); })) << host->process().log();
-    XKeys user;
-    user.type({0xff0d}); // Enter starts it
-    // Some pictures are in the file: it grew twice.
-    qint64 size = 0;
-    int growths = 0;
-    ASSERT_TRUE(eventually(
-        [&] {
-            const QStringList partial = files("*.partial.mp4");
-            const qint64 now = partial.isEmpty() ? 0 : QFileInfo(recordings.filePath(partial.first())).size();
-            growths += now > size;
-            size = std::max(size, now);
-            return growths >= 2;
-        },
-        30s))
-        << host->process().log();
 
     display.deleteMonitor("right");
     display.sync();
@@ -85,6 +105,25 @@ TEST_F(MonitorLostRun, SwitchingTheRecordedMonitorOffEndsTheRecordingAsAFailureA
     EXPECT_GE(forEachFrame(recordings.filePath(files("*.mp4").first()), [](const QImage&, double) {}), 2);
     // The panel stays to show the failure beside the kept file.
     EXPECT_TRUE(windowTitled(pid, "录屏"));
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+TEST_F(MonitorLostRun, SwitchingAnotherMonitorOffLeavesTheRecordingRunning)
+{
+    auto host = recordOnTheRight();
+    ASSERT_FALSE(HasFailure());
+
+    display.deleteMonitor("left");
+    display.sync();
+    // Still recording well after the screens were told.
+    EXPECT_TRUE(grows(4)) << host->process().log();
+    ASSERT_EQ(files("*.partial.mp4").size(), 1u) << host->process().log();
+    keys.type({0xff1b}); // Escape stops and saves
+    ASSERT_TRUE(eventually([&] { return files("*.mp4").size() == 1 && files("*.partial.mp4").isEmpty(); }, 20s))
+        << host->process().log();
+    EXPECT_EQ(host->process().log().find("录制屏幕已断开或关闭"), std::string::npos) << host->process().log();
+    EXPECT_GE(forEachFrame(recordings.filePath(files("*.mp4").first()), [](const QImage&, double) {}), 4);
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
