@@ -177,8 +177,14 @@ ErrorCode giveBackKdePrintKey()
         removePrintKeyRecord(recordName);
         return error::success;
     }
+    // Print goes back where it stood among the keys the action has now.
     call.next();
-    const ErrorCode code = setShortcut(call, record->first, record->second);
+    std::vector<std::int32_t> keys = shortcutOf(call, record->first).value_or(std::vector<std::int32_t>());
+    const auto print = std::find(record->second.begin(), record->second.end(), printKey);
+    const std::size_t place = print == record->second.end() ? 0 : std::size_t(print - record->second.begin());
+    keys.insert(keys.begin() + std::ptrdiff_t(std::min(place, keys.size())), printKey);
+    call.next();
+    const ErrorCode code = setShortcut(call, record->first, keys);
     if (code == error::success)
         removePrintKeyRecord(recordName);
     return code;

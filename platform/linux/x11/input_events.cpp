@@ -5,7 +5,10 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
+// xkb.h names a member "explicit"; C++ needs another name for it.
+#define explicit xkb_explicit
 #include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
