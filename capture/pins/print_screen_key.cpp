@@ -32,9 +32,8 @@ std::vector<pf::PrintKeyBinding> desktopBindings()
 std::uint32_t readDesktopPrintKey()
 {
     const std::vector<pf::PrintKeyBinding> bindings = desktopBindings();
-    return std::any_of(bindings.begin(), bindings.end(), [](const pf::PrintKeyBinding& b) { return b.holdsPrint; })
-        ? 1
-        : 0;
+    return std::any_of(bindings.begin(), bindings.end(), [](const pf::PrintKeyBinding& b) { return b.holdsPrint; }) ? 1
+                                                                                                                    : 0;
 }
 
 // Takes Print out of every binding that holds it, or gives back what was taken.

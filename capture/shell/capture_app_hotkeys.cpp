@@ -465,8 +465,6 @@ QString CaptureApp::applyPrintScreen()
     QString note;
     QString before = settings_.options.printScreenBefore;
     if (settings_.options.printScreen) {
-        if (!registryWatch_)
-            registryWatch_ = std::make_unique<capture::PrintScreenKeyWatch>([this] { takeOverPrintScreen(); });
         const std::optional<std::uint32_t> value = capture::readPrintScreenKey();
         if (!value || *value != 0) {
             if (!capture::writePrintScreenKey(0u))
@@ -474,6 +472,9 @@ QString CaptureApp::applyPrintScreen()
             else if (before.isEmpty())
                 before = capture::printScreenValueText(value);
         }
+        // Made after the take, so that it watches the files the take made.
+        if (!registryWatch_)
+            registryWatch_ = std::make_unique<capture::PrintScreenKeyWatch>([this] { takeOverPrintScreen(); });
     } else {
         registryWatch_.reset();
         if (!before.isEmpty()) {

@@ -53,7 +53,7 @@ std::string fdinfoText(const std::string& path)
     FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     if (!file.isValid())
         return {};
-    struct stat facts {};
+    struct stat facts { };
     if (::fstat(file.get(), &facts) != 0 || !S_ISREG(facts.st_mode))
         return {};
     std::string text(fdinfoLimit, '\0');

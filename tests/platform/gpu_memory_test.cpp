@@ -21,17 +21,19 @@ TEST(DrmFdinfo, ReadsEachDriversRegionsAsDedicatedOrShared)
         std::uint64_t dedicated, shared;
     } cases[] = {
         // A card with its own memory, the older keys only.
-        {"amdgpu", "pos:\t0\nflags:\t02100002\nmnt_id:\t24\nino:\t1042\ndrm-driver:\tamdgpu\ndrm-pdev:\t0000:03:00.0\n"
-                   "drm-client-id:\t7\ndrm-memory-vram:\t65536 KiB\ndrm-memory-gtt:\t2048 KiB\n"
-                   "drm-memory-cpu:\t0 KiB\ndrm-engine-gfx:\t123456 ns\n",
+        {"amdgpu",
+            "pos:\t0\nflags:\t02100002\nmnt_id:\t24\nino:\t1042\ndrm-driver:\tamdgpu\ndrm-pdev:\t0000:03:00.0\n"
+            "drm-client-id:\t7\ndrm-memory-vram:\t65536 KiB\ndrm-memory-gtt:\t2048 KiB\n"
+            "drm-memory-cpu:\t0 KiB\ndrm-engine-gfx:\t123456 ns\n",
             64ull << 20, 2ull << 20},
         // The newer totals win over the older keys; a bare number is bytes.
-        {"xe", "drm-driver: xe\ndrm-client-id: 3\ndrm-memory-local0: 999 MiB\ndrm-total-system0: 4096\n"
-               "drm-shared-system0: 4096\ndrm-total-local0: 3 MiB\ndrm-resident-local0: 1 MiB\n",
+        {"xe",
+            "drm-driver: xe\ndrm-client-id: 3\ndrm-memory-local0: 999 MiB\ndrm-total-system0: 4096\n"
+            "drm-shared-system0: 4096\ndrm-total-local0: 3 MiB\ndrm-resident-local0: 1 MiB\n",
             3ull << 20, 4096},
         // An integrated device: all of it system memory.
-        {"i915", "drm-driver:\ti915\ndrm-client-id:\t12\ndrm-total-system0:\t1 MiB\ndrm-total-stolen-system0:\t0\n",
-            0, 1ull << 20},
+        {"i915", "drm-driver:\ti915\ndrm-client-id:\t12\ndrm-total-system0:\t1 MiB\ndrm-total-stolen-system0:\t0\n", 0,
+            1ull << 20},
     };
     for (const Case& c : cases) {
         const std::optional<DrmClientMemory> client = parseDrmFdinfo(c.text);

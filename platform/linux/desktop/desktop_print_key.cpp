@@ -53,7 +53,8 @@ std::vector<PrintKeyBinding> desktopPrintKeyBindings()
 {
     std::vector<PrintKeyBinding> found;
     if (const std::optional<DesktopSetting> binding = gnomeBinding())
-        found.push_back({PrintKeyHolder::Gnome, holdsPrint(readDesktopKeys(*binding).value_or(std::vector<std::string>()))});
+        found.push_back(
+            {PrintKeyHolder::Gnome, holdsPrint(readDesktopKeys(*binding).value_or(std::vector<std::string>()))});
     if (detail::xfceRuns())
         found.push_back({PrintKeyHolder::Xfce, detail::xfceHoldsPrint().value_or(false)});
     if (detail::kdeRuns())
@@ -160,9 +161,11 @@ std::unique_ptr<DesktopPrintKeyWatch> DesktopPrintKeyWatch::open()
             any = s.listen("type='signal',sender='org.kde.kglobalaccel',interface='org.kde.KGlobalAccel'") || any;
             break;
         case PrintKeyHolder::Openbox:
-            s.watchesOpenbox = s.openbox.valid()
-                && s.openbox.add(detail::openboxConfigFolder(),
-                    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE);
+            for (const std::string& folder : detail::openboxConfigFolders())
+                s.watchesOpenbox = (s.openbox.valid()
+                                       && s.openbox.add(folder,
+                                           IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE))
+                    || s.watchesOpenbox;
             any = any || s.watchesOpenbox;
             break;
         }
@@ -191,8 +194,7 @@ bool DesktopPrintKeyWatch::takeChange()
     if (s.watchesOpenbox)
         changed = !s.openbox.drain().empty() || changed;
     if (s.bus) {
-        while (sd_bus_process(s.bus, nullptr) > 0) {
-        }
+        while (sd_bus_process(s.bus, nullptr) > 0) { }
         changed = changed || s.signalled;
         s.signalled = false;
     }

@@ -51,9 +51,7 @@ std::optional<Scan> scan(std::string_view text)
     std::vector<std::string_view> open; // local names of the open elements
     std::optional<std::size_t> bindingStart; // of the Print binding being read
     std::size_t bindingDepth = 0;
-    const auto inKeyboard = [&] {
-        return open.size() == 2 && open[0] == "openbox_config" && open[1] == "keyboard";
-    };
+    const auto inKeyboard = [&] { return open.size() == 2 && open[0] == "openbox_config" && open[1] == "keyboard"; };
     std::size_t i = 0;
     while (i < text.size()) {
         if (text[i] != '<') {

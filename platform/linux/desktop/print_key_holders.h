@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Each desktop's Print binding (desktop_print_key.h says what each does).
 namespace qx::platform::detail {
@@ -13,8 +14,9 @@ bool openboxRuns();
 std::optional<bool> openboxHoldsPrint(); // none when the loaded rc.xml cannot be read
 ErrorCode takeOpenboxPrintKey();
 ErrorCode giveBackOpenboxPrintKey();
-// The folder of the rc.xml openbox loads, where a change shows.
-std::string openboxConfigFolder();
+// The folders where a change of openbox's bindings shows: the named file's,
+// else the user's and the loaded file's, those that exist.
+std::vector<std::string> openboxConfigFolders();
 
 // Xfce: xfconf over the session bus.
 bool xfceRuns();

@@ -66,8 +66,8 @@ std::optional<std::string> textProperty(xcb_connection_t* c, xcb_window_t window
 
 std::optional<xcb_window_t> windowProperty(xcb_connection_t* c, xcb_window_t window, const char* name)
 {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, atom(c, name), XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_get_property_reply_t* reply
+        = xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom(c, name), XCB_ATOM_WINDOW, 0, 1), nullptr);
     std::optional<xcb_window_t> value;
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
         value = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
@@ -108,7 +108,7 @@ std::vector<std::string> systemConfigFiles()
 
 bool exists(const std::string& path)
 {
-    struct stat facts {};
+    struct stat facts { };
     return ::stat(path.c_str(), &facts) == 0;
 }
 
@@ -195,7 +195,8 @@ ErrorCode reconfigure()
             if (seen)
                 return error::success;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0 || xcb_connection_has_error(c.get()))
             return error::waitTimeout;
         if (::poll(&wait, 1, int(left.count())) < 0 && errno != EINTR)
@@ -232,7 +233,7 @@ std::optional<Record> parseRecord(const std::string& text)
 
 unsigned modeOf(const std::string& path)
 {
-    struct stat facts {};
+    struct stat facts { };
     return ::lstat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) ? facts.st_mode & 07777 : 0644;
 }
 
@@ -276,10 +277,20 @@ bool openboxRuns()
     return check && textProperty(c.get(), *check, "_NET_WM_NAME") == "Openbox";
 }
 
-std::string openboxConfigFolder()
+std::vector<std::string> openboxConfigFolders()
 {
     const Connection c = connectDisplay();
-    return folderOf(loadedConfigFile(c.get()));
+    std::vector<std::string> folders;
+    if (const std::optional<std::string> named = c ? namedConfigFile(c.get()) : std::nullopt) {
+        folders.push_back(folderOf(*named));
+        return folders;
+    }
+    for (const std::string& file : {userConfigFile(), loadedConfigFile(c.get())}) {
+        const std::string folder = folderOf(file);
+        if (exists(folder) && (folders.empty() || folders.front() != folder))
+            folders.push_back(folder);
+    }
+    return folders;
 }
 
 std::optional<bool> openboxHoldsPrint()
@@ -313,7 +324,7 @@ ErrorCode takeOpenboxPrintKey()
         return error::success;
 
     Record record{target, "file", *text};
-    struct stat facts {};
+    struct stat facts { };
     if (::lstat(target.c_str(), &facts) != 0) {
         record.was = "none";
     } else if (S_ISLNK(facts.st_mode)) {

@@ -59,7 +59,7 @@ std::optional<std::string> readConfigFile(const std::string& path, ErrorCode* er
     const FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.isValid())
         return fail(fromErrno(errno));
-    struct stat facts {};
+    struct stat facts { };
     if (::fstat(file.get(), &facts) != 0)
         return fail(fromErrno(errno));
     if (!S_ISREG(facts.st_mode))

@@ -308,9 +308,9 @@ bool RawInputListener::windowContains(std::uint32_t window, int x, int y)
 unsigned RawInputListener::virtualKey(std::uint32_t keycode)
 {
     xkb_layout_index_t group = 0;
-    if (xkb_state* state
-        = state_->keymap ? xkb_x11_state_new_from_device(state_->keymap, state_->connection, state_->keyboard)
-                         : nullptr) {
+    if (xkb_state* state = state_->keymap
+            ? xkb_x11_state_new_from_device(state_->keymap, state_->connection, state_->keyboard)
+            : nullptr) {
         group = xkb_state_key_get_layout(state, keycode);
         xkb_state_unref(state);
     }

@@ -49,7 +49,6 @@ private:
     std::optional<std::string> old_;
 };
 
-
 // A session bus of the test's own, for the desktop's services it starts on demand.
 class PrivateBus {
 public:
@@ -69,7 +68,8 @@ public:
     std::string call(const char* service, const char* object, const char* interface, const char* method,
         const std::function<int(sd_bus_message*)>& append)
     {
-        if (!bus_ && (sd_bus_new(&bus_) < 0 || sd_bus_set_address(bus_, address_.c_str()) < 0
+        if (!bus_
+            && (sd_bus_new(&bus_) < 0 || sd_bus_set_address(bus_, address_.c_str()) < 0
                 || sd_bus_set_bus_client(bus_, 1) < 0 || sd_bus_start(bus_) < 0))
             return "no bus";
         sd_bus_message* request = nullptr;
@@ -248,7 +248,8 @@ TEST_F(PrintKeyDesktop, OpenboxsStockBindingIsTakenOverAndGivenBack)
 TEST_F(PrintKeyDesktop, AUsersLinkedRcXmlIsGivenBackAsItWas)
 {
     std::string own = readFile(stockFile);
-    own.insert(own.find("<keyboard>") + 10, "\n  <!-- mine -->\n  <keybind key=\"W-p\"><action name=\"Exit\"/></keybind>");
+    own.insert(
+        own.find("<keyboard>") + 10, "\n  <!-- mine -->\n  <keybind key=\"W-p\"><action name=\"Exit\"/></keybind>");
     const fs::path dotfile = home / "dotfiles/rc.xml";
     fs::create_directories(dotfile.parent_path());
     std::ofstream(dotfile) << own;
@@ -309,8 +310,8 @@ TEST_F(PrintKeyDesktop, XfcesPrintCommandIsTakenFromXfconfAndGivenBack)
     writeSettings("PrintScreen=true\n");
     auto host = startOnDesktop(bus.address());
     EXPECT_TRUE(eventually([&] { return xfconfPrint(bus) == missing; }, 30s)) << host->process().fullLog();
-    EXPECT_TRUE(eventually(
-        [&] { return readFile(data / "capture.ini").find("PrintScreenBefore=1") != std::string::npos; }));
+    EXPECT_TRUE(
+        eventually([&] { return readFile(data / "capture.ini").find("PrintScreenBefore=1") != std::string::npos; }));
 
     // The keyboard settings bind Print again: the plug-in takes it back.
     ASSERT_EQ(setXfconfPrint(bus, "xfce4-screenshooter -r"), "");

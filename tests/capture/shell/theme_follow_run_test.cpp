@@ -25,9 +25,9 @@ std::uint32_t commonColor(const PluginWindow& window)
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const int inset = 12;
     xcb_get_image_reply_t* image = xcb_get_image_reply(c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, std::int16_t(window.x + inset), std::int16_t(window.y + inset),
-            std::uint16_t(std::max(1, window.width - 2 * inset)), std::uint16_t(std::max(1, window.height - 2 * inset)),
-            ~0u),
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, std::int16_t(window.x + inset),
+            std::int16_t(window.y + inset), std::uint16_t(std::max(1, window.width - 2 * inset)),
+            std::uint16_t(std::max(1, window.height - 2 * inset)), ~0u),
         nullptr);
     std::map<std::uint32_t, int> counts;
     if (image && image->depth >= 24) {

@@ -29,14 +29,16 @@ std::string withoutBindings(const std::string& text)
 
 TEST(OpenboxRc, OnlyThePlainPrintBindingsOfTheKeyboardGo)
 {
-    const std::string head = "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n<keyboard>\n";
+    const std::string head
+        = "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n<keyboard>\n";
     const std::string tail = "</keyboard>\n</openbox_config>\n";
     struct Case {
         const char* name;
         std::string keyboard; // what stands in <keyboard>
         std::string kept; // what stays of it
     } cases[] = {
-        {"its own lines", "  <keybind key=\"Print\">\n    <action name=\"Execute\"/>\n  </keybind>\n  <keybind key=\"A-Print\"/>\n",
+        {"its own lines",
+            "  <keybind key=\"Print\">\n    <action name=\"Execute\"/>\n  </keybind>\n  <keybind key=\"A-Print\"/>\n",
             "  <keybind key=\"A-Print\"/>\n"},
         {"empty, single quotes", "\t<keybind key='Print' chroot=\"false\" />\n", ""},
         {"sharing a line", "<keybind key=\"W-e\"/><keybind key=\"Print\"><action name=\"Exit\"/></keybind>\n",
@@ -48,8 +50,8 @@ TEST(OpenboxRc, OnlyThePlainPrintBindingsOfTheKeyboardGo)
             "<keybind key=\"Print\"/>]]></command></action></keybind>\n",
             "<!-- <keybind key=\"Print\"/> -->\n<keybind key=\"F1\"><action name=\"Execute\"><command><![CDATA[echo "
             "<keybind key=\"Print\"/>]]></command></action></keybind>\n"},
-        {"two of them, in a prefixed namespace", "<ob:keybind key=\"Print\"/>\n<x/>\n<ob:keybind key=\"Print\"></ob:keybind>\n",
-            "<x/>\n"},
+        {"two of them, in a prefixed namespace",
+            "<ob:keybind key=\"Print\"/>\n<x/>\n<ob:keybind key=\"Print\"></ob:keybind>\n", "<x/>\n"},
         {"a value with a > in it", "<keybind key=\"Print\"><action name=\"Execute\" command=\"a>b\"/></keybind>\n", ""},
     };
     for (const Case& c : cases)
@@ -63,7 +65,8 @@ TEST(OpenboxRc, MarkupThatDoesNotParseIsLeftAlone)
 {
     for (const char* text : {"<openbox_config><keyboard><keybind key=\"Print\"></keyboard></openbox_config>",
              "<openbox_config><keyboard><keybind key=\"Print\"/></keyboard>", "<openbox_config><!-- open",
-             "<openbox_config key=Print/>", "<openbox_config><keyboard><keybind key=\"Print/></keyboard></openbox_config>"})
+             "<openbox_config key=Print/>",
+             "<openbox_config><keyboard><keybind key=\"Print/></keyboard></openbox_config>"})
         EXPECT_FALSE(openboxPrintBindings(text)) << text;
 }
 
