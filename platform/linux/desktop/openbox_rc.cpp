@@ -49,7 +49,8 @@ std::optional<Scan> scan(std::string_view text)
 {
     Scan result;
     std::vector<std::string_view> open; // local names of the open elements
-    std::optional<std::size_t> bindingStart; // of the Print binding being read
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t bindingStart = none; // of the Print binding being read
     std::size_t bindingDepth = 0;
     const auto inKeyboard = [&] { return open.size() == 2 && open[0] == "openbox_config" && open[1] == "keyboard"; };
     std::size_t i = 0;
@@ -116,9 +117,9 @@ std::optional<Scan> scan(std::string_view text)
             if (name == "keyboard" && open.size() == 2 && open[0] == "openbox_config" && !result.keyboardEnd)
                 result.keyboardEnd = tagStart;
             open.pop_back();
-            if (bindingStart && open.size() == bindingDepth) {
-                result.bindings.push_back(wholeLines(text, *bindingStart, i));
-                bindingStart.reset();
+            if (bindingStart != none && open.size() == bindingDepth) {
+                result.bindings.push_back(wholeLines(text, bindingStart, i));
+                bindingStart = none;
             }
             continue;
         }
@@ -163,7 +164,7 @@ std::optional<Scan> scan(std::string_view text)
             j = valueEnd + 1;
         }
         i = j;
-        const bool printBinding = name == "keybind" && hasKey && key == "Print" && inKeyboard() && !bindingStart;
+        const bool printBinding = name == "keybind" && hasKey && key == "Print" && inKeyboard() && bindingStart == none;
         if (empty) {
             if (printBinding)
                 result.bindings.push_back(wholeLines(text, tagStart, i));

@@ -4,6 +4,7 @@
 // `openbox --reconfigure`.
 #include "platform/linux/desktop/print_key_holders.h"
 #include "platform/linux/desktop/print_key_store.h"
+#include "platform/linux/x11/display_connection.h"
 #include "qx/platform/desktop_print_key.h"
 #include "qx/platform/files.h"
 #include "qx/platform/spawn.h"
@@ -29,28 +30,28 @@ namespace {
 constexpr char recordName[] = "openbox";
 constexpr auto reconfigureLimit = std::chrono::seconds(5);
 
-using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+// A connection to the display and its default screen's root; null without one.
+struct Display {
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection{nullptr, &xcb_disconnect};
+    xcb_window_t root = 0;
+    xcb_connection_t* get() const { return connection.get(); }
+    explicit operator bool() const { return connection != nullptr; }
+};
 
-Connection connectDisplay()
+Display connectDisplay()
 {
-    Connection c(xcb_connect(nullptr, nullptr), &xcb_disconnect);
-    if (xcb_connection_has_error(c.get()))
-        c.reset();
-    return c;
-}
-
-xcb_window_t rootOf(xcb_connection_t* c)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    Display display;
+    xcb_connection_t* c = nullptr;
+    const bool usable = x11::connectToDisplay(&c, &display.root);
+    display.connection.reset(c);
+    if (!usable)
+        display.connection.reset();
+    return display;
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
-    xcb_intern_atom_reply_t* reply
-        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return value;
+    return x11::internAtom(c, name, false);
 }
 
 std::optional<std::string> textProperty(xcb_connection_t* c, xcb_window_t window, const char* name)
@@ -76,9 +77,9 @@ std::optional<xcb_window_t> windowProperty(xcb_connection_t* c, xcb_window_t win
 }
 
 // The file openbox was told to load (--config-file), which it names on the root.
-std::optional<std::string> namedConfigFile(xcb_connection_t* c)
+std::optional<std::string> namedConfigFile(const Display& display)
 {
-    return textProperty(c, rootOf(c), "_OB_CONFIG_FILE");
+    return textProperty(display.get(), display.root, "_OB_CONFIG_FILE");
 }
 
 std::string environmentOr(const char* name, const std::string& fallback)
@@ -113,9 +114,9 @@ bool exists(const std::string& path)
 }
 
 // The rc.xml openbox loads: the named one, else the user's, else the first of the system's.
-std::string loadedConfigFile(xcb_connection_t* c)
+std::string loadedConfigFile(const Display& display)
 {
-    if (std::optional<std::string> named = c ? namedConfigFile(c) : std::nullopt)
+    if (std::optional<std::string> named = display ? namedConfigFile(display) : std::nullopt)
         return *named;
     const std::string user = userConfigFile();
     if (exists(user))
@@ -164,15 +165,15 @@ std::string programOnPath(const char* name)
 // once it has let go of the old bindings and before it takes the new ones.
 ErrorCode reconfigure()
 {
-    const Connection c = connectDisplay();
+    const Display c = connectDisplay();
     if (!c)
         return error::invalidHandle;
-    const xcb_window_t root = rootOf(c.get());
+    const xcb_window_t root = c.root;
     const xcb_atom_t theme = atom(c.get(), "_OB_THEME");
     const xcb_atom_t file = atom(c.get(), "_OB_CONFIG_FILE");
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c.get(), root, XCB_CW_EVENT_MASK, &mask);
-    std::free(xcb_get_input_focus_reply(c.get(), xcb_get_input_focus(c.get()), nullptr));
+    x11::roundTrip(c.get());
 
     const std::string openbox = programOnPath("openbox");
     if (openbox.empty())
@@ -270,22 +271,22 @@ ErrorCode restoreFile(const Record& record)
 
 bool openboxRuns()
 {
-    const Connection c = connectDisplay();
+    const Display c = connectDisplay();
     if (!c)
         return false;
-    const std::optional<xcb_window_t> check = windowProperty(c.get(), rootOf(c.get()), "_NET_SUPPORTING_WM_CHECK");
+    const std::optional<xcb_window_t> check = windowProperty(c.get(), c.root, "_NET_SUPPORTING_WM_CHECK");
     return check && textProperty(c.get(), *check, "_NET_WM_NAME") == "Openbox";
 }
 
 std::vector<std::string> openboxConfigFolders()
 {
-    const Connection c = connectDisplay();
+    const Display c = connectDisplay();
     std::vector<std::string> folders;
-    if (const std::optional<std::string> named = c ? namedConfigFile(c.get()) : std::nullopt) {
+    if (const std::optional<std::string> named = c ? namedConfigFile(c) : std::nullopt) {
         folders.push_back(folderOf(*named));
         return folders;
     }
-    for (const std::string& file : {userConfigFile(), loadedConfigFile(c.get())}) {
+    for (const std::string& file : {userConfigFile(), loadedConfigFile(c)}) {
         const std::string folder = folderOf(file);
         if (exists(folder) && (folders.empty() || folders.front() != folder))
             folders.push_back(folder);
@@ -295,8 +296,8 @@ std::vector<std::string> openboxConfigFolders()
 
 std::optional<bool> openboxHoldsPrint()
 {
-    const Connection c = connectDisplay();
-    const std::optional<std::string> text = readConfigFile(loadedConfigFile(c.get()));
+    const Display c = connectDisplay();
+    const std::optional<std::string> text = readConfigFile(loadedConfigFile(c));
     const std::optional<std::vector<TextSpan>> bindings = text ? openboxPrintBindings(*text) : std::nullopt;
     if (!bindings)
         return std::nullopt;
@@ -305,11 +306,11 @@ std::optional<bool> openboxHoldsPrint()
 
 ErrorCode takeOpenboxPrintKey()
 {
-    const Connection c = connectDisplay();
+    const Display c = connectDisplay();
     if (!c)
         return error::invalidHandle;
-    const std::optional<std::string> named = namedConfigFile(c.get());
-    const std::string loaded = loadedConfigFile(c.get());
+    const std::optional<std::string> named = namedConfigFile(c);
+    const std::string loaded = loadedConfigFile(c);
     const std::string target = named ? *named : userConfigFile();
     if (isSystemFile(target) || target.find('\n') != std::string::npos)
         return error::accessDenied;
@@ -347,7 +348,7 @@ ErrorCode takeOpenboxPrintKey()
     }
     code = reconfigure();
     // openbox told to load another file than the one written keeps its binding.
-    const std::optional<std::string> loadedNow = namedConfigFile(c.get());
+    const std::optional<std::string> loadedNow = namedConfigFile(c);
     if (code == error::success && loadedNow && *loadedNow != target)
         code = error::notSupported;
     if (code != error::success) {

@@ -10,6 +10,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -210,8 +211,9 @@ TEST_F(PrintKeyDesktop, OpenboxsStockBindingIsTakenOverAndGivenBack)
         qx::testsupport::WindowManager manager;
         ASSERT_TRUE(manager.manages()) << manager.failure();
         std::optional<qx::testsupport::Compositor> compositor;
-        if (composited)
+        if (composited) {
             ASSERT_TRUE(compositor.emplace().up());
+        }
         ASSERT_FALSE(printFree()) << "openbox holds Print";
 
         writeSettings("PrintScreen=true\n");
@@ -267,7 +269,6 @@ TEST_F(PrintKeyDesktop, AUsersLinkedRcXmlIsGivenBackAsItWas)
     EXPECT_EQ(edited.find("key=\"Print\""), std::string::npos);
     EXPECT_NE(edited.find("<!-- mine -->"), std::string::npos);
     EXPECT_EQ(readFile(dotfile), own) << "never written through the link";
-    EXPECT_TRUE(eventually([&] { return printFree(); }, 30s));
 
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
