@@ -59,14 +59,7 @@ protected:
 
     std::unique_ptr<StandInHost> startIn(const std::string& locale)
     {
-        auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
-        options.environment["HOME"] = home.path();
-        auto host = std::make_unique<StandInHost>(std::move(options));
-        host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
-        host->answerTool("clipboard_add_image", ToolAnswer::ok(json::Object{}));
-        EXPECT_TRUE(host->initialize(
-            {{"dataDir", data.path()}, {"locale", locale}, {"capabilities", json::Object{{"hostHotkeys", true}}}}));
-        return host;
+        return start(true, ToolAnswer::ok(json::Object{}), locale);
     }
 
     // The next notice titled so; other notices on the way (a settings file the
