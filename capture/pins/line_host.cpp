@@ -222,8 +222,6 @@ void LineHost::hangDone(
     if (code == platform::error::success && on_) {
         // A picture the index does not name would be gone after a restart.
         store_.add(item, &code);
-        if (code != platform::error::success)
-            store_.remove(item.id);
     }
     if (code != platform::error::success || !on_) {
         qWarning() << "Screen capture: a picture could not be hung on the line";

@@ -185,11 +185,19 @@ QList<Item> Store::add(const Item& item, unsigned* saveError)
         *saveError = 0;
     if (item.id == 0 || item.file.isEmpty() || indexOf(item.id) >= 0)
         return {};
+    const QList<Item> before = items_;
     items_.append(item);
     const QList<Item> dropped = trim();
     const unsigned error = save();
     if (saveError)
         *saveError = error;
+    if (error != 0) {
+        // The index on the disk still names the line as it was: so does the store.
+        items_ = before;
+        return {};
+    }
+    for (const Item& gone : dropped)
+        deleteFiles(gone);
     return dropped;
 }
 
@@ -269,6 +277,8 @@ QList<Item> Store::setLimit(int n)
     const QList<Item> dropped = trim();
     if (!dropped.isEmpty())
         save();
+    for (const Item& gone : dropped)
+        deleteFiles(gone);
     return dropped;
 }
 
@@ -282,7 +292,6 @@ QList<Item> Store::trim()
             if (!items_[i].kept && (oldest < 0 || items_[i].created < items_[oldest].created))
                 oldest = int(i);
         }
-        deleteFiles(items_[oldest]);
         dropped.append(items_.takeAt(oldest));
         --unkept;
     }

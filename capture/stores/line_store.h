@@ -45,7 +45,9 @@ public:
     Item reserve(QSize size, bool withProject, std::int64_t created);
     // Hangs a written item at the right end; an item without a picture file,
     // with id 0 or an id that hangs already is refused. The pictures the limit
-    // drops come back; `saveError` gets what save() gave (0 when refused).
+    // drops come back, their files deleted; `saveError` gets what save() gave
+    // (0 when refused). When the index cannot be written the line stays as it
+    // was and nothing is dropped.
     QList<Item> add(const Item& item, unsigned* saveError = nullptr);
     void unreserve(const Item& item);
     bool remove(std::uint64_t id);
@@ -59,6 +61,7 @@ private:
     void deleteFiles(const Item& item) const;
     // Deletes the item's files that no item in the line names.
     void deleteUnsharedFiles(const Item& item) const;
+    // Takes the oldest unkept items above the limit out; their files stay.
     QList<Item> trim();
 
     QString folder_;
