@@ -3,6 +3,8 @@
 #include "capture/formula/symbol_tables.h"
 #include "capture/formula/writer_support.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace qx::capture::latex {
