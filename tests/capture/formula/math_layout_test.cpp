@@ -110,6 +110,7 @@ TEST(MathLayout, ScriptsStandWhereTheFontsItalicCorrectionAndCutInsPutThem)
         const auto [baseTop, baseBottom] = font.ink(base);
         const double baseShift = -box.items.front().y; // an operator is centred on the axis
         // The cut-ins the font gives at the two heights where base and script meet; the smaller wins.
+        // (Latin Modern Math lists no cut-ins, so these come to 0 with it: the slant carries the case.)
         const auto cutIn = [&](const LayoutItem& script, hb_codepoint_t g, hb_ot_math_kern_t baseCorner,
                                hb_ot_math_kern_t scriptCorner, double meet, double other) {
             const double shift = -script.y; // the script's baseline above the base's
