@@ -332,6 +332,34 @@ TEST(RecordingWorker, AKilledWorkerKeepsAFileThatPlaysUpToItsLastSecond)
     EXPECT_EQ(fileMode(temporary), 0600);
 }
 
+// A worker killed while it writes a GIF leaves nothing in the folder: the GIF
+// grows in a file without a name until it is whole.
+TEST(RecordingWorker, AWorkerKilledMidGifLeavesNoFileInTheFolder)
+{
+    QTemporaryDir sources;
+    QTemporaryDir folder;
+    Options o;
+    o.region = QRect(0, 0, 320, 240);
+    o.path = sources.filePath("long.mp4");
+    Control control;
+    ASSERT_TRUE(recordSynthetic(o, 4000, control, {}).error.isEmpty());
+    Worker worker;
+    worker.send(R"({"operation":"gif","input":")" + o.path.toStdString() + R"(","path":")"
+        + folder.filePath("out.gif").toStdString() + R"(","fps":30,"longest":320,"scratch":")"
+        + folder.path().toStdString() + R"("})" + "\n");
+    for (;;) {
+        const QJsonObject line = parse(worker.readLine(20000));
+        ASSERT_FALSE(line.isEmpty());
+        ASSERT_FALSE(line.value("done").toBool()) << "the GIF was whole before it could be cut off";
+        if (line.value("frames").toInt() >= 10 && line.value("bytes").toInteger() > 0)
+            break;
+    }
+    worker.kill();
+    EXPECT_EQ(worker.exitCode(), -1);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList());
+}
+
 // Converting a video to a GIF needs no screen: the launcher's worker does it
 // without a display, and refuses only to record.
 TEST(RecordingWorker, WithoutADisplayItConvertsToAGifButDoesNotRecord)
