@@ -12,10 +12,7 @@
 #include <QFileInfo>
 #include <QtDebug>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -183,16 +180,8 @@ private:
             finish(batch, QSettings::AccessError, platform::error::pathNotFound);
             return Outcome::finished;
         }
-        // Held while the file is read, changed and replaced, as the host holds it.
-        platform::ErrorCode lockError = platform::error::success;
-        platform::LockFile own = platform::LockFile::acquire(nativeLockPath(batch), ownLockContent(), 0, &lockError);
-        if (!own.isHeld() && lockError == platform::error::lockViolation) {
-            batch.nextTry = Clock::now() + std::chrono::milliseconds(batch.wait.delay);
-            return Outcome::later; // taken just now: waited for as any holder
-        }
         platform::ErrorCode reason = platform::error::success;
         const QSettings::Status status = write(batch, reason);
-        own.release();
         if (status != QSettings::NoError) {
             qWarning().noquote() << "Could not write" << QFileInfo(path).fileName() << "status" << int(status);
             // Tried again with the lock's back-off; the lock is looked at anew.
@@ -258,12 +247,6 @@ private:
     static std::string nativeLockPath(const Batch& batch)
     {
         return QFile::encodeName(batch.jobs.front().path + QStringLiteral(".lock")).toStdString();
-    }
-
-    // What a waiter reads in our lock: the process id, then the program's name.
-    static std::string ownLockContent()
-    {
-        return std::to_string(::getpid()) + "\n" + program_invocation_short_name + "\n";
     }
 
     // One try at the batch's lock file; false (with the next try planned) while it is held.

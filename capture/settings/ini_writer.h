@@ -12,8 +12,8 @@
 // The one writer thread through which every ini file of the plug-in is
 // written. Before it opens a file it waits while another process holds the
 // file's lock file (the path followed by ".lock"); a file whose lock stays held
-// waits on its own, without holding up writes to other files. It holds that
-// lock itself while it reads, changes and replaces the file (see ini_file.h).
+// waits on its own, without holding up writes to other files. The lock file is
+// the host's: the writer never makes one, and removes one nobody holds.
 namespace qx::ini {
 
 using WriteFunction = std::function<void(QSettings&)>;

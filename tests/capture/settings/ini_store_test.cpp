@@ -439,9 +439,9 @@ TEST_F(IniStore, ALockFileNoProcessHoldsIsRemovedAtOnceWhateverItIs)
     }
 }
 
-// While it reads, changes and replaces a file the writer holds the file's
-// lock as the host does, and it leaves no lock file behind.
-TEST_F(IniStore, TheWriterHoldsTheLockWhileItWrites)
+// The lock file is the host's: the writer makes none, not even while it
+// reads, changes and replaces the file (QSettings on the file itself would).
+TEST_F(IniStore, TheWriterMakesNoLockFileOfItsOwn)
 {
     const std::string lock = QFile::encodeName(file_ + QStringLiteral(".lock")).toStdString();
     std::atomic<int> during = -1;
@@ -450,7 +450,7 @@ TEST_F(IniStore, TheWriterHoldsTheLockWhileItWrites)
         settings.setValue(QStringLiteral("Capture/Held"), true);
     });
     ASSERT_TRUE(ini::waitForFile(file_, 5000));
-    EXPECT_EQ(during, int(qx::platform::LockState::held));
+    EXPECT_EQ(during, int(qx::platform::LockState::absent));
     EXPECT_EQ(qx::platform::probeLockFile(lock), qx::platform::LockState::absent);
     EXPECT_TRUE(QSettings(file_, QSettings::IniFormat).value(QStringLiteral("Capture/Held")).toBool());
 }

@@ -129,8 +129,8 @@ TEST_F(OwnFilesRun, WhatStandsInPlaceOfTheSettingsFileOrItsLockHoldsUpNothing)
             << "\n"
             << host->process().log();
         EXPECT_EQ(readFile(own), ownText) << c.what;
-        // The writer's own lock goes with its write.
-        EXPECT_TRUE(eventually([&] { return !exists(ini + ".lock"); })) << c.what;
+        // The plug-in makes no lock file, and one nobody held went before the write.
+        EXPECT_FALSE(exists(ini + ".lock")) << c.what;
         if (c.file == "capture.ini.lock") {
             EXPECT_NE(
                 host->process().log().find("Settings lock left behind, removed: capture.ini for"), std::string::npos)
