@@ -122,6 +122,16 @@ QJsonObject parse(const std::string& line)
     return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
 }
 
+// A synthetic recording of `size` and `ms` at `path`; empty when it failed.
+QString syntheticVideo(const QString& path, QSize size, int ms)
+{
+    Options o;
+    o.region = QRect(QPoint(0, 0), size);
+    o.path = path;
+    Control control;
+    return recordSynthetic(o, ms, control, {}).error.isEmpty() ? path : QString();
+}
+
 std::string recordRequest(const QString& path, int syntheticMs)
 {
     return R"({"operation":"record","path":")" + path.toStdString()
@@ -338,13 +348,10 @@ TEST(RecordingWorker, AWorkerKilledMidGifLeavesNoFileInTheFolder)
 {
     QTemporaryDir sources;
     QTemporaryDir folder;
-    Options o;
-    o.region = QRect(0, 0, 320, 240);
-    o.path = sources.filePath("long.mp4");
-    Control control;
-    ASSERT_TRUE(recordSynthetic(o, 4000, control, {}).error.isEmpty());
+    const QString video = syntheticVideo(sources.filePath("long.mp4"), QSize(320, 240), 4000);
+    ASSERT_FALSE(video.isEmpty());
     Worker worker;
-    worker.send(R"({"operation":"gif","input":")" + o.path.toStdString() + R"(","path":")"
+    worker.send(R"({"operation":"gif","input":")" + video.toStdString() + R"(","path":")"
         + folder.filePath("out.gif").toStdString() + R"(","fps":30,"longest":320,"scratch":")"
         + folder.path().toStdString() + R"("})" + "\n");
     for (;;) {
@@ -365,11 +372,8 @@ TEST(RecordingWorker, AWorkerKilledMidGifLeavesNoFileInTheFolder)
 TEST(RecordingWorker, WithoutADisplayItConvertsToAGifButDoesNotRecord)
 {
     QTemporaryDir dir;
-    Options o;
-    o.region = QRect(0, 0, 96, 64);
-    o.path = dir.filePath("source.mp4");
-    Control control;
-    ASSERT_TRUE(recordSynthetic(o, 600, control, {}).error.isEmpty());
+    const QString video = syntheticVideo(dir.filePath("source.mp4"), QSize(96, 64), 600);
+    ASSERT_FALSE(video.isEmpty());
     qx::testhost::HostFolder host;
     struct Case {
         std::string request;
@@ -378,7 +382,7 @@ TEST(RecordingWorker, WithoutADisplayItConvertsToAGifButDoesNotRecord)
     };
     const QString gif = dir.filePath("made.gif");
     const Case cases[] = {
-        {R"({"operation":"gif","input":")" + o.path.toStdString() + R"(","path":")" + gif.toStdString()
+        {R"({"operation":"gif","input":")" + video.toStdString() + R"(","path":")" + gif.toStdString()
                 + R"(","fps":10,"longest":96,"scratch":")" + dir.path().toStdString() + R"("})",
             0, true},
         {recordRequest(dir.filePath("screen.mp4"), -1), 3, false},

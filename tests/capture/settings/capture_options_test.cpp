@@ -26,11 +26,14 @@ protected:
     {
         // The defaults an earlier load queued are written first; like the host, the test writes after them.
         EXPECT_TRUE(qx::ini::waitForFile(path_, 5000));
-        QFile file(path_);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-        file.close();
+        writeBytes(path_, text);
         return CaptureOptions::load(path_);
+    }
+    static void writeBytes(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
     }
     QTemporaryDir dir_;
     QString path_;
@@ -72,11 +75,7 @@ TEST_F(Options, ACaptureIniThatIsNoRegularFileLoadsTheDefaults)
 {
     const QString own = dir_.filePath(QStringLiteral("mine.ini"));
     const QByteArray mine = "[Capture]\nDelaySeconds=10\n";
-    {
-        QFile file(own);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(mine);
-    }
+    writeBytes(own, mine);
     const struct {
         const char* what;
         std::function<bool(const QString&)> make;

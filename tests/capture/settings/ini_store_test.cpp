@@ -350,6 +350,13 @@ std::vector<Stand> stands(const QString& ownFile)
     };
 }
 
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
 QByteArray contentOf(const QString& path)
 {
     QFile file(path);
@@ -371,11 +378,7 @@ TEST_F(IniStore, AnIniFileThatIsNoRegularFileIsReadAsEmptyAndReplacedByTheNextWr
 {
     const QString own = dir_.filePath(QStringLiteral("notes.txt"));
     const QByteArray mine = "[Window]\nWidth=999\nthe user's own words\n";
-    {
-        QFile file(own);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(mine);
-    }
+    writeBytes(own, mine);
     int n = 0;
     for (const Stand& stand : stands(own)) {
         const QString path = dir_.filePath(QStringLiteral("state%1.ini").arg(++n));
@@ -417,11 +420,7 @@ TEST_F(IniStore, ALockFileNoProcessHoldsIsRemovedAtOnceWhateverItIs)
 {
     const QString own = dir_.filePath(QStringLiteral("notes.txt"));
     const QByteArray mine = "1\nthe user's own words\n";
-    {
-        QFile file(own);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(mine);
-    }
+    writeBytes(own, mine);
     std::vector<Stand> locks = stands(own);
     locks.push_back({"an empty file", [](const QString& path) {
                          QFile file(path);
