@@ -185,6 +185,7 @@ TEST_F(OwnFilesRun, AComponentMarkerThatIsNoRegularFileHoldsUpNeitherStartNorShu
         auto host = startIn(folder);
         EXPECT_FALSE(trayMenu(*host).empty()) << stand.what;
         EXPECT_EQ(readFile(own), ownText) << stand.what;
+        EXPECT_LT(peakMemory(host->process().pid()), 1ll << 30) << stand.what;
         shutDown(*host, stand.what);
     }
 }
