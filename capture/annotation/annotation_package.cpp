@@ -5,6 +5,7 @@
 #include "capture/annotation/text_layout.h"
 #include "capture/settings/clipboard_pictures.h"
 #include "capture/settings/outside_file.h"
+#include "capture/settings/whole_file.h"
 #include "capture/util/capture_util.h"
 
 #include <QBuffer>
@@ -12,7 +13,6 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSet>
 
 #include <zip.h>
@@ -528,19 +528,10 @@ QByteArray readPackageFile(const QString& path)
 
 bool savePackageFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const platform::ErrorCode code = writeWholeFile(path, bytes);
+    if (code != platform::error::success && error)
+        *error = QString::fromStdString(platform::userErrorText(code));
+    return code == platform::error::success;
 }
 
 } // namespace qx::capture::annot

@@ -8,6 +8,7 @@
 #include "capture/formula/typst_writer.h"
 #include "capture/ocr/components.h"
 #include "capture/settings/native_pickers.h"
+#include "capture/settings/whole_file.h"
 #include "qx/platform/thread_priority.h"
 
 #include <QBuffer>
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QPointer>
 #include <QQuickWindow>
-#include <QSaveFile>
 
 namespace qx::capture {
 
@@ -36,8 +36,7 @@ QByteArray pngBytes(const QImage& picture)
 
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return writeWholeFile(path, bytes) == platform::error::success;
 }
 
 } // namespace
