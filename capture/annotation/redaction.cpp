@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace qx::capture::annot {
 
@@ -93,7 +94,72 @@ public:
         return weights > 0 ? sum * (1 / weights) : meanColour();
     }
 
+    // nodeColour of a brush at every pixel of `area` that `covered` takes,
+    // handed to `put`: the nearest usable pixel each way is found by sweeps
+    // along the rows and down the columns, so a pixel costs the same however
+    // far the brush reaches around it.
+    template <typename Covered, typename Put> void brushColours(const QRect& area, Covered covered, Put put)
+    {
+        constexpr int none = std::numeric_limits<int>::min();
+        const int width = area.width();
+        // Per column: the last usable row above the current one, and the
+        // first usable row found below it with the next row to look at.
+        QList<int> above(width, none), below(width, none), next(width, area.top() + 1);
+        for (int i = 0; i < width; ++i)
+            for (int y = area.top() - reach; y < area.top(); ++y)
+                if (usable(area.left() + i, y))
+                    above[i] = y;
+        // Per row: the last usable column at or before x (from reach before
+        // the area) and the first one after.
+        QList<int> left(width + reach, none), right(width, none);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            int last = none;
+            for (int k = 0; k < width + reach; ++k) {
+                if (usable(area.left() - reach + k, y))
+                    last = area.left() - reach + k;
+                left[k] = last;
+            }
+            int first = none;
+            for (int x = area.right() + reach; x > area.left(); --x) {
+                if (usable(x, y))
+                    first = x;
+                if (x - 1 <= area.right())
+                    right[x - 1 - area.left()] = first;
+            }
+            for (int i = 0; i < width; ++i) {
+                const int x = area.left() + i;
+                if (below[i] != none && below[i] <= y)
+                    below[i] = none;
+                for (; below[i] == none && next[i] <= y + reach; ++next[i])
+                    if (usable(x, next[i]))
+                        below[i] = next[i];
+                if (covered(x, y)) {
+                    double weights = 0;
+                    Rgb sum;
+                    // In nodeColour's order: left, right, above, below.
+                    const auto take = [&](int at, bool near, int from, bool alongRow, int step) {
+                        if (at == none || !near)
+                            return;
+                        const double d = std::abs(at - from);
+                        const Rgb sample = alongRow ? sampleAt(at, y, step, 0) : sampleAt(x, at, 0, step);
+                        sum = sum + sample * (1 / d);
+                        weights += 1 / d;
+                    };
+                    const int l = left[i + reach - 1], r = right[i];
+                    take(l, l >= x - reach, x, true, -1);
+                    take(r, r <= x + reach, x, true, 1);
+                    take(above[i], above[i] >= y - reach, y, false, -1);
+                    take(below[i], below[i] <= y + reach, y, false, 1);
+                    put(x, y, weights > 0 ? sum * (1 / weights) : meanColour());
+                }
+                if (usable(x, y))
+                    above[i] = y;
+            }
+        }
+    }
+
     const QRect inner;
+    const bool brush;
 
 private:
     struct Sides {
@@ -213,7 +279,6 @@ private:
         return *mean;
     }
 
-    bool brush;
     int reach;
     int half;
     QImage source;
@@ -226,15 +291,14 @@ private:
     std::optional<Rgb> mean;
 };
 
-// The item's fill over `area` (part of the item's rectangle `inner`): `f`
-// holds area's pixels and `m`, when not null, is the brush mask over inner.
+// The item's fill over `area` (part of the item's rectangle): `f` holds
+// area's pixels and `m`, when not null, is the brush mask over area.
 struct FillTarget {
     QImage& f;
     const QImage& m;
     QRect area;
-    QPoint inner;
 
-    bool covered(int x, int y) const { return m.isNull() || m.constScanLine(y - inner.y())[x - inner.x()] != 0; }
+    bool covered(int x, int y) const { return m.isNull() || m.constScanLine(y - area.y())[x - area.x()] != 0; }
     QRgb* line(int y) { return reinterpret_cast<QRgb*>(f.scanLine(y - area.top())); }
 };
 
@@ -327,6 +391,12 @@ void mosaicFill(FillTarget& t, Sampler& sampler, int cell, std::uint64_t seed)
 void smoothFill(FillTarget& t, Sampler& sampler)
 {
     const QRect area = t.area;
+    if (sampler.brush) {
+        sampler.brushColours(
+            area, [&t](int x, int y) { return t.covered(x, y); },
+            [&t, &area](int x, int y, const Rgb& colour) { t.line(y)[x - area.left()] = opaque(colour, 0); });
+        return;
+    }
     for (int y = area.top(); y <= area.bottom(); ++y) {
         QRgb* line = t.line(y);
         for (int x = area.left(); x <= area.right(); ++x) {
@@ -359,16 +429,16 @@ QImage buildMask(const QList<Item>& redactions, const QRect& clip)
         const QRect b = r.intersected(clip);
         if (b.isEmpty())
             continue;
-        const QImage brush = item.isBrushRedaction() ? brushMask(item) : QImage();
+        const QImage brush = item.isBrushRedaction() ? brushMask(item, clip) : QImage();
         for (int y = b.top(); y <= b.bottom(); ++y) {
             uchar* line = mask.scanLine(y - clip.top());
             if (brush.isNull()) {
                 std::memset(line + (b.left() - clip.left()), 255, b.width());
                 continue;
             }
-            const uchar* from = brush.constScanLine(y - r.top());
+            const uchar* from = brush.constScanLine(y - b.top());
             for (int x = b.left(); x <= b.right(); ++x) {
-                if (from[x - r.left()])
+                if (from[x - b.left()])
                     line[x - clip.left()] = 255;
             }
         }
@@ -387,7 +457,7 @@ QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, con
     const QRect part = inner.intersected(area);
     if (part.isEmpty())
         return {};
-    const QImage m = item.isBrushRedaction() ? brushMask(item) : QImage();
+    const QImage m = item.isBrushRedaction() ? brushMask(item, part) : QImage();
     QImage fill(part.size(), QImage::Format_RGB32);
     if (fill.isNull())
         return fill;
@@ -400,7 +470,7 @@ QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, con
         // beyond the part drawn.
         const int reach = std::max(cell, 4) + 1;
         Sampler sampler(base, clip, mask, item, part.adjusted(-reach, -reach, reach, reach));
-        FillTarget target{fill, m, part, inner.topLeft()};
+        FillTarget target{fill, m, part};
         switch (item.style.redact) {
         case RedactMode::Blur:
             blurFill(target, sampler, cell, item.seed);
@@ -422,7 +492,7 @@ QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, con
         return patch;
     for (int y = 0; y < part.height(); ++y) {
         const QRgb* from = reinterpret_cast<const QRgb*>(fill.constScanLine(y));
-        const uchar* cover = m.constScanLine(part.top() - inner.top() + y) + (part.left() - inner.left());
+        const uchar* cover = m.constScanLine(y);
         QRgb* to = reinterpret_cast<QRgb*>(patch.scanLine(y));
         for (int x = 0; x < part.width(); ++x)
             to[x] = cover[x] ? (from[x] | 0xFF000000u) : 0;

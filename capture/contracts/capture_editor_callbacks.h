@@ -41,6 +41,8 @@ struct CaptureEditorCallbacks {
     std::function<QString()> toolStyles;
     std::function<void(const QString&)> storeToolStyles;
     std::function<void()> closed;
+    // An open that was under way found neither a package nor a picture.
+    std::function<void()> openFailed;
     std::function<void(QQuickWindow*)> showWindow;
     std::function<void(QQuickWindow*, bool)> cloak;
     std::function<QRect(QQuickWindow*)> clientRect;

@@ -107,6 +107,7 @@ capture::CaptureEditor* CaptureApp::editor()
         if (text != settings_.options.annotateStyles)
             settings_.edit([&](CaptureOptions& o) { o.annotateStyles = text; });
     };
+    c.openFailed = [this] { notify(tr(failedTitle), tr("读不出这张图片。")); };
     c.closed = [this] {
         lentEntries_.clear();
         if (idleTrim_)
