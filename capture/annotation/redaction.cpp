@@ -56,10 +56,15 @@ public:
             ? base
             : base.convertToFormat(QImage::Format_RGB32);
         outer = clip.intersected(source.rect());
+        sourceBits = source.constBits();
+        sourceStride = source.bytesPerLine();
         const QImage::Format mf = maskImage.format();
         mask = (maskImage.isNull() || mf == QImage::Format_Grayscale8 || mf == QImage::Format_Alpha8)
             ? maskImage
             : maskImage.convertToFormat(QImage::Format_Grayscale8);
+        maskBits = mask.isNull() ? nullptr : mask.constBits();
+        maskStride = mask.bytesPerLine();
+        maskSize = mask.size();
         cached = nodes.intersected(inner);
         rowSides.resize(cached.height());
         columnSides.resize(cached.width());
@@ -188,24 +193,28 @@ private:
         return sides;
     }
 
+    // Asked for every pixel a scan or sweep passes, so read from the mask's
+    // bits without a call into the image.
     bool masked(int x, int y) const
     {
-        if (mask.isNull())
+        if (!maskBits)
             return false;
         const int mx = x - maskOrigin.x(), my = y - maskOrigin.y();
-        if (mx < 0 || my < 0 || mx >= mask.width() || my >= mask.height())
+        if (mx < 0 || my < 0 || mx >= maskSize.width() || my >= maskSize.height())
             return false;
-        return mask.constScanLine(my)[mx] != 0;
+        return maskBits[qsizetype(my) * maskStride + mx] != 0;
     }
 
-    bool usable(int x, int y) const
+    static bool within(const QRect& r, int x, int y)
     {
-        return outer.contains(x, y) && (brush || !inner.contains(x, y)) && !masked(x, y);
+        return x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
     }
+
+    bool usable(int x, int y) const { return within(outer, x, y) && (brush || !within(inner, x, y)) && !masked(x, y); }
 
     Rgb colourAt(int x, int y) const
     {
-        const QRgb p = reinterpret_cast<const QRgb*>(source.constScanLine(y))[x];
+        const QRgb p = reinterpret_cast<const QRgb*>(sourceBits + qsizetype(y) * sourceStride)[x];
         return {double(qRed(p)), double(qGreen(p)), double(qBlue(p))};
     }
 
@@ -283,7 +292,12 @@ private:
     int half;
     QImage source;
     QRect outer;
+    const uchar* sourceBits = nullptr;
+    qsizetype sourceStride = 0;
     QImage mask;
+    const uchar* maskBits = nullptr;
+    qsizetype maskStride = 0;
+    QSize maskSize;
     QPoint maskOrigin;
     QRect cached;
     QList<Sides> rowSides;
