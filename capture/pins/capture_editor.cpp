@@ -219,7 +219,8 @@ bool CaptureEditor::openPin(PinEdit pin)
     if (pin.project.isEmpty()) {
         if (pin.picture.isNull())
             return false;
-        beginPin(packageOf(pin.picture), std::move(pin));
+        const annot::Package package = packageOf(pin.picture);
+        beginPin(package, std::move(pin));
         return true;
     }
     const QByteArray project = pin.project;
