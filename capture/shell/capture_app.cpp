@@ -19,6 +19,7 @@
 #include "capture/shell/translation.h"
 #include "capture/shell/ui_font.h"
 #include "capture/stores/store_paths.h"
+#include "capture/uikit/kit_theme.h"
 #include "capture/uikit/phosphor_glyph.h"
 #include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/quillet_module.h"
@@ -40,7 +41,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPixmapCache>
 #include <QtGui/QSurfaceFormat>
-#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
@@ -216,10 +216,10 @@ void CaptureApp::appearance(const QJsonObject& look)
     SystemTheme::setHoverTips(look.value(QLatin1String("hoverTips")).toBool(true));
     SavedWindowSize::setEnabled(look.value(QLatin1String("rememberWindowSize")).toBool(true));
     resolvedUiFont_ = look.value(QLatin1String("resolvedUiFont")).toString();
-    // Without a scheme of its own the application keeps following the desktop.
+    // Any setting but dark or light follows the desktop, also after one of them.
     const QString theme = look.value(QLatin1String("themeSetting")).toString();
-    if (theme == u"dark" || theme == u"light")
-        SystemTheme::setDarkScheme(theme == u"dark");
+    SystemTheme::setDarkScheme(
+        theme == u"dark" || theme == u"light" ? std::optional<bool>(theme == u"dark") : std::nullopt);
     win::setDarkMenus(darkScheme());
 
     const QString locale = look.value(QLatin1String("locale")).toString(QStringLiteral("zh"));
@@ -253,14 +253,10 @@ void CaptureApp::ensureTheme()
     if (themeMade_)
         return;
     themeMade_ = true;
-    // The singleton is declared in the module's qmldir, so only an import
-    // reaches it: a small object of the engine hands it over.
-    QQmlComponent holder(engine_.get());
-    holder.setData("import QtQml\nimport Quillet\nQtObject { readonly property QtObject theme: Theme }", QUrl());
-    std::unique_ptr<QObject> made(holder.create());
-    theme_ = made ? made->property("theme").value<QObject*>() : nullptr;
+    QString error;
+    theme_ = uikit::themeSingleton(*engine_, &error);
     if (!theme_)
-        qWarning().noquote() << "Screen capture: no Theme object:" << holder.errorString();
+        qWarning().noquote() << "Screen capture: no Theme object:" << error;
 }
 
 QObject* CaptureApp::theme()
