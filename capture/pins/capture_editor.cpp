@@ -177,7 +177,7 @@ bool CaptureEditor::openEntry(qint64 id)
             if (!package)
                 qWarning().noquote() << "Screen capture: the project of entry" << id << "cannot be opened:" << error;
             if (!beginWith(package ? std::move(*package) : packageOf(picture), Origin::Entry, id, QString()))
-                failedToOpen();
+                failedToOpen(EditorOpening::Entry, id);
             else if (!package)
                 setNotice(error);
         });
@@ -201,7 +201,7 @@ bool CaptureEditor::openProject(const QImage& picture, const QByteArray& project
             if (!beginWith(package ? std::move(*package) : packageOf(picture), Origin::Lent, 0, QString())) {
                 if (hooks && hooks->cancel)
                     hooks->cancel();
-                failedToOpen();
+                failedToOpen(EditorOpening::Lent, 0);
                 return;
             }
             lent_ = std::move(hooks);
@@ -231,7 +231,7 @@ bool CaptureEditor::openPin(PinEdit pin)
             if (!package)
                 package = packageOf(pin.picture);
             if (package->picture.isNull()) {
-                failedToOpen();
+                failedToOpen(EditorOpening::Pin, 0);
                 return;
             }
             beginPin(std::move(*package), std::move(pin));
@@ -277,10 +277,10 @@ void CaptureEditor::unpackThen(const QByteArray& bytes, qint64 pixelCap, Unpacke
     }).detach();
 }
 
-void CaptureEditor::failedToOpen()
+void CaptureEditor::failedToOpen(EditorOpening opening, qint64 entryId)
 {
     if (callbacks_.openFailed)
-        callbacks_.openFailed();
+        callbacks_.openFailed(opening, entryId);
 }
 
 bool CaptureEditor::beginWith(annot::Package package, Origin origin, qint64 entryId, const QString& source)

@@ -193,7 +193,7 @@ private:
     // this thread, unless another open came first.
     void unpackThen(const QByteArray& bytes, qint64 pixelCap, Unpacked then);
     std::uint64_t supersedeUnpacking();
-    void failedToOpen();
+    void failedToOpen(EditorOpening opening, qint64 entryId);
     void beginPin(const annot::Package& package, PinEdit pin);
     bool beginWith(annot::Package package, Origin origin, qint64 entryId, const QString& source);
     void beginSession(const annot::Package& package, Origin origin);

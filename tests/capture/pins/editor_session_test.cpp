@@ -66,7 +66,7 @@ struct Recorder {
             return dialogAnswer;
         };
         c.closed = [this] { ++closed; };
-        c.openFailed = [this] { ++openFailed; };
+        c.openFailed = [this](EditorOpening, qint64) { ++openFailed; };
         return c;
     }
 };
