@@ -8,14 +8,13 @@
 #include "capture/formula/typst_writer.h"
 #include "capture/ocr/components.h"
 #include "capture/settings/native_pickers.h"
-#include "qx/platform/files.h"
+#include "capture/settings/whole_file.h"
 #include "qx/platform/thread_priority.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QQuickWindow>
 
@@ -37,9 +36,7 @@ QByteArray pngBytes(const QImage& picture)
 
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    return platform::writeFileAtomically(QFile::encodeName(path).toStdString(),
-               std::string_view(bytes.constData(), std::size_t(bytes.size())), true)
-        == platform::error::success;
+    return writeWholeFile(path, bytes) == platform::error::success;
 }
 
 } // namespace
@@ -280,7 +277,9 @@ void CaptureFormula::copy(const QString& latex)
 bool CaptureFormula::exportPicture(const QString& latex, const QString& how, QQuickWindow* owner)
 {
     const formula::Rendered rendered = formula::render(latex.trimmed(), 30, Qt::black);
-    if (rendered.isEmpty()) {
+    const bool svg = how == u"svg";
+    // A picture past the renderer's pixel cap cannot be made either.
+    if (rendered.isEmpty() || (!svg && !formula::fitsImage(rendered, 3, 15))) {
         emit noticed(tr("公式有误，无法生成图片"), true);
         return false;
     }
@@ -289,7 +288,6 @@ bool CaptureFormula::exportPicture(const QString& latex, const QString& how, QQu
         emit noticed(tr("已复制图片"), false);
         return true;
     }
-    const bool svg = how == u"svg";
     const QString extension = svg ? QStringLiteral("svg") : QStringLiteral("png");
     const QString name = QStringLiteral("公式_%1.%2")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")), extension);

@@ -2,7 +2,7 @@
 
 #include "capture/preview/preview_harness.h"
 
-#include "qx/platform/files.h"
+#include "capture/settings/whole_file.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
@@ -90,9 +90,7 @@ bool savePicture(const QImage& picture, const QString& path, const char* format,
     const QByteArray suffix = QFileInfo(path).suffix().toLatin1();
     if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, format ? format : suffix.constData(), quality))
         return false;
-    return platform::writeFileAtomically(QFile::encodeName(path).toStdString(),
-               std::string_view(bytes.constData(), std::size_t(bytes.size())), true)
-        == platform::error::success;
+    return writeWholeFile(path, bytes) == platform::error::success;
 }
 
 bool showsFixture(const QImage& picture, QQuickWindow* fixture, const QRect& rect)

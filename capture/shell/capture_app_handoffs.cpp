@@ -9,6 +9,7 @@
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_save.h"
 #include "capture/settings/idle_trim.h"
+#include "capture/settings/whole_file.h"
 #include "capture/shell/capture_app_line.h"
 #include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/picture_utilities.h"
@@ -17,7 +18,6 @@
 #include "capture/uikit/system_theme.h"
 #include "capture/uikit/window_functions.h"
 #include "capture/util/capture_util.h"
-#include "qx/platform/files.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -65,9 +65,8 @@ Written writeOutFiles(const QString& base, const QImage& picture, const QByteArr
             return written;
         if (!project.isEmpty()) {
             written.projectPath = base + QStringLiteral(".qxproj");
-            written.error = qx::platform::writeFileAtomically(QFile::encodeName(written.projectPath).toStdString(),
-                std::string_view(project.constData(), std::size_t(project.size())));
-            if (written.error != qx::platform::error::success)
+            written.error = writeWholeFile(written.projectPath, project);
+            if (written.error != platform::error::success)
                 return written;
         }
         written.ok = true;
