@@ -3,9 +3,9 @@
 #include "capture/preview/preview_harness.h"
 
 #include "capture/uikit/system_theme.h"
-#include "tests/host/small_disk.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/small_disk.h"
 
 #include <QtGui/QColor>
 #include <QtGui/QImage>
@@ -173,7 +173,7 @@ TEST(PreviewRun, APictureTheDiskCannotHoldWholeFailsItsCheckAndLeavesNoPartOfItB
 {
     HostFolder host;
     TempFolder out;
-    SmallDisk disk(out.path(), 1 << 20);
+    qx::testsupport::SmallDisk disk(out.path(), "1m");
     ASSERT_TRUE(disk.mounted());
     const auto run = [&] {
         PluginProcess process(StandInHost::launcher(
@@ -188,7 +188,7 @@ TEST(PreviewRun, APictureTheDiskCannotHoldWholeFailsItsCheckAndLeavesNoPartOfItB
     std::filesystem::remove(out / "preview.log");
     // Room for a new log's page and all of the picture but its last bytes:
     // the write that fails is the last one.
-    disk.fill(4096 + (size - 1) / 4096 * 4096);
+    ASSERT_TRUE(disk.fill(4096 + (size - 1) / 4096 * 4096));
     EXPECT_EQ(run(), 1);
     const std::string log = readFile(out / "preview.log");
     EXPECT_NE(log.find("pin keys: failed"), std::string::npos) << log;

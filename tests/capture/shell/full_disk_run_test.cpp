@@ -7,8 +7,8 @@
 #include "x_keys.h"
 #include "x_pointer.h"
 
-#include "tests/host/small_disk.h"
 #include "tests/support/compositor.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/window_manager.h"
 
 #include <QtCore/QDeadlineTimer>
@@ -21,12 +21,12 @@
 #include <memory>
 
 using namespace qx::testhost;
+using qx::testsupport::SmallDisk;
 
 namespace {
 
 constexpr xcb_keysym_t returnKey = 0xff0d;
 constexpr xcb_keysym_t controlKey = 0xffe3;
-constexpr std::size_t diskBytes = 4 << 20;
 
 std::string writePicture(const std::string& path, QSize size, QColor colour)
 {
@@ -53,7 +53,7 @@ protected:
     // The data folder is the small disk.
     void SetUp() override
     {
-        disk = std::make_unique<SmallDisk>(data.path(), diskBytes);
+        disk = std::make_unique<SmallDisk>(data.path(), "4m");
         ASSERT_TRUE(disk->mounted()) << "no tmpfs over " << data.path();
     }
 
@@ -100,7 +100,7 @@ TEST_F(FullDiskRun, ACopyThatCannotBeHandedToTheHostLandsOnTheClipboardAndIsTold
     writeSettings("PinKeep=false\n");
     auto host = startIn("en");
     const pid_t pid = host->process().pid();
-    disk->fill();
+    ASSERT_TRUE(disk->fill());
     movePointer(50, 50);
     host->notify("menu", {{"id", "capture"}});
     ASSERT_TRUE(eventually([&] { return overlayTakesThePointer(pid); }));
@@ -138,7 +138,7 @@ TEST_F(FullDiskRun, APictureTheLineCannotKeepIsAnsweredAsNotHungAndToldUntilTher
     writeSettings("Line=true\nPinKeep=false\n");
     const std::string picture = writePicture(files / "hang.png", QSize(300, 200), QColor(200, 90, 40));
     auto host = startIn("ru");
-    disk->fill();
+    ASSERT_TRUE(disk->fill());
     const auto refused = host->request("picture", {{"action", "hang"}, {"file", picture}}, 20s);
     ASSERT_TRUE(refused);
     EXPECT_EQ(json::dump(refused->get("result")), R"({"editing":false,"hung":false,"pinned":false})");
@@ -147,7 +147,7 @@ TEST_F(FullDiskRun, APictureTheLineCannotKeepIsAnsweredAsNotHungAndToldUntilTher
     ASSERT_TRUE(told) << host->process().log();
     EXPECT_NE(told->text.find("(недостаточно места на диске)"), std::string::npos) << told->text;
 
-    disk->release();
+    disk->empty();
     const auto hung = host->request("picture", {{"action", "hang"}, {"file", picture}}, 20s);
     ASSERT_TRUE(hung);
     EXPECT_EQ(json::dump(hung->get("result")), R"({"editing":false,"hung":true,"pinned":false})");
@@ -161,7 +161,7 @@ TEST_F(FullDiskRun, PinsThatCannotBeKeptAreToldOnceAndKeptOnceThereIsRoom)
 {
     writeSettings("PinKeep=true\n");
     auto host = startIn("zh");
-    disk->fill();
+    ASSERT_TRUE(disk->fill());
     const auto pin = [&](const char* name, QPoint at, QColor colour) {
         movePointer(at.x(), at.y());
         ASSERT_TRUE(host->request(
@@ -181,7 +181,7 @@ TEST_F(FullDiskRun, PinsThatCannotBeKeptAreToldOnceAndKeptOnceThereIsRoom)
         << host->process().log();
 
     // With room again the next pass keeps every pin, those that failed too.
-    disk->release();
+    disk->empty();
     pin("c.png", {1100, 300}, Qt::blue);
     EXPECT_TRUE(eventually([&] { return occurrences(readFile(data / "pins/index.json"), "\"picture\"") == 3; }, 20s))
         << readFile(data / "pins/index.json");
@@ -228,7 +228,7 @@ TEST_P(PinSaveOnAFullDisk, ShowsItsPillInTheErrorColourWhereASavedOneIsBlue)
     }
     // The pinned file lies on the small disk, the data folder not.
     disk.reset();
-    SmallDisk sourceDisk(files.path(), 1 << 20);
+    SmallDisk sourceDisk(files.path(), "1m");
     ASSERT_TRUE(sourceDisk.mounted());
     const std::string source = writePicture(files / "source.png", QSize(240, 160), QColor(60, 160, 90));
     writeSettings("PinKeep=false\nPinAutoOcr=false\n");
@@ -257,7 +257,7 @@ TEST_P(PinSaveOnAFullDisk, ShowsItsPillInTheErrorColourWhereASavedOneIsBlue)
     EXPECT_TRUE(eventually([&] { return (colour = pillColour(screen, pid)) && bluish(*colour); }))
         << std::hex << colour.value_or(0);
 
-    sourceDisk.fill();
+    ASSERT_TRUE(sourceDisk.fill());
     user.chord({controlKey}, 's');
     const std::optional<Notice> told = notice(*host, "没能保存到原文件");
     ASSERT_TRUE(told);

@@ -1,7 +1,7 @@
 #include "capture/stores/line_store.h"
 
 #include "tests/capture/stores/scratch_folder.h"
-#include "tests/host/small_disk.h"
+#include "tests/support/small_disk.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -194,7 +194,7 @@ TEST(LineStore, HangsWithFreshNamesAndTrimsTheOldestUnkept)
 TEST(LineStore, AHangTheIndexCannotNameLeavesTheLineAsItWasOnTheDisk)
 {
     ScratchFolder data;
-    qx::testhost::SmallDisk disk(data.path().toStdString(), 64 << 10);
+    qx::testsupport::SmallDisk disk(data.path().toStdString(), "64k");
     ASSERT_TRUE(disk.mounted());
     Store store(data.path());
     store.setLimit(2);
@@ -203,7 +203,7 @@ TEST(LineStore, AHangTheIndexCannotNameLeavesTheLineAsItWasOnTheDisk)
     const std::vector<std::uint64_t> before = ids(store);
     const Item oldest = store.items().front();
 
-    disk.fill();
+    ASSERT_TRUE(disk.fill());
     const Item refused = store.reserve(QSize(10, 10), false, 3000);
     unsigned error = 0;
     EXPECT_TRUE(store.add(refused, &error).isEmpty());
@@ -215,7 +215,7 @@ TEST(LineStore, AHangTheIndexCannotNameLeavesTheLineAsItWasOnTheDisk)
     reloaded.load();
     EXPECT_EQ(ids(reloaded), before);
 
-    disk.release();
+    disk.empty();
     const QList<Item> dropped = hang(store, 4000);
     ASSERT_EQ(dropped.size(), 1);
     EXPECT_EQ(dropped[0].id, oldest.id);

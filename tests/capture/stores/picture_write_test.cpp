@@ -1,7 +1,7 @@
 #include "capture/stores/picture_write.h"
 
 #include "tests/capture/stores/scratch_folder.h"
-#include "tests/host/small_disk.h"
+#include "tests/support/small_disk.h"
 
 #include <QImageReader>
 #include <QtEndian>
@@ -193,9 +193,9 @@ TEST(PictureWrite, RawPictureConvertsChunkByChunk)
 TEST(PictureWrite, RawPictureFailureLeavesNothingAndSaysWhy)
 {
     ScratchFolder folder;
-    qx::testhost::SmallDisk disk(folder.path().toStdString(), 64 << 10);
+    qx::testsupport::SmallDisk disk(folder.path().toStdString(), "64k");
     ASSERT_TRUE(disk.mounted());
-    disk.fill();
+    ASSERT_TRUE(disk.fill());
     const QImage picture(200, 100, QImage::Format_RGB32);
     struct Case {
         QString path;
@@ -211,7 +211,7 @@ TEST(PictureWrite, RawPictureFailureLeavesNothingAndSaysWhy)
         EXPECT_FALSE(writeRawPicture(c.path, c.picture, &error)) << c.path.toStdString();
         EXPECT_EQ(error, c.error) << c.path.toStdString();
     }
-    disk.release();
+    disk.empty();
     EXPECT_TRUE(folder.entries().isEmpty()) << folder.entries().join(' ').toStdString();
 }
 
