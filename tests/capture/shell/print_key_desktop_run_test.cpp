@@ -10,8 +10,10 @@
 
 #include <systemd/sd-bus.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 using namespace qx::testhost;
@@ -163,9 +165,11 @@ std::string setSpectacleKeys(PrivateBus& bus, const std::vector<std::int32_t>& k
 
 class PrintKeyDesktop : public ControllerRun {
 protected:
-    std::unique_ptr<StandInHost> startOnDesktop(const std::string& bus = {})
+    std::unique_ptr<StandInHost> startOnDesktop(
+        const std::string& bus = {}, const std::map<std::string, std::string>& environment = {})
     {
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
+        options.environment.insert(environment.begin(), environment.end());
         options.environment["HOME"] = home.path();
         options.environment["XDG_CONFIG_HOME"] = home / "config";
         options.environment["XDG_STATE_HOME"] = home / "state";
@@ -178,6 +182,20 @@ protected:
         auto host = std::make_unique<StandInHost>(std::move(options));
         EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", "zh"}}));
         return host;
+    }
+
+    // Print reaches the plug-in: a capture comes up, and Esc ends it.
+    static bool printStartsACapture(StandInHost& host)
+    {
+        const pid_t pid = host.process().pid();
+        const bool shown = eventually(
+            [&] {
+                XKeys().type({printKey});
+                return eventually([&] { return overlayTakesThePointer(pid); }, 3s);
+            },
+            30s);
+        XKeys().type({0xff1b});
+        return shown && eventually([&] { return !overlayTakesThePointer(pid); });
     }
 
     // Whether Print is free to grab: no one else holds it.
@@ -223,17 +241,7 @@ TEST_F(PrintKeyDesktop, OpenboxsStockBindingIsTakenOverAndGivenBack)
         EXPECT_TRUE(eventually(
             [&] { return readFile(data / "capture.ini").find("PrintScreenBefore=1") != std::string::npos; }));
 
-        // Print now reaches the plug-in: a capture comes up, and Esc ends it.
-        const pid_t pid = host->process().pid();
-        ASSERT_TRUE(eventually(
-            [&] {
-                XKeys().type({printKey});
-                return eventually([&] { return overlayTakesThePointer(pid); }, 3s);
-            },
-            30s))
-            << host->process().fullLog();
-        XKeys().type({0xff1b});
-        EXPECT_TRUE(eventually([&] { return !overlayTakesThePointer(pid); }));
+        ASSERT_TRUE(printStartsACapture(*host)) << host->process().fullLog();
         EXPECT_EQ(host->process().fullLog(0ms).find("快捷键不可用"), std::string::npos);
 
         host->process().closeInput();
@@ -276,6 +284,50 @@ TEST_F(PrintKeyDesktop, AUsersLinkedRcXmlIsGivenBackAsItWas)
     EXPECT_EQ(fs::read_symlink(userFile), dotfile);
     EXPECT_EQ(readFile(dotfile), own);
     EXPECT_TRUE(eventually([&] { return !printFree(); })) << "openbox binds Print again";
+}
+
+// A run killed after each change a take or a give-back makes, whatever
+// their number (for openbox the record, the rc.xml and its reload, then the
+// rc.xml, the reload and the record's removal): the next run settles what it
+// left, Print reaches it, and after its give-back the user's rc.xml is byte
+// for byte what it was.
+TEST_F(PrintKeyDesktop, ARunKilledBetweenAnyTwoChangesLeavesTheUsersRcXmlAsItWas)
+{
+    std::string own = readFile(stockFile);
+    own.insert(own.find("<keyboard>") + 10, "\n  <!-- mine -->");
+    const fs::path userFile = home / "config/openbox/rc.xml";
+    fs::create_directories(userFile.parent_path());
+    std::ofstream(userFile) << own;
+    const auto taken = [&] { return readFile(userFile).find("key=\"Print\"") == std::string::npos; };
+
+    ScopedVariable config("XDG_CONFIG_HOME", home / "config");
+    qx::testsupport::WindowManager manager;
+    ASSERT_TRUE(manager.manages()) << manager.failure();
+    writeSettings("PrintScreen=true\n");
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed after change " + std::to_string(step));
+        ASSERT_LT(step, 30) << "a run without a kill ends the steps";
+        auto killed = startOnDesktop({}, {{"QUILLET_TEST_PRINT_KEY_KILL_STEP", std::to_string(step)}});
+        EXPECT_TRUE(eventually([&] { return killed->process().waitExit(0ms) || taken(); }, 30s));
+        killed->process().closeInput(); // the rest of the take, then the give-back
+        const std::optional<int> exit = killed->process().waitExit(30s);
+        if (exit == 0) {
+            EXPECT_GT(step, 6) << "the take and the give-back of openbox count six changes at least";
+            EXPECT_EQ(readFile(userFile), own);
+            break;
+        }
+        EXPECT_EQ(exit, 128 + SIGKILL) << killed->process().fullLog();
+
+        auto host = startOnDesktop();
+        EXPECT_TRUE(printStartsACapture(*host)) << host->process().fullLog();
+        EXPECT_TRUE(taken());
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(30s), 0);
+        EXPECT_EQ(readFile(userFile), own);
+        EXPECT_FALSE(fs::exists(home / "state/quillet/print-key-openbox"));
+        EXPECT_TRUE(eventually([&] { return !printFree(); })) << "openbox binds Print again";
+        EXPECT_EQ(readFile(data / "capture.ini").find("PrintScreenBefore=1"), std::string::npos);
+    }
 }
 
 // A key another program holds, on a desktop with no binding to take: the
