@@ -49,7 +49,8 @@ struct CaptureApp::PrintScreenApplied {
             if (!value || *value != 0) {
                 if (!capture::writePrintScreenKey(0u))
                     done.note = Note::NotTaken;
-                else if (before.isEmpty())
+                // Also after a failure: another of the desktop's bindings may have been taken.
+                if (before.isEmpty())
                     before = capture::printScreenValueText(value);
             }
             // Opened after the take, so that it watches the files the take made.

@@ -378,6 +378,63 @@ TEST_F(PrintKeyDesktop, XfcesPrintCommandIsTakenFromXfconfAndGivenBack)
     EXPECT_FALSE(fs::exists(home / "state/quillet/print-key-xfce"));
 }
 
+// Xfce's own defaults bind Print (the system's xfconf files): xfconf keeps
+// showing that command whatever becomes of a user's value, and the shortcuts
+// daemon holds the key for a user value of any kind. The plug-in leaves
+// xfconf as it found it, a user's own command over the default included, and
+// says once that PrtScn still opens the screenshot tool.
+TEST_F(PrintKeyDesktop, XfcesSystemDefaultPrintCommandIsLeftAndToldOnce)
+{
+    for (const char* own : {"", "xfce4-screenshooter -w"}) {
+        SCOPED_TRACE(*own ? "the user's command over the default" : "the default alone");
+        const TempFolder folder;
+        writeFile(folder / "system/xfce4/xfconf/xfce-perchannel-xml/xfce4-keyboard-shortcuts.xml",
+            R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-keyboard-shortcuts" version="1.0">
+  <property name="commands" type="empty">
+    <property name="default" type="empty">
+      <property name="Print" type="string" value="xfce4-screenshooter"/>
+    </property>
+    <property name="custom" type="empty">
+      <property name="Print" type="string" value="xfce4-screenshooter"/>
+      <property name="override" type="bool" value="true"/>
+    </property>
+  </property>
+</channel>
+)");
+        ScopedVariable config("XDG_CONFIG_HOME", folder / "config");
+        ScopedVariable system("XDG_CONFIG_DIRS", folder / "system");
+        PrivateBus bus;
+        ASSERT_FALSE(bus.address().empty());
+        const std::string command = *own ? own : "xfce4-screenshooter";
+        if (*own) {
+            ASSERT_EQ(setXfconfPrint(bus, own), "");
+        }
+        ASSERT_EQ(xfconfPrint(bus), command);
+        XKeys shortcutsDaemon; // holds Print as Xfce's does for its command
+        ASSERT_TRUE(shortcutsDaemon.grab(0, printKey));
+
+        writeSettings("PrintScreen=true\n");
+        auto host = startOnDesktop(bus.address());
+        EXPECT_EQ(dump(host->waitNotification("quillet/notify", 30s)),
+            R"({"jsonrpc":"2.0","method":"quillet/notify","params":{"text":"没能改 PrtScn 的设置，它还会打开截图工具。",)"
+            R"("title":"截图","toast":true}})")
+            << host->process().fullLog();
+        while (const auto message = host->nextMessage(1s))
+            EXPECT_NE(message->get("method").asString(), "quillet/notify") << json::dump(*message);
+        EXPECT_EQ(xfconfPrint(bus), command);
+        EXPECT_FALSE(fs::exists(home / "state/quillet/print-key-xfce"));
+        // Another binding the take reached is still given back at the end.
+        EXPECT_TRUE(eventually(
+            [&] { return readFile(data / "capture.ini").find("PrintScreenBefore=1") != std::string::npos; }));
+
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(), 0);
+        EXPECT_EQ(xfconfPrint(bus), command);
+        EXPECT_EQ(readFile(data / "capture.ini").find("PrintScreenBefore=1"), std::string::npos);
+    }
+}
+
 // KDE's screenshot tool holds Print among its global shortcuts: the plug-in
 // takes Print out of them through kglobalaccel and puts it back in its place.
 TEST_F(PrintKeyDesktop, KdesPrintShortcutIsTakenFromKglobalaccelAndGivenBack)
