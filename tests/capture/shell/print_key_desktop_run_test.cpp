@@ -121,6 +121,46 @@ private:
     sd_bus* bus_ = nullptr;
 };
 
+// A desktop service of the test's own on the bus: it takes a name and
+// answers each method call only when the test says.
+class HeldService {
+public:
+    HeldService(const std::string& address, const char* name)
+    {
+        if (sd_bus_new(&bus_) < 0 || sd_bus_set_address(bus_, address.c_str()) < 0 || sd_bus_set_bus_client(bus_, 1) < 0
+            || sd_bus_start(bus_) < 0 || sd_bus_request_name(bus_, name, 0) < 0)
+            bus_ = sd_bus_flush_close_unref(bus_);
+    }
+    ~HeldService() { close(); }
+    explicit operator bool() const { return bus_ != nullptr; }
+
+    // The next method call made to it, held unanswered; null when none comes in time.
+    sd_bus_message* nextCall(std::chrono::milliseconds within)
+    {
+        const auto deadline = Clock::now() + within;
+        while (bus_ && Clock::now() < deadline) {
+            sd_bus_message* m = nullptr;
+            if (sd_bus_process(bus_, &m) < 0)
+                return nullptr;
+            if (m && sd_bus_message_is_method_call(m, nullptr, nullptr) > 0)
+                return m;
+            sd_bus_message_unref(m);
+            sd_bus_wait(bus_, 100'000); // woken by the next message
+        }
+        return nullptr;
+    }
+    void replyString(sd_bus_message* call, const char* text)
+    {
+        sd_bus_reply_method_return(call, "v", "s", text);
+        sd_bus_message_unref(call);
+    }
+    // Leaves the bus: calls still held fail at once.
+    void close() { bus_ = sd_bus_flush_close_unref(bus_); }
+
+private:
+    sd_bus* bus_ = nullptr;
+};
+
 constexpr char xfconf[] = "org.xfce.Xfconf";
 constexpr char shortcuts[] = "xfce4-keyboard-shortcuts";
 constexpr char printCommand[] = "/commands/custom/Print";
@@ -433,6 +473,43 @@ TEST_F(PrintKeyDesktop, XfcesSystemDefaultPrintCommandIsLeftAndToldOnce)
         EXPECT_EQ(xfconfPrint(bus), command);
         EXPECT_EQ(readFile(data / "capture.ini").find("PrintScreenBefore=1"), std::string::npos);
     }
+}
+
+// Xfce's settings service keeps the take-over waiting for its answer: the
+// plug-in answers the host meanwhile, and goes on with the answer once it
+// comes.
+TEST_F(PrintKeyDesktop, TheHostIsAnsweredWhileTheDesktopKeepsTheTakeOverWaiting)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    HeldService xfconfd(bus.address(), xfconf);
+    ASSERT_TRUE(xfconfd);
+    writeSettings("PrintScreen=true\n");
+    auto host = startOnDesktop(bus.address());
+    sd_bus_message* first = xfconfd.nextCall(30s);
+    ASSERT_TRUE(first) << host->process().fullLog();
+    EXPECT_EQ(sd_bus_message_get_member(first), std::string("GetProperty"));
+
+    const auto answer = host->request("Query");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->get("error").get("code").asInt(), -32601);
+
+    // The commands asked for, until the take resets the one it found.
+    xfconfd.replyString(first, "xfce4-screenshooter");
+    std::string member;
+    while (sd_bus_message* call = xfconfd.nextCall(30s)) {
+        member = sd_bus_message_get_member(call);
+        if (member != "GetProperty") {
+            sd_bus_message_unref(call);
+            break;
+        }
+        xfconfd.replyString(call, "xfce4-screenshooter");
+    }
+    EXPECT_EQ(member, "ResetProperty") << "the command came while the plug-in still waited for it";
+    xfconfd.close();
+
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(30s), 0);
 }
 
 // KDE's screenshot tool holds Print among its global shortcuts: the plug-in
