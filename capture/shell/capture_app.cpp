@@ -19,6 +19,7 @@
 #include "capture/shell/translation.h"
 #include "capture/shell/ui_font.h"
 #include "capture/stores/store_paths.h"
+#include "capture/uikit/kit_theme.h"
 #include "capture/uikit/phosphor_glyph.h"
 #include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/quillet_module.h"
@@ -40,7 +41,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPixmapCache>
 #include <QtGui/QSurfaceFormat>
-#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
@@ -253,14 +253,10 @@ void CaptureApp::ensureTheme()
     if (themeMade_)
         return;
     themeMade_ = true;
-    // The singleton is declared in the module's qmldir, so only an import
-    // reaches it: a small object of the engine hands it over.
-    QQmlComponent holder(engine_.get());
-    holder.setData("import QtQml\nimport Quillet\nQtObject { readonly property QtObject theme: Theme }", QUrl());
-    std::unique_ptr<QObject> made(holder.create());
-    theme_ = made ? made->property("theme").value<QObject*>() : nullptr;
+    QString error;
+    theme_ = uikit::themeSingleton(*engine_, &error);
     if (!theme_)
-        qWarning().noquote() << "Screen capture: no Theme object:" << holder.errorString();
+        qWarning().noquote() << "Screen capture: no Theme object:" << error;
 }
 
 QObject* CaptureApp::theme()
