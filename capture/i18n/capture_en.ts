@@ -4594,6 +4594,14 @@ Original video kept at: %2</translation>
         <source>保存失败</source>
         <translation>Saving failed</translation>
     </message>
+    <message>
+        <source>设置没有保存</source>
+        <translation>Settings not saved</translation>
+    </message>
+    <message>
+        <source>这项更改没能写入设置文件，重新启动后不会保留。%1</source>
+        <translation>The change could not be written to the settings file and will not be kept after a restart. %1</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>

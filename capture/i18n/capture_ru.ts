@@ -4594,6 +4594,14 @@
         <source>保存失败</source>
         <translation>Не удалось сохранить</translation>
     </message>
+    <message>
+        <source>设置没有保存</source>
+        <translation>Настройки не сохранены</translation>
+    </message>
+    <message>
+        <source>这项更改没能写入设置文件，重新启动后不会保留。%1</source>
+        <translation>Изменение не удалось записать в файл настроек, после перезапуска оно не сохранится. %1</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>

@@ -150,6 +150,9 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
     connect(&applyTimer_, &QTimer::timeout, this, &CaptureApp::apply);
     connect(&settings_, &CaptureSettings::changed, &applyTimer_, qOverload<>(&QTimer::start));
     connect(&settings_, &CaptureSettings::recordingHotkeyChanged, this, &CaptureApp::applyHotkeys);
+    connect(&settings_, &CaptureSettings::saveFailed, this, [this](const QString& reason) {
+        notify(tr("设置没有保存"), tr("这项更改没能写入设置文件，重新启动后不会保留。%1").arg(reason).trimmed());
+    });
 
     letGoWatch_.setInterval(250);
     letGoWatch_.setTimerType(Qt::CoarseTimer);
@@ -225,6 +228,7 @@ void CaptureApp::appearance(const QJsonObject& look)
     const QString locale = look.value(QLatin1String("locale")).toString(QStringLiteral("zh"));
     if (locale != lastLocale_) {
         lastLocale_ = locale;
+        platform::setUserLocale(locale.toStdString());
         loadTranslation(translator_, QStringLiteral("capture"), locale);
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
         engine_->retranslate();

@@ -470,6 +470,40 @@ TEST_F(OcrRun, TheRecognitionWindowsHeaderButtonsAnswerClicksAndTheTranslationSc
     EXPECT_EQ(host->process().waitExit(patience), 0);
 }
 
+// A translation answer of a megabyte is taken as a failure before the window
+// lays it out: the window notes it, the host is answered meanwhile, and the
+// plug-in's memory stays put.
+TEST_F(OcrRun, AMegabyteTranslationAnswerShowsAsAFailedTranslation)
+{
+    show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
+    auto host = start("OcrBubble=true\nOcrBubbleSeconds=0\n");
+    std::string answer;
+    while (answer.size() < (1u << 20))
+        answer += "translated words " + std::to_string(answer.size()) + "\n";
+    host->answerTool("translate_text", ToolAnswer::ok(json::Object{{"state", "ok"}, {"text", answer}}));
+    const auto bubble = readIntoBubble(*host);
+    ASSERT_TRUE(bubble) << host->process().fullLog();
+    const auto panel = editFrom(*bubble);
+    ASSERT_TRUE(panel) << host->process().fullLog();
+    const auto peak = [&host] {
+        const std::string status = readFile("/proc/" + std::to_string(host->process().pid()) + "/status");
+        return std::stoll(status.substr(status.find("VmHWM:") + 6)) << 10;
+    };
+    const long long before = peak();
+    click(panel->screenCenter("translateWords"));
+    ASSERT_TRUE(host->waitToolCall("translate_text", patience));
+    const auto query = host->request("query", {{"text", "截图"}}, patience);
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query->get("result").get("items").kind(), json::Kind::Array);
+    EXPECT_TRUE(probe.waitWindow("OcrPanel", patience, [](const ProbeWindow& w) {
+        const ProbeItem* note = w.find("ocrTranslationNote");
+        return note && note->text == QStringLiteral("翻译失败。");
+    })) << host->process().fullLog();
+    EXPECT_LT(peak() - before, 200ll << 20);
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
 // The bubble and the recognition window with its translation, in each
 // language: every text and button inside, nothing elided but the bubble's
 // three-line body.
