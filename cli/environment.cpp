@@ -36,7 +36,11 @@ std::string modulePath()
 
 std::string programFolder()
 {
-    std::string path = modulePath();
+    return folderOf(modulePath());
+}
+
+std::string folderOf(const std::string& path)
+{
     auto slash = path.rfind('/');
     if (slash == std::string::npos)
         return {};
@@ -118,7 +122,7 @@ std::string fullPath(std::string_view typed)
 
 std::string win32ErrorText(platform::ErrorCode code)
 {
-    std::string text = platform::errorText(code);
+    std::string text = platform::userErrorText(code);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
     while (text.size() >= 3 && text.ends_with("\xE3\x80\x82"))

@@ -19,6 +19,8 @@ bool envPresent(const char* name);
 std::string modulePath();
 // modulePath up to its last slash; empty when there is none.
 std::string programFolder();
+// The folder of a path: up to its last slash, "/" for a path right under the root; empty without a slash.
+std::string folderOf(const std::string& path);
 
 enum class PathKind { Missing = 0, File = 1, Folder = 2 };
 PathKind pathKind(const std::string& path);
@@ -31,7 +33,8 @@ bool readFileBytes(const std::string& path, std::string& bytes, std::uint64_t li
 // The absolute path of a path as typed, with "." and ".." steps removed; never fails.
 std::string fullPath(std::string_view typed);
 
-// The system's text for an error number, without its final period; "error N" when there is none.
+// The system's text for an error number in the run's language, without its final full stop;
+// "error N" when there is none.
 std::string win32ErrorText(platform::ErrorCode code);
 
 } // namespace qx::cli

@@ -26,9 +26,17 @@ constexpr Phrase runningButOff{
 constexpr Phrase notStarted{
     "Quillet 没在运行（--no-start：没有启动它）", "Quillet is not running (--no-start: not started)"};
 constexpr Phrase starting{"Quillet 没在运行，正在启动…", "Quillet is not running; starting it..."};
-constexpr Phrase cannotStart{"Quillet 没在运行，也没能启动它（找不到它的开机自启任务和 Quillet 程序）",
-    "Quillet is not running and could not be started (found neither its autostart task nor the "
-    "Quillet program)"};
+constexpr Phrase nothingToStart{
+    "Quillet 没在运行，也没能启动它（没有能启动的 quillet.service 用户服务，也找不到它的开机自启项和 "
+    "Quillet 程序）",
+    "Quillet is not running and could not be started (no quillet.service user service started, and neither an "
+    "autostart entry nor the Quillet program was found)"};
+constexpr Phrase notStartedAsRoot{"Quillet 没在运行，也没能启动它（没有能启动的 quillet.service 用户服务，而以 root "
+                                  "身份运行的 qx 不会自己启动 Quillet；请用你自己的账户运行 qx）",
+    "Quillet is not running and could not be started (no quillet.service user service started, and qx running as "
+    "root does not start Quillet itself; run qx as your own user)"};
+constexpr Phrase programNotStarted{
+    "Quillet 没在运行，启动 {} 也没有成功：{}", "Quillet is not running, and starting {} failed: {}"};
 constexpr Phrase noAnswerAfterStart{"启动了 Quillet，但它 {} 秒内没有回应；稍后再试",
     "Started Quillet, but it did not answer within {} seconds; try again in a moment"};
 constexpr Phrase notRunning{
@@ -39,6 +47,22 @@ std::uint64_t elapsedMs(std::chrono::steady_clock::time_point since)
 {
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+}
+
+// The message of a start that did not happen, naming what was looked for.
+std::optional<Error> startFailure(const StartOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case StartOutcome::Kind::Started:
+        return std::nullopt;
+    case StartOutcome::Kind::Elevated:
+        return Error{Exit::NotRunning, std::string(text(notStartedAsRoot))};
+    case StartOutcome::Kind::NotLaunched:
+        return Error{Exit::NotRunning, formatText(programNotStarted, outcome.program, win32ErrorText(outcome.error))};
+    case StartOutcome::Kind::NothingFound:
+        break;
+    }
+    return Error{Exit::NotRunning, std::string(text(nothingToStart))};
 }
 
 } // namespace
@@ -132,8 +156,10 @@ std::optional<Error> connect(pipe::LineClient& client, const ConnectOptions& opt
     platform::NamedMutex startingMutex = platform::NamedMutex::create(options.startingMutexName, &existed);
     if (options.notice)
         options.notice(text(starting));
-    if (!existed && !launcher.start())
-        return Error{Exit::NotRunning, std::string(text(cannotStart))};
+    if (!existed) {
+        if (std::optional<Error> failed = startFailure(launcher.start()))
+            return failed;
+    }
     switch (waitForPipe(client, options, options.startingBudgetMs)) {
     case PipeWait::Connected:
         return std::nullopt;

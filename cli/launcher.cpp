@@ -5,7 +5,6 @@
 
 #include "qx/platform/identity.h"
 #include "qx/platform/process.h"
-#include "qx/platform/registry.h"
 #include "qx/platform/spawn.h"
 #include "qx/platform/sync.h"
 
@@ -17,9 +16,6 @@ namespace qx::cli {
 
 namespace {
 
-constexpr std::string_view hostName = "Quillet";
-constexpr std::string_view runKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-
 // Now in the process list's unit: 100 ns ticks since 1601-01-01 UTC.
 std::uint64_t nowTicks()
 {
@@ -28,18 +24,10 @@ std::uint64_t nowTicks()
         + 116444736000000000ULL;
 }
 
-std::string folderOf(const std::string& path)
+StartOutcome outcome(
+    StartOutcome::Kind kind, std::string program = {}, platform::ErrorCode error = platform::error::success)
 {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return path;
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool namesTheHost(const std::string& path)
-{
-    return !path.empty() && path[0] == '/' && path.substr(path.rfind('/') + 1) == hostName
-        && pathKind(path) == PathKind::File;
+    return {kind, std::move(program), error};
 }
 
 } // namespace
@@ -53,9 +41,9 @@ Launcher systemLauncher(std::string instanceName)
         launcher.start = [testStart] {
             int fd = ::open(testStart.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             if (fd < 0)
-                return false;
+                return outcome(StartOutcome::Kind::NothingFound);
             ::close(fd);
-            return true;
+            return outcome(StartOutcome::Kind::Started);
         };
         return launcher;
     }
@@ -78,7 +66,8 @@ std::optional<std::uint64_t> hostAgeMs()
     const std::uint32_t uid = static_cast<std::uint32_t>(::getuid());
     std::optional<std::uint64_t> oldest;
     for (const platform::ProcessInfo& process : platform::listProcesses()) {
-        if (process.name != hostName || process.userId != uid || process.startTime == 0 || process.startTime > now)
+        if (process.name != hostProgramName || process.userId != uid || process.startTime == 0
+            || process.startTime > now)
             continue;
         std::uint64_t age = (now - process.startTime) / 10000;
         if (!oldest || age > *oldest)
@@ -89,22 +78,34 @@ std::optional<std::uint64_t> hostAgeMs()
 
 StartSteps systemStartSteps()
 {
-    return {runScheduledTask, isElevated, findHostExecutable, launchHostExecutable};
+    return {runUserService, isElevated, findAutostartCommand, findHostExecutable, launchHostCommand};
 }
 
-bool startHost(const StartSteps& steps)
+StartOutcome startHost(const StartSteps& steps)
 {
-    if (steps.runScheduledTask())
-        return true;
+    using Kind = StartOutcome::Kind;
+    if (steps.runUserService())
+        return outcome(Kind::Started);
+    // The entry and the program would run with our rights; the service runs with its own.
     if (steps.isElevated())
-        return false;
-    std::string path = steps.findHostExecutable();
+        return outcome(Kind::Elevated);
+    std::optional<StartOutcome> failed;
+    if (const std::optional<HostCommand> autostart = steps.findAutostartCommand()) {
+        const platform::ErrorCode error = steps.launch(*autostart);
+        if (error == platform::error::success)
+            return outcome(Kind::Started);
+        failed = outcome(Kind::NotLaunched, autostart->program, error);
+    }
+    const std::string path = steps.findHostExecutable();
     if (path.empty())
-        return false;
-    return steps.launchHostExecutable(path);
+        return failed.value_or(outcome(Kind::NothingFound));
+    const platform::ErrorCode error = steps.launch({path, {"--background"}, folderOf(path)});
+    if (error != platform::error::success)
+        return outcome(Kind::NotLaunched, path, error);
+    return outcome(Kind::Started);
 }
 
-bool runScheduledTask()
+bool runUserService()
 {
     std::string systemctl;
     for (const char* candidate : {"/usr/bin/systemctl", "/bin/systemctl"}) {
@@ -133,43 +134,33 @@ bool isElevated()
     return platform::isElevated();
 }
 
-std::string runValueProgram(std::string_view command)
-{
-    if (command.starts_with('"')) {
-        command.remove_prefix(1);
-        return std::string(command.substr(0, command.find('"')));
-    }
-    return std::string(command.substr(0, command.find(' ')));
-}
-
 std::string findHostExecutable()
 {
     std::string own = modulePath();
     if (!own.empty()) {
         std::string folder = folderOf(own);
-        std::string beside = (folder == "/" ? "" : folder) + "/" + std::string(hostName);
+        std::string beside = (folder == "/" ? "" : folder) + "/" + std::string(hostProgramName);
         if (pathKind(beside) == PathKind::File)
             return beside;
         auto slash = folder.rfind('/');
         if (slash != std::string::npos && equalsFolded(std::string_view(folder).substr(slash + 1), "bin")) {
-            std::string above = (slash == 0 ? "" : folder.substr(0, slash)) + "/" + std::string(hostName);
+            std::string above = (slash == 0 ? "" : folder.substr(0, slash)) + "/" + std::string(hostProgramName);
             if (pathKind(above) == PathKind::File)
                 return above;
         }
     }
-    auto value = platform::readRegistryValue(platform::RegistryHive::CurrentUser, runKey, hostName);
-    if (!value || value->kind != platform::RegistryKind::String)
-        return {};
-    std::string path = runValueProgram(value->data);
-    return namesTheHost(path) ? path : std::string();
+    return {};
 }
 
-bool launchHostExecutable(const std::string& path)
+platform::ErrorCode launchHostCommand(const HostCommand& command)
 {
-    platform::SpawnRequest request(path, {"--background"});
-    request.workingFolder = folderOf(path);
+    platform::SpawnRequest request(command.program, command.arguments);
+    request.workingFolder = command.workingFolder;
     request.detached = true;
-    return platform::spawn(request).isOpen();
+    platform::ErrorCode error = platform::error::success;
+    if (platform::spawn(request, &error).isOpen())
+        return platform::error::success;
+    return error != platform::error::success ? error : platform::error::genFailure;
 }
 
 } // namespace qx::cli

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "cli/autostart_entry.h"
+
+#include "qx/platform/errors.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,9 +13,22 @@
 // Seeing, ageing and starting the host, through hooks a test can replace.
 namespace qx::cli {
 
+// How an attempt to get the host started ended.
+struct StartOutcome {
+    enum class Kind {
+        Started, // the start was issued (the host may not be ready yet)
+        NothingFound, // no user service started; no autostart entry and no program were found
+        Elevated, // no user service started, and an elevated qx starts nothing itself
+        NotLaunched, // `program` was found but did not start, for `error`
+    };
+    Kind kind = Kind::NothingFound;
+    std::string program;
+    platform::ErrorCode error = platform::error::success;
+};
+
 struct Launcher {
     std::function<bool()> isRunning;
-    std::function<bool()> start;
+    std::function<StartOutcome()> start;
     // Milliseconds since the oldest running host started; may be empty.
     std::function<std::optional<std::uint64_t>()> hostAge;
 };
@@ -23,23 +40,23 @@ bool hostRunning(std::string_view mutexName);
 std::optional<std::uint64_t> hostAgeMs();
 
 struct StartSteps {
-    std::function<bool()> runScheduledTask;
+    std::function<bool()> runUserService;
     std::function<bool()> isElevated;
+    std::function<std::optional<HostCommand>()> findAutostartCommand;
     std::function<std::string()> findHostExecutable;
-    std::function<bool(const std::string&)> launchHostExecutable;
+    std::function<platform::ErrorCode(const HostCommand&)> launch;
 };
 StartSteps systemStartSteps();
-// The host's service first; else, unless elevated, its executable with "--background".
-bool startHost(const StartSteps& steps);
+// The host's user service first; else, unless elevated, its autostart entry,
+// then its executable with "--background".
+StartOutcome startHost(const StartSteps& steps);
 
 // `systemctl --user start quillet.service`, done within 5 s with exit code 0.
-bool runScheduledTask();
+bool runUserService();
 bool isElevated();
-// "Quillet" beside qx, or in the folder above a "bin" folder, or the program
-// of the autostart Run value when it is an absolute path to a "Quillet".
+// "Quillet" beside qx, or in the folder above a "bin" folder.
 std::string findHostExecutable();
-// The path of the Run value's command: the quoted text, or the text before the first blank.
-std::string runValueProgram(std::string_view command);
-bool launchHostExecutable(const std::string& path);
+// Starts the command detached from qx, never through a shell.
+platform::ErrorCode launchHostCommand(const HostCommand& command);
 
 } // namespace qx::cli

@@ -1,6 +1,7 @@
 #include "cli/phrase.h"
 
 #include "qx/platform/console.h"
+#include "qx/platform/errors.h"
 
 namespace qx::cli {
 
@@ -32,6 +33,11 @@ bool english()
 void setEnglish(bool english)
 {
     englishChosen = english;
+    // The system's error texts speak the run's language too: the environment's
+    // Chinese locale when it has one, so the C library's texts follow it.
+    const std::string environment = platform::userInterfaceLanguage();
+    const bool chineseEnvironment = platform::languageOfLocale(environment) == platform::TextLanguage::chinese;
+    platform::setUserLocale(english ? "en" : chineseEnvironment ? environment : "zh");
 }
 
 bool chooseLanguage(std::string_view language)

@@ -16,11 +16,12 @@ namespace qx::cli {
 
 namespace {
 
-constexpr Phrase notAFullPath{"CLAUDE_CONFIG_DIR 要写完整路径（含盘符），现在是：{}；没有装 Skill",
-    "CLAUDE_CONFIG_DIR must be a full path (with the drive), it is: {}; the Skill was not "
+constexpr Phrase notAFullPath{"CLAUDE_CONFIG_DIR 要写完整路径（从 / 开始），现在是：{}；没有装 Skill",
+    "CLAUDE_CONFIG_DIR must be a full path (starting with /), it is: {}; the Skill was not "
     "installed"};
-constexpr Phrase noProfile{"找不到你的用户文件夹，没有装 Skill（可以设 CLAUDE_CONFIG_DIR 指定 Claude Code 的文件夹）",
-    "Cannot find your user profile folder, so the Skill was not installed (set "
+constexpr Phrase noProfile{
+    "找不到你的主文件夹（HOME），没有装 Skill（可以设 CLAUDE_CONFIG_DIR 指定 Claude Code 的文件夹）",
+    "Cannot find your home folder (HOME), so the Skill was not installed (set "
     "CLAUDE_CONFIG_DIR to name Claude Code's folder)"};
 constexpr Phrase cannotWrite{"写不进 {}：{}", "Could not write {}: {}"};
 constexpr Phrase installed{

@@ -11,12 +11,14 @@ function(quillet_qt_pch target)
     <QtGui/QImage> <QtGui/QPainter>)
 endfunction()
 
-# quillet_test(<name> SOURCES ... LIBS ... [GUI] [TIMEOUT s] [PREFIX p] [ENVIRONMENT k=v ...])
-# A GoogleTest executable. Tests of a GUI target run under their own X server
-# through scripts/xvfb-test and carry the label "gui". PREFIX tells apart the
-# cases of a second build of the same tests.
+# quillet_test(<name> SOURCES ... LIBS ... [GUI | OFFSCREEN] [TIMEOUT s] [PREFIX p] [ENVIRONMENT k=v ...])
+# A GoogleTest executable. Tests of a GUI target need an X server: they run under
+# their own through scripts/xvfb-test and carry the label "gui". OFFSCREEN tests
+# need none: they run on Qt's offscreen platform and the platform layer's Null back
+# end, which never connects to a display whatever DISPLAY says, and carry the label
+# "offscreen". PREFIX tells apart the cases of a second build of the same tests.
 function(quillet_test name)
-  cmake_parse_arguments(T "GUI" "TIMEOUT;PREFIX" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "GUI;OFFSCREEN" "TIMEOUT;PREFIX" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # Test code compiles at -O1, about half the time of -O2; the code under test
@@ -32,12 +34,18 @@ function(quillet_test name)
     set(T_TIMEOUT 120)
   endif()
   set(env QUILLET_BIN_DIR=${CMAKE_BINARY_DIR}/bin QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${T_ENVIRONMENT})
+  set(labels)
+  if(T_OFFSCREEN)
+    list(APPEND env QT_QPA_PLATFORM=offscreen QX_PLATFORM_BACKEND=null)
+    set(labels LABELS offscreen)
+  endif()
   if(T_GUI)
     add_test(NAME ${name} COMMAND /usr/bin/env ${env} ${QUILLET_XVFB_RUN} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT})
   else()
     # The environment travels as a launcher, so discovery and every case see it.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_PREFIX "${T_PREFIX}" PROPERTIES TIMEOUT ${T_TIMEOUT})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_PREFIX "${T_PREFIX}"
+      PROPERTIES TIMEOUT ${T_TIMEOUT} ${labels})
   endif()
 endfunction()

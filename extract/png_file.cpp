@@ -1,5 +1,7 @@
 #include "extract/png_file.h"
 
+#include "qx/platform/files.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -9,6 +11,9 @@
 namespace qx::extract {
 
 namespace {
+
+// A PNG of 8192 × 8192 16-bit RGBA pixels stored without compression fits.
+constexpr std::uint64_t fileLimit = std::uint64_t(1) << 30;
 
 void collectText(png_structp png, png_infop info, PngImage& image)
 {
@@ -23,9 +28,14 @@ void collectText(png_structp png, png_infop info, PngImage& image)
 
 bool readPng(const std::string& path, std::uint32_t maxSide, PngImage& image)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
+    // A regular file only, opened without waiting on a FIFO or following a link.
+    platform::FileHandle opened = platform::openRegularFile(path, fileLimit);
+    if (!opened.isValid())
+        return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(opened.get(), "rb"), std::fclose);
     if (!file)
         return false;
+    opened.release();
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
         return false;

@@ -3,6 +3,7 @@
 #include "extract/md5.h"
 #include "extract/png_file.h"
 
+#include "qx/platform/data_files.h"
 #include "qx/platform/process.h"
 #include "qx/platform/spawn.h"
 
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t maxSide = 8192;
 constexpr int thumbnailerTimeoutMs = 10000;
+// The system's globs2 holds some 100 KiB, a thumbnailer entry a few lines.
+constexpr std::uint64_t globsLimit = 16 << 20;
+constexpr std::uint64_t entryLimit = 1 << 20;
 
 struct CacheSize {
     std::uint32_t side;
@@ -58,17 +61,6 @@ std::string fileUri(const std::string& path)
         }
     }
     return uri;
-}
-
-// Data folders in order of preference: the user's, then the system's.
-std::vector<fs::path> dataFolders()
-{
-    std::vector<fs::path> folders{environment("XDG_DATA_HOME", home() + "/.local/share")};
-    std::stringstream list(environment("XDG_DATA_DIRS", "/usr/local/share:/usr/share"));
-    for (std::string folder; std::getline(list, folder, ':');)
-        if (!folder.empty())
-            folders.emplace_back(folder);
-    return folders;
 }
 
 bool toThumbnail(PngImage& image, Thumbnail& thumbnail)
@@ -114,8 +106,9 @@ std::string mimeTypeOf(const std::string& fileName)
     std::string best;
     int bestWeight = -1;
     std::size_t bestLength = 0;
-    for (const fs::path& folder : dataFolders()) {
-        std::ifstream globs(folder / "mime" / "globs2");
+    for (const std::string& folder : platform::dataFolders()) {
+        const std::optional<std::string> text = platform::readDataFile(folder + "/mime/globs2", globsLimit);
+        std::istringstream globs(text.value_or(""));
         for (std::string line; std::getline(globs, line);) {
             if (line.empty() || line[0] == '#')
                 continue;
@@ -154,15 +147,16 @@ struct Thumbnailer {
 
 std::optional<Thumbnailer> thumbnailerFor(const std::string& mimeType)
 {
-    for (const fs::path& folder : dataFolders()) {
+    for (const std::string& folder : platform::dataFolders()) {
         std::error_code error;
         std::vector<fs::path> entries;
-        for (const auto& entry : fs::directory_iterator(folder / "thumbnailers", error))
+        for (const auto& entry : fs::directory_iterator(fs::path(folder) / "thumbnailers", error))
             if (entry.path().extension() == ".thumbnailer")
                 entries.push_back(entry.path());
         std::sort(entries.begin(), entries.end());
         for (const fs::path& entry : entries) {
-            std::ifstream in(entry);
+            const std::optional<std::string> text = platform::readDataFile(entry.string(), entryLimit);
+            std::istringstream in(text.value_or(""));
             Thumbnailer t;
             bool inGroup = false;
             bool matches = false;

@@ -1,11 +1,12 @@
 #include "kill/file_description.h"
 
 #include "plugin-sdk/quillet.h"
+#include "qx/platform/data_files.h"
 
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +14,11 @@
 namespace qx::kill {
 
 namespace {
+
+namespace platform = qx::platform;
+
+// Entries with every translation of their names stay far below this.
+constexpr std::uint64_t entryLimit = 1 << 20;
 
 std::vector<std::string> split(const std::string& list)
 {
@@ -56,7 +62,10 @@ std::string programOf(const std::string& tryExec, const std::string& exec)
 
 void readEntry(const std::string& file, std::unordered_map<std::string, std::string>& names)
 {
-    std::ifstream in(file);
+    const std::optional<std::string> text = platform::readDataFile(file, entryLimit);
+    if (!text)
+        return;
+    std::istringstream in(*text);
     std::string name, exec, tryExec;
     bool inMain = false;
     for (std::string line; std::getline(in, line);) {
@@ -84,17 +93,7 @@ const std::unordered_map<std::string, std::string>& launcherNames()
 {
     static const auto names = [] {
         std::unordered_map<std::string, std::string> map;
-        std::vector<std::string> folders;
-        const char* home = std::getenv("HOME");
-        const char* dataHome = std::getenv("XDG_DATA_HOME");
-        if (dataHome && *dataHome)
-            folders.push_back(dataHome);
-        else if (home && *home)
-            folders.push_back(std::string(home) + "/.local/share");
-        const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-        for (const auto& folder : split(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share"))
-            folders.push_back(folder);
-        for (const auto& folder : folders) {
+        for (const auto& folder : platform::dataFolders()) {
             std::string applications = folder + "/applications";
             DIR* dir = ::opendir(applications.c_str());
             if (!dir)

@@ -51,12 +51,14 @@ std::vector<Item> Kill::rows(const std::string& text)
     const WindowTitles titles = windowTitles();
     const RowText matchText = [&](std::uint32_t id) { return rowText(titles, id); };
     const std::uint32_t self = qx::platform::currentProcessId();
-    const auto shown = filterProcesses(listProcesses(), quillet::fromUtf8(query), showSystem, maxRows, self, matchText);
+    const SessionProcesses session = SessionProcesses::find();
+    const auto shown
+        = filterProcesses(listProcesses(session), quillet::fromUtf8(query), showSystem, maxRows, self, matchText);
 
     std::vector<Item> items;
     int position = 0;
     for (const auto& entry : shown) {
-        const ProcessState state = processState(entry.id);
+        const ProcessState state = processState(entry.id, session);
         const std::string title = quillet::toUtf8(titleOf(titles, entry.id));
         const std::string about = quillet::toUtf8(description(state.path));
         const std::string path = quillet::toUtf8(state.path);
@@ -121,7 +123,8 @@ std::string Kill::noteText(Blocker blocker) const
 {
     switch (blocker) {
     case Blocker::needsAdmin:
-        return tr("以 root 身份运行 Quillet 才能结束", "needs Quillet run as root to end");
+        return tr("属于其他用户，只有该用户或管理员能结束",
+            "belongs to another user; only they or an administrator can end it");
     case Blocker::protectedProcess:
         return tr("受系统保护，结束不了", "protected by the system; cannot be ended");
     case Blocker::critical:
@@ -171,19 +174,27 @@ std::vector<Json> Kill::action(const quillet::ActionRequest& request)
         return {notice("%1 已经退出了", "%1 has already exited"), quillet::replaceEffect(rows(request.text)),
             quillet::keepEffect()};
     case EndOutcome::denied:
-        if (processState(id).blocker == Blocker::needsAdmin)
-            return {notice("要结束 %1，先以 root 身份运行 Quillet", "To end %1, run Quillet as root first"),
+        // A desktop program is not run as root: the process's owner ends it,
+        // or an administrator from a terminal.
+        if (processState(id, SessionProcesses::find()).blocker == Blocker::needsAdmin)
+            return {notice("%1 属于其他用户，Quillet 结束不了：请让该用户结束它，或在终端中运行 sudo kill %2",
+                        "%1 belongs to another user, so Quillet cannot end it: that user can, or run sudo kill %2 "
+                        "in a terminal",
+                        std::to_string(id)),
                 quillet::keepEffect()};
         return {notice("%1 受系统保护，结束不了", "%1 is protected by the system and cannot be ended"),
             quillet::keepEffect()};
     case EndOutcome::critical:
-        return {notice("%1 是系统必需的进程，结束它系统会停止运行，没有结束",
-                    "%1 is one the system cannot run without (ending it stops the system); not ended"),
+        return {notice("%1 是系统必需的进程，结束它会让系统或桌面会话停止运行，没有结束",
+                    "%1 is one the system cannot run without (ending it stops the system or your desktop session); "
+                    "not ended"),
             quillet::keepEffect()};
     case EndOutcome::failed:
         break;
     }
-    return {notice("没有结束 %1：%2", "Could not end %1: %2", quillet::toUtf8(errorText(result.error))),
+    return {notice("没有结束 %1：%2", "Could not end %1: %2",
+                quillet::toUtf8(qx::kill::errorText(result.error,
+                    locale == "zh" ? qx::platform::TextLanguage::chinese : qx::platform::TextLanguage::english))),
         quillet::keepEffect()};
 }
 

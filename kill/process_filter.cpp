@@ -5,11 +5,20 @@
 
 namespace qx::kill {
 
-const std::vector<std::wstring> hiddenNames = {L"svchost", L"csrss", L"wininit", L"winlogon", L"lsass", L"services",
-    L"smss", L"fontdrvhost", L"dwm", L"sihost", L"taskhostw", L"RuntimeBroker", L"conhost", L"ctfmon", L"SearchHost",
-    L"StartMenuExperienceHost", L"ShellExperienceHost", L"TextInputHost", L"SecurityHealthService", L"MsMpEng",
-    L"NisSrv", L"audiodg", L"dllhost", L"WmiPrvSE", L"spoolsv", L"Memory Compression", L"Registry", L"System", L"Idle",
-    L"LsaIso", L"SgrmBroker", L"dasHost", L"WUDFHost", L"backgroundTaskHost"};
+// The session's own processes, and the services of the system and the
+// session that a person does not start and rarely means to end.
+const std::vector<std::wstring> hiddenNames = [] {
+    std::vector<std::wstring> names = sessionProcessNames();
+    for (const wchar_t* name : {L"systemd-journald", L"systemd-logind", L"systemd-udevd", L"systemd-resolved",
+             L"systemd-timesyncd", L"systemd-oomd", L"systemd-networkd", L"polkitd", L"udisksd", L"upowerd",
+             L"accounts-daemon", L"rtkit-daemon", L"colord", L"NetworkManager", L"wpa_supplicant", L"ModemManager",
+             L"cupsd", L"cups-browsed", L"avahi-daemon", L"cron", L"rsyslogd", L"agetty", L"sshd", L"pipewire",
+             L"pipewire-pulse", L"wireplumber", L"pulseaudio", L"at-spi-bus-launcher", L"at-spi2-registryd",
+             L"xdg-desktop-portal", L"xdg-desktop-portal-gtk", L"xdg-desktop-portal-gnome", L"xdg-document-portal",
+             L"xdg-permission-store", L"gnome-keyring-daemon", L"dconf-service", L"gvfsd", L"ibus-daemon"})
+        names.emplace_back(name);
+    return names;
+}();
 
 namespace {
 
@@ -55,7 +64,7 @@ std::vector<ProcessEntry> filterProcesses(const std::vector<ProcessEntry>& entri
             keep = lowerCase(entry.name).find(query) != std::wstring::npos
                 || (rowText && lowerCase(rowText(entry.id)).find(query) != std::wstring::npos);
         else
-            keep = showSystem || (!isHidden(entry.name) && !entry.kernelThread);
+            keep = showSystem || (!isHidden(entry.name) && !entry.kernelThread && !entry.sessionCritical);
         if (keep)
             kept.push_back(entry);
     }

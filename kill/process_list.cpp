@@ -26,19 +26,25 @@ std::wstring withoutExe(std::wstring name)
 
 } // namespace
 
-std::vector<ProcessEntry> listProcesses()
+std::vector<ProcessEntry> listProcesses(const SessionProcesses& session)
 {
     std::vector<ProcessEntry> entries;
-    for (const auto& info : platform::listProcesses())
-        entries.push_back({info.id, withoutExe(quillet::fromUtf8(info.name)), info.workingSet, info.kernelThread});
+    for (const auto& info : platform::listProcesses()) {
+        std::wstring name = withoutExe(quillet::fromUtf8(info.name));
+        const bool sessionCritical = session.contains(info.id, name);
+        entries.push_back({info.id, std::move(name), info.workingSet, info.kernelThread, sessionCritical});
+    }
     return entries;
 }
 
 WindowTitles windowTitles()
 {
     WindowTitles titles;
-    for (const auto& window : platform::listTopLevelWindows()) {
-        if (!window.mapped || window.owned || window.processId == 0 || titles.count(window.processId))
+    for (const auto& window : platform::listTopLevelWindows(true)) {
+        // Unmapped and not minimised is withdrawn or on another desktop; an
+        // opacity of 0 is how windows are cloaked here.
+        const bool shown = window.mapped || window.hidden;
+        if (!shown || window.transparent || window.owned || window.processId == 0 || titles.count(window.processId))
             continue;
         std::wstring title = quillet::fromUtf8(window.title);
         if (title.size() > titleLimit)
@@ -60,19 +66,20 @@ std::wstring imagePath(std::uint32_t id)
     return quillet::fromUtf8(platform::processImagePath(id));
 }
 
-bool isCritical(std::uint32_t id)
+bool isCritical(std::uint32_t id, const SessionProcesses& session)
 {
-    return platform::isCriticalProcess(id);
+    return platform::isCriticalProcess(id)
+        || session.contains(id, withoutExe(quillet::fromUtf8(platform::processName(id))));
 }
 
-ProcessState processState(std::uint32_t id)
+ProcessState processState(std::uint32_t id, const SessionProcesses& session)
 {
     ProcessState state;
     state.path = imagePath(id);
     state.creationTime = platform::Process::open(id).startTime();
     switch (platform::signalPermission(id)) {
     case platform::error::success:
-        if (isCritical(id))
+        if (isCritical(id, session))
             state.blocker = Blocker::critical;
         else if (platform::isKernelThread(id))
             state.blocker = Blocker::protectedProcess;
@@ -100,9 +107,9 @@ std::wstring lowerCase(std::wstring_view text)
     return lower;
 }
 
-std::wstring errorText(std::uint32_t code)
+std::wstring errorText(std::uint32_t code, platform::TextLanguage language)
 {
-    std::wstring text = quillet::fromUtf8(platform::errorText(code));
+    std::wstring text = quillet::fromUtf8(platform::errorText(code, language));
     while (!text.empty() && (std::iswspace(text.back()) || text.back() == L'.' || text.back() == L'\u3002'))
         text.pop_back();
     return text.empty() ? L"error " + std::to_wstring(code) : text;

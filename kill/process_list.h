@@ -1,5 +1,8 @@
 #pragma once
 
+#include "kill/session_processes.h"
+#include "qx/platform/errors.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +18,7 @@ struct ProcessEntry {
     std::wstring name; // without a final ".exe"
     std::uint64_t workingSet = 0;
     bool kernelThread = false;
+    bool sessionCritical = false; // one the desktop session cannot go on without
 };
 
 // What keeps us from ending a process.
@@ -28,15 +32,19 @@ struct ProcessState {
 
 using WindowTitles = std::unordered_map<std::uint32_t, std::wstring>;
 
-std::vector<ProcessEntry> listProcesses();
-// Process id to the title of its first visible, unowned top-level window.
+// The system's processes, those of `session` marked.
+std::vector<ProcessEntry> listProcesses(const SessionProcesses& session);
+// Process id to the title of its first shown, unowned, uncloaked top-level
+// window; a minimised window is shown (only unmapped as X minimises).
 WindowTitles windowTitles();
 std::wstring titleOf(const WindowTitles& titles, std::uint32_t id);
 std::wstring imagePath(std::uint32_t id);
-bool isCritical(std::uint32_t id);
-ProcessState processState(std::uint32_t id);
+// Ending it stops the system (init) or the desktop session.
+bool isCritical(std::uint32_t id, const SessionProcesses& session);
+ProcessState processState(std::uint32_t id, const SessionProcesses& session);
 std::wstring lowerCase(std::wstring_view text);
-// The system's text for a code without its final period, else "error <code>".
-std::wstring errorText(std::uint32_t code);
+// The system's text for a code in the language asked for, without its final
+// period, else "error <code>".
+std::wstring errorText(std::uint32_t code, platform::TextLanguage language = platform::TextLanguage::english);
 
 } // namespace qx::kill

@@ -1,5 +1,7 @@
 #include "kill/terminate.h"
 
+#include "kill/process_list.h"
+
 #include "qx/platform/errors.h"
 #include "qx/platform/process.h"
 
@@ -14,7 +16,7 @@ namespace {
 
 constexpr int rootWaitMs = 2000;
 
-bool endChild(const Child& child)
+bool endChild(const Child& child, const SessionProcesses& session)
 {
     platform::ErrorCode code = 0;
     platform::Process process = platform::Process::open(child.id, &code);
@@ -22,7 +24,7 @@ bool endChild(const Child& child)
         return code == platform::error::invalidParameter;
     if (process.hasExited() || (child.creationTime != 0 && process.startTime() != child.creationTime))
         return true;
-    if (platform::isCriticalProcess(child.id))
+    if (isCritical(child.id, session))
         return false;
     return process.terminate() == platform::error::success || process.hasExited();
 }
@@ -45,7 +47,8 @@ EndResult terminate(std::uint32_t id, std::uint64_t expected, bool wholeTree)
     // check off: the process that holds the id now is ended.
     if (process.hasExited() || (expected != 0 && started != 0 && expected != started))
         return {EndOutcome::gone};
-    if (platform::isCriticalProcess(id))
+    const SessionProcesses session = SessionProcesses::find();
+    if (isCritical(id, session))
         return {EndOutcome::critical};
     // No signal ends a kernel thread.
     if (platform::isKernelThread(id))
@@ -62,7 +65,7 @@ EndResult terminate(std::uint32_t id, std::uint64_t expected, bool wholeTree)
     }
     std::int32_t notDone = 0;
     for (const Child& child : children) {
-        if (!endChild(child))
+        if (!endChild(child, session))
             ++notDone;
     }
     if (!process.wait(rootWaitMs))

@@ -12,6 +12,7 @@ namespace qx::launcher {
 namespace {
 
 constexpr std::string_view program = "QuilletCapture";
+constexpr std::string_view libraryName = "QuilletCaptureApp.dll";
 
 } // namespace
 
@@ -44,7 +45,8 @@ int captureLauncherMain(int argc, const char* const* argv)
             program, 2, "QX_APP_DIR is not set: Quillet starts this plugin (a preview takes --app-dir)");
 
     if (!holdsQtRuntime(hostFolder))
-        return launcherFail(program, 3, "no Qt6Core.dll in QX_APP_DIR: this Quillet cannot run the plugin");
+        return launcherFail(program, 3,
+            "no " + platform::nativeModuleName(qtCoreName) + " in QX_APP_DIR: this Quillet cannot run the plugin");
 
     if (::setenv("QX_APP_DIR", hostFolder.c_str(), 1) != 0)
         return launcherFail(program, 3, "QX_APP_DIR could not be passed to child workers", platform::lastError());
@@ -57,15 +59,16 @@ int captureLauncherMain(int argc, const char* const* argv)
     std::string loaderMessage;
     if ((error = useHostQt(hostFolder, &loaderMessage)) != platform::error::success) {
         launcherFail(program, 5, loaderMessage);
-        return launcherFail(program, 5, "DLL folders not set", error);
+        return launcherFail(program, 5, "the Qt of QX_APP_DIR not loaded", error);
     }
 
     // Loaded for the life of the process: the export runs the whole plug-in.
     static platform::Module library;
-    library = platform::Module::load(libraryBeside(folderOf(self), "QuilletCaptureApp.dll"), &error);
+    library = platform::Module::load(libraryBeside(folderOf(self), libraryName), &error);
+    const std::string libraryFile = platform::nativeModuleName(libraryName);
     if (!library.isLoaded()) {
         launcherFail(program, 6, library.loaderMessage());
-        return launcherFail(program, 6, "QuilletCaptureApp.dll not loaded (a Quillet with another Qt?)", error);
+        return launcherFail(program, 6, libraryFile + " not loaded (a Quillet with another Qt?)", error);
     }
 
     const char* exportName = arguments.worker ? "quilletCaptureWorker"
@@ -73,7 +76,7 @@ int captureLauncherMain(int argc, const char* const* argv)
                                               : "quilletCaptureMain";
     const auto entry = library.function<CaptureEntry>(exportName);
     if (!entry)
-        return launcherFail(program, 7, std::string("QuilletCaptureApp.dll has no ") + exportName);
+        return launcherFail(program, 7, libraryFile + " has no " + exportName);
 
     const std::u16string folder = toEntryString(hostFolder);
     return entry(folder.c_str());

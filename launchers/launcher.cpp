@@ -42,7 +42,7 @@ std::string ownPath(platform::ErrorCode* error)
 
 bool holdsQtRuntime(const std::string& folder)
 {
-    const std::string name = platform::nativeModuleName("Qt6Core.dll");
+    const std::string name = platform::nativeModuleName(qtCoreName);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return false;
@@ -60,7 +60,7 @@ bool holdsQtRuntime(const std::string& folder)
 
 platform::ErrorCode useHostQt(const std::string& folder, std::string* loaderMessage)
 {
-    const std::string core = platform::findModule(folder, "Qt6Core.dll");
+    const std::string core = platform::findModule(folder, qtCoreName);
     if (core.empty())
         return platform::error::success;
     char* resolved = ::realpath(core.c_str(), nullptr);

@@ -9,6 +9,9 @@
 // What both launchers do before they call into their plug-in library.
 namespace qx::launcher {
 
+// The Qt core library the host's folder must hold, by its Windows name.
+inline constexpr std::string_view qtCoreName = "Qt6Core.dll";
+
 // Host folders and the own path are refused from this length on.
 inline constexpr std::size_t pathLimit = 32768;
 
@@ -33,7 +36,7 @@ bool holdsQtRuntime(const std::string& folder);
 // `loaderMessage`.
 platform::ErrorCode useHostQt(const std::string& folder, std::string* loaderMessage);
 
-// The path of a plug-in library ("QuilletCaptureApp.dll") beside the launcher.
+// The path of a plug-in library, named as on Windows ("QuilletCaptureApp.dll"), beside the launcher.
 std::string libraryBeside(const std::string& launcherFolder, std::string_view windowsName);
 
 // Writes "<program>: <message>\n", or "<program>: <message> (error <n>)\n"

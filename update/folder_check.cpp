@@ -1,6 +1,7 @@
 #include "update/folder_check.h"
 
 #include "update/portable_swap.h"
+#include "update/swap_journal.h"
 
 #include <cerrno>
 #include <climits>
@@ -29,6 +30,13 @@ std::string realPath(const std::string& path)
 {
     char buffer[PATH_MAX];
     return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+// A swap of `app` killed after it moved the host out, before the new one came in.
+bool interruptedSwapOf(const std::string& app, const std::string& backup)
+{
+    SwapRecord record;
+    return readJournal(backup, record) == JournalRead::found && record.paths.app == app;
 }
 
 } // namespace
@@ -78,7 +86,8 @@ std::string folderProblem(const std::string& appPath, const std::string& stagePa
     if (appPath == "/")
         return "the program folder is a root folder";
     struct stat host { };
-    if (::stat(hostExecutable(appPath).c_str(), &host) != 0 || !S_ISREG(host.st_mode))
+    if ((::stat(hostExecutable(appPath).c_str(), &host) != 0 || !S_ISREG(host.st_mode))
+        && !interruptedSwapOf(appPath, backupPath))
         return "the program folder does not hold Quillet";
     const struct {
         const char* names;

@@ -8,7 +8,8 @@
 namespace qx::update {
 
 // Empty when the folders, each given as `resolvedPath` made it (empty when
-// that failed), are fit, else why not (a log text).
+// that failed), are fit, else why not (a log text). A program folder without
+// its host is fit only while the journal of an interrupted swap of it is there.
 std::string folderProblem(const std::string& app, const std::string& stage, const std::string& backup);
 
 // `path` resolved through every symlink of its existing part; the part that

@@ -2,6 +2,8 @@
 
 #include "qx/platform/files.h"
 #include "update/host.h"
+#include "update/interrupted_swap.h"
+#include "update/swap_journal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,22 +28,10 @@ constexpr int leftoverEndMs = 5000;
 constexpr int startedEndMs = 10000;
 constexpr int moveAttempts = 40;
 
-std::string entryPath(const std::string& folder, const std::string& name)
-{
-    return folder + "/" + name;
-}
-
 std::string resolved(const std::string& path)
 {
     char buffer[PATH_MAX];
     return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
-}
-
-bool isData(const std::string& name)
-{
-    return name.size() == 4 && std::equal(name.begin(), name.end(), "data", [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-    });
 }
 
 // A stage we may take files from: a real folder of ours, not reached through
@@ -81,7 +72,46 @@ void restartHost(const std::string& app, ProgramStarter& starter)
     startHost(hostExecutable(app), app, starter);
 }
 
+// The stage and backup go once the old version is whole again; the journal
+// stays until they are gone, so that a half-deleted stage is never swapped in.
+void discard(const Paths& paths, JournalFile& file, const Journal& journal, bool deleteBackup)
+{
+    file.enterPhase(SwapPhase::discarding, journal);
+    deleteTree(paths.stage);
+    if (deleteBackup)
+        deleteTree(paths.backup);
+    file.remove();
+}
+
+// The backup goes once the new version is up.
+void clean(const Paths& paths, JournalFile& file, const Journal& journal)
+{
+    file.enterPhase(SwapPhase::cleaning, journal);
+    cleanBackup(paths.backup, paths.stage);
+    file.remove();
+}
+
+// The stage of a refused update goes, unless an interrupted swap may still
+// need it.
+void dropStage(const Paths& paths)
+{
+    if (!swapJournalLeft(paths.backup))
+        deleteTree(paths.stage);
+}
+
 } // namespace
+
+std::string entryPath(const std::string& folder, const std::string& name)
+{
+    return folder + "/" + name;
+}
+
+bool isDataName(const std::string& name)
+{
+    return name.size() == 4 && std::equal(name.begin(), name.end(), "data", [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+}
 
 std::string hostExecutable(const std::string& app)
 {
@@ -92,10 +122,11 @@ int portableSwap(platform::ProcessId processId, const std::string& app, const st
     const std::string& backup, platform::Process* oldHost, const Services& services)
 {
     Clock& clock = services.clock;
+    const Paths paths{app, stage, backup};
     const bool holdsOldHost = oldHost && oldHost->isOpen();
     if (holdsOldHost && !clock.waitForEnd(*oldHost, oldHostWaitMs)) {
         log("Quillet (pid " + std::to_string(processId) + ") did not end: nothing replaced");
-        deleteTree(stage);
+        dropStage(paths);
         return 2;
     }
     const int pollLimit = holdsOldHost ? pollLimitWithProcessMs : pollLimitWithoutProcessMs;
@@ -103,7 +134,7 @@ int portableSwap(platform::ProcessId processId, const std::string& app, const st
         clock.sleep(pollMs);
     if (services.probe.hostRunning()) {
         log("Quillet still runs: nothing replaced");
-        deleteTree(stage);
+        dropStage(paths);
         return 2;
     }
     if (!isTrustedStage(stage)) {
@@ -114,16 +145,19 @@ int portableSwap(platform::ProcessId processId, const std::string& app, const st
     }
     endProcessesIn(app, clock);
 
-    const Paths paths{app, stage, backup};
-    Journal journal;
+    // What an interrupted run left is finished or undone before anything else is moved.
+    Resumption resumed = resumeInterruptedSwap(paths);
+    if (!resumed.proceed) {
+        restartHost(app, services.starter);
+        return 3;
+    }
+    Journal journal = std::move(resumed.moved);
+    JournalFile file(paths, resumed.backupMade, log, resumed.journalOnDisk);
     bool rollbackComplete = true;
-    // A backup folder that was there before is not ours to delete.
-    const bool backupExisted = platform::fileAttributes(backup).exists;
-    if (!swapFolders(paths, journal, log, -1, &rollbackComplete)) {
+    if (!swapFolders(paths, journal, log, -1, &rollbackComplete, &file)) {
         if (rollbackComplete) {
-            deleteTree(stage);
-            if (journal.movedOut.empty() && !backupExisted)
-                deleteTree(backup);
+            // A backup folder that was there before is not ours to delete.
+            discard(paths, file, journal, journal.movedOut.empty() && file.backupMade());
         } else {
             log("kept " + backup + " and " + stage + " for a manual repair");
         }
@@ -133,12 +167,12 @@ int portableSwap(platform::ProcessId processId, const std::string& app, const st
 
     StartResult started = startHost(hostExecutable(app), app, services.starter);
     if (started.process.isOpen() && waitForWindow(started.process, services)) {
-        cleanBackup(backup, stage);
+        clean(paths, file, journal);
         log("done");
         return 0;
     }
     if (!started.process.isOpen() && started.declined) {
-        cleanBackup(backup, stage);
+        clean(paths, file, journal);
         log("the administrator prompt was declined: the new version starts next time");
         return 0;
     }
@@ -148,9 +182,8 @@ int portableSwap(platform::ProcessId processId, const std::string& app, const st
         started.process.exitCode();
     }
     endProcessesIn(app, clock);
-    if (rollback(paths, journal, log)) {
-        deleteTree(stage);
-        deleteTree(backup);
+    if (rollback(paths, journal, log, &file)) {
+        discard(paths, file, journal, true);
     } else {
         log("kept " + backup + " and " + stage + " for a manual repair");
     }
@@ -190,16 +223,21 @@ void endProcessesIn(const std::string& folder, Clock& clock)
     }
 }
 
-bool swapFolders(const Paths& paths, Journal& journal, const LogCallback& log, int moveBudget, bool* rollbackComplete)
+bool swapFolders(const Paths& paths, Journal& journal, const LogCallback& log, int moveBudget, bool* rollbackComplete,
+    JournalFile* file)
 {
     if (rollbackComplete)
         *rollbackComplete = true;
-    if (platform::ErrorCode code = prepareBackup(paths.backup); code != platform::error::success) {
+    // A resumed swap has its backup folder, with what it moved out inside.
+    const bool resumed = !journal.movedOut.empty() || !journal.movedIn.empty();
+    if (!resumed && prepareBackup(paths.backup) != platform::error::success) {
         if (log)
             log("cannot create the backup folder " + paths.backup);
         return false;
     }
-    auto move = [&](const std::string& source, const std::string& target) {
+    auto move = [&](SwapMove::Kind kind, const std::string& name) {
+        const bool out = kind == SwapMove::out;
+        const std::string source = entryPath(out ? paths.app : paths.stage, name);
         if (moveBudget == 0) {
             if (log)
                 log("move failed (test): " + source);
@@ -207,23 +245,24 @@ bool swapFolders(const Paths& paths, Journal& journal, const LogCallback& log, i
         }
         if (moveBudget > 0)
             --moveBudget;
-        return moveWithRetry(source, target, log) == platform::error::success;
+        // No move the journal does not know of.
+        if (file && file->recordMove(journal, {kind, name}) != platform::error::success)
+            return false;
+        if (moveWithRetry(source, entryPath(out ? paths.backup : paths.app, name), log) != platform::error::success)
+            return false;
+        (out ? journal.movedOut : journal.movedIn).push_back(name);
+        if (file)
+            file->moveMade();
+        return true;
     };
+    const std::set<std::string> movedOut(journal.movedOut.begin(), journal.movedOut.end());
     bool complete = true;
     for (const std::string& name : listEntries(paths.stage)) {
-        const std::string current = entryPath(paths.app, name);
-        if (platform::fileAttributes(current).exists) {
-            if (!move(current, entryPath(paths.backup, name))) {
-                complete = false;
-                break;
-            }
-            journal.movedOut.push_back(name);
-        }
-        if (!move(entryPath(paths.stage, name), current)) {
+        const bool oldThere = !movedOut.count(name) && platform::fileAttributes(entryPath(paths.app, name)).exists;
+        if ((oldThere && !move(SwapMove::out, name)) || !move(SwapMove::in, name)) {
             complete = false;
             break;
         }
-        journal.movedIn.push_back(name);
     }
     if (complete) {
         if (log)
@@ -231,7 +270,7 @@ bool swapFolders(const Paths& paths, Journal& journal, const LogCallback& log, i
                 + std::to_string(journal.movedOut.size()));
         return true;
     }
-    bool back = rollback(paths, journal, log);
+    bool back = rollback(paths, journal, log, file);
     if (rollbackComplete)
         *rollbackComplete = back;
     return false;
@@ -245,7 +284,7 @@ std::vector<std::string> listEntries(const std::string& folder)
         return names;
     while (dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
-        if (name != "." && name != ".." && !isData(name))
+        if (name != "." && name != ".." && !isDataName(name))
             names.push_back(std::move(name));
     }
     ::closedir(dir);
@@ -270,17 +309,21 @@ platform::ErrorCode moveWithRetry(const std::string& source, const std::string& 
     return code;
 }
 
-bool rollback(const Paths& paths, const Journal& journal, const LogCallback& log)
+bool rollback(const Paths& paths, const Journal& journal, const LogCallback& log, JournalFile* file)
 {
+    if (file)
+        file->enterPhase(SwapPhase::rollingBack, journal);
     bool complete = true;
-    for (auto name = journal.movedIn.rbegin(); name != journal.movedIn.rend(); ++name) {
-        if (moveWithRetry(entryPath(paths.app, *name), entryPath(paths.stage, *name), log))
+    const auto moveBack = [&](const std::string& source, const std::string& target) {
+        if (moveWithRetry(source, target, log) != platform::error::success)
             complete = false;
-    }
-    for (auto name = journal.movedOut.rbegin(); name != journal.movedOut.rend(); ++name) {
-        if (moveWithRetry(entryPath(paths.backup, *name), entryPath(paths.app, *name), log))
-            complete = false;
-    }
+        else if (file)
+            file->moveMade();
+    };
+    for (auto name = journal.movedIn.rbegin(); name != journal.movedIn.rend(); ++name)
+        moveBack(entryPath(paths.app, *name), entryPath(paths.stage, *name));
+    for (auto name = journal.movedOut.rbegin(); name != journal.movedOut.rend(); ++name)
+        moveBack(entryPath(paths.backup, *name), entryPath(paths.app, *name));
     if (log)
         log(complete ? "rolled back" : "rollback incomplete");
     return complete;

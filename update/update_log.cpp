@@ -1,9 +1,9 @@
 #include "update/update_log.h"
 
+#include "qx/platform/files.h"
+
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace qx::update {
 
@@ -34,12 +34,7 @@ void log(const std::string& text)
     std::snprintf(prefix, sizeof prefix, "%04u-%02u-%02u %02u:%02u:%02u ", unsigned(local.tm_year + 1900),
         unsigned(local.tm_mon + 1), unsigned(local.tm_mday), unsigned(local.tm_hour), unsigned(local.tm_min),
         unsigned(local.tm_sec));
-    const std::string line = prefix + text + "\r\n";
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    [[maybe_unused]] auto written = ::write(fd, line.data(), line.size());
-    ::close(fd);
+    platform::appendToRegularFile(path, prefix + text + "\r\n", 0600);
 }
 
 } // namespace qx::update

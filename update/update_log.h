@@ -10,8 +10,9 @@ namespace qx::update {
 void setLogPath(std::string path);
 
 // Appends "YYYY-MM-DD hh:mm:ss " + text + CR LF in UTF-8. The file is opened
-// for each line (append only, never through a symlink, mode 0600) so the host
-// may read or delete it between lines; a line that cannot be written is lost.
+// for each line (append only, mode 0600) so the host may read or delete it
+// between lines. Only a regular file is written: a symlink, a FIFO or a device
+// there loses the line, as does a file that cannot be opened, and nothing waits.
 void log(const std::string& text);
 
 // Where the swap routines report; empty: they report nothing.

@@ -1,8 +1,8 @@
 // Element reading and changed-region search on a 3840 x 2160 picture, and
 // HDR tone mapping in megapixels per second.
-#include "capture/screen/capture_util.h"
 #include "capture/screen/element_reader.h"
 #include "capture/screen/hdr_pixels.h"
+#include "capture/util/capture_util.h"
 
 #include <benchmark/benchmark.h>
 

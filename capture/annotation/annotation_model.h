@@ -11,7 +11,7 @@
 #include "capture/annotation/item_shapes.h"
 #include "capture/annotation/text_layout.h"
 #include "capture/annotation/undo_commands.h"
-#include "capture/shell/smart_hooks.h"
+#include "capture/contracts/smart_hooks.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -5,8 +5,8 @@
 
 #include "capture/annotation/annotation_model_state.h"
 #include "capture/annotation/hit_testing.h"
-#include "capture/screen/capture_geometry.h"
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_geometry.h"
+#include "capture/util/capture_util.h"
 
 #include <cmath>
 

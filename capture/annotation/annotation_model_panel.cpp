@@ -4,7 +4,7 @@
 #include "capture/annotation/annotation_model.h"
 
 #include "capture/annotation/annotation_model_state.h"
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 
 #include <cmath>
 #include <limits>

@@ -3,9 +3,9 @@
 #include "capture/annotation/hit_testing.h"
 #include "capture/annotation/item_shapes.h"
 #include "capture/annotation/text_layout.h"
-#include "capture/screen/capture_util.h"
 #include "capture/settings/clipboard_pictures.h"
 #include "capture/settings/outside_file.h"
+#include "capture/util/capture_util.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "capture/annotation/annotation_styles.h"
 
 #include "capture/annotation/item_shapes.h"
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

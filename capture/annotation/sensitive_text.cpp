@@ -1,7 +1,7 @@
 #include "capture/annotation/sensitive_text.h"
 
-#include "capture/ocr/redact_line.h"
-#include "capture/shell/redact_rules.h"
+#include "capture/contracts/redact_line.h"
+#include "capture/contracts/redact_rules.h"
 
 #include <QDate>
 #include <QRegularExpression>

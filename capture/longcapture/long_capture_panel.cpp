@@ -6,8 +6,8 @@
 #include "capture/longcapture/scroll_dump.h"
 #include "capture/longcapture/window_drag.h"
 #include "capture/recording/edge_windows.h"
-#include "capture/screen/capture_geometry.h"
 #include "capture/uikit/window_functions.h"
+#include "capture/util/capture_geometry.h"
 
 #include "qx/platform/hotkeys.h"
 #include "qx/platform/screen.h"

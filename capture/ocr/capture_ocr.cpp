@@ -3,7 +3,7 @@
 #include "capture/ocr/engine.h"
 #include "capture/ocr/ocr_worker.h"
 #include "capture/ocr/table_cells.h"
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

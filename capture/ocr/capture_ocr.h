@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/ocr/redact_line.h"
-#include "capture/ocr/redact_scan.h"
+#include "capture/contracts/redact_line.h"
+#include "capture/contracts/redact_scan.h"
 #include "capture/ocr/result_geometry.h"
 #include "capture/ocr/table.h"
 

@@ -3,7 +3,7 @@
 #include "capture/ocr/capture_ocr.h"
 
 #include "capture/ocr/code_reader.h"
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 
 #include <QVariant>
 

@@ -7,7 +7,7 @@
 #include "capture/ocr/recognition_pass.h"
 #include "capture/ocr/retained_heap.h"
 #include "capture/ocr/table_cells.h"
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 
 #include "qx/platform/thread_priority.h"
 

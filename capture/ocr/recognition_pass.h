@@ -1,7 +1,7 @@
 #pragma once
 
+#include "capture/contracts/redact_line.h"
 #include "capture/ocr/detection.h"
-#include "capture/ocr/redact_line.h"
 
 #include <QImage>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "capture/ocr/translation_overlay.h"
 
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

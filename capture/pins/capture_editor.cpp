@@ -2,7 +2,7 @@
 #include "capture/pins/capture_editor.h"
 
 #include "capture/annotation/annotation_styles.h"
-#include "capture/pins/picture_write.h"
+#include "capture/stores/picture_write.h"
 #include "capture/uikit/quillet_module.h"
 
 #include <QtCore/QFileInfo>

@@ -7,9 +7,9 @@
 // before and after the annotation model sees them.
 
 #include "capture/annotation/annotation_model.h"
+#include "capture/contracts/capture_editor_callbacks.h"
 #include "capture/pins/editor_view.h"
 #include "capture/settings/capture_keys.h"
-#include "capture/shell/smart_hooks.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
@@ -89,34 +89,7 @@ public:
         std::function<void()> cancel;
     };
 
-    struct Callbacks {
-        std::function<QByteArray(qint64)> entryProject;
-        std::function<QImage(qint64)> entryPicture;
-        std::function<bool(qint64)> hasEntry;
-        std::function<void(const QImage&, const QByteArray&)> copy;
-        std::function<void(qint64)> copyEntry;
-        std::function<void(const QImage&, const QByteArray&)> remember;
-        std::function<void(const QImage&, const QByteArray&)> hang;
-        std::function<void(const QImage&, const QString&)> save;
-        std::function<void(const QImage&, const QString&)> saveToSource;
-        std::function<QString(QQuickWindow*)> askSavePath;
-        std::function<QString(QQuickWindow*, const QString&)> askPdfPath;
-        std::function<void(const QImage&, const QByteArray&, QPoint)> pin;
-        std::function<void(const QImage&, const QByteArray&, QPoint, const QString&)> pinWithSource;
-        std::function<void(const QImage&, double, const QRect&)> readText;
-        std::function<void(const QImage&, double, const QRect&)> readTable;
-        std::function<void(const QImage&, const QRect&)> formula;
-        SmartHooks smartHooks;
-        std::function<QString()> toolStyles;
-        std::function<void(const QString&)> storeToolStyles;
-        std::function<void()> closed;
-        std::function<void(QQuickWindow*)> showWindow;
-        std::function<void(QQuickWindow*, bool)> cloak;
-        std::function<QRect(QQuickWindow*)> clientRect;
-        std::function<void(QQuickWindow*, QPoint)> moveClientTo;
-        std::function<void(QQuickWindow*, bool)> setPinLook;
-        std::function<void(QWindow*)> prepareMenu;
-    };
+    using Callbacks = CaptureEditorCallbacks;
 
     explicit CaptureEditor(QObject* parent = nullptr);
     ~CaptureEditor() override;

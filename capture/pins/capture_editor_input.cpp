@@ -2,8 +2,8 @@
 #include "capture/pins/capture_editor.h"
 
 #include "capture/annotation/annotation_styles.h"
-#include "capture/screen/capture_geometry.h"
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_geometry.h"
+#include "capture/util/capture_util.h"
 
 #include <QtQuick/QQuickWindow>
 

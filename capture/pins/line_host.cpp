@@ -1,10 +1,10 @@
 #include "capture/pins/line_host.h"
 
 #include "capture/annotation/annotation_package.h"
-#include "capture/pins/copy_as_file.h"
 #include "capture/pins/line_geometry.h"
-#include "capture/pins/store_paths.h"
 #include "capture/settings/clipboard_pictures.h"
+#include "capture/stores/copy_as_file.h"
+#include "capture/stores/store_paths.h"
 #include "qx/platform/clock.h"
 #include "qx/platform/files.h"
 #include "qx/platform/input_idle.h"

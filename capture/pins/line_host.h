@@ -7,10 +7,10 @@
 // drops from the top edge of a screen and when it slides back up, and turns
 // clicks, double clicks and the picture menu into the shell's hooks. GUI thread.
 
+#include "capture/contracts/line_host_callbacks.h"
 #include "capture/pins/line_host_timing.h"
-#include "capture/pins/line_store.h"
 #include "capture/pins/line_window.h"
-#include "capture/settings/menu_item.h"
+#include "capture/stores/line_store.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -29,20 +29,7 @@ namespace qx::captureplugin {
 class LineHost : public QObject {
     Q_OBJECT
 public:
-    // Every hook may be empty and is then skipped.
-    struct Callbacks {
-        std::function<void(const QImage&, const QByteArray& project)> copy;
-        std::function<void(std::uint64_t id, const QString& path, const QByteArray& project)> edit;
-        std::function<void(const QImage&, const QByteArray& project, QPoint topLeft)> pin;
-        std::function<void(const QImage&, double scale, const QRect& area)> readText;
-        std::function<void(const QImage&)> saveAs;
-        std::function<void(const QImage&)> savePdf;
-        // Shows the entries as a popup owned by the native window; the chosen id, 0 when dismissed.
-        std::function<int(std::uint32_t owner, const std::vector<shell::MenuItem>&, QPoint at)> menu;
-        std::function<bool()> blocked;
-        std::function<void()> activity;
-        std::function<LineWindow::Look()> look;
-    };
+    using Callbacks = LineHostCallbacks;
     enum class KeyMode { None = 0, Ctrl = 1, Shift = 2 };
     enum class DoubleClick { Edit = 0, Pin = 1, Ocr = 2 };
     enum class ShowReason { Edge = 0, Hung = 1, Request = 2 };

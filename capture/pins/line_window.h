@@ -7,6 +7,8 @@
 // (clicks, the remove button, reordering, dragging a file out, the peek) is in
 // line_window_input.cpp, its drawing in line_window_paint.cpp. GUI thread.
 
+#include "capture/contracts/line_look.h"
+
 #include <QColor>
 #include <QElapsedTimer>
 #include <QHash>
@@ -36,12 +38,7 @@ class LineZoom;
 class LineWindow : public QObject {
     Q_OBJECT
 public:
-    struct Look {
-        QColor menuBackground, menuEdge, text, subtext, accentFill, dangerFill, success;
-        QString fontFamily;
-        double chipRadius = 4;
-        int fontPixelSize = 12;
-    };
+    using Look = LineLook;
     // Every hook may be empty.
     struct Callbacks {
         std::function<void(std::uint64_t id)> clicked, doubleClicked, menuRequested, takeDownRequested;

@@ -3,9 +3,9 @@
 
 #include "capture/pins/pin_manager.h"
 
-#include "capture/pins/picture_save_as.h"
-#include "capture/pins/picture_write.h"
 #include "capture/settings/popup_menu.h"
+#include "capture/stores/picture_save_as.h"
+#include "capture/stores/picture_write.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 // corner of the pin's screen in a window of its own that never takes the
 // focus or a click. It fades in when it comes up.
 
-#include "capture/pins/pin_key_card_look.h"
+#include "capture/contracts/pin_key_card_look.h"
 #include "capture/settings/capture_keys.h"
 
 #include <QFont>

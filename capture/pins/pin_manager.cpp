@@ -1,6 +1,6 @@
 #include "capture/pins/pin_manager.h"
 
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 #include "qx/platform/screen.h"
 #include "qx/platform/surface.h"
 
@@ -240,6 +240,15 @@ void PinManager::startDeferredScan(PinWindow* pin)
 bool PinManager::contains(const PinWindow* pin) const
 {
     return std::any_of(pins_.begin(), pins_.end(), [pin](const auto& p) { return p.get() == pin; });
+}
+
+PinWindow* PinManager::pinOf(const PinHandle* handle) const
+{
+    for (const auto& pin : pins_) {
+        if (handle && static_cast<const PinHandle*>(pin.get()) == handle)
+            return pin.get();
+    }
+    return nullptr;
 }
 
 bool PinManager::hasPinFrom(const void* recentKey) const

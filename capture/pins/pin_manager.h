@@ -6,12 +6,12 @@
 // pins are shown, and keeping pins on disk across restarts. The shell reaches
 // in through the operations below and is reached only through Callbacks.
 
-#include "capture/ocr/redact_line.h"
-#include "capture/pins/pin_group.h"
-#include "capture/pins/pin_keep_store.h"
+#include "capture/contracts/pin_manager_callbacks.h"
+#include "capture/contracts/pin_target.h"
 #include "capture/pins/pin_key_card.h"
 #include "capture/pins/pin_window.h"
-#include "capture/settings/menu_item.h"
+#include "capture/settings/pin_group.h"
+#include "capture/stores/pin_keep_store.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -30,42 +30,11 @@
 
 namespace qx::capture {
 
-class PinManager : public QObject {
+class PinManager : public QObject, public PinTarget {
     Q_OBJECT
 
 public:
-    struct Callbacks {
-        std::function<void(const QImage&, bool screenshot)> copyImage;
-        std::function<void(const QImage&)> copyAsFile;
-        std::function<void(const QImage&, const QString& path)> save;
-        std::function<void(PinWindow*, const QImage&, const QString& path)> saveToSource;
-        std::function<void(const QImage&, double scale, const QRect& screenRect)> readText;
-        std::function<void(const QImage&, double, const QRect&, const QString& translatedText)> readTranslated;
-        std::function<void(const QImage&, double, const QRect&)> readAndCopy;
-        std::function<void(const QImage&, double, const QRect&)> readTable;
-        std::function<void(const QImage&, const QRect&)> formula;
-        std::function<void(const QImage&, const QByteArray& project)> hang;
-        std::function<bool()> canHang;
-        std::function<void(PinWindow*)> translate;
-        std::function<void(PinWindow*)> edit;
-        std::function<void(PinWindow*)> remember;
-        std::function<void()> activity;
-        std::function<bool()> darkLook;
-        std::function<QColor()> accentColor;
-        std::function<QColor()> frameColor;
-        std::function<double()> pillRadius;
-        std::function<void(const QString&)> copyText;
-        std::function<void(const QImage&, double scale, std::function<void(QList<RedactLine>)>,
-            std::shared_ptr<const std::atomic<bool>> cancel)>
-            readLines;
-        std::function<bool()> canReadLines;
-        // The owner is the pin's native window id; the answer is the chosen id, 0 when dismissed.
-        std::function<int(std::uint32_t owner, const std::vector<qx::shell::MenuItem>&, QPoint)> menu;
-        std::function<PinKeyCardLook()> keyCardLook;
-        std::function<void()> groupsChanged;
-        std::function<void(const QString& text)> notify;
-        std::function<void(PinWindow*)> promptNewGroup;
-    };
+    using Callbacks = PinManagerCallbacks;
 
     struct KeptRef {
         qint64 id = 0;
@@ -94,11 +63,13 @@ public:
     ~PinManager() override;
 
     PinWindow* pin(const QImage& picture, QPoint position, bool screenshot, const QByteArray& project,
-        const QList<RedactLine>& lines = {});
+        const QList<RedactLine>& lines = {}) override;
     PinWindow* pinFitted(const QImage& picture, QPoint position, QPoint anchor, bool screenshot, const QString& text,
         const QList<RedactLine>& lines = {});
 
     bool contains(const PinWindow* pin) const;
+    // The pin behind a handle this manager gave out; null once it is gone.
+    PinWindow* pinOf(const PinHandle* handle) const;
     bool hasPinFrom(const void* recentKey) const;
     bool allHidden() const { return allHidden_; }
     bool allTopmost() const;

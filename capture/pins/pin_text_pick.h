@@ -4,7 +4,7 @@
 // rows in reading order, the line under a point, a pick rectangle, and the
 // range between two points as a document selects text.
 
-#include "capture/ocr/redact_line.h"
+#include "capture/contracts/redact_line.h"
 
 #include <QList>
 #include <QPointF>

@@ -5,11 +5,12 @@
 // mouse and keys that work on it. The pin manager makes every pin, fills its
 // callbacks and deletes it.
 
-#include "capture/ocr/redact_line.h"
-#include "capture/pins/picture_alpha.h"
+#include "capture/contracts/pin_target.h"
+#include "capture/contracts/redact_line.h"
 #include "capture/pins/pin_pill.h"
 #include "capture/pins/pin_text_pick.h"
 #include "capture/settings/capture_keys.h"
+#include "capture/stores/picture_alpha.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -44,7 +45,7 @@ int pinDoubleClickAction(const QString& text);
 // Where an edge tab goes on the top edge of the work area: as near the wished centre as the other tabs allow.
 QRect placeEdgeTabRect(int wishedCentre, QSize tab, const QRect& workArea, const std::vector<QRect>& others);
 
-class PinWindow {
+class PinWindow : public PinHandle {
 public:
     struct Callbacks {
         std::function<void(PinWindow*)> closing;

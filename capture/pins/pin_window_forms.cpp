@@ -6,7 +6,7 @@
 
 #include "capture/pins/pin_window_drawing.h"
 
-#include "capture/screen/capture_geometry.h"
+#include "capture/util/capture_geometry.h"
 #include "qx/platform/screen.h"
 #include "qx/platform/surface.h"
 

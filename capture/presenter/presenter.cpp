@@ -1,6 +1,6 @@
 #include "capture/presenter/presenter.h"
 
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 
 namespace qx::capture {
 

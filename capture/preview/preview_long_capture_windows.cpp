@@ -10,10 +10,10 @@
 #include "capture/preview/preview_overlay_pixels.h"
 #include "capture/preview/preview_window.h"
 #include "capture/recording/edge_windows.h"
-#include "capture/screen/capture_geometry.h"
 #include "capture/screen/capture_save.h"
-#include "capture/screen/capture_util.h"
 #include "capture/uikit/window_functions.h"
+#include "capture/util/capture_geometry.h"
+#include "capture/util/capture_util.h"
 
 #include "qx/platform/capture_exclusion.h"
 #include "qx/platform/process.h"

@@ -4,9 +4,9 @@
 #include "capture/preview/preview_controller_check.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/screen/capture.h"
-#include "capture/screen/capture_geometry.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
+#include "capture/util/capture_geometry.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>

@@ -709,13 +709,14 @@ int runRecording(const QStringList& arguments)
     // The recorder as a user reaches it: the capture controller's overlay, a
     // region selected in it and the recording action.
     capture::Capture::Callbacks callbacks;
-    callbacks.recorder.preferences = [&c] { return c.preferences; };
-    callbacks.recorder.storePreferences = [&c](const Recorder::Preferences& stored) { c.preferences = stored; };
-    callbacks.recorder.attachClicks = [&c](std::shared_ptr<capture::recording::ClickStream> stream) {
+    callbacks.countdownColor = [] { return SystemTheme::instance()->accent(); };
+    Recorder::Callbacks recorder;
+    recorder.preferences = [&c] { return c.preferences; };
+    recorder.storePreferences = [&c](const Recorder::Preferences& stored) { c.preferences = stored; };
+    recorder.attachClicks = [&c](std::shared_ptr<capture::recording::ClickStream> stream) {
         return attachClicks(c.clickWindow, std::move(stream));
     };
-    callbacks.countdownColor = [] { return SystemTheme::instance()->accent(); };
-    auto controller = std::make_unique<capture::Capture>(&engine, std::move(callbacks));
+    auto controller = std::make_unique<capture::Capture>(&engine, std::move(callbacks), std::move(recorder));
     const auto monitor = monitorOf(fixture.get());
     c.monitor = monitor ? QString::fromStdString(monitor->name) : QString();
     controller->toggle();

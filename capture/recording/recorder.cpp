@@ -2,12 +2,11 @@
 
 #include "capture/recording/panel_move_release.h"
 #include "capture/recording/worker_supervisor.h"
-#include "capture/screen/capture_geometry.h"
 #include "capture/settings/copy_files.h"
 #include "capture/settings/native_pickers.h"
-#include "capture/shell/shell_open.h"
 #include "capture/uikit/quillet_module.h"
 #include "capture/uikit/window_functions.h"
+#include "capture/util/capture_geometry.h"
 #include "qx/platform/files.h"
 #include "qx/platform/screen.h"
 
@@ -674,14 +673,14 @@ void Recorder::again()
 
 void Recorder::play()
 {
-    if (!path_.isEmpty())
-        shell::open(QDir::toNativeSeparators(path_));
+    if (!path_.isEmpty() && callbacks_.openFile)
+        callbacks_.openFile(QDir::toNativeSeparators(path_));
 }
 
 void Recorder::reveal()
 {
-    if (!path_.isEmpty())
-        shell::showInFolder(QDir::toNativeSeparators(path_));
+    if (!path_.isEmpty() && callbacks_.showInFolder)
+        callbacks_.showInFolder(QDir::toNativeSeparators(path_));
 }
 
 void Recorder::copy()

@@ -95,6 +95,9 @@ public:
         std::function<std::vector<keycaps::Hotkey>()> hotkeys;
         std::function<void()> releaseMemory;
         std::function<void()> draw;
+        // The finished recording opened, or shown in its folder, through the host.
+        std::function<void(const QString& path)> openFile;
+        std::function<void(const QString& path)> showInFolder;
     };
 
     struct OutputPlan {

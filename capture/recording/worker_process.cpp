@@ -1,8 +1,8 @@
 #include "capture/recording/worker_process.h"
 
+#include "capture/contracts/exit_codes.h"
 #include "capture/recording/gif_export.h"
 #include "capture/recording/recording_engine.h"
-#include "capture/shell/plugin_run.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "capture/screen/capture_impl.h"
 
 #include "capture/ocr/capture_ocr.h"
-#include "capture/pins/picture_save_as.h"
+#include "capture/stores/picture_save_as.h"
 
 namespace qx::capture {
 
@@ -18,13 +18,14 @@ constexpr int draftMs = 600000;
 
 } // namespace
 
-Capture::Capture(QQmlEngine* engine, Callbacks callbacks, QObject* parent)
+Capture::Capture(QQmlEngine* engine, Callbacks callbacks, Recorder::Callbacks recorder, QObject* parent)
     : QObject(parent)
     , d(std::make_unique<Impl>())
 {
     d->q = this;
     d->engine = engine;
     d->callbacks = std::move(callbacks);
+    d->recorderCallbacks = std::move(recorder);
     d->hiddenTimer.setSingleShot(true);
     d->hiddenTimer.setInterval(hiddenMs);
     connect(&d->hiddenTimer, &QTimer::timeout, this, [this] { d->afterOverlaysHidden(); });
@@ -227,7 +228,7 @@ void Capture::restoreDraft()
     if (rendered.isNull())
         return;
     const QByteArray project = annot::pack(draft.package.document, base, {});
-    PinWindow* pin = d->pinShot(rendered, draft.position, project, std::nullopt);
+    PinHandle* pin = d->pinShot(rendered, draft.position, project, std::nullopt);
     d->keepLastShot(rendered, draft.position, project);
     if (d->callbacks.shotTaken)
         d->callbacks.shotTaken(

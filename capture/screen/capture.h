@@ -4,26 +4,15 @@
 // may start, grabs every monitor, shows one overlay per monitor and hands
 // the finished picture on through its callbacks.
 
-#include "capture/ocr/redact_line.h"
+#include "capture/contracts/capture_callbacks.h"
 #include "capture/recording/recorder.h"
 #include "capture/screen/capture_session.h"
-#include "capture/screen/capture_surface_bridge.h"
-#include "capture/shell/smart_hooks.h"
 
-#include <QByteArray>
-#include <QColor>
-#include <QImage>
-#include <QList>
 #include <QObject>
-#include <QPoint>
-#include <QRect>
 #include <QString>
 
 #include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,8 +22,6 @@ class QWindow;
 namespace qx::capture {
 
 class LongCapture;
-class PinManager;
-class PinWindow;
 
 class Capture : public QObject {
     Q_OBJECT
@@ -60,68 +47,13 @@ public:
         Closing = 4,
     };
 
-    // One finished capture as the shell keeps it.
-    struct CapturedShot {
-        QImage picture; // cut out, annotations merged, corners rounded
-        QByteArray project; // annotation package; empty without annotations
-        QPoint position; // top-left on the desktop, physical pixels
-        QString historyName; // empty when no history entry was written
-        QString id; // UUID without braces
-        std::uint32_t clipboardSequence = 0;
-        PinWindow* pin = nullptr; // not owned
-    };
+    using CapturedShot = qx::capture::CapturedShot;
+    using Lines = CaptureLines;
+    using Callbacks = CaptureCallbacks;
 
-    using Lines = std::optional<QList<RedactLine>>;
-
-    // Every way the controller reaches outside the screen capture. Any
-    // member may be empty; an empty one is skipped.
-    struct Callbacks {
-        std::function<void(const QImage& picture, const QByteArray& project, const QString& shotId, const Lines& lines)>
-            copyShot;
-        std::function<void(const QImage& picture, const QByteArray& project, const Lines& lines)> keepShot;
-        std::function<void(const QImage& picture, const QByteArray& project, const Lines& lines)> hangShot;
-        std::function<void(CapturedShot)> shotTaken;
-        std::function<QString()> toolStyles;
-        std::function<void(const QString&)> saveToolStyles;
-        std::function<QString()> lastTool;
-        std::function<void(const QString&)> saveLastTool;
-        std::function<void(const QString&)> colorCopied;
-        std::function<QString()> saveFolder;
-        std::function<void(const QString& path, const QString& error)> saveResult;
-        std::function<void()> captureEnded;
-        std::function<void(const QImage& picture, double dpr, const QRect& area)> readText;
-        std::function<void(const QImage& picture, double dpr, const QRect& area, CaptureSession::Action then)>
-            readTextThen;
-        std::function<void(const QImage& picture, const QRect& area)> readFormula;
-        std::function<void(const QImage& picture, double dpr, const QRect& area)> quickText;
-        std::function<void()> captureStarting;
-        std::function<void()> preparingOverlays;
-        std::function<void()> overlayShown;
-        std::function<void(const QString&)> notice;
-        // The host's surface windows over a full-screen program, and giving them up.
-        CaptureSurfaceBridge::OpenFunction openSurface;
-        std::function<void()> closeSurface;
-        // Copied into the recorder made for the first recording region.
-        Recorder::Callbacks recorder;
-        SmartHooks smart;
-        std::function<PinManager*()> pins;
-        std::function<void(const QImage&)> editPicture;
-        std::function<void(const QString&)> copyText;
-        // Just before a pending long capture starts, the overlays hidden.
-        std::function<void()> longStarting;
-        std::function<void(const QList<QString>& texts, const QRect& area)> showCodes;
-        std::function<void(const QString&)> saveColorFormat;
-        std::function<void(bool)> saveWindowsOnly;
-        std::function<void(bool)> saveKeyHintsKept;
-        std::function<void(const QString&)> saveSizePresets;
-        std::function<QColor()> countdownColor;
-        std::function<double()> countdownRadius;
-        std::function<void(QWindow*, const QString&)> nameWindow;
-        std::function<void()> historyWritten;
-        std::function<void()> trimMemory;
-    };
-
-    Capture(QQmlEngine* engine, Callbacks callbacks, QObject* parent = nullptr);
+    // `recorder` is copied into the recorder made for the first recording
+    // region; with all its members empty, a capture cannot end in a recording.
+    Capture(QQmlEngine* engine, Callbacks callbacks, Recorder::Callbacks recorder = {}, QObject* parent = nullptr);
     ~Capture() override;
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;

@@ -8,9 +8,9 @@ namespace qx::capture {
 
 QList<CaptureSession::Action> Capture::Impl::unavailableActions() const
 {
-    const Recorder::Callbacks& r = callbacks.recorder;
+    const Recorder::Callbacks& r = recorderCallbacks;
     const bool recorderWired = r.preferences || r.storePreferences || r.starting || r.ended || r.attachClicks
-        || r.hotkeys || r.releaseMemory || r.draw;
+        || r.hotkeys || r.releaseMemory || r.draw || r.openFile || r.showInFolder;
     const std::pair<CaptureSession::Action, bool> wired[] = {
         {CaptureSession::Pin, bool(callbacks.pins)},
         {CaptureSession::CopyPin, callbacks.pins || callbacks.copyShot},
@@ -68,11 +68,11 @@ void Capture::Impl::keepDraft()
     draftTimer.start();
 }
 
-PinWindow* Capture::Impl::pinShot(
+PinHandle* Capture::Impl::pinShot(
     const QImage& picture, const QPoint& position, const QByteArray& project, const Lines& lines)
 {
-    PinManager* manager = callbacks.pins ? callbacks.pins() : nullptr;
-    return manager ? manager->pin(picture, position, true, project, lines.value_or(QList<RedactLine>{})) : nullptr;
+    PinTarget* target = callbacks.pins ? callbacks.pins() : nullptr;
+    return target ? target->pin(picture, position, true, project, lines.value_or(QList<RedactLine>{})) : nullptr;
 }
 
 // Reads the codes off the GUI thread; the texts come back while the controller exists.
@@ -247,7 +247,7 @@ void Capture::Impl::onFinished(CaptureSession::Action action, int screen, const 
     }
     keepLastShot(picture, position, project);
     const QString id = lastShot.id;
-    PinWindow* pin = nullptr;
+    PinHandle* pin = nullptr;
     switch (action) {
     case CaptureSession::Save:
     case CaptureSession::SavePrevious:

@@ -9,22 +9,22 @@
 #include "capture/annotation/annotation_styles.h"
 #include "capture/annotation/compositor.h"
 #include "capture/longcapture/long_capture.h"
-#include "capture/pins/capture_history.h"
-#include "capture/pins/pin_manager.h"
 #include "capture/screen/capture_diagnostics.h"
 #include "capture/screen/capture_save.h"
 #include "capture/screen/capture_screen.h"
-#include "capture/screen/capture_util.h"
+#include "capture/screen/capture_surface_bridge.h"
 #include "capture/screen/countdown_window.h"
 #include "capture/screen/element_reader.h"
 #include "capture/screen/grabber.h"
 #include "capture/screen/history_browsing.h"
 #include "capture/screen/hover_sources.h"
-#include "capture/screen/rounded_corners.h"
 #include "capture/screen/uia_questions.h"
 #include "capture/screen/window_list.h"
 #include "capture/settings/event_log.h"
 #include "capture/settings/native_pickers.h"
+#include "capture/stores/capture_history.h"
+#include "capture/util/capture_util.h"
+#include "capture/util/rounded_corners.h"
 #include "qx/platform/clipboard.h"
 #include "qx/platform/cursor_image.h"
 #include "qx/platform/input_grab.h"
@@ -101,6 +101,7 @@ struct Capture::Impl {
     Capture* q = nullptr;
     QQmlEngine* engine = nullptr;
     Callbacks callbacks;
+    Recorder::Callbacks recorderCallbacks;
     CaptureSession session;
     std::unique_ptr<Grabber> grabber;
     std::unique_ptr<LongCapture> longCapture; // goes before the grabber it streams from
@@ -274,7 +275,7 @@ struct Capture::Impl {
     void keepLastShot(const QImage& picture, const QPoint& position, const QByteArray& project);
     void saveShot(const QImage& picture, const QString& path, std::shared_ptr<const HdrPixels> hdr);
     void keepDraft();
-    PinWindow* pinShot(const QImage& picture, const QPoint& position, const QByteArray& project, const Lines& lines);
+    PinHandle* pinShot(const QImage& picture, const QPoint& position, const QByteArray& project, const Lines& lines);
     void deliverCodes(const QImage& picture, const QRect& area);
     void onFinished(CaptureSession::Action action, int screen, const QRect& rect);
 

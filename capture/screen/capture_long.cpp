@@ -69,8 +69,8 @@ void Capture::Impl::deliverLong(const QImage& picture, int output, QPoint topLef
             callbacks.keepShot(picture, QByteArray(), std::nullopt);
         break;
     case LongCapture::Output::Pin:
-        if (PinManager* manager = callbacks.pins ? callbacks.pins() : nullptr) {
-            manager->pin(picture, topLeft, true, QByteArray());
+        if (PinTarget* target = callbacks.pins ? callbacks.pins() : nullptr) {
+            target->pin(picture, topLeft, true, QByteArray(), {});
             if (callbacks.keepShot)
                 callbacks.keepShot(picture, QByteArray(), std::nullopt);
         }

@@ -395,7 +395,7 @@ void Capture::Impl::afterOverlaysHidden()
     if (pendingRecording.pending) {
         const PendingRegion picked = std::exchange(pendingRecording, PendingRegion{});
         if (!recorder) {
-            Recorder::Callbacks hooks = callbacks.recorder;
+            Recorder::Callbacks hooks = recorderCallbacks;
             if (!hooks.releaseMemory)
                 hooks.releaseMemory = callbacks.trimMemory;
             recorder = new Recorder(engine, std::move(hooks), q);

@@ -1,8 +1,8 @@
 #include "capture/screen/capture_save.h"
 
-#include "capture/pins/picture_write.h"
-#include "capture/screen/capture_util.h"
 #include "capture/screen/hdr_file.h"
+#include "capture/stores/picture_write.h"
+#include "capture/util/capture_util.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "capture/screen/capture_screen.h"
 
-#include "capture/screen/capture_geometry.h"
+#include "capture/util/capture_geometry.h"
 
 #include <cmath>
 

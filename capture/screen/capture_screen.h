@@ -4,7 +4,7 @@
 // desktop, the scale from its pixels to the overlay's logical units, and
 // what the overlay on it draws. The session sets the state; QML binds to it.
 
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 
 #include <QColor>
 #include <QImage>

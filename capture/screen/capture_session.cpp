@@ -28,7 +28,7 @@ int mouseActionFor(const QString& word, int fallback)
 } // namespace
 
 CaptureSession::CaptureSession(QObject* parent)
-    : QObject(parent)
+    : CaptureActions(parent)
 {
     connect(&annotation_, &AnnotationModel::notice, this, &CaptureSession::showNotice);
     connect(&codeMarks_, &CodeMarks::changed, this, &CaptureSession::codeMarksChanged);

@@ -7,13 +7,14 @@
 
 #include "capture/annotation/annotation_model.h"
 #include "capture/annotation/annotation_styles.h"
+#include "capture/contracts/capture_actions.h"
 #include "capture/ocr/code_marks.h"
-#include "capture/screen/capture_geometry.h"
 #include "capture/screen/capture_screen.h"
-#include "capture/screen/capture_util.h"
 #include "capture/screen/hover_sources.h"
 #include "capture/settings/capture_keys.h"
 #include "capture/settings/size_presets.h"
+#include "capture/util/capture_geometry.h"
+#include "capture/util/capture_util.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -32,7 +33,8 @@ namespace qx::capture {
 
 enum class CapturePhase : int { Hover = 0, Pressed = 1, Dragging = 2, Selected = 3, Adjusting = 4, Annotating = 5 };
 
-class CaptureSession : public QObject {
+// Action and its values (Copy, Save ...) come from CaptureActions.
+class CaptureSession : public CaptureActions {
     Q_OBJECT
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
     Q_PROPERTY(bool active READ active NOTIFY activeChanged)
@@ -64,31 +66,6 @@ class CaptureSession : public QObject {
     Q_PROPERTY(QVariantList codeMarks READ codeMarks NOTIFY codeMarksChanged)
 
 public:
-    // How a capture ends; the values are kept by the plug-in's settings.
-    enum Action : int {
-        Copy = 0,
-        Save = 1,
-        Cancel = 2,
-        Pin = 3,
-        Ocr = 4,
-        OcrCopy = 5,
-        OcrSearch = 6,
-        OcrWeb = 7,
-        Long = 8,
-        Qr = 9,
-        Delay = 10,
-        CopyPin = 11,
-        Record = 12,
-        SavePrevious = 13,
-        SaveAs = 14,
-        OcrTranslate = 15,
-        Formula = 16,
-        Hang = 17,
-        SavePdf = 18,
-        OcrTable = 19,
-    };
-    Q_ENUM(Action)
-
     // Rows of the in-capture key table that act in a capture.
     enum KeyRow { PinRow = 0, SaveRow = 1, LongRow = 2, RecordRow = 3, HangRow = 4, keyRows = 5 };
 

@@ -5,10 +5,10 @@
 // sends back the input that reaches them; the bridge turns it into Qt events
 // for the overlay windows and keeps the host told of the cursor and caret.
 
+#include "capture/contracts/surface_open.h"
 #include "capture/screen/capture_surface_frames.h"
 
 #include <QByteArray>
-#include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -40,20 +40,9 @@ public:
         double dpr = 0; // not above 0: the window's own ratio
     };
 
-    struct OpenReply {
-        bool ok = false;
-        std::uint32_t pid = 0;
-        QString reason;
-        std::uint32_t error = 0;
-
-        // The host's answer to its open request: the result, or an error text.
-        static OpenReply fromAnswer(const QJsonValue& result, const QString& errorText);
-    };
-
-    using ReplyFunction = std::function<void(OpenReply)>;
-    // Asks the host for surface windows over `owner`, connected to the pipe
-    // `pipeName`; the reply function is called once, on the GUI thread.
-    using OpenFunction = std::function<void(WId owner, const QString& pipeName, ReplyFunction reply)>;
+    using OpenReply = SurfaceOpenReply;
+    using ReplyFunction = SurfaceReplyFunction;
+    using OpenFunction = SurfaceOpenFunction;
 
     explicit CaptureSurfaceBridge(QObject* parent = nullptr);
     ~CaptureSurfaceBridge() override;

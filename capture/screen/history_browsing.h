@@ -5,8 +5,8 @@
 // return to and the next shot read ahead.
 
 #include "capture/annotation/annotation_records.h"
-#include "capture/pins/capture_history.h"
 #include "capture/screen/hover_sources.h"
+#include "capture/stores/capture_history.h"
 
 #include <QRect>
 #include <QString>

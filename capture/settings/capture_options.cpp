@@ -1,7 +1,7 @@
 #include "capture/settings/capture_options.h"
 
-#include "capture/pins/pin_group.h"
 #include "capture/settings/ini_writer.h"
+#include "capture/settings/pin_group.h"
 #include "capture/settings/size_presets.h"
 #include "capture/settings/toolbar_buttons.h"
 

@@ -1,9 +1,9 @@
 #include "capture/settings/capture_settings.h"
 
-#include "capture/pins/pin_group.h"
 #include "capture/settings/fixed_keys.h"
 #include "capture/settings/hotkey_rule.h"
 #include "capture/settings/native_pickers.h"
+#include "capture/settings/pin_group.h"
 #include "capture/settings/toolbar_buttons.h"
 
 #include "qx/platform/input.h"

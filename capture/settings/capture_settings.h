@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/pins/pin_group.h"
 #include "capture/settings/capture_options.h"
+#include "capture/settings/pin_group.h"
 
 #include <QObject>
 #include <QPointer>

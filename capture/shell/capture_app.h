@@ -1,15 +1,15 @@
 #pragma once
 
+#include "capture/contracts/smart_hooks.h"
 #include "capture/formula/capture_formula.h"
-#include "capture/pins/pin_group.h"
-#include "capture/pins/pin_history.h"
 #include "capture/pins/print_screen_key.h"
 #include "capture/recording/recorder.h"
 #include "capture/screen/capture_surface_bridge.h"
 #include "capture/settings/capture_settings.h"
+#include "capture/settings/pin_group.h"
 #include "capture/shell/capture_features.h"
 #include "capture/shell/picture_utilities.h"
-#include "capture/shell/smart_hooks.h"
+#include "capture/stores/pin_history.h"
 
 #include <QtCore/QFileSystemWatcher>
 #include <QtCore/QJsonArray>

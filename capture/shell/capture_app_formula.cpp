@@ -2,12 +2,12 @@
 // host's model tool and clipboard, placed beside the read area.
 #include "capture/formula/capture_formula.h"
 #include "capture/ocr/capture_ocr.h"
-#include "capture/screen/capture_geometry.h"
 #include "capture/shell/capture_app.h"
 #include "capture/shell/module_component.h"
 #include "capture/shell/protocol.h"
 #include "capture/uikit/window_frame.h"
 #include "capture/uikit/window_functions.h"
+#include "capture/util/capture_geometry.h"
 #include "qx/platform/screen.h"
 
 #include <QtCore/QMimeData>

@@ -5,18 +5,18 @@
 #include "capture/pins/capture_editor.h"
 
 #include "capture/ocr/reading_order.h"
-#include "capture/pins/picture_write.h"
 #include "capture/pins/pin_manager.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_save.h"
-#include "capture/screen/capture_util.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/capture_app_line.h"
 #include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/picture_utilities.h"
 #include "capture/shell/protocol.h"
+#include "capture/stores/picture_write.h"
 #include "capture/uikit/system_theme.h"
 #include "capture/uikit/window_functions.h"
+#include "capture/util/capture_util.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -100,7 +100,7 @@ void CaptureApp::makeCapture()
         entry.note = shot.id;
         entry.clipboardSequence = shot.clipboardSequence;
         entry.created = QDateTime::currentMSecsSinceEpoch();
-        takeCapturedShot(std::move(entry), shot.pin);
+        takeCapturedShot(std::move(entry), shot.pin ? pins().pinOf(shot.pin) : nullptr);
     };
     c.toolStyles = [this] { return settings_.options.annotateStyles; };
     c.saveToolStyles = [this](const QString& text) {
@@ -154,7 +154,6 @@ void CaptureApp::makeCapture()
     };
     c.trimMemory = [this] { releaseCaches(); };
     c.pins = [this] { return &pins(); };
-    c.recorder = recorderCallbacks();
     c.readFormula = [this](const QImage& picture, const QRect& area) { showFormulaPanel(picture, area); };
     c.editPicture = [this](const QImage& picture) {
         if (capture::CaptureEditor* e = editor(); !e || !e->openPicture(picture, QString()))
@@ -164,7 +163,7 @@ void CaptureApp::makeCapture()
     c.openSurface = surfaceOpener();
     c.closeSurface = surfaceCloser();
     fillLineCallbacks(*this, c);
-    capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(c));
+    capture_ = std::make_unique<capture::Capture>(engine_.get(), std::move(c), recorderCallbacks());
     capture_->prewarmIn(3000);
 }
 

@@ -3,10 +3,6 @@
 // across restarts and the pin groups with their naming prompt.
 #include "capture/shell/capture_app.h"
 
-#include "capture/pins/capture_history.h"
-#include "capture/pins/copy_as_file.h"
-#include "capture/pins/picture_write.h"
-#include "capture/pins/pin_keep_store.h"
 #include "capture/pins/pin_manager.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_save.h"
@@ -14,6 +10,10 @@
 #include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/module_component.h"
 #include "capture/shell/themed_menu.h"
+#include "capture/stores/capture_history.h"
+#include "capture/stores/copy_as_file.h"
+#include "capture/stores/picture_write.h"
+#include "capture/stores/pin_keep_store.h"
 #include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/system_theme.h"
 #include "capture/uikit/window_frame.h"

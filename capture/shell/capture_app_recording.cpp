@@ -8,6 +8,7 @@
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/hotkey_text.h"
 #include "capture/shell/recorder_preferences.h"
+#include "capture/shell/shell_open.h"
 #include "qx/platform/hotkeys.h"
 
 namespace qx::captureplugin {
@@ -87,6 +88,8 @@ capture::Recorder::Callbacks CaptureApp::recorderCallbacks()
     };
     c.releaseMemory = [this] { releaseCaches(); };
     c.draw = [this] { togglePresenter(); };
+    c.openFile = [](const QString& path) { shell::open(path); };
+    c.showInFolder = [](const QString& path) { shell::showInFolder(path); };
     return c;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/ocr/redact_line.h"
+#include "capture/contracts/redact_line.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "capture/contracts/exit_codes.h"
+
 #include <QtCore/QString>
 
 namespace qx::captureplugin {
-
-// The exit code of a run that cannot start because no X display answers.
-inline constexpr int noDisplayExitCode = 3;
 
 // The plug-in run: requires and answers "initialize", then serves the host
 // over standard input and output until "shutdown" or the end of input.

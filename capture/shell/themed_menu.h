@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/settings/menu_item.h"
+#include "capture/contracts/menu_item.h"
 
 #include "qx/platform/menu.h"
 

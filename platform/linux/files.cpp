@@ -60,6 +60,27 @@ ErrorCode syncFolderOf(const std::string& path)
     return syncPath(parentOf(path));
 }
 
+// fsync of what `fd` is, when that holds data of its own: a regular file or a
+// folder. A FIFO or a device has nothing to flush.
+ErrorCode syncOpened(int fd)
+{
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        return lastError();
+    return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ? syncFd(fd) : error::success;
+}
+
+// Flushes an entry about to be moved: never through a symlink (the link
+// itself moves, and holds no data to flush; it may dangle) and without
+// waiting on a FIFO.
+ErrorCode syncEntry(const std::string& path)
+{
+    const FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (!file.isValid())
+        return errno == ELOOP ? error::success : lastError();
+    return syncOpened(file.get());
+}
+
 constexpr int maxTreeDepth = 512;
 
 ErrorCode removeAt(int folderFd, const char* name, int depth)
@@ -148,7 +169,7 @@ bool holdsFile(const std::string& procDir, dev_t device, ino_t inode)
 ErrorCode replaceFile(const std::string& source, const std::string& target, bool writeThrough)
 {
     if (writeThrough) {
-        if (const ErrorCode code = syncPath(source); code != error::success)
+        if (const ErrorCode code = syncEntry(source); code != error::success)
             return code;
     }
     if (::rename(source.c_str(), target.c_str()) != 0)
@@ -175,7 +196,7 @@ ErrorCode replaceFileKeepingMode(const std::string& source, const std::string& t
 ErrorCode moveFileNoReplace(const std::string& source, const std::string& target, bool writeThrough)
 {
     if (writeThrough) {
-        if (const ErrorCode code = syncPath(source); code != error::success)
+        if (const ErrorCode code = syncEntry(source); code != error::success)
             return code;
     }
     if (::syscall(SYS_renameat2, AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
@@ -196,12 +217,10 @@ ErrorCode moveFileNoReplace(const std::string& source, const std::string& target
 
 ErrorCode syncPath(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.isValid())
         return lastError();
-    const ErrorCode code = syncFd(fd);
-    ::close(fd);
-    return code;
+    return syncOpened(file.get());
 }
 
 ErrorCode writeFileAtomically(const std::string& path, std::string_view bytes, bool writeThrough, unsigned mode)
@@ -290,6 +309,26 @@ FileHandle openRegularFile(const std::string& path, std::uint64_t limit, std::ui
     if (sizeOut)
         *sizeOut = static_cast<std::uint64_t>(st.st_size);
     return file;
+}
+
+ErrorCode appendToRegularFile(const std::string& path, std::string_view bytes, unsigned mode)
+{
+    FileHandle file(
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+    if (!file.isValid()) // a final symlink (ELOOP) or a FIFO nobody reads (ENXIO)
+        return errno == ELOOP || errno == ENXIO ? error::accessDenied : lastError();
+    struct stat st { };
+    if (::fstat(file.get(), &st) != 0)
+        return lastError();
+    if (!S_ISREG(st.st_mode))
+        return error::accessDenied;
+    ssize_t written;
+    do {
+        written = ::write(file.get(), bytes.data(), bytes.size());
+    } while (written < 0 && errno == EINTR);
+    if (written < 0)
+        return lastError();
+    return static_cast<std::size_t>(written) == bytes.size() ? error::success : error::writeFault;
 }
 
 ErrorCode readUpTo(

@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
 
 #ifndef P_PIDFD
@@ -84,6 +85,7 @@ struct StatFields {
     std::string shortName;
     char state = 0;
     ProcessId parentId = 0;
+    ProcessId sessionId = 0;
     unsigned flags = 0;
     std::uint64_t startTicks = 0;
     std::uint64_t residentPages = 0;
@@ -121,6 +123,7 @@ std::optional<StatFields> readStat(ProcessId id)
     auto number = [&](size_t field) { return std::strtoull(std::string(rest[field - 3]).c_str(), nullptr, 10); };
     fields.state = rest[0].empty() ? 0 : rest[0][0];
     fields.parentId = static_cast<ProcessId>(number(4));
+    fields.sessionId = static_cast<ProcessId>(number(6));
     fields.flags = static_cast<unsigned>(number(9));
     fields.startTicks = number(22);
     fields.residentPages = number(24);
@@ -132,6 +135,43 @@ std::string executableName(ProcessId id)
     std::string path = processImagePath(id);
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isKernelThread(const StatFields& stat)
+{
+    return (stat.flags & kernelThreadFlag) != 0;
+}
+
+std::string nameOf(ProcessId id, const StatFields& stat)
+{
+    std::string name = isKernelThread(stat) ? std::string() : executableName(id);
+    return name.empty() ? stat.shortName : name;
+}
+
+// Inodes of the listening Unix sockets bound to one of `addresses`.
+std::unordered_map<std::uint64_t, std::string> listeningSockets(const std::vector<std::string>& addresses)
+{
+    // "Num RefCount Protocol Flags Type St Inode Path"; the path, which may
+    // hold blanks, is the rest of the line.
+    constexpr unsigned long acceptsConnections = 0x10000; // __SO_ACCEPTCON
+    std::unordered_map<std::uint64_t, std::string> sockets;
+    const std::string table = readSmallFile("/proc/net/unix");
+    std::size_t at = table.find('\n');
+    while (at != std::string::npos && at + 1 < table.size()) {
+        const std::size_t end = table.find('\n', at + 1);
+        const std::string line = table.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        at = end;
+        char path[4096] = {};
+        unsigned long flags = 0;
+        unsigned type = 0, state = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(line.c_str(), "%*s %*s %*s %lx %x %x %llu %4095[^\n]", &flags, &type, &state, &inode, path) != 5
+            || !(flags & acceptsConnections))
+            continue;
+        if (std::find(addresses.begin(), addresses.end(), path) != addresses.end())
+            sockets.emplace(inode, path);
+    }
+    return sockets;
 }
 
 } // namespace
@@ -154,10 +194,9 @@ std::vector<ProcessInfo> listProcesses()
         ProcessInfo info;
         info.id = static_cast<ProcessId>(id);
         info.parentId = stat->parentId;
-        info.kernelThread = (stat->flags & kernelThreadFlag) != 0;
-        info.name = info.kernelThread ? std::string() : executableName(info.id);
-        if (info.name.empty())
-            info.name = stat->shortName;
+        info.sessionId = stat->sessionId;
+        info.kernelThread = isKernelThread(*stat);
+        info.name = nameOf(info.id, *stat);
         info.workingSet = stat->residentPages * pageSize;
         info.startTime = toStartTime(stat->startTicks);
         struct stat owner { };
@@ -197,6 +236,58 @@ std::string processImagePath(ProcessId id)
     return path;
 }
 
+std::string processName(ProcessId id)
+{
+    auto stat = readStat(id);
+    return stat ? nameOf(id, *stat) : std::string();
+}
+
+ProcessId processSession(ProcessId id)
+{
+    auto stat = readStat(id);
+    return stat ? stat->sessionId : 0;
+}
+
+std::vector<SocketHolder> listeningSocketHolders(const std::vector<std::string>& addresses)
+{
+    std::vector<SocketHolder> holders;
+    const auto sockets = listeningSockets(addresses);
+    if (sockets.empty())
+        return holders;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return holders;
+    while (dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const unsigned long id = std::strtoul(entry->d_name, &end, 10);
+        if (*end != 0 || entry->d_name[0] < '0' || entry->d_name[0] > '9' || id > UINT32_MAX)
+            continue;
+        const std::string folder = std::string("/proc/") + entry->d_name + "/fd";
+        DIR* descriptors = ::opendir(folder.c_str());
+        if (!descriptors)
+            continue;
+        std::vector<const std::string*> held;
+        while (dirent* fd = ::readdir(descriptors)) {
+            char target[64];
+            const ssize_t n = ::readlinkat(::dirfd(descriptors), fd->d_name, target, sizeof target - 1);
+            unsigned long long inode = 0;
+            if (n <= 0)
+                continue;
+            target[n] = 0;
+            if (std::sscanf(target, "socket:[%llu]", &inode) != 1)
+                continue;
+            auto found = sockets.find(inode);
+            if (found != sockets.end() && std::find(held.begin(), held.end(), &found->second) == held.end())
+                held.push_back(&found->second);
+        }
+        ::closedir(descriptors);
+        for (const std::string* address : held)
+            holders.push_back({*address, static_cast<ProcessId>(id)});
+    }
+    ::closedir(proc);
+    return holders;
+}
+
 bool isCriticalProcess(ProcessId id)
 {
     return id == 1;
@@ -205,7 +296,7 @@ bool isCriticalProcess(ProcessId id)
 bool isKernelThread(ProcessId id)
 {
     auto stat = readStat(id);
-    return stat && (stat->flags & kernelThreadFlag) != 0;
+    return stat && isKernelThread(*stat);
 }
 
 ErrorCode signalPermission(ProcessId id)

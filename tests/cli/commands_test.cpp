@@ -521,7 +521,7 @@ TEST(QxSkill, PrintsAndInstalls)
     auto relative = runQx({"skill", "--install", "claude"}, withEnv({{"CLAUDE_CONFIG_DIR", "cfg"}}));
     EXPECT_EQ(relative.exitCode, 7);
     EXPECT_EQ(relative.err,
-        "qx: CLAUDE_CONFIG_DIR must be a full path (with the drive), it is: cfg; the Skill was not "
+        "qx: CLAUDE_CONFIG_DIR must be a full path (starting with /), it is: cfg; the Skill was not "
         "installed\n");
     EXPECT_EQ(runQx({"skill", "--install", "other"}).exitCode, 2);
     folder.write("blocked/skills", "a file where the folder should be");

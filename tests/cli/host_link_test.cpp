@@ -360,6 +360,44 @@ TEST(QxHostLink, CtrlCEndsTheWaitForAStartingHost)
     EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(10));
 }
 
+// qx at `path` run as `account`, or as ourselves without one; the world's files become the account's.
+QxResult runQxAs(const passwd* account, const HostWorld& world, const std::string& path,
+    const std::vector<std::string>& args, const QxOptions& options)
+{
+    if (!account)
+        return runProgram(path, args, options);
+    giveTo(world.folder().path(), *account);
+    std::vector<std::string> command{"--reuid=" + std::to_string(account->pw_uid),
+        "--regid=" + std::to_string(account->pw_gid), "--clear-groups", path};
+    command.insert(command.end(), args.begin(), args.end());
+    return runProgram("/usr/bin/setpriv", command, options);
+}
+
+// An unprivileged account to see a start as a desktop user does; none when we are not root.
+const passwd* unprivileged()
+{
+    if (::geteuid() != 0)
+        return nullptr;
+    const passwd* nobody = ::getpwnam("nobody");
+    EXPECT_TRUE(nobody && nobody->pw_uid != 0) << "no unprivileged account to drop to";
+    return nobody && nobody->pw_uid != 0 ? nobody : nullptr;
+}
+
+// The pid a started stand-in wrote to its ready file, after killing it; 0 when none started.
+pid_t endStartedHost(const std::string& ready)
+{
+    pid_t pid = 0;
+    std::ifstream(ready) >> pid;
+    if (pid > 0)
+        ::kill(pid, SIGKILL);
+    return pid;
+}
+
+const std::string startingNote = "qx: Quillet is not running; starting it...\n";
+const std::string notStartedAsRoot
+    = "qx: Quillet is not running and could not be started (no quillet.service user service started, and qx running "
+      "as root does not start Quillet itself; run qx as your own user)\n";
+
 // Root counts as elevated, and an elevated qx never starts the host itself;
 // as root the test also drops to an unprivileged account to see the start.
 TEST(QxHostLink, TheHostExecutableBesideQxIsStartedUnlessElevated)
@@ -377,45 +415,104 @@ TEST(QxHostLink, TheHostExecutableBesideQxIsStartedUnlessElevated)
         std::filesystem::copy_file(standinPath(), bin + "/Quillet");
         world.folder().write("script.json", script(readyIndex, twoItems));
         const std::string ready = world.folder().file("host-ready");
-        const QxOptions options
-            = world.options({{"QX_STANDIN_SCRIPT", world.folder().file("script.json")}, {"QX_STANDIN_READY", ready}});
+        const QxOptions options = world.options({{"QX_STANDIN_SCRIPT", world.folder().file("script.json")},
+            {"QX_STANDIN_READY", ready}, {"XDG_CONFIG_DIRS", world.folder().file("xdg")}});
         Run run;
-        if (account) {
-            giveTo(world.folder().path(), *account);
-            run.result = runProgram("/usr/bin/setpriv",
-                {"--reuid=" + std::to_string(account->pw_uid), "--regid=" + std::to_string(account->pw_gid),
-                    "--clear-groups", bin + "/qx", "report"},
-                options);
-        } else {
-            run.result = runProgram(bin + "/qx", {"report"}, options);
-        }
-        std::ifstream pidFile(ready);
-        pidFile >> run.hostPid;
-        if (run.hostPid > 0)
-            ::kill(run.hostPid, SIGKILL);
+        run.result = runQxAs(account, world, bin + "/qx", {"report"}, options);
+        run.hostPid = endStartedHost(ready);
         return run;
     };
     const auto expectStarted = [](const Run& run) {
         EXPECT_GT(run.hostPid, 0);
         EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
         EXPECT_EQ(run.result.out, "/data/report.pdf\n/data/reports\n");
-        EXPECT_EQ(run.result.err, "qx: Quillet is not running; starting it...\n");
+        EXPECT_EQ(run.result.err, startingNote);
     };
-    if (::geteuid() != 0) {
-        expectStarted(runBesideHost(nullptr));
-        return;
+    if (::geteuid() == 0) {
+        const Run elevated = runBesideHost(nullptr);
+        EXPECT_EQ(elevated.hostPid, 0);
+        EXPECT_EQ(elevated.result.exitCode, 3);
+        EXPECT_EQ(elevated.result.err, startingNote + notStartedAsRoot);
     }
-    const Run elevated = runBesideHost(nullptr);
-    EXPECT_EQ(elevated.hostPid, 0);
-    EXPECT_EQ(elevated.result.exitCode, 3);
-    EXPECT_EQ(elevated.result.err,
-        "qx: Quillet is not running; starting it...\n"
-        "qx: Quillet is not running and could not be started (found neither its autostart task nor the "
-        "Quillet program)\n");
-    const passwd* nobody = ::getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr) << "no unprivileged account to drop to";
-    ASSERT_NE(nobody->pw_uid, 0u);
-    expectStarted(runBesideHost(nobody));
+    expectStarted(runBesideHost(unprivileged()));
+}
+
+// The desktop's autostart entry in a scratch home starts the host with the
+// entry's own arguments, before any program beside qx; entries there that are
+// a FIFO, a link or too large are passed over without holding qx up.
+TEST(QxHostLink, TheAutostartEntryStartsTheHostAsTheDesktopWould)
+{
+    HostWorld world;
+    const std::string apps = world.folder().file("My Apps");
+    const std::string bin = world.folder().file("bin");
+    const std::string autostart = world.folder().file("home/.config/autostart");
+    for (const std::string& folder : {apps, bin, autostart})
+        std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(standinPath(), apps + "/Quillet");
+    std::filesystem::copy_file(standinPath(), bin + "/Quillet");
+    std::filesystem::copy_file(qxPath(), bin + "/qx");
+    world.folder().write("script.json", script(readyIndex, twoItems));
+    const std::string ready = world.folder().file("entry-ready");
+    const std::string wrong = world.folder().file("wrong-ready");
+    const auto entry = [&](const std::string& readyFile) {
+        return "[Desktop Entry]\nType=Application\nName=Quillet\nExec=\"" + apps + "/Quillet\" --script \""
+            + world.folder().file("script.json") + "\" --ready \"" + readyFile + "\" %U\n";
+    };
+    ASSERT_EQ(::mkfifo((autostart + "/0-fifo.desktop").c_str(), 0600), 0);
+    std::string huge = entry(wrong);
+    while (huge.size() <= 64 * 1024)
+        huge += "# a long comment to make the entry larger than any desktop entry\n";
+    world.folder().write("home/.config/autostart/1-huge.desktop", huge);
+    world.folder().write("linked.desktop", entry(wrong));
+    std::filesystem::create_symlink(world.folder().file("linked.desktop"), autostart + "/2-link.desktop");
+    world.folder().write(
+        "home/.config/autostart/3-other.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/true\n");
+    world.folder().write("home/.config/autostart/4-quillet.desktop", entry(ready));
+    // The program beside qx would be started with the environment's script and this ready file.
+    const std::string besideReady = world.folder().file("beside-ready");
+    const QxOptions options
+        = world.options({{"HOME", world.folder().file("home")}, {"XDG_CONFIG_DIRS", world.folder().file("xdg")},
+            {"QX_STANDIN_SCRIPT", world.folder().file("script.json")}, {"QX_STANDIN_READY", besideReady}});
+
+    if (::geteuid() == 0) {
+        const QxResult elevated = runQxAs(nullptr, world, bin + "/qx", {"report"}, options);
+        EXPECT_EQ(elevated.exitCode, 3);
+        EXPECT_EQ(elevated.err, startingNote + notStartedAsRoot);
+        EXPECT_EQ(endStartedHost(ready), 0);
+    }
+    const QxResult r = runQxAs(unprivileged(), world, bin + "/qx", {"report"}, options);
+    EXPECT_GT(endStartedHost(ready), 0);
+    EXPECT_EQ(endStartedHost(wrong), 0);
+    EXPECT_EQ(endStartedHost(besideReady), 0);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "/data/report.pdf\n/data/reports\n");
+    EXPECT_EQ(r.err, startingNote);
+}
+
+// A host program that is there but cannot run is named, with the system's
+// reason in the run's language.
+TEST(QxHostLink, AHostProgramThatCannotRunIsNamedWithTheReason)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"en",
+            "qx: Quillet is not running; starting it...\nqx: Quillet is not running, and starting {} failed: Access is "
+            "denied\n"},
+        {"zh", "qx: Quillet 没在运行，正在启动…\nqx: Quillet 没在运行，启动 {} 也没有成功：拒绝访问\n"},
+    };
+    for (const auto& [language, message] : cases) {
+        HostWorld world;
+        const std::string bin = world.folder().file("bin");
+        std::filesystem::create_directories(bin);
+        std::filesystem::copy_file(qxPath(), bin + "/qx");
+        world.folder().write("bin/Quillet", "not a program\n");
+        const QxOptions options
+            = world.options({{"QX_LANG", language}, {"XDG_CONFIG_DIRS", world.folder().file("xdg")}});
+        const QxResult r = runQxAs(unprivileged(), world, bin + "/qx", {"report"}, options);
+        std::string expected = message;
+        expected.replace(expected.find("{}"), 2, bin + "/Quillet");
+        EXPECT_EQ(r.exitCode, 3) << language;
+        EXPECT_EQ(r.err, expected);
+    }
 }
 
 TEST(QxHostLink, ABusyPipeIsWaitedForThenReported)

@@ -509,15 +509,19 @@ TEST(QxOutput, RedirectedOutputIsEncodedAndLostCharactersAreCounted)
     EXPECT_EQ(zh.err.substr(0, 7), "qx: 1 l");
 }
 
-TEST(QxOutput, AFailedWriteIsReportedOnce)
+TEST(QxOutput, AFailedWriteIsReportedOnceInTheRunsLanguage)
 {
-    QxOptions options;
-    options.outFile = "/dev/full";
-    auto r = runQx({"help"}, options);
-    EXPECT_EQ(r.exitCode, 7);
-    EXPECT_EQ(r.err,
-        "qx: Writing the output failed, so it may be incomplete: "
-        "There is not enough space on the disk\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {"en", "qx: Writing the output failed, so it may be incomplete: There is not enough space on the disk\n"},
+        {"zh", "qx: 写出结果时出错，输出可能不完整：磁盘空间不足\n"},
+    };
+    for (const auto& [language, message] : cases) {
+        QxOptions options = withEnv({{"QX_LANG", language}});
+        options.outFile = "/dev/full";
+        auto r = runQx({"help"}, options);
+        EXPECT_EQ(r.exitCode, 7) << language;
+        EXPECT_EQ(r.err, message);
+    }
 }
 
 TEST(QxColours, FollowTheTerminalColorAndNoColor)

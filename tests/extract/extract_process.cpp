@@ -3,6 +3,7 @@
 #include "qx/platform/pipe.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +112,12 @@ ExtractProcess::~ExtractProcess()
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
+}
+
+bool ExtractProcess::answersWithin(std::chrono::milliseconds timeout)
+{
+    pollfd channel{channel_, POLLIN, 0};
+    return ::poll(&channel, 1, static_cast<int>(timeout.count())) > 0;
 }
 
 bool ExtractProcess::readExact(void* buffer, std::size_t length)

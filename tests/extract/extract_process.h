@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ public:
         std::vector<std::string> environment = {});
     ~ExtractProcess();
 
+    // Whether the extractor has written something (or closed its end) within `timeout`.
+    bool answersWithin(std::chrono::milliseconds timeout);
     bool readExact(void* buffer, std::size_t length);
     std::string readBytes(std::size_t length);
     bool write(const void* bytes, std::size_t length, int fd = -1);
@@ -33,6 +36,8 @@ public:
     // Closes the host's end and returns the exit code.
     int finish();
     int wait();
+
+    int pid() const { return pid_; }
 
     std::uint32_t helloFlags = 0;
     bool helloOk = false;

@@ -7,9 +7,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <stdlib.h>
 
 using namespace qx::extract;
@@ -39,21 +41,28 @@ protected:
         char folder[] = "/tmp/quillet-thumbnails-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
         root_ = folder;
-        fs::create_directories(root_ / "data/mime");
-        fs::create_directories(root_ / "data/thumbnailers");
         fs::create_directories(root_ / "files");
-        std::ofstream(root_ / "data/mime/globs2") << "# globs\n50:application/x-quillet-test:*.qtest\n";
-        std::ofstream(root_ / "data/thumbnailers/test.thumbnailer")
-            << "[Thumbnailer Entry]\nTryExec=" FAKE_THUMBNAILER "\nExec=" FAKE_THUMBNAILER
-               " %i \"%o\" %s\nMimeType=text/x-other;application/x-quillet-test;\n";
+        writeDataFiles(root_ / "data");
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    std::vector<std::string> environment(std::vector<std::string> extra = {}) const
+    // The MIME glob and the thumbnailer entry of the test's file type.
+    static void writeDataFiles(const fs::path& folder)
+    {
+        fs::create_directories(folder / "mime");
+        fs::create_directories(folder / "thumbnailers");
+        std::ofstream(folder / "mime/globs2") << "# globs\n50:application/x-quillet-test:*.qtest\n";
+        std::ofstream(folder / "thumbnailers/test.thumbnailer")
+            << "[Thumbnailer Entry]\nTryExec=" FAKE_THUMBNAILER "\nExec=" FAKE_THUMBNAILER
+               " %i \"%o\" %s\nMimeType=text/x-other;application/x-quillet-test;\n";
+    }
+
+    std::vector<std::string> environment(
+        std::vector<std::string> extra = {}, const std::string& dataDirs = "none") const
     {
         extra.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
         extra.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
-        extra.push_back("XDG_DATA_DIRS=" + (root_ / "none").string());
+        extra.push_back("XDG_DATA_DIRS=" + (root_ / dataDirs).string());
         return extra;
     }
 
@@ -183,6 +192,88 @@ TEST_F(Thumbnails, HangHookHoldsOneWorkerOnly)
     for (int i = 0; i < 2; ++i)
         ids.insert(read(extractor).id);
     EXPECT_EQ(ids, (std::set<std::uint32_t>{2, 3}));
+}
+
+namespace {
+
+// The highest resident size the process had so far, in bytes.
+std::uint64_t peakMemory(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+std::string contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+} // namespace
+
+TEST_F(Thumbnails, AFifoOrALinkAmongTheDesktopFilesLeavesAnswersComing)
+{
+    const std::string doc = file("drawing.qtest");
+    const fs::path cachedThumbnail = root_ / "cache/thumbnails/normal" / (md5Hex("file://" + doc) + ".png");
+    // Each place holds a bad file while another folder still has a good copy.
+    const fs::path places[] = {root_ / "data/mime/globs2", root_ / "system/mime/globs2",
+        root_ / "data/thumbnailers/test.thumbnailer", root_ / "system/thumbnailers/test.thumbnailer", cachedThumbnail};
+    const fs::path own = root_ / "own/notes.txt";
+    const std::string ownText = "notes of the user's own\n";
+    enum class Kind { fifo, linkToOwnFile, linkToDevZero };
+    const std::pair<Kind, const char*> kinds[] = {{Kind::fifo, "a FIFO"}, {Kind::linkToOwnFile, "a link to a file"},
+        {Kind::linkToDevZero, "a link to /dev/zero"}};
+    std::uint32_t id = 0;
+    for (const fs::path& place : places) {
+        for (const auto& [kind, kindName] : kinds) {
+            const std::string what = place.string() + " as " + kindName;
+            for (const char* folder : {"data", "system", "cache"})
+                fs::remove_all(root_ / folder);
+            writeDataFiles(root_ / "data");
+            writeDataFiles(root_ / "system");
+            fs::create_directories(own.parent_path());
+            std::ofstream(own) << ownText;
+            fs::create_directories(place.parent_path());
+            fs::remove(place);
+            if (kind == Kind::fifo)
+                ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0) << what;
+            else
+                fs::create_symlink(kind == Kind::linkToOwnFile ? own : fs::path("/dev/zero"), place);
+
+            ExtractProcess extractor("--thumbnails %x", {}, environment({}, "system"));
+            const std::string asked = request(++id, 128, doc);
+            ASSERT_TRUE(extractor.write(asked.data(), asked.size())) << what;
+            ASSERT_TRUE(extractor.answersWithin(std::chrono::seconds(10))) << what;
+            const Answer a = read(extractor);
+            EXPECT_EQ(a.id, id) << what;
+            EXPECT_EQ(a.status, 1u) << what;
+            EXPECT_LT(peakMemory(extractor.pid()), std::uint64_t(256) << 20) << what;
+            EXPECT_EQ(contents(own), ownText) << what;
+            EXPECT_EQ(extractor.finish(), 0) << what;
+        }
+    }
+}
+
+TEST_F(Thumbnails, SystemDataFilesReachedThroughLinksAreRead)
+{
+    // Package managers export the shared data as links into their stores.
+    fs::remove_all(root_ / "data");
+    writeDataFiles(root_ / "store");
+    fs::create_directories(root_ / "profile/mime");
+    fs::create_directories(root_ / "profile/thumbnailers");
+    fs::create_symlink(root_ / "store/mime/globs2", root_ / "profile/mime/globs2");
+    fs::create_symlink(root_ / "store/thumbnailers/test.thumbnailer", root_ / "profile/thumbnailers/test.thumbnailer");
+    ExtractProcess extractor("--thumbnails %x", {}, environment({}, "profile"));
+    const std::string asked = request(3, 128, file("drawing.qtest"));
+    ASSERT_TRUE(extractor.write(asked.data(), asked.size()));
+    ASSERT_TRUE(extractor.answersWithin(std::chrono::seconds(10)));
+    EXPECT_EQ(read(extractor).status, 1u);
+    EXPECT_EQ(extractor.finish(), 0);
 }
 
 TEST(ThumbnailHooks, SuffixRules)

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace qx::killtest {
 
@@ -18,8 +21,15 @@ using qx::plugin::json::Value;
 
 class KillPlugin {
 public:
-    KillPlugin()
-        : host_(options())
+    struct Launch {
+        std::map<std::string, std::string> environment; // on top of this process's
+        // A program and its arguments that start the plug-in in their place
+        // (for example one that drops to another user first).
+        std::vector<std::string> through;
+    };
+
+    explicit KillPlugin(Launch launch = {})
+        : host_(options(std::move(launch)))
     {
     }
 
@@ -45,15 +55,32 @@ public:
     qx::platform::ProcessId id() { return static_cast<qx::platform::ProcessId>(host_.process().pid()); }
 
 private:
-    static qx::testhost::PluginProcess::Options options()
+    static qx::testhost::PluginProcess::Options options(Launch launch)
     {
         qx::testhost::PluginProcess::Options options;
         options.program = std::string(std::getenv("QUILLET_BIN_DIR")) + "/QuilletKill";
+        options.environment = std::move(launch.environment);
+        if (!launch.through.empty()) {
+            options.arguments.assign(launch.through.begin() + 1, launch.through.end());
+            options.arguments.push_back(options.program);
+            options.program = launch.through.front();
+        }
         return options;
     }
 
     qx::testhost::StandInHost host_;
 };
+
+// The highest resident size a process had so far, in bytes.
+inline std::uint64_t peakMemory(qx::platform::ProcessId pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
 
 inline std::string initialize(const char* locale, const char* settings = "{}")
 {

@@ -1,9 +1,13 @@
 #include "kill_plugin.h"
 #include "qx/platform/spawn.h"
+#include "tests/host/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -131,8 +135,9 @@ TEST(KillPlugin, PidOneShowsWhyItCannotBeEnded)
     plugin.ask(initialize("en"));
     auto items = plugin.result(query("1")).get("items").asArray();
     ASSERT_EQ(items.size(), 1u);
-    const std::string note = platform::callerIsPrivileged() ? " · the system needs it; cannot be ended"
-                                                            : " · needs Quillet run as root to end";
+    const std::string note = platform::callerIsPrivileged()
+        ? " · the system needs it; cannot be ended"
+        : " · belongs to another user; only they or an administrator can end it";
     EXPECT_NE(items[0].get("subtitle").asString().find(note), std::string::npos) << items[0].get("subtitle").asString();
 }
 
@@ -224,4 +229,87 @@ TEST(KillPlugin, EndingAGoneProcessSaysSoInChinese)
     auto replaced = answer.get("effects").asArray().at(1).get("items").asArray();
     ASSERT_EQ(replaced.size(), 1u);
     EXPECT_EQ(replaced[0].get("title").asString(), "没有 PID 为 " + std::to_string(child.id()) + " 的进程");
+}
+
+TEST(KillPlugin, AFifoOrALinkAmongTheDesktopEntriesLeavesQueriesAnswered)
+{
+    namespace fs = std::filesystem;
+    const auto entry
+        = [](const char* name) { return std::string("[Desktop Entry]\nName=") + name + "\nExec=/usr/bin/sleep 60\n"; };
+    enum class Kind { fifo, linkToOwnFile, linkToDevZero };
+    struct Case {
+        const char* badFolder; // where x.desktop is bad; the other folder holds a good entry
+        Kind kind;
+        const char* description;
+    } cases[] = {
+        {"user", Kind::fifo, "Sleeper Elsewhere"},
+        {"user", Kind::linkToDevZero, "Sleeper Elsewhere"},
+        // A user's link to an entry of their own is an entry, and theirs comes first.
+        {"user", Kind::linkToOwnFile, "Linked Sleeper"},
+        {"system", Kind::fifo, "Sleeper Elsewhere"},
+        {"system", Kind::linkToDevZero, "Sleeper Elsewhere"},
+        {"system", Kind::linkToOwnFile, "Sleeper Elsewhere"},
+    };
+    for (const Case& c : cases) {
+        const char* kindNames[] = {"a FIFO", "a link to a file of its own", "a link to /dev/zero"};
+        const std::string what = std::string(c.badFolder) + " entry as " + kindNames[static_cast<int>(c.kind)];
+        qx::testhost::TempFolder root;
+        const std::string bad = root / (std::string(c.badFolder) + "/applications/x.desktop");
+        const std::string good
+            = root / (std::string(c.badFolder) == "user" ? "system" : "user") + "/applications/good.desktop";
+        qx::testhost::writeFile(good, entry("Sleeper Elsewhere"));
+        const std::string own = root / "own/linked.desktop";
+        qx::testhost::writeFile(own, entry("Linked Sleeper"));
+        const std::string ownBefore = qx::testhost::readFile(own);
+        fs::create_directories(fs::path(bad).parent_path());
+        if (c.kind == Kind::fifo)
+            ASSERT_EQ(::mkfifo(bad.c_str(), 0600), 0) << what;
+        else
+            fs::create_symlink(c.kind == Kind::linkToOwnFile ? own : "/dev/zero", bad);
+
+        platform::Process child = startSleep();
+        KillPlugin plugin(
+            {{{"HOME", root.path()}, {"XDG_DATA_HOME", root / "user"}, {"XDG_DATA_DIRS", root / "system"}}, {}});
+        plugin.ask(initialize("en"));
+        const auto items = plugin.result(query(std::to_string(child.id()))).get("items").asArray();
+        ASSERT_EQ(items.size(), 1u) << what;
+        const std::string subtitle = items[0].get("subtitle").asString();
+        EXPECT_TRUE(subtitle.ends_with(std::string(" · ") + c.description)) << what << ": " << subtitle;
+        EXPECT_LT(peakMemory(plugin.id()), std::uint64_t(128) << 20) << what;
+        EXPECT_EQ(qx::testhost::readFile(own), ownBefore) << what;
+        child.terminate();
+    }
+}
+
+TEST(KillPlugin, AnotherUsersProcessGetsTheAdviceADesktopUserCanFollow)
+{
+    if (!platform::callerIsPrivileged())
+        GTEST_SKIP() << "needs root, to run the plug-in as another user than the process's";
+    platform::Process child = startSleep();
+    const std::string pid = std::to_string(child.id());
+    struct Case {
+        const char* locale;
+        const char* note;
+        std::string notice;
+    } cases[] = {
+        {"en", " · belongs to another user; only they or an administrator can end it",
+            "sleep belongs to another user, so Quillet cannot end it: that user can, or run sudo kill " + pid
+                + " in a terminal"},
+        {"zh", " · 属于其他用户，只有该用户或管理员能结束",
+            "sleep 属于其他用户，Quillet 结束不了：请让该用户结束它，或在终端中运行 sudo kill " + pid},
+    };
+    for (const Case& c : cases) {
+        // The host of a desktop user, not root, starts the plug-in.
+        KillPlugin plugin({{}, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}});
+        plugin.ask(initialize(c.locale));
+        const auto rows = plugin.result(query(pid)).get("items").asArray();
+        ASSERT_EQ(rows.size(), 1u) << c.locale;
+        EXPECT_NE(rows[0].get("subtitle").asString().find(c.note), std::string::npos)
+            << rows[0].get("subtitle").asString();
+        const Value answer = plugin.result(action(rows[0], "kill"));
+        EXPECT_EQ(notice(answer), c.notice);
+        EXPECT_EQ(effectTypes(answer), (std::vector<std::string>{"notify", "keep"}));
+        EXPECT_FALSE(child.hasExited());
+    }
+    child.terminate();
 }

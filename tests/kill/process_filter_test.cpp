@@ -7,15 +7,17 @@ using namespace qx::kill;
 namespace {
 
 const std::vector<ProcessEntry> sample = {
-    {0, L"Idle", 900, false},
-    {4, L"System", 500, false},
-    {14, L"svchost", 300, false},
-    {40, L"svcHOST", 50, false},
+    {0, L"swapper", 900, false},
+    {4, L"Xorg", 500, false},
+    {14, L"dbus-daemon", 300, false},
+    {40, L"DBUS-daemon", 50, false},
     {77, L"editor", 700, false},
     {78, L"shell", 700, false},
     {99, L"self", 800, false},
     {240, L"kworker/0:1", 0, true},
     {444, L"Player", 100, false},
+    // A window manager no name list knows, told by the session's facts.
+    {500, L"mywm", 600, false, true},
 };
 
 std::vector<std::uint32_t> ids(const std::vector<ProcessEntry>& entries)
@@ -45,13 +47,15 @@ TEST(ProcessFilter, QueriesPickTheRightEntries)
         int maxRows;
         std::vector<std::uint32_t> expected;
     } cases[] = {
-        // Largest first, equal sizes in list order; hidden names, kernel threads, 0 and self left out.
+        // Largest first, equal sizes in list order; hidden names, kernel threads,
+        // the session's processes, 0 and self left out.
         {L"", false, 30, {77, 78, 444}},
         {L"  \t", false, 30, {77, 78, 444}},
-        {L"", true, 30, {77, 78, 4, 14, 444, 40, 240}},
+        {L"", true, 30, {77, 78, 500, 4, 14, 444, 40, 240}},
         {L"", false, 2, {77, 78}},
-        // Hidden names only hold for the empty query; matching ignores case.
-        {L"SVCHOST", false, 30, {14, 40}},
+        // Hiding only holds for the empty query; matching ignores case.
+        {L"DBUS-DAEMON", false, 30, {14, 40}},
+        {L"mywm", false, 30, {500}},
         // Digits are a process id, never a part of a name.
         {L"4", false, 30, {4}},
         {L"00004", false, 30, {4}},
@@ -74,8 +78,8 @@ TEST(ProcessFilter, RowTextIsOnlyAskedWhenTheNameDoesNotMatch)
 {
     std::vector<std::uint32_t> asked;
     auto shown = filterProcesses(sample, L"e", false, 30, 99, rowTexts(&asked));
-    EXPECT_EQ(ids(shown), (std::vector<std::uint32_t>{77, 78, 4, 444, 240}));
-    EXPECT_EQ(asked, (std::vector<std::uint32_t>{14, 40}));
+    EXPECT_EQ(ids(shown), (std::vector<std::uint32_t>{77, 78, 14, 444, 40, 240}));
+    EXPECT_EQ(asked, (std::vector<std::uint32_t>{4, 500}));
     EXPECT_EQ(ids(filterProcesses(sample, L"music", false, 30, 99, nullptr)), std::vector<std::uint32_t>{});
 }
 
@@ -84,5 +88,4 @@ TEST(ProcessFilter, NamesAndErrorTexts)
     EXPECT_EQ(lowerCase(L"ÄBC Ünï"), L"äbc ünï");
     EXPECT_EQ(errorText(5), L"Access is denied");
     EXPECT_EQ(errorText(4'000'000'000u), L"error 4000000000");
-    EXPECT_EQ(hiddenNames.size(), 34u);
 }

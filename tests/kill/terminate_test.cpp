@@ -93,15 +93,17 @@ TEST(Terminate, ChildrenSkipThisProcessAndStaleParents)
 TEST(ProcessState, ReportsPathTimeAndBlockers)
 {
     platform::Process child = platform::spawn({"/bin/sleep", {"30"}});
-    ProcessState state = processState(child.id());
+    const SessionProcesses session = SessionProcesses::find();
+    ProcessState state = processState(child.id(), session);
     EXPECT_EQ(state.path, L"/usr/bin/sleep");
     EXPECT_EQ(state.creationTime, child.startTime());
     EXPECT_EQ(state.blocker, Blocker::none);
-    EXPECT_EQ(processState(1).blocker, platform::callerIsPrivileged() ? Blocker::critical : Blocker::needsAdmin);
+    EXPECT_EQ(
+        processState(1, session).blocker, platform::callerIsPrivileged() ? Blocker::critical : Blocker::needsAdmin);
     child.terminate();
     child.wait(5000);
     child.exitCode();
-    ProcessState gone = processState(child.id());
+    ProcessState gone = processState(child.id(), session);
     EXPECT_EQ(gone.creationTime, 0u);
     EXPECT_EQ(gone.blocker, Blocker::none);
 }

@@ -142,15 +142,15 @@ TEST(CaptureLauncher, FailsWithItsOwnCodesAndTexts)
         {&launcher, {}, "", 2, noHost},
         {&launcher, {"--app-dir", host.path()}, std::nullopt, 2, noHost},
         {&launcher, {}, noQt.path(), 3,
-            "QuilletCapture: no Qt6Core.dll in QX_APP_DIR: this Quillet cannot run the plugin\n"},
+            "QuilletCapture: no libQt6Core.so in QX_APP_DIR: this Quillet cannot run the plugin\n"},
         {&launcher, {}, std::string(40000, 'a'), 2, noHost},
         {&withoutLibrary, {}, host.path(), 6,
-            "QuilletCapture: QuilletCaptureApp.dll not loaded (a Quillet with another Qt?) (error 126)\n"},
+            "QuilletCapture: libQuilletCaptureApp.so not loaded (a Quillet with another Qt?) (error 126)\n"},
         {&mainOnly, {"--preview-x"}, host.path(), 7,
-            "QuilletCapture: QuilletCaptureApp.dll has no quilletCapturePreview\n"},
+            "QuilletCapture: libQuilletCaptureApp.so has no quilletCapturePreview\n"},
         {&mainOnly, {"--recording-worker"}, host.path(), 7,
-            "QuilletCapture: QuilletCaptureApp.dll has no quilletCaptureWorker\n"},
-        {&launcher, {}, brokenQt.path(), 5, "QuilletCapture: DLL folders not set (error 193)\n"},
+            "QuilletCapture: libQuilletCaptureApp.so has no quilletCaptureWorker\n"},
+        {&launcher, {}, brokenQt.path(), 5, "QuilletCapture: the Qt of QX_APP_DIR not loaded (error 193)\n"},
     };
     for (const auto& c : cases) {
         const auto [code, out, err] = c.launcher->run(c.arguments, c.appDir);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,17 @@ TEST_F(Files, ReplaceAndNoReplaceMoves)
     EXPECT_EQ(read(path("c")), "new");
     EXPECT_EQ(replaceFile(path("missing"), path("c")), error::fileNotFound);
     EXPECT_EQ(moveFileNoReplace(path("c"), path("nofolder/c")), error::fileNotFound);
+
+    // Flushed on the way without being opened through: a FIFO nobody writes, a dangling link.
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_symlink(path("missing"), path("dangling"));
+    for (const char* name : {"fifo", "dangling"}) {
+        EXPECT_EQ(moveFileNoReplace(path(name), path(name) + ".moved", true), error::success) << name;
+        EXPECT_EQ(replaceFile(path(name) + ".moved", path(name), true), error::success) << name;
+    }
+    EXPECT_TRUE(fs::is_fifo(path("fifo")));
+    EXPECT_TRUE(fs::is_symlink(path("dangling")));
+    EXPECT_EQ(syncPath(path("fifo")), error::success);
 }
 
 TEST_F(Files, AtomicWriteLeavesOnlyTheTarget)
@@ -196,6 +208,39 @@ TEST_F(Files, OpenRegularFileTakesOnlyARegularFileWithinItsLimitAndNeverWaits)
             EXPECT_EQ(readUpTo(file.get(), bytes.data(), 4, &read, std::chrono::milliseconds(0)), error::waitTimeout);
         }
     }
+}
+
+TEST_F(Files, AppendWritesOnlyARegularFileAndNeverWaits)
+{
+    std::ofstream(path("plain")) << "one\n";
+    std::ofstream(path("own")) << "the test's own";
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(path("read fifo").c_str(), 0600), 0);
+    // A FIFO somebody reads opens at once; it still is no file to append to.
+    const FileHandle reader(::open(path("read fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reader.isValid());
+    fs::create_symlink(path("own"), path("link"));
+    fs::create_symlink("/dev/zero", path("zero"));
+    fs::create_directory(path("folder"));
+    const std::pair<std::string, ErrorCode> cases[] = {
+        {path("plain"), error::success},
+        {path("new"), error::success},
+        {path("fifo"), error::accessDenied},
+        {path("read fifo"), error::accessDenied},
+        {path("link"), error::accessDenied},
+        {path("zero"), error::accessDenied},
+        {"/dev/null", error::accessDenied},
+        {path("folder"), error::directoryInvalid},
+        {path("missing/file"), error::fileNotFound},
+    };
+    for (const auto& [file, code] : cases)
+        EXPECT_EQ(appendToRegularFile(file, "two\n"), code) << file;
+    EXPECT_EQ(read(path("plain")), "one\ntwo\n");
+    EXPECT_EQ(read(path("new")), "two\n");
+    EXPECT_EQ(fs::status(path("new")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(read(path("own")), "the test's own");
+    char byte;
+    EXPECT_LE(::read(reader.get(), &byte, 1), 0); // nothing came through
 }
 
 TEST_F(Files, AtomicWriteTargetNamesWhatATemporaryFileWasFor)

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <unistd.h>
 
 using namespace qx::platform;
@@ -66,6 +70,51 @@ TEST(ProcessList, InitIsCriticalAndKernelThreadsAreKnown)
             EXPECT_FALSE(p.name.empty());
         }
     }
+}
+
+TEST(ProcessList, NameAndSessionOfOneProcess)
+{
+    EXPECT_EQ(processName(currentProcessId()), "platform_test");
+    EXPECT_EQ(processSession(currentProcessId()), static_cast<ProcessId>(::getsid(0)));
+    EXPECT_EQ(processName(4'000'000'000u), "");
+    EXPECT_EQ(processSession(4'000'000'000u), 0u);
+}
+
+TEST(ProcessList, HoldersOfListeningUnixSocketsByPathOrAbstractName)
+{
+    char folder[] = "/tmp/quillet-sockets-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/listening";
+    const std::string idle = std::string(folder) + "/bound only";
+    const std::string abstract = "quillet-test-" + std::to_string(::getpid());
+    const auto bound = [](const std::string& name, bool isAbstract, bool listening) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + (isAbstract ? 1 : 0), name.data(), name.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + name.size() + (isAbstract ? 1 : 0));
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0) << name;
+        if (listening) {
+            EXPECT_EQ(::listen(fd, 1), 0);
+        }
+        return fd;
+    };
+    const int sockets[] = {bound(path, false, true), bound(abstract, true, true), bound(idle, false, false)};
+
+    auto holders = listeningSocketHolders({path, "@" + abstract, idle, "/no/such/socket"});
+    std::sort(holders.begin(), holders.end(), [](auto& a, auto& b) { return a.address < b.address; });
+    ASSERT_EQ(holders.size(), 2u);
+    EXPECT_EQ(holders[0].address, path);
+    EXPECT_EQ(holders[0].id, currentProcessId());
+    EXPECT_EQ(holders[1].address, "@" + abstract);
+    EXPECT_EQ(holders[1].id, currentProcessId());
+    EXPECT_TRUE(listeningSocketHolders({}).empty());
+    for (int fd : sockets)
+        ::close(fd);
+    EXPECT_TRUE(listeningSocketHolders({path}).empty()) << "closed, though its file stays";
+    ::unlink(path.c_str());
+    ::unlink(idle.c_str());
+    ::rmdir(folder);
 }
 
 TEST(ProcessList, SignalPermission)

@@ -1,14 +1,18 @@
 #include "tests/update/scratch.h"
 #include "update/arguments.h"
 #include "update/host.h"
+#include "update/interrupted_swap.h"
 #include "update/portable_swap.h"
+#include "update/swap_journal.h"
 #include "update/update_log.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace qx::update;
@@ -141,6 +145,127 @@ TEST_F(UpdateScratch, SwapRollsBackInReverseWhenTheBudgetRunsOut)
     writeFile(fs::path(paths.stage) / "b", "in the way");
     EXPECT_FALSE(rollback(paths, full, recorder()));
     EXPECT_EQ(lines_.back(), "rollback incomplete");
+}
+
+TEST_F(UpdateScratch, TheSwapJournalReadsBackWholeAndNothingElseCountsAsOne)
+{
+    const Paths paths{root_ / "app\nwith %41 odd", root_ / "stage", root_ / "backup"};
+    const std::string path = journalPath(paths.backup);
+    EXPECT_EQ(path, paths.backup + ".journal");
+    JournalFile file(paths, true, recorder());
+    const Journal moved{{"a b", "new\nline", "100%"}, {"a b", "new\nline"}};
+    ASSERT_EQ(file.recordMove(moved, {SwapMove::in, "100%"}), platform::error::success);
+    SwapRecord record;
+    ASSERT_EQ(readJournal(paths.backup, record), JournalRead::found);
+    EXPECT_EQ(record.paths, paths);
+    EXPECT_TRUE(record.backupMade);
+    EXPECT_EQ(record.phase, SwapPhase::swapping);
+    EXPECT_EQ(record.moved.movedOut, moved.movedOut);
+    EXPECT_EQ(record.moved.movedIn, moved.movedIn);
+    ASSERT_TRUE(record.next);
+    EXPECT_EQ(record.next->kind, SwapMove::in);
+    EXPECT_EQ(record.next->name, "100%");
+    file.enterPhase(SwapPhase::rollingBack, moved);
+    ASSERT_EQ(readJournal(paths.backup, record), JournalRead::found);
+    EXPECT_EQ(record.phase, SwapPhase::rollingBack);
+    EXPECT_FALSE(record.next);
+    EXPECT_TRUE(lines_.empty());
+
+    // A kill during a write leaves the temporary file, which the next read removes.
+    writeFile(root_ / ".backup.journal.77-1-2.tmp", "half");
+    const std::string whole = readFile(path);
+    const auto replaced = [&whole](const std::string& from, const std::string& to) {
+        std::string text = whole;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::pair<const char*, std::string> damaged[] = {
+        {"cut short", whole.substr(0, whole.size() - 2)},
+        {"no end", whole.substr(0, whole.rfind("end\n"))},
+        {"after the end", whole + "in x\n"},
+        {"another format", replaced("journal 1", "journal 2")},
+        {"unknown phase", replaced("rolling back", "resting")},
+        {"the data folder as a name", replaced("in a b", "in DaTa")},
+        {"a path as a name", replaced("in a b", "in ../x")},
+        {"a broken escape", replaced("100%25", "100%2")},
+        {"lines out of order", replaced("out a b\n", "") + "out a b\n"},
+        {"empty", ""},
+    };
+    for (const auto& [what, text] : damaged) {
+        writeFile(path, text);
+        platform::ErrorCode code = 0;
+        EXPECT_EQ(readJournal(paths.backup, record, &code), JournalRead::unreadable) << what;
+        EXPECT_EQ(code, platform::error::invalidData) << what;
+    }
+    EXPECT_FALSE(fs::exists(root_ / ".backup.journal.77-1-2.tmp"));
+    writeFile(path, whole);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(readJournal(paths.backup, record), JournalRead::unreadable) << "another user's";
+
+    // A FIFO, a link or a folder is no journal of ours; a write replaces the first two.
+    writeFile(root_ / "own", "the test's own");
+    const std::function<void()> others[] = {
+        [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+        [&] { fs::create_symlink(root_ / "own", path); },
+        [&] { fs::create_symlink("/dev/zero", path); },
+    };
+    for (const auto& make : others) {
+        fs::remove(path);
+        make();
+        EXPECT_EQ(readJournal(paths.backup, record), JournalRead::none);
+        ASSERT_EQ(file.recordMove({}, {SwapMove::out, "a b"}), platform::error::success);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    }
+    EXPECT_EQ(readFile(root_ / "own"), "the test's own");
+    file.remove();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+    fs::create_directory(path);
+    EXPECT_EQ(readJournal(paths.backup, record), JournalRead::unreadable) << "a folder";
+    EXPECT_NE(file.recordMove({}, {SwapMove::out, "a b"}), platform::error::success);
+    EXPECT_EQ(lines_, std::vector<std::string>{"cannot write the swap journal " + path + " (267)"});
+}
+
+TEST_F(UpdateScratch, TheMovesOfAnInterruptedSwapAreReadFromTheFolders)
+{
+    // Entry "a" has an old and a new version, "b" only a new one; each case says
+    // which names each folder holds and what the journal recorded.
+    struct Case {
+        const char* what;
+        const char *app, *stage, *backup;
+        Journal recorded;
+        std::optional<SwapMove> next;
+        std::optional<Journal> expected;
+    } cases[] = {
+        {"the first move not made", "a", "ab", "", {}, SwapMove{SwapMove::out, "a"}, Journal{}},
+        {"the first move made", "", "ab", "a", {}, SwapMove{SwapMove::out, "a"}, Journal{{"a"}, {}}},
+        {"a move in made", "a", "b", "a", {{"a"}, {}}, SwapMove{SwapMove::in, "a"}, Journal{{"a"}, {"a"}}},
+        {"a new name moved in", "ab", "", "a", {{"a"}, {"a"}}, SwapMove{SwapMove::in, "b"}, Journal{{"a"}, {"a", "b"}}},
+        {"half rolled back", "", "ab", "a", {{"a"}, {"a", "b"}}, std::nullopt, Journal{{"a"}, {}}},
+        {"wholly rolled back", "a", "ab", "", {{"a"}, {"a", "b"}}, std::nullopt, Journal{}},
+        {"the old entry gone", "ab", "", "", {{"a"}, {"a", "b"}}, std::nullopt, std::nullopt},
+        {"a new entry gone", "a", "", "a", {{"a"}, {"a", "b"}}, std::nullopt, std::nullopt},
+        {"something in the way of the roll-back", "a", "ab", "a", {{"a"}, {"a"}}, std::nullopt, std::nullopt},
+        {"something new in the program folder", "ab", "ab", "", {}, SwapMove{SwapMove::in, "b"}, std::nullopt},
+    };
+    const Paths paths{root_ / "app", root_ / "stage", root_ / "backup"};
+    for (const Case& c : cases) {
+        for (const auto& [folder, names] :
+            {std::pair{paths.app, c.app}, std::pair{paths.stage, c.stage}, std::pair{paths.backup, c.backup}}) {
+            fs::remove_all(folder);
+            fs::create_directory(folder);
+            for (const char* name = names; *name; ++name)
+                writeFile(fs::path(folder) / std::string(1, *name), "");
+        }
+        SwapRecord record;
+        record.paths = paths;
+        record.moved = c.recorded;
+        record.next = c.next;
+        const std::optional<Journal> found = movesInPlace(record);
+        ASSERT_EQ(found.has_value(), c.expected.has_value()) << c.what;
+        if (found) {
+            EXPECT_EQ(found->movedOut, c.expected->movedOut) << c.what;
+            EXPECT_EQ(found->movedIn, c.expected->movedIn) << c.what;
+        }
+    }
 }
 
 TEST_F(UpdateScratch, DeleteTreeRemovesLinksNotTheirTargets)

@@ -9,6 +9,7 @@
 #include "tests/update/scratch.h"
 #include "update/host.h"
 #include "update/portable_swap.h"
+#include "update/swap_journal.h"
 #include "update/update_log.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,17 @@ TEST_F(UpdateWaits, NothingIsReplacedWhileTheOldHostLives)
         EXPECT_FALSE(fs::exists(backup_)) << c.what;
         EXPECT_TRUE(starter_.starts.empty()) << c.what;
     }
+}
+
+TEST_F(UpdateWaits, AStageAnInterruptedSwapMayStillNeedIsKeptWhenNothingIsReplaced)
+{
+    JournalFile interrupted(Paths{app_, stage_, backup_}, true, nullptr);
+    ASSERT_EQ(interrupted.recordMove({}, {SwapMove::out, "Quillet"}), platform::error::success);
+    probe_.runningTests = -1;
+    EXPECT_EQ(swap(nullptr), 2);
+    EXPECT_EQ(lines(), std::vector<std::string>{"Quillet still runs: nothing replaced"});
+    EXPECT_EQ(readFile(stage_ / "version.txt"), "new version.txt");
+    EXPECT_TRUE(fs::exists(journalPath(backup_)));
 }
 
 TEST_F(UpdateWaits, AHostThatLeavesDuringThePollIsReplacedAndItsSuccessorAwaited)

@@ -1,160 +1,16 @@
-// QuilletUpdate run the way the host runs it, in scratch folders, with a
-// stand-in host that puts up its message window on the test's X server.
+// QuilletUpdate run the way the host runs it: arguments, the swap, its
+// refusals and roll-backs, the installer watch, and its log.
 
-#include "qx/platform/process.h"
-#include "qx/platform/spawn.h"
 #include "qx/platform/sync.h"
-#include "tests/update/scratch.h"
+#include "tests/update/updater_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <thread>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 
-namespace fs = std::filesystem;
-namespace platform = qx::platform;
 using namespace qx::update::test;
-
-namespace {
-
-class Updater : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qx-updater-XXXXXX";
-        root_ = ::mkdtemp(pattern);
-        app_ = root_ / "app";
-        stage_ = root_ / "stage";
-        backup_ = root_ / "backup";
-        logFile_ = root_ / "update.log";
-        record_ = root_ / "hosts.txt";
-        fs::create_directory(app_);
-        fs::create_directory(stage_);
-        fs::permissions(stage_, fs::perms::owner_all);
-        fs::create_directory(root_ / "platform");
-        ::setenv("QX_PLATFORM_ROOT", (root_ / "platform").c_str(), 1);
-        ::setenv("QX_TEST_HOST_RECORD", record_.c_str(), 1);
-        ::unsetenv("QX_TEST_HOST_MODE");
-    }
-
-    void TearDown() override
-    {
-        // An updater killed right after starting a host leaves a host that may
-        // record itself only now: end the recorded hosts until the folder goes.
-        std::error_code removed;
-        for (int tries = 0; tries < 50; ++tries) {
-            for (platform::ProcessId pid : hostPids()) {
-                platform::Process host = platform::Process::open(pid);
-                host.terminate();
-                host.wait(2000);
-            }
-            if (fs::remove_all(root_, removed) != static_cast<std::uintmax_t>(-1) && !removed)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        EXPECT_FALSE(removed) << removed.message();
-        if (!shmStage_.empty())
-            fs::remove_all(shmStage_);
-    }
-
-    // An old or new version: the host, its version and some entries. Each
-    // version's host file is told apart by bytes after the program.
-    static void fillVersion(const fs::path& folder, const std::string& version)
-    {
-        fs::copy_file(std::getenv("QX_TEST_FAKE_HOST"), folder / "Quillet", fs::copy_options::overwrite_existing);
-        std::ofstream(folder / "Quillet", std::ios::binary | std::ios::app) << "\n" << version;
-        writeFile(folder / "version.txt", version);
-        writeFile(folder / "lib.so", "library " + version);
-        fs::create_directories(folder / "qml");
-        writeFile(folder / "qml" / "Main.qml", "qml " + version);
-    }
-
-    int run(const std::vector<std::string>& arguments, platform::Process* started = nullptr)
-    {
-        platform::SpawnRequest request(std::string(std::getenv("QUILLET_BIN_DIR")) + "/QuilletUpdate", arguments);
-        request.workingFolder = root_;
-        request.descriptors = {{2, 2}};
-        platform::Process updater = platform::spawn(request);
-        EXPECT_TRUE(updater.isOpen());
-        if (started) {
-            *started = std::move(updater);
-            return -1;
-        }
-        EXPECT_TRUE(updater.wait(200000));
-        auto code = updater.exitCode();
-        return code ? static_cast<int>(*code) : -1;
-    }
-
-    std::vector<std::string> portable() const
-    {
-        return {"--portable", "--log", logFile_, "--app", app_, "--stage", stage_, "--backup", backup_};
-    }
-
-    std::vector<std::string> logLines(const fs::path& file) const { return logTexts(file); }
-    std::vector<std::string> logLines() const { return logLines(logFile_); }
-
-    // Each start of a host: "<version> <arguments>". A host the updater
-    // started without waiting for it may still be on its way.
-    std::vector<std::string> hostStarts(size_t expected = 0) const
-    {
-        for (int tries = 0; tries < 500 && hostPids().size() < expected; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::vector<std::string> starts;
-        std::istringstream lines(readFile(record_));
-        for (std::string line; std::getline(lines, line);)
-            starts.push_back(line.substr(line.find(' ') + 1));
-        return starts;
-    }
-
-    std::vector<platform::ProcessId> hostPids() const
-    {
-        std::vector<platform::ProcessId> pids;
-        std::istringstream lines(readFile(record_));
-        for (std::string line; std::getline(lines, line);)
-            pids.push_back(static_cast<platform::ProcessId>(std::stoul(line)));
-        return pids;
-    }
-
-    std::string startedLine(size_t expected = 1) const
-    {
-        hostStarts(expected);
-        auto pids = hostPids();
-        return "started " + (app_ / "Quillet").string() + " (pid " + (pids.empty() ? "?" : std::to_string(pids.back()))
-            + ")";
-    }
-
-    // Every file below `folder` by its path there, with its content.
-    static std::map<std::string, std::string> files(const fs::path& folder)
-    {
-        std::map<std::string, std::string> found;
-        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file())
-                found[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
-        }
-        return found;
-    }
-
-    // The files of `version` that are in neither of the two folders.
-    static std::vector<std::string> lost(
-        const std::map<std::string, std::string>& version, const fs::path& one, const fs::path& other)
-    {
-        std::vector<std::string> missing;
-        for (const auto& [path, content] : version) {
-            if (readFile(one / path) != content && readFile(other / path) != content)
-                missing.push_back(path);
-        }
-        return missing;
-    }
-
-    fs::path root_, app_, stage_, backup_, logFile_, record_, shmStage_;
-};
-
-} // namespace
 
 TEST_F(Updater, BadArgumentsEndWithCodeOneAndTheirLogLines)
 {
@@ -185,12 +41,7 @@ TEST_F(Updater, BadArgumentsEndWithCodeOneAndTheirLogLines)
 
 TEST_F(Updater, SwapsInTheNewVersionAndStartsIt)
 {
-    fillVersion(app_, "old");
-    writeFile(app_ / "extra.txt", "kept");
-    fs::create_directory(app_ / "data");
-    writeFile(app_ / "data" / "settings.ini", "mine");
-    fillVersion(stage_, "new");
-    writeFile(stage_ / "Added.txt", "added");
+    freshVersions();
     fs::create_directory(stage_ / "DATA");
     writeFile(stage_ / "DATA" / "settings.ini", "theirs");
 
@@ -201,11 +52,8 @@ TEST_F(Updater, SwapsInTheNewVersionAndStartsIt)
         (std::vector<std::string>{"cannot hold process 0 (87)", "portable update of " + app_.string(),
             "swapped in 5 entries, backed up 4", startedLine(), "done"}));
     EXPECT_EQ(hostStarts(), (std::vector<std::string>{"new --background"}));
-    EXPECT_EQ(readFile(app_ / "version.txt"), "new");
-    EXPECT_EQ(readFile(app_ / "qml" / "Main.qml"), "qml new");
-    EXPECT_EQ(readFile(app_ / "Added.txt"), "added");
-    EXPECT_EQ(readFile(app_ / "extra.txt"), "kept");
-    EXPECT_EQ(readFile(app_ / "data" / "settings.ini"), "mine");
+    // The new version, the entry it lacks, and the data folder that was there.
+    EXPECT_EQ(differences(newWhole_, app_), std::vector<std::string>());
     EXPECT_FALSE(fs::exists(stage_));
     EXPECT_FALSE(fs::exists(backup_));
 }
@@ -234,16 +82,22 @@ TEST_F(Updater, AFailedMoveRollsBackAndRestartsTheOldVersion)
 
 TEST_F(Updater, ABackupFolderThatHoldsFilesIsRefused)
 {
-    fillVersion(app_, "old");
-    fillVersion(stage_, "new");
-    fs::create_directory(backup_);
-    writeFile(backup_ / "precious.txt", "do not touch");
-    EXPECT_EQ(run(portable()), 3);
-    EXPECT_EQ(logLines(),
-        (std::vector<std::string>{"cannot hold process 0 (87)", "portable update of " + app_.string(),
-            "cannot create the backup folder " + backup_.string(), startedLine()}));
-    EXPECT_EQ(readFile(backup_ / "precious.txt"), "do not touch");
-    EXPECT_EQ(readFile(app_ / "version.txt"), "old");
+    // Any entry, or one of a name the swap would move there.
+    for (const char* name : {"precious.txt", "version.txt"}) {
+        freshVersions();
+        fs::remove(logFile_);
+        fs::create_directory(backup_);
+        writeFile(backup_ / name, "do not touch");
+        EXPECT_EQ(run(portable()), 3) << name;
+        EXPECT_EQ(logLines(),
+            (std::vector<std::string>{"cannot hold process 0 (87)", "portable update of " + app_.string(),
+                "cannot create the backup folder " + backup_.string(), startedLine()}))
+            << name;
+        EXPECT_EQ(readFile(backup_ / name), "do not touch") << name;
+        EXPECT_EQ(differences(oldWhole_, app_), std::vector<std::string>()) << name;
+        EXPECT_FALSE(fs::exists(journal_)) << name;
+        endHosts();
+    }
 }
 
 TEST_F(Updater, AStageOfOthersIsNeverTaken)
@@ -301,53 +155,46 @@ TEST_F(Updater, WatchSetupStartsTheHostOnlyWhenNoneRuns)
     EXPECT_EQ(hostStarts(), (std::vector<std::string>{"none --background"}));
 }
 
-TEST_F(Updater, AnUpdaterKilledMidSwapLosesNoFile)
+TEST_F(Updater, ALogThatIsNoRegularFileLosesItsLinesAndTheUpdateGoesOn)
 {
-    // The new version never shows its window, so the old one is never cleaned away.
-    ::setenv("QX_TEST_HOST_MODE", "silent", 1);
-    constexpr int entries = 40;
-    const auto entriesIn = [](const fs::path& folder) {
-        std::error_code error;
-        std::size_t count = 0;
-        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-            ++count;
-        return count;
+    const fs::path odd = root_ / "odd.log";
+    writeFile(root_ / "own.txt", "the test's own");
+    platform::FileHandle reader;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO nobody reads", [&] { ASSERT_EQ(::mkfifo(odd.c_str(), 0600), 0); }},
+        {"a FIFO read by the test",
+            [&] {
+                ASSERT_EQ(::mkfifo(odd.c_str(), 0600), 0);
+                reader = platform::FileHandle(::open(odd.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+                ASSERT_TRUE(reader.isValid());
+            }},
+        {"a link to a file of ours", [&] { fs::create_symlink(root_ / "own.txt", odd); }},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", odd); }},
     };
-    // Killed once the backup folder holds this many entries (all of them: the swap is done).
-    for (std::size_t killAt : {std::size_t(0), std::size_t(1), std::size_t(10), std::size_t(25), std::size_t(44)}) {
-        fs::remove_all(app_);
-        fs::remove_all(stage_);
-        fs::remove_all(backup_);
-        fs::create_directory(app_);
-        fs::create_directory(stage_);
-        fs::permissions(stage_, fs::perms::owner_all);
-        fillVersion(app_, "old");
-        fillVersion(stage_, "new");
-        for (int i = 0; i < entries; ++i) {
-            std::string name = "entry" + std::to_string(i);
-            writeFile(app_ / name, "old " + name);
-            writeFile(stage_ / name, "new " + name);
-        }
-        fs::create_directory(app_ / "data");
-        writeFile(app_ / "data" / "settings.ini", "mine");
-        const auto oldFiles = files(app_), newFiles = files(stage_);
-
+    for (const Case& c : cases) {
+        freshVersions();
+        fs::remove(odd);
+        c.make();
+        auto arguments = portable();
+        arguments.insert(arguments.end(), {"--log", odd});
         platform::Process updater;
-        run(portable(), &updater);
-        while (entriesIn(backup_) < killAt && !updater.hasExited())
-            std::this_thread::yield();
+        run(arguments, &updater);
+        // A log that blocked would hold the updater with no host started.
+        EXPECT_TRUE(updater.wait(20000)) << c.what;
+        EXPECT_EQ(updater.exitCode(), 0u) << c.what;
+        EXPECT_EQ(hostStarts(1), std::vector<std::string>{"new --background"}) << c.what;
+        EXPECT_EQ(differences(newWhole_, app_), std::vector<std::string>()) << c.what;
+        EXPECT_EQ(readFile(root_ / "own.txt"), "the test's own") << c.what;
+        if (reader.isValid()) {
+            char byte;
+            EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "a line went into the FIFO";
+            reader = {};
+        }
         updater.terminate();
-        updater.wait(5000);
-        updater.exitCode();
-        if (killAt == 44) {
-            EXPECT_EQ(entriesIn(backup_), 44u);
-        }
-        EXPECT_EQ(lost(oldFiles, app_, backup_), std::vector<std::string>()) << "killed at " << killAt;
-        EXPECT_EQ(lost(newFiles, app_, stage_), std::vector<std::string>()) << "killed at " << killAt;
-        for (platform::ProcessId pid : hostPids()) {
-            platform::Process host = platform::Process::open(pid);
-            host.terminate();
-        }
+        endHosts();
     }
 }
 
@@ -408,11 +255,7 @@ TEST_F(Updater, RefusesFoldersThatOverlapOrAreNoInstallation)
 TEST_F(Updater, OfTwoUpdatersAtOnceOneRefusesAndTheNewVersionStaysWhole)
 {
     for (int round = 0; round < 3; ++round) {
-        for (const fs::path& folder : {app_, stage_, backup_})
-            fs::remove_all(folder);
-        fs::create_directory(app_);
-        fs::create_directory(stage_);
-        fs::permissions(stage_, fs::perms::owner_all);
+        emptyFolders();
         fillVersion(app_, "old");
         fillVersion(stage_, "new");
         const auto newFiles = files(stage_);

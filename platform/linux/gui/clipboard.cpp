@@ -1,4 +1,5 @@
 #include "qx/platform/clipboard.h"
+#include "../../null/gui/clipboard_changes.h"
 #include "../x11/display_connection.h"
 
 #include <QClipboard>
@@ -27,8 +28,8 @@ public:
         if (!std::getenv("DISPLAY"))
             return;
         int screenNumber = 0;
-        c_ = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(c_))
+        c_ = x11::connect(&screenNumber);
+        if (!c_)
             return;
         auto screens = xcb_setup_roots_iterator(xcb_get_setup(c_));
         for (int i = 0; i < screenNumber && screens.rem; ++i)
@@ -96,6 +97,8 @@ template <typename Work> bool onGuiThread(Work&& work)
 
 std::uint32_t clipboardSequenceNumber()
 {
+    if (nullBackend())
+        return null::clipboardChanges();
     static OwnerChanges changes;
     return changes.count();
 }

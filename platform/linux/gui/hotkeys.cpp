@@ -1,7 +1,8 @@
 #include "qx/platform/hotkeys.h"
 
-#include "qx/platform/input_grab.h"
 #include "../x11/display_connection.h"
+#include "app_connection.h"
+#include "qx/platform/input_grab.h"
 
 #include <QtCore/QAbstractNativeEventFilter>
 #include <QtCore/QByteArray>
@@ -111,10 +112,9 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
     explicit State(Pressed handler)
         : pressed(std::move(handler))
     {
-        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        if (!x11 || !x11->connection())
+        connection = appConnection();
+        if (!connection)
             return;
-        connection = x11->connection();
         xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
         if (!screens.rem) {
             connection = nullptr;

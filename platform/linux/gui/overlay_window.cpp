@@ -1,6 +1,7 @@
 #include "qx/platform/overlay_window.h"
 
 #include "../x11/display_connection.h"
+#include "app_connection.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -21,12 +22,6 @@
 namespace qx::platform::overlay {
 
 namespace {
-
-xcb_connection_t* appConnection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 // The first number of "name:" in an X resource text; 0 when absent.
 int resourceNumber(const std::string& text, const std::string& name)

@@ -1,5 +1,7 @@
 #include "qx/platform/display.h"
 
+#include "display_connection.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -11,10 +13,10 @@ bool displayReachable()
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name)
         return false;
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool ok = connection && !xcb_connection_has_error(connection);
+    xcb_connection_t* connection = x11::connect(nullptr);
+    const bool reached = connection != nullptr;
     xcb_disconnect(connection);
-    return ok;
+    return reached;
 }
 
 } // namespace qx::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qx/platform/backend.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -8,14 +10,29 @@
 
 namespace qx::platform::x11 {
 
+// A connection to the display named by DISPLAY, its default screen's number
+// in `*screenNumber` when given; null without a usable display, and always
+// under the Null back end, which never connects.
+inline xcb_connection_t* connect(int* screenNumber)
+{
+    if (nullBackend())
+        return nullptr;
+    xcb_connection_t* c = xcb_connect(nullptr, screenNumber);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    return c;
+}
+
 // Connects to the display named by DISPLAY and finds its default screen's
-// root window. `*connection` is set either way (xcb_disconnect it); false
-// without a usable display.
+// root window. `*connection` is set either way (xcb_disconnect it; it may be
+// null); false without a usable display.
 inline bool connectToDisplay(xcb_connection_t** connection, xcb_window_t* root)
 {
     int screenNumber = 0;
-    *connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(*connection))
+    *connection = connect(&screenNumber);
+    if (!*connection)
         return false;
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(*connection));
     for (int i = 0; i < screenNumber && it.rem; ++i)

@@ -1,5 +1,6 @@
 #include "qx/platform/grab.h"
 
+#include "display_connection.h"
 #include "kept_out_windows.h"
 
 #include <sys/ipc.h>
@@ -141,8 +142,8 @@ std::unique_ptr<RegionGrabber> RegionGrabber::open(
     std::unique_ptr<RegionGrabber> grabber(new RegionGrabber);
     State& s = *grabber->state_;
     int screenNumber = 0;
-    s.connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(s.connection))
+    s.connection = x11::connect(&screenNumber);
+    if (!s.connection)
         return fail(error::invalidHandle);
     xcb_screen_t* screen = screenOf(s.connection, screenNumber);
     if (!screen || screen->root_depth < 24)

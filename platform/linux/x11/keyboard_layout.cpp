@@ -1,5 +1,7 @@
 #include "qx/platform/input.h"
 
+#include "display_connection.h"
+
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-x11.h>
 
@@ -27,8 +29,8 @@ xkb_keysym_t activeKeysym(unsigned keycode)
 {
     if (!std::getenv("DISPLAY"))
         return 0;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(nullptr, nullptr), &xcb_disconnect);
-    if (xcb_connection_has_error(c.get())
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(x11::connect(nullptr), &xcb_disconnect);
+    if (!c
         || !xkb_x11_setup_xkb_extension(c.get(), XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
             XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
         return 0;

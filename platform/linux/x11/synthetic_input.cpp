@@ -2,6 +2,8 @@
 
 #include "qx/platform/input_events.h"
 
+#include "display_connection.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -41,11 +43,9 @@ public:
         }
         if (!connection_) {
             int screenNumber = 0;
-            xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-            if (xcb_connection_has_error(c)) {
-                xcb_disconnect(c);
+            xcb_connection_t* c = x11::connect(&screenNumber);
+            if (!c)
                 return nullptr;
-            }
             auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
             for (int i = 0; i < screenNumber && screens.rem; ++i)
                 xcb_screen_next(&screens);

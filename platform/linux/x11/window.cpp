@@ -37,8 +37,8 @@ struct Display {
         if (!std::getenv("DISPLAY"))
             return;
         int screenNumber = 0;
-        c = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(c))
+        c = x11::connect(&screenNumber);
+        if (!c)
             return;
         auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
         for (int i = 0; i < screenNumber && screens.rem; ++i)

@@ -23,8 +23,8 @@ struct Connection {
     Connection()
     {
         int screenNumber = 0;
-        connection = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(connection))
+        connection = x11::connect(&screenNumber);
+        if (!connection)
             return;
         auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
         for (int i = 0; i < screenNumber && screens.rem; ++i)

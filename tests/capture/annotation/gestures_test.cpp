@@ -1,7 +1,7 @@
 #include "model_fixture.h"
 
 #include "capture/annotation/hit_testing.h"
-#include "capture/screen/capture_geometry.h"
+#include "capture/util/capture_geometry.h"
 
 using namespace qx::capture;
 using namespace qx::capture::annot;
@@ -235,7 +235,8 @@ TEST_F(Gestures, EditorCropEdgesDragAndUndo)
     EXPECT_EQ(model.cropHandleAt(QPoint(399, 150)), 4);
     EXPECT_TRUE(model.cursorAt(QPoint(399, 150)) == int(Qt::SizeHorCursor));
     drag(QPoint(399, 150), QPoint(300, 150));
-    EXPECT_EQ(model.crop(), dragRect(QRect(0, 0, 400, 300), qx::capture::SelectionHandle::Right, QPoint(-99, 0), QRect(0, 0, 400, 300)));
+    EXPECT_EQ(model.crop(),
+        dragRect(QRect(0, 0, 400, 300), qx::capture::SelectionHandle::Right, QPoint(-99, 0), QRect(0, 0, 400, 300)));
     model.undo();
     EXPECT_EQ(model.crop(), QRect(0, 0, 400, 300));
 }

@@ -1,5 +1,5 @@
 #include "capture/annotation/sensitive_text.h"
-#include "capture/ocr/redact_line.h"
+#include "capture/contracts/redact_line.h"
 
 #include <gtest/gtest.h>
 

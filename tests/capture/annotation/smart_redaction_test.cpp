@@ -2,7 +2,7 @@
 
 #include "capture/annotation/hit_testing.h"
 #include "capture/annotation/sensitive_text.h"
-#include "capture/shell/redact_rules.h"
+#include "capture/contracts/redact_rules.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

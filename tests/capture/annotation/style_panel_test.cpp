@@ -1,7 +1,7 @@
 #include "model_fixture.h"
 
 #include "capture/annotation/text_layout.h"
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 
 using namespace qx::capture;
 using namespace qx::capture::annot;

@@ -2,7 +2,7 @@
 
 #include "capture/annotation/hit_testing.h"
 #include "capture/annotation/text_layout.h"
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 
 #include <QInputMethodEvent>
 

@@ -1,11 +1,11 @@
 // The long capture's own windows on a real X server: the panel beside the
 // region, the four edge strips and the run's Esc and Enter.
-#include "capture/longcapture/long_capture.h"
 #include "capture/longcapture/capture_exclusion.h"
+#include "capture/longcapture/long_capture.h"
 #include "capture/longcapture/long_capture_frames.h"
 #include "capture/recording/edge_windows.h"
-#include "capture/screen/capture_geometry.h"
 #include "capture/uikit/quillet_module.h"
+#include "capture/util/capture_geometry.h"
 
 #include "tests/capture/longcapture/event_loop.h"
 #include "tests/capture/longcapture/scrolling_window.h"

@@ -3,7 +3,7 @@
 #include "capture/annotation/annotation_package.h"
 #include "capture/annotation/annotation_styles.h"
 #include "capture/pins/capture_editor.h"
-#include "capture/screen/capture_util.h"
+#include "capture/util/capture_util.h"
 
 #include <gtest/gtest.h>
 

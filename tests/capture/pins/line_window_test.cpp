@@ -8,8 +8,8 @@
 #include "capture/pins/line_peek.h"
 #include "capture/pins/line_window.h"
 #include "qx/platform/synthetic_input.h"
-#include "tests/capture/pins/scratch_folder.h"
 #include "tests/capture/pins/x_window_facts.h"
+#include "tests/capture/stores/scratch_folder.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
 #include "tests/capture/pins/pin_test_screen.h"
-#include "tests/capture/pins/scratch_folder.h"
 #include "tests/capture/pins/x_window_facts.h"
+#include "tests/capture/stores/scratch_folder.h"
 
 #include <QDir>
 #include <QGuiApplication>

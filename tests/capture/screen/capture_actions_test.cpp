@@ -253,11 +253,12 @@ TEST_F(CaptureActionsTest, EachActionHandsTheSelectionToItsCallback)
         ASSERT_EQ(driver_.seen.taken.size(), taken + (shot ? 1 : 0));
         if (c.pin) {
             const Capture::CapturedShot& s = driver_.seen.taken.last();
-            ASSERT_NE(s.pin, nullptr);
-            EXPECT_EQ(s.pin, pins_.pins().back().get());
-            EXPECT_EQ(s.pin->picture().size(), picked.size());
+            const qx::capture::PinWindow* pin = pins_.pinOf(s.pin);
+            ASSERT_NE(pin, nullptr);
+            EXPECT_EQ(pin, pins_.pins().back().get());
+            EXPECT_EQ(pin->picture().size(), picked.size());
             EXPECT_EQ(s.position, picked.topLeft());
-            EXPECT_TRUE(changedPixels(s.pin->picture(), picked.topLeft()).isEmpty());
+            EXPECT_TRUE(changedPixels(pin->picture(), picked.topLeft()).isEmpty());
         }
         if (scrolled)
             display_.destroy(scrolled);
@@ -433,7 +434,8 @@ TEST_F(CaptureActionsTest, ACancelledCaptureKeepsItsAnnotationsAsADraftToPin)
     EXPECT_FALSE(driver_.capture->hasDraft());
     ASSERT_EQ(driver_.seen.taken.size(), 1);
     const Capture::CapturedShot restored = driver_.seen.taken.first();
-    ASSERT_NE(restored.pin, nullptr);
+    const qx::capture::PinWindow* pin = pins_.pinOf(restored.pin);
+    ASSERT_NE(pin, nullptr);
     EXPECT_EQ(restored.position, picked.topLeft());
     EXPECT_EQ(restored.picture.size(), picked.size());
     EXPECT_FALSE(restored.project.isEmpty());
@@ -444,7 +446,7 @@ TEST_F(CaptureActionsTest, ACancelledCaptureKeepsItsAnnotationsAsADraftToPin)
     EXPECT_FALSE(changed.isEmpty());
     const QRect drawn = drawnRect.adjusted(-8, -8, 8, 8);
     EXPECT_TRUE(std::all_of(changed.begin(), changed.end(), [&](const QPoint& p) { return drawn.contains(p); }));
-    EXPECT_EQ(restored.pin->picture(), restored.picture);
+    EXPECT_EQ(pin->picture(), restored.picture);
     driver_.capture->restoreDraft();
     EXPECT_EQ(driver_.seen.taken.size(), 1) << "the draft is used once";
 

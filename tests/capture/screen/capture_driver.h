@@ -3,6 +3,7 @@
 // A real capture controller on the test's own X server, driven from outside
 // by synthetic input, with every callback it makes written down.
 
+#include "capture/pins/pin_manager.h"
 #include "capture/screen/capture.h"
 #include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/quillet_module.h"
@@ -74,15 +75,16 @@ public:
         callbacks.saveColorFormat = [this](const QString& name) { seen.formats.append(name); };
         callbacks.historyWritten = [this] { ++seen.historyWritten; };
         callbacks.saveKeyHintsKept = [this](bool on) { seen.hintsKept.append(on); };
-        callbacks.recorder.preferences = [this] {
-            ++seen.recorderAsked;
-            return qx::capture::Recorder::Preferences{};
-        };
         // A shell whose pin manager is not made yet: Pin runs and pins nothing.
         callbacks.pins = [] { return static_cast<qx::capture::PinManager*>(nullptr); };
         if (more)
             more(callbacks);
-        capture = std::make_unique<Capture>(&engine_, std::move(callbacks));
+        qx::capture::Recorder::Callbacks recorder;
+        recorder.preferences = [this] {
+            ++seen.recorderAsked;
+            return qx::capture::Recorder::Preferences{};
+        };
+        capture = std::make_unique<Capture>(&engine_, std::move(callbacks), std::move(recorder));
     }
 
     ~CaptureDriver()

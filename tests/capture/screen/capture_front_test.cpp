@@ -5,6 +5,7 @@
 // surface is asked for; without it the capture goes on by itself.
 
 #include "capture/screen/capture_screen.h"
+#include "capture/screen/capture_surface_bridge.h"
 #include "tests/capture/screen/capture_driver.h"
 #include "tests/capture/screen/surface_client.h"
 #include "tests/capture/screen/x_display.h"

@@ -2,9 +2,9 @@
 // box, recalled selections, the colour under the magnifier, previous shots
 // and the key hints, on the real controller and overlay.
 
-#include "capture/pins/capture_history.h"
 #include "capture/screen/capture_screen.h"
-#include "capture/screen/capture_util.h"
+#include "capture/stores/capture_history.h"
+#include "capture/util/capture_util.h"
 #include "tests/capture/screen/capture_driver.h"
 #include "tests/capture/screen/x_display.h"
 #include "tests/capture/uikit/xtest_keys.h"

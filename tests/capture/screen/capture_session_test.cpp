@@ -6,8 +6,8 @@
 #include "capture/screen/capture_save.h"
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
-#include "capture/screen/capture_util.h"
 #include "capture/settings/capture_keys.h"
+#include "capture/util/capture_util.h"
 
 #include <QDateTime>
 #include <QDir>

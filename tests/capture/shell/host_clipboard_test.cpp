@@ -1,6 +1,6 @@
 // The stand-in host's "clipboard_add_image": the raw picture the plug-in
 // hands over really lands on the X clipboard.
-#include "capture/pins/picture_write.h"
+#include "capture/stores/picture_write.h"
 #include "tests/host/clipboard_tool.h"
 
 #include <QtCore/QDeadlineTimer>

@@ -6,8 +6,8 @@
 #include "capture/pins/line_host.h"
 #include "qx/platform/synthetic_input.h"
 #include "tests/capture/pins/pin_test_screen.h"
-#include "tests/capture/pins/save_picker.h"
 #include "tests/capture/shell/capture_app_fixture.h"
+#include "tests/capture/stores/save_picker.h"
 
 #include "fake_keys.h"
 

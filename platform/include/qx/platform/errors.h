@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Error results speak the Win32 vocabulary: callers' texts ("... (error %1)")
 // and their decisions depend on these numbers, whatever system runs below.
@@ -65,17 +66,38 @@ inline constexpr ErrorCode hotkeyAlreadyRegistered = 1409;
 inline constexpr ErrorCode classAlreadyExists = 1410;
 inline constexpr ErrorCode timeout = 1460;
 inline constexpr ErrorCode cantResolveFilename = 1921;
-}  // namespace error
+} // namespace error
 
-// The Win32 number for an errno value; unknown values give genFailure.
+// The Win32 number for an errno value. An errno without one of its own keeps
+// genFailure in the low word (what comparisons with the numbers above and
+// HRESULT conversions see), carries the errno in bits 16 to 27 and sets bit
+// 29, which Win32 leaves to applications, so its text is still the system's.
 ErrorCode fromErrno(int errnoValue);
 
 // fromErrno of the calling thread's errno.
 ErrorCode lastError();
 
-// The system's English text for a code, as the system message table has it
-// ("The system cannot find the file specified."), without the line break at
-// its end; empty for a code without a text.
-std::string errorText(ErrorCode code);
+// The languages of our own error texts.
+enum class TextLanguage { english, chinese, russian };
 
-}  // namespace qx::platform
+// The language a locale name or language tag asks for ("zh_CN.UTF-8", "ru-RU",
+// "zh"): Chinese or Russian by its first two letters in any case, else English.
+TextLanguage languageOfLocale(std::string_view locale);
+
+// The person's locale, in whose language userErrorText speaks: a locale name
+// or tag as above; empty for the environment's (LC_ALL, LC_MESSAGES, LANG).
+// A program sets it at start and again when the person changes language;
+// until then it is English. Safe to call from any thread.
+void setUserLocale(std::string_view locale);
+
+// The text for a code in a language, without a line break: our own words for
+// the codes above, a sentence with its full stop; for an errno without a Win32
+// number, the C library's text in a locale of that language (the person's
+// locale when it speaks it; English when the machine has no such locale);
+// empty for a code with neither. Log lines take the English default.
+std::string errorText(ErrorCode code, TextLanguage language = TextLanguage::english);
+
+// errorText in the person's language: for texts shown to the person.
+std::string userErrorText(ErrorCode code);
+
+} // namespace qx::platform

@@ -31,11 +31,14 @@ ErrorCode replaceFile(const std::string& source, const std::string& target, bool
 ErrorCode replaceFileKeepingMode(const std::string& source, const std::string& target, bool writeThrough = false);
 
 // Renames `source` to `target` only when `target` does not exist
-// (renameat2 with RENAME_NOREPLACE). Errors: alreadyExists (183) when it does,
+// (renameat2 with RENAME_NOREPLACE). With writeThrough the source is flushed
+// first (a symlink or a FIFO moves as itself, without being opened through)
+// and the target's folder after. Errors: alreadyExists (183) when it does,
 // notSameDevice (17) across file systems, ...
 ErrorCode moveFileNoReplace(const std::string& source, const std::string& target, bool writeThrough = false);
 
-// fsync of a file or a folder by path.
+// fsync of a file or a folder by path; a FIFO or a device there is opened
+// without waiting and has nothing to flush.
 ErrorCode syncPath(const std::string& path);
 
 // Writes `bytes` to `path` atomically: a new exclusive temporary file in the
@@ -55,6 +58,14 @@ std::optional<std::string> atomicWriteTarget(std::string_view name);
 // symlink included), fileTooLarge above the limit.
 FileHandle openRegularFile(
     const std::string& path, std::uint64_t limit, std::uint64_t* sizeOut = nullptr, ErrorCode* errorOut = nullptr);
+
+// Appends `bytes` to `path` in one write, creating the file with `mode` when
+// it is missing. Opened without blocking and without following a last
+// symlink, and written only when it is a regular file, so a FIFO never waits
+// for a reader and nothing is written through a link or into a device.
+// Errors: accessDenied for a symlink, a FIFO or a device, directoryInvalid
+// for a folder, writeFault for a short write, ...
+ErrorCode appendToRegularFile(const std::string& path, std::string_view bytes, unsigned mode = 0600);
 
 // Reads up to `capacity` bytes from the start of `fd` into `into`, giving up
 // after `timeLimit` (waitTimeout); `readOut` gets the bytes read (fewer when

@@ -25,6 +25,7 @@ struct ProcessInfo {
     std::uint64_t workingSet = 0; // resident bytes
     std::uint64_t startTime = 0;
     std::uint32_t userId = 0;
+    ProcessId sessionId = 0; // the id of its session's leader
     bool kernelThread = false;
 };
 
@@ -37,6 +38,24 @@ std::uint64_t processStartTime(ProcessId id);
 
 // The full path of the process's executable, empty when it cannot be read.
 std::string processImagePath(ProcessId id);
+
+// The process's name as listProcesses gives it; empty when there is no such process.
+std::string processName(ProcessId id);
+
+// The id of the leader of the process's session; 0 when there is no such process.
+ProcessId processSession(ProcessId id);
+
+// A process holding a listening Unix socket, and the address it is bound to.
+struct SocketHolder {
+    std::string address;
+    ProcessId id = 0;
+};
+
+// The processes that hold a listening Unix socket bound to one of
+// `addresses`: a path, or "@" and the name of an abstract socket, as
+// /proc/net/unix shows them. Only processes whose descriptors this process
+// may read are seen (its own user's, or all for root).
+std::vector<SocketHolder> listeningSocketHolders(const std::vector<std::string>& addresses);
 
 // True for processes whose end stops the system: the init process (pid 1).
 bool isCriticalProcess(ProcessId id);
