@@ -153,6 +153,20 @@ TEST_F(ReadFrontEnds, RuledTablesOfShortNumbersReadAlikeAtOneAndTwoTimes)
     }
 }
 
+TEST_F(ReadFrontEnds, TextWithoutRulesOrColumnsRunsNoTableModel)
+{
+    setTableModelPath(test::standInModel("table_steps_differ.onnx"));
+    QList<test::DrawnLine> lines;
+    for (const char* text : {"the first line", "the second line", "the third line", "the fourth line"})
+        lines.append({text, QRect(20, 10 + 50 * int(lines.size()), 460, 40)});
+    QStringList texts;
+    Table table;
+    QString error;
+    ASSERT_TRUE(readWithTables(*engine, test::drawText(QSize(500, 210), lines), 1.0, texts, table, error));
+    EXPECT_EQ(texts.size(), 4);
+    EXPECT_FALSE(engine->tableTried);
+}
+
 TEST_F(ReadFrontEnds, QuickTextAndScanReads)
 {
     const QImage picture = test::drawText(
