@@ -153,6 +153,35 @@ TEST_F(ReadFrontEnds, RuledTablesOfShortNumbersReadAlikeAtOneAndTwoTimes)
     }
 }
 
+// Cells of one letter or one digit, each alone between rules, read enlarged
+// as the quick table read enlarges a capture of a 1x screen.
+TEST_F(ReadFrontEnds, OneLetterAndOneDigitCellsReadRight)
+{
+    test::ensureApplication();
+    const QList<QStringList> cells{{"A", "B", "C", "D", "E"}, {"1", "2", "3", "4", "5"}, {"y", "7", "9", "W", "8"}};
+    const int w = 24, h = 18;
+    QImage picture(24 + w * 5 + 1, 24 + h * int(cells.size()) + 1, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int r = 0; r < cells.size(); ++r) {
+        for (int c = 0; c < 5; ++c) {
+            const QRect cell(12 + w * c, 12 + h * r, w, h);
+            painter.drawRect(cell);
+            painter.drawText(cell, Qt::AlignCenter, cells[r][c]);
+        }
+    }
+    painter.end();
+    QStringList texts;
+    Table table;
+    QString error;
+    ASSERT_TRUE(readWithTables(*engine, picture, 2.0, texts, table, error)) << error.toStdString();
+    EXPECT_EQ(tableText(table), "A\tB\tC\tD\tE\n1\t2\t3\t4\t5\ny\t7\t9\tW\t8");
+}
+
 TEST_F(ReadFrontEnds, TextWithoutRulesOrColumnsRunsNoTableModel)
 {
     setTableModelPath(test::standInModel("table_steps_differ.onnx"));

@@ -194,8 +194,8 @@ TEST(RecognitionPassScale, DetectionBandsHoldFewerRowsOfWiderStrips)
         int stripWidth;
         int rows;
     } cases[] = {
-        {1, 512},
-        {600, 512}, // narrow strips: the most rows
+        {1, 2000}, // narrow parts: as tall as the bands after a cut line
+        {600, 544},
         {700, 480},
         {800, 416}, // the widest strip's pixels, down to the detector's step
         {992, 320},
@@ -218,7 +218,7 @@ TEST(RecognitionPassScale, DetectionAndEnlargementStayWithinThePixelCap)
     } cases[] = {
         {QSize(1000, 800), 1.0}, {QSize(4000, 3000), 0.5}, {QSize(10, 200), 3.0},
         {QSize(20, 5000), 1.5}, // a tall line of small text is still enlarged
-        {QSize(1, 100000), 1.0}, // 30x would be 90 megapixels in thousands of bands
+        {QSize(1, 100000), -1}, // not 30x: 90 megapixels in hundreds of bands
         {QSize(100000, 1), -1}, // enlarged only as far as the passes allow
     };
     const double capPasses = detectorPasses(QSize(6324, 6324));
