@@ -82,22 +82,20 @@ Screenshot desktopWindows()
     d.text(QRect(sheet.left() + 48, sheet.top() + 30, 0, 32), "第一季度工作总结");
     d.font(sans, 15, ink);
     const int textWidth = sheet.width() - 96;
-    const QStringList first = wrapText(d.metrics(), textWidth,
+    const QStringList paragraphs{
         "本季度团队完成了文字识别模块的重写，识别速度提高了一倍，内存占用下降了三分之一。"
-        "新的阅读顺序让复制的文字与屏幕上的排列一致，用户反馈明显改善。");
-    const QStringList second = wrapText(d.metrics(), textWidth,
+        "新的阅读顺序让复制的文字与屏幕上的排列一致，用户反馈明显改善。",
         "In the second quarter we plan to ship the translation overlay, finish the settings redesign "
-        "and cut the start-up time of the capture window below 200 ms on every supported machine.");
-    const QStringList third = wrapText(
-        d.metrics(), textWidth, "下一步的重点是表格识别：带框线的表格、没有框线的对齐文字，以及截图中常见的设置页面。");
-    const QStringList fourth = wrapText(d.metrics(), textWidth,
+        "and cut the start-up time of the capture window below 200 ms on every supported machine.",
+        "下一步的重点是表格识别：带框线的表格、没有框线的对齐文字，以及截图中常见的设置页面。",
         "Open issues: the memory kept after a read, the first read after start-up and the order of text "
-        "copied from menus. Each has an owner and a date in the tracker.");
-    const QStringList fifth = wrapText(d.metrics(), textWidth,
+        "copied from menus. Each has an owner and a date in the tracker.",
         "附录中列出了本季度的主要数据：日活跃用户增长百分之十八，崩溃率从千分之三降到千分之一，平均识别时间为零点四秒"
-        "。");
+        "。",
+    };
     int y = sheet.top() + 84;
-    for (const QStringList& paragraph : {first, second, third, fourth, fifth}) {
+    for (const QString& text : paragraphs) {
+        const QStringList paragraph = wrapText(d.metrics(), textWidth, text);
         d.lines(sheet.left() + 48, y, 26, paragraph);
         y += 26 * int(paragraph.size()) + 18;
     }

@@ -32,21 +32,21 @@ bool Ink::at(int x, int y) const
 
 int Ink::inRow(int y, int left, int right) const
 {
-    if (y < 0 || y >= rgb_.height())
-        return 0;
-    int count = 0;
-    for (int x = std::max(0, left); x < std::min(right, rgb_.width()); ++x)
-        count += at(x, y);
-    return count;
+    return inLine(y, left, right, true);
 }
 
 int Ink::inColumn(int x, int top, int bottom) const
 {
-    if (x < 0 || x >= rgb_.width())
+    return inLine(x, top, bottom, false);
+}
+
+int Ink::inLine(int line, int from, int to, bool row) const
+{
+    if (line < 0 || line >= (row ? rgb_.height() : rgb_.width()))
         return 0;
     int count = 0;
-    for (int y = std::max(0, top); y < std::min(bottom, rgb_.height()); ++y)
-        count += at(x, y);
+    for (int k = std::max(0, from); k < std::min(to, row ? rgb_.width() : rgb_.height()); ++k)
+        count += row ? at(k, line) : at(line, k);
     return count;
 }
 

@@ -22,6 +22,8 @@ public:
     static int grey(const uchar* pixel) { return (5 * pixel[0] + 9 * pixel[1] + 2 * pixel[2]) >> 4; }
 
 private:
+    int inLine(int line, int from, int to, bool row) const;
+
     const QImage& rgb_;
     int background_ = 0;
 };

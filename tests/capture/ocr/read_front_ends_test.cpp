@@ -18,17 +18,23 @@ struct Cell {
     QString text;
 };
 
-// A table of 160 × 56 cells drawn with or without rules; a merged cell has
-// no rule between its columns.
-QImage drawTable(int rows, int columns, const QList<Cell>& cells, bool ruled)
+struct TableLook {
+    const char* family = "Noto Sans CJK SC";
+    int pixelSize = 24;
+    int w = 160, h = 56, margin = 30;
+};
+
+// A table drawn with or without rules, its text in the middle of its cells; a
+// merged cell has no rule between its columns.
+QImage drawTable(int rows, int columns, const QList<Cell>& cells, bool ruled, const TableLook& look = {})
 {
     test::ensureApplication();
-    const int w = 160, h = 56, x0 = 30, y0 = 30;
+    const int w = look.w, h = look.h, x0 = look.margin, y0 = look.margin;
     QImage picture(x0 * 2 + w * columns, y0 * 2 + h * rows, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
-    QFont font("Noto Sans CJK SC");
-    font.setPixelSize(24);
+    QFont font(look.family);
+    font.setPixelSize(look.pixelSize);
     painter.setFont(font);
     painter.setPen(Qt::black);
     for (const Cell& cell : cells) {
@@ -157,24 +163,13 @@ TEST_F(ReadFrontEnds, RuledTablesOfShortNumbersReadAlikeAtOneAndTwoTimes)
 // as the quick table read enlarges a capture of a 1x screen.
 TEST_F(ReadFrontEnds, OneLetterAndOneDigitCellsReadRight)
 {
-    test::ensureApplication();
-    const QList<QStringList> cells{{"A", "B", "C", "D", "E"}, {"1", "2", "3", "4", "5"}, {"y", "7", "9", "W", "8"}};
-    const int w = 24, h = 18;
-    QImage picture(24 + w * 5 + 1, 24 + h * int(cells.size()) + 1, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    QFont font("DejaVu Sans");
-    font.setPixelSize(13);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    for (int r = 0; r < cells.size(); ++r) {
-        for (int c = 0; c < 5; ++c) {
-            const QRect cell(12 + w * c, 12 + h * r, w, h);
-            painter.drawRect(cell);
-            painter.drawText(cell, Qt::AlignCenter, cells[r][c]);
-        }
+    const QList<QStringList> rows{{"A", "B", "C", "D", "E"}, {"1", "2", "3", "4", "5"}, {"y", "7", "9", "W", "8"}};
+    QList<Cell> cells;
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < 5; ++c)
+            cells.append({r, c, 1, rows[r][c]});
     }
-    painter.end();
+    const QImage picture = drawTable(3, 5, cells, true, {"DejaVu Sans", 13, 24, 18, 12});
     QStringList texts;
     Table table;
     QString error;
