@@ -216,10 +216,10 @@ void CaptureApp::appearance(const QJsonObject& look)
     SystemTheme::setHoverTips(look.value(QLatin1String("hoverTips")).toBool(true));
     SavedWindowSize::setEnabled(look.value(QLatin1String("rememberWindowSize")).toBool(true));
     resolvedUiFont_ = look.value(QLatin1String("resolvedUiFont")).toString();
-    // Without a scheme of its own the application keeps following the desktop.
+    // Any setting but dark or light follows the desktop, also after one of them.
     const QString theme = look.value(QLatin1String("themeSetting")).toString();
-    if (theme == u"dark" || theme == u"light")
-        SystemTheme::setDarkScheme(theme == u"dark");
+    SystemTheme::setDarkScheme(
+        theme == u"dark" || theme == u"light" ? std::optional<bool>(theme == u"dark") : std::nullopt);
     win::setDarkMenus(darkScheme());
 
     const QString locale = look.value(QLatin1String("locale")).toString(QStringLiteral("zh"));
