@@ -429,7 +429,12 @@ bool readPicture(
         const int ww = working.width();
         const int wh = working.height();
 
-        const double s = detectionScale(QSize(ww, wh));
+        double s = detectionScale(QSize(ww, wh));
+        // An enlarged picture is detected at no more than one and a half times
+        // its own size (about half the detector's work of twice its size; lone
+        // small letters are still found there); its lines are read enlarged.
+        if (!ownSize.isNull() && ownSize.width() < ww)
+            s = std::min(s, std::max(1.5 * ownSize.width() / ww, 30.0 / std::min(ww, wh)));
         const QImage detection = s == 1.0
             ? working
             : fitPicture(working, std::max(1, int(std::floor(ww * s))), std::max(1, int(std::floor(wh * s))));
