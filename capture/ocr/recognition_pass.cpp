@@ -398,6 +398,15 @@ void detectPart(QList<StripBox>& found, const QImage& detection, const QRect& pa
         detectInBands(context, 2000);
 }
 
+// A level box that reaches into the rows above or below, cut back to its own.
+Box withinOwnRow(const Box& box, const QImage& rgb)
+{
+    const Bounds b = ownRowBounds(box, rgb);
+    if (b.top == boundsOf(box).top && b.bottom == boundsOf(box).bottom)
+        return box;
+    return {QPointF(b.left, b.top), QPointF(b.right, b.top), QPointF(b.right, b.bottom), QPointF(b.left, b.bottom)};
+}
+
 using BoxKey = std::array<double, 8>;
 
 BoxKey keyOf(const Box& box)
@@ -504,7 +513,7 @@ bool readPicture(
                 continue;
             const Box& box = kept[i];
             Line line;
-            for (const QPointF& p : box)
+            for (const QPointF& p : tallBox(box) ? box : withinOwnRow(box, working))
                 line.corners.append(p * factor);
             line.text = trimmed;
             line.score = reading.score;

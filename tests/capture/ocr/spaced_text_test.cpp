@@ -58,5 +58,40 @@ TEST(SpacedText, ATallBoxStaysWholeWhereInkRunsAcrossTheRowsOrNoRowsStandBesideI
     EXPECT_EQ(cutAcrossRows(tallOnly, alone.picture), tallOnly);
 }
 
+// A level box over pixel rows 0..30 holding bands of ink, each [from, to) with
+// the width it is inked over; where it ends once cut back to its own row.
+TEST(SpacedText, ABoxIsCutBackToItsOwnRowAtTheBlankBeforeAnotherRowsInk)
+{
+    struct Band {
+        int from, to, width;
+    };
+    const struct {
+        const char* what;
+        QList<Band> bands;
+        double top, bottom;
+    } cases[] = {
+        {"the next row's tops at the bottom edge", {{4, 17, 15}, {22, 30, 10}}, 0, 19.5},
+        {"the last row's feet at the top edge", {{0, 3, 10}, {8, 21, 15}}, 5.5, 30},
+        {"its own ink at the top edge, the next row's below", {{0, 14, 15}, {24, 30, 10}}, 0, 19},
+        {"ink at the edge parted by one blank row only", {{4, 21, 15}, {22, 30, 10}}, 0, 30},
+        {"two strokes of one glyph clear of the edges", {{3, 8, 15}, {14, 20, 15}}, 0, 30},
+        {"what is left would be under half the box", {{0, 10, 15}, {12, 30, 5}}, 0, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage picture(60, 30, QImage::Format_RGB888);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        for (const Band& band : c.bands)
+            painter.fillRect(QRect(10, band.from, band.width, band.to - band.from), Qt::black);
+        painter.end();
+        const Bounds own = ownRowBounds(rect(10, 0, 50, 30), picture);
+        EXPECT_EQ(own.left, 10);
+        EXPECT_EQ(own.right, 50);
+        EXPECT_EQ(own.top, c.top);
+        EXPECT_EQ(own.bottom, c.bottom);
+    }
+}
+
 } // namespace
 } // namespace qx::capture::ocr
