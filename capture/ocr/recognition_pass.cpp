@@ -27,6 +27,10 @@ namespace {
 
 constexpr qint64 mostWorkingPixels = 40'000'000;
 constexpr int widestDetection = 2000;
+// A small read (a dialog, a menu, a crop) is detected at this size of its own
+// picture at the most when it is read enlarged.
+constexpr qint64 smallReadPixels = 300'000;
+constexpr double smallReadDetection = 1.5;
 // Detection runs over strips at most this wide, in bands: the model's memory
 // grows with the pixels of a run, about 110 bytes a pixel, so a band holds at
 // most the pixels of 320 rows of the widest strip (1056 columns). A narrow
@@ -439,11 +443,12 @@ bool readPicture(
         const int wh = working.height();
 
         double s = detectionScale(QSize(ww, wh));
-        // An enlarged picture is detected at no more than one and a half times
-        // its own size (about half the detector's work of twice its size; lone
-        // small letters are still found there); its lines are read enlarged.
-        if (!ownSize.isNull() && ownSize.width() < ww)
-            s = std::min(s, std::max(1.5 * ownSize.width() / ww, 30.0 / std::min(ww, wh)));
+        // A small picture enlarged is detected at no more than one and a half
+        // times its own size (about half the detector's work of twice its size;
+        // lone small letters are still found there); its lines are read
+        // enlarged. Larger ones detected so were measured to peak higher.
+        if (!ownSize.isNull() && ownSize.width() < ww && qint64(ownSize.width()) * ownSize.height() <= smallReadPixels)
+            s = std::min(s, std::max(smallReadDetection * ownSize.width() / ww, 30.0 / std::min(ww, wh)));
         const QImage detection = s == 1.0
             ? working
             : fitPicture(working, std::max(1, int(std::floor(ww * s))), std::max(1, int(std::floor(wh * s))));
