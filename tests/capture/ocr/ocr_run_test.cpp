@@ -205,7 +205,15 @@ protected:
             if (!item)
                 return std::nullopt;
             onScreen = item->rect.toAlignedRect().translated(bubble->geometry.topLeft());
-            resting = grabScreen(onScreen);
+            // The button at rest: the same in two looks a few frames apart,
+            // so a card still painting is not taken for the pointer's hover.
+            QImage before = grabScreen(onScreen);
+            if (!eventually([&] {
+                    std::this_thread::sleep_for(100ms); // the looks' spacing
+                    resting = std::exchange(before, grabScreen(onScreen));
+                    return resting == before;
+                }, 2s))
+                continue;
             movePointer(onScreen.center().x(), onScreen.center().y());
             const auto hovered = [&] { return probe.shown("OcrBubble") && grabScreen(onScreen) != resting; };
             eventually([&] { return !probe.shown("OcrBubble") || hovered(); }, 2s);
@@ -381,7 +389,7 @@ TEST_F(OcrRun, TheBubblesButtonsAnswerClicks)
     qx::testsupport::WindowManager manager;
     ASSERT_TRUE(manager.manages()) << manager.failure();
     show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
-    auto host = start("OcrBubble=true\nOcrBubbleSeconds=2\n");
+    auto host = start("OcrBubble=true\nOcrBubbleSeconds=4\n");
     QRect pin;
     QImage resting;
     auto bubble = readUnderPointer(*host, "ocrBubblePin", pin, resting);
@@ -389,8 +397,8 @@ TEST_F(OcrRun, TheBubblesButtonsAnswerClicks)
 
     click(pin.center());
     movePointer(5, 5);
-    // Unpinned, it would go 300 ms after the pointer left, or after its 2 s.
-    const auto until = Clock::now() + 5500ms;
+    // Unpinned, it would go 300 ms after the pointer left, or after its 4 s.
+    const auto until = Clock::now() + 6500ms;
     while (Clock::now() < until) {
         ASSERT_TRUE(probe.shown("OcrBubble")) << "the pinned bubble went";
         std::this_thread::sleep_for(100ms); // polls the bubble
