@@ -2,7 +2,7 @@
 // monitor without the fixture: the check takes the pointer to its fixture's
 // monitor, so that the overlay it drives is the one over the fixture.
 #include "tests/capture/preview/overlay_check_run.h"
-#include "tests/capture/screen/x_display.h"
+#include "tests/capture/preview/two_monitors.h"
 
 #include "qx/platform/synthetic_input.h"
 
@@ -37,15 +37,5 @@ TEST(CaptureSaveCheckOnTwoMonitors, DrivesTheOverlayOverItsFixtureWhereverThePoi
 
 int main(int argc, char** argv)
 {
-    testing::InitGoogleTest(&argc, argv);
-    screen_test::PrivateServer server;
-    server.SetUp();
-    {
-        screen_test::XDisplay display;
-        display.setMonitor("left", QRect(0, 0, 1280, 720), true);
-        display.setMonitor("right", QRect(1280, 0, 640, 480), false);
-    }
-    const int result = RUN_ALL_TESTS();
-    server.TearDown();
-    return result;
+    return runOnTwoMonitors(argc, argv);
 }
