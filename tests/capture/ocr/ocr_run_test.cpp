@@ -14,6 +14,7 @@
 #include "tests/support/window_probe.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QProcess>
 #include <QtGui/QClipboard>
 #include <QtGui/QColor>
 #include <QtGui/QGuiApplication>
@@ -504,6 +505,51 @@ TEST_F(OcrRun, AMegabyteTranslationAnswerShowsAsAFailedTranslation)
     EXPECT_EQ(host->process().waitExit(patience), 0);
 }
 
+// A megabyte answer to a pin's translation is a failed translation too: the
+// pin is not painted, the recognition window takes over and shows the
+// failure, the host is answered meanwhile, and the plug-in grows no more than
+// it does when the host answers with a plain failure.
+TEST_F(OcrRun, AMegabyteTranslationAnswerForAPinShowsInTheRecognitionWindow)
+{
+    std::string megabyte;
+    while (megabyte.size() < (1u << 20))
+        megabyte += "translated words " + std::to_string(megabyte.size()) + "\n";
+    const struct {
+        const char* name;
+        json::Object answer;
+    } cases[] = {
+        {"a plain failure", json::Object{{"state", "error"}}},
+        {"a megabyte", json::Object{{"state", "ok"}, {"text", megabyte}}},
+    };
+    std::vector<long long> growth;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
+        auto host = start("PinKeep=false\n");
+        host->answerTool("translate_text", ToolAnswer::ok(c.answer));
+        const auto peak = [&host] {
+            const std::string status = readFile("/proc/" + std::to_string(host->process().pid()) + "/status");
+            return std::stoll(status.substr(status.find("VmHWM:") + 6)) << 10;
+        };
+        const long long before = peak();
+        selectWindow(*host, "translate");
+        ASSERT_TRUE(host->waitToolCall("translate_text", patience)) << host->process().fullLog();
+        const auto query = host->request("query", {{"text", "截图"}}, patience);
+        ASSERT_TRUE(query);
+        EXPECT_EQ(query->get("result").get("items").kind(), json::Kind::Array);
+        EXPECT_TRUE(probe.waitWindow("OcrPanel", patience, [](const ProbeWindow& w) {
+            const ProbeItem* note = w.find("ocrTranslationNote");
+            return note && note->text == QStringLiteral("翻译失败。");
+        })) << host->process().fullLog();
+        growth.push_back(peak() - before);
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(patience), 0);
+        window.reset();
+    }
+    ASSERT_EQ(growth.size(), 2u);
+    EXPECT_LT(growth[1] - growth[0], 200ll << 20);
+}
+
 // The bubble and the recognition window with its translation, in each
 // language: every text and button inside, nothing elided but the bubble's
 // three-line body.
@@ -538,6 +584,85 @@ std::string formulaComponents(const TempFolder& folder)
     std::filesystem::create_symlink(
         std::getenv("QX_TEST_FORMULA_MODELS") + std::string("/sample/formula-mfr-1.5"), folder / "formula-mfr-1.5");
     return folder.path();
+}
+
+// A formula of 60,000 characters pasted into the formula panel is typeset
+// off the GUI thread: the host is answered while the panel draws it and while
+// it is copied as a picture, which comes after the answer and is refused as
+// too large, and the plug-in's memory stays near the panel's without it.
+TEST_F(OcrRun, ALongFormulaInThePanelLeavesThePluginAnswering)
+{
+    TempFolder components;
+    const std::string folder = formulaComponents(components);
+    show(QRect(200, 300, 420, 140), {{QStringLiteral("x = a + b")}});
+    auto host = start("", "zh", folder);
+    ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "start"}}}}));
+    ASSERT_TRUE(eventually([&] { return overlayUp(); })) << host->process().fullLog();
+    std::optional<ProbeWindow> overlay;
+    for (int attempt = 0; attempt < 10 && !overlay; ++attempt) {
+        dragOver();
+        overlay = probe.waitWindow("CaptureOverlay", 2s, [](const ProbeWindow& w) {
+            const ProbeItem* bar = w.find("captureToolbarRow1");
+            return bar && bar->opacity > 0.99;
+        });
+    }
+    ASSERT_TRUE(overlay) << host->process().fullLog();
+    XKeys keys;
+    keys.chord({0xffe1}, 'f'); // Shift+F
+    const auto read = probe.waitSettled("FormulaPanel", patience, [](const ProbeWindow& w) {
+        const ProbeItem* source = w.find("formulaSource");
+        const ProbeItem* button = w.find("formulaExport");
+        return source && !source->text.isEmpty() && button && button->enabled;
+    });
+    ASSERT_TRUE(read) << host->process().fullLog();
+    const auto peak = [&host] {
+        const std::string status = readFile("/proc/" + std::to_string(host->process().pid()) + "/status");
+        return std::stoll(status.substr(status.find("VmHWM:") + 6)) << 10;
+    };
+    const long long before = peak();
+
+    QString latex;
+    while (latex.size() < 60000)
+        latex += QStringLiteral("x_{%1}+").arg(latex.size());
+    latex += QLatin1Char('y');
+    TempFolder offered;
+    const std::string offeredFile = offered / "formula.txt";
+    std::ofstream(offeredFile) << latex.toStdString();
+    QProcess owner;
+    owner.start(QCoreApplication::applicationDirPath() + QStringLiteral("/clipboard_owner"),
+        {QStringLiteral("text/plain=") + QString::fromStdString(offeredFile)});
+    ASSERT_TRUE(owner.waitForReadyRead(20000));
+    ASSERT_EQ(owner.readLine().trimmed(), "ready");
+    click(read->screenCenter("formulaSource"));
+    keys.chord({0xffe3}, 'a'); // Ctrl+A
+    keys.chord({0xffe3}, 'v'); // Ctrl+V
+    const auto pasted = probe.waitWindow("FormulaPanel", patience, [&](const ProbeWindow& w) {
+        const ProbeItem* source = w.find("formulaSource");
+        return source && source->text == latex;
+    });
+    ASSERT_TRUE(pasted) << host->process().fullLog();
+    owner.closeWriteChannel();
+    EXPECT_TRUE(owner.waitForFinished(20000));
+    const auto drawing = host->request("query", {{"text", "截图"}}, patience);
+    ASSERT_TRUE(drawing);
+    EXPECT_EQ(drawing->get("result").get("items").kind(), json::Kind::Array);
+
+    click(pasted->screenCenter("formulaExport"));
+    const auto menu = probe.waitSettled(
+        "FormulaPanel", patience, [](const ProbeWindow& w) { return w.find("dropMenuEntry-0") != nullptr; });
+    ASSERT_TRUE(menu) << host->process().fullLog();
+    const QString refused = QStringLiteral("公式有误，无法生成图片");
+    click(menu->screenCenter("dropMenuEntry-0")); // 复制图片
+    const auto copying = host->request("query", {{"text", "截图"}}, patience);
+    ASSERT_TRUE(copying);
+    const auto answered = probe.waitWindow("FormulaPanel", patience, [](const ProbeWindow&) { return true; });
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(answered->findText(refused)) << "the picture was made before the host was answered";
+    EXPECT_TRUE(probe.waitWindow("FormulaPanel", patience, [&](const ProbeWindow& w) { return w.findText(refused); }))
+        << host->process().fullLog();
+    EXPECT_LT(peak() - before, 200ll << 20);
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
 }
 
 // The contrast of a text colour on a selection colour laid over white, as (L1 + 0.05) / (L2 + 0.05).
