@@ -155,6 +155,31 @@ protected:
         ASSERT_TRUE(taken) << host.process().fullLog();
     }
 
+    // Starts a capture and drags over the window until the overlay's toolbar
+    // shows; the overlay then, none when it never came up.
+    std::optional<ProbeWindow> selectWithToolbar(StandInHost& host)
+    {
+        if (!host.request("action", {{"item", json::Object{{"id", "start"}}}})
+            || !eventually([&] { return overlayUp(); }))
+            return std::nullopt;
+        std::optional<ProbeWindow> overlay;
+        for (int attempt = 0; attempt < 10 && !overlay; ++attempt) {
+            dragOver();
+            overlay = probe.waitWindow("CaptureOverlay", 2s, [](const ProbeWindow& w) {
+                const ProbeItem* bar = w.find("captureToolbarRow1");
+                return bar && bar->opacity > 0.99;
+            });
+        }
+        return overlay;
+    }
+
+    // The most memory the plug-in has held so far.
+    static long long peakBytes(StandInHost& host)
+    {
+        const std::string status = readFile("/proc/" + std::to_string(host.process().pid()) + "/status");
+        return std::stoll(status.substr(status.find("VmHWM:") + 6)) << 10;
+    }
+
     // The overlay is up and takes input: it shows over the window and holds
     // the keyboard. The keyboard is asked only once the overlay shows: before
     // that the plug-in looks for a pop-up with a grab of its own, which the
@@ -486,10 +511,7 @@ TEST_F(OcrRun, AMegabyteTranslationAnswerShowsAsAFailedTranslation)
     ASSERT_TRUE(bubble) << host->process().fullLog();
     const auto panel = editFrom(*bubble);
     ASSERT_TRUE(panel) << host->process().fullLog();
-    const auto peak = [&host] {
-        const std::string status = readFile("/proc/" + std::to_string(host->process().pid()) + "/status");
-        return std::stoll(status.substr(status.find("VmHWM:") + 6)) << 10;
-    };
+    const auto peak = [&host] { return peakBytes(*host); };
     const long long before = peak();
     click(panel->screenCenter("translateWords"));
     ASSERT_TRUE(host->waitToolCall("translate_text", patience));
@@ -527,10 +549,7 @@ TEST_F(OcrRun, AMegabyteTranslationAnswerForAPinShowsInTheRecognitionWindow)
         show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
         auto host = start("PinKeep=false\n");
         host->answerTool("translate_text", ToolAnswer::ok(c.answer));
-        const auto peak = [&host] {
-            const std::string status = readFile("/proc/" + std::to_string(host->process().pid()) + "/status");
-            return std::stoll(status.substr(status.find("VmHWM:") + 6)) << 10;
-        };
+        const auto peak = [&host] { return peakBytes(*host); };
         const long long before = peak();
         selectWindow(*host, "translate");
         ASSERT_TRUE(host->waitToolCall("translate_text", patience)) << host->process().fullLog();
@@ -596,17 +615,7 @@ TEST_F(OcrRun, ALongFormulaInThePanelLeavesThePluginAnswering)
     const std::string folder = formulaComponents(components);
     show(QRect(200, 300, 420, 140), {{QStringLiteral("x = a + b")}});
     auto host = start("", "zh", folder);
-    ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "start"}}}}));
-    ASSERT_TRUE(eventually([&] { return overlayUp(); })) << host->process().fullLog();
-    std::optional<ProbeWindow> overlay;
-    for (int attempt = 0; attempt < 10 && !overlay; ++attempt) {
-        dragOver();
-        overlay = probe.waitWindow("CaptureOverlay", 2s, [](const ProbeWindow& w) {
-            const ProbeItem* bar = w.find("captureToolbarRow1");
-            return bar && bar->opacity > 0.99;
-        });
-    }
-    ASSERT_TRUE(overlay) << host->process().fullLog();
+    ASSERT_TRUE(selectWithToolbar(*host)) << host->process().fullLog();
     XKeys keys;
     keys.chord({0xffe1}, 'f'); // Shift+F
     const auto read = probe.waitSettled("FormulaPanel", patience, [](const ProbeWindow& w) {
@@ -615,10 +624,7 @@ TEST_F(OcrRun, ALongFormulaInThePanelLeavesThePluginAnswering)
         return source && !source->text.isEmpty() && button && button->enabled;
     });
     ASSERT_TRUE(read) << host->process().fullLog();
-    const auto peak = [&host] {
-        const std::string status = readFile("/proc/" + std::to_string(host->process().pid()) + "/status");
-        return std::stoll(status.substr(status.find("VmHWM:") + 6)) << 10;
-    };
+    const auto peak = [&host] { return peakBytes(*host); };
     const long long before = peak();
 
     QString latex;
@@ -697,16 +703,7 @@ TEST_F(OcrRun, TheOverlayAndTheFormulaPanelFitInEachLanguage)
         // By the screen's right edge: the magnifier turns to the pointer's left, towards the toolbar.
         show(QRect(1450, 300, 420, 140), {{QStringLiteral("x = a + b")}});
         auto host = start("", locale, folder);
-        ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "start"}}}}));
-        ASSERT_TRUE(eventually([&] { return overlayUp(); })) << host->process().fullLog();
-        std::optional<ProbeWindow> overlay;
-        for (int attempt = 0; attempt < 10 && !overlay; ++attempt) {
-            dragOver();
-            overlay = probe.waitWindow("CaptureOverlay", 2s, [](const ProbeWindow& w) {
-                const ProbeItem* bar = w.find("captureToolbarRow1");
-                return bar && bar->opacity > 0.99;
-            });
-        }
+        const std::optional<ProbeWindow> overlay = selectWithToolbar(*host);
         ASSERT_TRUE(overlay) << host->process().fullLog();
         EXPECT_EQ(fitProblems(*overlay), std::vector<std::string>{});
         if (const ProbeItem* magnifier = overlay->find("captureMagnifier")) {
