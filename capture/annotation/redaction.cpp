@@ -28,19 +28,9 @@ Rgb operator-(const Rgb& a, const Rgb& b)
     return {a.r - b.r, a.g - b.g, a.b - b.b};
 }
 
-// std::lround for the values a channel takes, without a library call for
-// each: the whole part plus one from a half up, as lround rounds.
-int rounded(double v)
-{
-    if (!(v >= 0 && v < 1e9))
-        return int(std::lround(v));
-    const int whole = int(v);
-    return whole + (v - whole >= 0.5 ? 1 : 0);
-}
-
 QRgb opaque(const Rgb& c, int noise)
 {
-    const auto channel = [noise](double v) { return std::clamp(rounded(v) + noise, 0, 255); };
+    const auto channel = [noise](double v) { return std::clamp(int(std::lround(v)) + noise, 0, 255); };
     return qRgb(channel(c.r), channel(c.g), channel(c.b));
 }
 
