@@ -61,6 +61,7 @@ void FormulaView::rerender()
         return;
     }
     const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    setTypesetting(true);
     m_typesetter.typeset(m_latex, m_fontSize, m_color,
         [guard = QPointer<FormulaView>(this), ticket, room = size(), ratio](const formula::Rendered& rendered) {
             Typeset typeset = typesetPicture(rendered, room, ratio);
@@ -106,8 +107,17 @@ void FormulaView::show(const Typeset& typeset)
     m_error = typeset.error;
     m_scale = typeset.scale;
     m_picture = typeset.picture;
+    setTypesetting(false);
     emit drawn();
     update();
+}
+
+void FormulaView::setTypesetting(bool typesetting)
+{
+    if (typesetting == m_typesetting)
+        return;
+    m_typesetting = typesetting;
+    emit typesettingChanged();
 }
 
 void FormulaView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)

@@ -20,6 +20,8 @@ class FormulaView : public QQuickPaintedItem {
     Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY fontSizeChanged)
     Q_PROPERTY(QString error READ error NOTIFY drawn)
     Q_PROPERTY(double scale READ scale NOTIFY drawn)
+    // A newer formula or size is being typeset.
+    Q_PROPERTY(bool typesetting READ typesetting NOTIFY typesettingChanged)
 
 public:
     explicit FormulaView(QQuickItem* parent = nullptr);
@@ -30,6 +32,7 @@ public:
     double fontSize() const { return m_fontSize; }
     QString error() const { return m_error; }
     double scale() const { return m_scale; }
+    bool typesetting() const { return m_typesetting; }
 
     void setLatex(const QString& latex);
     void setColor(const QColor& color);
@@ -42,6 +45,7 @@ signals:
     void colorChanged();
     void fontSizeChanged();
     void drawn();
+    void typesettingChanged();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
@@ -56,6 +60,7 @@ private:
     static Typeset typesetPicture(const formula::Rendered& rendered, QSizeF room, double ratio);
     void rerender();
     void show(const Typeset& typeset);
+    void setTypesetting(bool typesetting);
 
     QString m_latex;
     QColor m_color = Qt::black;
@@ -64,6 +69,7 @@ private:
     double m_scale = 1;
     QImage m_picture;
     quint64 m_ticket = 0;
+    bool m_typesetting = false;
     formula::FormulaTypesetter m_typesetter;
 };
 

@@ -82,7 +82,9 @@ TEST(FormulaView, ShowsOnlyTheLatestFormula)
         latex += QStringLiteral("x_{%1}+").arg(latex.size());
     view.setLatex(latex + QLatin1Char('y'));
     view.setLatex(QStringLiteral("\\foo"));
+    EXPECT_TRUE(view.typesetting());
     ASSERT_TRUE(drawnAgain(view));
+    EXPECT_FALSE(view.typesetting());
     EXPECT_FALSE(view.error().isEmpty());
     EXPECT_EQ(view.scale(), 1);
     EXPECT_EQ(inkOf(view), 0);
