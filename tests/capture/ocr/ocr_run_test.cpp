@@ -173,6 +173,19 @@ protected:
         return overlay;
     }
 
+    // The host's next query is answered, and the recognition window shows a
+    // failed translation.
+    void answeredWithAFailedTranslation(StandInHost& host)
+    {
+        const auto query = host.request("query", {{"text", "截图"}}, patience);
+        ASSERT_TRUE(query);
+        EXPECT_EQ(query->get("result").get("items").kind(), json::Kind::Array);
+        EXPECT_TRUE(probe.waitWindow("OcrPanel", patience, [](const ProbeWindow& w) {
+            const ProbeItem* note = w.find("ocrTranslationNote");
+            return note && note->text == QStringLiteral("翻译失败。");
+        })) << host.process().fullLog();
+    }
+
     // The most memory the plug-in has held so far.
     static long long peakBytes(StandInHost& host)
     {
@@ -511,18 +524,11 @@ TEST_F(OcrRun, AMegabyteTranslationAnswerShowsAsAFailedTranslation)
     ASSERT_TRUE(bubble) << host->process().fullLog();
     const auto panel = editFrom(*bubble);
     ASSERT_TRUE(panel) << host->process().fullLog();
-    const auto peak = [&host] { return peakBytes(*host); };
-    const long long before = peak();
+    const long long before = peakBytes(*host);
     click(panel->screenCenter("translateWords"));
     ASSERT_TRUE(host->waitToolCall("translate_text", patience));
-    const auto query = host->request("query", {{"text", "截图"}}, patience);
-    ASSERT_TRUE(query);
-    EXPECT_EQ(query->get("result").get("items").kind(), json::Kind::Array);
-    EXPECT_TRUE(probe.waitWindow("OcrPanel", patience, [](const ProbeWindow& w) {
-        const ProbeItem* note = w.find("ocrTranslationNote");
-        return note && note->text == QStringLiteral("翻译失败。");
-    })) << host->process().fullLog();
-    EXPECT_LT(peak() - before, 200ll << 20);
+    answeredWithAFailedTranslation(*host);
+    EXPECT_LT(peakBytes(*host) - before, 200ll << 20);
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
 }
@@ -549,18 +555,11 @@ TEST_F(OcrRun, AMegabyteTranslationAnswerForAPinShowsInTheRecognitionWindow)
         show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
         auto host = start("PinKeep=false\n");
         host->answerTool("translate_text", ToolAnswer::ok(c.answer));
-        const auto peak = [&host] { return peakBytes(*host); };
-        const long long before = peak();
+        const long long before = peakBytes(*host);
         selectWindow(*host, "translate");
         ASSERT_TRUE(host->waitToolCall("translate_text", patience)) << host->process().fullLog();
-        const auto query = host->request("query", {{"text", "截图"}}, patience);
-        ASSERT_TRUE(query);
-        EXPECT_EQ(query->get("result").get("items").kind(), json::Kind::Array);
-        EXPECT_TRUE(probe.waitWindow("OcrPanel", patience, [](const ProbeWindow& w) {
-            const ProbeItem* note = w.find("ocrTranslationNote");
-            return note && note->text == QStringLiteral("翻译失败。");
-        })) << host->process().fullLog();
-        growth.push_back(peak() - before);
+        answeredWithAFailedTranslation(*host);
+        growth.push_back(peakBytes(*host) - before);
         host->process().closeInput();
         EXPECT_EQ(host->process().waitExit(patience), 0);
         window.reset();
@@ -624,8 +623,7 @@ TEST_F(OcrRun, ALongFormulaInThePanelLeavesThePluginAnswering)
         return source && !source->text.isEmpty() && button && button->enabled;
     });
     ASSERT_TRUE(read) << host->process().fullLog();
-    const auto peak = [&host] { return peakBytes(*host); };
-    const long long before = peak();
+    const long long before = peakBytes(*host);
 
     QString latex;
     while (latex.size() < 60000)
@@ -666,7 +664,7 @@ TEST_F(OcrRun, ALongFormulaInThePanelLeavesThePluginAnswering)
     EXPECT_FALSE(answered->findText(refused)) << "the picture was made before the host was answered";
     EXPECT_TRUE(probe.waitWindow("FormulaPanel", patience, [&](const ProbeWindow& w) { return w.findText(refused); }))
         << host->process().fullLog();
-    EXPECT_LT(peak() - before, 200ll << 20);
+    EXPECT_LT(peakBytes(*host) - before, 200ll << 20);
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
 }
