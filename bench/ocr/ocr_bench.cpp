@@ -11,13 +11,14 @@
 // Counters a read: cpu_ms (the child's processor time, from its rusage when
 // it ends: steadier than the clock on a busy machine), peak_mb (the child's
 // peak resident size), error (character error against the drawn text, white
-// space ignored: in order for running text, order-free for a desktop's
-// pieces), and for ruled tables cells_ok (1 when the rows are the drawn
-// ones). The idle case also reads once and keeps the process until the
+// space ignored: of the copied text, in reading order, for running text and
+// whole screens; order-free for the older desktop and settings pictures,
+// whose texts are kept in drawing order), and for ruled tables cells_ok (1
+// when the rows are the drawn ones). The idle case also reads once and keeps the process until the
 // engine has been given back: warm_mb is the resident size a second after
 // the read, idle_mb once the engine went after the product's idle time.
 // medians.py beside this file runs it several times and prints the medians
-// and the ratios.
+// and the ratios. --pictures FOLDER writes every picture and its text there.
 #include "screenshots.h"
 
 #include "capture/ocr/capture_ocr.h"
@@ -231,7 +232,8 @@ void ours(benchmark::State& state, const Screenshot* shot, double scale, bool id
     }
 }
 
-// tesseract PICTURE OUT -l chi_sim+eng on one thread.
+// tesseract PICTURE OUT -l chi_sim+eng --psm 3 (its own page layout
+// analysis, the default) on one thread.
 void tesseract(benchmark::State& state, const Screenshot* shot)
 {
     const std::string program = "/usr/bin/tesseract";
@@ -243,8 +245,8 @@ void tesseract(benchmark::State& state, const Screenshot* shot)
     const QString out = png + ".tesseract";
     Child total;
     for (auto _ : state) {
-        const Child child
-            = runChild({program, png.toStdString(), out.toStdString(), "-l", "chi_sim+eng"}, {"OMP_THREAD_LIMIT=1"});
+        const Child child = runChild(
+            {program, png.toStdString(), out.toStdString(), "-l", "chi_sim+eng", "--psm", "3"}, {"OMP_THREAD_LIMIT=1"});
         if (!child.ok) {
             state.SkipWithError("tesseract failed");
             return;
@@ -309,6 +311,19 @@ void registerReads()
         ->Unit(benchmark::kMillisecond);
 }
 
+// Every picture as NAME.png with its text as NAME.txt in `folder`, to look at
+// or to read by hand.
+int writePictures(const QString& folder)
+{
+    for (const Screenshot& shot : screenshots()) {
+        QSaveFile text(folder + "/" + shot.name + ".txt");
+        if (!shot.picture.save(folder + "/" + shot.name + ".png") || !text.open(QIODevice::WriteOnly)
+            || text.write(shot.text.toUtf8() + "\n") < 0 || !text.commit())
+            return 3;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -323,6 +338,10 @@ int main(int argc, char** argv)
         };
         return readInThisProcess(
             value("--read"), value("--scale").toDouble(), value("--out"), arguments.contains("--idle"));
+    }
+    if (arguments.contains("--pictures")) {
+        const qsizetype at = arguments.indexOf("--pictures");
+        return at + 1 < arguments.size() ? writePictures(arguments[at + 1]) : 2;
     }
     registerReads();
     benchmark::Initialize(&argc, argv);

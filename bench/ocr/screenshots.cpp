@@ -1,5 +1,6 @@
 #include "screenshots.h"
 
+#include "drawing.h"
 #include "screen_tables.h"
 
 #include <QFont>
@@ -23,84 +24,14 @@ const QStringList sentences{
     "识别结果按照阅读顺序排列，表格保持原样。",
 };
 
-// The sentences run on and wrapped to `width`: between words, or between any
-// two wide characters.
+// The sentences run on and wrapped to `width`.
 QStringList wrapped(const QFontMetrics& metrics, int width, int count)
 {
-    QStringList lines;
-    QString line;
-    for (int i = 0; static_cast<int>(lines.size()) < count; ++i) {
-        const QString sentence = sentences[i % sentences.size()] + " ";
-        for (qsizetype k = 0; k < sentence.size();) {
-            qsizetype end = k + 1;
-            if (sentence[k].unicode() < 0x2e80) {
-                while (end < sentence.size() && sentence[end - 1] != u' ' && sentence[end].unicode() < 0x2e80)
-                    ++end;
-            }
-            const QString piece = sentence.mid(k, end - k);
-            if (metrics.horizontalAdvance(line + piece) > width && !line.isEmpty()) {
-                lines.append(line.trimmed());
-                line.clear();
-            }
-            line += piece;
-            k = end;
-        }
-    }
-    return lines.mid(0, count);
+    QString text;
+    for (int i = 0; i < 4 * (count + 1); ++i)
+        text += sentences[i % sentences.size()] + " ";
+    return wrapText(metrics, width, text).mid(0, count);
 }
-
-// Draws texts and remembers them in the order they are drawn.
-class Drawing {
-public:
-    Drawing(QSize size, QColor background)
-        : picture_(size, QImage::Format_RGB32)
-    {
-        picture_.fill(background);
-        painter_.begin(&picture_);
-    }
-
-    void font(const QString& family, int pixels, QColor colour, bool bold = false)
-    {
-        QFont f(family);
-        f.setPixelSize(pixels);
-        f.setBold(bold);
-        painter_.setFont(f);
-        painter_.setPen(colour);
-    }
-    void fill(const QRect& rect, QColor colour) { painter_.fillRect(rect, colour); }
-    void frame(const QRect& rect, QColor colour)
-    {
-        painter_.save();
-        painter_.setPen(colour);
-        painter_.setBrush(Qt::NoBrush);
-        painter_.drawRect(rect);
-        painter_.restore();
-    }
-    // A text in `rect`; its width is the text's own when `rect` has none.
-    void text(QRect rect, const QString& text, int flags = Qt::AlignLeft | Qt::AlignVCenter)
-    {
-        if (rect.width() <= 0)
-            rect.setWidth(painter_.fontMetrics().horizontalAdvance(text) + 2);
-        painter_.drawText(rect, flags, text);
-        drawn_.append(text);
-    }
-    int advance(const QString& text) const { return painter_.fontMetrics().horizontalAdvance(text); }
-
-    Screenshot finish(const QString& name, bool ordered)
-    {
-        painter_.end();
-        return {name, picture_, drawn_.join('\n'), QString(), ordered};
-    }
-
-private:
-    QImage picture_;
-    QPainter painter_;
-    QStringList drawn_;
-};
-
-const QString sans = QStringLiteral("Noto Sans CJK SC");
-const QString latin = QStringLiteral("DejaVu Sans");
-const QString mono = QStringLiteral("DejaVu Sans Mono");
 
 } // namespace
 
@@ -296,7 +227,8 @@ const QList<Screenshot>& screenshots()
 {
     static const QList<Screenshot> all = [] {
         QList<Screenshot> list{textPage("page-1080", QSize(1920, 1080), 1), textPage("page-2160", QSize(3840, 2160), 1),
-            textPage("columns-1080", QSize(1920, 1080), 2), desktop(), settingsWindow()};
+            textPage("columns-1080", QSize(1920, 1080), 2), desktop(), settingsWindow(), desktopWindows(),
+            menuOverDocument(), settingsPage(), saveDialog(), terminalWindow()};
         list.append(ruledTables());
         return list;
     }();

@@ -32,6 +32,18 @@ Screenshot desktop();
 // A 900 × 560 settings window: the kind of capture the product reads at twice
 // its size on a 1× screen.
 Screenshot settingsWindow();
+// Whole screens whose copied text must come in reading order, each window,
+// panel and menu read as a block: a 1920 × 1080 desktop of windows (a
+// document, a sticky note, a system monitor, a chat) with icons and a dock;
+// a 1280 × 800 editor with its File menu open over the document; a
+// 1100 × 720 settings page, a side navigation beside a panel of cards; a
+// 500 × 300 dialog; a 1920 × 420 terminal whose Chinese is letter-spaced, a
+// character's width of room between two characters.
+Screenshot desktopWindows();
+Screenshot menuOverDocument();
+Screenshot settingsPage();
+Screenshot saveDialog();
+Screenshot terminalWindow();
 // The ruled tables of short numbers beside their rules the recognition tests
 // read (tests/capture/ocr/screen_tables.h).
 QList<Screenshot> ruledTables();

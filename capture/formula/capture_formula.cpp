@@ -12,6 +12,7 @@
 #include "qx/platform/thread_priority.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -268,42 +269,72 @@ void CaptureFormula::copy(const QString& latex)
     const QString text = converted(latex, format_);
     if (text.isEmpty())
         return;
-    const formula::Rendered rendered = formula::render(latex.trimmed(), 44.0 / 3.0, Qt::black);
-    const QByteArray look = pngBytes(formula::toImage(rendered, 3, 2, Qt::white));
-    emit copyFormulaRequested(text, format_, look);
-    emit noticed(tr("已复制"), false);
+    typesetter_.typeset(latex.trimmed(), 44.0 / 3.0, Qt::black,
+        [guard = QPointer<CaptureFormula>(this), text, format = format_](const formula::Rendered& rendered) {
+            const QByteArray look = pngBytes(formula::toImage(rendered, 3, 2, Qt::white));
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, text, format, look] {
+                    if (!guard)
+                        return;
+                    emit guard->copyFormulaRequested(text, format, look);
+                    emit guard->noticed(tr("已复制"), false);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
-bool CaptureFormula::exportPicture(const QString& latex, const QString& how, QQuickWindow* owner)
+void CaptureFormula::exportPicture(const QString& latex, const QString& how, QQuickWindow* owner)
 {
-    const formula::Rendered rendered = formula::render(latex.trimmed(), 30, Qt::black);
     const bool svg = how == u"svg";
-    // A picture past the renderer's pixel cap cannot be made either.
-    if (rendered.isEmpty() || (!svg && !formula::fitsImage(rendered, 3, 15))) {
-        emit noticed(tr("公式有误，无法生成图片"), true);
-        return false;
-    }
-    if (how == u"copy") {
-        emit copyImageRequested(formula::toImage(rendered, 3, 15, Qt::white));
-        emit noticed(tr("已复制图片"), false);
-        return true;
-    }
+    const bool copying = how == u"copy";
+    typesetter_.typeset(latex.trimmed(), 30, Qt::black,
+        [guard = QPointer<CaptureFormula>(this), owner = QPointer<QQuickWindow>(owner), svg, copying](
+            const formula::Rendered& rendered) {
+            // A picture past the renderer's pixel cap cannot be made either.
+            const bool drawable = !rendered.isEmpty() && (svg || formula::fitsImage(rendered, 3, 15));
+            QImage image;
+            QByteArray bytes;
+            if (drawable && copying)
+                image = formula::toImage(rendered, 3, 15, Qt::white);
+            else if (drawable)
+                bytes = svg ? formula::toSvg(rendered, 15) : pngBytes(formula::toImage(rendered, 3, 15, Qt::white));
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, owner, drawable, copying, svg, image, bytes] {
+                    if (!guard)
+                        return;
+                    if (!drawable)
+                        emit guard->noticed(tr("公式有误，无法生成图片"), true);
+                    else if (copying)
+                        guard->copyPicture(image);
+                    else
+                        guard->savePicture(bytes, svg, owner);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void CaptureFormula::copyPicture(const QImage& image)
+{
+    emit copyImageRequested(image);
+    emit noticed(tr("已复制图片"), false);
+}
+
+void CaptureFormula::savePicture(const QByteArray& bytes, bool svg, QQuickWindow* owner)
+{
     const QString extension = svg ? QStringLiteral("svg") : QStringLiteral("png");
     const QString name = QStringLiteral("公式_%1.%2")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")), extension);
     const QString path = savePicker(owner, tr("保存公式"), name, svg ? tr("SVG 矢量图") : tr("PNG 图片"), extension);
     if (path.isEmpty())
-        return true;
-    const QByteArray bytes
-        = svg ? formula::toSvg(rendered, 15) : pngBytes(formula::toImage(rendered, 3, 15, Qt::white));
-    const bool saved = !bytes.isEmpty() && writeAtomically(path, bytes);
-    if (!saved) {
+        return;
+    if (bytes.isEmpty() || !writeAtomically(path, bytes)) {
         qWarning().noquote() << "Screen capture: the formula picture was not saved to" << path;
         emit noticed(tr("无法保存到 %1").arg(QDir::toNativeSeparators(path)), true);
-        return false;
+        return;
     }
     emit noticed(tr("已保存"), false);
-    return true;
 }
 
 void CaptureFormula::close()

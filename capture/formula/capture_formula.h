@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/formula/formula_typesetter.h"
+
 #include <QImage>
 #include <QJsonObject>
 #include <QObject>
@@ -20,7 +22,8 @@ namespace qx::capture {
 
 // Reads a formula from a picture on its own worker thread, follows the
 // formula model's download through the host, converts the LaTeX for copying
-// and exports it as a picture. Lives on the GUI thread.
+// and exports it as a picture, typeset on a thread of its own (a copy or
+// export asked while another waits replaces it). Lives on the GUI thread.
 class CaptureFormula : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -79,7 +82,7 @@ public:
     Q_INVOKABLE void cancelDownload();
     Q_INVOKABLE QString converted(const QString& latex, const QString& format) const;
     Q_INVOKABLE void copy(const QString& latex);
-    Q_INVOKABLE bool exportPicture(const QString& latex, const QString& how, QQuickWindow* owner);
+    Q_INVOKABLE void exportPicture(const QString& latex, const QString& how, QQuickWindow* owner);
     Q_INVOKABLE void close();
 
 signals:
@@ -103,6 +106,8 @@ private:
     void askModel(const QString& action);
     void modelReply(const QJsonObject& result, const QString& error);
     void work(std::stop_token stop);
+    void copyPicture(const QImage& image);
+    void savePicture(const QByteArray& bytes, bool svg, QQuickWindow* owner);
 
     const QString appDir_;
     bool busy_ = false;
@@ -125,6 +130,7 @@ private:
     std::chrono::milliseconds idleRelease_{30000};
     std::atomic_bool cancelFlag_{false};
     std::jthread worker_;
+    formula::FormulaTypesetter typesetter_;
 };
 
 } // namespace qx::capture

@@ -1,6 +1,8 @@
 #include "capture/formula/formula_view.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QQuickWindow>
 
 #include <cmath>
@@ -53,46 +55,95 @@ void FormulaView::setFontSize(double size)
 
 void FormulaView::rerender()
 {
-    m_rendered.reset();
-    m_error.clear();
-    if (!m_latex.trimmed().isEmpty()) {
-        auto rendered = std::make_unique<formula::Rendered>(formula::render(m_latex, m_fontSize, m_color));
-        if (rendered->isEmpty())
-            m_error = rendered->error();
-        else
-            m_rendered = std::move(rendered);
+    const quint64 ticket = ++m_ticket;
+    if (m_latex.trimmed().isEmpty()) {
+        show({});
+        return;
     }
-    fit();
-    emit drawn();
+    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    setTypesetting(true);
+    m_typesetter.typeset(m_latex, m_fontSize, m_color,
+        [guard = QPointer<FormulaView>(this), ticket, room = size(), ratio](const formula::Rendered& rendered) {
+            Typeset typeset = typesetPicture(rendered, room, ratio);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, ticket, typeset = std::move(typeset)] {
+                    if (guard && guard->m_ticket == ticket)
+                        guard->show(typeset);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
-void FormulaView::fit()
+FormulaView::Typeset FormulaView::typesetPicture(const formula::Rendered& rendered, QSizeF room, double ratio)
 {
-    double factor = 1;
-    if (m_rendered && !m_rendered->size().isEmpty() && width() > 0 && height() > 0)
-        factor = std::min({1.0, width() / m_rendered->size().width(), height() / m_rendered->size().height()});
-    if (!fuzzyEqual(factor, m_scale)) {
-        m_scale = factor;
-        emit drawn();
+    Typeset typeset;
+    if (rendered.isEmpty()) {
+        typeset.error = rendered.error();
+        return typeset;
     }
+    const QSizeF natural = rendered.size();
+    if (natural.isEmpty() || room.width() <= 0 || room.height() <= 0)
+        return typeset;
+    typeset.scale = std::min({1.0, room.width() / natural.width(), room.height() / natural.height()});
+    const QSize pixels(int(std::ceil(natural.width() * typeset.scale * ratio)),
+        int(std::ceil(natural.height() * typeset.scale * ratio)));
+    if (pixels.isEmpty() || qint64(pixels.width()) * pixels.height() > formula::maxImagePixels)
+        return typeset;
+    typeset.picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (typeset.picture.isNull())
+        return typeset;
+    typeset.picture.setDevicePixelRatio(ratio);
+    typeset.picture.fill(Qt::transparent);
+    QPainter painter(&typeset.picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(typeset.scale, typeset.scale);
+    rendered.draw(painter, QPointF(0, 0));
+    return typeset;
+}
+
+void FormulaView::show(const Typeset& typeset)
+{
+    m_error = typeset.error;
+    m_scale = typeset.scale;
+    m_picture = typeset.picture;
+    setTypesetting(false);
+    emit drawn();
     update();
+}
+
+void FormulaView::setTypesetting(bool typesetting)
+{
+    if (typesetting == m_typesetting)
+        return;
+    m_typesetting = typesetting;
+    emit typesettingChanged();
 }
 
 void FormulaView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    fit();
+    if (newGeometry.size() != oldGeometry.size())
+        rerender();
+}
+
+void FormulaView::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
+        rerender();
 }
 
 void FormulaView::paint(QPainter* painter)
 {
-    if (!m_rendered)
+    if (m_picture.isNull())
         return;
-    const QSizeF drawnSize = m_rendered->size() * m_scale;
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->translate((width() - drawnSize.width()) / 2, (height() - drawnSize.height()) / 2);
-    painter->scale(m_scale, m_scale);
-    m_rendered->draw(*painter, QPointF(0, 0));
+    // On whole device pixels, so the picture is copied as it was drawn.
+    const double ratio = m_picture.devicePixelRatio();
+    const QSizeF shown = QSizeF(m_picture.size()) / ratio;
+    const QPointF at(std::round((width() - shown.width()) / 2 * ratio) / ratio,
+        std::round((height() - shown.height()) / 2 * ratio) / ratio);
+    painter->drawImage(at, m_picture);
 }
 
 PictureView::PictureView(QQuickItem* parent)

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "capture/formula/formula_renderer.h"
+#include "capture/formula/formula_typesetter.h"
 
 #include <QColor>
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
-#include <memory>
-
 namespace qx::capture {
 
-// A typeset formula, shrunk to fit the item and centred.
+// A typeset formula, shrunk to fit the item and centred. It is typeset and
+// drawn on a thread of its own; until the picture of the latest formula and
+// size arrives, the one before stays, and `error` and `scale` are its.
 class FormulaView : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -20,6 +20,8 @@ class FormulaView : public QQuickPaintedItem {
     Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY fontSizeChanged)
     Q_PROPERTY(QString error READ error NOTIFY drawn)
     Q_PROPERTY(double scale READ scale NOTIFY drawn)
+    // A newer formula or size is being typeset.
+    Q_PROPERTY(bool typesetting READ typesetting NOTIFY typesettingChanged)
 
 public:
     explicit FormulaView(QQuickItem* parent = nullptr);
@@ -30,6 +32,7 @@ public:
     double fontSize() const { return m_fontSize; }
     QString error() const { return m_error; }
     double scale() const { return m_scale; }
+    bool typesetting() const { return m_typesetting; }
 
     void setLatex(const QString& latex);
     void setColor(const QColor& color);
@@ -42,20 +45,32 @@ signals:
     void colorChanged();
     void fontSizeChanged();
     void drawn();
+    void typesettingChanged();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
+    struct Typeset {
+        QString error;
+        double scale = 1;
+        QImage picture; // null without a layout or without room for it
+    };
+    static Typeset typesetPicture(const formula::Rendered& rendered, QSizeF room, double ratio);
     void rerender();
-    void fit();
+    void show(const Typeset& typeset);
+    void setTypesetting(bool typesetting);
 
     QString m_latex;
     QColor m_color = Qt::black;
     double m_fontSize = 26;
     QString m_error;
     double m_scale = 1;
-    std::unique_ptr<formula::Rendered> m_rendered;
+    QImage m_picture;
+    quint64 m_ticket = 0;
+    bool m_typesetting = false;
+    formula::FormulaTypesetter m_typesetter;
 };
 
 // A picture shrunk to fit the item, centred on whole device pixels.

@@ -110,6 +110,7 @@ private:
     int behindSum_ = 0;
     int settleCount_ = 0;
     scroll::RegionFrame lastGood_;
+    scroll::RegionFrame firstFrame_; // the one the stitcher began with
     QString sourceDescribed_;
     std::int64_t ownSeen_ = 0;
     bool panelOverTop_ = false;
@@ -438,13 +439,20 @@ void FrameThread::automaticPass()
     case scroll::Decision::Scroll:
         scrollOnce(decision, len);
         break;
-    case scroll::Decision::TrySideways:
+    case scroll::Decision::TrySideways: {
         log(QStringLiteral("nothing moved up or down: trying sideways"));
-        setDirection(true, scroll::RegionFrame(source_->last()), false);
+        // The steps may have moved the page sideways already, unseen up and
+        // down: sideways begins from the first frame, then takes the last.
+        const scroll::RegionFrame first = firstFrame_;
+        const scroll::RegionFrame last = source_->last();
+        setDirection(true, first.isNull() ? last : first, false);
+        if (!first.isNull())
+            stitchFrame(last, {});
         startAuto(+1);
         hint_ = Hint::Auto;
         publish();
         break;
+    }
     case scroll::Decision::End:
         restoreCursor();
         if (!endLogged_) {
@@ -567,6 +575,8 @@ Step FrameThread::stitchFrame(const scroll::RegionFrame& frame, ScrollStitcher::
         dump_.frame(frame.picture, step, expected.valid ? expected.shift : 0);
     if (step.status != ScrollStitcher::Lost && !step.hinted)
         lastGood_ = frame;
+    if (step.status == ScrollStitcher::Appended && stitcher_->frameCount() == 1)
+        firstFrame_ = frame;
 
     switch (step.status) {
     case ScrollStitcher::Appended:

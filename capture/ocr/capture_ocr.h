@@ -48,6 +48,13 @@ class CaptureOcr : public QObject {
     Q_PROPERTY(bool translationShown READ translationShown NOTIFY translationChanged)
 
 public:
+    // A translation request holds at most mostTranslatedChars; no translation
+    // of one is longer than mostAnswerChars, nor a note of the host's longer
+    // than mostNoteChars: a longer answer is a failed one, a longer note none.
+    static constexpr int mostTranslatedChars = 3000;
+    static constexpr int mostAnswerChars = 10 * mostTranslatedChars;
+    static constexpr int mostNoteChars = 500;
+
     struct TableResult {
         QString text; // the recognised lines joined with "\n"
         QString tableText; // empty without a table

@@ -12,12 +12,7 @@ namespace qx::capture {
 namespace {
 
 constexpr int searchLimit = 256;
-constexpr int translationLimit = 3000;
-// No translation of a request cut to translationLimit is longer than this,
-// and no note of the host's longer than noteLimit: a longer answer is taken
-// as a failure, and a longer note as none, before anything lays them out.
-constexpr int answerLimit = 10 * translationLimit;
-constexpr int noteLimit = 500;
+constexpr int translationLimit = CaptureOcr::mostTranslatedChars;
 
 } // namespace
 
@@ -147,7 +142,7 @@ void CaptureOcr::translationFinished(int ticket, int kind, const QString& text)
         return;
     translating_ = false;
     QString trimmed = text.trimmed();
-    if (trimmed.size() > (kind == 0 ? answerLimit : noteLimit)) {
+    if (trimmed.size() > (kind == 0 ? mostAnswerChars : mostNoteChars)) {
         trimmed.clear();
         kind = kind == 0 ? 1 : kind;
     }

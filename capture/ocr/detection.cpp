@@ -1,5 +1,6 @@
 #include "capture/ocr/detection.h"
 
+#include "capture/ocr/content_map.h"
 #include "capture/ocr/engine.h"
 #include "capture/ocr/line_reading.h"
 
@@ -32,6 +33,26 @@ int inputSide(int side)
 }
 
 } // namespace
+
+Bounds boundsOf(const Box& box)
+{
+    Bounds b{box[0].x(), box[0].y(), box[0].x(), box[0].y()};
+    for (const QPointF& p : box) {
+        b.left = std::min(b.left, p.x());
+        b.top = std::min(b.top, p.y());
+        b.right = std::max(b.right, p.x());
+        b.bottom = std::max(b.bottom, p.y());
+    }
+    return b;
+}
+
+bool tallBox(const Box& p)
+{
+    const auto distance = [](QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); };
+    const double w = std::floor(std::max(distance(p[0], p[1]), distance(p[3], p[2])));
+    const double h = std::floor(std::max(distance(p[0], p[3]), distance(p[1], p[2])));
+    return w * 1.5 <= h;
+}
 
 Box AxisRect::corners() const
 {
@@ -249,16 +270,23 @@ bool detectInBands(const BandContext& context, int bandRows)
 {
     QList<StripBox>& out = *context.boxes;
     const qsizetype first = out.size();
-    const int height = context.picture.height();
-    const bool whole = context.width == context.picture.width();
+    const QRect& part = context.part;
+    const int height = part.height();
+    const bool whole = part == context.picture.rect();
     for (int off = 0;;) {
+        const qsizetype bandFirst = out.size();
         const int band = std::min(height - off, bandRows);
         const int end = off + band;
         const int lower = off == 0 ? -1 : off + 80;
         const int upper = end >= height ? height + 1 : end - 80;
-        const QImage picture = whole && band == height ? context.picture
-                                                       : context.picture.copy(context.column, off, context.width, band);
-        const QList<Box> boxes = detect(*context.engine, picture);
+        const QRect seen(context.origin.x(), context.origin.y() + off - context.pad, part.width(), band);
+        QList<Box> boxes;
+        if (!context.content || !context.content->blank(seen)) {
+            const QImage picture = whole && band == height
+                ? context.picture
+                : context.picture.copy(part.x(), part.y() + off, part.width(), band);
+            boxes = detect(*context.engine, picture);
+        }
         for (const Box& box : boxes) {
             const double centre = (box[0].y() + box[2].y()) / 2 + off;
             if (centre < lower || centre >= upper)
@@ -275,11 +303,14 @@ bool detectInBands(const BandContext& context, int bandRows)
             StripBox mapped{context.stripIndex, {}};
             for (int i = 0; i < 4; ++i) {
                 mapped.box[i] = QPointF(
-                    std::clamp((context.left + box[i].x()) / context.scale, 0.0, double(context.workingWidth)),
-                    std::clamp((off + box[i].y() - context.pad) / context.scale, 0.0, double(context.workingHeight)));
+                    std::clamp((context.origin.x() + box[i].x()) / context.scale, 0.0, double(context.workingWidth)),
+                    std::clamp((context.origin.y() + off + box[i].y() - context.pad) / context.scale, 0.0,
+                        double(context.workingHeight)));
             }
             out.append(mapped);
         }
+        if (context.bandDone)
+            context.bandDone(bandFirst);
         if (end >= height)
             return true;
         off = end - 160;

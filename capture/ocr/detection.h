@@ -3,8 +3,10 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QRect>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -13,9 +15,20 @@
 namespace qx::capture::ocr {
 
 struct Engine;
+class ContentMap;
 
 // Corners top-left, top-right, bottom-right, bottom-left.
 using Box = std::array<QPointF, 4>;
+
+struct Bounds {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The axis-aligned bounds of a box.
+Bounds boundsOf(const Box& box);
+// Whether a box is read turned by 90°: at least one and a half times as tall
+// (its sides) as it is wide.
+bool tallBox(const Box& box);
 
 struct StripBox {
     int strip = 0;
@@ -37,18 +50,25 @@ std::optional<AxisRect> minAreaRect(std::vector<QPointF> points);
 // What the recognition pass hands to banded detection for one column strip.
 struct BandContext {
     QList<StripBox>* boxes = nullptr;
-    // The strip: columns [column, column + width) of `picture`, all its rows;
-    // the detection picture itself, or a padded copy of the strip.
+    // The strip: the rectangle `part` of `picture`, which is the detection
+    // picture itself or a padded copy of the strip.
     QImage picture;
-    int column = 0;
-    int width = 0;
+    QRect part;
     int stripIndex = 0;
-    int left = 0; // the strip's left edge in the detection picture
-    int pad = 0; // rows added above the strip
+    // Where the strip's first row and column lie in the detection picture,
+    // and the rows added above it.
+    QPoint origin;
+    int pad = 0;
     double scale = 1.0; // detection picture against working picture
     int workingWidth = 0;
     int workingHeight = 0;
     Engine* engine = nullptr;
+    // Where the detection picture holds anything; a band over nothing but
+    // background is not detected. None: every band is.
+    const ContentMap* content = nullptr;
+    // Called after each band with the place of the first box it added; boxes
+    // of bands done may still go when a later band cuts a line.
+    std::function<void(qsizetype first)> bandDone;
 };
 
 // Detects over overlapping bands of the strip; false (with the list as it

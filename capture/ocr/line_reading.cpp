@@ -1,6 +1,7 @@
 #include "capture/ocr/line_reading.h"
 
 #include "capture/ocr/engine.h"
+#include "capture/ocr/ink.h"
 #include "capture/ocr/right_to_left.h"
 
 #include "qx/platform/thread_priority.h"
@@ -9,13 +10,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
-#include <numeric>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -37,22 +37,6 @@ constexpr int leastWidth = 320;
 constexpr double leastOwnWidthAspect = 2.0;
 constexpr int columnsPerStep = 8;
 constexpr int widestPieceFactor = 250;
-
-struct LinePiece {
-    int line = 0;
-    QImage picture;
-    int x = 0;
-    int width = 0;
-    bool spaceBefore = false;
-    double aspect = 0.0; // width ÷ height
-};
-
-struct PieceText {
-    QString text;
-    double sum = 0.0;
-    int count = 0;
-    QList<CharPosition> positions;
-};
 
 // Greedy CTC decoding of one piece's T steps of C class values.
 PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount, const QStringList& characters,
@@ -116,48 +100,6 @@ PieceText readPiece(Engine& engine, const LinePiece& piece, bool wantPositions)
     return decodePiece(tensorData(outputs[0].get()), steps, classes, engine.characters, columns, scaled, wantPositions);
 }
 
-// Reads every piece on the engine's threads at once (this one among them),
-// widest first so that no thread is left with a long piece at the end.
-std::vector<PieceText> readPieces(Engine& engine, const std::vector<LinePiece>& pieces, bool wantPositions)
-{
-    std::vector<size_t> order(pieces.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pieces[a].width > pieces[b].width; });
-    std::vector<PieceText> texts(pieces.size());
-    std::atomic<size_t> next{0};
-    std::mutex failureMutex;
-    std::exception_ptr failure;
-    const auto work = [&] {
-        try {
-            for (size_t k; (k = next.fetch_add(1)) < order.size();)
-                texts[order[k]] = readPiece(engine, pieces[order[k]], wantPositions);
-        } catch (...) {
-            next = order.size();
-            const std::lock_guard lock(failureMutex);
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        const int more = std::min(engine.threads, int(pieces.size())) - 1;
-        for (int i = 0; i < more; ++i) {
-            try {
-                helpers.emplace_back([&] {
-                    platform::setCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
-                    work();
-                });
-            } catch (const std::system_error&) {
-                break; // fewer helpers; this thread reads what is left
-            }
-        }
-        work();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    return texts;
-}
-
 } // namespace
 
 int64_t firstLargest(const float* values, int64_t count)
@@ -192,6 +134,61 @@ int64_t firstLargest(const float* values, int64_t count)
 #else
     return std::max_element(values, values + count) - values;
 #endif
+}
+
+namespace {
+
+char16_t narrowed(char16_t c)
+{
+    return c >= 0xFF01 && c <= 0xFF5E ? char16_t(c - 0xFEE0) : c;
+}
+
+bool latinAlnum(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// Marks that stand inside words and addresses: wang@example.com, C++, a_b.
+bool wordMark(char16_t c)
+{
+    return c != 0 && std::u16string_view(u".@_-+:/'&#%").find(c) != std::u16string_view::npos;
+}
+
+} // namespace
+
+void halfWidthInLatin(QString& text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype start = 0; start < n;) {
+        // A word: letters, digits and the marks between them, in either width.
+        qsizetype end = start;
+        bool ascii = false;
+        while (end < n) {
+            const char16_t c = text[end].unicode();
+            const char16_t half = narrowed(c);
+            if (latinAlnum(half)) {
+                ascii = ascii || c == half;
+                ++end;
+            } else if (wordMark(half) && end > start && end + 1 < n && latinAlnum(narrowed(text[end + 1].unicode()))) {
+                ++end;
+            } else {
+                break;
+            }
+        }
+        // A full-width word right beside Chinese may be meant so (第３页);
+        // one standing among Latin text or alone is Latin.
+        const auto chinese = [&](qsizetype k) {
+            if (k < 0 || k >= n)
+                return false;
+            const char16_t c = text[k].unicode();
+            return isWideChar(c) && narrowed(c) == c;
+        };
+        if (end > start && (ascii || (!chinese(start - 1) && !chinese(end)))) {
+            for (qsizetype k = start; k < end; ++k)
+                text[k] = QChar(narrowed(text[k].unicode()));
+        }
+        start = std::max(end, start + 1);
+    }
 }
 
 bool isWideChar(char16_t c)
@@ -242,25 +239,10 @@ std::vector<LineCut> splitWideLine(const QImage& source, int widest)
     const QImage picture = source.convertToFormat(QImage::Format_RGB888);
     const int w = picture.width();
     const int h = picture.height();
-
-    std::vector<uchar> grey(size_t(w) * h);
-    std::array<int, 256> histogram{};
-    for (int y = 0; y < h; ++y) {
-        const uchar* line = picture.constScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const int value = (5 * line[3 * x] + 9 * line[3 * x + 1] + 2 * line[3 * x + 2]) >> 4;
-            grey[size_t(y) * w + x] = uchar(value);
-            ++histogram[value];
-        }
-    }
-    const int background = int(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
+    const Ink inkTest(picture, picture.rect());
     std::vector<int> ink(w, 0);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (std::abs(grey[size_t(y) * w + x] - background) > 48)
-                ++ink[x];
-        }
-    }
+    for (int x = 0; x < w; ++x)
+        ink[x] = inkTest.inColumn(x, 0, h);
 
     const int window = std::min(3 * h, widest / 2);
     std::vector<LineCut> cuts;
@@ -291,46 +273,125 @@ std::vector<LineCut> splitWideLine(const QImage& source, int widest)
     return cuts;
 }
 
-void readLines(
-    Engine& engine, const QList<QImage>& pictures, QList<LineReading>& readings, QList<QList<CharPosition>>* positions)
+LineReader::LineReader(Engine& engine, bool wantPositions)
+    : engine_(engine)
+    , wantPositions_(wantPositions)
 {
-    readings.clear();
-    if (positions)
-        positions->clear();
-    const bool wantPositions = positions != nullptr;
+}
 
-    std::vector<LinePiece> pieces;
-    for (int line = 0; line < pictures.size(); ++line) {
-        const QImage& picture = pictures[line];
-        const int w = picture.width();
-        const int h = picture.height();
-        std::vector<LineCut> cuts;
-        if (w > widestPieceFactor * h)
-            cuts = splitWideLine(picture, widestPieceFactor * h);
-        else
-            cuts.push_back({0, w, false});
+LineReader::~LineReader()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.clear();
+        closing_ = true;
+    }
+    wake_.notify_all();
+}
+
+int LineReader::add(const QImage& picture)
+{
+    const int line = int(widths_.size());
+    widths_.push_back(picture.width());
+    const int w = picture.width();
+    const int h = picture.height();
+    std::vector<LineCut> cuts;
+    if (w > widestPieceFactor * h)
+        cuts = splitWideLine(picture, widestPieceFactor * h);
+    else
+        cuts.push_back({0, w, false});
+    {
+        const std::lock_guard lock(mutex_);
         for (const LineCut& cut : cuts) {
             LinePiece piece{line, picture.copy(cut.x, 0, cut.width, h), cut.x, cut.width, cut.spaceBefore, 0.0};
             piece.aspect = double(cut.width) / h;
-            pieces.push_back(std::move(piece));
+            queue_.push_back(pieces_.size());
+            pieces_.push_back(std::move(piece));
+            texts_.emplace_back();
         }
     }
+    startHelpers(false);
+    wake_.notify_all();
+    return line;
+}
 
-    std::vector<PieceText> texts = readPieces(engine, pieces, wantPositions);
+void LineReader::startHelpers(bool finishing)
+{
+    // While the caller detects, on all of the engine's threads, one helper
+    // reads beside it: more would hold more model memory at once for little.
+    const int helpers = finishing ? engine_.threads - 1 : std::min(1, engine_.threads - 1);
+    const int wanted = std::min<int>(helpers, int(pieces_.size()));
+    while (int(helpers_.size()) < wanted) {
+        try {
+            helpers_.emplace_back([this] {
+                platform::setCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
+                work(true);
+            });
+        } catch (const std::system_error&) {
+            return; // fewer helpers; the caller reads what is left
+        }
+    }
+}
 
-    std::vector<PieceText> lines(pictures.size());
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const LinePiece& piece = pieces[i];
+void LineReader::work(bool helper)
+{
+    for (;;) {
+        const LinePiece* piece = nullptr;
+        PieceText* text = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            if (helper)
+                wake_.wait(lock, [&] { return !queue_.empty() || closing_; });
+            if (queue_.empty() || failure_)
+                return;
+            piece = &pieces_[queue_.front()];
+            text = &texts_[queue_.front()];
+            queue_.pop_front();
+        }
+        try {
+            *text = readPiece(engine_, *piece, wantPositions_);
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            queue_.clear();
+            if (!failure_)
+                failure_ = std::current_exception();
+            return;
+        }
+    }
+}
+
+void LineReader::finish(QList<LineReading>& readings, QList<QList<CharPosition>>* positions)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        // Widest first, so that no thread is left with a long piece at the end.
+        std::stable_sort(
+            queue_.begin(), queue_.end(), [&](size_t a, size_t b) { return pieces_[a].width > pieces_[b].width; });
+        closing_ = true;
+    }
+    startHelpers(true);
+    wake_.notify_all();
+    work(false);
+    helpers_.clear(); // joins them once they have read the last pieces
+    if (failure_)
+        std::rethrow_exception(failure_);
+
+    readings.clear();
+    if (positions)
+        positions->clear();
+    std::vector<PieceText> lines(widths_.size());
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        const LinePiece& piece = pieces_[i];
         PieceText& line = lines[piece.line];
-        PieceText& text = texts[i];
+        PieceText& text = texts_[i];
         if (piece.spaceBefore && !line.text.isEmpty() && !text.text.isEmpty()) {
             const QChar last = line.text.back();
             const QChar first = text.text.front();
             if (!last.isSpace() && !first.isSpace() && !isWideChar(last.unicode()) && !isWideChar(first.unicode()))
                 line.text += u' ';
         }
-        if (wantPositions) {
-            const int lineWidth = pictures[piece.line].width();
+        if (wantPositions_) {
+            const int lineWidth = widths_[piece.line];
             for (CharPosition position : text.positions) {
                 position.index += int(line.text.size());
                 if (position.x >= 0)
@@ -345,11 +406,21 @@ void readLines(
 
     for (PieceText& line : lines) {
         LineReading reading{line.text, line.count > 0 ? float(line.sum / line.count) : 0.0f};
-        fixRightToLeft(reading.text, wantPositions ? &line.positions : nullptr);
+        halfWidthInLatin(reading.text);
+        fixRightToLeft(reading.text, wantPositions_ ? &line.positions : nullptr);
         readings.append(reading);
         if (positions)
             positions->append(line.positions);
     }
+}
+
+void readLines(
+    Engine& engine, const QList<QImage>& pictures, QList<LineReading>& readings, QList<QList<CharPosition>>* positions)
+{
+    LineReader reader(engine, positions != nullptr);
+    for (const QImage& picture : pictures)
+        reader.add(picture);
+    reader.finish(readings, positions);
 }
 
 } // namespace qx::capture::ocr

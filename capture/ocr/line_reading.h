@@ -6,7 +6,12 @@
 #include <QList>
 #include <QString>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 // Reading straightened line pictures with the reading model, and the picture
@@ -25,6 +30,63 @@ struct LineCut {
     int x = 0;
     int width = 0;
     bool spaceBefore = false;
+};
+
+// A piece of a line picture as it is read.
+struct LinePiece {
+    int line = 0;
+    QImage picture;
+    int x = 0;
+    int width = 0;
+    bool spaceBefore = false;
+    double aspect = 0.0; // width ÷ height
+};
+
+struct PieceText {
+    QString text;
+    double sum = 0.0;
+    int count = 0;
+    QList<CharPosition> positions;
+};
+
+// Reads line pictures on the engine's threads: lines added while the caller
+// goes on with other work (detecting more lines) are read on a helper thread
+// meanwhile, the rest on all threads when the caller finishes.
+class LineReader {
+public:
+    LineReader(Engine& engine, bool wantPositions);
+    // Lets the helpers go once they are done with the pieces they hold.
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // Queues a line picture; returns its number, counted from 0.
+    int add(const QImage& picture);
+    // Reads what is left, here and on the helpers: exactly one reading (and,
+    // when asked, one position list) per line, in the order added. Throws
+    // the first failure: runtime errors and a model output that does not fit.
+    void finish(QList<LineReading>& readings, QList<QList<CharPosition>>* positions);
+
+private:
+    // One helper while lines are added, the engine's threads less one (the
+    // caller) when finishing.
+    void startHelpers(bool finishing);
+    // Reads queued pieces; a helper waits for more until the reader finishes.
+    void work(bool helper);
+
+    Engine& engine_;
+    const bool wantPositions_;
+    std::vector<int> widths_; // of the line pictures
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    // Elements stay in place as more are added; the queue holds the places
+    // of the pieces no thread has taken.
+    std::deque<LinePiece> pieces_;
+    std::deque<PieceText> texts_;
+    std::deque<size_t> queue_;
+    bool closing_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::jthread> helpers_; // last: joined first
 };
 
 // Reads every line picture: exactly one reading (and, when asked, one
@@ -47,6 +109,12 @@ void fillLineTensor(const QImage& picture, float* slot, int rowLength);
 
 // The place of the first largest of `count` values, as std::max_element finds it.
 int64_t firstLargest(const float* values, int64_t count);
+
+// Latin words written half-width: the full-width letters, digits and marks
+// of a word that holds a half-width letter or digit, or that stands apart
+// from Chinese (a lone Ｅ in a table cell); the reading model gives
+// full-width forms now and then (wａｎｇ@exａmｐｌe．com).
+void halfWidthInLatin(QString& text);
 
 // Characters between which no space is put (CJK ranges, full-width forms, surrogates).
 bool isWideChar(char16_t c);

@@ -39,6 +39,12 @@ QList<RedactLine> redactLines(const QList<ocr::Line>& lines, double factor)
     return out;
 }
 
+// The picture a read enlarges, or none when it reads the picture as it is.
+QImage ownSizeOf(const QImage& read, const QImage& picture)
+{
+    return read.size() == picture.size() ? QImage() : picture;
+}
+
 // One job's information line, and its warning when it failed.
 void logJob(const char* what, qint64 total, qint64 loading, QSize size, double factor, qsizetype lines,
     const QString& suffix, const char* failure, const QString& error)
@@ -186,7 +192,10 @@ void OcrWorker::run(std::stop_token stop)
             QStringList texts;
             ocr::Table table;
             QList<ocr::Line> records;
-            if (engine && !ocr::readWithTables(*engine, full->picture, full->factor, texts, table, error, &records)) {
+            ocr::Separators separators;
+            if (engine
+                && !ocr::readWithTables(
+                    *engine, full->picture, full->factor, texts, table, error, &records, &separators)) {
                 texts.clear();
                 records.clear();
             }
@@ -195,7 +204,7 @@ void OcrWorker::run(std::stop_token stop)
             if (!records.isEmpty()) {
                 QStringList rows;
                 int start = 0;
-                for (const ocr::RowText& row : ocr::lineToText(records)) {
+                for (const ocr::RowText& row : ocr::lineToText(records, separators)) {
                     for (const auto& [offset, tag] : row.spans)
                         placed.append({start + offset, redactLine(records[tag], 1.0)});
                     rows.append(row.text);
@@ -245,7 +254,7 @@ void OcrWorker::run(std::stop_token stop)
                     owner, [owner, ticket, result] { owner->tableReadFinished(ticket, result); }, Qt::QueuedConnection);
             } else {
                 const QImage read = ocr::enlargedWithinCap(quick->picture, quick->factor);
-                if (engine && !ocr::readTextLines(*engine, read, texts, error))
+                if (engine && !ocr::readTextLines(*engine, read, texts, error, ownSizeOf(read, quick->picture)))
                     texts.clear();
                 logJob("quick text read", timer.elapsed(), loading, quick->picture.size(), quick->factor, texts.size(),
                     QString(), "Screen capture: quick text recognition failed:", error);
@@ -264,7 +273,7 @@ void OcrWorker::run(std::stop_token stop)
             QList<ocr::Line> lines;
             double factor = upscaleFor(pin->picture.size(), pin->scale, targetWidth);
             const QImage read = ocr::enlargedWithinCap(pin->picture, factor);
-            if (engine && !ocr::readForScan(*engine, read, lines, error))
+            if (engine && !ocr::readForScan(*engine, read, lines, error, ownSizeOf(read, pin->picture)))
                 lines.clear();
             const QList<RedactLine> found = redactLines(lines, factor);
             logJob("pin text scan read", timer.elapsed(), loading, pin->picture.size(), factor, found.size(), QString(),
@@ -279,7 +288,7 @@ void OcrWorker::run(std::stop_token stop)
             double factor = upscaleFor(crop.size(), region->scale, targetWidth);
             const QImage read = ocr::enlargedWithinCap(crop, factor);
             QList<ocr::Line> lines;
-            if (engine && !ocr::readForScan(*engine, read, lines, error))
+            if (engine && !ocr::readForScan(*engine, read, lines, error, ownSizeOf(read, crop)))
                 lines.clear();
             scan.lines = redactLines(lines, factor);
             scan.error = error;

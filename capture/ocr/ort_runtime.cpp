@@ -50,6 +50,11 @@ bool OrtRuntime::load(const QString& folder, QString* error)
     if (!versionFailure.isEmpty())
         return fail(versionFailure);
 
+    // Recognition stays on the device: the runtime's usage reports, their
+    // uploads and the device identifier it keeps in the home folder are off
+    // before it starts.
+    qputenv("ORT_DISABLE_TELEMETRY", "1");
+
     platform::ErrorCode code = platform::error::success;
     const std::string path = platform::findTrustedModule(
         QFile::encodeName(QDir::toNativeSeparators(folder)).toStdString(), runtimeLibraryName, &code);

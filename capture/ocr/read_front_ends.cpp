@@ -23,6 +23,8 @@ constexpr double leastModelSureness = 0.98;
 
 double medianLineHeight(const QList<Line>& lines)
 {
+    if (lines.isEmpty())
+        return 0;
     std::vector<double> heights;
     for (const Line& line : lines)
         heights.push_back(line.corners.boundingRect().height());
@@ -32,29 +34,34 @@ double medianLineHeight(const QList<Line>& lines)
 
 } // namespace
 
-bool readTextLines(Engine& engine, const QImage& picture, QStringList& texts, QString& error)
+bool readTextLines(Engine& engine, const QImage& picture, QStringList& texts, QString& error, const QImage& ownSize)
 {
     texts.clear();
     QList<Line> lines;
-    if (!readPicture(engine, picture, lines, false, &error))
+    if (!readPicture(engine, picture, lines, false, &error, ownSize))
         return false;
-    texts = lineTexts(lines);
+    // The edges at the picture's own size, where they are sharp.
+    const QImage own = ownSize.isNull() ? picture : ownSize;
+    const double scale = double(picture.width()) / own.width();
+    texts = lineTexts(lines, findSeparators(own, medianLineHeight(lines) / scale).scaled(scale));
     return true;
 }
 
-bool readForScan(Engine& engine, const QImage& picture, QList<Line>& lines, QString& error)
+bool readForScan(Engine& engine, const QImage& picture, QList<Line>& lines, QString& error, const QImage& ownSize)
 {
     lines.clear();
-    return readPicture(engine, picture, lines, true, &error);
+    return readPicture(engine, picture, lines, true, &error, ownSize);
 }
 
 bool readWithTables(Engine& engine, const QImage& picture, double scale, QStringList& texts, Table& table,
-    QString& error, QList<Line>* linesOut)
+    QString& error, QList<Line>* linesOut, Separators* separatorsOut)
 {
     texts.clear();
     table = {};
     if (linesOut)
         linesOut->clear();
+    if (separatorsOut)
+        *separatorsOut = {};
     const QImage read = enlargedWithinCap(picture, scale);
     QList<Line> lines;
     if (!readPicture(engine, read, lines, true, &error, read.size() == picture.size() ? QImage() : picture))
@@ -63,7 +70,9 @@ bool readWithTables(Engine& engine, const QImage& picture, double scale, QString
     QList<TextBox> boxes;
     for (const Line& line : lines)
         boxes.append(textBoxOf(line));
-    texts = lineTexts(lines);
+    // The edges at the picture's own size, where they are sharp.
+    const Separators separators = findSeparators(picture, medianLineHeight(lines) / scale);
+    texts = lineTexts(lines, separators.scaled(scale));
     table.rows = columnLayout(boxes);
 
     if (scale > 1) {
@@ -74,13 +83,17 @@ bool readWithTables(Engine& engine, const QImage& picture, double scale, QString
     }
     if (linesOut)
         *linesOut = lines;
+    if (separatorsOut)
+        *separatorsOut = separators;
 
     if (lines.size() < leastTableLines
         || double(picture.width()) * picture.height() * std::max(scale * scale, 1.0) > mostTablePixels)
         return true;
     try {
         const QImage rgb = onWhite(picture);
-        if (!acceptTable(ruledGrid(rgb, medianLineHeight(lines)), lines, table)) {
+        const Grid ruled = ruledGrid(rgb, medianLineHeight(lines));
+        // The table-structure model only where rules or columns show a table.
+        if (!acceptTable(ruled, lines, table) && (!ruled.cells.isEmpty() || !table.rows.isEmpty())) {
             const Grid modelGrid = readTableStructure(engine, rgb);
             if (modelGrid.sure >= leastModelSureness)
                 acceptTable(modelGrid, lines, table);

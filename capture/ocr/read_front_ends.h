@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/ocr/page_separators.h"
 #include "capture/ocr/recognition_pass.h"
 #include "capture/ocr/table.h"
 
@@ -13,13 +14,17 @@ namespace qx::capture::ocr {
 
 struct Engine;
 
-// Plain row texts.
-bool readTextLines(Engine& engine, const QImage& picture, QStringList& texts, QString& error);
+// Plain row texts. `ownSize`, when `picture` enlarges it, is the picture at
+// its own size (see readPicture).
+bool readTextLines(
+    Engine& engine, const QImage& picture, QStringList& texts, QString& error, const QImage& ownSize = QImage());
 // Lines with their boxes and character positions.
-bool readForScan(Engine& engine, const QImage& picture, QList<Line>& lines, QString& error);
+bool readForScan(
+    Engine& engine, const QImage& picture, QList<Line>& lines, QString& error, const QImage& ownSize = QImage());
 // Row texts, a table (ruled lines first, then the table-structure model, else
-// the column layout) and, when asked for, the lines in the picture's pixels.
+// the column layout) and, when asked for, the lines and the edges that part
+// them into blocks, in the picture's pixels.
 bool readWithTables(Engine& engine, const QImage& picture, double scale, QStringList& texts, Table& table,
-    QString& error, QList<Line>* lines = nullptr);
+    QString& error, QList<Line>* lines = nullptr, Separators* separators = nullptr);
 
 } // namespace qx::capture::ocr

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/ocr/page_separators.h"
 #include "capture/ocr/recognition_pass.h"
 
 #include <QList>
@@ -8,8 +9,9 @@
 
 #include <utility>
 
-// Reading order: lines grouped into visual rows, rows top to bottom, the lines
-// of a row left to right.
+// Reading order: the page's blocks one after another (see text_blocks.h), in
+// each block the lines grouped into visual rows, rows top to bottom, the
+// lines of a row left to right.
 namespace qx::capture::ocr {
 
 struct TextBox {
@@ -32,8 +34,10 @@ struct RowText {
 TextBox textBoxOf(const Line& line, int tag = -1);
 
 QList<Row> groupRows(const QList<TextBox>& boxes);
-QStringList lineTexts(const QList<Line>& lines);
-QList<RowText> lineToText(const QList<Line>& lines);
+QList<Row> groupRowsOf(QList<const TextBox*> boxes);
+// One text a row; `separators` are the picture's edges in the lines' pixels.
+QStringList lineTexts(const QList<Line>& lines, const Separators& separators = {});
+QList<RowText> lineToText(const QList<Line>& lines, const Separators& separators = {});
 
 // Whether texts meeting at the two characters, with this gap between boxes of
 // these heights, are joined without a space (two close wide characters).

@@ -1,16 +1,22 @@
 #include "capture/ocr/recognition_pass.h"
 
+#include "capture/ocr/content_map.h"
 #include "capture/ocr/engine.h"
+#include "capture/ocr/ink.h"
 #include "capture/ocr/line_reading.h"
 #include "capture/ocr/rule_removal.h"
 #include "capture/ocr/ruled_grid.h"
+#include "capture/ocr/spaced_text.h"
 #include "capture/ocr/union_find.h"
 
 #include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -21,13 +27,18 @@ namespace {
 
 constexpr qint64 mostWorkingPixels = 40'000'000;
 constexpr int widestDetection = 2000;
+// A small read (a dialog, a menu, a crop) is detected at this size of its own
+// picture at the most when it is read enlarged.
+constexpr qint64 smallReadPixels = 300'000;
+constexpr double smallReadDetection = 1.5;
 // Detection runs over strips at most this wide, in bands: the model's memory
 // grows with the pixels of a run, about 110 bytes a pixel, so a band holds at
-// most the pixels of 320 rows of the widest strip (1056 columns), and at most
-// 512 rows.
+// most the pixels of 320 rows of the widest strip (1056 columns). A narrow
+// part is detected in taller bands, as tall as the bands that follow a cut
+// line at most: fewer rows are detected twice where bands overlap.
 constexpr int widestStrip = 1040;
 constexpr int leastBandRows = 320;
-constexpr int mostBandRows = 512;
+constexpr int mostBandRows = 2000;
 constexpr int mostBandPixels = leastBandRows * 1056;
 constexpr int stripOverlap = 160;
 constexpr int detectorStep = 32;
@@ -36,22 +47,6 @@ constexpr qsizetype leastRuledLines = 4; // boxes before rules are looked for
 double distance(QPointF a, QPointF b)
 {
     return std::hypot(a.x() - b.x(), a.y() - b.y());
-}
-
-struct Bounds {
-    double left, top, right, bottom;
-};
-
-Bounds boundsOf(const Box& box)
-{
-    Bounds b{box[0].x(), box[0].y(), box[0].x(), box[0].y()};
-    for (const QPointF& p : box) {
-        b.left = std::min(b.left, p.x());
-        b.top = std::min(b.top, p.y());
-        b.right = std::max(b.right, p.x());
-        b.bottom = std::max(b.bottom, p.y());
-    }
-    return b;
 }
 
 } // namespace
@@ -102,10 +97,17 @@ std::vector<Strip> stripsOf(int width)
     return strips;
 }
 
+// Whether detection pads a part of that size: lower than 31 rows, or wider
+// than 8 times its height.
+bool flat(QSize part)
+{
+    return part.height() < 31 || part.width() > 8 * part.height();
+}
+
 // A strip's height once padded as detection pads flat strips.
 int paddedHeight(int stripWidth, int height)
 {
-    if (height >= 31 && stripWidth <= 8 * height)
+    if (!flat(QSize(stripWidth, height)))
         return height;
     const int t = std::max(30, stripWidth / 8);
     return height + 2 * (std::abs(2 * t - height) / 2);
@@ -218,17 +220,11 @@ QList<Box> joinStripBoxes(const QList<StripBox>& boxes)
 
 namespace {
 
-// Room added above and below a line, as a share of its height.
+// Room added above and below a line, as a share of its height; and at most
+// on either side of a short line, shorter than twice its height.
 constexpr double roomAcross = 0.1;
-
-// Across a line: from its top to its bottom, or across its width when it is
-// read turned (a tall box).
-bool tallBox(const Box& p)
-{
-    const double w = std::floor(std::max(distance(p[0], p[1]), distance(p[3], p[2])));
-    const double h = std::floor(std::max(distance(p[0], p[3]), distance(p[1], p[2])));
-    return w * 1.5 <= h;
-}
+constexpr double roomAlong = 0.25;
+constexpr double shortAspect = 2.0;
 
 // The box grown across its line. The reading model reads letters with room
 // above and below them, as its training lines have; a detected box hugs the
@@ -273,6 +269,26 @@ std::optional<QRect> levelRect(const Box& p)
     return rect.adjusted(0, -room, 0, room);
 }
 
+// A short level line (a letter, a digit, a word of two) with room on its
+// left and right too, as far as the picture is blank there: the detected box
+// hugs a lone glyph, which the reading model then loses or mistakes.
+QRect withRoomAlong(const QImage& working, const QRect& rect)
+{
+    if (rect.width() >= shortAspect * rect.height())
+        return rect;
+    const int most = int(std::lround(rect.height() * roomAlong));
+    const Ink ink(working, rect);
+    int left = 0;
+    while (left < most && rect.left() - left - 1 >= 0
+        && ink.inColumn(rect.left() - left - 1, rect.top(), rect.bottom() + 1) == 0)
+        ++left;
+    int right = 0;
+    while (right < most && rect.right() + right + 1 < working.width()
+        && ink.inColumn(rect.right() + right + 1, rect.top(), rect.bottom() + 1) == 0)
+        ++right;
+    return rect.adjusted(-left, 0, right, 0);
+}
+
 QImage turnedWhenTall(const QImage& line)
 {
     if (line.width() * 1.5 <= line.height())
@@ -285,7 +301,9 @@ QImage turnedWhenTall(const QImage& line)
 QImage straightenLine(const QImage& working, const Box& box)
 {
     if (const std::optional<QRect> level = levelRect(box)) {
-        const QRect cut = level->intersected(working.rect());
+        QRect cut = level->intersected(working.rect());
+        if (!tallBox(box) && !cut.isEmpty())
+            cut = withRoomAlong(onWhite(working), cut);
         if (cut.width() < 1 || cut.height() < 1)
             return {};
         return turnedWhenTall(working.copy(cut).convertToFormat(QImage::Format_RGB888));
@@ -329,10 +347,13 @@ QImage straightenLine(const QImage& working, const Box& box)
 namespace {
 
 // The picture the lines are cut from: where the boxes lie in a ruled table,
-// its rules painted over and the boxes cut where a rule runs through them.
-// The rules are looked for in `ownSize` when the working picture enlarges it.
-QImage withoutTableRules(const QImage& working, const QImage& ownSize, QList<Box>& boxes)
+// its rules painted over and the boxes cut where a rule runs through them;
+// `ruled` becomes the part of the picture that changed (empty without a
+// table). The rules are looked for in `ownSize` when the working picture
+// enlarges it.
+QImage withoutTableRules(const QImage& working, const QImage& ownSize, QList<Box>& boxes, QRectF& ruled)
 {
+    ruled = QRectF();
     if (boxes.size() < leastRuledLines)
         return working;
     std::vector<double> heights;
@@ -347,8 +368,60 @@ QImage withoutTableRules(const QImage& working, const QImage& ownSize, QList<Box
         return working;
     for (GridCell& cell : grid.cells)
         cell.rect = QRectF(cell.rect.topLeft() * k, cell.rect.bottomRight() * k);
+    for (const GridCell& cell : grid.cells)
+        ruled |= cell.rect;
+    // As far as a rule is painted over, and a line picture's room beyond its box.
+    const double reach = ruleReach(height);
+    ruled.adjust(-reach - height, -reach - height, reach + height, reach + height);
     boxes = cutAtRules(boxes, grid);
-    return withoutRules(working, grid, ruleReach(height));
+    return withoutRules(working, grid, reach);
+}
+
+// Detection of a column strip: padded when flat, in bands, and again in tall
+// bands when a band cut runs through a line.
+void detectPart(QList<StripBox>& found, const QImage& detection, const QRect& part, int stripIndex, double scale,
+    QSize working, Engine& engine, const ContentMap& content, const std::function<void(qsizetype)>& bandDone)
+{
+    QImage picture = detection;
+    QRect rows = part;
+    int pad = 0;
+    if (flat(part.size())) {
+        const int t = std::max(30, part.width() / 8);
+        pad = std::abs(2 * t - part.height()) / 2;
+        QImage padded(part.width(), part.height() + 2 * pad, QImage::Format_RGB888);
+        padded.fill(Qt::black);
+        QPainter painter(&padded);
+        painter.drawImage(QPoint(0, pad), detection, part);
+        painter.end();
+        picture = padded;
+        rows = padded.rect();
+    }
+    const BandContext context{&found, picture, rows, stripIndex, part.topLeft(), pad, scale, working.width(),
+        working.height(), &engine, &content, bandDone};
+    if (!detectInBands(context, detectionBandRows(part.width())))
+        detectInBands(context, 2000);
+}
+
+// A level box that reaches into the rows above or below, cut back to its own.
+Box withinOwnRow(const Box& box, const QImage& rgb)
+{
+    const Bounds b = ownRowBounds(box, rgb);
+    if (b.top == boundsOf(box).top && b.bottom == boundsOf(box).bottom)
+        return box;
+    return {QPointF(b.left, b.top), QPointF(b.right, b.top), QPointF(b.right, b.bottom), QPointF(b.left, b.bottom)};
+}
+
+using BoxKey = std::array<double, 8>;
+
+BoxKey keyOf(const Box& box)
+{
+    return {box[0].x(), box[0].y(), box[1].x(), box[1].y(), box[2].x(), box[2].y(), box[3].x(), box[3].y()};
+}
+
+bool meets(const Box& box, const QRectF& region)
+{
+    const Bounds b = boundsOf(box);
+    return !region.isEmpty() && QRectF(QPointF(b.left, b.top), QPointF(b.right, b.bottom)).intersects(region);
 }
 
 } // namespace
@@ -369,76 +442,93 @@ bool readPicture(
         const int ww = working.width();
         const int wh = working.height();
 
-        const double s = detectionScale(QSize(ww, wh));
+        double s = detectionScale(QSize(ww, wh));
+        // A small picture enlarged is detected at no more than one and a half
+        // times its own size (about half the detector's work of twice its size;
+        // lone small letters are still found there); its lines are read
+        // enlarged. Larger ones detected so were measured to peak higher.
+        if (!ownSize.isNull() && ownSize.width() < ww && qint64(ownSize.width()) * ownSize.height() <= smallReadPixels)
+            s = std::min(s, std::max(smallReadDetection * ownSize.width() / ww, 30.0 / std::min(ww, wh)));
         const QImage detection = s == 1.0
             ? working
             : fitPicture(working, std::max(1, int(std::floor(ww * s))), std::max(1, int(std::floor(wh * s))));
-        const int dw = detection.width();
-        const int dh = detection.height();
 
-        QList<StripBox> stripBoxes;
-        const std::vector<Strip> strips = stripsOf(dw);
+        // The picture is detected in column strips, band after band, but for
+        // bands that hold nothing; the lines of a band are read while later
+        // bands are detected, but for tall ones, which may yet be cut at the
+        // rows they stand across.
+        LineReader reader(engine, wantPositions);
+        QList<Box> boxes;
+        std::map<BoxKey, int> early;
+        const auto readEarly = [&](const Box& box) {
+            if (tallBox(box) || early.count(keyOf(box)))
+                return;
+            if (const QImage line = straightenLine(working, box); !line.isNull())
+                early[keyOf(box)] = reader.add(line);
+        };
+        const ContentMap content(detection);
+        const std::vector<Strip> strips = stripsOf(detection.width());
+        QList<StripBox> found;
         for (int index = 0; index < int(strips.size()); ++index) {
-            const int x = strips[index].x;
-            const int sw = strips[index].width;
-            // Bands are cut from the detection picture itself, but for a flat
-            // strip, which is padded (and small).
-            QImage strip = detection;
-            int column = x;
-            int pad = 0;
-            if (dh < 31 || sw > 8 * dh) {
-                const int t = std::max(30, sw / 8);
-                pad = std::abs(2 * t - dh) / 2;
-                QImage padded(sw, dh + 2 * pad, QImage::Format_RGB888);
-                padded.fill(Qt::black);
-                QPainter painter(&padded);
-                painter.drawImage(0, pad, detection, x, 0, sw, dh);
-                painter.end();
-                strip = padded;
-                column = 0;
-            }
-            const BandContext context{&stripBoxes, strip, column, sw, index, x, pad, s, ww, wh, &engine};
-            if (!detectInBands(context, detectionBandRows(sw)))
-                detectInBands(context, 2000);
+            const QRect part(strips[index].x, 0, strips[index].width, detection.height());
+            // A box clear of the neighbouring strips is whole once its band is done.
+            const double low = index > 0 ? (strips[index - 1].x + strips[index - 1].width) / s : -1.0;
+            const double high = index + 1 < int(strips.size()) ? strips[index + 1].x / s : 1e18;
+            const auto bandDone = [&](qsizetype first) {
+                for (qsizetype k = first; k < found.size(); ++k) {
+                    const Bounds b = boundsOf(found[k].box);
+                    if (b.left > low && b.right < high)
+                        readEarly(found[k].box);
+                }
+            };
+            detectPart(found, detection, part, index, s, QSize(ww, wh), engine, content, bandDone);
         }
-
-        QList<Box> boxes = joinStripBoxes(stripBoxes);
-        const QImage source = withoutTableRules(working, ownSize, boxes);
-        QList<QImage> pictures;
+        for (const Box& box : joinStripBoxes(found)) {
+            boxes.append(box);
+            readEarly(box);
+        }
+        boxes = cutAcrossRows(boxes, working);
+        // A ruled table's lines are read again without its rules.
+        QRectF ruled;
+        const QImage source = withoutTableRules(working, ownSize, boxes, ruled);
         QList<Box> kept;
-        QList<bool> upright;
+        QList<int> numbers;
         for (const Box& box : boxes) {
-            QImage line = straightenLine(source, box);
-            if (line.isNull())
+            const auto read = early.find(keyOf(box));
+            if (read != early.end() && !meets(box, ruled)) {
+                numbers.append(read->second);
+            } else if (const QImage line = straightenLine(source, box); !line.isNull()) {
+                numbers.append(reader.add(line));
+            } else {
                 continue;
-            const double sides = std::max(distance(box[0], box[3]), distance(box[1], box[2]));
-            const double across = std::max(distance(box[0], box[1]), distance(box[3], box[2]));
-            pictures.append(line);
+            }
             kept.append(box);
-            upright.append(std::floor(sides) < std::floor(across) * 1.5);
         }
-
         QList<LineReading> readings;
         QList<QList<CharPosition>> positions;
-        readLines(engine, pictures, readings, wantPositions ? &positions : nullptr);
+        reader.finish(readings, wantPositions ? &positions : nullptr);
 
         const double factor = double(givenWidth) / ww;
         QList<Line> lines;
         for (qsizetype i = 0; i < kept.size(); ++i) {
-            const QString& raw = readings[i].text;
+            const LineReading& reading = readings[numbers[i]];
+            const QString& raw = reading.text;
             const QString trimmed = raw.trimmed();
-            if (trimmed.isEmpty() || readings[i].score < 0.5f)
+            if (trimmed.isEmpty() || reading.score < 0.5f)
                 continue;
+            const Box& box = kept[i];
             Line line;
-            for (const QPointF& p : kept[i])
+            for (const QPointF& p : tallBox(box) ? box : withinOwnRow(box, working))
                 line.corners.append(p * factor);
             line.text = trimmed;
-            line.score = readings[i].score;
-            if (wantPositions && upright[i]) {
+            line.score = reading.score;
+            const double sides = std::max(distance(box[0], box[3]), distance(box[1], box[2]));
+            const double across = std::max(distance(box[0], box[1]), distance(box[3], box[2]));
+            if (wantPositions && std::floor(sides) < std::floor(across) * 1.5) {
                 qsizetype lead = 0;
                 while (lead < raw.size() && raw[lead].isSpace())
                     ++lead;
-                for (CharPosition position : positions[i]) {
+                for (CharPosition position : positions[numbers[i]]) {
                     position.index -= int(lead);
                     if (position.index >= 0 && position.index < trimmed.size())
                         line.positions.append(position);

@@ -8,29 +8,18 @@
 #include <limits>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qx::capture::ocr {
 
 namespace {
 
 constexpr int leastSide = 16;
-constexpr int edgeStep = 9;
-constexpr int colourDrift = 6;
 constexpr int bridgedGap = 3;
 constexpr int spanMergeGap = 3;
 constexpr int mostCells = 20000;
-
-std::vector<uchar> greyOf(const QImage& source)
-{
-    const QImage picture = source.convertToFormat(QImage::Format_RGB888);
-    std::vector<uchar> grey(size_t(picture.width()) * picture.height());
-    for (int y = 0; y < picture.height(); ++y) {
-        const uchar* line = picture.constScanLine(y);
-        for (int x = 0; x < picture.width(); ++x)
-            grey[size_t(y) * picture.width() + x]
-                = uchar((77 * line[3 * x] + 150 * line[3 * x + 1] + 29 * line[3 * x + 2]) >> 8);
-    }
-    return grey;
-}
 
 bool nearAny(double value, const std::vector<Rule>& rules, double tolerance)
 {
@@ -48,39 +37,108 @@ double coverage(const Rule& rule, double from, double to)
 
 } // namespace
 
+std::vector<uchar> greyValues(const QImage& source)
+{
+    const int width = source.width();
+    const int height = source.height();
+    std::vector<uchar> grey(size_t(width) * height);
+    const auto fill = [&](const QImage& picture, int step, int red, int green, int blue) {
+        for (int y = 0; y < height; ++y) {
+            const uchar* line = picture.constScanLine(y);
+            uchar* out = grey.data() + size_t(y) * width;
+            for (int x = 0; x < width; ++x, line += step)
+                out[x] = uchar((77 * line[red] + 150 * line[green] + 29 * line[blue]) >> 8);
+        }
+    };
+    switch (source.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+        // 0xAARRGGBB words, little-endian in memory.
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            fill(source, 4, 2, 1, 0);
+            break;
+        }
+        [[fallthrough]];
+    default:
+        fill(source.convertToFormat(QImage::Format_RGB888), 3, 0, 1, 2);
+    }
+    return grey;
+}
+
+namespace {
+
+// The plane turned about its diagonal: columns become rows.
+std::vector<uchar> transposed(const std::vector<uchar>& grey, int width, int height)
+{
+    constexpr int block = 64;
+    std::vector<uchar> out(grey.size());
+    for (int y0 = 0; y0 < height; y0 += block) {
+        const int y1 = std::min(height, y0 + block);
+        for (int x0 = 0; x0 < width; x0 += block) {
+            const int x1 = std::min(width, x0 + block);
+            for (int x = x0; x < x1; ++x) {
+                const uchar* from = grey.data() + size_t(y0) * width + x;
+                uchar* to = out.data() + size_t(x) * height;
+                for (int y = y0; y < y1; ++y, from += width)
+                    to[y] = *from;
+            }
+        }
+    }
+    return out;
+}
+
+// The first place from `k` where the two pixel lines differ by more than `step`; `along` when none does.
+int nextEdge(const uchar* a, const uchar* b, int k, int along, int step)
+{
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(char(uchar(step)));
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= along; k += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+        const __m128i difference = _mm_or_si128(_mm_subs_epu8(x, y), _mm_subs_epu8(y, x));
+        const int flat = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(difference, limit), zero));
+        if (flat != 0xFFFF)
+            return k + __builtin_ctz(~flat & 0xFFFF);
+    }
+#endif
+    for (; k < along; ++k) {
+        if (std::abs(a[k] - b[k]) > step)
+            return k;
+    }
+    return along;
+}
+
+} // namespace
+
 std::vector<RuleRun> findRuleRuns(
-    const std::vector<uchar>& grey, int width, int height, RuleDirection direction, int leastRun)
+    const std::vector<uchar>& grey, int width, int height, RuleDirection direction, int leastRun, EdgeContrast contrast)
 {
     const bool horizontal = direction == RuleDirection::Horizontal;
     const int lines = horizontal ? height : width;
     const int along = horizontal ? width : height;
-    auto at = [&](int line, int k) {
-        return horizontal ? int(grey[size_t(line) * width + k]) : int(grey[size_t(k) * width + line]);
-    };
+    // Columns are walked as the rows of the turned plane, in memory order.
+    const std::vector<uchar> turned = horizontal ? std::vector<uchar>() : transposed(grey, width, height);
+    const uchar* plane = horizontal ? grey.data() : turned.data();
     std::vector<RuleRun> runs;
     for (int line = 0; line + 1 < lines; ++line) {
-        bool open = false;
-        int start = 0, good = 0, first = 0, second = 0;
-        for (int k = 0; k <= along; ++k) {
-            const bool edge = k < along && std::abs(at(line, k) - at(line + 1, k)) > edgeStep;
-            if (open) {
-                if (edge && std::abs(at(line, k) - first) <= colourDrift
-                    && std::abs(at(line + 1, k) - second) <= colourDrift) {
+        const uchar* a = plane + size_t(line) * along;
+        const uchar* b = a + along;
+        for (int k = nextEdge(a, b, 0, along, contrast.step); k < along; k = nextEdge(a, b, k, along, contrast.step)) {
+            // A run of one colour pair, bridging short breaks.
+            const int start = k;
+            const int first = a[k];
+            const int second = b[k];
+            int good = k;
+            for (++k; k < along; ++k) {
+                const bool edge = std::abs(a[k] - b[k]) > contrast.step;
+                if (edge && std::abs(a[k] - first) <= contrast.drift && std::abs(b[k] - second) <= contrast.drift)
                     good = k;
-                    continue;
-                }
-                if (k < along && k - good <= bridgedGap)
-                    continue;
-                if (good - start + 1 >= leastRun)
-                    runs.push_back({line, start, good + 1});
-                open = false;
+                else if (k - good > bridgedGap)
+                    break;
             }
-            if (edge) {
-                open = true;
-                start = good = k;
-                first = at(line, k);
-                second = at(line + 1, k);
-            }
+            if (good - start + 1 >= leastRun)
+                runs.push_back({line, start, good + 1});
         }
     }
     return runs;
@@ -132,7 +190,7 @@ Grid ruledGrid(const QImage& picture, double x)
     const int height = picture.height();
     if (width < leastSide || height < leastSide || x <= 0)
         return {};
-    const std::vector<uchar> grey = greyOf(picture);
+    const std::vector<uchar> grey = greyValues(picture);
     const double clusterDistance = std::max(3.0, 0.3 * x);
 
     std::vector<Rule> across = clusterRules(

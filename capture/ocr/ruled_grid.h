@@ -30,8 +30,18 @@ enum class RuleDirection { Horizontal, Vertical };
 // height; the empty grid when the rules make no clean grid.
 Grid ruledGrid(const QImage& picture, double lineHeight);
 
-std::vector<RuleRun> findRuleRuns(
-    const std::vector<uchar>& grey, int width, int height, RuleDirection direction, int leastRun);
+// The picture's grey values, row after row.
+std::vector<uchar> greyValues(const QImage& picture);
+
+// How much two neighbouring pixel lines must differ to make an edge
+// (`step`), and how far each side's grey may wander along it (`drift`).
+struct EdgeContrast {
+    int step = 9;
+    int drift = 6;
+};
+
+std::vector<RuleRun> findRuleRuns(const std::vector<uchar>& grey, int width, int height, RuleDirection direction,
+    int leastRun, EdgeContrast contrast = {});
 std::vector<Rule> clusterRules(std::vector<RuleRun> runs, double distance);
 Rule makeRule(const std::vector<RuleRun>& cluster);
 Rule borderRule(double position, int length);

@@ -81,14 +81,24 @@ bool writePrintScreenKey(std::optional<std::uint32_t> value, const QString& subK
     return code == pf::error::success || code == pf::error::fileNotFound;
 }
 
-PrintScreenKeyWatch::PrintScreenKeyWatch(std::function<void()> onChange)
+bool settlePrintScreenKey()
+{
+    return onDesktop(QString::fromLatin1(printScreenKeyboardKey)) && pf::settleDesktopPrintKeys();
+}
+
+PrintScreenKeyWatch::DesktopSource PrintScreenKeyWatch::openDesktopSource()
+{
+    return onDesktop(QString::fromLatin1(printScreenKeyboardKey)) ? pf::DesktopPrintKeyWatch::open() : nullptr;
+}
+
+PrintScreenKeyWatch::PrintScreenKeyWatch(DesktopSource desktop, std::function<void()> onChange)
+    : desktop_(std::move(desktop))
 {
     if (!onDesktop(QString::fromLatin1(printScreenKeyboardKey))) {
         registry_
             = std::make_unique<shell::RegistryWatch>(QString::fromLatin1(printScreenKeyboardKey), std::move(onChange));
         return;
     }
-    desktop_ = pf::DesktopPrintKeyWatch::open();
     if (!desktop_)
         return;
     auto shared = std::make_shared<std::function<void()>>(std::move(onChange));

@@ -7,7 +7,8 @@
 // one of them holds Print, 0 once it was taken out; writing 0 takes it out
 // of each, any other value or absent gives back what was taken. A desktop
 // without such a binding reads 0, so there is nothing to take, and says so
-// once.
+// once. On the desktop these calls block: callers keep them off the GUI
+// thread.
 
 #include "capture/settings/registry_watch.h"
 #include "qx/platform/desktop_print_key.h"
@@ -34,10 +35,20 @@ std::optional<std::uint32_t> readPrintScreenKey(const QString& subKey = QString:
 bool writePrintScreenKey(
     std::optional<std::uint32_t> value, const QString& subKey = QString::fromLatin1(printScreenKeyboardKey));
 
+// Settles what an earlier run left of a take or a give-back cut short
+// (desktop_print_key.h); true while a take of an earlier run stands, which
+// the value 1 then gives back. Under QX_PLATFORM_ROOT nothing: false.
+bool settlePrintScreenKey();
+
 // Calls onChange on the thread that made it after the setting changed.
 class PrintScreenKeyWatch {
 public:
-    explicit PrintScreenKeyWatch(std::function<void()> onChange);
+    // What it listens to on the desktop: opened off the GUI thread (it asks
+    // the desktop which bindings it has); none under QX_PLATFORM_ROOT.
+    using DesktopSource = std::unique_ptr<platform::DesktopPrintKeyWatch>;
+    static DesktopSource openDesktopSource();
+
+    PrintScreenKeyWatch(DesktopSource desktop, std::function<void()> onChange);
     ~PrintScreenKeyWatch();
     PrintScreenKeyWatch(const PrintScreenKeyWatch&) = delete;
     PrintScreenKeyWatch& operator=(const PrintScreenKeyWatch&) = delete;

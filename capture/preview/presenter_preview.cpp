@@ -5,6 +5,7 @@
 #include "capture/presenter/presenter_qml.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_input.h"
+#include "capture/preview/preview_overlay_pixels.h"
 #include "capture/preview/preview_window.h"
 #include "capture/uikit/quillet_module.h"
 
@@ -110,6 +111,21 @@ private:
     QWindow* ink_;
 };
 
+QString rectText(const QRect& rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+// Whether the pixels the toolbar changed on the board all lie in its own
+// rectangle, are centred on the board's width and span at least half the
+// toolbar's width.
+bool toolbarInPlace(const QRect& changed, const QRect& place, int boardWidth, double ratio)
+{
+    const double offCentre = std::abs((changed.left() + changed.right() + 1) / 2.0 - boardWidth / 2.0);
+    return !changed.isEmpty() && place.adjusted(-1, -1, 1, 1).contains(changed) && offCentre <= 2 * ratio
+        && changed.width() * 2 >= place.width();
+}
+
 } // namespace
 
 void dragPath(QWindow* window, const QList<QPointF>& points, bool release, int delayMs)
@@ -213,9 +229,11 @@ int runPresenter(const QStringList& arguments)
         picture.setDevicePixelRatio(ink->devicePixelRatio());
         toolbarLayer.setDevicePixelRatio(toolbar->devicePixelRatio());
     }
+    const QImage plainBoard = picture;
+    const QPoint toolbarAt((logicalWidth - toolbar->width()) / 2, 12);
     {
         QPainter painter(&picture);
-        painter.drawImage(QPointF((logicalWidth - toolbar->width()) / 2, 12), toolbarLayer);
+        painter.drawImage(QPointF(toolbarAt), toolbarLayer);
     }
     const QString path = QDir(folder).absoluteFilePath(QStringLiteral("presenter-board.png"));
     const bool saved = !picture.isNull() && savePicture(picture, path, "PNG");
@@ -223,6 +241,13 @@ int runPresenter(const QStringList& arguments)
             .arg(saved ? QStringLiteral("saved") : QStringLiteral("NOT saved"), path)
             .arg(picture.width())
             .arg(picture.height()));
+    // The toolbar's rectangle in the picture's device pixels, and what drawing it changed.
+    const QRect toolbarPlace(QPoint(int(std::lround(toolbarAt.x() * ratio)), int(std::lround(toolbarAt.y() * ratio))),
+        toolbarPicture.size());
+    const QRect changed = countDifferences(picture, plainBoard, picture.rect(), 1, 0, {}).bounds;
+    report(passed, toolbarInPlace(changed, toolbarPlace, picture.width(), ratio),
+        QStringLiteral("the toolbar stands at the top middle of the board: %1 px in %2")
+            .arg(rectText(changed), rectText(toolbarPlace)));
     if (laser)
         mouseAt(ink, QEvent::MouseButtonRelease, QPointF(840, 505), Qt::LeftButton, Qt::NoButton);
 

@@ -11,6 +11,7 @@
 #include "capture/screen/capture_session.h"
 #include "capture/uikit/quillet_module.h"
 #include "qx/platform/shell.h"
+#include "qx/platform/synthetic_input.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -61,6 +62,14 @@ bool samePixels(const QImage& picture, const QImage& expected)
     if (picture.isNull())
         return false;
     return picture.convertToFormat(QImage::Format_RGBA8888) == expected.convertToFormat(QImage::Format_RGBA8888);
+}
+
+// Whether the annotated picture is the plain one's size and shows more than
+// rounding where the annotation is drawn.
+bool annotationShows(const QImage& annotated, const QImage& plain)
+{
+    return !annotated.isNull() && annotated.size() == plain.size()
+        && countDifferences(annotated, plain, annotated.rect(), 1, 2, {}).count > 0;
 }
 
 qulonglong windowNumber(const QWindow* window)
@@ -169,6 +178,7 @@ private:
     bool waitFor(const std::function<bool()>& condition);
     bool overlaySearch();
     bool reopen();
+    void pointToFixture();
     void close();
     void arm(bool cancel, const QString& chosen);
     void tick();
@@ -264,7 +274,7 @@ bool SaveCheck::waitFor(const std::function<bool()>& condition)
 bool SaveCheck::overlaySearch()
 {
     Overlay found;
-    if (!overlayUp(nullptr, found))
+    if (!overlayUp(fixture_, found))
         return false;
     overlay_ = found;
     return true;
@@ -277,11 +287,25 @@ bool SaveCheck::overlaySearch()
 bool SaveCheck::reopen()
 {
     const int shownBefore = overlaysShown_;
+    // The overlay under the pointer takes the input: the pointer goes to the fixture's monitor first.
+    if (!faultWanted("capture-save-pointer-stays"))
+        pointToFixture();
     entries_.clear();
     capture_->toggle();
     return waitFor([this, shownBefore] {
         return overlaysShown_ > shownBefore && overlaySearch() && entries_.entered(overlay_.window);
     });
+}
+
+// Moves the pointer to the middle of the fixture's monitor unless it is on it already.
+void SaveCheck::pointToFixture()
+{
+    const QScreen* screen = fixture_->screen();
+    // A screen's place is in device pixels, its size in logical ones.
+    const QRect monitor(screen->geometry().topLeft(), screen->geometry().size() * screen->devicePixelRatio());
+    const auto pointer = platform::queryPointer();
+    if (!pointer || !monitor.contains(pointer->position.x, pointer->position.y))
+        platform::movePointer({monitor.center().x(), monitor.center().y()});
 }
 
 void SaveCheck::close()
@@ -457,13 +481,18 @@ bool SaveCheck::sequence()
     }
     drag(selectionFrom, selectionTo);
     key(Qt::Key_1);
+    capture::AnnotationModel& model = *overlay_.session->annotation();
+    // The fault draws the rectangle in the fixture's own colour: an item the picture never shows.
+    if (faultWanted("capture-save-unseen-annotation"))
+        model.setPanel({{QStringLiteral("color"), fixture_->color().name()}});
     drag(QPoint(380, 280), QPoint(220, 350));
     key(Qt::Key_1);
     const QRect r0 = overlay_.session->selection().rect;
-    capture::AnnotationModel& model = *overlay_.session->annotation();
     const QImage a = model.flatten();
-    // The annotation's base picture is the whole screen's.
-    check(showsFixture(model.picture().copy(r0), fixture_, r0) && model.hasItems(),
+    // The annotation's base picture is the whole screen's; the annotated one must differ from it.
+    const QImage plain = model.picture().copy(r0);
+    const bool annotated = annotationShows(a, plain);
+    check(showsFixture(plain, fixture_, r0) && model.hasItems() && annotated,
         QStringLiteral("save includes an actual annotation"));
 
     arm(true, QString());
@@ -483,7 +512,7 @@ bool SaveCheck::sequence()
         QStringLiteral("save button opens Save As and completes"));
     check(!savedPaths_.isEmpty()
             && QFileInfo(savedPaths_.last()).absoluteFilePath() == QFileInfo(chosenFile_).absoluteFilePath()
-            && samePixels(QImage(chosenFile_), a),
+            && samePixels(QImage(chosenFile_), a) && annotated,
         QStringLiteral("chosen Unicode PNG contains exact annotated pixels"));
     check(QDir(oldFolder_).entryList(QDir::Files, QDir::Unsorted).isEmpty(),
         QStringLiteral("Save As leaves the configured old folder unchanged"));

@@ -281,8 +281,14 @@ int runArrowPerformance(
         log(QStringLiteral("FAIL: no arrow tool"));
         return finish(window, false);
     }
-    const auto setArrowStyle = [&model, arrowRow](bool hollow) {
-        model.setTool(-1);
+    // With nothing selected, so the style reaches the next arrow only and
+    // never the one just drawn.
+    const bool keepSelection = faultWanted("arrow-performance-style-selected");
+    const auto setArrowStyle = [&model, arrowRow, keepSelection](bool hollow) {
+        if (keepSelection)
+            model.setTool(-1);
+        else
+            model.escapePressed(true);
         model.setTool(arrowRow);
         model.setPanel({{QStringLiteral("lineMode"), QStringLiteral("bezier")}, {QStringLiteral("width"), 6},
             {QStringLiteral("hollowArrow"), hollow}});
@@ -301,13 +307,25 @@ int runArrowPerformance(
             send(QEvent::MouseMove, start + (end - start) * j / 20.0, Qt::NoButton, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
     }
-    int curved = 0, hollow = 0;
+    int curved = 0, hollow = 0, arrows = 0;
+    QStringList wrongHeads;
     for (const annot::Item& item : model.document().items) {
-        if (item.kind != annot::Kind::Arrow || item.style.lineMode != annot::LineMode::Bezier)
+        if (item.kind != annot::Kind::Arrow)
+            continue;
+        const int index = arrows++;
+        if (item.style.lineMode != annot::LineMode::Bezier)
             continue;
         ++curved;
         hollow += item.style.hollowArrow;
+        if (item.style.hollowArrow != (index % 2 == 1))
+            wrongHeads << QString::number(index);
     }
+    const bool patternOk = arrows == 16 && curved == 16 && wrongHeads.isEmpty();
+    if (!patternOk)
+        log(QStringLiteral("FAIL: %1 of %2 arrows curved; arrows %3 have the wrong head (odd ones are hollow)")
+                .arg(curved)
+                .arg(arrows)
+                .arg(wrongHeads.isEmpty() ? QStringLiteral("none") : wrongHeads.join(QStringLiteral(", "))));
 
     setArrowStyle(true);
     settle(window, 4);
@@ -330,7 +348,7 @@ int runArrowPerformance(
     log(compact(result));
     const bool written = writeJson(QDir(output).filePath(QStringLiteral("arrow-performance.json")), result);
 
-    const bool countsOk = curved >= 16 && hollow >= 8 && hover.moves >= 200 && drag.moves >= 100;
+    const bool countsOk = patternOk && hover.moves >= 200 && drag.moves >= 100;
     if (!countsOk)
         log(QStringLiteral("FAIL: %1 curved arrows (%2 hollow), %3 + %4 moves")
                 .arg(curved)

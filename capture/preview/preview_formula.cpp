@@ -93,7 +93,18 @@ private:
         timer.start();
         while (formula_.busy() && timer.elapsed() < 30000)
             pump(50);
+        // The drawing and copies are typeset on threads of their own.
+        const QQuickItem* drawing = findChild("formulaDrawing");
+        while (drawing && drawing->property("typesetting").toBool() && timer.elapsed() < 30000)
+            pump(50);
         settle(window_, 4);
+    }
+    void waitCopied()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (copied_.text.isEmpty() && timer.elapsed() < 30000)
+            pump(50);
     }
     QQuickItem* findChild(const char* name) const { return findWindowItem(window_, name); }
     void saveLook()
@@ -159,6 +170,7 @@ void FormulaCheck::withModel()
         copied_.reset();
         if (copyButton)
             QMetaObject::invokeMethod(copyButton, "clicked");
+        waitCopied();
         const bool ok = !copied_.text.isEmpty()
             && (start.isEmpty() ? copied_.text == read : copied_.text.startsWith(start))
             && copied_.format == QLatin1String(format) && copied_.lookDrawn();
@@ -175,7 +187,7 @@ void FormulaCheck::withModel()
 
     if (source)
         source->setProperty("text", brokenLatex);
-    settle(window_, 4);
+    waitIdle();
     QQuickItem* exportButton = findChild("formulaExport");
     const QString drawingError = drawing ? drawing->property("error").toString() : QStringLiteral("no drawing");
     const bool brokenOk
@@ -208,6 +220,7 @@ void FormulaCheck::withoutModel()
         formula_.setFormat(QLatin1String(format));
         copied_.reset();
         formula_.copy(sampleLatex);
+        waitCopied();
         const bool ok
             = copied_.lookDrawn() && copied_.format == QLatin1String(format) && copied_.text.startsWith(start);
         reportOk(QStringLiteral("copy %1, drawn %2x%3")
@@ -221,6 +234,7 @@ void FormulaCheck::withoutModel()
     formula_.setFormat(QStringLiteral("latex"));
     copied_.reset();
     formula_.copy(brokenLatex);
+    waitCopied();
     reportOk(
         QStringLiteral("copy what cannot be drawn: no picture"), copied_.text == brokenLatex && copied_.look.isNull());
 }

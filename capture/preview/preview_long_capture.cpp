@@ -54,6 +54,9 @@ using long_capture::rounded;
 using long_capture::Run;
 
 constexpr int pageRows = 2880;
+// The share of the picture that frames from the screen may leave unseen: the
+// places the check's own windows cover briefly as they pass over the region.
+constexpr double maximumUnseenPercent = 1;
 
 const QByteArray fixtureQml = R"(import QtQuick
 import QtQuick.Window
@@ -311,13 +314,24 @@ int compareWithPage(Run& r, const LongCapture& lc)
     savePicture(r.result, r.out.filePath(QStringLiteral("result.png")));
     // Frames from the screen leave out the places the windows covered; what no
     // frame showed uncovered stays unseen in the picture.
+    // A window that stood over the page the whole time must not pass as
+    // unseen: only a small share may be left out of the comparison.
     const bool screenFrames = r.has("--screen-frames");
     const ChannelDifference difference = maximumChannelDifference(r.result, expected, screenFrames);
     r.check(difference.most < 2,
         QStringLiteral("WGC output must match the page geometry and both fixed bars within one colour level"));
     qInfo().noquote() << QStringLiteral("long capture: maximum channel difference %1").arg(difference.most);
-    if (screenFrames)
-        qInfo().noquote() << QStringLiteral("long capture: %1 px never seen uncovered").arg(difference.unseen);
+    if (screenFrames) {
+        const double unseenPercent
+            = 100.0 * difference.unseen / std::max<qint64>(1, qint64(expected.width()) * expected.height());
+        qInfo().noquote() << QStringLiteral("long capture: %1 px never seen uncovered (%2 %)")
+                                 .arg(difference.unseen)
+                                 .arg(unseenPercent, 0, 'f', 2);
+        r.check(unseenPercent <= maximumUnseenPercent,
+            QStringLiteral("at most %1 % of the picture may be left unseen; %2 % was never seen uncovered")
+                .arg(maximumUnseenPercent)
+                .arg(unseenPercent, 0, 'f', 2));
+    }
     qInfo().noquote() << QStringLiteral("long capture: %1 x %2, expected %3 x %4, %5 failures")
                              .arg(r.result.width())
                              .arg(r.result.height())

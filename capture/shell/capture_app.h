@@ -3,6 +3,7 @@
 #include "capture/contracts/smart_hooks.h"
 #include "capture/formula/capture_formula.h"
 #include "capture/pins/print_screen_key.h"
+#include "capture/pins/print_screen_key_worker.h"
 #include "capture/recording/recorder.h"
 #include "capture/screen/capture_surface_bridge.h"
 #include "capture/settings/capture_settings.h"
@@ -223,8 +224,17 @@ private:
         std::uint64_t generation, const QJsonValue& result, const QString& error, CaptureSettings::Problems problems);
     void letGoStep();
     void handleHostHotkey(const QJsonObject& params);
-    QString applyPrintScreen(); // the note for the settings page
+    // The PrtScn take-over (capture_app_print_screen.cpp).
+    struct PrintScreenApplied;
+    struct PrintScreenTakeBack;
+    enum class PrintScreenJob { None, Apply, TakeBack };
+    void applyPrintScreen(); // its note follows on the settings page
     void restorePrintScreen();
+    void runPrintScreenJob(PrintScreenJob kind, capture::PrintScreenKeyWorker::Job job);
+    void printScreenApplied(const PrintScreenApplied& done);
+    void printScreenTakenBack(const PrintScreenTakeBack& done);
+    void printScreenJobDone();
+    bool printScreenWaits() const; // the hotkeys wait for the take-over
     void localClipboardFallback(const QString& picturePath, const QString& projectPath, const QImage& picture,
         bool copy, const QString& origin);
     QString slotText(int slot) const;
@@ -285,6 +295,12 @@ private:
     std::unique_ptr<capture::PrintScreenKeyWatch> registryWatch_;
     std::deque<std::chrono::steady_clock::time_point> takeBacks_;
     bool printScreenGivenUp_ = false;
+    std::unique_ptr<capture::PrintScreenKeyWorker> printScreenWorker_; // made on first use
+    PrintScreenJob printScreenJob_ = PrintScreenJob::None; // the one running
+    bool printScreenApplyWaits_ = false;
+    bool printScreenTakeBackWaits_ = false;
+    bool hotkeysWaitForPrintScreen_ = false;
+    bool printScreenSettled_ = false; // what an earlier run left
 
     QTimer applyTimer_;
     bool started_ = false;

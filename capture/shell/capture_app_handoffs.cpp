@@ -227,10 +227,8 @@ void CaptureApp::apply()
     capture_->setKeepLastInMemory(o.pinHistoryCount < 1);
     if (o.pinHistoryCount < 1)
         spentClipboard_ = 0;
-    const QString note = applyPrintScreen();
-    CaptureSettings::Problems problems;
-    problems[11] = note;
-    settings_.setProblems(problems);
+    settings_.setProblems({});
+    applyPrintScreen();
     pushPinSettings();
     applyPinKeep();
     applyPresenter();

@@ -1,10 +1,9 @@
-// The twelve hotkey slots: registration (own or through the host), presses,
-// guarded keys and the PrtScn take-over.
+// The twelve hotkey slots: registration (own or through the host), presses
+// and guarded keys.
 #include "capture/shell/capture_app.h"
 
 #include "capture/pins/capture_editor.h"
 #include "capture/pins/pin_manager.h"
-#include "capture/pins/print_screen_key.h"
 #include "capture/presenter/presenter_host.h"
 #include "capture/screen/capture.h"
 #include "capture/settings/event_log.h"
@@ -51,14 +50,6 @@ std::int64_t tickMs()
         .count();
 }
 
-CaptureSettings::Problems currentProblems(const CaptureSettings& s)
-{
-    return {s.captureHotkeyError(), s.capturePinsHotkeyError(), s.capturePinsRestoreHotkeyError(),
-        s.captureLastPinHotkeyError(), s.capturePresentHotkeyError(), s.captureOcrHotkeyError(),
-        s.captureOcrTableHotkeyError(), s.captureTranslateHotkeyError(), s.capturePinCaptureHotkeyError(),
-        s.captureCopyCaptureHotkeyError(), s.capturePinGroupHotkeyError(), s.captureNote()};
-}
-
 } // namespace
 
 QString CaptureApp::slotText(int slot) const
@@ -96,6 +87,11 @@ QString CaptureApp::slotText(int slot) const
 
 void CaptureApp::applyHotkeys()
 {
+    // While the PrtScn take-over runs the keys wait for it; recording a key releases them at once.
+    if (printScreenWaits() && !settings_.recordingHotkey()) {
+        hotkeysWaitForPrintScreen_ = true;
+        return;
+    }
     ++hotkeyGeneration_;
     for (int id = 1; id <= 12; ++id)
         hotkeys_->unregisterKey(id);
@@ -456,81 +452,6 @@ bool CaptureApp::hideKeyAgainHint()
         return true;
     }
     return false;
-}
-
-QString CaptureApp::applyPrintScreen()
-{
-    takeBacks_.clear();
-    printScreenGivenUp_ = false;
-    QString note;
-    QString before = settings_.options.printScreenBefore;
-    if (settings_.options.printScreen) {
-        const std::optional<std::uint32_t> value = capture::readPrintScreenKey();
-        if (!value || *value != 0) {
-            if (!capture::writePrintScreenKey(0u))
-                note = tr("没能改 PrtScn 的设置，它还会打开截图工具。");
-            else if (before.isEmpty())
-                before = capture::printScreenValueText(value);
-        }
-        // Made after the take, so that it watches the files the take made.
-        if (!registryWatch_)
-            registryWatch_ = std::make_unique<capture::PrintScreenKeyWatch>([this] { takeOverPrintScreen(); });
-    } else {
-        registryWatch_.reset();
-        if (!before.isEmpty()) {
-            const auto stored = capture::parsePrintScreenValue(before);
-            if (stored && !capture::writePrintScreenKey(*stored))
-                note = tr("没能把 PrtScn 的设置改回去。");
-            else
-                before.clear();
-        }
-    }
-    if (before != settings_.options.printScreenBefore) {
-        const QSignalBlocker blocker(&settings_);
-        settings_.edit([&](CaptureOptions& o) { o.printScreenBefore = before; });
-    }
-    if (!note.isEmpty() && !(settingsWindow_ && settingsWindow_->isVisible()))
-        notify(tr("截图"), note);
-    return note;
-}
-
-void CaptureApp::takeOverPrintScreen()
-{
-    if (!settings_.options.printScreen || printScreenGivenUp_)
-        return;
-    const std::optional<std::uint32_t> value = capture::readPrintScreenKey();
-    if (value && *value == 0)
-        return;
-    const auto now = std::chrono::steady_clock::now();
-    while (!takeBacks_.empty() && now - takeBacks_.front() > std::chrono::seconds(60))
-        takeBacks_.pop_front();
-    const QString text = capture::printScreenValueText(value);
-    if (takeBacks_.size() < 3) {
-        takeBacks_.push_back(now);
-        qInfo().noquote() << QStringLiteral("PrtScn: taken back from the Snipping Tool (value was %1)").arg(text);
-        if (!capture::writePrintScreenKey(0u))
-            qWarning("PrtScn: could not take it back");
-        return;
-    }
-    printScreenGivenUp_ = true;
-    qWarning().noquote()
-        << QStringLiteral("PrtScn: not taken back again, something keeps putting it back (value is %1)").arg(text);
-    const QString note = tr("没能改 PrtScn 的设置，它还会打开截图工具。");
-    CaptureSettings::Problems problems = currentProblems(settings_);
-    problems[11] = note;
-    settings_.setProblems(problems);
-    if (!(settingsWindow_ && settingsWindow_->isVisible()))
-        notify(tr("截图"), note);
-}
-
-void CaptureApp::restorePrintScreen()
-{
-    const QString before = settings_.options.printScreenBefore;
-    if (before.isEmpty())
-        return;
-    const auto stored = capture::parsePrintScreenValue(before);
-    if (!stored || capture::writePrintScreenKey(*stored))
-        settings_.edit([](CaptureOptions& o) { o.printScreenBefore.clear(); });
 }
 
 } // namespace qx::captureplugin

@@ -11,12 +11,27 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeySequence>
 
+#include <optional>
+
 namespace qx::captureplugin {
 
 namespace {
 
-constexpr int mostTranslatedChars = 3000;
 constexpr int mostBlocksOneByOne = 24;
+
+// The host's translation when it answered "ok" with no more than a
+// translation of the request could hold; otherwise none, before it is split
+// or laid out.
+std::optional<QString> translationAnswer(const QJsonValue& result)
+{
+    const QJsonObject answer = result.isObject() ? result.toObject() : QJsonObject();
+    if (answer.value(QStringLiteral("state")).toString() != u"ok")
+        return std::nullopt;
+    QString text = answer.value(QStringLiteral("text")).toString();
+    if (text.size() > capture::CaptureOcr::mostAnswerChars)
+        return std::nullopt;
+    return text;
+}
 
 } // namespace
 
@@ -87,7 +102,7 @@ void CaptureOcrShell::translatePinLines(
         return;
     }
     const QString joined = texts.join(QLatin1Char('\n'));
-    if (joined.size() > mostTranslatedChars) {
+    if (joined.size() > capture::CaptureOcr::mostTranslatedChars) {
         translationFallback(*job);
         return;
     }
@@ -96,13 +111,12 @@ void CaptureOcrShell::translatePinLines(
         [self, job](const QJsonValue& result, const QString&) {
             if (!self || !self->translationCurrent(*job))
                 return;
-            const QJsonObject answer = result.isObject() ? result.toObject() : QJsonObject();
-            if (answer.value(QStringLiteral("state")).toString() != u"ok") {
+            const std::optional<QString> answer = translationAnswer(result);
+            if (!answer) {
                 self->translationFallback(*job);
                 return;
             }
-            const QStringList lines
-                = answer.value(QStringLiteral("text")).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const QStringList lines = answer->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             if (lines.size() == job->blocks.size())
                 self->paintPinTranslation(*job, lines);
             else if (job->blocks.size() <= mostBlocksOneByOne)
@@ -130,10 +144,7 @@ void CaptureOcrShell::translateBlocksOneByOne(const std::shared_ptr<PinTranslati
         self->protocol_.tool(QStringLiteral("translate_text"),
             {{QStringLiteral("text"), job->blocks[answers->size()].text}},
             [answers, next](const QJsonValue& result, const QString&) {
-                const QJsonObject answer = result.isObject() ? result.toObject() : QJsonObject();
-                answers->append(answer.value(QStringLiteral("state")).toString() == u"ok"
-                        ? answer.value(QStringLiteral("text")).toString().simplified()
-                        : QString());
+                answers->append(translationAnswer(result).value_or(QString()).simplified());
                 if (next)
                     (*next)();
             });

@@ -1,6 +1,7 @@
 #include "qx/platform/desktop_print_key.h"
 
 #include "platform/linux/desktop/print_key_holders.h"
+#include "platform/linux/desktop/print_key_store.h"
 #include "platform/linux/desktop/session_bus.h"
 #include "platform/linux/inotify_watch.h"
 #include "qx/platform/desktop_settings.h"
@@ -8,6 +9,7 @@
 #include <sys/inotify.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 namespace qx::platform {
@@ -16,6 +18,7 @@ namespace {
 
 constexpr char printKey[] = "Print";
 constexpr DesktopSetting gnomeBindings[] = {DesktopSetting::ScreenshotUiKeys, DesktopSetting::MediaKeysScreenshot};
+constexpr char gnomeRecord[] = "gnome";
 
 // GNOME's first installed binding of its screenshot tool.
 std::optional<DesktopSetting> gnomeBinding()
@@ -32,19 +35,79 @@ bool holdsPrint(const std::vector<std::string>& keys)
     return std::find(keys.begin(), keys.end(), printKey) != keys.end();
 }
 
-ErrorCode setGnomePrintKey(bool bound)
+// GNOME's record: its keys as they were before the take, a line each.
+std::string gnomeRecordText(const std::vector<std::string>& keys)
+{
+    std::string text;
+    for (const std::string& key : keys)
+        text += key + "\n";
+    return text;
+}
+
+std::vector<std::string> parseGnomeRecord(const std::string& text)
+{
+    std::vector<std::string> keys;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        keys.push_back(line);
+    return keys;
+}
+
+ErrorCode writeGnomeKeys(DesktopSetting binding, const std::vector<std::string>& keys)
+{
+    const ErrorCode code = writeDesktopKeys(binding, keys);
+    if (code == error::success)
+        detail::printKeyStepDone();
+    return code;
+}
+
+ErrorCode takeGnomePrintKey()
 {
     const std::optional<DesktopSetting> binding = gnomeBinding();
+    std::vector<std::string> keys
+        = binding ? readDesktopKeys(*binding).value_or(std::vector<std::string>()) : std::vector<std::string>();
+    if (!holdsPrint(keys))
+        return error::success;
+    ErrorCode code = detail::writePrintKeyRecord(gnomeRecord, gnomeRecordText(keys));
+    if (code != error::success)
+        return code;
+    std::erase(keys, std::string(printKey));
+    if ((code = writeGnomeKeys(*binding, keys)) != error::success)
+        detail::removePrintKeyRecord(gnomeRecord);
+    return code;
+}
+
+// Print goes back where it stood among the keys the binding has now.
+ErrorCode giveBackGnomePrintKey()
+{
+    const std::optional<std::string> stored = detail::readPrintKeyRecord(gnomeRecord);
+    if (!stored)
+        return error::success;
+    const std::optional<DesktopSetting> binding = gnomeBinding();
     if (!binding)
-        return error::success;
+        return error::fileNotFound;
     std::vector<std::string> keys = readDesktopKeys(*binding).value_or(std::vector<std::string>());
-    if (holdsPrint(keys) == bound)
-        return error::success;
-    if (bound)
-        keys.insert(keys.begin(), printKey);
-    else
-        std::erase(keys, std::string(printKey));
-    return writeDesktopKeys(*binding, keys);
+    if (!holdsPrint(keys)) {
+        const std::vector<std::string> was = parseGnomeRecord(*stored);
+        const std::size_t place = std::size_t(std::find(was.begin(), was.end(), printKey) - was.begin());
+        keys.insert(keys.begin() + std::ptrdiff_t(std::min(place, keys.size())), printKey);
+        if (const ErrorCode code = writeGnomeKeys(*binding, keys); code != error::success)
+            return code;
+    }
+    detail::removePrintKeyRecord(gnomeRecord);
+    return error::success;
+}
+
+bool settleGnomePrintKey()
+{
+    if (!detail::readPrintKeyRecord(gnomeRecord))
+        return false;
+    const std::optional<DesktopSetting> binding = gnomeBinding();
+    if (binding && holdsPrint(readDesktopKeys(*binding).value_or(std::vector<std::string>()))) {
+        detail::removePrintKeyRecord(gnomeRecord);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -68,7 +131,7 @@ ErrorCode takeDesktopPrintKey(PrintKeyHolder holder)
 {
     switch (holder) {
     case PrintKeyHolder::Gnome:
-        return setGnomePrintKey(false);
+        return takeGnomePrintKey();
     case PrintKeyHolder::Xfce:
         return detail::takeXfcePrintKey();
     case PrintKeyHolder::Kde:
@@ -83,7 +146,7 @@ ErrorCode giveBackDesktopPrintKey(PrintKeyHolder holder)
 {
     switch (holder) {
     case PrintKeyHolder::Gnome:
-        return setGnomePrintKey(true);
+        return giveBackGnomePrintKey();
     case PrintKeyHolder::Xfce:
         return detail::giveBackXfcePrintKey();
     case PrintKeyHolder::Kde:
@@ -92,6 +155,28 @@ ErrorCode giveBackDesktopPrintKey(PrintKeyHolder holder)
         return detail::giveBackOpenboxPrintKey();
     }
     return error::invalidParameter;
+}
+
+bool settleDesktopPrintKeys()
+{
+    bool stands = false;
+    for (const PrintKeyBinding& binding : desktopPrintKeyBindings()) {
+        switch (binding.holder) {
+        case PrintKeyHolder::Gnome:
+            stands = settleGnomePrintKey() || stands;
+            break;
+        case PrintKeyHolder::Xfce:
+            stands = detail::settleXfcePrintKey() || stands;
+            break;
+        case PrintKeyHolder::Kde:
+            stands = detail::settleKdePrintKey() || stands;
+            break;
+        case PrintKeyHolder::Openbox:
+            stands = detail::settleOpenboxPrintKey() || stands;
+            break;
+        }
+    }
+    return stands;
 }
 
 const char* printKeyHolderName(PrintKeyHolder holder)

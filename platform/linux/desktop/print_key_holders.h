@@ -7,6 +7,8 @@
 #include <vector>
 
 // Each desktop's Print binding (desktop_print_key.h says what each does).
+// settle* settle the holder's record at start (settleDesktopPrintKeys): true
+// while a take of an earlier run stands.
 namespace qx::platform::detail {
 
 // openbox: its rc.xml and --reconfigure.
@@ -14,6 +16,7 @@ bool openboxRuns();
 std::optional<bool> openboxHoldsPrint(); // none when the loaded rc.xml cannot be read
 ErrorCode takeOpenboxPrintKey();
 ErrorCode giveBackOpenboxPrintKey();
+bool settleOpenboxPrintKey();
 // The folders where a change of openbox's bindings shows: the named file's,
 // else the user's and the loaded file's, those that exist.
 std::vector<std::string> openboxConfigFolders();
@@ -23,11 +26,13 @@ bool xfceRuns();
 std::optional<bool> xfceHoldsPrint();
 ErrorCode takeXfcePrintKey();
 ErrorCode giveBackXfcePrintKey();
+bool settleXfcePrintKey();
 
 // KDE: kglobalaccel over the session bus.
 bool kdeRuns();
 std::optional<bool> kdeHoldsPrint();
 ErrorCode takeKdePrintKey();
 ErrorCode giveBackKdePrintKey();
+bool settleKdePrintKey();
 
 } // namespace qx::platform::detail

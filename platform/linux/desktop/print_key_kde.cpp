@@ -86,7 +86,10 @@ ErrorCode setShortcut(SessionBusCall& call, const ActionId& action, const std::v
     if (result >= 0)
         result = sd_bus_call(call.bus(), request, 0, call.error(), call.reply());
     sd_bus_message_unref(request);
-    return result < 0 ? fromErrno(-result) : error::success;
+    if (result < 0)
+        return fromErrno(-result);
+    printKeyStepDone();
+    return error::success;
 }
 
 // The record: the action's id, a line each, a blank line, then its keys as they were.
@@ -188,6 +191,18 @@ ErrorCode giveBackKdePrintKey()
     if (code == error::success)
         removePrintKeyRecord(recordName);
     return code;
+}
+
+bool settleKdePrintKey()
+{
+    if (!readPrintKeyRecord(recordName))
+        return false;
+    // Print held again: the take never happened, was undone, or Print was bound anew.
+    if (kdeHoldsPrint().value_or(false)) {
+        removePrintKeyRecord(recordName);
+        return false;
+    }
+    return true;
 }
 
 } // namespace qx::platform::detail

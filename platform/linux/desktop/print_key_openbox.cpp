@@ -163,7 +163,7 @@ std::string programOnPath(const char* name)
 // Runs `openbox --reconfigure` and waits until openbox has read its files
 // again: it names its theme on the root anew (and its file, when told one)
 // once it has let go of the old bindings and before it takes the new ones.
-ErrorCode reconfigure()
+ErrorCode reloadFiles()
 {
     const Display c = connectDisplay();
     if (!c)
@@ -203,6 +203,13 @@ ErrorCode reconfigure()
         if (::poll(&wait, 1, int(left.count())) < 0 && errno != EINTR)
             return fromErrno(errno);
     }
+}
+
+ErrorCode reconfigure()
+{
+    const ErrorCode code = reloadFiles();
+    printKeyStepDone();
+    return code;
 }
 
 struct Record {
@@ -258,13 +265,43 @@ ErrorCode restoreLink(const std::string& path, const std::string& target)
     return syncPath(folderOf(path));
 }
 
-ErrorCode restoreFile(const Record& record)
+ErrorCode putBackFile(const Record& record)
 {
     if (record.was == "none")
         return ::unlink(record.path.c_str()) == 0 || errno == ENOENT ? error::success : fromErrno(errno);
     if (record.was.starts_with("link "))
         return restoreLink(record.path, record.was.substr(5));
     return writeFileAtomically(record.path, record.original, true, modeOf(record.path));
+}
+
+ErrorCode restoreFile(const Record& record)
+{
+    const ErrorCode code = putBackFile(record);
+    if (code == error::success)
+        printKeyStepDone();
+    return code;
+}
+
+ErrorCode writeConfig(const std::string& path, std::string_view text)
+{
+    const ErrorCode code = writeFileAtomically(path, text, true, modeOf(path));
+    if (code == error::success)
+        printKeyStepDone();
+    return code;
+}
+
+// The record's take stands: the file it wrote is there and binds no Print.
+// none when that file cannot be read.
+std::optional<bool> recordStands(const Record& record)
+{
+    ErrorCode code = error::success;
+    const std::optional<std::string> current = readConfigFile(record.path, &code);
+    if (!current)
+        return code == error::fileNotFound ? std::optional<bool>(false) : std::nullopt;
+    const std::optional<std::vector<TextSpan>> bindings = openboxPrintBindings(*current);
+    if (!bindings)
+        return std::nullopt;
+    return bindings->empty();
 }
 
 } // namespace
@@ -342,7 +379,7 @@ ErrorCode takeOpenboxPrintKey()
     if ((code = writePrintKeyRecord(recordName, recordText(record))) != error::success)
         return code;
     if ((code = makeFolders(folderOf(target))) != error::success
-        || (code = writeFileAtomically(target, without(*text, *bindings), true, modeOf(target))) != error::success) {
+        || (code = writeConfig(target, without(*text, *bindings))) != error::success) {
         removePrintKeyRecord(recordName);
         return code;
     }
@@ -352,9 +389,10 @@ ErrorCode takeOpenboxPrintKey()
     if (code == error::success && loadedNow && *loadedNow != target)
         code = error::notSupported;
     if (code != error::success) {
-        if (restoreFile(record) == error::success)
-            removePrintKeyRecord(recordName);
+        const bool restored = restoreFile(record) == error::success;
         reconfigure();
+        if (restored)
+            removePrintKeyRecord(recordName);
     }
     return code;
 }
@@ -394,15 +432,31 @@ ErrorCode giveBackOpenboxPrintKey()
         for (const TextSpan& span : *bindings)
             restored.append(record->original, span.begin, span.end - span.begin);
         restored.append(*current, *end);
-        code = writeFileAtomically(record->path, restored, true, modeOf(record->path));
+        code = writeConfig(record->path, restored);
     }
     // A file gone since leaves openbox the system's own, binding included.
     if (code != error::success)
         return code;
-    removePrintKeyRecord(recordName);
+    // Reloaded before the record goes: a run cut short in between reloads at its next start.
     if (openboxRuns())
         reconfigure();
+    removePrintKeyRecord(recordName);
     return error::success;
+}
+
+bool settleOpenboxPrintKey()
+{
+    const std::optional<std::string> stored = readPrintKeyRecord(recordName);
+    if (!stored)
+        return false;
+    const std::optional<Record> record = parseRecord(*stored);
+    // A file that cannot be read now keeps its record for the give-back to try.
+    const bool stands = record && recordStands(*record).value_or(true);
+    if (!stands)
+        removePrintKeyRecord(recordName);
+    // Whether openbox read its files since the run that left the record is not known.
+    reconfigure();
+    return stands;
 }
 
 } // namespace qx::platform::detail

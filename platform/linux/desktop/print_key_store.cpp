@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 
 namespace qx::platform::detail {
@@ -41,12 +43,27 @@ ErrorCode writePrintKeyRecord(std::string_view holder, std::string_view bytes)
     const ErrorCode made = makeFolders(stateFolder());
     if (made != error::success)
         return made;
-    return writeFileAtomically(printKeyRecordPath(holder), bytes, true);
+    const ErrorCode code = writeFileAtomically(printKeyRecordPath(holder), bytes, true);
+    if (code == error::success)
+        printKeyStepDone();
+    return code;
 }
 
 void removePrintKeyRecord(std::string_view holder)
 {
-    removeFileIn(stateFolder(), "print-key-" + std::string(holder));
+    if (removeFileIn(stateFolder(), "print-key-" + std::string(holder)) == error::success)
+        printKeyStepDone();
+}
+
+void printKeyStepDone()
+{
+    static const long killAfter = [] {
+        const char* value = std::getenv("QUILLET_TEST_PRINT_KEY_KILL_STEP");
+        return value ? std::strtol(value, nullptr, 10) : 0L;
+    }();
+    static std::atomic<long> steps{0};
+    if (killAfter > 0 && ++steps == killAfter)
+        ::raise(SIGKILL);
 }
 
 std::optional<std::string> readConfigFile(const std::string& path, ErrorCode* errorOut)

@@ -16,6 +16,12 @@ std::optional<std::string> readPrintKeyRecord(std::string_view holder);
 ErrorCode writePrintKeyRecord(std::string_view holder, std::string_view bytes);
 void removePrintKeyRecord(std::string_view holder);
 
+// A record or a desktop's binding was changed. With
+// QUILLET_TEST_PRINT_KEY_KILL_STEP=N in the environment the process kills
+// itself with SIGKILL after its Nth change, so that tests can cut a take or
+// a give-back short at each point. The record's writes count by themselves.
+void printKeyStepDone();
+
 // A file named from outside, read without blocking: a regular file (a last
 // symlink followed) of at most 4 MiB. fileNotFound when there is none.
 std::optional<std::string> readConfigFile(const std::string& path, ErrorCode* errorOut = nullptr);

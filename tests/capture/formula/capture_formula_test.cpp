@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,7 @@ TEST(CaptureFormula, CopiesTheConvertedTextWithAPictureOfTheFormula)
     EXPECT_EQ(noticed.count(), 0);
 
     formula.copy(sampleLatex);
+    ASSERT_TRUE(copied.wait(20000));
     ASSERT_EQ(copied.count(), 1);
     EXPECT_EQ(copied[0][0].toString(), "$$\n" + sampleLatex + "\n$$");
     EXPECT_EQ(copied[0][1].toString(), "markdown");
@@ -312,6 +314,7 @@ TEST(CaptureFormula, CopiesTheConvertedTextWithAPictureOfTheFormula)
     // What cannot be drawn is copied as text alone.
     formula.setFormat("latex");
     formula.copy("\\frac{a}{b}}");
+    ASSERT_TRUE(copied.wait(20000));
     ASSERT_EQ(copied.count(), 2);
     EXPECT_EQ(copied[1][0].toString(), "\\frac{a}{b}}");
     EXPECT_TRUE(copied[1][2].toByteArray().isEmpty());
@@ -331,19 +334,23 @@ TEST(CaptureFormula, ExportsAsPictureFileOrClipboardAndReportsWhatFailed)
     QSignalSpy noticed(&formula, &CaptureFormula::noticed);
     QSignalSpy image(&formula, &CaptureFormula::copyImageRequested);
 
-    EXPECT_FALSE(formula.exportPicture("\\frac{a}{b}}", "png", nullptr));
+    formula.exportPicture("\\frac{a}{b}}", "png", nullptr);
+    ASSERT_TRUE(noticed.wait(20000));
     ASSERT_EQ(noticed.count(), 1);
     EXPECT_EQ(noticed[0][0].toString(), QString::fromUtf8("公式有误，无法生成图片"));
     EXPECT_TRUE(noticed[0][1].toBool());
     EXPECT_TRUE(offered.isEmpty());
 
-    EXPECT_TRUE(formula.exportPicture(sampleLatex, "copy", nullptr));
+    formula.exportPicture(sampleLatex, "copy", nullptr);
+    ASSERT_TRUE(image.wait(20000));
     ASSERT_EQ(image.count(), 1);
     EXPECT_FALSE(image[0][0].value<QImage>().isNull());
     EXPECT_EQ(noticed[1][0].toString(), QString::fromUtf8("已复制图片"));
 
     // A cancelled dialog is no error and shows nothing.
-    EXPECT_TRUE(formula.exportPicture(sampleLatex, "svg", nullptr));
+    formula.exportPicture(sampleLatex, "svg", nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty(); }, 20000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(noticed.count(), 2);
     ASSERT_EQ(offered.size(), 4);
     EXPECT_EQ(offered[0], QString::fromUtf8("保存公式"));
@@ -354,7 +361,8 @@ TEST(CaptureFormula, ExportsAsPictureFileOrClipboardAndReportsWhatFailed)
 
     for (const char* how : {"svg", "png"}) {
         chosen = dir.filePath(QStringLiteral("formula.") + how);
-        EXPECT_TRUE(formula.exportPicture(sampleLatex, how, nullptr)) << how;
+        formula.exportPicture(sampleLatex, how, nullptr);
+        ASSERT_TRUE(noticed.wait(20000)) << how;
         EXPECT_EQ(noticed.last()[0].toString(), QString::fromUtf8("已保存")) << how;
         QFile file(chosen);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << how;
@@ -365,7 +373,8 @@ TEST(CaptureFormula, ExportsAsPictureFileOrClipboardAndReportsWhatFailed)
     EXPECT_EQ(offered[offered.size() - 2], QString::fromUtf8("PNG 图片"));
 
     chosen = dir.filePath("missing/formula.png");
-    EXPECT_FALSE(formula.exportPicture(sampleLatex, "png", nullptr));
+    formula.exportPicture(sampleLatex, "png", nullptr);
+    ASSERT_TRUE(noticed.wait(20000));
     EXPECT_EQ(noticed.last()[0].toString(), QString::fromUtf8("无法保存到 %1").arg(QDir::toNativeSeparators(chosen)));
     EXPECT_TRUE(noticed.last()[1].toBool());
 }
@@ -389,16 +398,38 @@ TEST(CaptureFormula, AFormulaTooLargeForAPictureIsRefusedWithTheErrorNotice)
     latex += QLatin1Char('y');
     ASSERT_FALSE(formula::fitsImage(formula::render(latex, 30, Qt::black), 3, 15));
     for (const char* how : {"copy", "png"}) {
-        EXPECT_FALSE(formula.exportPicture(latex, how, nullptr)) << how;
+        formula.exportPicture(latex, how, nullptr);
+        ASSERT_TRUE(noticed.wait(20000)) << how;
         EXPECT_EQ(noticed.last()[0].toString(), QString::fromUtf8("公式有误，无法生成图片")) << how;
         EXPECT_TRUE(noticed.last()[1].toBool()) << how;
     }
     EXPECT_EQ(image.count(), 0);
     EXPECT_FALSE(offered);
     formula.copy(latex);
+    ASSERT_TRUE(copied.wait(20000));
     ASSERT_EQ(copied.count(), 1);
     EXPECT_EQ(copied[0][0].toString(), latex);
     EXPECT_TRUE(copied[0][2].toByteArray().isEmpty());
+}
+
+// A copy asked while a long one is typeset waits, and one asked after it
+// replaces it: the last one arrives, the one between never.
+TEST(CaptureFormula, ACopyAskedWhileAnotherWaitsIsReplacedByTheNext)
+{
+    CaptureFormula formula{QString()};
+    QSignalSpy copied(&formula, &CaptureFormula::copyFormulaRequested);
+    QString latex;
+    while (latex.size() < 60000)
+        latex += QStringLiteral("x_{%1}+").arg(latex.size());
+    latex += QLatin1Char('y');
+    formula.copy(latex);
+    formula.copy(QStringLiteral("a^2"));
+    formula.copy(QStringLiteral("b^2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !copied.isEmpty() && copied.last()[0].toString() == u"b^2"; }, 60000));
+    QCoreApplication::processEvents();
+    for (const QList<QVariant>& copy : copied)
+        EXPECT_NE(copy[0].toString(), QStringLiteral("a^2"));
+    EXPECT_LE(copied.count(), 2);
 }
 
 } // namespace

@@ -203,7 +203,11 @@ TEST_F(FormulaPanelTest, TheEditorDrivesTheDrawingAndTheButtonsAndANewReadingRep
     };
     for (const Case& c : cases) {
         source->setProperty("text", QString::fromUtf8(c.latex));
-        QCoreApplication::processEvents();
+        // The drawing is typeset on a thread of its own.
+        EXPECT_TRUE(waitUntil([&] {
+            return drawing->property("error").toString().isEmpty() == c.drawn
+                && exportButton->isEnabled() == c.exportOn;
+        })) << c.latex;
         EXPECT_EQ(drawing->property("error").toString().isEmpty(), c.drawn) << c.latex;
         EXPECT_EQ(exportButton->isEnabled(), c.exportOn) << c.latex;
         EXPECT_EQ(copyButton->isEnabled(), c.copyOn) << c.latex;
@@ -299,9 +303,8 @@ TEST_F(FormulaPanelTest, TheFormatIsStoredOnceAndKeptWithTheWindowAcrossAClose)
     formula.savePicker = [&](QWindow*, const QString&, const QString&, const QString&, const QString&) {
         return data_.filePath(QStringLiteral("missing/formula.png"));
     };
-    EXPECT_FALSE(formula.exportPicture(sampleLatex, QStringLiteral("png"), window));
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(item("formulaNotice")->isVisible());
+    formula.exportPicture(sampleLatex, QStringLiteral("png"), window);
+    ASSERT_TRUE(waitUntil([&] { return item("formulaNotice")->isVisible(); }));
     EXPECT_TRUE(item("formulaNotice")
                     ->childItems()
                     .at(1)

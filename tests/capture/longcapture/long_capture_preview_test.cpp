@@ -161,12 +161,17 @@ TEST(LongCapturePreview, EveryRunStitchesThePageExactlyThroughItsRoute)
         // The panel dragged over the region and back while the page scrolls.
         {"drag-panel", {QStringLiteral("--drag-panel")},
             {pageOf2000, exact, QStringLiteral("long capture: panel dragged from ")}, {600, 2000}},
-        // Frames from the screen: where the preview stood, the page was never seen.
-        {"screen-preview-over", {QStringLiteral("--screen-frames"), QStringLiteral("--preview-over")},
-            {pageOf2000, exact}, {600, 2000}},
+        // Frames from the screen, with no window of the check's over the region: all of it seen.
+        {"screen", {QStringLiteral("--screen-frames")},
+            {pageOf2000, exact, QStringLiteral("long capture: 0 px never seen uncovered (0.00 %)")}, {600, 2000}},
         // A second process shows the page; the long capture scrolls it to its end by itself.
         {"auto", {QStringLiteral("--auto")},
             {QStringLiteral("long capture: 600 x 2960, expected 600 x 2960, 0 failures")}, {600, 2960}},
+        // The up-and-down wheel turns the sideways page: the first turns, before the capture
+        // sees which way the page moves, are part of the picture too.
+        {"auto-sideways-wheel",
+            {QStringLiteral("--auto"), QStringLiteral("--sideways"), QStringLiteral("--wheel-turns")},
+            {QStringLiteral("long capture: 2960 x 600, expected 2960 x 600, 0 failures")}, {2960, 600}},
         // The cursor rests in the region's centre while the page scrolls under it.
         {"auto-mouse-in", {QStringLiteral("--auto"), QStringLiteral("--mouse-in")},
             {QStringLiteral("long capture: 600 x 2960, expected 600 x 2960, 0 failures")}, {600, 2960}},
@@ -190,15 +195,22 @@ TEST(LongCapturePreview, EveryRunStitchesThePageExactlyThroughItsRoute)
     }
 }
 
-TEST(LongCapturePreview, PlacesNoFrameShowedAreUnseenAndTheRestIsThePage)
+// Frames from the screen: where the preview stood the whole time the page was
+// never seen. The rest is the page, but a fifth of the picture left unseen fails.
+TEST(LongCapturePreview, AWindowOverThePageLeavesTooMuchUnseenAndFails)
 {
     QTemporaryDir out;
     const PreviewRun run = preview(out.path(), {QStringLiteral("--screen-frames"), QStringLiteral("--preview-over")});
-    const QRegularExpression unseen(QStringLiteral("long capture: (\\d+) px never seen uncovered"));
+    EXPECT_NE(run.exitCode, 0) << run.log.toStdString();
+    const QRegularExpression unseen(QStringLiteral("long capture: (\\d+) px never seen uncovered \\(([\\d.]+) %\\)"));
     const QRegularExpressionMatch match = unseen.match(run.log);
     ASSERT_TRUE(match.hasMatch()) << run.log.toStdString();
     // The preview stood over the region the whole time, from its 40th column on.
     EXPECT_GT(match.captured(1).toInt(), 100000);
+    EXPECT_TRUE(
+        run.log.contains(QStringLiteral("WARNING: long capture: at most 1 % of the picture may be left unseen; ")
+            + match.captured(2) + QStringLiteral(" % was never seen uncovered")))
+        << run.log.toStdString();
     EXPECT_TRUE(run.log.contains(QLatin1String("long capture: maximum channel difference 0")));
 }
 

@@ -3,6 +3,7 @@
 #include "capture/ocr/components.h"
 #include "ocr_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -70,6 +71,24 @@ TEST_F(EngineLoad, TinyModelWhenNothingElseIsInstalled)
     EXPECT_EQ(engine->characters.first(), "");
     EXPECT_EQ(engine->characters.last(), " ");
     EXPECT_TRUE(warnings.isEmpty());
+}
+
+// Recognition stays on the device: the runtime keeps no usage reports and no
+// device identifier in the home folder.
+TEST_F(EngineLoad, TheRuntimeKeepsNothingOfItsOwnInTheHomeFolder)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + "/.cache"));
+    QString error;
+    std::unique_ptr<Engine> engine = loadEngine(QString(), 1, &error);
+    ASSERT_NE(engine, nullptr) << error.toStdString();
+    engine.reset();
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CACHE_HOME", oldCache);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(EngineLoad, OwnModelReadsItsDictionaryWithAnyLineEnds)

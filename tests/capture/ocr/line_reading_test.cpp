@@ -106,6 +106,31 @@ TEST_F(LineReadingTest, LinesReadOnSeveralThreadsKeepTheirOrder)
     }
 }
 
+// Lines added while the caller goes on are read beside it; the readings come
+// back in the order added, with the lines added last.
+TEST_F(LineReadingTest, LinesAddedWhileTheCallerWorksComeBackInTheirOrder)
+{
+    engine->threads = 4;
+    LineReader reader(*engine, true);
+    QStringList expected;
+    for (int i = 0; i < 30; ++i) {
+        const std::vector<int> classes = alternating(2 + i % 7, 1, 1 + i % 2);
+        QString text;
+        for (int c : classes)
+            text += c ? QString(QChar(u'a' + c - 1)) : QString();
+        EXPECT_EQ(reader.add(stepsPicture(classes)), i);
+        expected.append(text);
+    }
+    QList<LineReading> readings;
+    QList<QList<CharPosition>> positions;
+    reader.finish(readings, &positions);
+    QStringList texts;
+    for (const LineReading& reading : readings)
+        texts.append(reading.text);
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(positions.size(), 30);
+}
+
 TEST_F(LineReadingTest, EmptyListRunsNothing)
 {
     QList<LineReading> readings{{"old", 1}};
@@ -167,6 +192,27 @@ TEST(LineReadingModel, ClassCountMustMatchTheCharacters)
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "the reading model's characters do not match its classes");
         }
+    }
+}
+
+TEST(HalfWidthLatin, FullWidthFormsInsideLatinWordsBecomeHalfWidth)
+{
+    const struct {
+        QString read, written;
+    } cases[] = {
+        {QStringLiteral("wａｎｇ@exａmｐｌe．com"), "wang@example.com"},
+        {QStringLiteral("ＡＢＣ１２３"), "ABC123"}, // apart from Chinese: Latin
+        {QStringLiteral("Ｅ"), "E"}, // a table cell's one letter
+        {QStringLiteral("第３页"), QStringLiteral("第３页")}, // beside Chinese it may be meant so
+        {QStringLiteral("价格：１２元"), QStringLiteral("价格：１２元")},
+        {QStringLiteral("使用Python，然后"), QStringLiteral("使用Python，然后")}, // Chinese punctuation stays
+        {QStringLiteral("v１．２ ok"), "v1.2 ok"},
+        {QStringLiteral("a．．b"), QStringLiteral("a．．b")}, // two marks are no word
+    };
+    for (const auto& c : cases) {
+        QString text = c.read;
+        halfWidthInLatin(text);
+        EXPECT_EQ(text, c.written) << c.read.toStdString();
     }
 }
 

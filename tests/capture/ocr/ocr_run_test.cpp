@@ -14,6 +14,7 @@
 #include "tests/support/window_probe.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QProcess>
 #include <QtGui/QClipboard>
 #include <QtGui/QColor>
 #include <QtGui/QGuiApplication>
@@ -154,6 +155,44 @@ protected:
         ASSERT_TRUE(taken) << host.process().fullLog();
     }
 
+    // Starts a capture and drags over the window until the overlay's toolbar
+    // shows; the overlay then, none when it never came up.
+    std::optional<ProbeWindow> selectWithToolbar(StandInHost& host)
+    {
+        if (!host.request("action", {{"item", json::Object{{"id", "start"}}}})
+            || !eventually([&] { return overlayUp(); }))
+            return std::nullopt;
+        std::optional<ProbeWindow> overlay;
+        for (int attempt = 0; attempt < 10 && !overlay; ++attempt) {
+            dragOver();
+            overlay = probe.waitWindow("CaptureOverlay", 2s, [](const ProbeWindow& w) {
+                const ProbeItem* bar = w.find("captureToolbarRow1");
+                return bar && bar->opacity > 0.99;
+            });
+        }
+        return overlay;
+    }
+
+    // The host's next query is answered, and the recognition window shows a
+    // failed translation.
+    void answeredWithAFailedTranslation(StandInHost& host)
+    {
+        const auto query = host.request("query", {{"text", "截图"}}, patience);
+        ASSERT_TRUE(query);
+        EXPECT_EQ(query->get("result").get("items").kind(), json::Kind::Array);
+        EXPECT_TRUE(probe.waitWindow("OcrPanel", patience, [](const ProbeWindow& w) {
+            const ProbeItem* note = w.find("ocrTranslationNote");
+            return note && note->text == QStringLiteral("翻译失败。");
+        })) << host.process().fullLog();
+    }
+
+    // The most memory the plug-in has held so far.
+    static long long peakBytes(StandInHost& host)
+    {
+        const std::string status = readFile("/proc/" + std::to_string(host.process().pid()) + "/status");
+        return std::stoll(status.substr(status.find("VmHWM:") + 6)) << 10;
+    }
+
     // The overlay is up and takes input: it shows over the window and holds
     // the keyboard. The keyboard is asked only once the overlay shows: before
     // that the plug-in looks for a pop-up with a grab of its own, which the
@@ -205,7 +244,15 @@ protected:
             if (!item)
                 return std::nullopt;
             onScreen = item->rect.toAlignedRect().translated(bubble->geometry.topLeft());
-            resting = grabScreen(onScreen);
+            // The button at rest: the same in two looks a few frames apart,
+            // so a card still painting is not taken for the pointer's hover.
+            QImage before = grabScreen(onScreen);
+            if (!eventually([&] {
+                    std::this_thread::sleep_for(100ms); // the looks' spacing
+                    resting = std::exchange(before, grabScreen(onScreen));
+                    return resting == before;
+                }, 2s))
+                continue;
             movePointer(onScreen.center().x(), onScreen.center().y());
             const auto hovered = [&] { return probe.shown("OcrBubble") && grabScreen(onScreen) != resting; };
             eventually([&] { return !probe.shown("OcrBubble") || hovered(); }, 2s);
@@ -381,7 +428,7 @@ TEST_F(OcrRun, TheBubblesButtonsAnswerClicks)
     qx::testsupport::WindowManager manager;
     ASSERT_TRUE(manager.manages()) << manager.failure();
     show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
-    auto host = start("OcrBubble=true\nOcrBubbleSeconds=2\n");
+    auto host = start("OcrBubble=true\nOcrBubbleSeconds=4\n");
     QRect pin;
     QImage resting;
     auto bubble = readUnderPointer(*host, "ocrBubblePin", pin, resting);
@@ -389,8 +436,8 @@ TEST_F(OcrRun, TheBubblesButtonsAnswerClicks)
 
     click(pin.center());
     movePointer(5, 5);
-    // Unpinned, it would go 300 ms after the pointer left, or after its 2 s.
-    const auto until = Clock::now() + 5500ms;
+    // Unpinned, it would go 300 ms after the pointer left, or after its 4 s.
+    const auto until = Clock::now() + 6500ms;
     while (Clock::now() < until) {
         ASSERT_TRUE(probe.shown("OcrBubble")) << "the pinned bubble went";
         std::this_thread::sleep_for(100ms); // polls the bubble
@@ -485,23 +532,48 @@ TEST_F(OcrRun, AMegabyteTranslationAnswerShowsAsAFailedTranslation)
     ASSERT_TRUE(bubble) << host->process().fullLog();
     const auto panel = editFrom(*bubble);
     ASSERT_TRUE(panel) << host->process().fullLog();
-    const auto peak = [&host] {
-        const std::string status = readFile("/proc/" + std::to_string(host->process().pid()) + "/status");
-        return std::stoll(status.substr(status.find("VmHWM:") + 6)) << 10;
-    };
-    const long long before = peak();
+    const long long before = peakBytes(*host);
     click(panel->screenCenter("translateWords"));
     ASSERT_TRUE(host->waitToolCall("translate_text", patience));
-    const auto query = host->request("query", {{"text", "截图"}}, patience);
-    ASSERT_TRUE(query);
-    EXPECT_EQ(query->get("result").get("items").kind(), json::Kind::Array);
-    EXPECT_TRUE(probe.waitWindow("OcrPanel", patience, [](const ProbeWindow& w) {
-        const ProbeItem* note = w.find("ocrTranslationNote");
-        return note && note->text == QStringLiteral("翻译失败。");
-    })) << host->process().fullLog();
-    EXPECT_LT(peak() - before, 200ll << 20);
+    answeredWithAFailedTranslation(*host);
+    EXPECT_LT(peakBytes(*host) - before, 200ll << 20);
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+// A megabyte answer to a pin's translation is a failed translation too: the
+// pin is not painted, the recognition window takes over and shows the
+// failure, the host is answered meanwhile, and the plug-in grows no more than
+// it does when the host answers with a plain failure.
+TEST_F(OcrRun, AMegabyteTranslationAnswerForAPinShowsInTheRecognitionWindow)
+{
+    std::string megabyte;
+    while (megabyte.size() < (1u << 20))
+        megabyte += "translated words " + std::to_string(megabyte.size()) + "\n";
+    const struct {
+        const char* name;
+        json::Object answer;
+    } cases[] = {
+        {"a plain failure", json::Object{{"state", "error"}}},
+        {"a megabyte", json::Object{{"state", "ok"}, {"text", megabyte}}},
+    };
+    std::vector<long long> growth;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
+        auto host = start("PinKeep=false\n");
+        host->answerTool("translate_text", ToolAnswer::ok(c.answer));
+        const long long before = peakBytes(*host);
+        selectWindow(*host, "translate");
+        ASSERT_TRUE(host->waitToolCall("translate_text", patience)) << host->process().fullLog();
+        answeredWithAFailedTranslation(*host);
+        growth.push_back(peakBytes(*host) - before);
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(patience), 0);
+        window.reset();
+    }
+    ASSERT_EQ(growth.size(), 2u);
+    EXPECT_LT(growth[1] - growth[0], 200ll << 20);
 }
 
 // The bubble and the recognition window with its translation, in each
@@ -540,6 +612,71 @@ std::string formulaComponents(const TempFolder& folder)
     return folder.path();
 }
 
+// A formula of 60,000 characters pasted into the formula panel is typeset
+// off the GUI thread: the host is answered while the panel draws it and while
+// it is copied as a picture, which comes after the answer and is refused as
+// too large, and the plug-in's memory stays near the panel's without it.
+TEST_F(OcrRun, ALongFormulaInThePanelLeavesThePluginAnswering)
+{
+    TempFolder components;
+    const std::string folder = formulaComponents(components);
+    show(QRect(200, 300, 420, 140), {{QStringLiteral("x = a + b")}});
+    auto host = start("", "zh", folder);
+    ASSERT_TRUE(selectWithToolbar(*host)) << host->process().fullLog();
+    XKeys keys;
+    keys.chord({0xffe1}, 'f'); // Shift+F
+    const auto read = probe.waitSettled("FormulaPanel", patience, [](const ProbeWindow& w) {
+        const ProbeItem* source = w.find("formulaSource");
+        const ProbeItem* button = w.find("formulaExport");
+        return source && !source->text.isEmpty() && button && button->enabled;
+    });
+    ASSERT_TRUE(read) << host->process().fullLog();
+    const long long before = peakBytes(*host);
+
+    QString latex;
+    while (latex.size() < 60000)
+        latex += QStringLiteral("x_{%1}+").arg(latex.size());
+    latex += QLatin1Char('y');
+    TempFolder offered;
+    const std::string offeredFile = offered / "formula.txt";
+    std::ofstream(offeredFile) << latex.toStdString();
+    QProcess owner;
+    owner.start(QCoreApplication::applicationDirPath() + QStringLiteral("/clipboard_owner"),
+        {QStringLiteral("text/plain=") + QString::fromStdString(offeredFile)});
+    ASSERT_TRUE(owner.waitForReadyRead(20000));
+    ASSERT_EQ(owner.readLine().trimmed(), "ready");
+    click(read->screenCenter("formulaSource"));
+    keys.chord({0xffe3}, 'a'); // Ctrl+A
+    keys.chord({0xffe3}, 'v'); // Ctrl+V
+    const auto pasted = probe.waitWindow("FormulaPanel", patience, [&](const ProbeWindow& w) {
+        const ProbeItem* source = w.find("formulaSource");
+        return source && source->text == latex;
+    });
+    ASSERT_TRUE(pasted) << host->process().fullLog();
+    owner.closeWriteChannel();
+    EXPECT_TRUE(owner.waitForFinished(20000));
+    const auto drawing = host->request("query", {{"text", "截图"}}, patience);
+    ASSERT_TRUE(drawing);
+    EXPECT_EQ(drawing->get("result").get("items").kind(), json::Kind::Array);
+
+    click(pasted->screenCenter("formulaExport"));
+    const auto menu = probe.waitSettled(
+        "FormulaPanel", patience, [](const ProbeWindow& w) { return w.find("dropMenuEntry-0") != nullptr; });
+    ASSERT_TRUE(menu) << host->process().fullLog();
+    const QString refused = QStringLiteral("公式有误，无法生成图片");
+    click(menu->screenCenter("dropMenuEntry-0")); // 复制图片
+    const auto copying = host->request("query", {{"text", "截图"}}, patience);
+    ASSERT_TRUE(copying);
+    const auto answered = probe.waitWindow("FormulaPanel", patience, [](const ProbeWindow&) { return true; });
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(answered->findText(refused)) << "the picture was made before the host was answered";
+    EXPECT_TRUE(probe.waitWindow("FormulaPanel", patience, [&](const ProbeWindow& w) { return w.findText(refused); }))
+        << host->process().fullLog();
+    EXPECT_LT(peakBytes(*host) - before, 200ll << 20);
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
 // The contrast of a text colour on a selection colour laid over white, as (L1 + 0.05) / (L2 + 0.05).
 double contrastOnSelection(const QString& text, const QString& selection)
 {
@@ -572,16 +709,7 @@ TEST_F(OcrRun, TheOverlayAndTheFormulaPanelFitInEachLanguage)
         // By the screen's right edge: the magnifier turns to the pointer's left, towards the toolbar.
         show(QRect(1450, 300, 420, 140), {{QStringLiteral("x = a + b")}});
         auto host = start("", locale, folder);
-        ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "start"}}}}));
-        ASSERT_TRUE(eventually([&] { return overlayUp(); })) << host->process().fullLog();
-        std::optional<ProbeWindow> overlay;
-        for (int attempt = 0; attempt < 10 && !overlay; ++attempt) {
-            dragOver();
-            overlay = probe.waitWindow("CaptureOverlay", 2s, [](const ProbeWindow& w) {
-                const ProbeItem* bar = w.find("captureToolbarRow1");
-                return bar && bar->opacity > 0.99;
-            });
-        }
+        const std::optional<ProbeWindow> overlay = selectWithToolbar(*host);
         ASSERT_TRUE(overlay) << host->process().fullLog();
         EXPECT_EQ(fitProblems(*overlay), std::vector<std::string>{});
         if (const ProbeItem* magnifier = overlay->find("captureMagnifier")) {

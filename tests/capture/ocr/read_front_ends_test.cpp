@@ -18,17 +18,23 @@ struct Cell {
     QString text;
 };
 
-// A table of 160 × 56 cells drawn with or without rules; a merged cell has
-// no rule between its columns.
-QImage drawTable(int rows, int columns, const QList<Cell>& cells, bool ruled)
+struct TableLook {
+    const char* family = "Noto Sans CJK SC";
+    int pixelSize = 24;
+    int w = 160, h = 56, margin = 30;
+};
+
+// A table drawn with or without rules, its text in the middle of its cells; a
+// merged cell has no rule between its columns.
+QImage drawTable(int rows, int columns, const QList<Cell>& cells, bool ruled, const TableLook& look = {})
 {
     test::ensureApplication();
-    const int w = 160, h = 56, x0 = 30, y0 = 30;
+    const int w = look.w, h = look.h, x0 = look.margin, y0 = look.margin;
     QImage picture(x0 * 2 + w * columns, y0 * 2 + h * rows, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
-    QFont font("Noto Sans CJK SC");
-    font.setPixelSize(24);
+    QFont font(look.family);
+    font.setPixelSize(look.pixelSize);
     painter.setFont(font);
     painter.setPen(Qt::black);
     for (const Cell& cell : cells) {
@@ -151,6 +157,38 @@ TEST_F(ReadFrontEnds, RuledTablesOfShortNumbersReadAlikeAtOneAndTwoTimes)
             EXPECT_EQ(tableText(table), test::screenTableText());
         }
     }
+}
+
+// Cells of one letter or one digit, each alone between rules, read enlarged
+// as the quick table read enlarges a capture of a 1x screen.
+TEST_F(ReadFrontEnds, OneLetterAndOneDigitCellsReadRight)
+{
+    const QList<QStringList> rows{{"A", "B", "C", "D", "E"}, {"1", "2", "3", "4", "5"}, {"y", "7", "9", "W", "8"}};
+    QList<Cell> cells;
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < 5; ++c)
+            cells.append({r, c, 1, rows[r][c]});
+    }
+    const QImage picture = drawTable(3, 5, cells, true, {"DejaVu Sans", 13, 24, 18, 12});
+    QStringList texts;
+    Table table;
+    QString error;
+    ASSERT_TRUE(readWithTables(*engine, picture, 2.0, texts, table, error)) << error.toStdString();
+    EXPECT_EQ(tableText(table), "A\tB\tC\tD\tE\n1\t2\t3\t4\t5\ny\t7\t9\tW\t8");
+}
+
+TEST_F(ReadFrontEnds, TextWithoutRulesOrColumnsRunsNoTableModel)
+{
+    setTableModelPath(test::standInModel("table_steps_differ.onnx"));
+    QList<test::DrawnLine> lines;
+    for (const char* text : {"the first line", "the second line", "the third line", "the fourth line"})
+        lines.append({text, QRect(20, 10 + 50 * int(lines.size()), 460, 40)});
+    QStringList texts;
+    Table table;
+    QString error;
+    ASSERT_TRUE(readWithTables(*engine, test::drawText(QSize(500, 210), lines), 1.0, texts, table, error));
+    EXPECT_EQ(texts.size(), 4);
+    EXPECT_FALSE(engine->tableTried);
 }
 
 TEST_F(ReadFrontEnds, QuickTextAndScanReads)

@@ -4,12 +4,29 @@
 #include "capture/ocr/reading_order.h"
 #include "ocr_fixture.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 namespace qx::capture::ocr {
 namespace {
 
 using test::drawText;
+
+// How many characters of `drawn` the read text holds in their order (the
+// longest common subsequence), white space left out.
+int charactersInOrder(QString drawn, QString read)
+{
+    drawn.remove(u' ');
+    read.remove(u' ');
+    std::vector<int> previous(read.size() + 1, 0), current(read.size() + 1, 0);
+    for (QChar d : drawn) {
+        for (qsizetype j = 0; j < read.size(); ++j)
+            current[j + 1] = d == read[j] ? previous[j] + 1 : std::max(previous[j + 1], current[j]);
+        std::swap(previous, current);
+    }
+    return previous.back();
+}
 
 class RecognitionPass : public ::testing::Test {
 protected:
@@ -70,6 +87,53 @@ TEST_F(RecognitionPass, SmallLinesKeepTheirWordGaps)
         QString error;
         ASSERT_TRUE(readPicture(*engine, picture, lines, false, &error)) << error.toStdString();
         EXPECT_EQ(lineTexts(lines), drawn);
+    }
+}
+
+// Rows set close as a terminal sets them, every character in its own cell, a
+// wide one in three: the detector's boxes reach into the rows above and below.
+TEST_F(RecognitionPass, LetterSpacedRowsSetCloseReadRowByRow)
+{
+    test::ensureApplication();
+    const QStringList shell{"user@host:~/报告$ ls", "季度报告.docx  会议纪要.md  测试数据.csv  照片",
+        "user@host:~/报告$ cat 会议纪要.md | head -3", "项目例会纪要 2026 年 3 月 2 日",
+        "参会人员：王芳、李明、赵磊、孙悦、Alex Chen，会议由王芳主持，记录人为孙悦，会议地点在三楼会议室",
+        "一、上周进展：新版本已经在内部试用，复制的文字按阅读顺序排列，表格可以直接粘贴到电子表格里",
+        "user@host:~/报告$ git status --short", " M 会议纪要.md", "?? 测试数据.csv", "user@host:~/报告$ echo 完成",
+        "完成"};
+    const int pitch = 19;
+    QImage picture(1920, 420, QImage::Format_RGB32);
+    picture.fill(QColor(24, 24, 24));
+    QPainter painter(&picture);
+    painter.fillRect(QRect(0, 0, 1920, 30), QColor(52, 52, 52));
+    painter.setPen(QColor(220, 220, 220));
+    QFont narrow("DejaVu Sans Mono");
+    narrow.setPixelSize(15);
+    QFont wide("Noto Sans CJK SC");
+    wide.setPixelSize(14);
+    const int cell = QFontMetrics(narrow).horizontalAdvance(u'M');
+    for (int row = 0; row < shell.size(); ++row) {
+        int column = 0;
+        for (QChar c : shell[row]) {
+            const bool isWide = c.unicode() >= 0x2e80;
+            painter.setFont(isWide ? wide : narrow);
+            painter.drawText(QRect(12 + cell * column, 40 + pitch * row, cell * (isWide ? 3 : 1), pitch),
+                Qt::AlignCenter, QString(c));
+            column += isWide ? 3 : 1;
+        }
+    }
+    painter.end();
+    QList<Line> lines;
+    QString error;
+    ASSERT_TRUE(readPicture(*engine, picture, lines, false, &error)) << error.toStdString();
+    const QStringList texts = lineTexts(lines);
+    ASSERT_EQ(texts.size(), shell.size()) << texts.join(" | ").toStdString();
+    // Every row read holds more of its own row than of any other.
+    for (int row = 0; row < shell.size(); ++row) {
+        for (int other = 0; other < shell.size(); ++other) {
+            EXPECT_GE(charactersInOrder(shell[row], texts[row]), charactersInOrder(shell[other], texts[row]))
+                << texts[row].toStdString() << " against " << shell[other].toStdString();
+        }
     }
 }
 
@@ -194,8 +258,8 @@ TEST(RecognitionPassScale, DetectionBandsHoldFewerRowsOfWiderStrips)
         int stripWidth;
         int rows;
     } cases[] = {
-        {1, 512},
-        {600, 512}, // narrow strips: the most rows
+        {1, 2000}, // narrow parts: as tall as the bands after a cut line
+        {600, 544},
         {700, 480},
         {800, 416}, // the widest strip's pixels, down to the detector's step
         {992, 320},
@@ -218,7 +282,7 @@ TEST(RecognitionPassScale, DetectionAndEnlargementStayWithinThePixelCap)
     } cases[] = {
         {QSize(1000, 800), 1.0}, {QSize(4000, 3000), 0.5}, {QSize(10, 200), 3.0},
         {QSize(20, 5000), 1.5}, // a tall line of small text is still enlarged
-        {QSize(1, 100000), 1.0}, // 30x would be 90 megapixels in thousands of bands
+        {QSize(1, 100000), -1}, // not 30x: 90 megapixels in hundreds of bands
         {QSize(100000, 1), -1}, // enlarged only as far as the passes allow
     };
     const double capPasses = detectorPasses(QSize(6324, 6324));

@@ -4,6 +4,7 @@
 #include "qx/platform/registry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -58,13 +59,16 @@ protected:
     {
         ::unsetenv("QX_PLATFORM_ROOT");
         ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        ::setenv("XDG_STATE_HOME", QFile::encodeName(state_.path()).constData(), 1);
         if (!pf::readDesktopKeys(pf::DesktopSetting::ScreenshotUiKeys))
             GTEST_SKIP() << "GNOME's shell key bindings are not installed";
     }
+    void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
     static std::vector<std::string> binding()
     {
         return pf::readDesktopKeys(pf::DesktopSetting::ScreenshotUiKeys).value_or(std::vector<std::string>{"?"});
     }
+    QTemporaryDir state_;
 };
 
 bool waitFor(const bool& done)
@@ -84,7 +88,7 @@ TEST_F(DesktopPrintKey, IsTakenFromTheDesktopsBindingAndGivenBack)
     ASSERT_TRUE(
         pf::writeDesktopKeys(pf::DesktopSetting::ScreenshotUiKeys, {"Print", "<Super>p"}) == pf::error::success);
     bool changed = false;
-    PrintScreenKeyWatch watch([&] { changed = true; });
+    PrintScreenKeyWatch watch(PrintScreenKeyWatch::openDesktopSource(), [&] { changed = true; });
 
     EXPECT_TRUE(writePrintScreenKey(0u));
     EXPECT_EQ(binding(), std::vector<std::string>{"<Super>p"});
@@ -99,10 +103,36 @@ TEST_F(DesktopPrintKey, IsTakenFromTheDesktopsBindingAndGivenBack)
     EXPECT_EQ(readPrintScreenKey(), 1u);
 
     EXPECT_TRUE(writePrintScreenKey(0u));
-    EXPECT_TRUE(writePrintScreenKey(std::nullopt)); // given back as it was found
-    EXPECT_EQ(binding(), (std::vector<std::string>{"Print", "<Super>p"}));
+    EXPECT_TRUE(writePrintScreenKey(std::nullopt)); // given back as the last take found it
+    EXPECT_EQ(binding(), (std::vector<std::string>{"<Super>p", "Print"}));
+    EXPECT_TRUE(writePrintScreenKey(1u)); // nothing taken: nothing changes
+    EXPECT_EQ(binding(), (std::vector<std::string>{"<Super>p", "Print"}));
+}
+
+// A run that ended between recording GNOME's keys and changing them leaves a
+// record the binding contradicts: it goes, and nothing is given back twice.
+// A run that ended after the change leaves a take that stands.
+TEST_F(DesktopPrintKey, AnEarlierRunsRecordIsSettled)
+{
+    ASSERT_TRUE(
+        pf::writeDesktopKeys(pf::DesktopSetting::ScreenshotUiKeys, {"<Super>p", "Print"}) == pf::error::success);
+    const QString record = state_.filePath(QStringLiteral("quillet/print-key-gnome"));
+    ASSERT_TRUE(QDir().mkpath(state_.filePath(QStringLiteral("quillet"))));
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Print\n<Super>p\n");
+    file.close();
+    EXPECT_FALSE(settlePrintScreenKey()) << "the binding holds Print: the take never happened";
+    EXPECT_FALSE(QFile::exists(record));
+    EXPECT_EQ(binding(), (std::vector<std::string>{"<Super>p", "Print"}));
+
+    EXPECT_TRUE(writePrintScreenKey(0u));
+    EXPECT_TRUE(QFile::exists(record));
+    EXPECT_TRUE(settlePrintScreenKey()) << "taken and not given back";
     EXPECT_TRUE(writePrintScreenKey(1u));
-    EXPECT_EQ(binding(), (std::vector<std::string>{"Print", "<Super>p"}));
+    EXPECT_EQ(binding(), (std::vector<std::string>{"<Super>p", "Print"}));
+    EXPECT_FALSE(QFile::exists(record));
+    EXPECT_FALSE(settlePrintScreenKey());
 }
 
 TEST(DesktopWithoutPrintKey, HasNothingToTakeAndSaysSoOnce)

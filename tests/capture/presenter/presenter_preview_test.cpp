@@ -35,6 +35,7 @@ TEST(PresenterPreview, DrawsThePlanOnTheWhiteBoardAndReadsTheBoardColours)
         const std::vector<std::string> lines = {"\nPASS: the white board is open\n",
             "\nPASS: the ink is on the board, not the desktop: ", "\nPASS: both windows drawn\n", "\ntoolbar ",
             "\nsaved " + folder + "/presenter-board.png " + c.picture + "\n",
+            "\nPASS: the toolbar stands at the top middle of the board: ",
             "\nPASS: the black board from the desktop is black: #ff1e2124\n",
             "\nPASS: the white board after the black one is white: #ffffffff\n",
             "\nPASS: the black board after the white one is black: #ff1e2124\n", "\npresenter checks: passed\n",

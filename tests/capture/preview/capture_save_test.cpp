@@ -2,11 +2,13 @@
 // Ctrl+S, the save button and its menu, its picker driven as a person would,
 // started through the launcher.
 #include "tests/capture/preview/overlay_check_run.h"
+#include "tests/support/compositor.h"
 #include "tests/support/window_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 using namespace qx::testhost;
 using namespace overlay_check;
@@ -69,16 +71,35 @@ TEST(CaptureSaveCheck, AWrongNameTypedIntoThePickerFailsThePixelLine)
         {"chosen Unicode PNG contains exact annotated pixels: FAIL\n", "native dialog automation timed out: FAIL\n"});
 }
 
-TEST(CaptureSaveCheck, PassesUnderAWindowManager)
+TEST(CaptureSaveCheck, PassesUnderAWindowManagerWithAndWithoutACompositor)
 {
     const WindowManager manager;
     ASSERT_TRUE(manager.manages()) << manager.failure();
+    for (const bool composited : {false, true}) {
+        std::optional<qx::testsupport::Compositor> compositor;
+        if (composited) {
+            compositor.emplace();
+            ASSERT_TRUE(compositor->up());
+        }
+        HostFolder host;
+        TempFolder out;
+        const auto run = runCheck(host, out / "save", {"--save-options"});
+        EXPECT_EQ(run.code, 0) << composited << "\n" << run.log;
+        EXPECT_EQ(run.log.find(": FAIL\n"), std::string::npos) << run.log;
+        EXPECT_TRUE(run.hasLine("capture save checks: passed")) << run.log;
+    }
+}
+
+// A rectangle in the fixture's own colour is an annotation the saved picture
+// never shows: the flattened picture is the plain one.
+TEST(CaptureSaveCheck, AnAnnotationThePictureNeverShowsFailsBothAnnotationLines)
+{
     HostFolder host;
     TempFolder out;
-    const auto run = runCheck(host, out / "save", {"--save-options"});
-    EXPECT_EQ(run.code, 0) << run.log;
-    EXPECT_EQ(run.log.find(": FAIL\n"), std::string::npos) << run.log;
-    EXPECT_TRUE(run.hasLine("capture save checks: passed")) << run.log;
+    const auto run = runCheck(host, out / "save", {"--save-options"}, "capture-save-unseen-annotation");
+    expectFailure(run, 4,
+        {"save includes an actual annotation: FAIL\n", "chosen Unicode PNG contains exact annotated pixels: FAIL\n",
+            "save button opens Save As and completes: PASS\n"});
 }
 
 // A fixture that never fills the screen leaves the capture a screen of another

@@ -3,6 +3,7 @@
 // Their thresholds are the check's own; these tests hold only that what they
 // report agrees with what they measured.
 
+#include "capture/annotation/annotation_model.h"
 #include "capture/preview/preview_draw_speed.h"
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_overlay_driving.h"
@@ -13,6 +14,7 @@
 #include "capture/uikit/quillet_module.h"
 #include "tests/capture/preview/overlay_check_run.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/compositor.h"
 #include "tests/support/window_manager.h"
 
 #include <QtCore/QCoreApplication>
@@ -88,9 +90,14 @@ TEST_F(DrawSpeed, TheArrowCheckDrawsSixteenCurvedArrowsAndReportsBothPhases)
     const QJsonObject result = json("arrow-performance.json");
     ASSERT_FALSE(result.isEmpty()) << log();
     EXPECT_EQ(result.value("curvedArrows").toInt(), 16);
-    // Every odd arrow is hollow; a style change may also reach the arrow still selected.
-    EXPECT_GE(result.value("hollow").toInt(), 8);
-    EXPECT_LE(result.value("hollow").toInt(), 16);
+    EXPECT_EQ(result.value("hollow").toInt(), 8);
+    // Each arrow in the style set before it was drawn: arrow i is hollow exactly
+    // when i is odd; the drag phase's long arrow comes last, hollow.
+    QString heads;
+    for (const qx::capture::annot::Item& item : session.annotation()->document().items)
+        if (item.kind == qx::capture::annot::Kind::Arrow)
+            heads += item.style.hollowArrow ? QLatin1Char('o') : QLatin1Char('x');
+    EXPECT_EQ(heads.toStdString(), "xoxoxoxoxoxoxoxoo");
     EXPECT_EQ(result.value("dpr").toDouble(), 1.0);
     for (const char* key : {"refreshHz", "privateMiB", "compositorCacheMiB"})
         EXPECT_TRUE(result.value(key).isDouble()) << key;
@@ -146,31 +153,49 @@ TEST_F(DrawSpeed, AFolderThatTakesNoFileFailsTheCheckWhateverItMeasured)
 
 // As the launcher runs it: the selection leaves no room below it, so the
 // toolbar lies inside over the arrows' start points until it is moved away.
-TEST(ArrowPerformance, ThroughTheLauncherOnABareServerAndUnderAWindowManager)
+TEST(ArrowPerformance, ThroughTheLauncherOnEveryDesktop)
 {
-    for (const bool managed : {false, true}) {
+    enum Desktop { Bare, Managed, Composited };
+    for (const Desktop desktop : {Bare, Managed, Composited}) {
         std::optional<qx::testsupport::WindowManager> manager;
-        if (managed) {
+        std::optional<qx::testsupport::Compositor> compositor;
+        if (desktop != Bare) {
             manager.emplace();
             ASSERT_TRUE(manager->manages()) << manager->failure();
+        }
+        if (desktop == Composited) {
+            compositor.emplace();
+            ASSERT_TRUE(compositor->up());
         }
         qx::testhost::HostFolder host;
         TempFolder out;
         const auto run = overlay_check::runCheck(host, out / "arrows", {"--arrow-performance"});
-        EXPECT_EQ(run.code, 0) << run.log;
+        EXPECT_EQ(run.code, 0) << desktop << "\n" << run.log;
         EXPECT_FALSE(run.has("FAIL: ")) << run.log;
         EXPECT_TRUE(run.has("\"curvedArrows\":16")) << run.log;
+        EXPECT_TRUE(run.has("\"hollow\":8")) << run.log;
     }
 }
 
-TEST(ArrowPerformance, AToolbarLeftOverTheStartPointsFailsTheArrowCount)
+// Each step the check once got wrong, done wrong on purpose: the check fails and names it.
+TEST(ArrowPerformance, AStepDoneWrongFailsTheArrowPattern)
 {
-    qx::testhost::HostFolder host;
-    TempFolder out;
-    const auto run
-        = overlay_check::runCheck(host, out / "arrows", {"--arrow-performance"}, "arrow-performance-toolbar-stays");
-    EXPECT_EQ(run.code, 4) << run.log;
-    EXPECT_TRUE(run.has("FAIL: 15 curved arrows")) << run.log;
+    const struct {
+        const char* fault;
+        const char* line;
+    } cases[] = {
+        // The toolbar takes one press: an arrow is missing and the rest shift a place.
+        {"arrow-performance-toolbar-stays", "FAIL: 15 curved arrows"},
+        // The style is set while the arrow just drawn is selected, so it takes the next arrow's head.
+        {"arrow-performance-style-selected", "FAIL: 16 of 16 arrows curved; arrows "},
+    };
+    for (const auto& c : cases) {
+        qx::testhost::HostFolder host;
+        TempFolder out;
+        const auto run = overlay_check::runCheck(host, out / "arrows", {"--arrow-performance"}, c.fault);
+        EXPECT_EQ(run.code, 4) << c.fault << "\n" << run.log;
+        EXPECT_TRUE(run.has(c.line)) << c.fault << "\n" << run.log;
+    }
 }
 
 } // namespace

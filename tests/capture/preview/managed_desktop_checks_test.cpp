@@ -1,7 +1,9 @@
-// The presenter check at scale 2 and the edit window check, started through
-// the launcher on a desktop whose window manager frames, places and focuses
-// their windows, each also with the step it once got wrong broken on purpose.
+// The presenter check at scale 2 (also composited) and the edit window check,
+// started through the launcher on a desktop whose window manager frames,
+// places and focuses their windows, each also with the step it once got wrong
+// broken on purpose.
 #include "tests/capture/preview/overlay_check_run.h"
+#include "tests/support/compositor.h"
 #include "tests/support/window_manager.h"
 
 #include <QtGui/QImage>
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 using namespace qx::testhost;
 using overlay_check::CheckRun;
@@ -30,17 +33,26 @@ protected:
 TEST_F(ManagedDesktop, ThePresenterAtScaleTwoCentresItsToolbarOnTheBoard)
 {
     // Placed in device pixels, the toolbar would stand left of the middle
-    // (132 to 1602 of 2000 pixels); the check's own lines cannot see that.
+    // (132 to 1602 of 2000 pixels): the check's line for its place fails.
     struct Case {
         std::string fault;
+        bool composited;
         bool centred;
-    } cases[] = {{"", true}, {"presenter-toolbar-device-pixels", false}};
+    } cases[] = {{"", false, true}, {"", true, true}, {"presenter-toolbar-device-pixels", false, false}};
     for (const Case& c : cases) {
-        const std::string folder = out / ("presenter" + c.fault);
+        std::optional<qx::testsupport::Compositor> compositor;
+        if (c.composited) {
+            compositor.emplace();
+            ASSERT_TRUE(compositor->up());
+        }
+        const std::string folder = out / ("presenter" + c.fault + (c.composited ? "-composited" : ""));
         const CheckRun run
             = overlay_check::runPreview(host, folder, {"--preview-presenter", folder, "--scale", "2"}, c.fault);
-        EXPECT_EQ(run.code, 0) << run.log;
-        EXPECT_TRUE(run.hasLine("presenter checks: passed")) << run.log;
+        EXPECT_EQ(run.code, c.centred ? 0 : 4) << run.log;
+        EXPECT_TRUE(
+            run.has(std::string(c.centred ? "PASS" : "FAIL") + ": the toolbar stands at the top middle of the board: "))
+            << run.log;
+        EXPECT_TRUE(run.hasLine(c.centred ? "presenter checks: passed" : "presenter checks: failed")) << run.log;
         const QImage board = run.picture("presenter-board.png");
         ASSERT_EQ(board.size(), QSize(2000, 1250)) << c.fault;
         // The toolbar's row, 34 logical pixels down: as much white board on its left as on its right.

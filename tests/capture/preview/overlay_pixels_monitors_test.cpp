@@ -1,7 +1,7 @@
 // The overlay pixel check over two monitors of different sizes: every
 // monitor is selected once, the other one shows all of it dimmed.
 #include "tests/capture/preview/overlay_check_run.h"
-#include "tests/capture/screen/x_display.h"
+#include "tests/capture/preview/two_monitors.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +35,5 @@ TEST(OverlayPixelCheck, EachOfTwoMonitorsIsSelectedOnceAndMonitor0Again)
 
 int main(int argc, char** argv)
 {
-    testing::InitGoogleTest(&argc, argv);
-    screen_test::PrivateServer server;
-    server.SetUp();
-    {
-        screen_test::XDisplay display;
-        display.setMonitor("left", QRect(0, 0, 1280, 720), true);
-        display.setMonitor("right", QRect(1280, 0, 640, 480), false);
-    }
-    const int result = RUN_ALL_TESTS();
-    server.TearDown();
-    return result;
+    return runOnTwoMonitors(argc, argv);
 }

@@ -366,7 +366,7 @@ TEST_F(ControllerRun, PrintIsTakenFromTheDesktopsScreenshotBindingAndGivenBackAt
 
     host.process().closeInput();
     EXPECT_EQ(host.process().waitExit(), 0);
-    EXPECT_EQ(current(), "['Print', '<Super>p']");
+    EXPECT_EQ(current(), "['<Super>p', 'Print']") << "given back as the last take found it";
     EXPECT_EQ(readFile(data / "capture.ini").find("PrintScreenBefore=1"), std::string::npos);
 }
 

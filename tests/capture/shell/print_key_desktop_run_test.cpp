@@ -10,8 +10,10 @@
 
 #include <systemd/sd-bus.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 using namespace qx::testhost;
@@ -119,6 +121,46 @@ private:
     sd_bus* bus_ = nullptr;
 };
 
+// A desktop service of the test's own on the bus: it takes a name and
+// answers each method call only when the test says.
+class HeldService {
+public:
+    HeldService(const std::string& address, const char* name)
+    {
+        if (sd_bus_new(&bus_) < 0 || sd_bus_set_address(bus_, address.c_str()) < 0 || sd_bus_set_bus_client(bus_, 1) < 0
+            || sd_bus_start(bus_) < 0 || sd_bus_request_name(bus_, name, 0) < 0)
+            bus_ = sd_bus_flush_close_unref(bus_);
+    }
+    ~HeldService() { close(); }
+    explicit operator bool() const { return bus_ != nullptr; }
+
+    // The next method call made to it, held unanswered; null when none comes in time.
+    sd_bus_message* nextCall(std::chrono::milliseconds within)
+    {
+        const auto deadline = Clock::now() + within;
+        while (bus_ && Clock::now() < deadline) {
+            sd_bus_message* m = nullptr;
+            if (sd_bus_process(bus_, &m) < 0)
+                return nullptr;
+            if (m && sd_bus_message_is_method_call(m, nullptr, nullptr) > 0)
+                return m;
+            sd_bus_message_unref(m);
+            sd_bus_wait(bus_, 100'000); // woken by the next message
+        }
+        return nullptr;
+    }
+    void replyString(sd_bus_message* call, const char* text)
+    {
+        sd_bus_reply_method_return(call, "v", "s", text);
+        sd_bus_message_unref(call);
+    }
+    // Leaves the bus: calls still held fail at once.
+    void close() { bus_ = sd_bus_flush_close_unref(bus_); }
+
+private:
+    sd_bus* bus_ = nullptr;
+};
+
 constexpr char xfconf[] = "org.xfce.Xfconf";
 constexpr char shortcuts[] = "xfce4-keyboard-shortcuts";
 constexpr char printCommand[] = "/commands/custom/Print";
@@ -163,9 +205,11 @@ std::string setSpectacleKeys(PrivateBus& bus, const std::vector<std::int32_t>& k
 
 class PrintKeyDesktop : public ControllerRun {
 protected:
-    std::unique_ptr<StandInHost> startOnDesktop(const std::string& bus = {})
+    std::unique_ptr<StandInHost> startOnDesktop(
+        const std::string& bus = {}, const std::map<std::string, std::string>& environment = {})
     {
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
+        options.environment.insert(environment.begin(), environment.end());
         options.environment["HOME"] = home.path();
         options.environment["XDG_CONFIG_HOME"] = home / "config";
         options.environment["XDG_STATE_HOME"] = home / "state";
@@ -178,6 +222,20 @@ protected:
         auto host = std::make_unique<StandInHost>(std::move(options));
         EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", "zh"}}));
         return host;
+    }
+
+    // Print reaches the plug-in: a capture comes up, and Esc ends it.
+    static bool printStartsACapture(StandInHost& host)
+    {
+        const pid_t pid = host.process().pid();
+        const bool shown = eventually(
+            [&] {
+                XKeys().type({printKey});
+                return eventually([&] { return overlayTakesThePointer(pid); }, 3s);
+            },
+            30s);
+        XKeys().type({0xff1b});
+        return shown && eventually([&] { return !overlayTakesThePointer(pid); });
     }
 
     // Whether Print is free to grab: no one else holds it.
@@ -223,17 +281,7 @@ TEST_F(PrintKeyDesktop, OpenboxsStockBindingIsTakenOverAndGivenBack)
         EXPECT_TRUE(eventually(
             [&] { return readFile(data / "capture.ini").find("PrintScreenBefore=1") != std::string::npos; }));
 
-        // Print now reaches the plug-in: a capture comes up, and Esc ends it.
-        const pid_t pid = host->process().pid();
-        ASSERT_TRUE(eventually(
-            [&] {
-                XKeys().type({printKey});
-                return eventually([&] { return overlayTakesThePointer(pid); }, 3s);
-            },
-            30s))
-            << host->process().fullLog();
-        XKeys().type({0xff1b});
-        EXPECT_TRUE(eventually([&] { return !overlayTakesThePointer(pid); }));
+        ASSERT_TRUE(printStartsACapture(*host)) << host->process().fullLog();
         EXPECT_EQ(host->process().fullLog(0ms).find("快捷键不可用"), std::string::npos);
 
         host->process().closeInput();
@@ -276,6 +324,50 @@ TEST_F(PrintKeyDesktop, AUsersLinkedRcXmlIsGivenBackAsItWas)
     EXPECT_EQ(fs::read_symlink(userFile), dotfile);
     EXPECT_EQ(readFile(dotfile), own);
     EXPECT_TRUE(eventually([&] { return !printFree(); })) << "openbox binds Print again";
+}
+
+// A run killed after each change a take or a give-back makes, whatever
+// their number (for openbox the record, the rc.xml and its reload, then the
+// rc.xml, the reload and the record's removal): the next run settles what it
+// left, Print reaches it, and after its give-back the user's rc.xml is byte
+// for byte what it was.
+TEST_F(PrintKeyDesktop, ARunKilledBetweenAnyTwoChangesLeavesTheUsersRcXmlAsItWas)
+{
+    std::string own = readFile(stockFile);
+    own.insert(own.find("<keyboard>") + 10, "\n  <!-- mine -->");
+    const fs::path userFile = home / "config/openbox/rc.xml";
+    fs::create_directories(userFile.parent_path());
+    std::ofstream(userFile) << own;
+    const auto taken = [&] { return readFile(userFile).find("key=\"Print\"") == std::string::npos; };
+
+    ScopedVariable config("XDG_CONFIG_HOME", home / "config");
+    qx::testsupport::WindowManager manager;
+    ASSERT_TRUE(manager.manages()) << manager.failure();
+    writeSettings("PrintScreen=true\n");
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed after change " + std::to_string(step));
+        ASSERT_LT(step, 30) << "a run without a kill ends the steps";
+        auto killed = startOnDesktop({}, {{"QUILLET_TEST_PRINT_KEY_KILL_STEP", std::to_string(step)}});
+        EXPECT_TRUE(eventually([&] { return killed->process().waitExit(0ms) || taken(); }, 30s));
+        killed->process().closeInput(); // the rest of the take, then the give-back
+        const std::optional<int> exit = killed->process().waitExit(30s);
+        if (exit == 0) {
+            EXPECT_GT(step, 6) << "the take and the give-back of openbox count six changes at least";
+            EXPECT_EQ(readFile(userFile), own);
+            break;
+        }
+        EXPECT_EQ(exit, 128 + SIGKILL) << killed->process().fullLog();
+
+        auto host = startOnDesktop();
+        EXPECT_TRUE(printStartsACapture(*host)) << host->process().fullLog();
+        EXPECT_TRUE(taken());
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(30s), 0);
+        EXPECT_EQ(readFile(userFile), own);
+        EXPECT_FALSE(fs::exists(home / "state/quillet/print-key-openbox"));
+        EXPECT_TRUE(eventually([&] { return !printFree(); })) << "openbox binds Print again";
+        EXPECT_EQ(readFile(data / "capture.ini").find("PrintScreenBefore=1"), std::string::npos);
+    }
 }
 
 // A key another program holds, on a desktop with no binding to take: the
@@ -324,6 +416,100 @@ TEST_F(PrintKeyDesktop, XfcesPrintCommandIsTakenFromXfconfAndGivenBack)
     EXPECT_EQ(host->process().waitExit(), 0);
     EXPECT_EQ(xfconfPrint(bus), "xfce4-screenshooter -r") << "the command last taken comes back";
     EXPECT_FALSE(fs::exists(home / "state/quillet/print-key-xfce"));
+}
+
+// Xfce's own defaults bind Print (the system's xfconf files): xfconf keeps
+// showing that command whatever becomes of a user's value, and the shortcuts
+// daemon holds the key for a user value of any kind. The plug-in leaves
+// xfconf as it found it, a user's own command over the default included, and
+// says once that PrtScn still opens the screenshot tool.
+TEST_F(PrintKeyDesktop, XfcesSystemDefaultPrintCommandIsLeftAndToldOnce)
+{
+    for (const char* own : {"", "xfce4-screenshooter -w"}) {
+        SCOPED_TRACE(*own ? "the user's command over the default" : "the default alone");
+        const TempFolder folder;
+        writeFile(folder / "system/xfce4/xfconf/xfce-perchannel-xml/xfce4-keyboard-shortcuts.xml",
+            R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-keyboard-shortcuts" version="1.0">
+  <property name="commands" type="empty">
+    <property name="default" type="empty">
+      <property name="Print" type="string" value="xfce4-screenshooter"/>
+    </property>
+    <property name="custom" type="empty">
+      <property name="Print" type="string" value="xfce4-screenshooter"/>
+      <property name="override" type="bool" value="true"/>
+    </property>
+  </property>
+</channel>
+)");
+        ScopedVariable config("XDG_CONFIG_HOME", folder / "config");
+        ScopedVariable system("XDG_CONFIG_DIRS", folder / "system");
+        PrivateBus bus;
+        ASSERT_FALSE(bus.address().empty());
+        const std::string command = *own ? own : "xfce4-screenshooter";
+        if (*own) {
+            ASSERT_EQ(setXfconfPrint(bus, own), "");
+        }
+        ASSERT_EQ(xfconfPrint(bus), command);
+        XKeys shortcutsDaemon; // holds Print as Xfce's does for its command
+        ASSERT_TRUE(shortcutsDaemon.grab(0, printKey));
+
+        writeSettings("PrintScreen=true\n");
+        auto host = startOnDesktop(bus.address());
+        EXPECT_EQ(dump(host->waitNotification("quillet/notify", 30s)),
+            R"({"jsonrpc":"2.0","method":"quillet/notify","params":{"text":"没能改 PrtScn 的设置，它还会打开截图工具。",)"
+            R"("title":"截图","toast":true}})")
+            << host->process().fullLog();
+        while (const auto message = host->nextMessage(1s))
+            EXPECT_NE(message->get("method").asString(), "quillet/notify") << json::dump(*message);
+        EXPECT_EQ(xfconfPrint(bus), command);
+        EXPECT_FALSE(fs::exists(home / "state/quillet/print-key-xfce"));
+        // Another binding the take reached is still given back at the end.
+        EXPECT_TRUE(eventually(
+            [&] { return readFile(data / "capture.ini").find("PrintScreenBefore=1") != std::string::npos; }));
+
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(), 0);
+        EXPECT_EQ(xfconfPrint(bus), command);
+        EXPECT_EQ(readFile(data / "capture.ini").find("PrintScreenBefore=1"), std::string::npos);
+    }
+}
+
+// Xfce's settings service keeps the take-over waiting for its answer: the
+// plug-in answers the host meanwhile, and goes on with the answer once it
+// comes.
+TEST_F(PrintKeyDesktop, TheHostIsAnsweredWhileTheDesktopKeepsTheTakeOverWaiting)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    HeldService xfconfd(bus.address(), xfconf);
+    ASSERT_TRUE(xfconfd);
+    writeSettings("PrintScreen=true\n");
+    auto host = startOnDesktop(bus.address());
+    sd_bus_message* first = xfconfd.nextCall(30s);
+    ASSERT_TRUE(first) << host->process().fullLog();
+    EXPECT_EQ(sd_bus_message_get_member(first), std::string("GetProperty"));
+
+    const auto answer = host->request("Query");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->get("error").get("code").asInt(), -32601);
+
+    // The commands asked for, until the take resets the one it found.
+    xfconfd.replyString(first, "xfce4-screenshooter");
+    std::string member;
+    while (sd_bus_message* call = xfconfd.nextCall(30s)) {
+        member = sd_bus_message_get_member(call);
+        if (member != "GetProperty") {
+            sd_bus_message_unref(call);
+            break;
+        }
+        xfconfd.replyString(call, "xfce4-screenshooter");
+    }
+    EXPECT_EQ(member, "ResetProperty") << "the command came while the plug-in still waited for it";
+    xfconfd.close();
+
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(30s), 0);
 }
 
 // KDE's screenshot tool holds Print among its global shortcuts: the plug-in

@@ -12,8 +12,10 @@
 // tool, taken out and given back where the desktop lets a program change
 // them: GNOME's settings (GSettings), Xfce's xfconf and KDE's kglobalaccel
 // over the session bus, openbox's rc.xml and its --reconfigure. What a take
-// removed is remembered (beside the user's state, $XDG_STATE_HOME/quillet)
-// so that giving back restores it exactly, also in a later run.
+// removes is recorded (beside the user's state, $XDG_STATE_HOME/quillet)
+// before the desktop changes, so that giving back restores it exactly, also
+// in a later run. These calls block (files, the session bus, waiting for the
+// desktop): callers keep them off a GUI thread.
 namespace qx::platform {
 
 enum class PrintKeyHolder { Gnome, Xfce, Kde, Openbox };
@@ -32,14 +34,20 @@ std::vector<PrintKeyBinding> desktopPrintKeyBindings();
 // openbox: accessDenied for an rc.xml of the system's configuration
 // folders that openbox was told to load (--config-file), invalidData for
 // an rc.xml that does not parse, notSupported when openbox did not load
-// the file written. Xfce: accessDenied for a system default the user's
-// settings cannot drop.
+// the file written. Xfce: accessDenied for a command of the system's
+// defaults (the user's own command over one is kept as it was).
 ErrorCode takeDesktopPrintKey(PrintKeyHolder holder);
 
 // Puts back what the last take removed, exactly as it was; success when
 // nothing was taken or the binding holds Print again by other means.
-// GNOME, which keeps no record, gets Print back in front of its keys.
 ErrorCode giveBackDesktopPrintKey(PrintKeyHolder holder);
+
+// Settles, at start, what an earlier run left when it ended between two
+// writes: a record whose binding holds Print again goes (the take never
+// happened or was undone), a take cut short is completed or undone, and
+// openbox reads its files again. True while a take of an earlier run
+// stands on this desktop: giving back then has something to put back.
+bool settleDesktopPrintKeys();
 
 // "GNOME", "Xfce", "KDE", "openbox": for log lines.
 const char* printKeyHolderName(PrintKeyHolder holder);

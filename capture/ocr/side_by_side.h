@@ -1,0 +1,14 @@
+#pragma once
+
+#include "capture/ocr/reading_order.h"
+
+// Side-by-side running text inside one block: a vertical gutter clear through
+// consecutive rows, with long lines filling their side on at least one side
+// of it, makes the rows beside it read side after side.
+namespace qx::capture::ocr {
+
+// The rows (top to bottom) in reading order; `lineHeight` is the typical
+// height of a line.
+QList<Row> sideBySide(const QList<Row>& rows, double lineHeight);
+
+} // namespace qx::capture::ocr
