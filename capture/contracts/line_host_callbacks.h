@@ -30,6 +30,9 @@ struct LineHostCallbacks {
     std::function<bool()> blocked;
     std::function<void()> activity;
     std::function<LineLook()> look;
+    // A picture could not be hung: its files or the index could not be
+    // written in the folder (a Win32 error number).
+    std::function<void(const QString& folder, unsigned error)> hangFailed;
 };
 
 } // namespace qx::captureplugin

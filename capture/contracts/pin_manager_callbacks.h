@@ -43,6 +43,7 @@ struct PinManagerCallbacks {
     std::function<void()> activity;
     std::function<bool()> darkLook;
     std::function<QColor()> accentColor;
+    std::function<QColor()> errorColor; // the fill of a pin's hint that tells of a failure
     std::function<QColor()> frameColor;
     std::function<double()> pillRadius;
     std::function<void(const QString&)> copyText;
@@ -55,6 +56,9 @@ struct PinManagerCallbacks {
     std::function<PinKeyCardLook()> keyCardLook;
     std::function<void()> groupsChanged;
     std::function<void(const QString& text)> notify;
+    // Pins could not be kept in the folder: their files or the index were not
+    // written (a Win32 error number); told once until something is kept again.
+    std::function<void(const QString& folder, unsigned error)> keepFailed;
     std::function<void(PinWindow*)> promptNewGroup;
 };
 

@@ -4602,6 +4602,26 @@ Original video kept at: %2</translation>
         <source>这项更改没能写入设置文件，重新启动后不会保留。%1</source>
         <translation>The change could not be written to the settings file and will not be kept after a restart. %1</translation>
     </message>
+    <message>
+        <source>%1。截图已直接复制到剪贴板，但不会进入 Quillet 的剪贴板历史。</source>
+        <translation>%1. The screenshot was copied straight to the clipboard, but it will not be in Quillet&apos;s clipboard history.</translation>
+    </message>
+    <message>
+        <source>%1。这张截图不会进入 Quillet 的剪贴板历史。</source>
+        <translation>%1. This screenshot will not be in Quillet&apos;s clipboard history.</translation>
+    </message>
+    <message>
+        <source>截图没能交给 Quillet</source>
+        <translation>The screenshot could not be handed to Quillet</translation>
+    </message>
+    <message>
+        <source>贴图没能保留</source>
+        <translation>The pins could not be kept</translation>
+    </message>
+    <message>
+        <source>%1。重启后这些贴图不会回来。</source>
+        <translation>%1. These pins will not come back after a restart.</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>

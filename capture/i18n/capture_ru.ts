@@ -4602,6 +4602,26 @@
         <source>这项更改没能写入设置文件，重新启动后不会保留。%1</source>
         <translation>Изменение не удалось записать в файл настроек, после перезапуска оно не сохранится. %1</translation>
     </message>
+    <message>
+        <source>%1。截图已直接复制到剪贴板，但不会进入 Quillet 的剪贴板历史。</source>
+        <translation>%1. Снимок скопирован прямо в буфер обмена, но в журнал буфера обмена Quillet он не попадёт.</translation>
+    </message>
+    <message>
+        <source>%1。这张截图不会进入 Quillet 的剪贴板历史。</source>
+        <translation>%1. Этот снимок не попадёт в журнал буфера обмена Quillet.</translation>
+    </message>
+    <message>
+        <source>截图没能交给 Quillet</source>
+        <translation>Не удалось передать снимок в Quillet</translation>
+    </message>
+    <message>
+        <source>贴图没能保留</source>
+        <translation>Не удалось сохранить закреплённые снимки</translation>
+    </message>
+    <message>
+        <source>%1。重启后这些贴图不会回来。</source>
+        <translation>%1. После перезапуска эти закреплённые снимки не вернутся.</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>

@@ -44,33 +44,37 @@ std::int64_t tickNow()
 }
 
 // Hung pictures hold screen contents: owner-only files, written atomically.
-bool writeBytes(const QString& path, const QByteArray& bytes)
+platform::ErrorCode writeBytes(const QString& path, const QByteArray& bytes)
 {
     return platform::writeFileAtomically(QFile::encodeName(path).toStdString(),
-               std::string_view(bytes.constData(), std::size_t(bytes.size())), false, 0600)
-        == platform::error::success;
+        std::string_view(bytes.constData(), std::size_t(bytes.size())), false, 0600);
 }
 
-bool writePng(const QString& path, const QImage& picture)
+platform::ErrorCode writePng(const QString& path, const QImage& picture)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     writer.setQuality(50);
-    return writer.write(picture) && writeBytes(path, bytes);
+    return writer.write(picture) ? writeBytes(path, bytes) : platform::error::genFailure;
 }
 
-bool writeFiles(const cl::Item& item, const QImage& picture, const QByteArray& project)
+platform::ErrorCode writeFiles(const cl::Item& item, const QImage& picture, const QByteArray& project)
 {
     try {
+        if (item.file.isEmpty())
+            return platform::error::genFailure;
         if (!capture::makeDataFolder(QFileInfo(item.file).absolutePath()))
-            return false;
-        if (!writePng(item.file, picture) || !writePng(item.thumb, cl::thumbnail(picture)))
-            return false;
-        return item.project.isEmpty() || writeBytes(item.project, project);
+            return platform::error::pathNotFound;
+        platform::ErrorCode code = writePng(item.file, picture);
+        if (code == platform::error::success)
+            code = writePng(item.thumb, cl::thumbnail(picture));
+        if (code == platform::error::success && !item.project.isEmpty())
+            code = writeBytes(item.project, project);
+        return code;
     } catch (...) {
-        return false;
+        return platform::error::genFailure;
     }
 }
 
@@ -191,29 +195,48 @@ void LineHost::touch()
         callbacks_.activity();
 }
 
-void LineHost::hang(const QImage& picture, const QByteArray& project, bool show)
+void LineHost::hang(const QImage& picture, const QByteArray& project, bool show, std::function<void(bool)> done)
 {
-    if (!on_ || picture.isNull())
+    if (!on_ || picture.isNull()) {
+        if (done)
+            done(false);
         return;
+    }
     ensureLoaded();
     const cl::Item item = store_.reserve(picture.size(), !project.isEmpty(), QDateTime::currentMSecsSinceEpoch());
-    std::thread([self = QPointer<LineHost>(this), item, picture, project, show] {
-        const bool ok = !item.file.isEmpty() && writeFiles(item, picture, project);
-        QMetaObject::invokeMethod(qApp, [self, item, ok, show] {
+    std::thread([self = QPointer<LineHost>(this), item, picture, project, show, done = std::move(done)] {
+        const platform::ErrorCode written = writeFiles(item, picture, project);
+        QMetaObject::invokeMethod(qApp, [self, item, written, show, done] {
             if (self)
-                self->hangDone(item, ok, show);
+                self->hangDone(item, written, show, done);
+            else if (done)
+                done(false);
         });
     }).detach();
 }
 
-void LineHost::hangDone(const cl::Item& item, bool ok, bool show)
+void LineHost::hangDone(
+    const cl::Item& item, platform::ErrorCode written, bool show, const std::function<void(bool)>& done)
 {
-    if (!ok || !on_) {
+    platform::ErrorCode code = written;
+    if (code == platform::error::success && on_) {
+        // A picture the index does not name would be gone after a restart.
+        store_.add(item, &code);
+    }
+    if (code != platform::error::success || !on_) {
         qWarning() << "Screen capture: a picture could not be hung on the line";
         store_.unreserve(item);
+        // Each hang the person asked for is told; automatic ones once until one is written again.
+        if (code != platform::error::success && (show || !hangsFailing_) && callbacks_.hangFailed)
+            callbacks_.hangFailed(store_.folder(), code);
+        hangsFailing_ = hangsFailing_ || code != platform::error::success;
+        if (done)
+            done(false);
         return;
     }
-    store_.add(item);
+    hangsFailing_ = false;
+    if (done)
+        done(true);
     const bool wasShown = shown_;
     bool drop = false;
     if (!wasShown && (peek_ || show) && !(callbacks_.blocked && callbacks_.blocked()))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qx/platform/errors.h"
 #include "qx/platform/screen.h"
 
 // The clothesline's controller: owns the picture store and the strip window,
@@ -42,7 +43,8 @@ public:
     LineHost(const QString& folder, Callbacks callbacks, QObject* parent = nullptr);
     ~LineHost() override;
 
-    void hang(const QImage& picture, const QByteArray& project, bool show);
+    // `done`, when set, learns whether the picture hangs on the line.
+    void hang(const QImage& picture, const QByteArray& project, bool show, std::function<void(bool hung)> done = {});
     bool hide();
     void retract();
     void toggleAtCursor();
@@ -73,7 +75,8 @@ public:
     static std::vector<shell::MenuItem> menuEntries(bool kept);
 
 private:
-    void hangDone(const capture::line::Item& item, bool ok, bool show);
+    void hangDone(
+        const capture::line::Item& item, platform::ErrorCode written, bool show, const std::function<void(bool)>& done);
     void withPicture(std::uint64_t id, std::function<void(const QImage&, const QByteArray&)> then);
     void doubleClicked(std::uint64_t id);
     void save(std::uint64_t id, bool pdf);
@@ -116,6 +119,7 @@ private:
     std::int64_t lookTimeNs_ = 0;
     std::vector<platform::screen::Monitor> knownMonitors_;
     bool monitorsStale_ = true;
+    bool hangsFailing_ = false; // since the last hang that was written
 };
 
 } // namespace qx::captureplugin

@@ -154,6 +154,7 @@ PinWindow::Callbacks PinManager::hooksFor()
     hooks.hang = [this](PinWindow* pin) { hangPin(pin); };
     hooks.darkLook = callbacks_.darkLook;
     hooks.accentColor = callbacks_.accentColor;
+    hooks.errorColor = callbacks_.errorColor;
     hooks.frameColor = callbacks_.frameColor;
     hooks.pillRadius = callbacks_.pillRadius;
     hooks.copyText = callbacks_.copyText;
@@ -656,7 +657,7 @@ void PinManager::keepNow()
         ref.writing = true;
         KeptWrite job{p, ref.id, store_->fileNames(ref.id, content), p->pictureSize(), false};
         pool_.start([this, work = keptWork_, job = std::move(job), content = std::move(content)]() mutable {
-            job.ok = pinkeep::writeFiles(job.files, content);
+            job.ok = pinkeep::writeFiles(job.files, content, &job.error);
             {
                 const std::lock_guard lock(work->mutex);
                 work->written.push_back(std::move(job));
@@ -664,7 +665,16 @@ void PinManager::keepNow()
             postMerge();
         });
     }
-    store_->save();
+    if (!store_->save())
+        keepFailed(store_->saveError());
+}
+
+void PinManager::keepFailed(unsigned error)
+{
+    if (closing_ || std::exchange(keepFailing_, true))
+        return;
+    if (callbacks_.keepFailed)
+        callbacks_.keepFailed(store_ ? store_->folder() : QString(), error);
 }
 
 void PinManager::mergeKeptWork()
@@ -688,11 +698,19 @@ void PinManager::mergeKeptWork()
             pinkeep::Store(QFileInfo(write.files.picture).path()).discardFiles(write.files);
         } else if (write.ok) {
             store_->updateFiles(write.id, write.files, write.size);
+            if (store_->isDirty())
+                keepFailed(store_->saveError());
+            else
+                keepFailing_ = false;
             if (same && contains(write.pin) && write.pin->revision() != it->second.version)
                 again = true;
         } else {
             qWarning().noquote() << "Screen capture: a pin's picture could not be kept in" << store_->folder();
             store_->discardFiles(write.files);
+            // The next pass writes the picture again.
+            if (same)
+                it->second.version = -1;
+            keepFailed(write.error);
         }
     }
     if (!closing_) {

@@ -48,6 +48,7 @@ public:
         pinkeep::Files files;
         QSize size;
         bool ok = false;
+        unsigned error = 0; // the Win32 number of a failed write
     };
     struct KeptRead {
         pinkeep::Item item;
@@ -144,6 +145,8 @@ private:
     pinkeep::State stateOf(const PinWindow* pin) const;
     void scheduleKeep();
     void mergeKeptWork();
+    // Tells the shell once that pins are not kept, until something is kept again.
+    void keepFailed(unsigned error);
     void restoreOne(const pinkeep::Item& item, const pinkeep::Content& content);
     void postMerge();
 
@@ -169,6 +172,7 @@ private:
     int pendingRestores_ = 0;
     bool restoreStarted_ = false;
     bool closing_ = false;
+    bool keepFailing_ = false; // told, and nothing kept since
 
     bool cardAllowed_ = true;
     bool cardActive_ = false;

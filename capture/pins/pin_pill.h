@@ -27,6 +27,8 @@ public:
     };
 
     static constexpr const char* className = "Quillet.PinPill";
+    // The body of a pill that tells of a failure, when the look has no error colour.
+    static QColor failureColor() { return QColor(196, 43, 28); }
 
     PinPill();
     ~PinPill();

@@ -495,10 +495,11 @@ void PinWindow::setFramed(bool framed)
     redraw();
 }
 
-void PinWindow::showHint(const QString& text, bool sticky, int durationMs)
+void PinWindow::showHint(const QString& text, bool sticky, int durationMs, bool failure)
 {
     hintText_ = text;
     hintSticky_ = sticky && !text.isEmpty();
+    hintFailure_ = failure;
     hintDuration_ = durationMs;
     hintStart_ = text.isEmpty() ? 0 : std::max<qint64>(1, clock_.elapsed() + 1);
     layoutPills();

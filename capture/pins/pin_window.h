@@ -60,6 +60,7 @@ public:
         std::function<void(PinWindow*)> hang;
         std::function<bool()> darkLook;
         std::function<QColor()> accentColor;
+        std::function<QColor()> errorColor; // the fill of a hint that tells of a failure
         std::function<QColor()> frameColor;
         std::function<double()> pillRadius;
         std::function<void(const QString&)> copyText;
@@ -132,7 +133,8 @@ public:
     void setFramed(bool framed);
     bool isFramed() const { return framed_; }
 
-    void showHint(const QString& text, bool sticky = false, int durationMs = 1800);
+    // A failure shows in the kit's error colour instead of the accent.
+    void showHint(const QString& text, bool sticky = false, int durationMs = 1800, bool failure = false);
     QString hintText() const { return hintAlpha() > 0 ? hintText_ : QString(); }
     // Status kinds: 1 text read, 2 reading, 3 pick mode, 4 copy key, 5 copied selection, 6 copied all, 7 no text.
     void setStatus(int kind);
@@ -257,7 +259,7 @@ private:
 
     void layoutPills();
     void tickPills();
-    PinPill::Look pillLook() const;
+    PinPill::Look pillLook(bool failure = false) const;
     void startEncode();
     void onEncoded(const std::shared_ptr<EncodeJob>& job);
     QRect workAreaOfPin() const;
@@ -303,6 +305,7 @@ private:
     int wheelRemainder_ = 0;
     QString hintText_;
     bool hintSticky_ = false;
+    bool hintFailure_ = false;
     qint64 hintStart_ = 0;
     int statusKind_ = 0;
     qint64 statusStart_ = 0;

@@ -34,12 +34,15 @@ QRect screenAreaOf(const QRect& picture)
 
 } // namespace
 
-PinPill::Look PinWindow::pillLook() const
+PinPill::Look PinWindow::pillLook(bool failure) const
 {
     PinPill::Look look;
-    const QColor accent = callbacks_.accentColor ? callbacks_.accentColor() : QColor();
-    if (accent.isValid())
-        look.accent = accent;
+    const auto& colour = failure ? callbacks_.errorColor : callbacks_.accentColor;
+    const QColor fill = colour ? colour() : QColor();
+    if (fill.isValid())
+        look.accent = fill;
+    else if (failure)
+        look.accent = PinPill::failureColor();
     const double radius = callbacks_.pillRadius ? callbacks_.pillRadius() : 4.0;
     look.radius = radius > 0 ? radius : 0.0;
     return look;
@@ -68,7 +71,7 @@ void PinWindow::layoutPills()
         const std::optional<QRect> at = PinPill::place(
             picture, borderWidth_, PinPill::size(hintText_, s), area, false, gap, margin, buttons, QRect());
         if (at) {
-            hintPill_.show(owner, topmost_, hintText_, *at, s, look, hint);
+            hintPill_.show(owner, topmost_, hintText_, *at, s, hintFailure_ ? pillLook(true) : look, hint);
             hintRect = *at;
         } else {
             hintPill_.hide();

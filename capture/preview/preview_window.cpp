@@ -2,10 +2,12 @@
 
 #include "capture/preview/preview_harness.h"
 
+#include "capture/settings/whole_file.h"
+
+#include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtCore/QTextStream>
 #include <QtGui/QColor>
 #include <QtGui/QGuiApplication>
@@ -81,10 +83,14 @@ bool savePicture(const QImage& picture, const QString& path, const char* format,
 {
     if (picture.isNull())
         return false;
-    QSaveFile file(path);
+    // Encoded whole first: the file is then written, checked for its full
+    // length and flushed before it takes the name.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
     const QByteArray suffix = QFileInfo(path).suffix().toLatin1();
-    return file.open(QIODevice::WriteOnly) && picture.save(&file, format ? format : suffix.constData(), quality)
-        && file.commit();
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, format ? format : suffix.constData(), quality))
+        return false;
+    return writeWholeFile(path, bytes) == platform::error::success;
 }
 
 bool showsFixture(const QImage& picture, QQuickWindow* fixture, const QRect& rect)

@@ -450,7 +450,10 @@ void Capture::Impl::remakeOverlays()
 {
     if (state == Preparing || state == Shown)
         session.act(CaptureSession::Cancel);
-    if (recorderActive())
+    // A recording under way is its worker's to end: it fails with its own
+    // error when its monitor went away or changed size and goes on when the
+    // change was elsewhere. A panel not recording yet is closed.
+    if (recorderActive() && recorder->stage() < Recorder::Starting)
         recorder->finish();
     if (longActive())
         longCapture->cancel();

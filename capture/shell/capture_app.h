@@ -151,7 +151,8 @@ public:
     void applyLine();
     void hangOnLine(const QImage& picture, const QByteArray& project);
     LineHost* lineHost() const { return line_.get(); }
-    void hangFile(const QString& file);
+    // Hangs a picture file from the host; `done` learns whether it hangs.
+    void hangFile(const QString& file, std::function<void(bool hung)> done);
     void hangAfterSave(const QImage& picture, const QByteArray& project);
     void toggleLineLater();
     bool hideLine();

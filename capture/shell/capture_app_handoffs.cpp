@@ -53,6 +53,7 @@ struct Written {
     QString picturePath;
     QString projectPath;
     bool ok = false;
+    unsigned error = 0; // the Win32 number of a failed write
 };
 
 Written writeOutFiles(const QString& base, const QImage& picture, const QByteArray& project)
@@ -60,11 +61,12 @@ Written writeOutFiles(const QString& base, const QImage& picture, const QByteArr
     Written written;
     written.picturePath = base + QStringLiteral(".qimg");
     try {
-        if (!capture::writeRawPicture(written.picturePath, picture))
+        if (!capture::writeRawPicture(written.picturePath, picture, &written.error))
             return written;
         if (!project.isEmpty()) {
             written.projectPath = base + QStringLiteral(".qxproj");
-            if (writeWholeFile(written.projectPath, project) != platform::error::success)
+            written.error = writeWholeFile(written.projectPath, project);
+            if (written.error != platform::error::success)
                 return written;
         }
         written.ok = true;
@@ -72,6 +74,14 @@ Written writeOutFiles(const QString& base, const QImage& picture, const QByteArr
         written.ok = false;
     }
     return written;
+}
+
+// The notice of a picture the host could not be handed: why, and where the picture went.
+QString handOffFailure(const QString& picturePath, unsigned error, bool copied)
+{
+    const QString reason = capture::saveErrorText(QFileInfo(picturePath).path(), error);
+    return copied ? CaptureApp::tr("%1。截图已直接复制到剪贴板，但不会进入 Quillet 的剪贴板历史。").arg(reason)
+                  : CaptureApp::tr("%1。这张截图不会进入 Quillet 的剪贴板历史。").arg(reason);
 }
 
 } // namespace
@@ -249,6 +259,7 @@ void CaptureApp::copyImage(const QImage& picture, const QByteArray& project, boo
             if (!written.ok) {
                 qWarning() << "Screen capture: could not write the picture for Quillet" << written.picturePath;
                 app->localClipboardFallback(written.picturePath, written.projectPath, picture, copy, origin);
+                app->notify(tr("截图没能交给 Quillet"), handOffFailure(written.picturePath, written.error, copy));
                 if (app->idleTrim_)
                     app->idleTrim_->touch();
                 return;
@@ -318,9 +329,12 @@ void CaptureApp::savePicture(const QImage& picture, const QString& path, bool to
         editSaveSlot_, this, picture, path,
         [this, toSource, pin](const QString& used, const QString& error) {
             reportSaveResult(used, error, toSource);
-            if (pin && pins_ && pins_->contains(pin))
-                pin->showHint(
-                    error.isEmpty() ? tr("已保存到 %1").arg(capture::elidedFileName(used, 28)) : tr("保存失败"));
+            if (pin && pins_ && pins_->contains(pin)) {
+                if (error.isEmpty())
+                    pin->showHint(tr("已保存到 %1").arg(capture::elidedFileName(used, 28)));
+                else
+                    pin->showHint(tr("保存失败"), false, 1800, true);
+            }
             if (idleTrim_)
                 idleTrim_->touch();
         },

@@ -13,6 +13,7 @@
 #include "capture/shell/capture_app.h"
 #include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/picture_utilities.h"
+#include "capture/stores/picture_write.h"
 #include "capture/uikit/system_theme.h"
 #include "capture/uikit/themed_menu.h"
 
@@ -124,6 +125,9 @@ void CaptureApp::applyLine()
             ensureTheme();
             return lineLook(resolvedUiFont_);
         };
+        c.hangFailed = [this](const QString& folder, unsigned error) {
+            notify(tr("没能挂到晾衣绳"), capture::saveErrorText(folder, error));
+        };
         line_ = std::make_unique<LineHost>(QDir(dataFolder_).filePath(QStringLiteral("line")), std::move(c));
     }
     line_->setDoubleClick(doubleClickOf(o.lineDoubleClick));
@@ -142,23 +146,28 @@ void CaptureApp::hangOnLine(const QImage& picture, const QByteArray& project)
     line_->hang(picture, project, true);
 }
 
-void CaptureApp::hangFile(const QString& file)
+void CaptureApp::hangFile(const QString& file, std::function<void(bool)> done)
 {
-    if (file.isEmpty())
-        return;
-    if (!line_ || !settings_.options.line) {
-        notify(tr("没能挂到晾衣绳"), tr("截图晾衣绳已关闭，请在“截图设置 › 截图 › 截图晾衣绳”里打开。"));
+    if (file.isEmpty()) {
+        done(false);
         return;
     }
-    std::thread([guard = QPointer<CaptureApp>(this), file] {
+    if (!line_ || !settings_.options.line) {
+        notify(tr("没能挂到晾衣绳"), tr("截图晾衣绳已关闭，请在“截图设置 › 截图 › 截图晾衣绳”里打开。"));
+        done(false);
+        return;
+    }
+    std::thread([guard = QPointer<CaptureApp>(this), file, done = std::move(done)] {
         const QImage picture = readPictureFile(file);
-        QMetaObject::invokeMethod(qApp, [guard, picture] {
+        QMetaObject::invokeMethod(qApp, [guard, picture, done] {
             if (!guard)
                 return;
             if (picture.isNull())
                 guard->notify(tr("没能挂到晾衣绳"), tr("读不出这张图片。"));
-            else if (guard->line_)
-                guard->line_->hang(picture, QByteArray(), true);
+            if (picture.isNull() || !guard->line_)
+                done(false);
+            else
+                guard->line_->hang(picture, QByteArray(), true, done);
         });
     }).detach();
 }

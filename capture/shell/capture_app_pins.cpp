@@ -153,6 +153,10 @@ capture::PinManager& CaptureApp::pins()
         const SystemTheme* theme = SystemTheme::instance();
         return SystemTheme::lookColor("accentFill", theme ? theme->accent() : QColor());
     };
+    c.errorColor = [this] {
+        ensureTheme();
+        return SystemTheme::lookColor("dangerFill", QColor());
+    };
     c.frameColor = [this] {
         ensureTheme();
         return SystemTheme::lookColor("windowEdge", QColor());
@@ -176,6 +180,9 @@ capture::PinManager& CaptureApp::pins()
     c.keyCardLook = [this] { return pinKeyCardLook(theme(), darkScheme(), win::roundedCorners()); };
     c.groupsChanged = [this] { persistPinGroups(); };
     c.notify = [this](const QString& text) { notify(groupTitle(), text); };
+    c.keepFailed = [this](const QString& folder, unsigned error) {
+        notify(tr("贴图没能保留"), tr("%1。重启后这些贴图不会回来。").arg(capture::saveErrorText(folder, error)));
+    };
     c.promptNewGroup = [this](capture::PinWindow* pin) { promptNewGroupForPin(pin); };
     pins_ = std::make_unique<capture::PinManager>(std::move(c));
     pushPinSettings();

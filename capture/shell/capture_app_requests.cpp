@@ -81,7 +81,7 @@ void CaptureApp::handleRequest(const QJsonValue& id, const QString& method, cons
     } else if (method == u"trayMenu") {
         protocol_.respond(id, QJsonObject{{QStringLiteral("items"), trayMenuItems()}});
     } else if (method == u"picture") {
-        // The answer mirrors the action word, not whether the work succeeded.
+        // The answer mirrors the action word, except that "hung" tells whether the picture hangs.
         const QString action = params.value(QLatin1String("action")).toString();
         if (action == u"pin" && features_.pins) {
             const bool screenshot = params.value(QLatin1String("screenshot")).toBool();
@@ -101,10 +101,18 @@ void CaptureApp::handleRequest(const QJsonValue& id, const QString& method, cons
                 takeCapturedShot(std::move(entry), pin);
             }
         } else if (action == u"hang") {
-            hangFile(params.value(QLatin1String("file")).toString());
+            // Answered once the picture hangs, or could not be hung.
+            hangFile(
+                params.value(QLatin1String("file")).toString(), [guard = QPointer<CaptureApp>(this), id](bool hung) {
+                    if (guard)
+                        guard->protocol_.respond(id,
+                            QJsonObject{{QStringLiteral("pinned"), false}, {QStringLiteral("hung"), hung},
+                                {QStringLiteral("editing"), false}});
+                });
+            return;
         }
         protocol_.respond(id,
-            QJsonObject{{QStringLiteral("pinned"), action == u"pinText"}, {QStringLiteral("hung"), action == u"hang"},
+            QJsonObject{{QStringLiteral("pinned"), action == u"pinText"}, {QStringLiteral("hung"), false},
                 {QStringLiteral("editing"), action == u"editFor"}});
         editRequest(action, params);
     } else if (method == u"showSettings") {

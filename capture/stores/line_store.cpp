@@ -136,10 +136,10 @@ void Store::load()
     }
 }
 
-void Store::save()
+unsigned Store::save()
 {
     if (!makeDataFolder(folder_))
-        return;
+        return pf::error::pathNotFound;
     QJsonArray array;
     for (const Item& item : items_) {
         QJsonObject o{{QLatin1String("id"), qint64(item.id)}, {QLatin1String("file"), QFileInfo(item.file).fileName()},
@@ -154,7 +154,7 @@ void Store::save()
         QJsonObject{{QLatin1String("version"), 2}, {QLatin1String("next"), qint64(nextId_)},
             {QLatin1String("items"),
                 array}}).toJson(QJsonDocument::Compact);
-    pf::writeFileAtomically(QFile::encodeName(folder_ + QLatin1String("/index.json")).toStdString(),
+    return pf::writeFileAtomically(QFile::encodeName(folder_ + QLatin1String("/index.json")).toStdString(),
         std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
@@ -178,14 +178,26 @@ Item Store::reserve(QSize size, bool withProject, std::int64_t created)
     return item;
 }
 
-QList<Item> Store::add(const Item& item)
+QList<Item> Store::add(const Item& item, unsigned* saveError)
 {
     reserved_.removeAll(item.file);
+    if (saveError)
+        *saveError = 0;
     if (item.id == 0 || item.file.isEmpty() || indexOf(item.id) >= 0)
         return {};
+    const QList<Item> before = items_;
     items_.append(item);
     const QList<Item> dropped = trim();
-    save();
+    const unsigned error = save();
+    if (saveError)
+        *saveError = error;
+    if (error != 0) {
+        // The index on the disk still names the line as it was: so does the store.
+        items_ = before;
+        return {};
+    }
+    for (const Item& gone : dropped)
+        deleteFiles(gone);
     return dropped;
 }
 
@@ -265,6 +277,8 @@ QList<Item> Store::setLimit(int n)
     const QList<Item> dropped = trim();
     if (!dropped.isEmpty())
         save();
+    for (const Item& gone : dropped)
+        deleteFiles(gone);
     return dropped;
 }
 
@@ -278,7 +292,6 @@ QList<Item> Store::trim()
             if (!items_[i].kept && (oldest < 0 || items_[i].created < items_[oldest].created))
                 oldest = int(i);
         }
-        deleteFiles(items_[oldest]);
         dropped.append(items_.takeAt(oldest));
         --unkept;
     }

@@ -38,13 +38,17 @@ public:
     std::optional<Item> find(std::uint64_t id) const;
 
     void load();
-    void save();
+    // Writes the index; the Win32 error number of a failed write, 0 when it was written.
+    unsigned save();
     // A new item with fresh file names; nothing is written and it does not hang
     // yet. The file is empty when no free name is left for its time.
     Item reserve(QSize size, bool withProject, std::int64_t created);
     // Hangs a written item at the right end; an item without a picture file,
-    // with id 0 or an id that hangs already is refused.
-    QList<Item> add(const Item& item);
+    // with id 0 or an id that hangs already is refused. The pictures the limit
+    // drops come back, their files deleted; `saveError` gets what save() gave
+    // (0 when refused). When the index cannot be written the line stays as it
+    // was and nothing is dropped.
+    QList<Item> add(const Item& item, unsigned* saveError = nullptr);
     void unreserve(const Item& item);
     bool remove(std::uint64_t id);
     void clear(bool all);
@@ -57,6 +61,7 @@ private:
     void deleteFiles(const Item& item) const;
     // Deletes the item's files that no item in the line names.
     void deleteUnsharedFiles(const Item& item) const;
+    // Takes the oldest unkept items above the limit out; their files stay.
     QList<Item> trim();
 
     QString folder_;

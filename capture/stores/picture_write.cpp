@@ -37,6 +37,7 @@ std::string native(const QString& path)
 constexpr quint32 maxRawWidth = 0x1FFFFFFF;
 constexpr qint64 rawChunkBytes = 4194304;
 
+// A short write that sets no errno is a write fault.
 bool writeAll(int fd, const uchar* bytes, qint64 size)
 {
     qint64 written = 0;
@@ -44,8 +45,11 @@ bool writeAll(int fd, const uchar* bytes, qint64 size)
         const ssize_t n = ::write(fd, bytes + written, std::size_t(size - written));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
             return false;
+        }
         written += n;
     }
     return true;
@@ -287,30 +291,41 @@ QString writePicture(const QImage& picture, const QString& path)
     return {};
 }
 
-bool writeRawPicture(const QString& path, const QImage& picture)
+bool writeRawPicture(const QString& path, const QImage& picture, unsigned* errorOut)
 {
-    if (picture.isNull() || quint32(picture.width()) > maxRawWidth)
+    const auto failed = [errorOut](unsigned code) {
+        if (errorOut)
+            *errorOut = code;
         return false;
+    };
+    if (picture.isNull() || quint32(picture.width()) > maxRawWidth)
+        return failed(0);
     const QByteArray file = QFile::encodeName(QDir::toNativeSeparators(path));
     // A FIFO or a device that took the name is never waited on nor written into.
     const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
-        return false;
+        return failed(pf::lastError());
     struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return false;
+        return failed(pf::error::accessDenied);
     }
     const quint32 width = quint32(picture.width());
     const quint32 fields[6] = {qToLittleEndian(quint32(0x474D4951)), // "QIMG"
         qToLittleEndian(quint32(1)), qToLittleEndian(width), qToLittleEndian(quint32(picture.height())),
         qToLittleEndian(width * 4), qToLittleEndian(quint32(QImage::Format_ARGB32_Premultiplied))};
+    errno = 0;
     bool ok = writeAll(fd, reinterpret_cast<const uchar*>(fields), sizeof fields) && writeRawRows(fd, picture);
-    if (::close(fd) != 0)
+    // A conversion that runs out of memory sets no errno.
+    pf::ErrorCode code = ok ? pf::error::success : errno ? pf::lastError() : pf::error::notEnoughMemory;
+    if (::close(fd) != 0 && ok) {
         ok = false;
-    if (!ok)
-        ::unlink(file.constData());
-    return ok;
+        code = pf::lastError();
+    }
+    if (ok)
+        return true;
+    ::unlink(file.constData());
+    return failed(code);
 }
 
 } // namespace qx::capture

@@ -138,22 +138,31 @@ bool hasIndex(const QString& folder)
     return isRegularFile(indexPath(folder));
 }
 
-bool writeAtomically(const QString& path, const QByteArray& bytes)
+bool writeAtomically(const QString& path, const QByteArray& bytes, unsigned* errorOut)
 {
-    return pf::writeFileAtomically(
-               QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())))
-        == pf::error::success;
+    const pf::ErrorCode code = pf::writeFileAtomically(
+        QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (errorOut)
+        *errorOut = code;
+    return code == pf::error::success;
 }
 
-bool writeFiles(Files& files, const Content& content)
+bool writeFiles(Files& files, const Content& content, unsigned* errorOut)
 {
-    if (files.picture.isEmpty() || !makeDataFolder(QFileInfo(files.picture).path()))
+    const auto failed = [errorOut](unsigned code) {
+        if (errorOut)
+            *errorOut = code;
         return false;
+    };
+    if (files.picture.isEmpty())
+        return failed(pf::error::invalidParameter);
+    if (!makeDataFolder(QFileInfo(files.picture).path()))
+        return failed(pf::error::pathNotFound);
     const QByteArray picture = content.pictureBytes.isEmpty() ? encodePng(content.picture) : content.pictureBytes;
-    if (picture.isEmpty() || !writeAtomically(files.picture, picture)) {
-        QFile::remove(files.picture);
+    if (picture.isEmpty())
+        return failed(pf::error::notEnoughMemory);
+    if (!writeAtomically(files.picture, picture, errorOut))
         return false;
-    }
     struct {
         QString& path;
         QByteArray bytes;
@@ -324,8 +333,9 @@ bool Store::save()
         }
         const QJsonObject index{{QLatin1String("version"), 1}, {QLatin1String("nextId"), nextId_},
             {QLatin1String("nextFile"), nextFile_}, {QLatin1String("items"), array}};
+        saveError_ = pf::error::pathNotFound;
         if (!makeDataFolder(folder_)
-            || !writeAtomically(indexPath(folder_), QJsonDocument(index).toJson(QJsonDocument::Compact)))
+            || !writeAtomically(indexPath(folder_), QJsonDocument(index).toJson(QJsonDocument::Compact), &saveError_))
             return false;
         dirty_ = false;
     }

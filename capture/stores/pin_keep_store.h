@@ -75,6 +75,8 @@ public:
     void load();
     // Writes the index when dirty; true when nothing is left to write.
     bool save();
+    // The Win32 error number of the last index write, 0 when it worked.
+    unsigned saveError() const { return saveError_; }
 
     qint64 add(const State& state, QSize pictureSize, qint64 created);
     bool change(qint64 id, const State& state);
@@ -95,15 +97,17 @@ private:
     qint64 nextId_ = 1;
     qint64 nextFile_ = 1;
     bool dirty_ = false;
+    unsigned saveError_ = 0;
     // Files the index no longer names, removed once a save has succeeded.
     QList<Files> dropped_;
 };
 
 bool hasIndex(const QString& folder);
 // Writes a pin's files. Without its picture nothing is kept and the result is
-// false; a part that fails is removed and its path cleared, the rest is kept.
-bool writeFiles(Files& files, const Content& content);
-bool writeAtomically(const QString& path, const QByteArray& bytes);
+// false, with the Win32 error number in `errorOut` when given; a part that
+// fails is removed and its path cleared, the rest is kept.
+bool writeFiles(Files& files, const Content& content, unsigned* errorOut = nullptr);
+bool writeAtomically(const QString& path, const QByteArray& bytes, unsigned* errorOut = nullptr);
 Content readFiles(const Files& files);
 QImage readKeptPicture(const QString& path);
 bool removeIfPinFile(const QString& folder, const QString& path);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,16 +31,23 @@ public:
 
     bool mounted() const { return mounted_; }
 
-    // Takes every block that is left with a file of its own; true when the disk is full.
-    bool fill()
+    // Takes every block that is left with a file of its own, then gives `room`
+    // bytes of it back in whole blocks; true when the disk was full.
+    bool fill(std::size_t room = 0)
     {
         const int fd = ::open(filler().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
-        const std::vector<char> block(4096, 'x');
+        constexpr std::size_t blockSize = 4096;
+        const std::vector<char> block(blockSize, 'x');
         ssize_t written = 0;
         while ((written = ::write(fd, block.data(), block.size())) > 0) { }
-        const bool full = written < 0 && errno == ENOSPC;
+        bool full = written < 0 && errno == ENOSPC;
+        if (room > 0) {
+            const off_t size = ::lseek(fd, 0, SEEK_END) / off_t(blockSize) * off_t(blockSize);
+            const off_t back = off_t((room + blockSize - 1) / blockSize * blockSize);
+            full = full && ::ftruncate(fd, size > back ? size - back : 0) == 0;
+        }
         ::close(fd);
         return full;
     }

@@ -78,6 +78,7 @@ protected:
 };
 
 constexpr const char* hungAnswer = R"({"editing":false,"hung":true,"pinned":false})";
+constexpr const char* notHungAnswer = R"({"editing":false,"hung":false,"pinned":false})";
 
 } // namespace
 
@@ -129,7 +130,7 @@ TEST_F(LinePluginRun, AnUnreadableFileAndASwitchedOffLineGetTheirNotices)
             file = picture("fine.png", QSize(40, 30));
         else
             std::ofstream(file) << "not a picture";
-        EXPECT_EQ(hangAnswer(*host, file), hungAnswer) << c.settings;
+        EXPECT_EQ(hangAnswer(*host, file), notHungAnswer) << c.settings;
         EXPECT_EQ(notice(*host), c.notice) << c.settings;
         EXPECT_TRUE(lineItems(data / "line").isEmpty()) << c.settings;
         host->process().closeInput();

@@ -5,6 +5,7 @@
 #include "capture/uikit/system_theme.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/small_disk.h"
 
 #include <QtGui/QColor>
 #include <QtGui/QImage>
@@ -166,6 +167,33 @@ TEST(PreviewRun, ThroughTheLauncher)
             << process.fullLog();
     }
     EXPECT_EQ(readFile(out / "log/preview.log"), "preparing\nloading the font\nFAIL: two monitors are needed\n");
+}
+
+TEST(PreviewRun, APictureTheDiskCannotHoldWholeFailsItsCheckAndLeavesNoPartOfItBehind)
+{
+    HostFolder host;
+    TempFolder out;
+    qx::testsupport::SmallDisk disk(out.path(), "1m");
+    ASSERT_TRUE(disk.mounted());
+    const auto run = [&] {
+        PluginProcess process(StandInHost::launcher(
+            "QuilletCapture", host.path(), {"--preview-capture-tools", out.path(), "--pin-keys"}));
+        process.closeInput();
+        return process.waitExit(60s);
+    };
+    // With room the check passes; its picture tells how much it needs.
+    ASSERT_EQ(run(), 0) << readFile(out / "preview.log");
+    const std::uintmax_t size = std::filesystem::file_size(out / "pin-keys.png");
+    std::filesystem::remove(out / "pin-keys.png");
+    std::filesystem::remove(out / "preview.log");
+    // Room for a new log's page and all of the picture but its last bytes:
+    // the write that fails is the last one.
+    ASSERT_TRUE(disk.fill(4096 + (size - 1) / 4096 * 4096));
+    EXPECT_EQ(run(), 1);
+    const std::string log = readFile(out / "preview.log");
+    EXPECT_NE(log.find("pin keys: failed"), std::string::npos) << log;
+    for (const auto& entry : std::filesystem::directory_iterator(out.path()))
+        EXPECT_TRUE(entry.path().filename() == "preview.log" || entry.path().filename() == ".filler") << entry.path();
 }
 
 TEST(PreviewRun, ScalesNoScreenCanHaveAreRefusedBeforeAnythingRuns)

@@ -38,14 +38,15 @@ class ControllerRun : public ::testing::Test {
 protected:
     void writeSettings(const std::string& lines) { std::ofstream(data / "capture.ini") << "[Capture]\n" << lines; }
 
-    std::unique_ptr<StandInHost> start(bool hostHotkeys, ToolAnswer registerAnswer = ToolAnswer::ok(json::Object{}))
+    std::unique_ptr<StandInHost> start(
+        bool hostHotkeys, ToolAnswer registerAnswer = ToolAnswer::ok(json::Object{}), const std::string& locale = "zh")
     {
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
         auto host = std::make_unique<StandInHost>(std::move(options));
         host->answerTool("register_hotkeys", std::move(registerAnswer));
         host->answerTool("clipboard_add_image", ToolAnswer::ok(json::Object{}));
-        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", "zh"},
+        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", locale},
             {"capabilities", json::Object{{"hostHotkeys", hostHotkeys}}}}));
         return host;
     }

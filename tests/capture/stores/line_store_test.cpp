@@ -1,6 +1,7 @@
 #include "capture/stores/line_store.h"
 
 #include "tests/capture/stores/scratch_folder.h"
+#include "tests/support/small_disk.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -188,6 +189,37 @@ TEST(LineStore, HangsWithFreshNamesAndTrimsTheOldestUnkept)
     again.load();
     EXPECT_EQ(ids(again), ids(store));
     EXPECT_TRUE(again.items()[0].kept);
+}
+
+TEST(LineStore, AHangTheIndexCannotNameLeavesTheLineAsItWasOnTheDisk)
+{
+    ScratchFolder data;
+    qx::testsupport::SmallDisk disk(data.path().toStdString(), "64k");
+    ASSERT_TRUE(disk.mounted());
+    Store store(data.path());
+    store.setLimit(2);
+    hang(store, 1000);
+    hang(store, 2000);
+    const std::vector<std::uint64_t> before = ids(store);
+    const Item oldest = store.items().front();
+
+    ASSERT_TRUE(disk.fill());
+    const Item refused = store.reserve(QSize(10, 10), false, 3000);
+    unsigned error = 0;
+    EXPECT_TRUE(store.add(refused, &error).isEmpty());
+    EXPECT_EQ(error, 112u); // the disk is full
+    EXPECT_EQ(ids(store), before);
+    EXPECT_TRUE(QFileInfo::exists(oldest.file)); // the limit dropped nothing
+    store.unreserve(refused);
+    Store reloaded(data.path());
+    reloaded.load();
+    EXPECT_EQ(ids(reloaded), before);
+
+    disk.empty();
+    const QList<Item> dropped = hang(store, 4000);
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_EQ(dropped[0].id, oldest.id);
+    EXPECT_FALSE(QFileInfo::exists(oldest.file));
 }
 
 TEST(LineStore, KeepingMovingAndClearing)

@@ -1,6 +1,7 @@
 #include "capture/stores/picture_write.h"
 
 #include "tests/capture/stores/scratch_folder.h"
+#include "tests/support/small_disk.h"
 
 #include <QImageReader>
 #include <QtEndian>
@@ -189,12 +190,29 @@ TEST(PictureWrite, RawPictureConvertsChunkByChunk)
     }
 }
 
-TEST(PictureWrite, RawPictureFailureLeavesNothing)
+TEST(PictureWrite, RawPictureFailureLeavesNothingAndSaysWhy)
 {
     ScratchFolder folder;
-    EXPECT_FALSE(writeRawPicture(folder.file("a.qimg"), QImage()));
-    EXPECT_FALSE(writeRawPicture(folder.file("missing/a.qimg"), QImage(2, 2, QImage::Format_RGB32)));
-    EXPECT_TRUE(folder.entries().isEmpty());
+    qx::testsupport::SmallDisk disk(folder.path().toStdString(), "64k");
+    ASSERT_TRUE(disk.mounted());
+    ASSERT_TRUE(disk.fill());
+    const QImage picture(200, 100, QImage::Format_RGB32);
+    struct Case {
+        QString path;
+        QImage picture;
+        unsigned error;
+    } cases[] = {
+        {folder.file("null.qimg"), QImage(), 0},
+        {folder.file("missing/a.qimg"), picture, 2},
+        {folder.file("full.qimg"), picture, 112},
+    };
+    for (const Case& c : cases) {
+        unsigned error = 99;
+        EXPECT_FALSE(writeRawPicture(c.path, c.picture, &error)) << c.path.toStdString();
+        EXPECT_EQ(error, c.error) << c.path.toStdString();
+    }
+    disk.empty();
+    EXPECT_TRUE(folder.entries().isEmpty()) << folder.entries().join(' ').toStdString();
 }
 
 TEST(PictureWrite, SuffixesAndKinds)
