@@ -532,3 +532,39 @@ TEST(Compositor, PatchesAreMadeOnlyWhereNoLaterRedactionCoversThem)
     EXPECT_EQ(underneath, reference({box, wide}, all));
     EXPECT_EQ(compositor.patchBuilds(), builds);
 }
+
+// A shape across a wide region is filled a tile column at a time; the
+// pixels are those of the whole shape filled at once.
+TEST(Recipes, AWideShapeFilledByColumnsIsTheShapeFilledAtOnce)
+{
+    Item marker;
+    marker.kind = Kind::Marker;
+    marker.style.markerMode = MarkerMode::Line;
+    marker.style.width = 40;
+    for (int k = 0; k < 200; ++k)
+        marker.points.append(QPointF(-30.3 + k * 3.7, 60.2 + (k % 2) * 300));
+    Item ring = boxItem(Kind::Ellipse, QRect(-200, 30, 1700, 330), 9);
+    ring.style.lineStyle = LineStyle::Dotted;
+    const QRect region(0, 0, 1300, 400);
+    for (const Item& item : {marker, ring}) {
+        const auto recipe = buildRecipe(item, 1, 1, NumberFormat::Arabic, renderTextLayer, region);
+        ASSERT_FALSE(recipe->ops.isEmpty());
+        const RecipeOp& op = recipe->ops.first();
+        ASSERT_EQ(op.kind, RecipeOp::Path);
+        QImage columns = uniform(region.size(), qRgb(250, 240, 200));
+        QImage once = columns.copy();
+        for (QImage* image : {&columns, &once}) {
+            QPainter painter(image);
+            painter.setCompositionMode(op.mode);
+            if (image == &columns) {
+                fillShape(painter, *op.shape, op.color, region);
+            } else {
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                painter.translate(op.shape->origin);
+                painter.fillPath(op.shape->path, op.color);
+            }
+        }
+        EXPECT_NE(columns, uniform(region.size(), qRgb(250, 240, 200)));
+        EXPECT_EQ(columns, once) << int(item.kind);
+    }
+}
