@@ -45,7 +45,7 @@ protected:
         auto host = std::make_unique<StandInHost>(std::move(options));
         host->answerTool("register_hotkeys", std::move(registerAnswer));
         host->answerTool("clipboard_add_image", ToolAnswer::ok(json::Object{}));
-        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", "zh"},
+        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", locale},
             {"capabilities", json::Object{{"hostHotkeys", hostHotkeys}}}}));
         return host;
     }
@@ -63,6 +63,7 @@ protected:
 
     HostFolder hostFolder;
     TempFolder home, data;
+    std::string locale = "zh"; // the language the host starts the plug-in in
 };
 
 } // namespace qx::testhost
