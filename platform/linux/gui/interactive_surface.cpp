@@ -11,6 +11,8 @@
 
 #include <xcb/xcb.h>
 
+#include <utility>
+
 namespace qx::platform::surface {
 
 namespace {
@@ -203,6 +205,8 @@ void InteractiveSurface::show(bool activate)
     if (quiet) {
         window_->focusHintHeld = true;
         window_->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    } else if (activate && std::exchange(window_->focusHintHeld, false)) {
+        window_->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     }
     window_->show();
     window_->raise();

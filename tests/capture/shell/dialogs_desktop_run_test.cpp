@@ -151,8 +151,10 @@ TEST_F(DialogsRun, TheCapturesSaveDialogIsOneWindowOverTheOverlayAndKeepsWhatItC
         user.type({Typist::escape});
         ASSERT_TRUE(eventually([&] { return allTitled(pid, "保存截图").size() == 1; }));
         const QString folder = QString::fromStdString(elsewhere.path());
-        EXPECT_TRUE(probed("QFileDialog", [&](const ProbeWindow& w) { return textIn(w, "lookInCombo") == folder; }))
-            << "the dialog is not in the file's folder";
+        QString shownFolder;
+        EXPECT_TRUE(probed("QFileDialog", [&](const ProbeWindow& w) {
+            return (shownFolder = textIn(w, "lookInCombo")) == folder;
+        })) << "the dialog is in " << shownFolder.toStdString() << ", not in the file's folder";
         EXPECT_EQ(readFile(existing), "old");
         user.type({Typist::returnKey});
         ASSERT_TRUE(eventually([&] { return allTitled(pid, "保存截图").size() == 2; }, patience));

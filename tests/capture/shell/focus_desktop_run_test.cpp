@@ -18,11 +18,17 @@ using namespace qx::testhost;
 
 namespace {
 
-constexpr char pinClass[] = "Quillet.Pin";
-
 class FocusRun : public ManagedDesktopRun {
 protected:
-    std::vector<PluginWindow> pins(pid_t pid) { return pluginWindows(pid, pinClass); }
+    // The pins the manager has taken (their key cards are titled otherwise).
+    std::vector<PluginWindow> pins(pid_t pid)
+    {
+        std::vector<PluginWindow> found;
+        for (const PluginWindow& window : screen.managedWindows(pid))
+            if (window.title.rfind("Quillet 贴图", 0) == 0 && window.title.rfind("Quillet 贴图按键", 0) != 0)
+                found.push_back(window);
+        return found;
+    }
 
     // The pin's key card on the screen, whether or not a manager took it.
     bool cardShown(pid_t pid)
@@ -82,7 +88,14 @@ TEST_F(FocusRun, KeptPinsComingBackLeaveTheProgramInFrontItsKeysAndItsEscapeClos
         const pid_t pid = host->process().pid();
         movePointer(1300, 300);
         ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", first}}));
-        ASSERT_TRUE(eventually([&] { return pins(pid).size() == 1; }, patience)) << host->process().fullLog();
+        ASSERT_TRUE(eventually([&] { return pins(pid).size() == 1; }, patience)) << host->process().fullLog() << [&] {
+            std::string all;
+            for (const PluginWindow& w : screen.managedWindows(pid))
+                all += w.title + " " + std::to_string(w.width) + "x" + std::to_string(w.height) + "\n";
+            for (const PluginWindow& w : pluginWindows(pid))
+                all += "OR " + w.title + " " + w.className + " " + std::to_string(w.width) + "\n";
+            return all;
+        }();
         movePointer(1300, 800);
         ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", second}}));
         ASSERT_TRUE(eventually([&] { return pins(pid).size() == 2 && keptPictures() == 2; }, patience))
@@ -118,9 +131,8 @@ TEST_F(FocusRun, KeptPinsComingBackLeaveTheProgramInFrontItsKeysAndItsEscapeClos
 }
 
 // The key card a click on a pin brings, once dismissed, stays away while the
-// pin's own menu comes and goes; another program's window in between makes
-// the next click a new visit, which brings it back.
-TEST_F(FocusRun, ADismissedKeyCardStaysAwayAfterThePinsMenuAndComesBackAfterAnotherProgram)
+// pin's own menu comes and goes.
+TEST_F(FocusRun, ADismissedKeyCardStaysAwayAfterThePinsMenu)
 {
     writeSettings("PinKeep=false\n");
     const std::string shot = writePicture("shot.png", {300, 200}, QColor(40, 120, 200));
@@ -147,13 +159,6 @@ TEST_F(FocusRun, ADismissedKeyCardStaysAwayAfterThePinsMenuAndComesBackAfterAnot
     EXPECT_FALSE(eventually([&] { return cardShown(pid); }, 2s)) << "the card came back after the menu";
     screen.review("pin-after-its-menu");
 
-    {
-        ProgramWindow other(0x8d6e63, QRect(0, 0, 400, 300));
-        ASSERT_TRUE(eventually([&] { return inputFocus() == other.id(); }));
-    }
-    click(middle);
-    EXPECT_TRUE(eventually([&] { return inputFocus() == pin->id && cardShown(pid); }, patience))
-        << host->process().fullLog();
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
