@@ -1,12 +1,13 @@
 // Composing a 3840x2160 document with 100 items in each redaction mode, tile by
 // tile and flattened, a 5,000-point pen stroke, a redraw of a 4K screen under
-// two blur redactions that cover half of it each, and ten dotted ellipses,
-// lines or arrows far larger than their picture; per-tile p50/p95 counters.
+// two blur redactions that cover half of it each, and items of every kind far
+// larger than their picture; per-tile p50/p95 counters.
 #include "capture/annotation/compositor.h"
 #include "capture/annotation/item_shapes.h"
 #include "capture/annotation/undo_commands.h"
 
 #include "qx/platform/fonts.h"
+#include "tests/capture/annotation/huge_items.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -17,6 +18,8 @@
 #include <cmath>
 
 using namespace qx::capture::annot;
+using qx::capture::test::manyLines;
+using qx::capture::test::zigzag;
 
 namespace {
 
@@ -155,36 +158,136 @@ void blurRedraw(benchmark::State& state)
     report(state, samples);
 }
 
-// Ten dotted ellipses (0), lines (1) or arrows (2) a million pixels across
-// over a 1920x1080 picture: only what shows is stroked, so the whole picture
-// composes in well under a second.
+// Items far larger than their 1920x1080 picture: only what shows is drawn,
+// so the whole picture composes in well under a second. Ten dotted
+// ellipses, lines or arrows a million pixels across; ten brush redactions
+// 30,000 pixels long and thousands wide; one pen of 200,000 points; a marker
+// line of 200,000 points; a hollow arrow 16 million pixels long with a
+// slight slope; a text of the most one item may hold; a badge with such a
+// note; a freehand spotlight of 200,000 points; a blurred box redaction 16
+// million pixels across.
+Item hugeItem(Kind kind, int i)
+{
+    Item item;
+    item.id = std::uint32_t(i + 1);
+    item.seq = item.id;
+    item.kind = kind;
+    item.style.color = qRgb(220, 30, 30);
+    item.seed = std::uint64_t(i + 1) * 977;
+    return item;
+}
+
+QList<Item> hugeItems(int which)
+{
+    QList<Item> items;
+    const auto dotted = [&](Kind kind) {
+        for (int i = 0; i < 10; ++i) {
+            Item item = hugeItem(kind, i);
+            const double reach = 1000000 - i * 10000;
+            const double y = 40 + i * 100;
+            if (kind == Kind::Ellipse) {
+                item.points = {QPointF(-reach, -reach), QPointF(reach + 1920, y)};
+            } else {
+                // A zigzag of a hundred legs, each dotted to its end.
+                item.style.lineMode = LineMode::Polyline;
+                item.points = zigzag(101, -reach, reach, y, 50);
+            }
+            item.style.width = 1;
+            item.style.fill = Fill::None;
+            item.style.lineStyle = LineStyle::Dotted;
+            items.append(item);
+        }
+    };
+    switch (which) {
+    case 0:
+        dotted(Kind::Ellipse);
+        break;
+    case 1:
+        dotted(Kind::Line);
+        break;
+    case 2:
+        dotted(Kind::Arrow);
+        break;
+    case 3:
+        for (int i = 0; i < 10; ++i) {
+            Item brush = hugeItem(Kind::Redact, i);
+            brush.style.shape = RedactShape::Brush;
+            brush.style.redact = RedactMode(i % 4);
+            brush.style.width = 1000 + i * 1000;
+            brush.points = zigzag(12, -14000, 16000, 100 + i * 90, 300);
+            items.append(brush);
+        }
+        break;
+    case 4: {
+        Item pen = hugeItem(Kind::Pen, 0);
+        pen.points = zigzag(200000, -400000, 400000, 500, 400);
+        items.append(pen);
+        break;
+    }
+    case 5: {
+        Item marker = hugeItem(Kind::Marker, 0);
+        marker.style.markerMode = MarkerMode::Line;
+        marker.style.width = 40;
+        marker.points = zigzag(200000, -400000, 400000, 500, 400);
+        items.append(marker);
+        break;
+    }
+    case 6: {
+        Item arrow = hugeItem(Kind::Arrow, 0);
+        arrow.style.hollowArrow = true;
+        arrow.style.width = 60;
+        arrow.points = {QPointF(-8000000, 300), QPointF(8000000, 900)};
+        items.append(arrow);
+        break;
+    }
+    case 7: {
+        Item text = hugeItem(Kind::Text, 0);
+        text.points = {QPointF(20, -20000)};
+        text.text = manyLines(maxItemText);
+        text.style.textStroke = 3;
+        items.append(text);
+        break;
+    }
+    case 8: {
+        Item badge = hugeItem(Kind::Number, 0);
+        badge.points = {QPointF(60, 60), QPointF(900, 700)};
+        badge.text = manyLines(maxItemText);
+        items.append(badge);
+        break;
+    }
+    case 9: {
+        Item spot = hugeItem(Kind::Spotlight, 0);
+        spot.style.spotlightShape = SpotlightShape::Freehand;
+        for (int k = 0; k < 200000; ++k) {
+            const double a = k * 2 * M_PI / 200000;
+            spot.points.append(QPointF(960 + 5000000 * std::cos(a), 540 + 600 * std::sin(a)));
+        }
+        items.append(spot);
+        break;
+    }
+    default: {
+        Item box = hugeItem(Kind::Redact, 0);
+        box.style.redact = RedactMode::Blur;
+        box.points = {QPointF(-16000000, -16000000), QPointF(16000000, 540)};
+        items.append(box);
+        break;
+    }
+    }
+    return items;
+}
+
 void hugeDottedShapes(benchmark::State& state)
 {
-    const Kind kind = std::array{Kind::Ellipse, Kind::Line, Kind::Arrow}[std::size_t(state.range(0))];
+    static const char* const names[] = {"dotted ellipses", "dotted lines", "dotted arrows", "brush redactions", "pen",
+        "marker line", "hollow arrow", "text", "badge note", "freehand spotlight", "box redaction"};
+    state.SetLabel(names[state.range(0)]);
     QImage base(1920, 1080, QImage::Format_RGB32);
     base.fill(Qt::white);
     Document d;
     d.canvas = base.size();
-    for (int i = 0; i < 10; ++i) {
-        Item item;
-        item.id = std::uint32_t(i + 1);
-        item.seq = item.id;
-        item.kind = kind;
-        const double reach = 1000000 - i * 10000;
-        const double y = 40 + i * 100;
-        if (kind == Kind::Ellipse) {
-            item.points = {QPointF(-reach, -reach), QPointF(reach + 1920, y)};
-        } else {
-            // A zigzag of a hundred legs, each dotted to its end.
-            item.style.lineMode = LineMode::Polyline;
-            for (int leg = 0; leg <= 100; ++leg)
-                item.points.append(QPointF(-reach + leg * reach / 50, y + leg % 2 * 50));
-        }
-        item.style.width = 1;
-        item.style.fill = Fill::None;
-        item.style.lineStyle = LineStyle::Dotted;
-        d.items.append(item);
-    }
+    d.crop = base.rect();
+    d.items = hugeItems(int(state.range(0)));
+    d.nextId = d.nextSeq = std::uint32_t(d.items.size() + 1);
     for (auto _ : state) {
         Compositor compositor;
         benchmark::DoNotOptimize(compositor.render(d, base, base.rect()));
@@ -193,7 +296,7 @@ void hugeDottedShapes(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(hugeDottedShapes)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(hugeDottedShapes)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(blurRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(composeTiles)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(flatten)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

@@ -125,6 +125,7 @@ void AnnotationModel::openDocument(const Package& package, double dpr, const Too
     m_toolStylesChanged = false;
     emit changed(QRectF());
     publish();
+    smartReset();
     smartRescan();
 }
 

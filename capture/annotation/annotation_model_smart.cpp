@@ -119,10 +119,16 @@ void AnnotationModel::smartReset()
 
 void AnnotationModel::smartRescan()
 {
+    // A hide asked for while the old area was read is still wanted in the new one.
+    const bool apply = m_state->smart.applyAfter;
     smartReset();
     SmartState& s = m_state->smart;
     if (m_picture.isNull() || !s.hooks.scan)
         return;
+    if (apply) {
+        smartStart(true);
+        return;
+    }
     if (s.hooks.autoScan && !s.hooks.autoScan() && !redactToolChosen(m_tool))
         return;
     s.timer.start();

@@ -20,7 +20,7 @@ QString normalizedText(QString text)
     text.replace(QChar(0x2029), QLatin1Char('\n'));
     text.replace(QChar(0x2028), QLatin1Char('\n'));
     text.remove(QLatin1Char('\r'));
-    return text;
+    return limitedItemText(std::move(text));
 }
 
 Item textItemWith(const Style& style)

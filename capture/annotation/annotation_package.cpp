@@ -5,6 +5,7 @@
 #include "capture/annotation/text_layout.h"
 #include "capture/settings/clipboard_pictures.h"
 #include "capture/settings/outside_file.h"
+#include "capture/settings/whole_file.h"
 #include "capture/util/capture_util.h"
 
 #include <QBuffer>
@@ -12,7 +13,6 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSet>
 
 #include <zip.h>
@@ -128,7 +128,11 @@ std::optional<Document> readBody(const QJsonObject& o, QString* error)
         d.dpr = dpr.toDouble();
     d.series.clear();
     QSet<std::uint32_t> seriesIds;
-    for (const QJsonValue& element : o.value(QLatin1String("series")).toArray()) {
+    const QJsonArray series = o.value(QLatin1String("series")).toArray();
+    const QJsonArray items = o.value(QLatin1String("items")).toArray();
+    if (series.size() > maxSeries || items.size() > maxItems)
+        return refuse(error, damaged());
+    for (const QJsonValue& element : series) {
         const QJsonObject s = element.toObject();
         const auto id = intAt(s, "id", 1, maxU32);
         if (!id || seriesIds.contains(std::uint32_t(*id)))
@@ -147,8 +151,16 @@ std::optional<Document> readBody(const QJsonObject& o, QString* error)
     std::uint32_t largestId = 0, largestSeq = 0;
     QList<qsizetype> freshIds, freshSeqs;
     QSet<std::uint32_t> seen;
-    for (const QJsonValue& element : o.value(QLatin1String("items")).toArray()) {
-        auto item = readItem(element.toObject());
+    qsizetype points = 0, letters = 0;
+    for (const QJsonValue& element : items) {
+        const QJsonObject object = element.toObject();
+        const qsizetype count = object.value(QLatin1String("points")).toArray().size();
+        const qsizetype length = text(object, "text").size();
+        points += count;
+        letters += length;
+        if (count > maxItemPoints || points > maxDocumentPoints || length > maxItemText || letters > maxDocumentText)
+            return refuse(error, damaged());
+        auto item = readItem(object);
         if (!item)
             continue;
         if (item->id != 0) {
@@ -177,6 +189,37 @@ std::optional<Document> readBody(const QJsonObject& o, QString* error)
     d.nextId = std::max<std::uint32_t>(std::uint32_t(intAt(o, "nextId", 1, maxStoredId).value_or(1)), largestId + 1);
     d.nextSeq = std::max<std::uint32_t>(std::uint32_t(intAt(o, "nextSeq", 1, maxStoredId).value_or(1)), largestSeq + 1);
     return d;
+}
+
+// Whether a doc.json text may hold a document within the bounds above,
+// judged before it is parsed: no string longer than an item's text written
+// with every character escaped, and no more containers and separators than
+// that many items and points take.
+bool withinBounds(const QByteArray& json)
+{
+    constexpr qsizetype longestString = 6 * maxItemText;
+    constexpr qsizetype mostContainers = maxDocumentPoints + 3 * maxItems + maxSeries + 16;
+    constexpr qsizetype mostSeparators = 4 * maxDocumentPoints + 64 * maxItems + 8 * maxSeries + 64;
+    qsizetype containers = 0, separators = 0, stringStart = -1;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (stringStart >= 0) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"' && i - stringStart > longestString)
+                return false;
+            else if (c == '"')
+                stringStart = -1;
+        } else if (c == '"') {
+            stringStart = i;
+        } else if (c == '[' || c == '{') {
+            ++containers;
+        } else if (c == ',' || c == ':') {
+            ++separators;
+        }
+    }
+    return containers <= mostContainers && separators <= mostSeparators
+        && (stringStart < 0 || json.size() - stringStart <= longestString);
 }
 
 QByteArray extract(zip_t* archive, const char* wanted, std::uint64_t limit)
@@ -469,7 +512,7 @@ std::optional<Package> unpack(const QByteArray& bytes, QString* error, qint64 pi
     const QByteArray doc = extract(archive, "doc.json", docLimit);
     const QByteArray png = extract(archive, "base.png", pngLimit);
     zip_discard(archive);
-    if (doc.isEmpty() || png.isEmpty())
+    if (doc.isEmpty() || png.isEmpty() || !withinBounds(doc))
         return fail();
     QJsonParseError parseError;
     const QJsonDocument json = QJsonDocument::fromJson(doc, &parseError);
@@ -528,19 +571,10 @@ QByteArray readPackageFile(const QString& path)
 
 bool savePackageFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const platform::ErrorCode code = writeWholeFile(path, bytes);
+    if (code != platform::error::success && error)
+        *error = QString::fromStdString(platform::userErrorText(code));
+    return code == platform::error::success;
 }
 
 } // namespace qx::capture::annot

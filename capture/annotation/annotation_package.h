@@ -20,6 +20,14 @@ struct Package {
     QByteArray bytes;
 };
 
+// What no editor makes: a document with more items, series, points or text
+// than these (or an item with more than maxItemText) is refused as damaged.
+constexpr qsizetype maxItems = 100000;
+constexpr qsizetype maxSeries = 100000;
+constexpr qsizetype maxItemPoints = 262144;
+constexpr qsizetype maxDocumentPoints = 1048576;
+constexpr qsizetype maxDocumentText = 1048576;
+
 QJsonObject writeDocument(const Document& document);
 std::optional<Document> readDocument(const QJsonObject& object, QString* error = nullptr);
 

@@ -21,6 +21,16 @@ bool sameCoordinate(double a, double b)
 
 } // namespace
 
+QString limitedItemText(QString text)
+{
+    if (text.size() > maxItemText) {
+        text.truncate(maxItemText);
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    return text;
+}
+
 bool Item::operator==(const Item& o) const
 {
     if (id != o.id || kind != o.kind || seq != o.seq || points.size() != o.points.size())

@@ -17,6 +17,13 @@
 
 namespace qx::capture::annot {
 
+// The most UTF-16 units one item's text may hold: what is typed into an item
+// is cut there, and a package holding more is refused as damaged.
+constexpr qsizetype maxItemText = 65536;
+
+// The text cut to maxItemText, never inside a surrogate pair.
+QString limitedItemText(QString text);
+
 struct Series {
     std::uint32_t id = 1;
     int start = 1;

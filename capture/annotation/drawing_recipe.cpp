@@ -65,45 +65,6 @@ QPoint originOf(const Item& item)
     return QPoint(int(std::floor(item.points[0].x())), int(std::floor(item.points[0].y())));
 }
 
-// The polygon cut to the rectangle (Sutherland-Hodgman, one side at a
-// time); new vertices lie on the rectangle's sides, snapped to the 1/64 grid.
-QPolygonF clippedPolygon(QPolygonF polygon, const QRectF& clip)
-{
-    struct Side {
-        bool vertical;
-        double at;
-        bool keepBelow;
-    };
-    const Side sides[] = {{true, clip.left(), false}, {true, clip.right(), true}, {false, clip.top(), false},
-        {false, clip.bottom(), true}};
-    for (const Side& side : sides) {
-        const auto value = [&side](const QPointF& p) { return side.vertical ? p.x() : p.y(); };
-        const auto inside
-            = [&](const QPointF& p) { return side.keepBelow ? value(p) <= side.at : value(p) >= side.at; };
-        const auto crossing = [&](const QPointF& a, const QPointF& b) {
-            const double t = (side.at - value(a)) / (value(b) - value(a));
-            return side.vertical ? QPointF(side.at, snap64(a.y() + (b.y() - a.y()) * t))
-                                 : QPointF(snap64(a.x() + (b.x() - a.x()) * t), side.at);
-        };
-        QPolygonF out;
-        for (qsizetype i = 0; i < polygon.size(); ++i) {
-            const QPointF& a = polygon[i];
-            const QPointF& b = polygon[(i + 1) % polygon.size()];
-            if (inside(a)) {
-                out.append(a);
-                if (!inside(b))
-                    out.append(crossing(a, b));
-            } else if (inside(b)) {
-                out.append(crossing(a, b));
-            }
-        }
-        polygon = std::move(out);
-        if (polygon.isEmpty())
-            break;
-    }
-    return polygon;
-}
-
 class Builder {
 public:
     Builder(const Item& item, double dpr, int number, NumberFormat format, const QRect& visible)
@@ -263,16 +224,18 @@ void strokeSteps(Builder& b, const Item& item, const QColor& base, int w)
     const Item t = translatedItem(item, -o);
     const QList<QPointF> p = alignedPoints(t);
     const bool dot = std::all_of(p.begin(), p.end(), [&](const QPointF& q) { return q == p[0]; });
+    QPainterPathStroker stroker;
+    setRoundStroke(stroker, w);
     QPainterPath path;
     if (item.kind == Kind::Marker && item.style.markerMode == MarkerMode::Rectangle) {
         const QRectF r = QRectF(itemRect(t));
         path = rounded(r, std::clamp(double(item.style.cornerRadius), 0.0, std::min(r.width(), r.height()) / 2));
     } else if (item.kind == Kind::Marker && item.style.markerMode == MarkerMode::Line) {
-        path = strokedPath(lineCenterPath(t), w);
+        path = visibleStroke(lineCenterPath(t), stroker, b.clipFor(o));
     } else if (dot) {
         path.addEllipse(p[0], w / 2.0, w / 2.0);
     } else {
-        path = strokedPath(smoothPenPath(p), w);
+        path = visiblePenStroke(p, stroker, b.clipFor(o));
     }
     QColor c = base;
     if (item.kind == Kind::Marker && item.style.markerOpacity < 100)
@@ -497,15 +460,6 @@ QPainterPath clampedPath(const Shape& shape, const QRectF& r)
     return path;
 }
 
-QPainterPath strokedPath(const QPainterPath& path, double width)
-{
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path);
-}
-
 QString textLayerKey(const QString& text, int pixelSize, bool bold, QRgb color, int outline, const QRect& clip)
 {
     QString key
@@ -529,7 +483,7 @@ TextLayer plainLayer(const QString& text, int pixelSize, bool bold, QRgb color, 
 {
     TextLayer layer;
     layer.key = textLayerKey(text, pixelSize, bold, color, 0, clip);
-    const TextGlyphs g = layoutTextGlyphs(text, pixelSize, bold);
+    const TextGlyphs g = layoutTextGlyphs(text, pixelSize, bold, clip);
     if (g.runs.isEmpty())
         return layer;
     const QRect r = clip.isNull() ? plainLayerRect(g.ink) : plainLayerRect(g.ink).intersected(clip);

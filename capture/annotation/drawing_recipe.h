@@ -69,7 +69,6 @@ std::shared_ptr<const Shape> makeShape(const QPainterPath& path, const QPoint& o
 QPolygonF splitAtTileLines(const QPolygonF& polygon);
 QRectF tileAlignedRect(const QRect& rect);
 QPainterPath clampedPath(const Shape& shape, const QRectF& rect);
-QPainterPath strokedPath(const QPainterPath& path, double width);
 QString textLayerKey(
     const QString& text, int pixelSize, bool bold, QRgb color, int outline, const QRect& clip = QRect());
 // The part of `clip` a layer needs: null when the whole layer lies inside

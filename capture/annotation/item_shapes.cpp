@@ -52,6 +52,18 @@ int roundAway(double v)
     return static_cast<int>(std::lround(v));
 }
 
+double snap64(double v)
+{
+    return std::floor(64 * v + 0.5) / 64;
+}
+
+// Whether the rectangles overlap or touch; unlike QRectF::intersects, a
+// rectangle of no width or height counts.
+bool meets(const QRectF& a, const QRectF& b)
+{
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
 QPainterPath closedPolygon(const QPolygonF& polygon)
 {
     QPainterPath path;
@@ -149,27 +161,34 @@ QPainterPath strokeOf(
     const QPainterPath& path, double width, LineStyle style, bool dashed, const QRectF& clip = QRectF())
 {
     QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
+    setRoundStroke(stroker, width);
     if (dashed)
         applyLineStyle(stroker, style);
     return visibleStroke(path, stroker, clip);
 }
 
-QPainterPath polygonArrow(const Item& item, double dpr)
+QPainterPath polygonArrow(const Item& item, double dpr, const QRectF& clip)
 {
     const auto [head, shaft] = straightArrowPolygons(item, dpr);
+    const int border = std::max(item.style.width / 5, 1);
+    // A hollow arrow's border is cut out of its outline by path operations,
+    // which lose the hole on a very long shaft: they see only the part near
+    // the clip, cut far enough out that the border along the cut lies
+    // beyond it.
+    const bool cut = item.style.hollowArrow && !clip.isNull();
+    const double margin = 2.0 * border + 2;
+    const QRectF near = clip.adjusted(-margin, -margin, margin, margin);
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
-    if (!head.isEmpty())
-        path.addPath(closedPolygon(head));
-    if (!shaft.isEmpty())
-        path.addPath(closedPolygon(shaft));
+    for (const QPolygonF& polygon : {head, shaft}) {
+        const QPolygonF kept = cut && !polygon.isEmpty() ? clippedPolygon(polygon, near) : polygon;
+        if (kept.size() > 2)
+            path.addPath(closedPolygon(kept));
+    }
     if (item.style.hollowArrow && !path.isEmpty()) {
         const QPainterPath simple = path.simplified();
         QPainterPathStroker stroker;
-        stroker.setWidth(2.0 * std::max(item.style.width / 5, 1));
+        stroker.setWidth(2.0 * border);
         stroker.setJoinStyle(Qt::RoundJoin);
         path = simple.intersected(stroker.createStroke(simple));
     }
@@ -235,6 +254,7 @@ thread_local ArrowCache arrowCache;
 struct BrushCache {
     QList<QPointF> points;
     int width = 0;
+    std::optional<QRect> area; // none: the whole item
     QRect rect;
     QImage mask;
 };
@@ -264,26 +284,112 @@ QByteArray arrowKey(const Item& item, const QPoint& origin, double dpr)
     return key;
 }
 
+// Whether the centre of pixel (x, y) lies within the radius of segment a-b
+// (ab = b - a, len2 its squared length).
+bool covers(const QPointF& a, const QPointF& ab, double len2, double r2, int x, int y)
+{
+    const QPointF c(x + 0.5, y + 0.5);
+    double t = len2 > 0 ? QPointF::dotProduct(c - a, ab) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const QPointF q = a + ab * t - c;
+    return QPointF::dotProduct(q, q) <= r2;
+}
+
+// Sets to 255 the pixels of `r` (image pixel (0, 0) is r's top-left)
+// whose centres lie within the radius of segment a-b, in the segment's box
+// grown by `grow`. The pixels a row holds form one run (the disc swept along
+// the segment is convex): it is found from the column nearest the segment by
+// a search on either side, so a wide brush costs its rows, not its area.
 void rasteriseSegment(QImage& image, const QRect& r, const QPointF& a, const QPointF& b, double radius, int grow)
 {
     const QRect box = QRect(QPoint(int(std::floor(std::min(a.x(), b.x()))), int(std::floor(std::min(a.y(), b.y())))),
         QPoint(int(std::floor(std::max(a.x(), b.x()))), int(std::floor(std::max(a.y(), b.y())))))
                           .adjusted(-grow, -grow, grow, grow)
                           .intersected(r);
+    if (box.isEmpty())
+        return;
     const double r2 = radius * radius;
+    const QPointF ab = b - a;
+    const double len2 = QPointF::dotProduct(ab, ab);
     for (int y = box.top(); y <= box.bottom(); ++y) {
-        uchar* line = image.scanLine(y - r.top());
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QPointF c(x + 0.5, y + 0.5);
-            const QPointF ab = b - a;
-            const double len2 = QPointF::dotProduct(ab, ab);
-            double t = len2 > 0 ? QPointF::dotProduct(c - a, ab) / len2 : 0;
-            t = std::clamp(t, 0.0, 1.0);
-            const QPointF q = a + ab * t - c;
-            if (QPointF::dotProduct(q, q) <= r2)
-                line[x - r.left()] = 255;
+        // The centre line's x nearest the segment: where the segment crosses
+        // the row, else at its end nearer the row.
+        const double cy = y + 0.5;
+        double nearest;
+        if (a.y() == b.y())
+            nearest = (a.x() + b.x()) / 2;
+        else if ((a.y() - cy) * (b.y() - cy) <= 0)
+            nearest = a.x() + ab.x() * (cy - a.y()) / ab.y();
+        else
+            nearest = std::abs(a.y() - cy) < std::abs(b.y() - cy) ? a.x() : b.x();
+        const int column = int(std::clamp(std::floor(nearest - 0.5), double(box.left()), double(box.right())));
+        std::optional<int> covered;
+        for (const int x : {column, column + 1}) {
+            if (x <= box.right() && covers(a, ab, len2, r2, x, y)) {
+                covered = x;
+                break;
+            }
         }
+        if (!covered)
+            continue;
+        const int inside = *covered;
+        int low = box.left(), high = inside; // the first covered column lies in [low, high]
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (covers(a, ab, len2, r2, mid, y))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        const int first = low;
+        low = inside;
+        high = box.right(); // the last covered column lies in [low, high]
+        while (low < high) {
+            const int mid = high - (high - low) / 2;
+            if (covers(a, ab, len2, r2, mid, y))
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        std::memset(image.scanLine(y - r.top()) + (first - r.left()), 255, std::size_t(low - first + 1));
     }
+}
+
+// The brush mask over `rect` (the item's rectangle, or the part of it a
+// caller asked for), extended from the thread's cached mask when that was
+// made for the same width and area from the first points of this stroke.
+QImage brushMaskOver(const Item& item, const QRect& rect, const std::optional<QRect>& area)
+{
+    const int w = effectiveWidth(item);
+    const double radius = w / 2.0;
+    const int grow = (w + 1) / 2;
+    BrushCache& cache = brushCache;
+    const QList<QPointF>& p = item.points;
+    if (!cache.mask.isNull() && cache.width == item.style.width && cache.area == area && cache.points == p)
+        return cache.mask;
+    QImage image(rect.size(), QImage::Format_Grayscale8);
+    if (image.isNull())
+        return image;
+    image.fill(0);
+    const qsizetype c = cache.points.size();
+    qsizetype from = 0;
+    if (!cache.mask.isNull() && cache.width == item.style.width && cache.area == area && c > 1 && c < p.size()
+        && rect.contains(cache.rect) && std::equal(cache.points.begin(), cache.points.end(), p.begin())) {
+        const QPoint offset = cache.rect.topLeft() - rect.topLeft();
+        for (int y = 0; y < cache.mask.height(); ++y)
+            std::memcpy(image.scanLine(y + offset.y()) + offset.x(), cache.mask.constScanLine(y), cache.mask.width());
+        from = c;
+    }
+    if (from == 0 && p.size() == 1)
+        rasteriseSegment(image, rect, p[0], p[0], radius, grow);
+    for (qsizetype k = std::max<qsizetype>(from, 1); k < p.size(); ++k)
+        rasteriseSegment(image, rect, p[k - 1], p[k], radius, grow);
+    cache.points = p;
+    cache.width = item.style.width;
+    cache.area = area;
+    cache.rect = rect;
+    cache.mask = image;
+    return image;
 }
 
 } // namespace
@@ -421,7 +527,7 @@ QPainterPath buildArrowOutline(const Item& item, double dpr, const QRectF& clip)
         || (mode == LineMode::Polyline && item.points.size() >= 3) || item.style.lineStyle != LineStyle::Solid;
     if (stroked)
         return strokedArrow(item, dpr, clip);
-    QPainterPath path = polygonArrow(item, dpr);
+    QPainterPath path = polygonArrow(item, dpr, clip);
     path.setFillRule(Qt::WindingFill);
     return path;
 }
@@ -644,6 +750,87 @@ QPainterPath smoothPenPath(const QList<QPointF>& p)
     return path;
 }
 
+void setRoundStroke(QPainterPathStroker& stroker, double width)
+{
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+}
+
+QPainterPath visiblePenStroke(const QList<QPointF>& p, const QPainterPathStroker& stroker, const QRectF& clip)
+{
+    const qsizetype n = p.size();
+    if (clip.isNull() || n < 3)
+        return visibleStroke(smoothPenPath(p), stroker, clip);
+    const double reach = 2 * stroker.width() + 2;
+    const QRectF near = clip.adjusted(-reach, -reach, reach, reach);
+    QPainterPath outline;
+    outline.setFillRule(Qt::WindingFill);
+    QPainterPath run;
+    const auto flush = [&] {
+        if (!run.isEmpty())
+            outline.addPath(stroker.createStroke(run));
+        run = QPainterPath();
+    };
+    // Curve i runs from the middle of p[i - 2] and p[i - 1] (p[0] for the
+    // first) to the middle of p[i - 1] and p[i] round p[i - 1], so it stays
+    // inside the box of the three; the path ends in a line to the last point.
+    for (qsizetype i = 2; i <= n; ++i) {
+        const QPointF from = i == 2 ? p[0] : (p[i - 2] + p[i - 1]) / 2;
+        const QRectF hull
+            = i < n ? QPolygonF{p[i - 2], p[i - 1], p[i]}.boundingRect() : QRectF(from, p[n - 1]).normalized();
+        if (!meets(hull, near)) {
+            flush();
+            continue;
+        }
+        if (run.isEmpty())
+            run.moveTo(from);
+        if (i < n)
+            run.quadTo(p[i - 1], (p[i - 1] + p[i]) / 2);
+        else
+            run.lineTo(p[n - 1]);
+    }
+    flush();
+    return outline;
+}
+
+QPolygonF clippedPolygon(QPolygonF polygon, const QRectF& clip)
+{
+    struct Side {
+        bool vertical;
+        double at;
+        bool keepBelow;
+    };
+    const Side sides[] = {{true, clip.left(), false}, {true, clip.right(), true}, {false, clip.top(), false},
+        {false, clip.bottom(), true}};
+    for (const Side& side : sides) {
+        const auto value = [&side](const QPointF& p) { return side.vertical ? p.x() : p.y(); };
+        const auto inside
+            = [&](const QPointF& p) { return side.keepBelow ? value(p) <= side.at : value(p) >= side.at; };
+        const auto crossing = [&](const QPointF& a, const QPointF& b) {
+            const double t = (side.at - value(a)) / (value(b) - value(a));
+            return side.vertical ? QPointF(side.at, snap64(a.y() + (b.y() - a.y()) * t))
+                                 : QPointF(snap64(a.x() + (b.x() - a.x()) * t), side.at);
+        };
+        QPolygonF out;
+        for (qsizetype i = 0; i < polygon.size(); ++i) {
+            const QPointF& a = polygon[i];
+            const QPointF& b = polygon[(i + 1) % polygon.size()];
+            if (inside(a)) {
+                out.append(a);
+                if (!inside(b))
+                    out.append(crossing(a, b));
+            } else if (inside(b)) {
+                out.append(crossing(a, b));
+            }
+        }
+        polygon = std::move(out);
+        if (polygon.isEmpty())
+            break;
+    }
+    return polygon;
+}
+
 QPainterPath freehandSpotlightPath(const Item& item)
 {
     QPainterPath path;
@@ -659,36 +846,20 @@ QImage brushMask(const Item& item)
 {
     if (!item.isBrushRedaction())
         return {};
+    return brushMaskOver(item, itemRect(item), std::nullopt);
+}
+
+QImage brushMask(const Item& item, const QRect& area)
+{
+    if (!item.isBrushRedaction())
+        return {};
     const QRect r = itemRect(item);
-    const int w = effectiveWidth(item);
-    const double radius = w / 2.0;
-    const int grow = (w + 1) / 2;
-    BrushCache& cache = brushCache;
-    const QList<QPointF>& p = item.points;
-    if (!cache.mask.isNull() && cache.width == item.style.width && cache.points == p)
-        return cache.mask;
-    QImage image(r.size(), QImage::Format_Grayscale8);
-    if (image.isNull())
-        return image;
-    image.fill(0);
-    const qsizetype c = cache.points.size();
-    qsizetype from = 0;
-    if (!cache.mask.isNull() && cache.width == item.style.width && c > 1 && c < p.size() && r.contains(cache.rect)
-        && std::equal(cache.points.begin(), cache.points.end(), p.begin())) {
-        const QPoint offset = cache.rect.topLeft() - r.topLeft();
-        for (int y = 0; y < cache.mask.height(); ++y)
-            std::memcpy(image.scanLine(y + offset.y()) + offset.x(), cache.mask.constScanLine(y), cache.mask.width());
-        from = c;
-    }
-    if (from == 0 && p.size() == 1)
-        rasteriseSegment(image, r, p[0], p[0], radius, grow);
-    for (qsizetype k = std::max<qsizetype>(from, 1); k < p.size(); ++k)
-        rasteriseSegment(image, r, p[k - 1], p[k], radius, grow);
-    cache.points = p;
-    cache.width = item.style.width;
-    cache.rect = r;
-    cache.mask = image;
-    return image;
+    if (area.contains(r))
+        return brushMaskOver(item, r, std::nullopt);
+    const QRect part = r.intersected(area);
+    if (part.isEmpty())
+        return {};
+    return brushMaskOver(item, part, area);
 }
 
 StrokeSampler::StrokeSampler(const QPointF& first, double lagLength, double spacingLength)

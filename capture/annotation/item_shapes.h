@@ -35,7 +35,8 @@ QPainterPath arrowOutline(const Item& item, double dpr);
 // A rectangle holding the arrow's outline; a dashed or dotted shaft is taken
 // as solid, so no dash is made.
 QRectF arrowBounds(const Item& item, double dpr);
-// `clip` (null: none) bounds the stroked shaft to what comes near it.
+// `clip` (null: none) bounds the stroked shaft, and the hollow border of a
+// straight arrow, to what comes near it.
 QPainterPath buildArrowOutline(const Item& item, double dpr, const QRectF& clip = QRectF());
 std::pair<QPolygonF, QPolygonF> straightArrowPolygons(const Item& item, double dpr);
 QPolygonF insetTriangle(const QPolygonF& triangle, double distance);
@@ -52,9 +53,23 @@ void applyLineStyle(QPainterPathStroker& stroker, LineStyle style);
 // advanced by the length before it, so dashes and dots fall where they would
 // on the whole line, and the work stays bounded by what can be seen.
 QPainterPath visibleStroke(const QPainterPath& centre, const QPainterPathStroker& stroker, const QRectF& clip);
+// Sets the stroker to `width` with round caps and round joins.
+void setRoundStroke(QPainterPathStroker& stroker, double width);
 QPainterPath smoothPenPath(const QList<QPointF>& points);
+// The outline the round stroker makes of the smoothed pen path through
+// `points`, only where it comes near `clip` (null: everywhere): its curves
+// are stroked in runs of those whose control points come near the clip, so
+// the pixels there are those of the whole stroke.
+QPainterPath visiblePenStroke(const QList<QPointF>& points, const QPainterPathStroker& stroker, const QRectF& clip);
 QPainterPath freehandSpotlightPath(const Item& item);
 QImage brushMask(const Item& item);
+// The brush mask of the part of the item's rectangle inside `area` (mask
+// pixel (0, 0) is that part's top-left), pixel for pixel the same as the
+// whole mask; a null image when the item misses the area.
+QImage brushMask(const Item& item, const QRect& area);
+// The polygon cut to the rectangle (one side at a time); the vertices the
+// cut makes lie on the rectangle's sides, snapped to the 1/64-pixel grid.
+QPolygonF clippedPolygon(QPolygonF polygon, const QRectF& clip);
 
 // Resamples a stroke at an even spacing while it is drawn, the anchor trailing
 // the pointer on a string of length lag.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace qx::capture::annot {
 
@@ -55,10 +56,15 @@ public:
             ? base
             : base.convertToFormat(QImage::Format_RGB32);
         outer = clip.intersected(source.rect());
+        sourceBits = source.constBits();
+        sourceStride = source.bytesPerLine();
         const QImage::Format mf = maskImage.format();
         mask = (maskImage.isNull() || mf == QImage::Format_Grayscale8 || mf == QImage::Format_Alpha8)
             ? maskImage
             : maskImage.convertToFormat(QImage::Format_Grayscale8);
+        maskBits = mask.isNull() ? nullptr : mask.constBits();
+        maskStride = mask.bytesPerLine();
+        maskSize = mask.size();
         cached = nodes.intersected(inner);
         rowSides.resize(cached.height());
         columnSides.resize(cached.width());
@@ -93,7 +99,72 @@ public:
         return weights > 0 ? sum * (1 / weights) : meanColour();
     }
 
+    // nodeColour of a brush at every pixel of `area` that `covered` takes,
+    // handed to `put`: the nearest usable pixel each way is found by sweeps
+    // along the rows and down the columns, so a pixel costs the same however
+    // far the brush reaches around it.
+    template <typename Covered, typename Put> void brushColours(const QRect& area, Covered covered, Put put)
+    {
+        constexpr int none = std::numeric_limits<int>::min();
+        const int width = area.width();
+        // Per column: the last usable row above the current one, and the
+        // first usable row found below it with the next row to look at.
+        QList<int> above(width, none), below(width, none), next(width, area.top() + 1);
+        for (int i = 0; i < width; ++i)
+            for (int y = area.top() - reach; y < area.top(); ++y)
+                if (usable(area.left() + i, y))
+                    above[i] = y;
+        // Per row: the last usable column at or before x (from reach before
+        // the area) and the first one after.
+        QList<int> left(width + reach, none), right(width, none);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            int last = none;
+            for (int k = 0; k < width + reach; ++k) {
+                if (usable(area.left() - reach + k, y))
+                    last = area.left() - reach + k;
+                left[k] = last;
+            }
+            int first = none;
+            for (int x = area.right() + reach; x > area.left(); --x) {
+                if (usable(x, y))
+                    first = x;
+                if (x - 1 <= area.right())
+                    right[x - 1 - area.left()] = first;
+            }
+            for (int i = 0; i < width; ++i) {
+                const int x = area.left() + i;
+                if (below[i] != none && below[i] <= y)
+                    below[i] = none;
+                for (; below[i] == none && next[i] <= y + reach; ++next[i])
+                    if (usable(x, next[i]))
+                        below[i] = next[i];
+                if (covered(x, y)) {
+                    double weights = 0;
+                    Rgb sum;
+                    // In nodeColour's order: left, right, above, below.
+                    const auto take = [&](int at, bool near, int from, bool alongRow, int step) {
+                        if (at == none || !near)
+                            return;
+                        const double d = std::abs(at - from);
+                        const Rgb sample = alongRow ? sampleAt(at, y, step, 0) : sampleAt(x, at, 0, step);
+                        sum = sum + sample * (1 / d);
+                        weights += 1 / d;
+                    };
+                    const int l = left[i + reach - 1], r = right[i];
+                    take(l, l >= x - reach, x, true, -1);
+                    take(r, r <= x + reach, x, true, 1);
+                    take(above[i], above[i] >= y - reach, y, false, -1);
+                    take(below[i], below[i] <= y + reach, y, false, 1);
+                    put(x, y, weights > 0 ? sum * (1 / weights) : meanColour());
+                }
+                if (usable(x, y))
+                    above[i] = y;
+            }
+        }
+    }
+
     const QRect inner;
+    const bool brush;
 
 private:
     struct Sides {
@@ -122,24 +193,28 @@ private:
         return sides;
     }
 
+    // Asked for every pixel a scan or sweep passes, so read from the mask's
+    // bits without a call into the image.
     bool masked(int x, int y) const
     {
-        if (mask.isNull())
+        if (!maskBits)
             return false;
         const int mx = x - maskOrigin.x(), my = y - maskOrigin.y();
-        if (mx < 0 || my < 0 || mx >= mask.width() || my >= mask.height())
+        if (mx < 0 || my < 0 || mx >= maskSize.width() || my >= maskSize.height())
             return false;
-        return mask.constScanLine(my)[mx] != 0;
+        return maskBits[qsizetype(my) * maskStride + mx] != 0;
     }
 
-    bool usable(int x, int y) const
+    static bool within(const QRect& r, int x, int y)
     {
-        return outer.contains(x, y) && (brush || !inner.contains(x, y)) && !masked(x, y);
+        return x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
     }
+
+    bool usable(int x, int y) const { return within(outer, x, y) && (brush || !within(inner, x, y)) && !masked(x, y); }
 
     Rgb colourAt(int x, int y) const
     {
-        const QRgb p = reinterpret_cast<const QRgb*>(source.constScanLine(y))[x];
+        const QRgb p = reinterpret_cast<const QRgb*>(sourceBits + qsizetype(y) * sourceStride)[x];
         return {double(qRed(p)), double(qGreen(p)), double(qBlue(p))};
     }
 
@@ -213,12 +288,16 @@ private:
         return *mean;
     }
 
-    bool brush;
     int reach;
     int half;
     QImage source;
     QRect outer;
+    const uchar* sourceBits = nullptr;
+    qsizetype sourceStride = 0;
     QImage mask;
+    const uchar* maskBits = nullptr;
+    qsizetype maskStride = 0;
+    QSize maskSize;
     QPoint maskOrigin;
     QRect cached;
     QList<Sides> rowSides;
@@ -226,15 +305,14 @@ private:
     std::optional<Rgb> mean;
 };
 
-// The item's fill over `area` (part of the item's rectangle `inner`): `f`
-// holds area's pixels and `m`, when not null, is the brush mask over inner.
+// The item's fill over `area` (part of the item's rectangle): `f` holds
+// area's pixels and `m`, when not null, is the brush mask over area.
 struct FillTarget {
     QImage& f;
     const QImage& m;
     QRect area;
-    QPoint inner;
 
-    bool covered(int x, int y) const { return m.isNull() || m.constScanLine(y - inner.y())[x - inner.x()] != 0; }
+    bool covered(int x, int y) const { return m.isNull() || m.constScanLine(y - area.y())[x - area.x()] != 0; }
     QRgb* line(int y) { return reinterpret_cast<QRgb*>(f.scanLine(y - area.top())); }
 };
 
@@ -327,6 +405,12 @@ void mosaicFill(FillTarget& t, Sampler& sampler, int cell, std::uint64_t seed)
 void smoothFill(FillTarget& t, Sampler& sampler)
 {
     const QRect area = t.area;
+    if (sampler.brush) {
+        sampler.brushColours(
+            area, [&t](int x, int y) { return t.covered(x, y); },
+            [&t, &area](int x, int y, const Rgb& colour) { t.line(y)[x - area.left()] = opaque(colour, 0); });
+        return;
+    }
     for (int y = area.top(); y <= area.bottom(); ++y) {
         QRgb* line = t.line(y);
         for (int x = area.left(); x <= area.right(); ++x) {
@@ -359,16 +443,16 @@ QImage buildMask(const QList<Item>& redactions, const QRect& clip)
         const QRect b = r.intersected(clip);
         if (b.isEmpty())
             continue;
-        const QImage brush = item.isBrushRedaction() ? brushMask(item) : QImage();
+        const QImage brush = item.isBrushRedaction() ? brushMask(item, clip) : QImage();
         for (int y = b.top(); y <= b.bottom(); ++y) {
             uchar* line = mask.scanLine(y - clip.top());
             if (brush.isNull()) {
                 std::memset(line + (b.left() - clip.left()), 255, b.width());
                 continue;
             }
-            const uchar* from = brush.constScanLine(y - r.top());
+            const uchar* from = brush.constScanLine(y - b.top());
             for (int x = b.left(); x <= b.right(); ++x) {
-                if (from[x - r.left()])
+                if (from[x - b.left()])
                     line[x - clip.left()] = 255;
             }
         }
@@ -387,7 +471,7 @@ QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, con
     const QRect part = inner.intersected(area);
     if (part.isEmpty())
         return {};
-    const QImage m = item.isBrushRedaction() ? brushMask(item) : QImage();
+    const QImage m = item.isBrushRedaction() ? brushMask(item, part) : QImage();
     QImage fill(part.size(), QImage::Format_RGB32);
     if (fill.isNull())
         return fill;
@@ -400,7 +484,7 @@ QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, con
         // beyond the part drawn.
         const int reach = std::max(cell, 4) + 1;
         Sampler sampler(base, clip, mask, item, part.adjusted(-reach, -reach, reach, reach));
-        FillTarget target{fill, m, part, inner.topLeft()};
+        FillTarget target{fill, m, part};
         switch (item.style.redact) {
         case RedactMode::Blur:
             blurFill(target, sampler, cell, item.seed);
@@ -422,7 +506,7 @@ QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, con
         return patch;
     for (int y = 0; y < part.height(); ++y) {
         const QRgb* from = reinterpret_cast<const QRgb*>(fill.constScanLine(y));
-        const uchar* cover = m.constScanLine(part.top() - inner.top() + y) + (part.left() - inner.left());
+        const uchar* cover = m.constScanLine(y);
         QRgb* to = reinterpret_cast<QRgb*>(patch.scanLine(y));
         for (int x = 0; x < part.width(); ++x)
             to[x] = cover[x] ? (from[x] | 0xFF000000u) : 0;

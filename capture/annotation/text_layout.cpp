@@ -54,7 +54,7 @@ QFont defaultFont(int pixelSize, bool bold)
     return font;
 }
 
-TextGlyphs layoutTextGlyphs(const QString& text, int pixelSize, bool bold)
+TextGlyphs layoutTextGlyphs(const QString& text, int pixelSize, bool bold, const QRect& visible)
 {
     const QFont font = defaultFont(pixelSize, bold);
     const QFontMetricsF fm(font);
@@ -63,8 +63,14 @@ TextGlyphs layoutTextGlyphs(const QString& text, int pixelSize, bool bold)
     const int descent = int(std::ceil(fm.descent()));
     g.lineHeight = std::max(1, roundAway(fm.lineSpacing()));
     g.capHeight = fm.capHeight();
+    // Glyphs reach at most this far above or below their line.
+    const int overhang = 2 * std::max(g.lineHeight, std::max(1, pixelSize));
     const QStringList parts = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < parts.size(); ++i) {
+        const qint64 top = qint64(g.lineHeight) * i;
+        if (!visible.isNull()
+            && (top + g.ascent + descent + overhang < visible.top() || top - overhang > visible.bottom()))
+            continue;
         QString line = parts[i];
         line.remove(QLatin1Char('\r'));
         if (line.isEmpty())

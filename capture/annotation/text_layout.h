@@ -48,7 +48,9 @@ struct BadgeLayout {
 
 QString annotationFontFamily();
 QFont defaultFont(int pixelSize, bool bold);
-TextGlyphs layoutTextGlyphs(const QString& text, int pixelSize, bool bold);
+// With `visible` (layout coordinates), only the lines that come near it are
+// laid out: the runs, ink and width then cover those lines alone.
+TextGlyphs layoutTextGlyphs(const QString& text, int pixelSize, bool bold, const QRect& visible = QRect());
 TextMetrics textMetrics(const QString& text, int pixelSize, bool bold);
 void clearTextMetricsCache();
 

@@ -20,6 +20,9 @@ class QWindow;
 
 namespace qx::capture {
 
+// Where an open that could only fail once under way came from.
+enum class EditorOpening { Entry, Lent, Pin };
+
 struct CaptureEditorCallbacks {
     std::function<QByteArray(qint64)> entryProject;
     std::function<QImage(qint64)> entryPicture;
@@ -41,6 +44,9 @@ struct CaptureEditorCallbacks {
     std::function<QString()> toolStyles;
     std::function<void(const QString&)> storeToolStyles;
     std::function<void()> closed;
+    // An open that was under way found neither a package nor a picture
+    // (the entry's id for an entry, else 0).
+    std::function<void(EditorOpening, qint64)> openFailed;
     std::function<void(QQuickWindow*)> showWindow;
     std::function<void(QQuickWindow*, bool)> cloak;
     std::function<QRect(QQuickWindow*)> clientRect;

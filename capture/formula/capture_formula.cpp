@@ -8,6 +8,7 @@
 #include "capture/formula/typst_writer.h"
 #include "capture/ocr/components.h"
 #include "capture/settings/native_pickers.h"
+#include "capture/settings/whole_file.h"
 #include "qx/platform/thread_priority.h"
 
 #include <QBuffer>
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QPointer>
 #include <QQuickWindow>
-#include <QSaveFile>
 
 namespace qx::capture {
 
@@ -36,8 +36,7 @@ QByteArray pngBytes(const QImage& picture)
 
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return writeWholeFile(path, bytes) == platform::error::success;
 }
 
 } // namespace
@@ -278,7 +277,9 @@ void CaptureFormula::copy(const QString& latex)
 bool CaptureFormula::exportPicture(const QString& latex, const QString& how, QQuickWindow* owner)
 {
     const formula::Rendered rendered = formula::render(latex.trimmed(), 30, Qt::black);
-    if (rendered.isEmpty()) {
+    const bool svg = how == u"svg";
+    // A picture past the renderer's pixel cap cannot be made either.
+    if (rendered.isEmpty() || (!svg && !formula::fitsImage(rendered, 3, 15))) {
         emit noticed(tr("公式有误，无法生成图片"), true);
         return false;
     }
@@ -287,7 +288,6 @@ bool CaptureFormula::exportPicture(const QString& latex, const QString& how, QQu
         emit noticed(tr("已复制图片"), false);
         return true;
     }
-    const bool svg = how == u"svg";
     const QString extension = svg ? QStringLiteral("svg") : QStringLiteral("png");
     const QString name = QStringLiteral("公式_%1.%2")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")), extension);

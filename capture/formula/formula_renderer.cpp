@@ -153,13 +153,31 @@ Rendered render(const QString& latex, double pixelSize, const QColor& colour)
     return rendered;
 }
 
-QImage toImage(const Rendered& rendered, double ratio, double margin, const QColor& background)
+namespace {
+
+// The picture's width and height in device pixels.
+std::pair<double, double> imageSide(const Rendered& rendered, double ratio, double margin)
+{
+    const QSizeF size = rendered.size();
+    return {std::ceil((size.width() + 2 * margin) * ratio), std::ceil((size.height() + 2 * margin) * ratio)};
+}
+
+} // namespace
+
+bool fitsImage(const Rendered& rendered, double ratio, double margin)
 {
     if (rendered.isEmpty())
+        return false;
+    const auto [width, height] = imageSide(rendered, ratio, margin);
+    return width >= 1 && height >= 1 && width * height <= double(maxImagePixels);
+}
+
+QImage toImage(const Rendered& rendered, double ratio, double margin, const QColor& background)
+{
+    if (!fitsImage(rendered, ratio, margin))
         return {};
-    const QSizeF size = rendered.size();
-    QImage image(int(std::ceil((size.width() + 2 * margin) * ratio)),
-        int(std::ceil((size.height() + 2 * margin) * ratio)), QImage::Format_ARGB32_Premultiplied);
+    const auto [width, height] = imageSide(rendered, ratio, margin);
+    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     image.setDevicePixelRatio(ratio);

@@ -45,7 +45,12 @@ private:
 
 // Typesets LaTeX in display style at a text size in pixels.
 Rendered render(const QString& latex, double pixelSize, const QColor& colour);
-// The formula on a background with a margin, at a device pixel ratio; null without a layout.
+// The most device pixels a formula's picture may have (64 MiB at 32 bits a pixel).
+constexpr qint64 maxImagePixels = 16777216;
+// Whether toImage at `ratio` with `margin` stays within maxImagePixels.
+bool fitsImage(const Rendered& rendered, double ratio, double margin);
+// The formula on a background with a margin, at a device pixel ratio; null
+// without a layout or when it would take more than maxImagePixels.
 QImage toImage(const Rendered& rendered, double ratio, double margin, const QColor& background);
 // The formula as an SVG document with a margin; empty without a layout.
 QByteArray toSvg(const Rendered& rendered, double margin);

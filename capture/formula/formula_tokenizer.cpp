@@ -1,6 +1,7 @@
 #include "capture/formula/formula_tokenizer.h"
 
-#include <QFile>
+#include "capture/settings/outside_file.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -48,10 +49,10 @@ std::optional<char> byteOfCharacter(char32_t character)
 
 std::vector<QByteArray> loadTokenizer(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> text = readOutsideFile(path, 256 << 20);
+    if (!text)
         throw std::runtime_error("tokenizer.json did not open");
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(*text);
     const QJsonValue model = document.object().value(QLatin1String("model"));
     const QJsonValue vocab = model.toObject().value(QLatin1String("vocab"));
     if (!model.isObject() || !vocab.isObject() || vocab.toObject().size() < minimumEntries)

@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <hb-ot.h>
+
+#include <cmath>
+
 namespace qx::capture::formula {
 
 namespace {
@@ -74,6 +78,16 @@ bool MathFont::load()
     m_raw = QRawFont(m_bytes, m_unitsPerEm);
     m_math = m_raw.fontTable("MATH");
     if (m_math.isEmpty())
+        return false;
+    // The bytes outlive the font: both are kept for the life of the process.
+    hb_blob_t* blob
+        = hb_blob_create(m_bytes.constData(), unsigned(m_bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    m_hb.reset(hb_font_create(face));
+    hb_face_destroy(face);
+    hb_font_set_scale(m_hb.get(), m_unitsPerEm, m_unitsPerEm);
+    if (!hb_ot_math_has_data(hb_font_get_face(m_hb.get())))
         return false;
     const Reader r(m_math);
     const int c = r.u16(4);
@@ -173,6 +187,43 @@ GlyphAssembly MathFont::verticalAssembly(quint32 glyph) const
         out.parts.push_back({quint32(r.u16(at)), r.u16(at + 6), (r.u16(at + 8) & 1) != 0});
     }
     return out;
+}
+
+void MathFont::HbFontRelease::operator()(hb_font_t* font) const
+{
+    hb_font_destroy(font);
+}
+
+int MathFont::italicCorrection(quint32 glyph) const
+{
+    return hb_ot_math_get_glyph_italics_correction(m_hb.get(), glyph);
+}
+
+int MathFont::kerning(quint32 glyph, KernCorner corner, double height) const
+{
+    hb_ot_math_kern_t kern = HB_OT_MATH_KERN_TOP_RIGHT;
+    switch (corner) {
+    case KernCorner::TopRight:
+        break;
+    case KernCorner::TopLeft:
+        kern = HB_OT_MATH_KERN_TOP_LEFT;
+        break;
+    case KernCorner::BottomRight:
+        kern = HB_OT_MATH_KERN_BOTTOM_RIGHT;
+        break;
+    case KernCorner::BottomLeft:
+        kern = HB_OT_MATH_KERN_BOTTOM_LEFT;
+        break;
+    }
+    return hb_ot_math_get_glyph_kerning(m_hb.get(), glyph, kern, hb_position_t(std::lround(height)));
+}
+
+InkExtent MathFont::ink(quint32 glyph) const
+{
+    hb_glyph_extents_t extents{};
+    if (!hb_font_get_glyph_extents(m_hb.get(), glyph, &extents))
+        return {};
+    return {double(extents.y_bearing), double(extents.y_bearing + extents.height)};
 }
 
 } // namespace qx::capture::formula

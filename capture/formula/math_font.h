@@ -2,7 +2,10 @@
 
 #include <QRawFont>
 
+#include <memory>
 #include <vector>
+
+struct hb_font_t;
 
 namespace qx::capture::formula {
 
@@ -63,6 +66,15 @@ struct GlyphAssembly {
     int minOverlap = 0;
 };
 
+// Where a script meets its base: the corners of a glyph's math kerning.
+enum class KernCorner { TopRight, TopLeft, BottomRight, BottomLeft };
+
+// A glyph's ink in design units, heights above the baseline.
+struct InkExtent {
+    double top = 0;
+    double bottom = 0;
+};
+
 // The math font held in the library's resources, read once.
 class MathFont {
 public:
@@ -78,8 +90,18 @@ public:
     std::vector<GlyphVariant> variants(quint32 glyph, bool vertical) const;
     // The parts of a vertical glyph, empty when the font has none.
     GlyphAssembly verticalAssembly(quint32 glyph) const;
+    // The MATH table's italic correction of a glyph, 0 when it lists none.
+    int italicCorrection(quint32 glyph) const;
+    // The MATH table's kerning at a corner of a glyph for a height (design
+    // units, rounded to the unit as the table is); 0 where it lists none.
+    int kerning(quint32 glyph, KernCorner corner, double height) const;
+    InkExtent ink(quint32 glyph) const;
 
 private:
+    struct HbFontRelease {
+        void operator()(hb_font_t* font) const;
+    };
+
     MathFont() = default;
     // The offset of a glyph's construction table in the MATH table, 0 when it has none.
     int construction(quint32 glyph, bool vertical) const;
@@ -90,6 +112,8 @@ private:
     int m_unitsPerEm = 1000;
     MathConstants m_constants;
     QByteArray m_math;
+    // HarfBuzz's view of the same bytes, at the design size.
+    std::unique_ptr<hb_font_t, HbFontRelease> m_hb;
 };
 
 } // namespace qx::capture::formula

@@ -306,8 +306,14 @@ private:
             quint32 g = m_font.glyph(mapped);
             if (g == 0)
                 g = m_font.glyph(c);
-            const LayoutBox box = g != 0 ? glyphBox(g, scale) : fallbackCharacter(mapped, c, style);
+            LayoutBox box = g != 0 ? glyphBox(g, scale) : fallbackCharacter(mapped, c, style);
+            if (g != 0) {
+                // A slanted letter keeps its slant clear of what follows it.
+                box.italic = m_font.italicCorrection(g) * scale;
+                box.width += box.italic;
+            }
             place(out, box, out.width, 0);
+            out.italic = box.italic;
             out.width += box.width;
             out.height = std::max(out.height, box.height);
             out.depth = std::max(out.depth, box.depth);
@@ -472,7 +478,10 @@ private:
         case SymbolClass::LargeOperator: {
             const double scale = style.scale(k);
             const double size = style.display() ? k.displayOperatorMinHeight * scale : 0;
-            return {centredOnAxis(tallGlyph(glyphs.toUcs4().front(), size, scale), style), Op};
+            LayoutBox box = centredOnAxis(tallGlyph(glyphs.toUcs4().front(), size, scale), style);
+            if (box.items.size() == 1)
+                box.italic = m_font.italicCorrection(box.items.front().glyph) * box.items.front().scaleX;
+            return {box, Op};
         }
         case SymbolClass::Binary:
             return {textRun(glyphs, style, Upright), Bin};
@@ -699,16 +708,18 @@ private:
         out.width = width;
         out.height = base.height;
         out.depth = base.depth;
+        // Limits of a slanted operator sit half its italic correction to either side.
+        const double slant = isOneGlyph(base) ? base.italic / 2 : 0;
         if (hasOver) {
             const double rise
                 = std::max(k.upperLimitBaselineRiseMin * s, k.upperLimitGapMin * s + over.depth) + base.height;
-            place(out, over, (width - over.width) / 2, -rise);
+            place(out, over, (width - over.width) / 2 + slant, -rise);
             out.height = rise + over.height;
         }
         if (hasUnder) {
             const double drop
                 = std::max(k.lowerLimitBaselineDropMin * s, k.lowerLimitGapMin * s + under.height) + base.depth;
-            place(out, under, (width - under.width) / 2, drop);
+            place(out, under, (width - under.width) / 2 - slant, drop);
             out.depth = drop + under.depth;
         }
         return out;
@@ -759,18 +770,56 @@ private:
             if (gap < k.subSuperscriptGapMin * s)
                 down += k.subSuperscriptGapMin * s - gap;
         }
+        // A base of one glyph lends its italic correction to the superscript
+        // only, and both scripts move by the font's kerning at its corners.
+        const double slant = isOneGlyph(b) ? b.italic : 0;
         if (!sup.children.empty()) {
-            place(out, upper, x, -up);
+            const double at = x + scriptKern(b, upper, -up, true);
+            place(out, upper, at, -up);
             out.height = std::max(out.height, up + upper.height);
-            width = std::max(width, upper.width);
+            width = std::max(width, at + upper.width);
         }
         if (!sub.children.empty()) {
-            place(out, lower, x, down);
+            const double at = x - slant + scriptKern(b, lower, down, false);
+            place(out, lower, at, down);
             out.depth = std::max(out.depth, down + lower.depth);
-            width = std::max(width, lower.width);
+            width = std::max(width, at + lower.width);
         }
-        out.width = x + width + k.spaceAfterScript * s;
+        out.width = std::max(x, width) + k.spaceAfterScript * s;
         return {out, base.atom};
+    }
+
+    static bool isOneGlyph(const LayoutBox& box)
+    {
+        return box.items.size() == 1 && box.items.front().kind == LayoutItem::Glyph;
+    }
+
+    // The math kerning between a base and a script whose baseline is `shift`
+    // below the base's (negative above): the sum of the base's kern at its
+    // corner and the script's at the facing one, read at the two heights where
+    // they meet (the script's ink bottom and the base's ink top for a
+    // superscript, the script's ink top and the base's ink bottom for a
+    // subscript); the smaller cut-in of the two. Only glyphs have kerning:
+    // the base must be one, the script's first piece must be one.
+    double scriptKern(const LayoutBox& base, const LayoutBox& script, double shift, bool superscript) const
+    {
+        if (!isOneGlyph(base) || script.items.empty() || script.items.front().kind != LayoutItem::Glyph)
+            return 0;
+        const LayoutItem& b = base.items.front();
+        const LayoutItem& g = script.items.front();
+        // Heights above the base's baseline.
+        const double baseRise = -b.y, scriptRise = -(shift + g.y);
+        const InkExtent baseInk = m_font.ink(b.glyph), scriptInk = m_font.ink(g.glyph);
+        const double meet
+            = superscript ? scriptRise + scriptInk.bottom * g.scaleY : scriptRise + scriptInk.top * g.scaleY;
+        const double other = superscript ? baseRise + baseInk.top * b.scaleY : baseRise + baseInk.bottom * b.scaleY;
+        const KernCorner baseCorner = superscript ? KernCorner::TopRight : KernCorner::BottomRight;
+        const KernCorner scriptCorner = superscript ? KernCorner::BottomLeft : KernCorner::TopLeft;
+        const auto at = [&](double h) {
+            return m_font.kerning(b.glyph, baseCorner, (h - baseRise) / b.scaleY) * b.scaleX
+                + m_font.kerning(g.glyph, scriptCorner, (h - scriptRise) / g.scaleY) * g.scaleX;
+        };
+        return std::max(at(meet), at(other));
     }
 
     Piece command(const Node& n, Style style)

@@ -29,6 +29,9 @@ struct LayoutBox {
     double width = 0;
     double height = 0; // above the baseline
     double depth = 0; // below the baseline
+    // The italic correction of a box that is one glyph, in font design units: a
+    // letter's is part of its width, an operator's is part of its advance.
+    double italic = 0;
     std::vector<LayoutItem> items;
 };
 

@@ -514,7 +514,7 @@ QString escapeXml(QStringView text)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
+    for (const QChar c : withoutLoneSurrogates(text)) {
         switch (c.unicode()) {
         case u'"':
             out += u"&quot;";
@@ -528,8 +528,15 @@ QString escapeXml(QStringView text)
         case u'>':
             out += u"&gt;";
             break;
-        default:
+        case u'\t':
+        case u'\n':
+        case u'\r':
             out += c;
+            break;
+        default:
+            // XML 1.0 cannot hold the other C0 controls, U+FFFE or U+FFFF, not even as references.
+            if (c.unicode() >= 0x20 && c.unicode() < 0xFFFE)
+                out += c;
         }
     }
     return out;

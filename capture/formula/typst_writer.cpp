@@ -3,6 +3,8 @@
 #include "capture/formula/symbol_tables.h"
 #include "capture/formula/writer_support.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace qx::capture::latex {
@@ -356,10 +358,29 @@ QString typstString(QStringView text)
     QString out;
     out.reserve(text.size() + 2);
     out += u'"';
-    for (QChar c : text) {
-        if (c == u'"' || c == u'\\')
+    for (const QChar c : withoutLoneSurrogates(text)) {
+        switch (c.unicode()) {
+        case u'"':
+        case u'\\':
             out += u'\\';
-        out += c;
+            out += c;
+            break;
+        case u'\n':
+            out += u"\\n";
+            break;
+        case u'\r':
+            out += u"\\r";
+            break;
+        case u'\t':
+            out += u"\\t";
+            break;
+        default:
+            // The other controls as Unicode escapes, so the literal stays on one line and readable.
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                out += QStringLiteral("\\u{%1}").arg(c.unicode(), 0, 16);
+            else
+                out += c;
+        }
     }
     out += u'"';
     return out;

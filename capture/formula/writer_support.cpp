@@ -155,4 +155,20 @@ QStringView extensibleArrow(QStringView command)
     return {};
 }
 
+QString withoutLoneSurrogates(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!c.isSurrogate()) {
+            out += c;
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        }
+    }
+    return out;
+}
+
 } // namespace qx::capture::latex

@@ -31,5 +31,7 @@ const MatrixStyle* matrixStyle(QStringView name);
 QStringView extensibleArrow(QStringView command);
 
 bool isAllDigits(QStringView text);
+// The text without its lone surrogates (halves of no pair), which no output can encode.
+QString withoutLoneSurrogates(QStringView text);
 
 } // namespace qx::capture::latex

@@ -1582,10 +1582,6 @@
         <translation>Also hang screenshots that are copied, saved or pinned</translation>
     </message>
     <message>
-        <source>关着时绳上只挂你送上去的图：截图或编辑时按 F4（可在“按键”里改）或点工具条上的衣架按钮，贴图上按 F4 或右键“挂到晾衣绳”，资源管理器里右键图片也有这一项。打开后每张复制、保存或贴图的截图都会自己上绳</source>
-        <translation>When off, only pictures you send hang on the line: press F4 (change it under “Keys”) or click the hanger button on the toolbar while capturing or editing, press F4 or right-click “Hang on the clothesline” on a pin, and right-click a picture in the file manager. When on, every screenshot that is copied, saved or pinned goes on the line by itself</translation>
-    </message>
-    <message>
         <source>自动挂上时放下来看一眼</source>
         <translation>Let it down for a look when a screenshot hangs itself</translation>
     </message>
@@ -1956,6 +1952,10 @@
         <source>贴图</source>
         <comment>tab</comment>
         <translation>Pin</translation>
+    </message>
+    <message>
+        <source>关着时绳上只挂你送上去的图：截图或编辑时按 F4（可在“按键”里改）或点工具条上的衣架按钮，贴图上按 F4 或右键“挂到晾衣绳”。打开后每张复制、保存或贴图的截图都会自己上绳</source>
+        <translation>When off, only pictures you send hang on the line: press F4 (change it under “Keys”) or click the hanger button on the toolbar while capturing or editing, or press F4 or right-click “Hang on the clothesline” on a pin. When on, every screenshot that is copied, saved or pinned goes on the line by itself</translation>
     </message>
 </context>
 <context>
@@ -2725,7 +2725,7 @@
     </message>
     <message>
         <source>系统声音不可用，请检查播放设备，或关闭“系统声音”</source>
-        <translation>System sound is unavailable. Check the playback device, or turn off “System sound”</translation>
+        <translation>System audio is unavailable. Check the playback device or turn off system audio</translation>
     </message>
     <message>
         <source>麦克风不可用，请检查设备与系统的麦克风设置，或关闭“麦克风”</source>
@@ -2780,35 +2780,35 @@
     <name>RecordingOptions</name>
     <message>
         <source>10 帧/秒，最长边 960 像素，适合简单操作。</source>
-        <translation>10 fps, longest side 960 px, for simple actions.</translation>
+        <translation>10 fps, up to 960 px on the longest edge. For simple actions.</translation>
     </message>
     <message>
         <source>15 帧/秒，最长边 1280 像素，兼顾清晰度和体积。</source>
-        <translation>15 fps, longest side 1280 px, balancing sharpness and size.</translation>
+        <translation>15 fps, up to 1280 px on the longest edge. Balances clarity and size.</translation>
     </message>
     <message>
         <source>20 帧/秒，最长边 1920 像素，文件可能较大。</source>
-        <translation>20 fps, longest side 1920 px; the file may be large.</translation>
+        <translation>20 fps, up to 1920 px on the longest edge. Files may be larger.</translation>
     </message>
     <message>
         <source>20 帧/秒，保持原始尺寸，文件最大。</source>
-        <translation>20 fps at the original size; the largest file.</translation>
+        <translation>20 fps at the original size. Largest files.</translation>
     </message>
     <message>
         <source>文件最小，细节略有损失，适合简单操作。</source>
-        <translation>Smallest file, slightly less detail, for simple actions.</translation>
+        <translation>Smallest file with slightly less detail. For simple actions.</translation>
     </message>
     <message>
         <source>兼顾清晰度和文件大小。</source>
-        <translation>Balances sharpness and file size.</translation>
+        <translation>Balances clarity and file size.</translation>
     </message>
     <message>
         <source>细节更锐利，文件更大。</source>
-        <translation>Sharper detail, larger file.</translation>
+        <translation>Sharper detail, larger files.</translation>
     </message>
     <message>
         <source>最清晰，文件也最大。选区不超过 1920 × 1080 时按 2 倍尺寸保存，彩色小字和屏幕上一样清楚。</source>
-        <translation>Sharpest, with the largest file. A selection up to 1920 × 1080 is saved at twice the size, so small coloured text looks as clear as on the screen.</translation>
+        <translation>The sharpest, and the largest files. A selection up to 1920 × 1080 is saved at twice its size, so small coloured text stays as clear as on screen.</translation>
     </message>
     <message>
         <source>%1：%2</source>
@@ -2828,7 +2828,7 @@
     </message>
     <message>
         <source>小体积</source>
-        <translation>Small</translation>
+        <translation>Smaller file</translation>
     </message>
     <message>
         <source>标准</source>
@@ -2844,35 +2844,35 @@
     </message>
     <message>
         <source>帧率</source>
-        <translation>Frame rate</translation>
+        <translation>FPS</translation>
     </message>
     <message>
         <source>15 帧</source>
-        <translation>15 fps</translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>每秒 15 帧，文件最小，适合文字和简单操作。</source>
-        <translation>15 frames a second: the smallest file, for text and simple actions.</translation>
+        <translation>15 frames a second: the smallest files, for text and simple actions.</translation>
     </message>
     <message>
         <source>30 帧</source>
-        <translation>30 fps</translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>每秒 30 帧，流畅，适合大多数情况。</source>
-        <translation>30 frames a second: smooth, for most uses.</translation>
+        <translation>30 frames a second: smooth, right for most recordings.</translation>
     </message>
     <message>
         <source>60 帧</source>
-        <translation>60 fps</translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>每秒 60 帧，最顺滑，适合游戏、动画和滚动；文件更大，也更吃电脑性能。</source>
-        <translation>60 frames a second: the smoothest, for games, animations and scrolling; larger files and more work for the computer.</translation>
+        <translation>60 frames a second: the smoothest, for games, animation and scrolling. Larger files, and more work for the computer.</translation>
     </message>
     <message>
         <source>%1 帧/秒，随画质</source>
-        <translation>%1 fps, with the quality</translation>
+        <translation>%1 fps, set by the quality</translation>
     </message>
     <message>
         <source>鼠标</source>
@@ -2880,15 +2880,15 @@
     </message>
     <message>
         <source>鼠标指针</source>
-        <translation>Mouse pointer</translation>
+        <translation>Cursor</translation>
     </message>
     <message>
         <source>点击高亮</source>
-        <translation>Click highlights</translation>
+        <translation>Click highlight</translation>
     </message>
     <message>
         <source>鼠标拖尾</source>
-        <translation>Mouse trail</translation>
+        <translation>Cursor trail</translation>
     </message>
     <message>
         <source>鼠标按键</source>
@@ -2896,7 +2896,7 @@
     </message>
     <message>
         <source>3 秒倒计时</source>
-        <translation>3-second countdown</translation>
+        <translation>3-sec countdown</translation>
     </message>
     <message>
         <source>按键</source>
@@ -2908,7 +2908,7 @@
     </message>
     <message>
         <source>不显示</source>
-        <translation>No keys</translation>
+        <translation>Off</translation>
     </message>
     <message>
         <source>仅快捷键</source>
@@ -2916,7 +2916,7 @@
     </message>
     <message>
         <source>“仅快捷键”显示组合键和功能键，不显示输入的文字。</source>
-        <translation>“Shortcuts only” shows key combinations and function keys, not the text you type.</translation>
+        <translation>Shortcuts only shows combinations and function keys, without typed text.</translation>
     </message>
     <message>
         <source>全部按键</source>
@@ -2924,39 +2924,39 @@
     </message>
     <message>
         <source>全部按键会录下输入的文字和密码，输入密码前请暂停。</source>
-        <translation>All keys records the text and passwords you type; pause before typing a password.</translation>
+        <translation>All keys records typed text and passwords. Pause before entering passwords.</translation>
     </message>
     <message>
         <source>按键显示位置</source>
-        <translation>Key position</translation>
+        <translation>Where the keys show</translation>
     </message>
     <message>
         <source>左上角</source>
-        <translation>Top left</translation>
+        <translation>top left</translation>
     </message>
     <message>
         <source>顶部中间</source>
-        <translation>Top centre</translation>
+        <translation>top middle</translation>
     </message>
     <message>
         <source>右上角</source>
-        <translation>Top right</translation>
+        <translation>top right</translation>
     </message>
     <message>
         <source>左下角</source>
-        <translation>Bottom left</translation>
+        <translation>bottom left</translation>
     </message>
     <message>
         <source>底部中间</source>
-        <translation>Bottom centre</translation>
+        <translation>bottom middle</translation>
     </message>
     <message>
         <source>右下角</source>
-        <translation>Bottom right</translation>
+        <translation>bottom right</translation>
     </message>
     <message>
         <source>按键显示在%1</source>
-        <translation>Keys shown at: %1</translation>
+        <translation>Keys show at the %1</translation>
     </message>
     <message>
         <source>保存到</source>
@@ -2964,14 +2964,14 @@
     </message>
     <message>
         <source>更改保存文件夹</source>
-        <translation>Change the save folder</translation>
+        <translation>Change save folder</translation>
     </message>
 </context>
 <context>
     <name>RecordingPanel</name>
     <message>
         <source>录屏</source>
-        <translation>Record screen</translation>
+        <translation>Screen recording</translation>
     </message>
     <message>
         <source>选区</source>
@@ -2979,7 +2979,7 @@
     </message>
     <message>
         <source>录制原来选择的区域</source>
-        <translation>Record the selected area</translation>
+        <translation>Record the originally selected area</translation>
     </message>
     <message>
         <source>全屏</source>
@@ -2987,7 +2987,7 @@
     </message>
     <message>
         <source>录制选区所在的整个屏幕，包含任务栏</source>
-        <translation>Record the whole screen of the selection, taskbar included</translation>
+        <translation>Record the entire screen containing the selection, including the taskbar</translation>
     </message>
     <message>
         <source>MP4 视频</source>
@@ -2995,7 +2995,7 @@
     </message>
     <message>
         <source>GIF 动图</source>
-        <translation>GIF animation</translation>
+        <translation>Animated GIF</translation>
     </message>
     <message>
         <source>已暂停 · %1</source>
@@ -3003,11 +3003,11 @@
     </message>
     <message>
         <source>GIF 不含音频</source>
-        <translation>GIF has no sound</translation>
+        <translation>GIF has no audio</translation>
     </message>
     <message>
         <source>系统声音：%1</source>
-        <translation>System sound: %1</translation>
+        <translation>System audio: %1</translation>
     </message>
     <message>
         <source>开</source>
@@ -3051,15 +3051,15 @@
     </message>
     <message>
         <source>重新设置</source>
-        <translation>Set up again</translation>
+        <translation>Change settings</translation>
     </message>
     <message>
         <source>在屏幕上画（画笔、箭头、文字等都会录进视频）；Esc 或右键把鼠标还给屏幕，再点一次结束</source>
-        <translation>Draw on the screen (pen, arrows, text and more are recorded); Esc or right-click gives the mouse back to the screen, click again to end</translation>
+        <translation>Draw on the screen (pen, arrows, text and the rest are recorded); Esc or a right click hands the mouse back, another click ends it</translation>
     </message>
     <message>
         <source>放弃本次录制（不保存）</source>
-        <translation>Discard this recording (not saved)</translation>
+        <translation>Discard this recording without saving</translation>
     </message>
     <message>
         <source>开始录制</source>
@@ -3079,7 +3079,7 @@
     </message>
     <message>
         <source>按 Enter 开始；再次按截图快捷键停止。控制条不会录入视频。</source>
-        <translation>Press Enter to start; press the screenshot shortcut again to stop. The control bar is not recorded.</translation>
+        <translation>Press Enter to start; press the screenshot shortcut again to stop. The controls are excluded from the video.</translation>
     </message>
     <message>
         <source>关闭</source>
@@ -3091,7 +3091,7 @@
     </message>
     <message>
         <source>正在显示全部按键；输入密码前请暂停。</source>
-        <translation>All keys are shown; pause before typing a password.</translation>
+        <translation>All keys are shown; pause before entering passwords.</translation>
     </message>
 </context>
 <context>
@@ -4593,6 +4593,14 @@ Original video kept at: %2</translation>
     <message>
         <source>保存失败</source>
         <translation>Saving failed</translation>
+    </message>
+    <message>
+        <source>设置没有保存</source>
+        <translation>Settings not saved</translation>
+    </message>
+    <message>
+        <source>这项更改没能写入设置文件，重新启动后不会保留。%1</source>
+        <translation>The change could not be written to the settings file and will not be kept after a restart. %1</translation>
     </message>
 </context>
 <context>

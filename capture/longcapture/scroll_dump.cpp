@@ -1,5 +1,8 @@
 #include "capture/longcapture/scroll_dump.h"
 
+#include "qx/platform/files.h"
+#include "qx/platform/imaging.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -9,6 +12,16 @@
 namespace qx::capture::scroll {
 
 namespace {
+
+std::string nativePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+std::string_view bytesOf(const QByteArray& bytes)
+{
+    return {bytes.constData(), std::size_t(bytes.size())};
+}
 
 // Makes the folder and its missing parents, each one 0700.
 bool makePrivateFolder(const QString& folder)
@@ -38,15 +51,15 @@ bool ScrollDump::open(const QString& folder, QSize region, int margin, double sc
     failureLogged_ = false;
     if (folder.isEmpty() || !makePrivateFolder(folder))
         return false;
-    QFile steps(QDir(folder).filePath(QStringLiteral("steps.txt")));
-    if (!steps.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    const QByteArray header = QStringLiteral("# region %1x%2, ignore right %3 px, scale %4\n")
+                                  .arg(region.width())
+                                  .arg(region.height())
+                                  .arg(margin)
+                                  .arg(scale, 0, 'g')
+                                  .toUtf8();
+    if (platform::writeFileAtomically(nativePath(QDir(folder).filePath(QStringLiteral("steps.txt"))), bytesOf(header))
+        != platform::error::success)
         return false;
-    steps.write(QStringLiteral("# region %1x%2, ignore right %3 px, scale %4\n")
-                    .arg(region.width())
-                    .arg(region.height())
-                    .arg(margin)
-                    .arg(scale, 0, 'g')
-                    .toUtf8());
     folder_ = folder;
     return true;
 }
@@ -58,10 +71,9 @@ void ScrollDump::frame(const QImage& picture, const ScrollStitcher::Step& step, 
     ++counter_;
     const QString number = QStringLiteral("%1").arg(counter_, 4, 10, QLatin1Char('0'));
     const QString framePath = QDir(folder_).filePath(QStringLiteral("frame_%1.png").arg(number));
-    if (!picture.save(framePath, "PNG"))
+    if (platform::writeImageFile(picture, framePath, platform::ImageContainer::Png) != platform::error::success)
         failed(framePath);
     const QString stepsPath = QDir(folder_).filePath(QStringLiteral("steps.txt"));
-    QFile steps(stepsPath);
     const QByteArray line = QStringLiteral("%1 %2 dy %3 score %4 votes %5%6 height %7 bands %8/%9 expect %10\n")
                                 .arg(number, ScrollStitcher::statusName(step.status))
                                 .arg(step.shift)
@@ -73,7 +85,7 @@ void ScrollDump::frame(const QImage& picture, const ScrollStitcher::Step& step, 
                                 .arg(step.fixedBottom)
                                 .arg(expected)
                                 .toUtf8();
-    if (!steps.open(QIODevice::Append | QIODevice::Text) || steps.write(line) != line.size())
+    if (platform::appendToRegularFile(nativePath(stepsPath), bytesOf(line)) != platform::error::success)
         failed(stepsPath);
 }
 
@@ -87,7 +99,9 @@ void ScrollDump::windowPicture(const QString& name, const QImage& picture)
 
 bool ScrollDump::saveWindowPicture(const QString& folder, const QString& name, const QImage& picture)
 {
-    return !folder.isEmpty() && makePrivateFolder(folder) && picture.save(QDir(folder).filePath(name), "PNG");
+    return !folder.isEmpty() && makePrivateFolder(folder)
+        && platform::writeImageFile(picture, QDir(folder).filePath(name), platform::ImageContainer::Png)
+        == platform::error::success;
 }
 
 void ScrollDump::failed(const QString& path)

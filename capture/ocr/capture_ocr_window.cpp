@@ -13,6 +13,11 @@ namespace {
 
 constexpr int searchLimit = 256;
 constexpr int translationLimit = 3000;
+// No translation of a request cut to translationLimit is longer than this,
+// and no note of the host's longer than noteLimit: a longer answer is taken
+// as a failure, and a longer note as none, before anything lays them out.
+constexpr int answerLimit = 10 * translationLimit;
+constexpr int noteLimit = 500;
 
 } // namespace
 
@@ -141,7 +146,11 @@ void CaptureOcr::translationFinished(int ticket, int kind, const QString& text)
     if (ticket != translationTicket_ || !translating_)
         return;
     translating_ = false;
-    const QString trimmed = text.trimmed();
+    QString trimmed = text.trimmed();
+    if (trimmed.size() > (kind == 0 ? answerLimit : noteLimit)) {
+        trimmed.clear();
+        kind = kind == 0 ? 1 : kind;
+    }
     switch (kind) {
     case 0:
         translation_ = trimmed;

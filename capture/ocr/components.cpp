@@ -1,5 +1,7 @@
 #include "capture/ocr/components.h"
 
+#include "capture/settings/outside_file.h"
+
 #include "qx/platform/module.h"
 
 #include <QDir>
@@ -7,8 +9,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 
 namespace qx::capture::ocr {
 
@@ -23,13 +27,17 @@ bool isFilledFile(const QString& path)
     return info.isFile() && info.size() > 0;
 }
 
+// The start of a component's marker, read the way every file from outside is:
+// a FIFO or a device there never blocks, a link is not followed.
+std::optional<QByteArray> readMarker(const QString& folder, qint64 bytes)
+{
+    return readOutsideFileStart(folder + "/.ready", bytes, std::chrono::milliseconds(1000));
+}
+
 // The marker holds exactly the component's id: no line end, no spaces, no BOM.
 bool markerHoldsId(const QString& folder, const char* id)
 {
-    QFile marker(folder + "/.ready");
-    if (!marker.open(QIODevice::ReadOnly))
-        return false;
-    return marker.read(128) == QByteArray(id);
+    return readMarker(folder, 128) == QByteArray(id);
 }
 
 // The component's folder when its marker is valid and its files are all there.
@@ -109,10 +117,8 @@ QString smallReadingModel()
 OwnModel ownReadingModel()
 {
     const QString folder = componentsDir() + "/" + QString::fromLatin1(ownReaderComponentId);
-    QFile marker(folder + "/.ready");
-    if (!marker.open(QIODevice::ReadOnly))
-        return {};
-    if (QString::fromUtf8(marker.read(1024)).trimmed().isEmpty() || !isFilledFile(folder + "/model.onnx"))
+    const std::optional<QByteArray> marker = readMarker(folder, 1024);
+    if (!marker || QString::fromUtf8(*marker).trimmed().isEmpty() || !isFilledFile(folder + "/model.onnx"))
         return {};
     const QString absolute = QDir(folder).absolutePath();
     OwnModel own;

@@ -2,6 +2,7 @@
 
 #include "capture/ocr/components.h"
 #include "capture/ocr/prepared_model.h"
+#include "capture/settings/outside_file.h"
 
 #include <QDebug>
 #include <QFile>
@@ -66,10 +67,10 @@ void Engine::loadReadingModel(const QString& modelPath, const QString& dictionar
     if (const std::optional<QString> value = sessionMetadata(session.get(), "character")) {
         list = splitCharacterList(*value);
     } else {
-        QFile dictionary(dictionaryPath);
-        if (dictionaryPath.isEmpty() || !dictionary.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> dictionary = readOutsideFile(dictionaryPath, 64 << 20);
+        if (!dictionary)
             throw std::runtime_error("no characters in the reading model");
-        list = splitCharacterList(QString::fromUtf8(dictionary.readAll()).remove(u'\r'));
+        list = splitCharacterList(QString::fromUtf8(*dictionary).remove(u'\r'));
     }
     list.prepend(QString());
     list.append(QStringLiteral(" "));

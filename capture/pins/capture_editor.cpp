@@ -5,9 +5,12 @@
 #include "capture/stores/picture_write.h"
 #include "capture/uikit/quillet_module.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtGui/QPainter>
 #include <QtQml/qqml.h>
+
+#include <thread>
 
 namespace qx::capture {
 
@@ -164,35 +167,48 @@ bool CaptureEditor::openPicture(const QImage& picture, const QString& source)
 
 bool CaptureEditor::openEntry(qint64 id)
 {
-    std::optional<annot::Package> package;
     const QByteArray bytes = callbacks_.entryProject ? callbacks_.entryProject(id) : QByteArray();
-    if (!bytes.isEmpty()) {
-        QString error;
-        package = annot::unpack(bytes, &error, id > 0 ? clipboard::maxPicturePixels : clipboard::maxKeptPicturePixels);
-        if (!package)
-            qWarning().noquote() << "Screen capture: the project of entry" << id << "cannot be opened:" << error;
-    }
-    if (!package)
-        package = packageOf(callbacks_.entryPicture ? callbacks_.entryPicture(id) : QImage());
-    return beginWith(std::move(*package), Origin::Entry, id, QString());
+    const QImage picture = callbacks_.entryPicture ? callbacks_.entryPicture(id) : QImage();
+    if (bytes.isEmpty())
+        return beginWith(packageOf(picture), Origin::Entry, id, QString());
+    // Clothesline entries (negative ids) are the plug-in's own store.
+    unpackThen(bytes, id > 0 ? clipboard::maxPicturePixels : clipboard::maxKeptPicturePixels,
+        [this, id, picture](std::optional<annot::Package> package, const QString& error) {
+            if (!package)
+                qWarning().noquote() << "Screen capture: the project of entry" << id << "cannot be opened:" << error;
+            if (!beginWith(package ? std::move(*package) : packageOf(picture), Origin::Entry, id, QString()))
+                failedToOpen(EditorOpening::Entry, id);
+            else if (!package)
+                setNotice(error);
+        });
+    return true;
 }
 
 bool CaptureEditor::openProject(const QImage& picture, const QByteArray& project, LentHooks hooks)
 {
-    std::optional<annot::Package> package;
-    if (!project.isEmpty()) {
-        QString error;
-        package = annot::unpack(project, &error, clipboard::maxPicturePixels);
-        if (!package)
-            qWarning().noquote() << "Screen capture: the lent project cannot be opened:" << error;
+    if (project.isEmpty()) {
+        // Without a picture the hooks are dropped uncalled.
+        if (!beginWith(packageOf(picture), Origin::Lent, 0, QString()))
+            return false;
+        lent_ = std::move(hooks);
+        return true;
     }
-    if (!package)
-        package = packageOf(picture);
-    if (package->picture.isNull())
-        return false; // the hooks are dropped uncalled
-    if (!beginWith(std::move(*package), Origin::Lent, 0, QString()))
-        return false;
-    lent_ = std::move(hooks);
+    unpackThen(project, clipboard::maxPicturePixels,
+        [this, picture](std::optional<annot::Package> package, const QString& error) {
+            if (!package)
+                qWarning().noquote() << "Screen capture: the lent project cannot be opened:" << error;
+            std::optional<LentHooks> hooks = std::exchange(pendingLent_, std::nullopt);
+            if (!beginWith(package ? std::move(*package) : packageOf(picture), Origin::Lent, 0, QString())) {
+                if (hooks && hooks->cancel)
+                    hooks->cancel();
+                failedToOpen(EditorOpening::Lent, 0);
+                return;
+            }
+            lent_ = std::move(hooks);
+            if (!package)
+                setNotice(error);
+        });
+    pendingLent_ = std::move(hooks);
     return true;
 }
 
@@ -200,13 +216,32 @@ bool CaptureEditor::openPin(PinEdit pin)
 {
     if (pin.alive && !pin.alive())
         return false;
-    std::optional<annot::Package> package;
-    if (!pin.project.isEmpty())
-        package = annot::unpack(pin.project);
-    if (!package)
-        package = packageOf(pin.picture);
-    if (package->picture.isNull())
-        return false;
+    if (pin.project.isEmpty()) {
+        if (pin.picture.isNull())
+            return false;
+        const annot::Package package = packageOf(pin.picture);
+        beginPin(package, std::move(pin));
+        return true;
+    }
+    const QByteArray project = pin.project;
+    unpackThen(project, clipboard::maxKeptPicturePixels,
+        [this, pin = std::move(pin)](std::optional<annot::Package> package, const QString&) mutable {
+            if (pin.alive && !pin.alive())
+                return;
+            if (!package)
+                package = packageOf(pin.picture);
+            if (package->picture.isNull()) {
+                failedToOpen(EditorOpening::Pin, 0);
+                return;
+            }
+            beginPin(std::move(*package), std::move(pin));
+        });
+    return true;
+}
+
+void CaptureEditor::beginPin(const annot::Package& package, PinEdit pin)
+{
+    supersedeUnpacking();
     // The session screen and the first sizing read the pin, so it is kept first.
     cancelHide();
     if (open_)
@@ -214,14 +249,45 @@ bool CaptureEditor::openPin(PinEdit pin)
     entryId_ = 0;
     source_ = pin.source;
     pin_ = std::move(pin);
-    beginSession(*package, Origin::Pin);
-    return true;
+    beginSession(package, Origin::Pin);
+}
+
+std::uint64_t CaptureEditor::supersedeUnpacking()
+{
+    if (std::optional<LentHooks> older = std::exchange(pendingLent_, std::nullopt); older && older->cancel)
+        older->cancel();
+    return ++openTicket_;
+}
+
+void CaptureEditor::unpackThen(const QByteArray& bytes, qint64 pixelCap, Unpacked then)
+{
+    const std::uint64_t ticket = supersedeUnpacking();
+    // Decoding a package takes as long as its picture and items need; the
+    // windows are answered meanwhile.
+    std::thread([guard = QPointer<CaptureEditor>(this), ticket, bytes, pixelCap, then = std::move(then)] {
+        QString error;
+        std::optional<annot::Package> package = annot::unpack(bytes, &error, pixelCap);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, ticket, package = std::move(package), error, then]() mutable {
+                if (guard && ticket == guard->openTicket_)
+                    then(std::move(package), error);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void CaptureEditor::failedToOpen(EditorOpening opening, qint64 entryId)
+{
+    if (callbacks_.openFailed)
+        callbacks_.openFailed(opening, entryId);
 }
 
 bool CaptureEditor::beginWith(annot::Package package, Origin origin, qint64 entryId, const QString& source)
 {
     if (package.picture.isNull())
         return false;
+    supersedeUnpacking();
     cancelHide();
     if (open_)
         endSession();

@@ -188,6 +188,13 @@ protected:
 
 private:
     // Sessions.
+    using Unpacked = std::function<void(std::optional<annot::Package>, const QString& error)>;
+    // Unpacks project bytes on a worker and hands the result to `then` on
+    // this thread, unless another open came first.
+    void unpackThen(const QByteArray& bytes, qint64 pixelCap, Unpacked then);
+    std::uint64_t supersedeUnpacking();
+    void failedToOpen(EditorOpening opening, qint64 entryId);
+    void beginPin(const annot::Package& package, PinEdit pin);
     bool beginWith(annot::Package package, Origin origin, qint64 entryId, const QString& source);
     void beginSession(const annot::Package& package, Origin origin);
     void endSession();
@@ -240,6 +247,10 @@ private:
     QString source_;
     PinEdit pin_;
     std::optional<LentHooks> lent_;
+    // Every open moves the ticket on; the hooks of a lent project still
+    // being unpacked wait here.
+    std::uint64_t openTicket_ = 0;
+    std::optional<LentHooks> pendingLent_;
     bool dialogBusy_ = false;
     bool ocrAvailable_ = false;
     bool lineAvailable_ = false;

@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -109,6 +110,9 @@ public:
     static double appearAngle(std::int64_t elapsed);
     static double appearDrop(std::int64_t elapsed);
     static double nudgeAngle(std::int64_t elapsed);
+    // The labels' font at a scale: the look's family, else the application's
+    // font that every other window uses.
+    static QFont labelFont(const Look& look, double s);
 
 private:
     std::int64_t now() const { return clock_.elapsed(); }

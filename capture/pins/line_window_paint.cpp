@@ -4,6 +4,7 @@
 #include "qx/platform/surface.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -90,6 +91,16 @@ const QImage& LineWindow::shadowImage(QSize card, bool hovered)
     return *shadows_.insert(key, image);
 }
 
+QFont LineWindow::labelFont(const Look& look, double s)
+{
+    // An empty family would be the first one fontconfig lists, whatever it is.
+    QFont font = QGuiApplication::font();
+    if (!look.fontFamily.isEmpty())
+        font.setFamily(look.fontFamily);
+    font.setPixelSize(std::max(1, rounded(look.fontPixelSize * s)));
+    return font;
+}
+
 void LineWindow::render()
 {
     if (!window_ || !ensureSurface())
@@ -104,8 +115,7 @@ void LineWindow::render()
     const double width = surface_.width() / s_;
     drawRope(painter, width);
 
-    QFont font(look_.fontFamily);
-    font.setPixelSize(std::max(1, rounded(look_.fontPixelSize * s_)));
+    const QFont font = labelFont(look_, s_);
     painter.setFont(font);
     if (entries_.isEmpty()) {
         const QString hint = tr("截图时点工具条上的衣架按钮，图就挂在这里");

@@ -1,5 +1,6 @@
 #include "capture/pins/print_screen_key.h"
 
+#include "qx/platform/desktop_settings.h"
 #include "qx/platform/registry.h"
 
 #include <QtDebug>
@@ -13,51 +14,46 @@ namespace pf = qx::platform;
 
 namespace {
 
-constexpr char printKey[] = "Print";
-constexpr pf::DesktopSetting bindings[]
-    = {pf::DesktopSetting::ScreenshotUiKeys, pf::DesktopSetting::MediaKeysScreenshot};
-
 bool onDesktop(const QString& subKey)
 {
     return !pf::desktopSettingsStandIn() && subKey == QLatin1String(printScreenKeyboardKey);
 }
 
-// The first installed binding of the desktop's screenshot tool.
-std::optional<pf::DesktopSetting> desktopBinding()
+// The desktop's bindings of Print; says once when there is none.
+std::vector<pf::PrintKeyBinding> desktopBindings()
 {
-    for (pf::DesktopSetting binding : bindings) {
-        if (pf::readDesktopKeys(binding))
-            return binding;
-    }
+    std::vector<pf::PrintKeyBinding> bindings = pf::desktopPrintKeyBindings();
     static std::atomic<bool> told{false};
-    if (!told.exchange(true))
+    if (bindings.empty() && !told.exchange(true))
         qInfo("PrtScn: the desktop has no Print key binding of its own; nothing to take over");
-    return std::nullopt;
+    return bindings;
 }
 
 std::uint32_t readDesktopPrintKey()
 {
-    const std::optional<pf::DesktopSetting> binding = desktopBinding();
-    if (!binding)
-        return 0;
-    const std::vector<std::string> keys = pf::readDesktopKeys(*binding).value_or(std::vector<std::string>());
-    return std::find(keys.begin(), keys.end(), printKey) != keys.end() ? 1 : 0;
+    const std::vector<pf::PrintKeyBinding> bindings = desktopBindings();
+    return std::any_of(bindings.begin(), bindings.end(), [](const pf::PrintKeyBinding& b) { return b.holdsPrint; }) ? 1
+                                                                                                                    : 0;
 }
 
+// Takes Print out of every binding that holds it, or gives back what was taken.
 bool writeDesktopPrintKey(bool bound)
 {
-    const std::optional<pf::DesktopSetting> binding = desktopBinding();
-    if (!binding)
-        return !bound;
-    std::vector<std::string> keys = pf::readDesktopKeys(*binding).value_or(std::vector<std::string>());
-    const bool has = std::find(keys.begin(), keys.end(), printKey) != keys.end();
-    if (has == bound)
-        return true;
-    if (bound)
-        keys.insert(keys.begin(), printKey);
-    else
-        std::erase(keys, std::string(printKey));
-    return pf::writeDesktopKeys(*binding, keys) == pf::error::success;
+    bool done = true;
+    for (const pf::PrintKeyBinding& binding : desktopBindings()) {
+        if (!bound && !binding.holdsPrint)
+            continue;
+        const pf::ErrorCode code
+            = bound ? pf::giveBackDesktopPrintKey(binding.holder) : pf::takeDesktopPrintKey(binding.holder);
+        if (code != pf::error::success) {
+            qWarning().noquote() << QStringLiteral("PrtScn: %1's Print binding could not be %2 (error %3)")
+                                        .arg(QLatin1String(pf::printKeyHolderName(binding.holder)),
+                                            bound ? QStringLiteral("given back") : QStringLiteral("taken"))
+                                        .arg(code);
+            done = false;
+        }
+    }
+    return done;
 }
 
 } // namespace
@@ -92,14 +88,18 @@ PrintScreenKeyWatch::PrintScreenKeyWatch(std::function<void()> onChange)
             = std::make_unique<shell::RegistryWatch>(QString::fromLatin1(printScreenKeyboardKey), std::move(onChange));
         return;
     }
-    desktop_ = pf::DesktopSettingsWatch::open({std::begin(bindings), std::end(bindings)});
+    desktop_ = pf::DesktopPrintKeyWatch::open();
     if (!desktop_)
         return;
-    notifier_ = std::make_unique<QSocketNotifier>(desktop_->descriptor(), QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, onChange = std::move(onChange)] {
-        if (desktop_->takeChange() && onChange)
-            onChange();
-    });
+    auto shared = std::make_shared<std::function<void()>>(std::move(onChange));
+    for (const int fd : desktop_->descriptors()) {
+        auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this, shared] {
+            if (desktop_->takeChange() && *shared)
+                (*shared)();
+        });
+        notifiers_.push_back(std::move(notifier));
+    }
 }
 
 PrintScreenKeyWatch::~PrintScreenKeyWatch() = default;

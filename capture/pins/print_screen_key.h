@@ -2,14 +2,15 @@
 
 // The user's setting that gives the PrtScn key to the system's screenshot
 // tool, and its text form in the settings. Under QX_PLATFORM_ROOT it is the
-// registry stand-in's value. On the desktop it is the desktop's own Print
-// binding (GNOME's show-screenshot-ui, else its media-keys screenshot): 1
-// while the binding holds "Print", 0 once it was taken out; writing 0 takes
-// it out, any other value or absent puts it back. A desktop without such a
-// binding reads 0, so there is nothing to take, and says so once.
+// registry stand-in's value. On the desktop it stands for the desktop's own
+// Print bindings (GNOME, Xfce, KDE, openbox: desktop_print_key.h): 1 while
+// one of them holds Print, 0 once it was taken out; writing 0 takes it out
+// of each, any other value or absent gives back what was taken. A desktop
+// without such a binding reads 0, so there is nothing to take, and says so
+// once.
 
 #include "capture/settings/registry_watch.h"
-#include "qx/platform/desktop_settings.h"
+#include "qx/platform/desktop_print_key.h"
 
 #include <QSocketNotifier>
 #include <QString>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qx::capture {
 
@@ -42,8 +44,8 @@ public:
 
 private:
     std::unique_ptr<shell::RegistryWatch> registry_;
-    std::unique_ptr<platform::DesktopSettingsWatch> desktop_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<platform::DesktopPrintKeyWatch> desktop_;
+    std::vector<std::unique_ptr<QSocketNotifier>> notifiers_;
 };
 
 // The decimal number, or "absent".

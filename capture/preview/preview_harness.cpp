@@ -1,5 +1,6 @@
 #include "capture/preview/preview_harness.h"
 
+#include "qx/platform/files.h"
 #include "qx/platform/memory.h"
 
 #include <QtCore/QCoreApplication>
@@ -44,9 +45,9 @@ void log(const QString& text)
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.constData(), line.size());
     if (logPath.isEmpty())
         return;
-    QFile file(logPath);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        file.write(line);
+    // Never through a link, nor into a FIFO or a device in the log's place.
+    platform::appendToRegularFile(
+        QFile::encodeName(logPath).toStdString(), std::string_view(line.constData(), std::size_t(line.size())));
 }
 
 void logLine(const QString& text)

@@ -7,6 +7,7 @@
 #include "capture/screen/capture_screen.h"
 #include "capture/screen/capture_session.h"
 #include "capture/util/capture_geometry.h"
+#include "qx/platform/gpu_memory.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
@@ -17,13 +18,14 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace qx::captureplugin::preview {
 
 namespace {
 
-// GPU memory of the own process; this system keeps no per-process counters
-// of the graphics drivers, so the figures are never available here.
+// GPU memory of the own process, from the DRM drivers' per-client counters;
+// not available while no DRM device is open (software rendering).
 struct GpuMemory {
     double dedicatedMiB = 0;
     double sharedMiB = 0;
@@ -32,7 +34,10 @@ struct GpuMemory {
 
 GpuMemory gpuMemory()
 {
-    return {};
+    const std::optional<platform::GpuMemory> memory = platform::processGpuMemory();
+    if (!memory)
+        return {};
+    return {double(memory->dedicatedBytes) / (1 << 20), double(memory->sharedBytes) / (1 << 20), true};
 }
 
 QSize deviceSize(const QWindow* window)

@@ -1,9 +1,9 @@
 #include "capture/recording/cursor_pictures.h"
 
 #include "capture/recording/theme_cursors.h"
+#include "capture/settings/outside_file.h"
 #include "qx/platform/registry.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -190,10 +190,7 @@ QByteArray userCursorFile(int index)
     expanded += name.mid(at);
     if (expanded.isEmpty() || expanded.size() > 260)
         return {};
-    QFile file(expanded);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > fileLimit)
-        return {};
-    return file.readAll();
+    return readOutsideFile(expanded, fileLimit).value_or(QByteArray());
 }
 
 CursorAnimation stillAnimation(CursorPicture picture)

@@ -2,6 +2,7 @@
 
 #include "capture/recording/gif_palette.h"
 
+#include "qx/platform/files.h"
 #include "qx/platform/gif_writer.h"
 #include "qx/platform/media.h"
 
@@ -11,6 +12,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -69,10 +73,53 @@ void applyToCanvas(QImage& canvas, const QImage& picture, const QRect& rect)
     }
 }
 
+// The file a GIF is written to until it is complete: unnamed where the file
+// system has unnamed files, so that a killed worker leaves nothing behind;
+// else a named temporary file, removed unless kept.
+class ScratchFile {
+public:
+    explicit ScratchFile(const QString& folder)
+        : named_(QDir(folder).filePath(QStringLiteral(".quillet-gif-XXXXXX")))
+    {
+        platform::ErrorCode code = platform::error::success;
+        unnamed_ = platform::createUnnamedFile(QFile::encodeName(folder).toStdString(), &code);
+        if (!unnamed_.isValid() && code == platform::error::notSupported && named_.open())
+            fd_ = named_.handle();
+        else
+            fd_ = unnamed_.get();
+    }
+
+    bool isOpen() const { return fd_ >= 0; }
+    // A descriptor of its own for the GIF writer.
+    int duplicate() const { return ::fcntl(fd_, F_DUPFD_CLOEXEC, 0); }
+    qint64 size() const
+    {
+        struct stat st { };
+        return ::fstat(fd_, &st) == 0 ? qint64(st.st_size) : 0;
+    }
+    // Gives the complete file the target's name; a file that is there already stays.
+    bool keepAs(const QString& target)
+    {
+        if (unnamed_.isValid())
+            return platform::linkUnnamedFile(unnamed_.get(), QFile::encodeName(target).toStdString())
+                == platform::error::success;
+        named_.close();
+        if (!QFile::rename(named_.fileName(), target))
+            return false;
+        named_.setAutoRemove(false);
+        return true;
+    }
+
+private:
+    platform::FileHandle unnamed_;
+    QTemporaryFile named_;
+    int fd_ = -1;
+};
+
 class Encoder {
 public:
     Encoder(const GifExport::Options& options, Control& control, const std::function<void(const Progress&)>& progress,
-        const QString& target)
+        const ScratchFile& target)
         : options_(options)
         , control_(control)
         , progress_(progress)
@@ -87,7 +134,7 @@ private:
     const GifExport::Options& options_;
     Control& control_;
     const std::function<void(const Progress&)>& progress_;
-    const QString target_;
+    const ScratchFile& target_;
     std::unique_ptr<platform::gif::Writer> writer_;
     QImage canvas_;
     QImage pending_;
@@ -151,7 +198,7 @@ std::uint32_t Encoder::flushFrame(std::int64_t time)
     delaySum_ += delay;
     ++report_.frames;
     report_.elapsed = time / 10'000;
-    report_.bytes = QFileInfo(target_).size();
+    report_.bytes = target_.size();
     report_.percent
         = duration_ > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(99, time * 100 / duration_)) : -1;
     if (progress_)
@@ -177,8 +224,7 @@ std::uint32_t Encoder::run(const QString& input)
     duration_ = reader->duration();
 
     platform::ErrorCode code = 0;
-    writer_ = platform::gif::Writer::create(
-        QFile::encodeName(target_).toStdString(), output.width(), output.height(), &code);
+    writer_ = platform::gif::Writer::create(target_.duplicate(), output.width(), output.height(), &code);
     if (!writer_)
         return platform::media::fromWin32(code);
 
@@ -262,14 +308,13 @@ Result GifExport::write(const QString& input, const Options& options, Control& c
         return result;
     }
     const QString folder = options.scratch.isEmpty() ? QFileInfo(options.path).absolutePath() : options.scratch;
-    QTemporaryFile temporary(QDir(folder).filePath(QStringLiteral(".quillet-gif-XXXXXX")));
-    if (!temporary.open()) {
+    ScratchFile scratch(folder);
+    if (!scratch.isOpen()) {
         result.error = Text::tr("无法创建 GIF 文件，请检查保存位置和剩余空间。");
         return result;
     }
-    temporary.close();
 
-    Encoder encoder(options, control, progress, temporary.fileName());
+    Encoder encoder(options, control, progress, scratch);
     const std::uint32_t hr = encoder.run(input);
     static_cast<Progress&>(result) = encoder.report();
     result.bytes = 0;
@@ -279,13 +324,13 @@ Result GifExport::write(const QString& input, const Options& options, Control& c
         result.error = Text::tr("无法生成 GIF（错误 %1）。").arg(hr, 8, 16, QLatin1Char('0'));
         return result;
     }
-    // Moved without replacing: a file that appeared at the target meanwhile stays.
-    if (!QFile::rename(temporary.fileName(), options.path)) {
+    // Named without replacing: a file that appeared at the target meanwhile
+    // stays. The scratch file was made 0600 and the GIF keeps that mode, as
+    // the MP4 does.
+    if (!scratch.keepAs(options.path)) {
         result.error = Text::tr("无法保存 GIF，请检查文件是否已存在或磁盘是否已满。");
         return result;
     }
-    // The scratch file was made 0600 and the GIF keeps that mode, as the MP4 does.
-    temporary.setAutoRemove(false);
     result.path = options.path;
     result.bytes = QFileInfo(options.path).size();
     result.percent = 100;

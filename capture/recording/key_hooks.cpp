@@ -1,7 +1,6 @@
 #include "capture/recording/key_hooks.h"
 
 #include "capture/recording/recording_clock.h"
-#include "qx/platform/input.h"
 
 #include <QDebug>
 
@@ -108,7 +107,7 @@ void KeyHooks::onEvent(const RawEvent& event)
 
 void KeyHooks::onKeyboard(const RawEvent& event, platform::input::RawInputListener& listener)
 {
-    const unsigned vk = platform::virtualKeyOfScanCode(event.detail);
+    const unsigned vk = listener.virtualKey(event.detail);
     if (isIgnoredInput(vk, listener.isOwnInjection(event)))
         return;
     const bool down = event.kind == RawEvent::Kind::KeyPress;

@@ -8,6 +8,8 @@
 #include "capture/recording/overlay_compositor.h"
 #include "capture/recording/recording_clock.h"
 
+#include "qx/platform/errors.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -15,6 +17,9 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QUuid>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -576,12 +581,15 @@ Result recordRegion(const Options& options, Control& control, const ProgressCall
     const QString temporary = !options.temporary.isEmpty()
         ? options.temporary
         : options.path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.mp4");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        result.error = Text::tr("无法写入录屏文件夹：%1").arg(file.errorString());
+    // Made new and owner-only, never through a link; the system's reason in the person's language.
+    const int fd
+        = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        result.error = Text::tr("无法写入录屏文件夹：%1")
+                           .arg(QString::fromStdString(platform::userErrorText(platform::lastError())));
         return result;
     }
-    file.close();
+    ::close(fd);
     return Recording(options, control, progress, syntheticMs, temporary).run();
 }
 

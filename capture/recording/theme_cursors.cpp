@@ -1,14 +1,14 @@
 #include "capture/recording/theme_cursors.h"
 
+#include "capture/settings/ini_file.h"
+
+#include "qx/platform/data_files.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSettings>
 
 #include <cstring>
 #include <limits>
-
-#include <fcntl.h>
 
 namespace qx::capture::recording {
 
@@ -32,19 +32,13 @@ bool inside(QByteArrayView data, std::uint64_t at, std::uint64_t length)
     return at <= static_cast<std::uint64_t>(data.size()) && length <= static_cast<std::uint64_t>(data.size()) - at;
 }
 
-// A regular file of at most fileLimit bytes, opened without blocking.
+// A theme's file as desktops read it: through its links (themes link cursor
+// names to each other), to a regular file of at most fileLimit bytes, never
+// waiting on a FIFO or a device.
 QByteArray readRegularFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return {};
-    const QFileInfo info(path);
-    if (!info.isFile() || file.size() > fileLimit)
-        return {};
-    return file.readAll();
+    const std::optional<std::string> bytes = platform::readDataFile(QFile::encodeName(path).toStdString(), fileLimit);
+    return bytes ? QByteArray::fromStdString(*bytes) : QByteArray();
 }
 
 QStringList searchPath()
@@ -122,10 +116,15 @@ QByteArray themeCursorFile(const std::string& name)
             QByteArray bytes = readRegularFile(themeFolder + QStringLiteral("/cursors/") + file);
             if (!bytes.isEmpty())
                 return bytes;
-            if (inherited.isEmpty() && QFileInfo(themeFolder + QStringLiteral("/index.theme")).isFile()) {
-                const QSettings index(themeFolder + QStringLiteral("/index.theme"), QSettings::IniFormat);
-                inherited
-                    = index.value(QStringLiteral("Icon Theme/Inherits")).toString().section(QLatin1Char(','), 0, 0);
+            if (inherited.isEmpty()) {
+                const QByteArray text = readRegularFile(themeFolder + QStringLiteral("/index.theme"));
+                if (!text.isEmpty()) {
+                    ini::IniCopy index(text);
+                    inherited = index.settings()
+                                    .value(QStringLiteral("Icon Theme/Inherits"))
+                                    .toString()
+                                    .section(QLatin1Char(','), 0, 0);
+                }
             }
         }
         theme = inherited.trimmed();

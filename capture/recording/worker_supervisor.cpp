@@ -125,7 +125,7 @@ private:
         int in[2], out[2], err[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
             result_.error = Text::tr("无法启动录屏工作进程：%1")
-                                .arg(QString::fromStdString(platform::errorText(platform::lastError())));
+                                .arg(QString::fromStdString(platform::userErrorText(platform::lastError())));
             return false;
         }
         platform::SpawnRequest spawn(program_.program.toStdString());
@@ -146,7 +146,8 @@ private:
         pipes_.output = out[0];
         pipes_.errors = err[0];
         if (!worker_.isOpen()) {
-            result_.error = Text::tr("无法启动录屏工作进程：%1").arg(QString::fromStdString(platform::errorText(code)));
+            result_.error
+                = Text::tr("无法启动录屏工作进程：%1").arg(QString::fromStdString(platform::userErrorText(code)));
             return false;
         }
         ::fcntl(pipes_.input, F_SETFL, ::fcntl(pipes_.input, F_GETFL) | O_NONBLOCK);

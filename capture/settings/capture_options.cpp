@@ -1,12 +1,15 @@
 #include "capture/settings/capture_options.h"
 
+#include "capture/settings/ini_file.h"
 #include "capture/settings/ini_writer.h"
 #include "capture/settings/pin_group.h"
 #include "capture/settings/size_presets.h"
 #include "capture/settings/toolbar_buttons.h"
 
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QRegularExpression>
+#include <QtDebug>
 
 #include <variant>
 
@@ -195,6 +198,26 @@ void loadKeys(QSettings& settings, CaptureKeys::Keys& keys)
     }
 }
 
+// The defaults the readers stored for keys the file lacked go to the file
+// through the writer, for the keys it still lacks then; the loading thread
+// never waits on the file or its lock.
+void storeDefaults(const QString& path, QSettings& settings, const QStringList& found)
+{
+    QList<std::pair<QString, QVariant>> stored;
+    for (const QString& key : settings.allKeys()) {
+        if (!found.contains(key))
+            stored.append({key, settings.value(key)});
+    }
+    if (stored.isEmpty())
+        return;
+    ini::submit(path, [stored](QSettings& file) {
+        for (const auto& [key, value] : stored) {
+            if (!file.contains(key))
+                file.setValue(key, value);
+        }
+    });
+}
+
 } // namespace
 
 QString readString(QSettings& settings, const QString& key, const QString& defaultValue)
@@ -279,7 +302,13 @@ CaptureOptions CaptureOptions::load(const QString& path)
     ini::waitForFile(path, 3000);
     const CaptureOptions defaults;
     CaptureOptions options;
-    QSettings settings(path, QSettings::IniFormat);
+    const ini::IniRead read = ini::readIniFile(path);
+    if (read.state == ini::IniRead::State::notAFile || read.state == ini::IniRead::State::unreadable)
+        qWarning().noquote() << "Settings:" << QFileInfo(path).fileName()
+                             << "is not read, the defaults are taken:" << read.problem();
+    ini::IniCopy copy(read.bytes);
+    QSettings& settings = copy.settings();
+    const QStringList found = settings.allKeys();
     for (const Field& field : fields) {
         if (field.read == Read::plain)
             readPlain(settings, field, options, defaults);
@@ -321,6 +350,7 @@ CaptureOptions CaptureOptions::load(const QString& path)
     options.activePinGroup = groups.currentKey();
 
     loadKeys(settings, options.keys);
+    storeDefaults(path, settings, found);
     return options;
 }
 
@@ -342,9 +372,10 @@ void CaptureOptions::write(QSettings& settings) const
     }
 }
 
-void CaptureOptions::save(const QString& path) const
+void CaptureOptions::save(const QString& path, ini::DoneFunction done) const
 {
-    ini::submit(path, [copy = *this](QSettings& settings) { copy.write(settings); });
+    ini::submit(
+        path, [copy = *this](QSettings& settings) { copy.write(settings); }, std::move(done));
 }
 
 } // namespace qx::captureplugin

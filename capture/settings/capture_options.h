@@ -2,6 +2,8 @@
 
 #include "capture/settings/capture_keys.h"
 
+#include "capture/settings/ini_writer.h"
+
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -94,10 +96,11 @@ struct CaptureOptions {
     capture::CaptureKeys::Keys keys = capture::CaptureKeys::defaults();
 
     // Never fails: a missing or unreadable file gives the defaults. Keys read
-    // with a default and found absent are written back with it.
+    // with a default and found absent are queued to be written back with it.
     static CaptureOptions load(const QString& path);
-    // Queues the write of a copy of the record; returns at once.
-    void save(const QString& path) const;
+    // Queues the write of a copy of the record; returns at once. `done` runs
+    // on the writer thread with the outcome.
+    void save(const QString& path, ini::DoneFunction done = {}) const;
     // Writes every key into `settings`.
     void write(QSettings& settings) const;
 };

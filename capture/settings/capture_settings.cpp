@@ -8,6 +8,7 @@
 
 #include "qx/platform/input.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QKeySequence>
 #include <QStandardPaths>
@@ -510,8 +511,28 @@ QString CaptureSettings::pickFolder(const QString& title, const QString& start)
 void CaptureSettings::commit()
 {
     const CaptureOptions copy = options;
-    copy.save(iniPath);
+    copy.save(iniPath, [self = QPointer<CaptureSettings>(this)](QSettings::Status status, platform::ErrorCode reason) {
+        // A format error still wrote the file; only an access error lost the change.
+        const bool written = status != QSettings::AccessError;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, written, reason] {
+            if (self)
+                self->saved(written, reason);
+        });
+    });
     emit changed();
+}
+
+void CaptureSettings::saved(bool written, platform::ErrorCode reason)
+{
+    if (written) {
+        saveFailing_ = false;
+        return;
+    }
+    if (saveFailing_)
+        return;
+    saveFailing_ = true;
+    emit saveFailed(
+        reason == platform::error::success ? QString() : QString::fromStdString(platform::userErrorText(reason)));
 }
 
 void CaptureSettings::edit(const std::function<void(CaptureOptions&)>& change)

@@ -287,8 +287,14 @@ signals:
     void changed();
     void problemsChanged();
     void recordingHotkeyChanged();
+    // A change could not be written to the file; once in a run of failures,
+    // until a change is written again. `reason` is the system's, in the
+    // person's language (empty when there is none).
+    void saveFailed(const QString& reason);
 
 private:
+    void saved(bool written, platform::ErrorCode reason);
+
     template <typename T, typename V> void store(T CaptureOptions::*member, const V& value)
     {
         if (options.*member == value)
@@ -300,6 +306,7 @@ private:
 
     Problems problems_;
     bool recordingHotkey_ = false;
+    bool saveFailing_ = false;
 };
 
 } // namespace qx::captureplugin

@@ -1,5 +1,7 @@
 #include "capture/settings/event_log.h"
 
+#include "qx/platform/files.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -20,7 +22,6 @@ namespace qx::diagnostics {
 namespace {
 
 constexpr std::size_t queueLimit = 1000;
-constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QByteArray lineOf(const QString& time, const QString& event, const QJsonObject& details)
 {
@@ -203,10 +204,10 @@ bool Log::append(const QByteArray& line)
                 return false;
         }
     }
-    QFile file(fileName(0));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, privateFile))
-        return false;
-    return file.write(line) == line.size();
+    // Never through a link or into a FIFO or a device that took the file's name.
+    return platform::appendToRegularFile(QFile::encodeName(fileName(0)).toStdString(),
+               std::string_view(line.constData(), std::size_t(line.size())), 0600)
+        == platform::error::success;
 }
 
 void open(const QString& dataDir)

@@ -1,9 +1,11 @@
 #include "capture/settings/ini_store.h"
 
+#include "capture/settings/ini_file.h"
 #include "capture/settings/ini_writer.h"
 
 #include <QFileInfo>
 #include <QTimeZone>
+#include <QtDebug>
 
 #include <map>
 #include <memory>
@@ -50,7 +52,12 @@ void Store::refresh()
         return;
     cache_.clear();
     if (exists) {
-        QSettings settings(path_, QSettings::IniFormat);
+        const IniRead read = readIniFile(path_);
+        if (read.state != IniRead::State::read && read.state != IniRead::State::missing)
+            qWarning().noquote() << "Settings:" << info.fileName()
+                                 << "is not read, its settings are taken as empty:" << read.problem();
+        IniCopy copy(read.bytes);
+        QSettings& settings = copy.settings();
         for (const QString& key : settings.allKeys()) {
             Entry& entry = cache_[normalizeKey(key)];
             if (entry.key.isEmpty())
@@ -98,7 +105,7 @@ void Store::setValue(const QString& key, const QVariant& value)
             removeOtherSpellings(settings, normalized, spelling);
             settings.setValue(spelling, value);
         },
-        [this](QSettings::Status) { jobDone(); });
+        [this](QSettings::Status, platform::ErrorCode) { jobDone(); });
 }
 
 void Store::remove(const QString& key)
@@ -126,7 +133,7 @@ void Store::remove(const QString& key)
             for (const QString& spelling : spellings)
                 settings.remove(spelling);
         },
-        [this](QSettings::Status) { jobDone(); });
+        [this](QSettings::Status, platform::ErrorCode) { jobDone(); });
 }
 
 // After the last pending write, successful or not, the next read loads the

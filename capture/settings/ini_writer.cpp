@@ -1,5 +1,9 @@
 #include "capture/settings/ini_writer.h"
 
+#include "capture/settings/ini_file.h"
+#include "capture/settings/outside_file.h"
+#include "capture/settings/whole_file.h"
+
 #include "qx/platform/files.h"
 #include "qx/platform/sync.h"
 #include "qx/platform/thread_sampler.h"
@@ -173,17 +177,11 @@ private:
         // A folder removed meanwhile is not made again; the write fails at once.
         if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
             qWarning().noquote() << "Could not write" << QFileInfo(path).fileName() << "as its folder is gone";
-            finish(batch, QSettings::AccessError);
+            finish(batch, QSettings::AccessError, platform::error::pathNotFound);
             return Outcome::finished;
         }
-        QSettings::Status status;
-        {
-            QSettings settings(path, QSettings::IniFormat);
-            for (const Job& job : batch.jobs)
-                job.write(settings);
-            settings.sync();
-            status = settings.status();
-        }
+        platform::ErrorCode reason = platform::error::success;
+        const QSettings::Status status = write(batch, reason);
         if (status != QSettings::NoError) {
             qWarning().noquote() << "Could not write" << QFileInfo(path).fileName() << "status" << int(status);
             // Tried again with the lock's back-off; the lock is looked at anew.
@@ -193,16 +191,62 @@ private:
                 return Outcome::later;
             }
         }
-        finish(batch, status);
+        finish(batch, status, reason);
         return Outcome::finished;
     }
 
-    static void finish(const Batch& batch, QSettings::Status status)
+    // Reads the file, lets every job of the batch change it and puts the text
+    // in its place; `reason` gets the system's reason for an access error.
+    static QSettings::Status write(const Batch& batch, platform::ErrorCode& reason)
+    {
+        const QString& path = batch.jobs.front().path;
+        const QString name = QFileInfo(path).fileName();
+        const IniRead current = readIniFile(path);
+        if (current.state == IniRead::State::unreadable) {
+            qWarning().noquote() << "Settings:" << name
+                                 << "cannot be read, so it is kept as it is:" << current.problem();
+            reason = current.error;
+            return QSettings::AccessError;
+        }
+        if (current.state == IniRead::State::notAFile)
+            qWarning().noquote() << "Settings:" << name << "is not a regular file; a new file takes its place";
+        IniCopy copy(current.bytes);
+        if (!copy.isValid()) {
+            qWarning().noquote() << "Settings: no private copy of" << name << "could be made";
+            reason = platform::error::genFailure;
+            return QSettings::AccessError;
+        }
+        for (const Job& job : batch.jobs)
+            job.write(copy.settings());
+        const std::optional<QByteArray> text = copy.text();
+        const QSettings::Status status = copy.settings().status();
+        if (!text) {
+            reason = platform::error::genFailure;
+            return QSettings::AccessError;
+        }
+        const bool unchanged = current.state == IniRead::State::read ? *text == current.bytes : text->isEmpty();
+        if (unchanged)
+            return status;
+        if (const platform::ErrorCode code = writeWholeFile(path, *text); code != platform::error::success) {
+            qWarning().noquote() << "Settings: could not replace" << name << "-"
+                                 << QString::fromStdString(platform::errorText(code));
+            reason = code;
+            return QSettings::AccessError;
+        }
+        return status;
+    }
+
+    static void finish(const Batch& batch, QSettings::Status status, platform::ErrorCode reason)
     {
         for (const Job& job : batch.jobs) {
             if (job.done)
-                job.done(status);
+                job.done(status, reason);
         }
+    }
+
+    static std::string nativeLockPath(const Batch& batch)
+    {
+        return QFile::encodeName(batch.jobs.front().path + QStringLiteral(".lock")).toStdString();
     }
 
     // One try at the batch's lock file; false (with the next try planned) while it is held.
@@ -216,9 +260,9 @@ private:
             wait.held.file = QFileInfo(batch.jobs.front().path).fileName();
         }
         const QString lockPath = batch.jobs.front().path + QStringLiteral(".lock");
-        const std::string nativeLock = QFile::encodeName(lockPath).toStdString();
         std::string content;
-        const platform::ErrorCode code = platform::removeAbandonedLockFile(nativeLock, &content, lockContentLimit);
+        const platform::ErrorCode code
+            = platform::removeAbandonedLockFile(nativeLockPath(batch), &content, lockContentLimit);
         if (code == platform::error::success) {
             LockReport report = wait.held;
             report.removed = true;
@@ -241,8 +285,8 @@ private:
         if ((!wait.firstReported && t >= firstReportMs) || (!wait.secondReported && t >= secondReportMs)) {
             (wait.firstReported ? wait.secondReported : wait.firstReported) = true;
             wait.held.waited = t;
-            if (QFile file(lockPath); file.open(QIODevice::ReadOnly))
-                readLockFile(file.read(lockContentLimit), wait.held);
+            if (const std::optional<QByteArray> lock = readOutsideFileStart(lockPath, lockContentLimit))
+                readLockFile(*lock, wait.held);
             wait.held.holders = lockHolders(lockPath);
             reportLock(wait.held);
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qx/platform/errors.h"
+
 #include <QSettings>
 #include <QString>
 
@@ -10,11 +12,13 @@
 // The one writer thread through which every ini file of the plug-in is
 // written. Before it opens a file it waits while another process holds the
 // file's lock file (the path followed by ".lock"); a file whose lock stays held
-// waits on its own, without holding up writes to other files.
+// waits on its own, without holding up writes to other files. The lock file is
+// the host's: the writer never makes one, and removes one nobody holds.
 namespace qx::ini {
 
 using WriteFunction = std::function<void(QSettings&)>;
-using DoneFunction = std::function<void(QSettings::Status)>;
+// The status, and with AccessError the system's reason (success when it has none).
+using DoneFunction = std::function<void(QSettings::Status, platform::ErrorCode)>;
 
 struct LockHolder {
     std::uint32_t pid = 0;

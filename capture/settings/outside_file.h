@@ -18,4 +18,10 @@ inline constexpr std::chrono::milliseconds outsideFileTimeLimit{10000};
 std::optional<QByteArray> readOutsideFile(
     const QString& path, qint64 limit, std::chrono::milliseconds timeLimit = outsideFileTimeLimit);
 
+// The first `count` bytes (fewer when it is shorter) of a regular file of any
+// size, opened as readOutsideFile opens it; nothing for anything else. Quiet:
+// for markers and lock files that are looked at often.
+std::optional<QByteArray> readOutsideFileStart(
+    const QString& path, qint64 count, std::chrono::milliseconds timeLimit = outsideFileTimeLimit);
+
 } // namespace qx

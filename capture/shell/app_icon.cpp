@@ -2,11 +2,20 @@
 
 #include "capture/uikit/phosphor_icons.h"
 
+#include "qx/platform/data_files.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QFont>
 #include <QtGui/QIcon>
+#include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPixmap>
+
+#include <optional>
+#include <string>
 
 namespace qx::captureplugin {
 
@@ -34,6 +43,35 @@ QImage pluginIcon(int edge)
     return image;
 }
 
+constexpr std::uint64_t iconFileLimit = 16 << 20;
+
+// The host's icon file read as desktops read their data files: through links,
+// but only from a regular file of bounded size, so a FIFO or a device in its
+// place never blocks. A vector icon is drawn at the edge, a raster one offers
+// each of its sizes.
+QIcon hostIcon(const QString& path, int edge)
+{
+    const std::optional<std::string> bytes
+        = platform::readDataFile(QFile::encodeName(path).toStdString(), iconFileLimit);
+    if (!bytes)
+        return {};
+    QByteArray data = QByteArray::fromStdString(*bytes);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    QImageReader reader(&buffer, format);
+    if (format == "svg")
+        reader.setScaledSize(reader.size().scaled(edge, edge, Qt::KeepAspectRatio));
+    QIcon icon;
+    do {
+        const QImage picture = reader.read();
+        if (picture.isNull())
+            break;
+        icon.addPixmap(QPixmap::fromImage(picture));
+    } while (reader.jumpToNextImage());
+    return icon;
+}
+
 } // namespace
 
 AppIcon::AppIcon(const QString& hostFolder)
@@ -58,7 +96,7 @@ QImage AppIcon::requestImage(const QString&, QSize* size, const QSize& requested
     QImage image;
     if (edge > 0) {
         // The host's folder, then the desktop's icon theme, where Linux keeps a program's icon.
-        const QIcon icon = !path_.isEmpty() ? QIcon(path_) : QIcon::fromTheme(QStringLiteral("quillet"));
+        const QIcon icon = !path_.isEmpty() ? hostIcon(path_, edge) : QIcon::fromTheme(QStringLiteral("quillet"));
         image = icon.pixmap(edge, edge).toImage();
         if (image.isNull())
             image = pluginIcon(edge);

@@ -19,6 +19,7 @@
 #include "capture/shell/translation.h"
 #include "capture/shell/ui_font.h"
 #include "capture/stores/store_paths.h"
+#include "capture/uikit/kit_theme.h"
 #include "capture/uikit/phosphor_glyph.h"
 #include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/quillet_module.h"
@@ -40,7 +41,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPixmapCache>
 #include <QtGui/QSurfaceFormat>
-#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
@@ -150,6 +150,9 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
     connect(&applyTimer_, &QTimer::timeout, this, &CaptureApp::apply);
     connect(&settings_, &CaptureSettings::changed, &applyTimer_, qOverload<>(&QTimer::start));
     connect(&settings_, &CaptureSettings::recordingHotkeyChanged, this, &CaptureApp::applyHotkeys);
+    connect(&settings_, &CaptureSettings::saveFailed, this, [this](const QString& reason) {
+        notify(tr("设置没有保存"), tr("这项更改没能写入设置文件，重新启动后不会保留。%1").arg(reason).trimmed());
+    });
 
     letGoWatch_.setInterval(250);
     letGoWatch_.setTimerType(Qt::CoarseTimer);
@@ -216,15 +219,16 @@ void CaptureApp::appearance(const QJsonObject& look)
     SystemTheme::setHoverTips(look.value(QLatin1String("hoverTips")).toBool(true));
     SavedWindowSize::setEnabled(look.value(QLatin1String("rememberWindowSize")).toBool(true));
     resolvedUiFont_ = look.value(QLatin1String("resolvedUiFont")).toString();
-    // Without a scheme of its own the application keeps following the desktop.
+    // Any setting but dark or light follows the desktop, also after one of them.
     const QString theme = look.value(QLatin1String("themeSetting")).toString();
-    if (theme == u"dark" || theme == u"light")
-        SystemTheme::setDarkScheme(theme == u"dark");
+    SystemTheme::setDarkScheme(
+        theme == u"dark" || theme == u"light" ? std::optional<bool>(theme == u"dark") : std::nullopt);
     win::setDarkMenus(darkScheme());
 
     const QString locale = look.value(QLatin1String("locale")).toString(QStringLiteral("zh"));
     if (locale != lastLocale_) {
         lastLocale_ = locale;
+        platform::setUserLocale(locale.toStdString());
         loadTranslation(translator_, QStringLiteral("capture"), locale);
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
         engine_->retranslate();
@@ -253,14 +257,10 @@ void CaptureApp::ensureTheme()
     if (themeMade_)
         return;
     themeMade_ = true;
-    // The singleton is declared in the module's qmldir, so only an import
-    // reaches it: a small object of the engine hands it over.
-    QQmlComponent holder(engine_.get());
-    holder.setData("import QtQml\nimport Quillet\nQtObject { readonly property QtObject theme: Theme }", QUrl());
-    std::unique_ptr<QObject> made(holder.create());
-    theme_ = made ? made->property("theme").value<QObject*>() : nullptr;
+    QString error;
+    theme_ = uikit::themeSingleton(*engine_, &error);
     if (!theme_)
-        qWarning().noquote() << "Screen capture: no Theme object:" << holder.errorString();
+        qWarning().noquote() << "Screen capture: no Theme object:" << error;
 }
 
 QObject* CaptureApp::theme()

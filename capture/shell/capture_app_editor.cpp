@@ -107,6 +107,15 @@ capture::CaptureEditor* CaptureApp::editor()
         if (text != settings_.options.annotateStyles)
             settings_.edit([&](CaptureOptions& o) { o.annotateStyles = text; });
     };
+    // The notices of the opens that fail at once.
+    c.openFailed = [this](capture::EditorOpening opening, qint64 id) {
+        if (opening == capture::EditorOpening::Entry && id > 0)
+            notify(tr(failedTitle), tr("它已不在历史里，或读不出来。"));
+        else if (opening == capture::EditorOpening::Pin)
+            notify(tr(failedTitle), tr("读不出这张图。"));
+        else
+            notify(tr(failedTitle), tr("读不出这张图片。"));
+    };
     c.closed = [this] {
         lentEntries_.clear();
         if (idleTrim_)

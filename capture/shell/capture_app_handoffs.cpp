@@ -9,6 +9,7 @@
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_save.h"
 #include "capture/settings/idle_trim.h"
+#include "capture/settings/whole_file.h"
 #include "capture/shell/capture_app_line.h"
 #include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/picture_utilities.h"
@@ -63,10 +64,8 @@ Written writeOutFiles(const QString& base, const QImage& picture, const QByteArr
             return written;
         if (!project.isEmpty()) {
             written.projectPath = base + QStringLiteral(".qxproj");
-            QFile file(written.projectPath);
-            if (!file.open(QIODevice::WriteOnly) || file.write(project) != project.size())
+            if (writeWholeFile(written.projectPath, project) != platform::error::success)
                 return written;
-            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         }
         written.ok = true;
     } catch (...) {

@@ -117,6 +117,7 @@ void CaptureApp::applyHotkeys()
     QStringList full;
     QStringList registered;
     bool retry = false;
+    bool printScreenTaken = false;
     CaptureSettings::Problems problems;
     const auto addSlot = [&](int id, const QString& text) {
         if (text.isEmpty())
@@ -137,10 +138,16 @@ void CaptureApp::applyHotkeys()
         retry = true;
         if (const int index = problemIndex(id); index >= 0)
             problems[static_cast<std::size_t>(index)] = hotkeyProblemText(text);
+        else
+            printScreenTaken = true;
     };
     if (capture_) {
         addSlot(2, slotText(2));
-        problems[11] = settings_.captureNote();
+        // A take-over note says why already; otherwise the row says the key is held elsewhere.
+        const QString taken = hotkeyProblemText(QStringLiteral("PrintScreen"));
+        problems[11] = settings_.captureNote() == taken ? QString() : settings_.captureNote();
+        if (printScreenTaken && problems[11].isEmpty())
+            problems[11] = taken;
         for (int id : {1, 3, 4, 5, 6})
             addSlot(id, slotText(id));
         const std::pair<int, QString> conflicts[]
@@ -233,6 +240,9 @@ void CaptureApp::reportHotkeyProblems(const CaptureSettings::Problems& problems)
             notify(tr("快捷键不可用"), problems[static_cast<std::size_t>(i)]);
             return;
         }
+    // PrtScn held by another program; a take-over note was told on its own.
+    if (problems[11] == hotkeyProblemText(QStringLiteral("PrintScreen")))
+        notify(tr("快捷键不可用"), problems[11]);
 }
 
 void CaptureApp::handleHostHotkey(const QJsonObject& params)
@@ -455,8 +465,6 @@ QString CaptureApp::applyPrintScreen()
     QString note;
     QString before = settings_.options.printScreenBefore;
     if (settings_.options.printScreen) {
-        if (!registryWatch_)
-            registryWatch_ = std::make_unique<capture::PrintScreenKeyWatch>([this] { takeOverPrintScreen(); });
         const std::optional<std::uint32_t> value = capture::readPrintScreenKey();
         if (!value || *value != 0) {
             if (!capture::writePrintScreenKey(0u))
@@ -464,6 +472,9 @@ QString CaptureApp::applyPrintScreen()
             else if (before.isEmpty())
                 before = capture::printScreenValueText(value);
         }
+        // Made after the take, so that it watches the files the take made.
+        if (!registryWatch_)
+            registryWatch_ = std::make_unique<capture::PrintScreenKeyWatch>([this] { takeOverPrintScreen(); });
     } else {
         registryWatch_.reset();
         if (!before.isEmpty()) {

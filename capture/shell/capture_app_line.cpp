@@ -13,9 +13,8 @@
 #include "capture/shell/capture_app.h"
 #include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/picture_utilities.h"
-#include "capture/shell/themed_menu.h"
-#include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/system_theme.h"
+#include "capture/uikit/themed_menu.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,10 +99,7 @@ void CaptureApp::applyLine()
             pinEditedPicture(picture, project, topLeft, QString());
         };
         c.menu = [this](std::uint32_t, const std::vector<shell::MenuItem>& items, QPoint at) {
-            return shell::showThemedMenu(nullptr, items, at, theme(), [](const QString& icon) {
-                const icons::Glyph glyph = icons::glyphFor(icon);
-                return shell::MenuGlyph{glyph.text, glyph.family, glyph.found};
-            });
+            return shell::showThemedMenu(nullptr, items, at, theme(), shell::kitMenuGlyph);
         };
         // The editor opens a hung picture as a lent entry under the negated id.
         c.edit = [this](std::uint64_t id, const QString& path, const QByteArray& project) {

@@ -9,13 +9,13 @@
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/module_component.h"
-#include "capture/shell/themed_menu.h"
 #include "capture/stores/capture_history.h"
 #include "capture/stores/copy_as_file.h"
 #include "capture/stores/picture_write.h"
 #include "capture/stores/pin_keep_store.h"
 #include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/system_theme.h"
+#include "capture/uikit/themed_menu.h"
 #include "capture/uikit/window_frame.h"
 #include "capture/uikit/window_functions.h"
 #include "qx/platform/clipboard.h"
@@ -76,12 +76,6 @@ bool darkScheme()
 {
     const SystemTheme* theme = SystemTheme::instance();
     return theme && theme->dark();
-}
-
-shell::MenuGlyph menuGlyph(const QString& icon)
-{
-    const icons::Glyph glyph = icons::glyphFor(icon);
-    return {glyph.text, glyph.family, glyph.found};
 }
 
 // The source path a pinned picture file keeps: only a full-size picture of a
@@ -195,7 +189,7 @@ capture::PinManager& CaptureApp::pins()
     };
     c.canReadLines = [] { return capture::CaptureOcr::recognitionAvailable(); };
     c.menu = [this](std::uint32_t owner, const std::vector<shell::MenuItem>& items, QPoint at) {
-        return shell::showThemedMenu(windowOf(owner), items, at, theme(), menuGlyph);
+        return shell::showThemedMenu(windowOf(owner), items, at, theme(), shell::kitMenuGlyph);
     };
     c.keyCardLook = [this] { return pinKeyCardLook(theme(), darkScheme(), win::roundedCorners()); };
     c.groupsChanged = [this] { persistPinGroups(); };

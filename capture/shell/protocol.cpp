@@ -32,6 +32,45 @@ QString errorText(const QJsonValue& error)
     return QStringLiteral("error 0");
 }
 
+// The parser's error in English: QJsonParseError::errorString() follows the
+// installed Qt translation, and log lines are English.
+QString parseErrorText(const QJsonParseError& error)
+{
+    switch (error.error) {
+    case QJsonParseError::NoError:
+        return QStringLiteral("not an object");
+    case QJsonParseError::UnterminatedObject:
+        return QStringLiteral("unterminated object");
+    case QJsonParseError::MissingNameSeparator:
+        return QStringLiteral("missing name separator");
+    case QJsonParseError::UnterminatedArray:
+        return QStringLiteral("unterminated array");
+    case QJsonParseError::MissingValueSeparator:
+        return QStringLiteral("missing value separator");
+    case QJsonParseError::IllegalValue:
+        return QStringLiteral("illegal value");
+    case QJsonParseError::TerminationByNumber:
+        return QStringLiteral("invalid termination by number");
+    case QJsonParseError::IllegalNumber:
+        return QStringLiteral("illegal number");
+    case QJsonParseError::IllegalEscapeSequence:
+        return QStringLiteral("invalid escape sequence");
+    case QJsonParseError::IllegalUTF8String:
+        return QStringLiteral("invalid UTF8 string");
+    case QJsonParseError::UnterminatedString:
+        return QStringLiteral("unterminated string");
+    case QJsonParseError::MissingObject:
+        return QStringLiteral("object is missing after a comma");
+    case QJsonParseError::DeepNesting:
+        return QStringLiteral("too deeply nested document");
+    case QJsonParseError::DocumentTooLarge:
+        return QStringLiteral("too large document");
+    case QJsonParseError::GarbageAtEnd:
+        return QStringLiteral("garbage at the end of the document");
+    }
+    return QStringLiteral("error %1").arg(int(error.error));
+}
+
 } // namespace
 
 FirstMessage readFirstMessage(QByteArray* leftover, int fd)
@@ -100,9 +139,7 @@ void Protocol::handleLine(const QByteArray& line)
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
     if (!document.isObject()) {
-        const QString why
-            = parseError.error == QJsonParseError::NoError ? QStringLiteral("not an object") : parseError.errorString();
-        qWarning().noquote() << "Protocol: not a JSON object:" << why;
+        qWarning().noquote() << "Protocol: not a JSON object:" << parseErrorText(parseError);
         return;
     }
     const QJsonObject message = document.object();

@@ -1,5 +1,7 @@
 #include "capture/shell/ui_font.h"
 
+#include "qx/platform/data_files.h"
+
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -7,22 +9,27 @@
 #include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 
-#include <algorithm>
-
 namespace qx::captureplugin {
 
 namespace {
 
-// A path with characters from U+0080 up is registered from memory: the file
-// is mapped for the life of the process (the font engine reads it lazily),
-// or copied when it cannot be mapped.
+constexpr std::uint64_t fontFileLimit = 256 << 20;
+
+// The font is registered from memory, so that the font engine never opens the
+// path itself: opened through links to a regular file only, without waiting
+// on a FIFO, then mapped for the life of the process (the font engine reads
+// it lazily), or copied when it cannot be mapped.
 int addFontFromMemory(const QString& path)
 {
-    auto* file = new QFile(path);
-    if (!file->open(QIODevice::ReadOnly)) {
+    platform::FileHandle opened = platform::openDataFile(QFile::encodeName(path).toStdString(), fontFileLimit);
+    if (!opened.isValid())
+        return -1;
+    auto* file = new QFile;
+    if (!file->open(opened.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         delete file;
         return -1;
     }
+    opened.release(); // the file closes it
     if (uchar* mapped = file->map(0, file->size()))
         return QFontDatabase::addApplicationFontFromData(
             QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file->size()));
@@ -37,8 +44,7 @@ void loadUiFont(const QString& hostFolder)
 {
     const QString fonts = hostFolder + QStringLiteral("/fonts/");
     const QString path = fonts + QStringLiteral("AlibabaPuHuiTi-3-55-Regular.ttf");
-    const bool ascii = std::all_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    const int id = ascii ? QFontDatabase::addApplicationFont(path) : addFontFromMemory(path);
+    const int id = addFontFromMemory(path);
     const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
     if (families.isEmpty()) {
         qWarning("UI font: nothing loaded from %s, using the system font",

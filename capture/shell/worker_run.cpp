@@ -3,6 +3,7 @@
 #include "capture/shell/translation.h"
 #include "capture/shell/ui_font.h"
 #include "qx/platform/display.h"
+#include "qx/platform/errors.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
@@ -35,6 +36,7 @@ int runWorker(const QString& hostFolder)
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
     const QString localeName = qEnvironmentVariable("QUILLET_RECORDING_LOCALE", QStringLiteral("zh_CN"));
+    platform::setUserLocale(localeName.toStdString());
     auto locale = std::make_unique<QLocale>(localeName);
     auto translator = std::make_unique<QTranslator>();
     loadTranslation(*translator, QStringLiteral("capture"), locale->name());

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qx::capture {
@@ -291,9 +292,15 @@ bool writeRawPicture(const QString& path, const QImage& picture)
     if (picture.isNull() || quint32(picture.width()) > maxRawWidth)
         return false;
     const QByteArray file = QFile::encodeName(QDir::toNativeSeparators(path));
-    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A FIFO or a device that took the name is never waited on nor written into.
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     const quint32 width = quint32(picture.width());
     const quint32 fields[6] = {qToLittleEndian(quint32(0x474D4951)), // "QIMG"
         qToLittleEndian(quint32(1)), qToLittleEndian(width), qToLittleEndian(quint32(picture.height())),

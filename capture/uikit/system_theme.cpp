@@ -337,7 +337,7 @@ void SystemTheme::setUiStyle(const QString& style)
     notifyChanged();
 }
 
-void SystemTheme::setDarkScheme(bool dark)
+void SystemTheme::setDarkScheme(std::optional<bool> dark)
 {
     if (state().darkScheme == dark)
         return;

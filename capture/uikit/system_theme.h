@@ -10,6 +10,7 @@
 #include <QtGui/QRawFont>
 
 #include <functional>
+#include <optional>
 
 namespace qx {
 
@@ -83,8 +84,9 @@ public:
     static void setRoundedCorners(bool on);
     static void setUiSize(const QString& size);
     static void setUiStyle(const QString& style);
-    // The application's colour scheme, dark or light, in place of the desktop's.
-    static void setDarkScheme(bool dark);
+    // The application's colour scheme, dark or light, in place of the desktop's;
+    // none follows the desktop again.
+    static void setDarkScheme(std::optional<bool> dark);
     // Re-reads the desktop's look (dark mode, accent) and notifies on a change.
     static void refreshDesktopLook();
 

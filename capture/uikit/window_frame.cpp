@@ -1,5 +1,7 @@
 #include "capture/uikit/window_frame.h"
 
+#include "capture/uikit/kit_theme.h"
+#include "capture/uikit/themed_menu.h"
 #include "capture/uikit/window_functions.h"
 
 #include "qx/platform/menu.h"
@@ -10,6 +12,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QStyleHints>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
 #include <cmath>
@@ -341,21 +344,29 @@ void WindowFrame::showWindowMenu(QPoint global)
     const bool maximized = window_->windowStates() & Qt::WindowMaximized;
     const bool sizable = !fixedSize_ && !maximized;
     const auto entry = [](int id, const QString& text, bool enabled) {
-        platform::PopupEntry row;
+        shell::MenuItem row;
         row.id = id;
         row.text = text;
         row.enabled = enabled;
         return row;
     };
-    platform::PopupEntry separator;
-    separator.separator = true;
-    platform::PopupEntry close = entry(Close, tr("关闭(&C)\tAlt+F4"), true);
+    shell::MenuItem close = entry(Close, tr("关闭(&C)\tAlt+F4"), true);
     close.isDefault = true;
-    const std::vector<platform::PopupEntry> rows{entry(Restore, tr("还原(&R)"), maximized),
+    const std::vector<shell::MenuItem> rows{entry(Restore, tr("还原(&R)"), maximized),
         entry(Move, tr("移动(&M)"), !maximized), entry(Size, tr("大小(&S)"), sizable),
-        entry(Minimize, tr("最小化(&N)"), true), entry(Maximize, tr("最大化(&X)"), sizable), separator, close};
+        entry(Minimize, tr("最小化(&N)"), true), entry(Maximize, tr("最大化(&X)"), sizable), shell::MenuItem(), close};
+    // Drawn as the kit draws its menus, in the look of the window's own engine
+    // (a view's window is not made by it; its scene is).
+    QQmlEngine* engine = qmlEngine(window_);
+    if (auto* quick = qobject_cast<QQuickWindow*>(window_.data()); !engine && quick) {
+        for (QQuickItem* item : quick->contentItem()->childItems()) {
+            if ((engine = qmlEngine(item)))
+                break;
+        }
+    }
+    const QObject* theme = engine ? uikit::themeSingleton(*engine) : nullptr;
     const QPointer<QWindow> window = window_;
-    const int chosen = platform::trackPopupMenu(rows, global, window_);
+    const int chosen = shell::showThemedMenu(window_, rows, global, theme, shell::kitMenuGlyph);
     if (!window)
         return;
     switch (chosen) {

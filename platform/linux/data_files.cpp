@@ -31,13 +31,18 @@ std::vector<std::string> dataFolders()
     return folders;
 }
 
-std::optional<std::string> readDataFile(const std::string& path, std::uint64_t limit)
+FileHandle openDataFile(const std::string& path, std::uint64_t limit, std::uint64_t* sizeOut)
 {
     char target[PATH_MAX];
     if (!::realpath(path.c_str(), target))
-        return std::nullopt;
+        return {};
+    return openRegularFile(target, limit, sizeOut);
+}
+
+std::optional<std::string> readDataFile(const std::string& path, std::uint64_t limit)
+{
     std::uint64_t size = 0;
-    const FileHandle file = openRegularFile(target, limit, &size);
+    const FileHandle file = openDataFile(path, limit, &size);
     if (!file.isValid())
         return std::nullopt;
     std::string bytes(size, '\0');

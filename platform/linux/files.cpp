@@ -286,6 +286,33 @@ std::optional<std::string> atomicWriteTarget(std::string_view name)
     return std::string(rest);
 }
 
+FileHandle createUnnamedFile(const std::string& folder, ErrorCode* errorOut)
+{
+    FileHandle file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!file.isValid()) {
+        // EISDIR and EOPNOTSUPP: a kernel or file system without unnamed files.
+        setError(errorOut, errno == EISDIR || errno == EOPNOTSUPP ? error::notSupported : lastError());
+        return {};
+    }
+    setError(errorOut, error::success);
+    return file;
+}
+
+ErrorCode linkUnnamedFile(int fd, const std::string& target)
+{
+    if (const ErrorCode code = syncFd(fd); code != error::success)
+        return code;
+    // Through /proc, which needs no privilege; AT_EMPTY_PATH, which may need
+    // CAP_DAC_READ_SEARCH, where /proc is not mounted.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW);
+    if (rc != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+        rc = ::linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH);
+    if (rc != 0)
+        return lastError();
+    return syncFolderOf(target);
+}
+
 FileHandle openRegularFile(const std::string& path, std::uint64_t limit, std::uint64_t* sizeOut, ErrorCode* errorOut)
 {
     setError(errorOut, error::success);

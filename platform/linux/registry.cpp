@@ -1,6 +1,9 @@
 #include "qx/platform/registry.h"
 
+#include "qx/platform/files.h"
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,6 +16,9 @@ namespace qx::platform {
 //   "name"=<kind number>:<data>
 // Strings are escaped (\\ \" \n \r \t \0 \xHH), binary data is hex, numbers decimal.
 namespace {
+
+constexpr std::uint64_t hiveLimit = 64ull << 20;
+constexpr std::chrono::milliseconds hiveReadLimit{5000};
 
 struct Entry {
     std::string name;
@@ -259,17 +265,6 @@ std::string registryFolder()
     return std::string(home && home[0] == '/' ? home : "/tmp") + "/.config/quillet/registry";
 }
 
-bool makeFolders(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            return true;
-    }
-}
-
 // Holds the hive's lock file while a change is read, made and written.
 class HiveLock {
 public:
@@ -292,20 +287,25 @@ private:
 
 std::optional<Hive> load(const std::string& path, ErrorCode* errorOut)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        if (errno == ENOENT)
+    // Never a FIFO, a device or a link in the hive's place, nor more than a hive holds.
+    std::uint64_t size = 0;
+    ErrorCode code = error::success;
+    const FileHandle file = openRegularFile(path, hiveLimit, &size, &code);
+    if (!file.isValid()) {
+        if (code == error::fileNotFound)
             return Hive{};
         if (errorOut)
-            *errorOut = lastError();
+            *errorOut = code;
         return std::nullopt;
     }
-    std::string text;
-    char buffer[65536];
-    ssize_t got;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(got));
-    ::close(fd);
+    std::string text(size, '\0');
+    std::uint64_t read = 0;
+    if ((code = readUpTo(file.get(), text.data(), size, &read, hiveReadLimit)) != error::success) {
+        if (errorOut)
+            *errorOut = code;
+        return std::nullopt;
+    }
+    text.resize(read);
     auto hive = parse(text);
     if (!hive && errorOut)
         *errorOut = error::invalidData;
@@ -314,30 +314,7 @@ std::optional<Hive> load(const std::string& path, ErrorCode* errorOut)
 
 ErrorCode store(const std::string& path, const Hive& hive)
 {
-    const std::string temporary = path + ".new";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return lastError();
-    const std::string text = serialise(hive);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            ErrorCode code = lastError();
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return code;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ErrorCode code = lastError();
-        ::unlink(temporary.c_str());
-        return code;
-    }
-    return error::success;
+    return writeFileAtomically(path, serialise(hive), true);
 }
 
 Key* findKey(Hive& hive, std::string_view path)
@@ -399,8 +376,8 @@ ErrorCode writeRegistryValue(
     RegistryHive hiveId, std::string_view key, std::string_view name, const RegistryValue& value)
 {
     const std::string path = registryHivePath(hiveId);
-    if (!makeFolders(registryFolder()))
-        return lastError();
+    if (const ErrorCode code = makeFolders(registryFolder()); code != error::success)
+        return code;
     HiveLock lock(path, LOCK_EX);
     if (!lock.held())
         return lastError();

@@ -173,11 +173,26 @@ LockState probeLockFile(const std::string& path, ErrorCode* errorOut)
 
 ErrorCode removeAbandonedLockFile(const std::string& path, std::string* contentOut, std::size_t maxBytes)
 {
-    FileHandle handle(openFile(path, O_RDWR));
-    if (!handle.isValid())
-        return errno == ENOTDIR ? error::pathNotFound : lastError();
-    if (!isRegularFile(handle.get()))
-        return error::accessDenied;
+    if (contentOut)
+        contentOut->clear();
+    FileHandle handle(openFile(path, O_RDWR | O_NONBLOCK | O_NOCTTY));
+    if (!handle.isValid()) {
+        if (errno == ENOENT)
+            return error::fileNotFound;
+        if (errno == ENOTDIR)
+            return error::pathNotFound;
+        // No holder can lock what cannot be opened so (a symlink, a file
+        // without read and write access): it is removed itself, never followed.
+        if (errno != ELOOP && errno != EACCES && errno != ENXIO)
+            return lastError();
+        return ::unlink(path.c_str()) == 0 ? error::success : lastError();
+    }
+    if (!isRegularFile(handle.get())) {
+        // A FIFO, a device or a socket is nobody's lock.
+        if (!pathNamesFile(path, handle.get()))
+            return error::accessDenied;
+        return ::unlink(path.c_str()) == 0 ? error::success : lastError();
+    }
     if (!setLock(handle.get(), F_WRLCK, false))
         return errno == EAGAIN || errno == EACCES ? error::lockViolation : lastError();
     if (!pathNamesFile(path, handle.get()))

@@ -44,11 +44,6 @@ void setDarkMenus(bool)
 {
 }
 
-bool highContrast()
-{
-    return false;
-}
-
 bool transparencyEffects()
 {
     return dwordValue(personalizeKey, "EnableTransparency").value_or(1) != 0;

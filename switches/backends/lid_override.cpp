@@ -1,5 +1,6 @@
 #include "switches/backends/lid_override.h"
 
+#include "qx/platform/files.h"
 #include "qx/platform/power.h"
 
 #include <QtCore/QDebug>
@@ -8,7 +9,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -224,10 +224,12 @@ bool LidOverride::writeRecord(const Record& record)
     if (record.dc)
         object.insert(QStringLiteral("dc"), *record.dc);
     QDir().mkpath(QFileInfo(recordPath_).absolutePath());
-    QSaveFile file(recordPath_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) < 0
-        || !file.commit()) {
-        qWarning().noquote() << "LidOverride: the record not written" << recordPath_ << file.errorString();
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (const platform::ErrorCode code = platform::writeFileAtomically(QFile::encodeName(recordPath_).toStdString(),
+            std::string_view(text.constData(), std::size_t(text.size())), true);
+        code != platform::error::success) {
+        qWarning().noquote() << "LidOverride: the record not written" << recordPath_
+                             << QString::fromStdString(platform::errorText(code));
         return false;
     }
     return true;

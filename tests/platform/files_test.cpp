@@ -257,3 +257,30 @@ TEST_F(Files, AtomicWriteTargetNamesWhatATemporaryFileWasFor)
     for (const auto& [name, target] : cases)
         EXPECT_EQ(atomicWriteTarget(name), target) << name;
 }
+
+// An unnamed file is in the folder only once it is linked, and never over a
+// file that is there: a file given up before leaves nothing behind.
+TEST_F(Files, AnUnnamedFileAppearsOnlyWhenLinkedAndNeverReplaces)
+{
+    ErrorCode code = error::genFailure;
+    {
+        const FileHandle abandoned = createUnnamedFile(root_.string(), &code);
+        if (code == error::notSupported)
+            GTEST_SKIP() << "the temporary folder's file system has no unnamed files";
+        ASSERT_EQ(code, error::success);
+        ASSERT_EQ(::write(abandoned.get(), "half", 4), 4);
+    }
+    EXPECT_TRUE(fs::is_empty(root_));
+
+    const FileHandle file = createUnnamedFile(root_.string(), &code);
+    ASSERT_TRUE(file.isValid());
+    ASSERT_EQ(::write(file.get(), "whole", 5), 5);
+    std::ofstream(path("taken")) << "kept";
+    EXPECT_EQ(linkUnnamedFile(file.get(), path("taken")), error::alreadyExists);
+    EXPECT_EQ(read(path("taken")), "kept");
+    EXPECT_EQ(linkUnnamedFile(file.get(), path("done.gif")), error::success);
+    EXPECT_EQ(read(path("done.gif")), "whole");
+    EXPECT_EQ(
+        fs::status(path("done.gif")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 2);
+}

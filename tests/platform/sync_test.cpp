@@ -102,6 +102,31 @@ TEST_F(Sync, LockFileLivenessComesFromTheLockNotTheFile)
     EXPECT_EQ(removeAbandonedLockFile(lock_), error::fileNotFound);
 }
 
+// What no holder can have locked is no lock: removed at once and never
+// followed, whatever it points at.
+TEST_F(Sync, ALockFileThatIsNoRegularFileIsRemovedItselfWithoutWaiting)
+{
+    const std::string own = (root_ / "own.txt").string();
+    std::ofstream(own) << "the user's";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock_.c_str(), 0600), 0); }},
+        {"a link to a file", [&] { fs::create_symlink(own, lock_); }},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", lock_); }},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        std::string content = "left over";
+        EXPECT_EQ(removeAbandonedLockFile(lock_, &content), error::success) << c.what;
+        EXPECT_EQ(content, "") << c.what;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(lock_))) << c.what;
+    }
+    std::ifstream in(own);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's");
+}
+
 TEST_F(Sync, AClassicFcntlLockCountsAsHeld)
 {
     OtherProcess holder([&] {

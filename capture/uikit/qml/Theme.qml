@@ -61,6 +61,7 @@ QtObject {
     readonly property color layerEdge: pick("layerEdge")
     readonly property color windowEdge: pick("windowEdge")
     readonly property color divider: pick("divider")
+    readonly property color menuDivider: pick("menuDivider")
     readonly property color text: pick("text")
     readonly property color subtext: pick("subtext")
     readonly property color faint: pick("faint")
@@ -223,6 +224,7 @@ QtObject {
         "menuBackground": menuBackground,
         "menuHover": menuHover,
         "menuEdge": menuEdge,
+        "menuDivider": menuDivider,
         "accent": accent,
         "accentFill": accentFill,
         "accentLine": accentLine,

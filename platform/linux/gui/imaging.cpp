@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qx::platform {
@@ -66,9 +67,15 @@ ErrorCode writeImageFile(const QImage& picture, const QString& path, ImageContai
             return error::genFailure;
     }
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Never waits on a FIFO, and writes only into a regular file.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
-        return lastError();
+        return errno == ENXIO ? error::accessDenied : lastError();
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return error::accessDenied;
+    }
     ErrorCode code = writeAll(fd, bytes);
     if (::close(fd) != 0 && code == error::success)
         code = lastError();

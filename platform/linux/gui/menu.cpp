@@ -44,6 +44,7 @@ public:
     }
 
     QColor background() const override { return QGuiApplication::palette().color(QPalette::Window); }
+    QColor edge() const override { return QGuiApplication::palette().color(QPalette::Mid); }
 
     QSize measure(const PopupEntry& row) const override
     {
@@ -180,7 +181,15 @@ public:
     void paint(int level, QPainter& painter)
     {
         const Level& l = levels_[size_t(level)];
-        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(l.window->size())), look_.background());
+        const QRectF whole(QPointF(0, 0), QSizeF(l.window->size()));
+        painter.fillRect(whole, look_.background());
+        if (const QColor edge = look_.edge(); edge.isValid()) {
+            const qreal line = 1 / dpr_;
+            painter.fillRect(QRectF(0, 0, whole.width(), line), edge);
+            painter.fillRect(QRectF(0, whole.height() - line, whole.width(), line), edge);
+            painter.fillRect(QRectF(0, 0, line, whole.height()), edge);
+            painter.fillRect(QRectF(whole.width() - line, 0, line, whole.height()), edge);
+        }
         for (size_t i = 0; i < l.rows->size(); ++i) {
             const PopupEntry& row = (*l.rows)[i];
             PopupRowState state{int(i) == l.selected, !row.enabled || row.separator, hideAccelerators_};
@@ -301,10 +310,11 @@ private:
     {
         Level level;
         level.rows = &rows;
+        const int edge = look_.edge().isValid() ? 1 : 0;
         int width = 0, height = 0;
         for (const PopupEntry& row : rows) {
             const QSize size = look_.measure(row);
-            level.places.emplace_back(0, height, size.width(), size.height());
+            level.places.emplace_back(edge, edge + height, size.width(), size.height());
             width = std::max(width, size.width());
             height += size.height();
         }
@@ -312,7 +322,7 @@ private:
             return;
         for (QRect& place : level.places)
             place.setWidth(width);
-        const QSize logical(int(std::ceil(width / dpr_)), int(std::ceil(height / dpr_)));
+        const QSize logical(int(std::ceil((width + 2 * edge) / dpr_)), int(std::ceil((height + 2 * edge) / dpr_)));
         QScreen* screen = QGuiApplication::screenAt(beside.center());
         if (!screen)
             screen = QGuiApplication::primaryScreen();

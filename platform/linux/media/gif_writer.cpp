@@ -1,6 +1,7 @@
 #include "qx/platform/gif_writer.h"
 
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -63,22 +64,28 @@ Writer::Writer()
 
 Writer::~Writer() = default;
 
-std::unique_ptr<Writer> Writer::create(const std::string& path, int width, int height, ErrorCode* errorOut)
+std::unique_ptr<Writer> Writer::create(int fd, int width, int height, ErrorCode* errorOut)
 {
     auto fail = [&](ErrorCode code) {
         if (errorOut)
             *errorOut = code;
         return nullptr;
     };
-    if (width < 1 || height < 1 || width > 65535 || height > 65535)
+    if (fd < 0)
+        return fail(error::invalidHandle);
+    if (width < 1 || height < 1 || width > 65535 || height > 65535) {
+        ::close(fd);
         return fail(error::invalidParameter);
+    }
     std::unique_ptr<Writer> writer(new Writer);
     State& s = *writer->state_;
     int code = 0;
     errno = 0;
-    s.file = EGifOpenFileName(path.c_str(), false, &code);
-    if (!s.file)
+    s.file = EGifOpenFileHandle(fd, &code); // closes fd with the file from now on
+    if (!s.file) {
+        ::close(fd);
         return fail(fromGifError(code));
+    }
     s.width = width;
     s.height = height;
     EGifSetGifVersion(s.file, true);

@@ -1,9 +1,14 @@
 #include "qx/platform/input_events.h"
 
 #include "platform/linux/x11/display_connection.h"
+#include "platform/linux/x11/keyboard_layout.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
+// xkb.h names a member "explicit"; C++ needs another name for it.
+#define explicit xkb_explicit
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -71,6 +76,7 @@ struct RawInputListener::State {
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
     std::int32_t keyboard = -1;
+    std::uint8_t xkbEvent = 0; // the first event number of XKB; 0 while its events are not selected
     xcb_atom_t activeWindow = 0;
     xcb_atom_t pid = 0;
     std::uint64_t firstInjection = 0; // notes made before the listener opened are not its own
@@ -112,6 +118,13 @@ struct RawInputListener::State {
 
     void deliver(const xcb_generic_event_t* event)
     {
+        if (xkbEvent && (event->response_type & 0x7F) == xkbEvent) {
+            // A new keyboard or a changed map: the keys mean what the new layout says from now on.
+            const std::uint8_t kind = reinterpret_cast<const std::uint8_t*>(event)[1];
+            if (kind == XCB_XKB_NEW_KEYBOARD_NOTIFY || kind == XCB_XKB_MAP_NOTIFY)
+                reloadKeymap();
+            return;
+        }
         if ((event->response_type & 0x7F) != XCB_GE_GENERIC)
             return;
         const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
@@ -143,14 +156,39 @@ struct RawInputListener::State {
 
     void loadKeymap()
     {
+        std::uint8_t firstEvent = 0;
         if (xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr)
+                XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &firstEvent, nullptr)
             == 0)
             return;
         keyboard = xkb_x11_get_core_keyboard_device_id(connection);
         xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-        if (keyboard >= 0 && xkb)
-            keymap = xkb_x11_keymap_new_from_device(xkb, connection, keyboard, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (keyboard < 0 || !xkb)
+            return;
+        // Selected before the map is read, so that no change falls between the two.
+        constexpr std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+        constexpr std::uint16_t parts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS
+            | XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS
+            | XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+        xcb_xkb_select_events_details_t details{};
+        details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
+        details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+        xcb_generic_error_t* failure = xcb_request_check(connection,
+            xcb_xkb_select_events_aux_checked(
+                connection, std::uint16_t(keyboard), events, 0, 0, parts, parts, &details));
+        if (!failure)
+            xkbEvent = firstEvent;
+        std::free(failure);
+        reloadKeymap();
+    }
+
+    void reloadKeymap()
+    {
+        if (xkb_keymap* fresh
+            = xkb_x11_keymap_new_from_device(xkb, connection, keyboard, XKB_KEYMAP_COMPILE_NO_FLAGS)) {
+            xkb_keymap_unref(keymap);
+            keymap = fresh;
+        }
     }
 };
 
@@ -265,6 +303,18 @@ bool RawInputListener::windowContains(std::uint32_t window, int x, int y)
         return false;
     return x >= place->dst_x && y >= place->dst_y && x < place->dst_x + geometry->width
         && y < place->dst_y + geometry->height;
+}
+
+unsigned RawInputListener::virtualKey(std::uint32_t keycode)
+{
+    xkb_layout_index_t group = 0;
+    if (xkb_state* state = state_->keymap
+            ? xkb_x11_state_new_from_device(state_->keymap, state_->connection, state_->keyboard)
+            : nullptr) {
+        group = xkb_state_key_get_layout(state, keycode);
+        xkb_state_unref(state);
+    }
+    return x11::virtualKeyInLayout(state_->keymap, group == XKB_LAYOUT_INVALID ? 0 : group, keycode);
 }
 
 bool RawInputListener::isLevel3Shift(std::uint32_t keycode)

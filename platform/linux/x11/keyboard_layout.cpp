@@ -1,5 +1,7 @@
 #include "qx/platform/input.h"
 
+#include "platform/linux/x11/keyboard_layout.h"
+
 #include "display_connection.h"
 
 #include <xcb/xcb.h>
@@ -24,8 +26,8 @@ unsigned virtualKeyOfKeysym(xkb_keysym_t keysym)
     return 0;
 }
 
-// The first keysym the active layout gives the key without modifiers; 0 without a display.
-xkb_keysym_t activeKeysym(unsigned keycode)
+// The virtual key of the key in the active layout group; 0 without a display.
+unsigned activeVirtualKey(unsigned keycode)
 {
     if (!std::getenv("DISPLAY"))
         return 0;
@@ -52,16 +54,23 @@ xkb_keysym_t activeKeysym(unsigned keycode)
     const xkb_layout_index_t layout = xkb_state_key_get_layout(state.get(), keycode);
     if (layout == XKB_LAYOUT_INVALID)
         return 0;
-    const xkb_keysym_t* syms = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(keymap.get(), keycode, layout, 0, &syms);
-    return count > 0 ? syms[0] : 0;
+    return x11::virtualKeyInLayout(keymap.get(), layout, keycode);
 }
 
 } // namespace
 
 unsigned virtualKeyOfKeycode(unsigned keycode)
 {
-    if (const unsigned fromLayout = virtualKeyOfKeysym(activeKeysym(keycode)))
+    if (const unsigned inLayout = activeVirtualKey(keycode))
+        return inLayout;
+    return virtualKeyOfScanCode(keycode);
+}
+
+unsigned x11::virtualKeyInLayout(xkb_keymap* keymap, xkb_layout_index_t group, unsigned keycode)
+{
+    const xkb_keysym_t* syms = nullptr;
+    const int count = keymap ? xkb_keymap_key_get_syms_by_level(keymap, keycode, group, 0, &syms) : 0;
+    if (const unsigned fromLayout = count > 0 ? virtualKeyOfKeysym(syms[0]) : 0)
         return fromLayout;
     return virtualKeyOfScanCode(keycode);
 }

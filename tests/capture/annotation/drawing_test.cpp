@@ -111,6 +111,12 @@ TEST(Recipes, ShapesCutToTheVisibleAreaDrawTheSameThere)
                 count += polygon.size();
         return count;
     };
+    const auto zigzag = [](int count, double from, double to, double y, double swing) {
+        QList<QPointF> points;
+        for (int k = 0; k < count; ++k)
+            points.append(QPointF(from + (to - from) * k / (count - 1), y + (k % 2) * swing));
+        return points;
+    };
     struct Case {
         const char* name;
         Kind kind;
@@ -118,6 +124,7 @@ TEST(Recipes, ShapesCutToTheVisibleAreaDrawTheSameThere)
         int width;
         Fill fill;
         LineStyle line;
+        QList<QPointF> points = {}; // in place of the box's corners
     } cases[] = {
         {"dotted ellipse", Kind::Ellipse, QRect(-39800, 50, 80000, 60000), 3, Fill::None, LineStyle::Dotted},
         {"dashed ellipse", Kind::Ellipse, QRect(-15000, 150, 30400, 20000), 8, Fill::None, LineStyle::Dashed},
@@ -127,9 +134,14 @@ TEST(Recipes, ShapesCutToTheVisibleAreaDrawTheSameThere)
         {"dashed line", Kind::Line, QRect(-20000, 100, 40000, 0), 6, Fill::None, LineStyle::Dashed},
         {"dashed arrow", Kind::Arrow, QRect(-9000, 170, 18000, 0), 6, Fill::None, LineStyle::Dashed},
         {"dotted arrow ending there", Kind::Arrow, QRect(-8000, -6000, 8200, 6150), 5, Fill::None, LineStyle::Dotted},
+        {"pen", Kind::Pen, {}, 7, Fill::None, LineStyle::Solid, zigzag(2001, -20000, 20000, 100, 90)},
+        {"marker line", Kind::Marker, {}, 24, Fill::None, LineStyle::Solid, zigzag(2001, -20000, 20000, 150, 60)},
     };
     for (const Case& c : cases) {
         Item item = boxItem(c.kind, c.box, c.width);
+        if (!c.points.isEmpty())
+            item.points = c.points;
+        item.style.markerMode = MarkerMode::Line;
         item.style.fill = c.fill;
         item.style.lineStyle = c.line;
         const auto whole = recipeOf(item);
@@ -153,6 +165,32 @@ TEST(Recipes, ShapesCutToTheVisibleAreaDrawTheSameThere)
             };
             EXPECT_LT(outline(near) * 10, outline(QRectF())) << c.name;
         }
+    }
+    // A hollow arrow's walls are cut out near what shows: the same pixels
+    // there as the whole arrow's, and on one so long that path operations
+    // over the whole outline lose its walls, two walls with the shaft open
+    // between them, whatever the width and slope.
+    Item arrow = boxItem(Kind::Arrow, QRect(), 40);
+    arrow.style.hollowArrow = true;
+    arrow.points = {{-3000, 20}, {3000, 300}};
+    const QImage whole = drawn(*recipeOf(arrow));
+    const QImage seen = drawn(*buildRecipe(arrow, 1, 1, NumberFormat::Arabic, renderTextLayer, visible));
+    int differing = 0;
+    for (int y = 0; y < visible.height(); ++y)
+        for (int x = 0; x < visible.width(); ++x)
+            differing += std::abs(qAlpha(whole.pixel(x, y)) - qAlpha(seen.pixel(x, y))) > 8;
+    EXPECT_LE(differing, 40);
+    for (const auto& [rise, width] : {std::pair{1, 60}, {10, 10}, {280, 60}, {2000, 10}, {600, 40}}) {
+        arrow.style.width = width;
+        arrow.points = {{-8000000, 150 - rise / 2.0}, {8000000, 150 + rise / 2.0}};
+        const QImage image = drawn(*buildRecipe(arrow, 1, 1, NumberFormat::Arabic, renderTextLayer, visible));
+        int inked = 0;
+        for (int y = 0; y < visible.height(); ++y)
+            inked += qAlpha(image.pixel(200, y)) > 0;
+        const int walls = 2 * std::max(width / 5, 1);
+        EXPECT_GE(inked, walls) << rise << " " << width;
+        EXPECT_LE(inked, walls + 2) << rise << " " << width;
+        EXPECT_EQ(qAlpha(image.pixel(200, 150)), 0) << "inside the shaft " << rise << " " << width;
     }
 }
 
@@ -316,6 +354,64 @@ TEST(Compositor, BudgetEvictsAndInvalidateRebuilds)
     big.invalidate(change);
     big.render(d, base, base.rect());
     EXPECT_EQ(big.patchBuilds(), 2u);
+}
+
+// A smooth brush paints each pixel with the nearest pixels outside every
+// redaction in the four directions, each within the brush's reach, weighed by
+// their nearness; with none near, the mean of all such pixels.
+TEST(Redaction, SmoothBrushTakesTheNearestUnhiddenPixelEachWay)
+{
+    QImage base(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < base.height(); ++y)
+        for (int x = 0; x < base.width(); ++x)
+            base.setPixel(x, y, qRgb(x * 37 % 256, y * 23 % 256, (x * y) % 256));
+    const QRect area = base.rect();
+    Item brush = boxItem(Kind::Redact, QRect(), 40);
+    brush.style.shape = RedactShape::Brush;
+    brush.style.redact = RedactMode::Smooth;
+    brush.points = {QPointF(-10.5, 30.5), QPointF(90.5, 70.5), QPointF(150.5, 20.5)};
+    Item box = boxItem(Kind::Redact, QRect(30, 0, 100, 120));
+    const QImage mask = buildMask({brush, box}, area);
+    const QImage patch = buildPatch(base, area, mask, brush);
+    const auto visible = [&](int x, int y) { return area.contains(x, y) && mask.constScanLine(y)[x] == 0; };
+    double mr = 0, mg = 0, mb = 0, count = 0;
+    for (int y = 0; y < base.height(); ++y)
+        for (int x = 0; x < base.width(); ++x)
+            if (visible(x, y)) {
+                const QRgb p = base.pixel(x, y);
+                mr += qRed(p), mg += qGreen(p), mb += qBlue(p), ++count;
+            }
+    int painted = 0, fromMean = 0;
+    for (int py = 0; py < patch.height(); ++py) {
+        for (int px = 0; px < patch.width(); ++px) {
+            const QRgb got = patch.pixel(px, py);
+            if (qAlpha(got) == 0)
+                continue;
+            const int x = px + patch.offset().x(), y = py + patch.offset().y();
+            double r = 0, g = 0, b = 0, weights = 0;
+            for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+                for (int k = 1; k <= 40; ++k) {
+                    if (visible(x + k * dx, y + k * dy)) {
+                        const QRgb p = base.pixel(x + k * dx, y + k * dy);
+                        r += qRed(p) / double(k), g += qGreen(p) / double(k), b += qBlue(p) / double(k);
+                        weights += 1.0 / k;
+                        break;
+                    }
+                }
+            }
+            fromMean += weights == 0;
+            const QRgb want = weights > 0
+                ? qRgb(int(std::lround(r / weights)), int(std::lround(g / weights)), int(std::lround(b / weights)))
+                : qRgb(int(std::lround(mr / count)), int(std::lround(mg / count)), int(std::lround(mb / count)));
+            ++painted;
+            ASSERT_LE(std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                          std::abs(qBlue(got) - qBlue(want))}),
+                1)
+                << x << "," << y;
+        }
+    }
+    EXPECT_GT(painted, 3000);
+    EXPECT_GT(fromMean, 0) << "some pixels lie farther than the reach from anything shown";
 }
 
 TEST(Redaction, PartOfAPatchIsThatPartOfTheWholePatch)

@@ -4,6 +4,7 @@
 #include "capture/annotation/annotation_package.h"
 #include "capture/annotation/compositor.h"
 #include "capture/annotation/item_shapes.h"
+#include "capture/annotation/text_layout.h"
 #include "capture/annotation/undo_commands.h"
 #include "model_fixture.h"
 
@@ -115,9 +116,42 @@ TEST(LargeDocument, TextOfAMillionCharactersIsDrawnWithinThePicture)
     EXPECT_GT(inked, 40) << "the letters run across the whole picture";
 }
 
+// Of a text of the most lines one item holds, starting far above the
+// picture, only the lines that show are laid out: the picture is the one
+// drawn from those lines alone, placed where they stand.
+TEST(LargeDocument, TallTextDrawsTheLinesThatShow)
+{
+    const QImage base = uniform(QSize(300, 200), qRgb(255, 255, 255));
+    Item text;
+    text.id = 1;
+    text.kind = Kind::Text;
+    text.style.color = 0xFF000000;
+    text.style.textStroke = 2;
+    QStringList lines;
+    for (int i = 0; lines.size() < 6000; ++i)
+        lines.append(QStringLiteral("第 %1 行 W").arg(i));
+    text.text = lines.join(QLatin1Char('\n')).left(maxItemText);
+    const int lineHeight = textMetrics(QStringLiteral("W"), text.style.fontPx, false).lineHeight;
+    const int first = 3000;
+    text.points = {QPointF(10, 5 - first * lineHeight)};
+    Item shown = text;
+    shown.text = lines.mid(first - 2, 12).join(QLatin1Char('\n'));
+    shown.points = {QPointF(10, 5 - 2 * lineHeight)};
+    QList<QImage> images;
+    for (const Item& item : {text, shown}) {
+        Document d;
+        d.canvas = base.size();
+        d.items = {item};
+        d.nextId = 2;
+        images.append(Compositor().render(d, base, base.rect()));
+    }
+    EXPECT_EQ(images[0], images[1]);
+    EXPECT_NE(images[0], base.convertToFormat(images[0].format())) << "lines show";
+}
+
 TEST(LargeDocument, PackageWithManyItemsAndSeriesReadsInLinearTime)
 {
-    constexpr int count = 400000;
+    constexpr int count = int(maxItems) - 1; // and one repeated
     Item rect;
     rect.points = rectPoints(QRect(1, 1, 5, 5));
     const QJsonObject stored = writeItem(rect);
@@ -146,6 +180,11 @@ TEST(LargeDocument, PackageWithManyItemsAndSeriesReadsInLinearTime)
     ASSERT_EQ(read->series.size(), count);
     EXPECT_EQ(read->series[6].start, 7);
     EXPECT_EQ(read->currentSeries, std::uint32_t(count));
+    items.append(stored);
+    document.insert(QStringLiteral("items"), items);
+    QString error;
+    EXPECT_FALSE(readDocument(document, &error)) << "one item more than an editor makes";
+    EXPECT_EQ(error, QStringLiteral("标注文件已损坏。"));
 }
 
 TEST(LargeDocument, BoundsOfManyBadgesNumberThemOnce)

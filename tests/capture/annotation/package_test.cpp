@@ -228,6 +228,56 @@ TEST(Package, DamagedArchives)
     EXPECT_FALSE(unpack(bytes));
 }
 
+TEST(Package, WhatNoEditorMakesIsRefusedAsDamaged)
+{
+    const auto pen = [](qsizetype points) {
+        Item item;
+        item.kind = Kind::Pen;
+        item.id = 1;
+        for (qsizetype k = 0; k < points; ++k)
+            item.points.append(QPointF(k % 64, k % 48));
+        return item;
+    };
+    const auto text = [](qsizetype length) {
+        Item item;
+        item.kind = Kind::Text;
+        item.id = 1;
+        item.points = {{1, 1}};
+        item.text = QString(length, QChar(0x4E2D));
+        return item;
+    };
+    struct Case {
+        const char* what;
+        QList<Item> items;
+        bool read;
+    };
+    const Case cases[] = {
+        {"a pen of the most points", {pen(maxItemPoints)}, true},
+        {"a pen of one point more", {pen(maxItemPoints + 1)}, false},
+        {"pens of more points than a document holds", QList<Item>(5, pen(maxItemPoints)), false},
+        {"a text of the most characters", {text(maxItemText)}, true},
+        {"a text of one character more", {text(maxItemText + 1)}, false},
+        {"a text far beyond, refused before it is parsed", {text(8 * maxItemText)}, false},
+    };
+    const QImage image = picture(QSize(64, 48));
+    for (const Case& c : cases) {
+        Document d;
+        d.canvas = image.size();
+        d.crop = image.rect();
+        d.items = c.items;
+        for (qsizetype i = 0; i < d.items.size(); ++i)
+            d.items[i].id = std::uint32_t(i + 1);
+        d.nextId = std::uint32_t(d.items.size() + 1);
+        QString error;
+        const auto back = unpack(pack(d, image, {}), &error);
+        EXPECT_EQ(bool(back), c.read) << c.what;
+        if (back)
+            EXPECT_EQ(back->document.items, d.items) << c.what;
+        else
+            EXPECT_EQ(error, QStringLiteral("标注文件已损坏。")) << c.what;
+    }
+}
+
 TEST(Package, ProjectKeepsNumbers)
 {
     Document d;

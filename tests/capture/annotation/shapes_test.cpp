@@ -95,6 +95,62 @@ TEST(Shapes, BrushMaskDotAndGrowth)
     EXPECT_EQ(brushMask(brush), grown);
 }
 
+// Every pixel whose centre lies within half the width of a segment: the
+// brush mask by definition.
+QImage sweptDiscs(const Item& item)
+{
+    const QRect r = itemRect(item);
+    QImage image(r.size(), QImage::Format_Grayscale8);
+    image.fill(0);
+    const double r2 = item.style.width * item.style.width / 4.0;
+    const QList<QPointF>& p = item.points;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QPointF c(x + 0.5, y + 0.5);
+            for (qsizetype k = 0; k < p.size(); ++k) {
+                const QPointF a = p[k], ab = p[std::min(k + 1, p.size() - 1)] - a;
+                const double len2 = QPointF::dotProduct(ab, ab);
+                const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(c - a, ab) / len2, 0.0, 1.0) : 0;
+                const QPointF q = a + ab * t - c;
+                if (QPointF::dotProduct(q, q) <= r2)
+                    image.scanLine(y - r.top())[x - r.left()] = 255;
+            }
+        }
+    }
+    return image;
+}
+
+TEST(Shapes, BrushMaskIsTheSweptDiscsAndAPartIsThatPartOfIt)
+{
+    struct Case {
+        QList<QPointF> points;
+        int width;
+    };
+    const Case cases[] = {
+        {{{-40.5, 90.5}, {150.5, 230.5}, {340.5, 80.5}}, 30},
+        {{{10.25, 10.75}, {10.25, 90.75}, {11.5, 12.5}}, 7},
+        {{{0, 0}, {200, 3}, {5, 120}, {5, 121}}, 1},
+        {{{50.5, 50.5}}, 40},
+    };
+    const QRect areas[] = {QRect(0, 0, 300, 200), QRect(-10, 95, 37, 18), QRect(7, 7, 1, 1), QRect(500, 500, 5, 5)};
+    for (const Case& c : cases) {
+        Item brush = make(Kind::Redact, c.points, c.width);
+        brush.style.shape = RedactShape::Brush;
+        clearGeometryCaches();
+        const QImage whole = brushMask(brush).copy();
+        EXPECT_EQ(whole, sweptDiscs(brush)) << c.width;
+        for (const QRect& area : areas) {
+            const QRect part = itemRect(brush).intersected(area);
+            const QImage cut = brushMask(brush, area);
+            if (part.isEmpty()) {
+                EXPECT_TRUE(cut.isNull());
+                continue;
+            }
+            EXPECT_EQ(cut, whole.copy(part.translated(-itemRect(brush).topLeft()))) << c.width << " " << area.x();
+        }
+    }
+}
+
 TEST(Shapes, StrokeSampler)
 {
     QList<QPointF> points;

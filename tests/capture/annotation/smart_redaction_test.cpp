@@ -167,16 +167,28 @@ TEST_F(SmartRedaction, RedactDuringAScanAppliesWhenItArrives)
     EXPECT_EQ(model.itemCount(), 2);
 }
 
-TEST_F(SmartRedaction, StaleResultsAreDroppedAndResetsCancel)
+// A new area cancels the old area's scan; a hide asked for during it is
+// not lost: the new area is read at once and hidden when it arrives.
+TEST_F(SmartRedaction, StaleResultsAreDroppedAndAPendingHideMovesToTheNewArea)
 {
     model.setCrop(QRect(100, 100, 300, 100));
     model.smartRedact();
     ASSERT_EQ(scanner.requests.size(), 1);
     model.setCrop(QRect(0, 0, 300, 100));
     EXPECT_EQ(scanner.cancels, 1);
+    ASSERT_EQ(scanner.requests.size(), 2);
+    EXPECT_EQ(scanner.requests[1].area, QRect(0, 0, 300, 100));
+    EXPECT_TRUE(model.smartBusy());
     scanner.answer(0, twoPlaces());
     EXPECT_EQ(model.itemCount(), 0);
-    EXPECT_EQ(model.smartFound(), -1);
+    EXPECT_TRUE(model.smartBusy());
+    scanner.answer(1, twoPlaces());
+    EXPECT_FALSE(model.smartBusy());
+    EXPECT_EQ(model.itemCount(), 2);
+
+    // Without a hide asked for, the new area waits for the selection to rest.
+    model.setCrop(QRect(100, 100, 300, 100));
+    EXPECT_EQ(scanner.requests.size(), 2);
     EXPECT_FALSE(model.smartBusy());
 }
 

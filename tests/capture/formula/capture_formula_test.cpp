@@ -370,6 +370,37 @@ TEST(CaptureFormula, ExportsAsPictureFileOrClipboardAndReportsWhatFailed)
     EXPECT_TRUE(noticed.last()[1].toBool());
 }
 
+// A formula whose picture would pass the renderer's pixel cap gives no
+// picture to copy or save, and its copied text goes without a look.
+TEST(CaptureFormula, AFormulaTooLargeForAPictureIsRefusedWithTheErrorNotice)
+{
+    CaptureFormula formula{QString()};
+    bool offered = false;
+    formula.savePicker = [&](QWindow*, const QString&, const QString&, const QString&, const QString&) {
+        offered = true;
+        return QString();
+    };
+    QSignalSpy noticed(&formula, &CaptureFormula::noticed);
+    QSignalSpy image(&formula, &CaptureFormula::copyImageRequested);
+    QSignalSpy copied(&formula, &CaptureFormula::copyFormulaRequested);
+    QString latex;
+    while (latex.size() < 60000)
+        latex += QStringLiteral("x_{%1}+").arg(latex.size());
+    latex += QLatin1Char('y');
+    ASSERT_FALSE(formula::fitsImage(formula::render(latex, 30, Qt::black), 3, 15));
+    for (const char* how : {"copy", "png"}) {
+        EXPECT_FALSE(formula.exportPicture(latex, how, nullptr)) << how;
+        EXPECT_EQ(noticed.last()[0].toString(), QString::fromUtf8("公式有误，无法生成图片")) << how;
+        EXPECT_TRUE(noticed.last()[1].toBool()) << how;
+    }
+    EXPECT_EQ(image.count(), 0);
+    EXPECT_FALSE(offered);
+    formula.copy(latex);
+    ASSERT_EQ(copied.count(), 1);
+    EXPECT_EQ(copied[0][0].toString(), latex);
+    EXPECT_TRUE(copied[0][2].toByteArray().isEmpty());
+}
+
 } // namespace
 } // namespace qx::capture
 

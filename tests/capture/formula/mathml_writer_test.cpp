@@ -187,6 +187,29 @@ TEST(MathmlWriter, WritesTheDocumentElement)
     EXPECT_EQ(escapeXml(u"a<b>&\"c'"), u"a&lt;b&gt;&amp;&quot;c'");
 }
 
+// A control character pasted into the LaTeX (a NUL, a form feed) or a lone
+// surrogate has no place in XML 1.0, not even as a character reference.
+TEST(MathmlWriter, LeavesOutWhatXmlCannotHold)
+{
+    std::vector<QChar> outsiders{QChar(0xD800), QChar(0xDFFF), QChar(0xFFFE), QChar(0xFFFF)};
+    for (char16_t c = 0; c < 0x20; ++c)
+        outsiders.push_back(QChar(c));
+    for (const QChar c : outsiders) {
+        const QString in(c);
+        const QStringList formulas{QString(u"a" + in + u"b"), QString(u"\\text{a" + in + u"b}"),
+            QString(u"\\mathrm{" + in + u"}"), QString(u"\\left" + in + u"x\\right)"), QString(u"\\foo" + in)};
+        for (const QString& latex : formulas) {
+            const QString document = toMathml(normalize(parse(latex, false)), true);
+            EXPECT_TRUE(isWellFormedXml(document))
+                << "U+" << std::hex << int(c.unicode()) << ": " << document.toStdString();
+        }
+    }
+    const char16_t controls[] = {u'a', 0, 1, u'\t', u'\n', u'\r', 0x1F, 0xFFFE, 0xFFFF, u'b'};
+    EXPECT_EQ(escapeXml(QStringView(controls, std::size(controls))), u"a\t\n\rb");
+    const char16_t halves[] = {u'x', 0xD83D, 0xDE00, 0xDE00, 0xD83D, u'y'};
+    EXPECT_EQ(escapeXml(QStringView(halves, std::size(halves))), u"x\U0001F600y");
+}
+
 TEST(MathmlWriter, InlineFormulasPutLimitsBesideTheOperator)
 {
     const Node sum = normalize(parse(u"\\sum_{i}\\lim_x\\int\\limits_j", false));

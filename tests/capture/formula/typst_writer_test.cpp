@@ -103,4 +103,17 @@ TEST(TypstWriter, WritesTreesAsGiven)
     EXPECT_EQ(escapeTypst(u"ab"), u"ab");
 }
 
+// Controls in a string literal are escapes, so the literal stays one readable line.
+TEST(TypstWriter, StringLiteralsEscapeControlsAndDropLoneSurrogates)
+{
+    const char16_t controls[] = {u'a', 0, 0x0C, u'\n', u'\r', u'\t', 0x1F, 0x7F, u'b'};
+    EXPECT_EQ(typstString(QStringView(controls, std::size(controls))), u"\"a\\u{0}\\u{c}\\n\\r\\t\\u{1f}\\u{7f}b\"");
+    const char16_t halves[] = {u'x', 0xD83D, 0xDE00, 0xDE00, u'y'};
+    EXPECT_EQ(typstString(QStringView(halves, std::size(halves))), u"\"x\U0001F600y\"");
+    EXPECT_EQ(toTypst(normalize(parse(u"\\text{a\x01"
+                                      u"b}",
+                  false))),
+        u"\"a\\u{1}b\"");
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -33,6 +34,21 @@ std::string listed(const QStringList& names)
     if (names.size() > shown.size())
         shown.append(QStringLiteral("… and %1 more").arg(names.size() - shown.size()));
     return ("\n  " + shown.join(QStringLiteral("\n  "))).toStdString();
+}
+
+// A table cell with its C escapes (\n, \t, \\) resolved.
+QString unescaped(const QString& cell)
+{
+    QString text;
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        if (cell[i] != u'\\' || i + 1 == cell.size()) {
+            text.append(cell[i]);
+            continue;
+        }
+        const QChar next = cell[++i];
+        text.append(next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t') : next);
+    }
+    return text;
 }
 
 bool hasChinese(const QString& text)
@@ -122,4 +138,38 @@ TEST(CaptureCatalogues, TranslationsKeepThePlaceholdersOfTheirSource)
         }
         EXPECT_TRUE(wrong.isEmpty()) << "translations whose %1, %2 or %n differ from their source:" << listed(wrong);
     }
+}
+
+// The English texts the plug-in ships, as its own table lists them (context,
+// source, English): a catalogue that words one differently, or lost it, fails.
+TEST(CaptureCatalogues, TheEnglishCatalogueShipsTheTextsOfItsTable)
+{
+    QFile table(sourceDir() + QStringLiteral("/tests/capture/i18n/shipped_english.tsv"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text)) << table.fileName().toStdString();
+    QString error;
+    const std::vector<Message> messages = readCatalogue(committed("en"), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    QHash<QString, QString> shipped; // context and source, NUL between them
+    for (const Message& message : messages)
+        if (message.type.isEmpty() && !message.numerus && message.comment.isEmpty())
+            shipped.insert(message.context + QChar() + message.source, message.translations.value(0));
+
+    QStringList wrong;
+    int rows = 0;
+    for (const QString& line : QString::fromUtf8(table.readAll()).split(u'\n')) {
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList cells = line.split(u'\t');
+        ASSERT_EQ(cells.size(), 3) << line.toStdString();
+        ++rows;
+        const QString context = cells[0], source = unescaped(cells[1]), english = unescaped(cells[2]);
+        const auto found = shipped.constFind(context + QChar() + source);
+        if (found == shipped.cend())
+            wrong.append(context + QStringLiteral(" / \"") + source + QStringLiteral("\": not in the catalogue"));
+        else if (*found != english)
+            wrong.append(context + QStringLiteral(" / \"") + source + QStringLiteral("\": \"") + *found
+                + QStringLiteral("\", not \"") + english + QLatin1Char('"'));
+    }
+    EXPECT_GT(rows, 100);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " English texts differ from the table:" << listed(wrong);
 }

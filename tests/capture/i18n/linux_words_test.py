@@ -4,18 +4,25 @@
 Reads every catalogue (.ts, the Russian table) and every table of user texts
 in the programs' sources (groups of string literals of which one holds Chinese:
 Phrase{zh, en}, tr(zh, en), tr(zh)), the assistant skill file and its note, and
-fails on "Windows", ".exe", "PowerShell" or "Explorer" unless the README's line
-of texts kept on Linux quotes the part that holds it.
+fails on "Windows", ".exe", ".dll", "PowerShell", the file manager's Windows name
+in English, Chinese or Russian (Explorer, 资源管理器, Проводник), a drive letter
+("C:\\", "D:/") or the words for one (盘符, "drive letter", "буква диска") unless
+the README's line of texts kept on Linux quotes the part that holds it.
 """
 
 import pathlib
 import re
+import shutil
 import sys
+import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
 ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parents[3])
-WORDS = re.compile(r"Windows|\.exe|PowerShell|Explorer")
+WORDS = re.compile(
+    r"Windows|(?i:\.exe|\.dll)\b|PowerShell|Explorer|资源管理器|[Пп]роводник|(?<![A-Za-z])[A-Z]:[\\/]|盘符"
+    r"|(?i:drive letter|with the drive|букв\w* диска)"
+)
 SOURCE_FOLDERS = ["cli", "kill", "switches", "extract", "update", "launchers", "plugin-sdk", "capture"]
 SKIPPED = {"build", ".deps", "node_modules", "tests"}
 CJK = re.compile(r"[\u3000-\u303f\u4e00-\u9fff\uff00-\uffef]")
@@ -23,16 +30,16 @@ LITERAL = re.compile(r'R"(?P<delim>[^(]*)\((?P<raw>.*?)\)(?P=delim)"|"(?P<text>(
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 
 
-def allowed_snippets():
+def allowed_snippets(root=ROOT):
     """The quoted texts of the README item that lists what keeps those words."""
-    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    readme = (root / "README.md").read_text(encoding="utf-8")
     item = re.search(r"^- Texts that keep a Windows word on Linux:.*?(?=^\S|^- |\Z)", readme, re.S | re.M)
     return re.findall(r"“([^”]+)”", item.group(0)) if item else []
 
 
-def catalogue_texts():
-    for path in ROOT.rglob("*.ts"):
-        if SKIPPED & set(path.relative_to(ROOT).parts):
+def catalogue_texts(root=ROOT):
+    for path in root.rglob("*.ts"):
+        if SKIPPED & set(path.relative_to(root).parts):
             continue
         tree = ElementTree.parse(path)
         for message in tree.getroot().iter("message"):
@@ -42,7 +49,7 @@ def catalogue_texts():
             yield path, message.findtext("source") or ""
             if translation is not None:
                 yield path, "".join(translation.itertext())
-    for path in (ROOT / "scripts").rglob("*.tsv"):
+    for path in (root / "scripts").rglob("*.tsv"):
         for line in path.read_text(encoding="utf-8").splitlines():
             for cell in line.split("\t"):
                 yield path, cell
@@ -72,10 +79,10 @@ def literal_groups(code):
     return groups
 
 
-def source_texts():
+def source_texts(root=ROOT):
     for folder in SOURCE_FOLDERS:
-        for path in (ROOT / folder).rglob("*"):
-            if path.suffix not in (".cpp", ".h", ".in") or SKIPPED & set(path.relative_to(ROOT).parts):
+        for path in (root / folder).rglob("*"):
+            if path.suffix not in (".cpp", ".h", ".in") or SKIPPED & set(path.relative_to(root).parts):
                 continue
             code = COMMENT.sub("", path.read_text(encoding="utf-8"))
             whole_file = path.name.startswith("skill_")
@@ -83,9 +90,22 @@ def source_texts():
                 if whole_file or any(CJK.search(text) for text in group):
                     for text in group:
                         yield path, text
-    skill = ROOT / "cli" / "skill" / "SKILL.md"
+    skill = root / "cli" / "skill" / "SKILL.md"
     if skill.exists():
         yield skill, skill.read_text(encoding="utf-8")
+
+
+def windows_words(root=ROOT):
+    """The texts that name a Windows facility, each as "path: text"."""
+    allowed = allowed_snippets(root)
+    found = []
+    for path, text in list(catalogue_texts(root)) + list(source_texts(root)):
+        rest = text
+        for snippet in allowed:
+            rest = rest.replace(snippet, "")
+        if WORDS.search(rest):
+            found.append(f"{path.relative_to(root)}: {text[:160]!r}")
+    return sorted(set(found))
 
 
 class LinuxWords(unittest.TestCase):
@@ -101,17 +121,33 @@ class LinuxWords(unittest.TestCase):
         code = 'constexpr Phrase note{"受 Windows 保护", "protected "\n "by Windows"}; log("Windows %1", x);'
         self.assertEqual(literal_groups(code), [["受 Windows 保护", "protected by Windows"], ["Windows %1"]])
 
-    def test_no_text_names_windows(self):
-        allowed = allowed_snippets()
-        found = []
-        for path, text in list(catalogue_texts()) + list(source_texts()):
-            rest = text
-            for snippet in allowed:
-                rest = rest.replace(snippet, "")
-            if WORDS.search(rest):
-                found.append(f"{path.relative_to(ROOT)}: {text[:160]!r}")
-        self.assertEqual(found, [], "\n" + "\n".join(sorted(set(found))))
+    def test_planted_words_are_found(self):
+        planted = [
+            "资源管理器里右键图片也有这一项",
+            "а также в контекстном меню в проводнике",
+            "Проводник",
+            "完整路径（含盘符）",
+            "the full path (with the drive)",
+            "保存到 D:/截图",
+            "C:\\\\Users\\\\me",
+            "Qt6Core.dll 缺失",
+            "没有 QuilletCaptureApp.DLL",
+            "Explorer",
+        ]
+        harmless = ["%1:%2", "时间 12:30", "比例 16:9", "http://example.com 链接", "“Windows only”", "点击 URL:/x"]
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            shutil.copy(ROOT / "README.md", root / "README.md")
+            (root / "capture").mkdir()
+            # Each as the other half of a Chinese and English pair, so the scan reads it.
+            lines = [f'Phrase{{"文字", "{text}"}};' for text in planted + harmless]
+            (root / "capture" / "planted.cpp").write_text("\n".join(lines), encoding="utf-8")
+            found = windows_words(root)
+        self.assertEqual(found, sorted(f"capture/planted.cpp: {text!r}" for text in planted))
 
+    def test_no_text_names_windows(self):
+        found = windows_words()
+        self.assertEqual(found, [], "\n" + "\n".join(found))
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]])

@@ -121,6 +121,38 @@ TEST_F(LocalizedRun, TheRecordingWorkerReportsInItsLocale)
     }
 }
 
+// The system's reason inside a message comes in the worker's locale too: a
+// recording into a folder that is not there.
+TEST_F(LocalizedRun, TheRecordingWorkersSystemErrorsAreInItsLocale)
+{
+    const struct {
+        const char* locale;
+        std::string error;
+    } cases[] = {
+        {"zh_CN", "无法写入录屏文件夹：系统找不到指定的文件。"},
+        {"en_US", "Cannot write to the recording folder: The system cannot find the file specified."},
+        {"ru_RU", "Не удалось записать в папку записей: Не удаётся найти указанный файл."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        auto options = StandInHost::launcher("QuilletCapture", hostFolder.path(), {"--recording-worker"});
+        options.environment["QUILLET_RECORDING_LOCALE"] = c.locale;
+        PluginProcess worker(std::move(options));
+        worker.sendLine(R"({"operation":"record","path":")" + data / "missing/clip.mp4"
+            + R"(","region":[0,0,96,64],"fps":30,"syntheticMs":400})");
+        std::optional<json::Value> answer;
+        while (const auto line = worker.nextLine(20s)) {
+            answer = json::parse(*line);
+            if (answer && answer->get("done").asBool())
+                break;
+        }
+        ASSERT_TRUE(answer) << worker.log();
+        EXPECT_EQ(answer->get("error").asString(), c.error) << worker.log();
+        worker.closeInput();
+        EXPECT_EQ(worker.waitExit(20s), 0);
+    }
+}
+
 TEST_F(LocalizedRun, ThePreviewWithEnglishShowsTheEditWindowInEnglish)
 {
     // The title bar shows the host's icon.

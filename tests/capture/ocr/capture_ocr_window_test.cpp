@@ -75,17 +75,24 @@ TEST_F(CaptureOcrWindow, AnswerKindsGiveNotesAndWhatToSetUp)
         {3, "", "", "需要插件库里的“翻译”插件，装好后再点“翻译”。", "plugin"},
         {4, "", "", "翻译插件关着，打开后再点“翻译”。", "on"},
         {9, "x", "", "", ""},
+        // Longer than any translation of a request or any note: a failure, a note without the text.
+        {0, QString(30000, QLatin1Char('t')), QString(30000, QLatin1Char('t')), "", ""},
+        {0, QString(30001, QLatin1Char('t')), "", "翻译失败。", ""},
+        {0, QString(1 << 20, QLatin1Char('t')), "", "翻译失败。", ""},
+        {1, QString(501, QLatin1Char('e')), "", "翻译失败。", ""},
+        {2, QString(501, QLatin1Char('e')), "", "还没有设置翻译服务，设置好后再点“翻译”。", "service"},
     };
     QSignalSpy asked(&ocr, &CaptureOcr::translateRequested);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(c.text.size());
         ocr.translate("words");
         ocr.translationFinished(lastTicket(asked), c.kind, c.text);
         EXPECT_FALSE(ocr.translating());
         EXPECT_EQ(ocr.translation(), c.translation);
         EXPECT_EQ(ocr.translationNote(), c.note);
         EXPECT_EQ(ocr.translationNeeds(), c.needs);
-        EXPECT_EQ(ocr.translationShown(), !c.note.isEmpty());
+        EXPECT_EQ(ocr.translationShown(), !c.note.isEmpty() || !c.translation.isEmpty());
     }
 }
 

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+
 namespace qx::capture::ocr {
 namespace {
 
@@ -41,6 +45,31 @@ TEST(Components, MarkerMustHoldExactlyTheId)
     for (const QByteArray& marker : {id + "\n", "\xEF\xBB\xBF" + id, id + QByteArray(200, 'x'), QByteArray()}) {
         folder.addComponent(smallReaderComponentId, marker);
         EXPECT_TRUE(smallReadingModel().isEmpty()) << marker.toStdString();
+    }
+}
+
+// A marker that is a FIFO, a device or a link is no marker: answered at once,
+// without waiting for a writer that never comes.
+TEST(Components, AMarkerThatIsNoRegularFileLeavesTheComponentOutAtOnce)
+{
+    test::ComponentsFolder folder;
+    const QString small = folder.addComponent(smallReaderComponentId, smallReaderComponentId);
+    writeFile(small + "/PP-OCRv6_rec_small.onnx", "model");
+    const QString kept = folder.path() + "/kept-marker";
+    writeFile(kept, smallReaderComponentId);
+    const QString marker = small + "/.ready";
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+    } markers[] = {
+        {"a FIFO", [&] { return ::mkfifo(QFile::encodeName(marker).constData(), 0600) == 0; }},
+        {"a link to a marker", [&] { return QFile::link(kept, marker); }},
+        {"a link to /dev/zero", [&] { return QFile::link("/dev/zero", marker); }},
+    };
+    for (const auto& m : markers) {
+        ASSERT_TRUE(QFile::remove(marker) || !QFileInfo::exists(marker));
+        ASSERT_TRUE(m.make()) << m.what;
+        EXPECT_TRUE(smallReadingModel().isEmpty()) << m.what;
     }
 }
 

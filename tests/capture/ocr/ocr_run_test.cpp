@@ -82,6 +82,12 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
     return waitServing(done, limit);
 }
 
+// What the screen shows in an area.
+QImage grabScreen(const QRect& area)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
 class OcrRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -186,6 +192,29 @@ protected:
         return probe.waitSettled("OcrBubble", patience);
     }
 
+    // A quick read's card with the pointer on one of its buttons, once the
+    // button shows the pointer over it: from then on the card's timer is
+    // stopped. A loaded machine can be slower than a short timer, so a card
+    // that went before the pointer reached it is read again.
+    std::optional<ProbeWindow> readUnderPointer(StandInHost& host, const char* button, QRect& onScreen, QImage& resting)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            movePointer(5, 5);
+            auto bubble = readIntoBubble(host);
+            const ProbeItem* item = bubble ? bubble->find(QLatin1String(button)) : nullptr;
+            if (!item)
+                return std::nullopt;
+            onScreen = item->rect.toAlignedRect().translated(bubble->geometry.topLeft());
+            resting = grabScreen(onScreen);
+            movePointer(onScreen.center().x(), onScreen.center().y());
+            const auto hovered = [&] { return probe.shown("OcrBubble") && grabScreen(onScreen) != resting; };
+            eventually([&] { return !probe.shown("OcrBubble") || hovered(); }, 2s);
+            if (hovered())
+                return bubble;
+        }
+        return std::nullopt;
+    }
+
     // The recognition window opened with the bubble's 编辑, once it shows the words.
     std::optional<ProbeWindow> editFrom(const ProbeWindow& bubble)
     {
@@ -271,9 +300,7 @@ TEST_F(OcrRun, TranslatingWithoutTheHostsToolShowsTheLauncher)
 // Dark pixels on the screen in the band of the window's first line.
 int inkInFirstLine(const QRect& area)
 {
-    const QImage shown = QGuiApplication::primaryScreen()
-                             ->grabWindow(0, area.x() + 20, area.y() + 25, area.width() - 40, 45)
-                             .toImage();
+    const QImage shown = grabScreen(QRect(area.x() + 20, area.y() + 25, area.width() - 40, 45));
     int ink = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
@@ -355,10 +382,12 @@ TEST_F(OcrRun, TheBubblesButtonsAnswerClicks)
     ASSERT_TRUE(manager.manages()) << manager.failure();
     show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
     auto host = start("OcrBubble=true\nOcrBubbleSeconds=2\n");
-    auto bubble = readIntoBubble(*host);
-    ASSERT_TRUE(bubble) << host->process().fullLog();
+    QRect pin;
+    QImage resting;
+    auto bubble = readUnderPointer(*host, "ocrBubblePin", pin, resting);
+    ASSERT_TRUE(bubble) << "the card never showed the pointer over its pin\n" << host->process().fullLog();
 
-    click(bubble->screenCenter("ocrBubblePin"));
+    click(pin.center());
     movePointer(5, 5);
     // Unpinned, it would go 300 ms after the pointer left, or after its 2 s.
     const auto until = Clock::now() + 5500ms;
@@ -369,11 +398,14 @@ TEST_F(OcrRun, TheBubblesButtonsAnswerClicks)
     const auto pinned = probe.waitWindow("OcrBubble", 1s);
     ASSERT_TRUE(pinned);
     EXPECT_EQ(pinned->geometry, bubble->geometry);
+    EXPECT_NE(grabScreen(pin), resting) << "the pin does not look pressed";
 
     click(pinned->screenCenter("ocrBubbleClose"));
     EXPECT_TRUE(eventually([&] { return !probe.shown("OcrBubble"); }, 5s));
 
-    bubble = readIntoBubble(*host);
+    QRect edit;
+    QImage editResting;
+    bubble = readUnderPointer(*host, "ocrBubbleEdit", edit, editResting);
     ASSERT_TRUE(bubble) << host->process().fullLog();
     EXPECT_TRUE(editFrom(*bubble)) << host->process().fullLog();
     EXPECT_FALSE(probe.shown("OcrBubble"));
@@ -434,6 +466,40 @@ TEST_F(OcrRun, TheRecognitionWindowsHeaderButtonsAnswerClicksAndTheTranslationSc
 
     click(resting->screenCenter("ocrClose"));
     EXPECT_TRUE(eventually([&] { return !probe.shown("OcrPanel"); }, 5s)) << host->process().fullLog();
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+// A translation answer of a megabyte is taken as a failure before the window
+// lays it out: the window notes it, the host is answered meanwhile, and the
+// plug-in's memory stays put.
+TEST_F(OcrRun, AMegabyteTranslationAnswerShowsAsAFailedTranslation)
+{
+    show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
+    auto host = start("OcrBubble=true\nOcrBubbleSeconds=0\n");
+    std::string answer;
+    while (answer.size() < (1u << 20))
+        answer += "translated words " + std::to_string(answer.size()) + "\n";
+    host->answerTool("translate_text", ToolAnswer::ok(json::Object{{"state", "ok"}, {"text", answer}}));
+    const auto bubble = readIntoBubble(*host);
+    ASSERT_TRUE(bubble) << host->process().fullLog();
+    const auto panel = editFrom(*bubble);
+    ASSERT_TRUE(panel) << host->process().fullLog();
+    const auto peak = [&host] {
+        const std::string status = readFile("/proc/" + std::to_string(host->process().pid()) + "/status");
+        return std::stoll(status.substr(status.find("VmHWM:") + 6)) << 10;
+    };
+    const long long before = peak();
+    click(panel->screenCenter("translateWords"));
+    ASSERT_TRUE(host->waitToolCall("translate_text", patience));
+    const auto query = host->request("query", {{"text", "截图"}}, patience);
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query->get("result").get("items").kind(), json::Kind::Array);
+    EXPECT_TRUE(probe.waitWindow("OcrPanel", patience, [](const ProbeWindow& w) {
+        const ProbeItem* note = w.find("ocrTranslationNote");
+        return note && note->text == QStringLiteral("翻译失败。");
+    })) << host->process().fullLog();
+    EXPECT_LT(peak() - before, 200ll << 20);
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
 }

@@ -38,6 +38,7 @@ struct Recorder {
     int remembered = 0;
     QStringList saves;
     int closed = 0;
+    int openFailed = 0;
     QSet<qint64> entries;
     QString dialogAnswer;
     QString pdfBaseName;
@@ -65,6 +66,7 @@ struct Recorder {
             return dialogAnswer;
         };
         c.closed = [this] { ++closed; };
+        c.openFailed = [this](EditorOpening, qint64) { ++openFailed; };
         return c;
     }
 };
@@ -86,6 +88,17 @@ struct EditorTest : ::testing::Test {
     }
 
     bool key(int key, int modifiers = 0) { return editor.keyPressed(key, modifiers); }
+
+    // A project is unpacked on a worker: its session begins once the
+    // result comes back to this thread, or the open fails.
+    bool unpacked()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!editor.isOpen() && recorder.openFailed == 0 && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return editor.isOpen();
+    }
 
     // The model's own Esc comes first: it drops the selection of a new item.
     void deselect()
@@ -212,13 +225,44 @@ TEST_F(EditorTest, ALentSessionIsAnsweredExactlyOnce)
     }
 }
 
-TEST_F(EditorTest, AnUnreadableLentSessionDoesNotOpenAndCallsNoHook)
+// Without a picture nothing opens and no hook is called; an unreadable
+// project found so once unpacked is cancelled once, and told.
+TEST_F(EditorTest, AnUnreadableLentSessionDoesNotOpen)
 {
-    int called = 0;
-    CaptureEditor::LentHooks hooks{[&](const QImage&, const QByteArray&) { ++called; }, [&] { ++called; }};
-    EXPECT_FALSE(editor.openProject(QImage(), QByteArray("not a package"), std::move(hooks)));
-    EXPECT_FALSE(editor.isOpen());
-    EXPECT_EQ(called, 0);
+    int done = 0, cancelled = 0;
+    const auto hooks = [&] {
+        return CaptureEditor::LentHooks{[&](const QImage&, const QByteArray&) { ++done; }, [&] { ++cancelled; }};
+    };
+    EXPECT_FALSE(editor.openProject(QImage(), QByteArray(), hooks()));
+    EXPECT_EQ(cancelled, 0);
+    ASSERT_TRUE(editor.openProject(QImage(), QByteArray("not a package"), hooks()));
+    EXPECT_FALSE(unpacked());
+    EXPECT_EQ(recorder.openFailed, 1);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(done, 0);
+    // With a picture the plain picture opens in its place.
+    recorder.openFailed = 0;
+    ASSERT_TRUE(editor.openProject(picture(), QByteArray("not a package"), hooks()));
+    EXPECT_TRUE(unpacked());
+    EXPECT_EQ(editor.notice(), QStringLiteral("标注文件已损坏。"));
+    editor.close();
+    EXPECT_EQ(cancelled, 2);
+}
+
+// An open that comes while a project is still unpacking wins: the older
+// open's hooks are cancelled at once.
+TEST_F(EditorTest, AnOpenDuringUnpackingSupersedesIt)
+{
+    annot::Document document;
+    document.canvas = QSize(400, 300);
+    document.crop = QRect(QPoint(0, 0), document.canvas);
+    const QByteArray bytes = annot::pack(document, picture(), QByteArray());
+    int cancelled = 0;
+    CaptureEditor::LentHooks hooks{[](const QImage&, const QByteArray&) {}, [&] { ++cancelled; }};
+    ASSERT_TRUE(editor.openProject(QImage(), bytes, std::move(hooks)));
+    ASSERT_TRUE(editor.openPicture(picture(QSize(320, 200)), QString()));
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(editor.sizeText(), QStringLiteral("320 × 200"));
 }
 
 TEST_F(EditorTest, AProjectWrittenByTheAnnotationPackageReadsBackWithItsItems)
@@ -240,6 +284,7 @@ TEST_F(EditorTest, AProjectWrittenByTheAnnotationPackageReadsBackWithItsItems)
     CaptureEditor::LentHooks hooks;
     hooks.done = [&](const QImage&, const QByteArray& project) { returned = project; };
     ASSERT_TRUE(editor.openProject(QImage(), bytes, std::move(hooks)));
+    ASSERT_TRUE(unpacked());
     EXPECT_EQ(editor.model()->itemCount(), 1);
     EXPECT_EQ(editor.model()->crop(), QRect(10, 20, 300, 200));
     EXPECT_EQ(editor.sizeText(), QStringLiteral("300 × 200"));

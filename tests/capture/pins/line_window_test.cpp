@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -242,6 +243,31 @@ TEST(LineHostOnTheDesktop, HangsDropsCopiesOnAClickAndTakesDownFromTheMenu)
     host.hang(gradient({50, 50}, 0), {}, true);
     EXPECT_EQ(host.store().items().size(), 2);
     EXPECT_TRUE(QFile::exists(first.file));
+}
+
+// Without a family from the host the labels are in the application's font, as
+// every other window is: an empty family is whatever fontconfig lists first.
+TEST(LineStrip, LabelsAreInTheApplicationFontUnlessTheLookNamesOne)
+{
+    const QFont before = QGuiApplication::font();
+    QGuiApplication::setFont(QFont(QStringLiteral("Nimbus Sans")));
+    struct Case {
+        const char* family;
+        double s;
+        const char* shown;
+        int pixels;
+    };
+    for (const Case& c : {Case{"", 1, "Nimbus Sans", 12}, Case{"", 1.5, "Nimbus Sans", 18},
+             Case{"Nimbus Roman", 1.25, "Nimbus Roman", 15}}) {
+        LineWindow::Look look = ::look();
+        look.fontFamily = QString::fromLatin1(c.family);
+        const QFontInfo shown(LineWindow::labelFont(look, c.s));
+        // fontconfig names the foundry after the family: "Nimbus Sans [urw]".
+        EXPECT_TRUE(shown.family().startsWith(QLatin1String(c.shown)))
+            << shown.family().toStdString() << " for \"" << c.family << "\" at " << c.s;
+        EXPECT_EQ(shown.pixelSize(), c.pixels) << c.family << " at " << c.s;
+    }
+    QGuiApplication::setFont(before);
 }
 
 int main(int argc, char** argv)

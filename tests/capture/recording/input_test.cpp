@@ -246,6 +246,55 @@ TEST_F(Display, AllModeCarriesTheTypedText)
     EXPECT_EQ(letters[1].modifiers, 2);
 }
 
+namespace {
+
+// setxkbmap on the test's server; true once it has set the layout.
+bool setLayout(const std::string& arguments)
+{
+    return std::system(("setxkbmap " + arguments).c_str()) == 0;
+}
+
+} // namespace
+
+// A German layout swaps Y and Z: the keys are named by what they type there,
+// also when the layout changes, or its group is switched, during a recording.
+TEST_F(Display, KeysAreNamedByTheActiveLayoutAsItChanges)
+{
+    constexpr std::uint8_t placeOfY = 29, placeOfZ = 52, menu = 135;
+    auto stream = std::make_shared<KeyStream>();
+    qx::capture::keycaps::KeyHooks hooks(1, QRect(0, 0, 100, 100), 0, stream);
+    ASSERT_FALSE(hooks.failed());
+    std::vector<KeyEvent> events;
+    // Ctrl with the key, then F5 as the end mark; the key's name as the hooks gave it.
+    const auto shortcut = [&](std::uint8_t key) -> std::uint16_t {
+        events.clear();
+        fake(XCB_KEY_PRESS, keyCtrl);
+        tap(key);
+        fake(XCB_KEY_RELEASE, keyCtrl);
+        tap(keyF5);
+        if (!waitFor([&] { return !drain(*stream, events).empty() && events.back().key == 116; }))
+            return 0xFFFF;
+        for (const KeyEvent& e : events) {
+            if (e.down && e.modifiers == 1 && e.key != 162)
+                return e.key;
+        }
+        return 0;
+    };
+    ASSERT_TRUE(setLayout("-layout us"));
+    EXPECT_EQ(shortcut(placeOfY), 'Y');
+    ASSERT_TRUE(setLayout("-layout de"));
+    EXPECT_EQ(shortcut(placeOfY), 'Z');
+    EXPECT_EQ(shortcut(placeOfZ), 'Y');
+    // Two groups, the menu key switching between them.
+    ASSERT_TRUE(setLayout("-layout us,de -option grp:menu_toggle"));
+    EXPECT_EQ(shortcut(placeOfZ), 'Z');
+    tap(menu);
+    EXPECT_EQ(shortcut(placeOfZ), 'Y');
+    tap(menu);
+    EXPECT_EQ(shortcut(placeOfZ), 'Z');
+    EXPECT_TRUE(setLayout("-layout us -option"));
+}
+
 TEST_F(Display, MouseButtonsOnlyWithTheKeyDisplayOff)
 {
     auto stream = std::make_shared<KeyStream>();

@@ -122,6 +122,16 @@ QJsonObject parse(const std::string& line)
     return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
 }
 
+// A synthetic recording of `size` and `ms` at `path`; empty when it failed.
+QString syntheticVideo(const QString& path, QSize size, int ms)
+{
+    Options o;
+    o.region = QRect(QPoint(0, 0), size);
+    o.path = path;
+    Control control;
+    return recordSynthetic(o, ms, control, {}).error.isEmpty() ? path : QString();
+}
+
 std::string recordRequest(const QString& path, int syntheticMs)
 {
     return R"({"operation":"record","path":")" + path.toStdString()
@@ -332,16 +342,38 @@ TEST(RecordingWorker, AKilledWorkerKeepsAFileThatPlaysUpToItsLastSecond)
     EXPECT_EQ(fileMode(temporary), 0600);
 }
 
+// A worker killed while it writes a GIF leaves nothing in the folder: the GIF
+// grows in a file without a name until it is whole.
+TEST(RecordingWorker, AWorkerKilledMidGifLeavesNoFileInTheFolder)
+{
+    QTemporaryDir sources;
+    QTemporaryDir folder;
+    const QString video = syntheticVideo(sources.filePath("long.mp4"), QSize(320, 240), 4000);
+    ASSERT_FALSE(video.isEmpty());
+    Worker worker;
+    worker.send(R"({"operation":"gif","input":")" + video.toStdString() + R"(","path":")"
+        + folder.filePath("out.gif").toStdString() + R"(","fps":30,"longest":320,"scratch":")"
+        + folder.path().toStdString() + R"("})" + "\n");
+    for (;;) {
+        const QJsonObject line = parse(worker.readLine(20000));
+        ASSERT_FALSE(line.isEmpty());
+        ASSERT_FALSE(line.value("done").toBool()) << "the GIF was whole before it could be cut off";
+        if (line.value("frames").toInt() >= 10 && line.value("bytes").toInteger() > 0)
+            break;
+    }
+    worker.kill();
+    EXPECT_EQ(worker.exitCode(), -1);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList());
+}
+
 // Converting a video to a GIF needs no screen: the launcher's worker does it
 // without a display, and refuses only to record.
 TEST(RecordingWorker, WithoutADisplayItConvertsToAGifButDoesNotRecord)
 {
     QTemporaryDir dir;
-    Options o;
-    o.region = QRect(0, 0, 96, 64);
-    o.path = dir.filePath("source.mp4");
-    Control control;
-    ASSERT_TRUE(recordSynthetic(o, 600, control, {}).error.isEmpty());
+    const QString video = syntheticVideo(dir.filePath("source.mp4"), QSize(96, 64), 600);
+    ASSERT_FALSE(video.isEmpty());
     qx::testhost::HostFolder host;
     struct Case {
         std::string request;
@@ -350,7 +382,7 @@ TEST(RecordingWorker, WithoutADisplayItConvertsToAGifButDoesNotRecord)
     };
     const QString gif = dir.filePath("made.gif");
     const Case cases[] = {
-        {R"({"operation":"gif","input":")" + o.path.toStdString() + R"(","path":")" + gif.toStdString()
+        {R"({"operation":"gif","input":")" + video.toStdString() + R"(","path":")" + gif.toStdString()
                 + R"(","fps":10,"longest":96,"scratch":")" + dir.path().toStdString() + R"("})",
             0, true},
         {recordRequest(dir.filePath("screen.mp4"), -1), 3, false},

@@ -217,6 +217,9 @@ TEST(UiaProbeThread, WalksOnlyTheNewestRequest)
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 5000));
     EXPECT_FALSE(answers[1].ok);
     EXPECT_TRUE(answers[1].rects.isEmpty());
+    // The probe's thread outlives it: the gate it holds must outlive the thread.
+    probe.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.providerGone.load(); }, 5000));
 }
 
 TEST(UiaProbeThread, WithoutAProviderEveryAnswerIsAMiss)

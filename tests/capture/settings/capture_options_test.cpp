@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <functional>
 
 using namespace qx::captureplugin;
 using qx::capture::CaptureKeys;
@@ -19,11 +24,16 @@ protected:
     void SetUp() override { path_ = dir_.filePath(QStringLiteral("capture.ini")); }
     CaptureOptions loadFrom(const char* text)
     {
-        QFile file(path_);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-        file.close();
+        // The defaults an earlier load queued are written first; like the host, the test writes after them.
+        EXPECT_TRUE(qx::ini::waitForFile(path_, 5000));
+        writeBytes(path_, text);
         return CaptureOptions::load(path_);
+    }
+    static void writeBytes(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
     }
     QTemporaryDir dir_;
     QString path_;
@@ -46,6 +56,7 @@ TEST_F(Options, AFirstLoadWritesTheDefaultsItRead)
     const CaptureOptions options = CaptureOptions::load(path_);
     EXPECT_EQ(str(options.windowAction), "copy");
     EXPECT_EQ(options.keys, CaptureKeys::defaults());
+    ASSERT_TRUE(qx::ini::waitForFile(path_, 5000)); // the writer thread writes them
     QSettings file(path_, QSettings::IniFormat);
     EXPECT_EQ(file.value(QStringLiteral("Capture/Magnifier")).toString(), "true");
     EXPECT_EQ(file.value(QStringLiteral("Capture/LineCount")).toInt(), 12);
@@ -56,6 +67,35 @@ TEST_F(Options, AFirstLoadWritesTheDefaultsItRead)
              "Capture/SmartWords", "Capture/SizePresets", "Capture/PinGroups", "Capture/Keys/Pin"})
         EXPECT_FALSE(file.contains(QLatin1String(absent))) << absent;
     EXPECT_EQ(str(options.sizePresets), "1920x1080,1280x720,800x600,16:9,4:3,1:1");
+}
+
+// A capture.ini that is a FIFO or a link loads the defaults at once, never
+// through the link, and the defaults are written as a file of their own.
+TEST_F(Options, ACaptureIniThatIsNoRegularFileLoadsTheDefaults)
+{
+    const QString own = dir_.filePath(QStringLiteral("mine.ini"));
+    const QByteArray mine = "[Capture]\nDelaySeconds=10\n";
+    writeBytes(own, mine);
+    const struct {
+        const char* what;
+        std::function<bool(const QString&)> make;
+    } cases[] = {
+        {"a FIFO", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a link to a file of the user's", [&](const QString& path) { return QFile::link(own, path); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = dir_.filePath(QStringLiteral("capture%1.ini").arg(++n));
+        ASSERT_TRUE(c.make(path)) << c.what;
+        EXPECT_EQ(CaptureOptions::load(path).delaySeconds, 5) << c.what;
+        ASSERT_TRUE(qx::ini::waitForFile(path, 5000)) << c.what;
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << c.what;
+        EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("Capture/DelaySeconds")).toInt(), 5)
+            << c.what;
+        QFile kept(own);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), mine) << c.what;
+    }
 }
 
 TEST_F(Options, ValuesOutsideTheirSetsBecomeDefaults)

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/small_disk.h"
+
+#include "qx/platform/errors.h"
+
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 using namespace qx::captureplugin;
@@ -205,4 +210,51 @@ TEST_F(Settings, InCaptureKeysAreSetClearedAndReset)
     settings_.setCapturePinsHotkey(QStringLiteral("ctrl+s"));
     EXPECT_EQ(str(key("Pin").value(QStringLiteral("conflict")).toString()),
         "和“隐藏 / 显示全部贴图”的快捷键相同，按下时会先被它用掉");
+}
+
+// A change that cannot be written is told once while writes keep failing, and
+// again once one went through in between; the file keeps what was written last.
+TEST(SettingsOnAFullDisk, AFailedWriteIsToldOncePerRunOfFailures)
+{
+    int argc = 1;
+    char name[] = "settings_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qx::testsupport::SmallDisk disk(QFile::encodeName(dir.path()).toStdString(), "256k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    CaptureSettings settings(dir.filePath(QStringLiteral("capture.ini")));
+    QStringList told;
+    QObject::connect(&settings, &CaptureSettings::saveFailed, [&](const QString& reason) { told << reason; });
+    const auto settle = [&] {
+        EXPECT_TRUE(qx::ini::flush(10000));
+        QCoreApplication::processEvents(); // the outcomes come back as queued calls
+    };
+    const auto delayInFile = [&] {
+        return QSettings(settings.iniPath, QSettings::IniFormat).value(QStringLiteral("Capture/DelaySeconds")).toInt();
+    };
+
+    settings.setCaptureDelay(3);
+    settle();
+    ASSERT_EQ(delayInFile(), 3);
+    ASSERT_TRUE(disk.fill());
+    settings.setCaptureDelay(10);
+    settings.setCaptureDelay(5);
+    settle();
+    EXPECT_EQ(settings.captureDelay(), 5);
+    EXPECT_EQ(delayInFile(), 3);
+    const QString full = QString::fromStdString(qx::platform::userErrorText(qx::platform::error::diskFull));
+    EXPECT_EQ(told, QStringList{full});
+
+    disk.empty();
+    settings.setCaptureDelay(10);
+    settle();
+    EXPECT_EQ(delayInFile(), 10);
+    ASSERT_TRUE(disk.fill());
+    settings.setCaptureDelay(3);
+    settle();
+    EXPECT_EQ(told, QStringList({full, full}));
+    EXPECT_EQ(delayInFile(), 10);
 }

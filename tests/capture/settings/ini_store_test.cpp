@@ -1,3 +1,4 @@
+#include "capture/settings/ini_file.h"
 #include "capture/settings/ini_store.h"
 #include "capture/settings/ini_writer.h"
 
@@ -8,13 +9,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -223,7 +228,7 @@ TEST_F(IniStore, ConsecutiveJobsOfOneFileShareABatch)
                 std::lock_guard lock(mutex);
                 order << QStringLiteral("w") + name;
             },
-            [&, name](QSettings::Status) {
+            [&, name](QSettings::Status, qx::platform::ErrorCode) {
                 std::lock_guard lock(mutex);
                 order << QStringLiteral("d") + name;
             });
@@ -314,14 +319,139 @@ TEST_F(IniStore, AFailedWriteIsRetriedThenTheFileIsReadAgain)
     int status = -1;
     store.setValue(QStringLiteral("Capture/Lost"), 1);
     ini::submit(
-        file_, [](QSettings&) {}, [&](QSettings::Status s) { status = int(s); });
+        file_, [](QSettings&) {}, [&](QSettings::Status s, qx::platform::ErrorCode) { status = int(s); });
     EXPECT_EQ(store.value(QStringLiteral("Capture/Lost")).toInt(), 1);
     ASSERT_TRUE(ini::waitForFile(file_, 5000));
     EXPECT_EQ(status, int(QSettings::AccessError));
     EXPECT_FALSE(store.contains(QStringLiteral("Capture/Lost")));
-    const std::vector<Logged> lines = messages();
-    ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[0].text.toStdString(), "Could not write capture.ini status 1");
+    QStringList failures;
+    for (const Logged& line : messages()) {
+        if (line.text.startsWith(QStringLiteral("Could not write")))
+            failures << line.text;
+    }
+    EXPECT_EQ(failures, QStringList(5, QStringLiteral("Could not write capture.ini status 1")));
+    EXPECT_TRUE(QFileInfo(file_).isDir());
+}
+
+namespace {
+
+// What a desktop may hold where a file of the plug-in should be.
+struct Stand {
+    const char* what;
+    std::function<bool(const QString& path)> make;
+};
+
+std::vector<Stand> stands(const QString& ownFile)
+{
+    return {
+        {"a FIFO", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a link to a file of the user's", [ownFile](const QString& path) { return QFile::link(ownFile, path); }},
+        {"a link to /dev/zero", [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
+    };
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool isPlainFile(const QString& path)
+{
+    struct stat st { };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+// A FIFO, a link or a device in an ini file's place is read as empty at once,
+// never through; the next write puts a regular file in its place and leaves
+// what a link pointed at as it was.
+TEST_F(IniStore, AnIniFileThatIsNoRegularFileIsReadAsEmptyAndReplacedByTheNextWrite)
+{
+    const QString own = dir_.filePath(QStringLiteral("notes.txt"));
+    const QByteArray mine = "[Window]\nWidth=999\nthe user's own words\n";
+    writeBytes(own, mine);
+    int n = 0;
+    for (const Stand& stand : stands(own)) {
+        const QString path = dir_.filePath(QStringLiteral("state%1.ini").arg(++n));
+        ASSERT_TRUE(stand.make(path)) << stand.what;
+        ini::Store& store = ini::store(path);
+        EXPECT_EQ(store.value(QStringLiteral("Window/Width"), 7).toInt(), 7) << stand.what;
+        store.setValue(QStringLiteral("Window/Height"), 480);
+        ASSERT_TRUE(ini::waitForFile(path, 5000)) << stand.what;
+        EXPECT_TRUE(isPlainFile(path)) << stand.what;
+        EXPECT_EQ(store.value(QStringLiteral("Window/Height")).toInt(), 480) << stand.what;
+        EXPECT_FALSE(store.contains(QStringLiteral("Window/Width"))) << stand.what;
+        EXPECT_EQ(contentOf(own), mine) << stand.what;
+    }
+}
+
+// A regular file too large to be an ini file is not read, and a write keeps
+// it rather than lose what it holds.
+TEST_F(IniStore, AnIniFileTooLargeToBeOneIsKeptAndNotWritten)
+{
+    {
+        QFile file(file_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(ini::iniFileLimit + 1));
+    }
+    ini::Store& store = ini::store(file_);
+    EXPECT_FALSE(store.contains(QStringLiteral("Capture/Delay")));
+    std::atomic<int> status = -1;
+    ini::submit(
+        file_, [](QSettings& settings) { settings.setValue(QStringLiteral("Capture/Delay"), 3); },
+        [&](QSettings::Status done, qx::platform::ErrorCode) { status = int(done); });
+    ASSERT_TRUE(ini::waitForFile(file_, 10000));
+    EXPECT_EQ(status, int(QSettings::AccessError));
+    EXPECT_EQ(QFileInfo(file_).size(), ini::iniFileLimit + 1);
+}
+
+// A lock file no process can hold (empty, a FIFO, a link) is removed at once,
+// never followed, and the write goes ahead.
+TEST_F(IniStore, ALockFileNoProcessHoldsIsRemovedAtOnceWhateverItIs)
+{
+    const QString own = dir_.filePath(QStringLiteral("notes.txt"));
+    const QByteArray mine = "1\nthe user's own words\n";
+    writeBytes(own, mine);
+    std::vector<Stand> locks = stands(own);
+    locks.push_back({"an empty file", [](const QString& path) {
+                         QFile file(path);
+                         return file.open(QIODevice::WriteOnly);
+                     }});
+    const QString lock = file_ + QStringLiteral(".lock");
+    int n = 0;
+    for (const Stand& stand : locks) {
+        ASSERT_TRUE(stand.make(lock)) << stand.what;
+        ini::store(file_).setValue(QStringLiteral("Capture/N"), ++n);
+        ASSERT_TRUE(ini::waitForFile(file_, 5000)) << stand.what;
+        EXPECT_FALSE(QFileInfo::exists(lock) || QFileInfo(lock).isSymLink()) << stand.what;
+        EXPECT_EQ(contentOf(own), mine) << stand.what;
+        EXPECT_EQ(QSettings(file_, QSettings::IniFormat).value(QStringLiteral("Capture/N")).toInt(), n) << stand.what;
+    }
+}
+
+// The lock file is the host's: the writer makes none, not even while it
+// reads, changes and replaces the file (QSettings on the file itself would).
+TEST_F(IniStore, TheWriterMakesNoLockFileOfItsOwn)
+{
+    const std::string lock = QFile::encodeName(file_ + QStringLiteral(".lock")).toStdString();
+    std::atomic<int> during = -1;
+    ini::submit(file_, [&](QSettings& settings) {
+        during = int(qx::platform::probeLockFile(lock));
+        settings.setValue(QStringLiteral("Capture/Held"), true);
+    });
+    ASSERT_TRUE(ini::waitForFile(file_, 5000));
+    EXPECT_EQ(during, int(qx::platform::LockState::absent));
+    EXPECT_EQ(qx::platform::probeLockFile(lock), qx::platform::LockState::absent);
+    EXPECT_TRUE(QSettings(file_, QSettings::IniFormat).value(QStringLiteral("Capture/Held")).toBool());
 }
 
 TEST(IniLockFile, ContentIsReadAsNumberAndName)

@@ -48,7 +48,7 @@ TEST(IniWriter, AWriteWhoseFolderIsGoneFailsWithALogLine)
         std::atomic<int> status = -1;
         qx::ini::submit(
             path, [](QSettings& settings) { settings.setValue("key", 1); },
-            [&](QSettings::Status done) { status = int(done); });
+            [&](QSettings::Status done, qx::platform::ErrorCode) { status = int(done); });
         if (c.removed) {
             ASSERT_TRUE(QDir(folder).removeRecursively());
         }

@@ -2,6 +2,7 @@
 // devices, links, huge drawings, extreme numbers) and what the plug-in keeps
 // on disk, with the real launcher and library under the stand-in host.
 #include "controller_run.h"
+#include "package_files.h"
 #include "x_keys.h"
 #include "x_pointer.h"
 
@@ -44,28 +45,6 @@ std::int64_t memoryBytes(pid_t pid, const std::string& field = "VmRSS")
     const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
     const auto at = status.find(field + ":");
     return at == std::string::npos ? -1 : std::stoll(status.substr(at + field.size() + 1)) * 1024;
-}
-
-// A package over a white picture holding the given items.
-std::string writePackage(const std::string& path, QSize canvas, QList<annot::Item> items)
-{
-    annot::Document document;
-    document.canvas = canvas;
-    document.crop = QRect(QPoint(0, 0), canvas);
-    std::uint32_t id = 0;
-    for (annot::Item& item : items) {
-        item.id = ++id;
-        item.seq = id;
-        item.series = document.currentSeries;
-    }
-    document.items = std::move(items);
-    document.nextId = document.nextSeq = id + 1;
-    QImage picture(canvas, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    const QByteArray bytes = annot::pack(document, picture, QByteArray());
-    EXPECT_FALSE(bytes.isEmpty());
-    writeFile(path, bytes.toStdString());
-    return path;
 }
 
 // The picture of a raw picture file ("QIMG" header, premultiplied rows).

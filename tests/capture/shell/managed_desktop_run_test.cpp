@@ -400,6 +400,26 @@ TEST_F(ManagedDesktopRun, ARightClickOnAFramelessTitleBarGivesTheWindowMenu)
     const QPoint middle(menu->x + menu->width / 2, menu->y + menu->height / 2);
     EXPECT_TRUE(eventually([&] { return pf::windowHitAt(middle.x(), middle.y()) == menu->id; }));
     screen.review("window-menu");
+    // The kit's menu frame: a line on every side that the menu's own
+    // background inside it and the editor under it both differ from.
+    const auto luminance = [](QRgb c) {
+        const auto linear = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    const auto contrast = [&](QRgb a, QRgb b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const QRgb inside = screen.pixel({menu->x + 2, menu->y + 3});
+    const QRgb edge = screen.pixel({menu->x, menu->y + 3});
+    EXPECT_GE(contrast(edge, inside), 1.1);
+    for (const QPoint side : {QPoint(menu->x + menu->width / 2, menu->y),
+             QPoint(menu->x + menu->width - 1, menu->y + menu->height / 2),
+             QPoint(menu->x + menu->width / 2, menu->y + menu->height - 1)})
+        EXPECT_EQ(screen.pixel(side), edge) << side.x() << "," << side.y();
     XKeys user;
     user.type({'n'});
     EXPECT_TRUE(eventually([&] {

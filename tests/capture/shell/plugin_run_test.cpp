@@ -42,9 +42,12 @@ TEST_F(PluginRun, AnswersInitializeAndEndsOnShutdown)
     ASSERT_TRUE(unknown);
     EXPECT_EQ(json::dump(unknown->get("error")), R"({"code":-32601,"message":"Unknown method: scan"})");
 
-    // Notifications, blank lines and broken lines get no answer.
+    // Notifications, blank lines and broken lines get no answer. The parser's
+    // reasons are logged in English, though Qt's Chinese texts are installed.
     host->process().write("\r\n   \n{\"method\":\"hotkey\",\"params\":{\"key\":1}}\nnot json\n");
-    EXPECT_TRUE(host->process().waitForLog("Protocol: not a JSON object:"));
+    host->process().write(std::string(2000, '[') + "\n");
+    EXPECT_TRUE(host->process().waitForLog("Protocol: not a JSON object: illegal value\n"));
+    EXPECT_TRUE(host->process().waitForLog("Protocol: not a JSON object: too deeply nested document\n"));
 
     const auto bye = host->request("shutdown");
     ASSERT_TRUE(bye);

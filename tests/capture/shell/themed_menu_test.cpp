@@ -1,5 +1,7 @@
 #include "capture/settings/popup_menu.h"
-#include "capture/shell/themed_menu.h"
+#include "capture/uikit/themed_menu.h"
+
+#include "qx/platform/window_style.h"
 
 #include "fake_keys.h"
 
@@ -117,9 +119,9 @@ TEST(ThemedMenu, LookFromThemeOrPalette)
     EXPECT_EQ(themed.maxWidth, 301); // 500 / 1.5 - 32
     EXPECT_EQ(themedMenuLook(&theme, 1, 100, false).maxWidth, 120);
 
+    // High contrast: the desktop's colours (the kit's menu test holds them to the styles).
     const ThemedMenuLook contrast = themedMenuLook(&theme, 1, std::nullopt, true);
-    EXPECT_EQ(contrast.text, palette.color(QPalette::WindowText));
-    EXPECT_EQ(contrast.hoverText, palette.color(QPalette::HighlightedText));
+    EXPECT_EQ(contrast.text.rgba(), qx::platform::highContrastColors().windowText);
     EXPECT_EQ(contrast.accent, contrast.text);
     EXPECT_FALSE(contrast.hoverBorder.isValid());
 }

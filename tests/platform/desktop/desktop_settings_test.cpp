@@ -1,5 +1,6 @@
 // GSettings in this process's memory (GSETTINGS_BACKEND=memory).
 #include "qx/platform/desktop_settings.h"
+#include "qx/platform/window_style.h"
 
 #include <gtest/gtest.h>
 
@@ -69,4 +70,23 @@ TEST(DesktopSettings, AWatchTellsChangesOfItsOwnSettingsOnly)
     flip(DesktopSetting::ShowHiddenFiles);
     EXPECT_TRUE(changeSeen(*hidden));
     EXPECT_FALSE(theme->takeChange());
+}
+
+// The kit's menus follow GNOME's high contrast, black on white or, when the
+// desktop prefers dark, white on black.
+TEST(DesktopSettings, HighContrastAndItsColoursFollowTheDesktop)
+{
+    for (const bool on : {true, false}) {
+        ASSERT_EQ(writeDesktopBool(DesktopSetting::HighContrast, on), 0u);
+        EXPECT_EQ(highContrast(), on);
+    }
+    for (const char* scheme : {"prefer-dark", "default"}) {
+        SCOPED_TRACE(scheme);
+        ASSERT_EQ(writeDesktopString(DesktopSetting::ColorScheme, scheme), 0u);
+        const HighContrastColors colours = highContrastColors();
+        const bool dark = std::string(scheme) == "prefer-dark";
+        EXPECT_EQ(colours.window, dark ? 0xFF000000u : 0xFFFFFFFFu);
+        EXPECT_EQ(colours.windowText, dark ? 0xFFFFFFFFu : 0xFF000000u);
+        EXPECT_EQ(colours.highlightText, colours.window);
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,4 +44,22 @@ TEST(Imaging, FileErrorsKeepTheirNumbers)
     EXPECT_EQ(writeImageFile(QImage(), dir.filePath("a.png"), ImageContainer::Png), error::invalidParameter);
     ASSERT_EQ(::symlink("/nonexistent-target", QFile::encodeName(dir.filePath("link.png")).constData()), 0);
     EXPECT_EQ(writeImageFile(picture, dir.filePath("link.png"), ImageContainer::Png), error::cantResolveFilename);
+}
+
+// A FIFO in the file's place is refused at once, with or without a reader, and
+// gets nothing written into it.
+TEST(Imaging, AFifoInThePlaceOfTheFileIsRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString path = dir.filePath("a.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_EQ(writeImageFile(picture, path, ImageContainer::Png), error::accessDenied);
+    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(writeImageFile(picture, path, ImageContainer::Png), error::accessDenied);
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
 }

@@ -51,6 +51,17 @@ ErrorCode writeFileAtomically(
 // name of the file it was to replace. A crash leaves such files behind.
 std::optional<std::string> atomicWriteTarget(std::string_view name);
 
+// A new file without a name in `folder` (O_TMPFILE, mode 0600, read and
+// write), for content that must never be left behind half written: a killed
+// process leaves nothing. notSupported where the folder's file system has no
+// unnamed files (the caller falls back to a named temporary file).
+FileHandle createUnnamedFile(const std::string& folder, ErrorCode* errorOut = nullptr);
+
+// Gives an unnamed file from createUnnamedFile the name `target`, after
+// flushing it to disk; an existing target is never replaced (alreadyExists).
+// The target must be on the file system of the file's folder.
+ErrorCode linkUnnamedFile(int fd, const std::string& target);
+
 // Opens a file named from outside for reading: without blocking (a FIFO or a
 // device never waits for a peer), without following a last symlink, and only
 // when it is a regular file of at most `limit` bytes; `sizeOut` gets its size.

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 // Animated GIF files: a logical screen, then frames of 8-bit indexed pixels
@@ -29,8 +28,11 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    // A GIF of `width` x `height` that loops for ever. Errors are Win32 numbers.
-    static std::unique_ptr<Writer> create(const std::string& path, int width, int height, ErrorCode* error);
+    // A GIF of `width` x `height` that loops for ever, written to `fd` from
+    // its current offset. The writer owns `fd` from the call on (closed by
+    // close(), when destroyed, or at once when creation fails). Errors are
+    // Win32 numbers.
+    static std::unique_ptr<Writer> create(int fd, int width, int height, ErrorCode* error);
 
     // Each frame is left in place (disposal 1) when the next one is drawn.
     ErrorCode add(const Frame& frame);

@@ -48,6 +48,11 @@ public:
     // Whether the event is one the program noted as its own injection
     // (noteOwnInjection) after this listener opened; each note hides one event.
     bool isOwnInjection(const RawEvent& event);
+    // The virtual key the current layout group gives the key: its Latin letter
+    // or digit there (a German layout's key in the place of Y is VK_Z), else
+    // the key's place. The layout is followed as it changes (setxkbmap, a
+    // group switch).
+    unsigned virtualKey(std::uint32_t keycode);
     // Whether the key acts as AltGr (ISO_Level3_Shift) in the current layout.
     bool isLevel3Shift(std::uint32_t keycode);
     bool capsLockOn();

@@ -45,6 +45,8 @@ class PopupLook {
 public:
     virtual ~PopupLook() = default;
     virtual QColor background() const = 0;
+    // The line of one device pixel around every level; none when invalid.
+    virtual QColor edge() const { return {}; }
     // Sizes and pictures in device pixels.
     virtual QSize measure(const PopupEntry& row) const = 0;
     virtual QImage draw(const PopupEntry& row, QSize size, PopupRowState state) const = 0;

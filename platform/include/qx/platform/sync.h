@@ -71,9 +71,12 @@ LockState probeLockFile(const std::string& path, ErrorCode* errorOut = nullptr);
 // Deletes a lock file that nobody holds, and only then: the file is opened and
 // locked by this call itself, and removed while that lock is held, so a live
 // holder's file is never taken away. Up to `maxBytes` of its content come back
-// in `contentOut`. Results: success (removed), fileNotFound or pathNotFound (no
-// such file), lockViolation (held), or the error that kept it from being opened
-// or removed (which counts as held).
+// in `contentOut`. What no holder can have locked (a symlink, a FIFO, a
+// device, a file this user may not open for reading and writing) is nobody's
+// lock: the name itself is removed, never what it points at. Opening never
+// waits. Results: success (removed), fileNotFound or pathNotFound (no such
+// file), lockViolation (held), or the error that kept it from being opened or
+// removed (which counts as held).
 ErrorCode removeAbandonedLockFile(
     const std::string& path, std::string* contentOut = nullptr, std::size_t maxBytes = 511);
 

@@ -24,8 +24,21 @@ void setWindowCornerPreference(WindowHandle window, CornerPreference preference)
 void setWindowDarkTitleBar(WindowHandle window, bool dark);
 void setDarkMenus(bool dark);
 
-// High contrast is not a setting of this desktop: false.
+// GNOME's high contrast (org.gnome.desktop.a11y.interface high-contrast);
+// with the registry stand-in, its Accessibility\HighContrast "Flags" bit 0.
+// Built in QuilletPlatformDesktop.
 bool highContrast();
+// The colours windows take with high contrast on, as 0xAARRGGBB: the
+// desktop's high-contrast style has no colour settings, so these are its two
+// schemes, black on white and, when the desktop prefers dark, white on black.
+struct HighContrastColors {
+    std::uint32_t window;
+    std::uint32_t windowText;
+    std::uint32_t highlight;
+    std::uint32_t highlightText;
+    std::uint32_t grayText;
+};
+HighContrastColors highContrastColors();
 // Personalize "EnableTransparency" non-zero; on when the value is missing.
 bool transparencyEffects();
 // Personalize "AppsUseLightTheme" is 0; none when the value is missing.

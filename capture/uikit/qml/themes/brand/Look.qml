@@ -127,6 +127,7 @@ LookBase {
     readonly property color accentText: "#FFFFFF"
     readonly property color menuBackground: menuFill
     readonly property color menuHover: pair(fade("black", 0.04), fade("white", 0.05))
+    readonly property color menuDivider: pair(divider, fade("white", 0.10))
     readonly property color menuEdge: pair(fade("black", 0.08), fade("white", 0.08))
     readonly property color menuShadow: pair(fade("black", 0.08), fade("black", 0.14))
     readonly property real menuShadowSpread: 6

@@ -77,6 +77,8 @@ LookBase {
     readonly property color accentText: "#FFFFFF"
     readonly property color menuBackground: pair("#F9F9F9", "#2C2C2C")
     readonly property color menuHover: pair("#ECECEC", "#3A3A3A")
+    // A menu's rows are divided by a line its dark background shows too.
+    readonly property color menuDivider: pair(divider, "#414141")
     readonly property color menuEdge: pair(fade("black", 0.10), fade("white", 0.09))
     readonly property color menuShadow: pair(fade("black", 0.10), fade("black", 0.18))
     readonly property real menuShadowSpread: 6

@@ -74,6 +74,7 @@ LookBase {
     readonly property color accentText: "#FFFFFF"
     readonly property color menuBackground: pair("#F9F9F9", "#2C2C2C")
     readonly property color menuHover: pair("#EBEBEB", "#3B3B3B")
+    readonly property color menuDivider: pair(divider, fade("white", 0.10))
     readonly property color menuEdge: pair(fade("black", 0.14), fade("white", 0.12))
     readonly property color menuShadow: pair(fade("black", 0.16), fade("black", 0.30))
     readonly property real menuShadowSpread: 8

@@ -154,6 +154,7 @@ LookBase {
     readonly property color accentText: "#FFFFFF"
     readonly property color menuBackground: pair("#FFFEFC", "#3B3B3F")
     readonly property color menuHover: keyFaceTop
+    readonly property color menuDivider: pair(divider, fade("black", 0.35))
     readonly property color menuEdge: cardLine
     readonly property color menuShadow: pair(warm(0.09), fade("black", 0.18))
     readonly property real menuShadowSpread: 6

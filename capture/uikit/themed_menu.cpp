@@ -1,4 +1,8 @@
-#include "capture/shell/themed_menu.h"
+#include "capture/uikit/themed_menu.h"
+
+#include "capture/uikit/phosphor_icons.h"
+
+#include "qx/platform/window_style.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -75,6 +79,7 @@ public:
     }
 
     QColor background() const override { return look_.background; }
+    QColor edge() const override { return look_.edge; }
     QSize measure(const platform::PopupEntry& row) const override { return measureItem(look_, record(row)); }
     QImage draw(const platform::PopupEntry& row, QSize size, platform::PopupRowState state) const override
     {
@@ -125,6 +130,12 @@ private:
 
 } // namespace
 
+MenuGlyph kitMenuGlyph(const QString& icon)
+{
+    const icons::Glyph glyph = icons::glyphFor(icon);
+    return {glyph.text, glyph.family, glyph.found};
+}
+
 ThemedRow themedRow(const MenuItem& item, bool spacer)
 {
     ThemedRow row;
@@ -172,6 +183,10 @@ ThemedMenuLook themedMenuLook(const QObject* theme, double scale, std::optional<
     look.subtext = themeColor(theme, "subtext", look.text);
     look.faint = themeColor(theme, "faint", palette.color(QPalette::Disabled, QPalette::WindowText));
     look.divider = themeColor(theme, "divider", palette.color(QPalette::Mid));
+    if (const QColor menuDivider = themeColor(theme, "menuDivider", QColor()); menuDivider.isValid())
+        look.divider = menuDivider;
+    const QColor edge = themeColor(theme, "menuEdge", palette.color(QPalette::Mid));
+    look.edge = edge.isValid() ? blendOver(edge, look.background) : look.divider;
     look.accent = themeColor(theme, "accent", palette.color(QPalette::Highlight));
     look.hoverText = look.text;
 
@@ -198,11 +213,12 @@ ThemedMenuLook themedMenuLook(const QObject* theme, double scale, std::optional<
 
     look.highContrast = highContrast;
     if (highContrast) {
-        look.background = palette.color(QPalette::Window);
-        look.hover = palette.color(QPalette::Highlight);
-        look.text = look.subtext = palette.color(QPalette::WindowText);
-        look.hoverText = palette.color(QPalette::HighlightedText);
-        look.divider = look.faint = palette.color(QPalette::Disabled, QPalette::Text);
+        const platform::HighContrastColors system = platform::highContrastColors();
+        look.background = QColor::fromRgba(system.window);
+        look.hover = QColor::fromRgba(system.highlight);
+        look.text = look.subtext = look.edge = QColor::fromRgba(system.windowText);
+        look.hoverText = QColor::fromRgba(system.highlightText);
+        look.divider = look.faint = QColor::fromRgba(system.grayText);
         look.accent = look.text;
         look.hoverBorder = QColor();
     }
@@ -321,8 +337,7 @@ int showThemedMenu(
         scale = screen->logicalDotsPerInchX() * screen->devicePixelRatio() / 96.0;
         workAreaWidth = int(std::lround(screen->availableGeometry().width() * screen->devicePixelRatio()));
     }
-    // No high-contrast setting reaches Qt applications on this platform.
-    const ThemedMenuLook look = themedMenuLook(theme, scale, workAreaWidth, false);
+    const ThemedMenuLook look = themedMenuLook(theme, scale, workAreaWidth, platform::highContrast());
     ThemedLook themed(look, glyphs);
     return platform::trackPopupMenu(themed.build(items), at, owner, &themed);
 }

@@ -31,6 +31,7 @@ struct ThemedMenuLook {
     QColor subtext;
     QColor faint;
     QColor divider;
+    QColor edge; // the frame around every level, opaque
     QColor accent;
     QColor hoverBorder; // set only when the hover is too faint to see
     bool highContrast = false;
@@ -49,6 +50,8 @@ struct MenuGlyph {
     bool found = false;
 };
 using GlyphLookup = std::function<MenuGlyph(const QString& icon)>;
+// The kit's icon fonts' glyph for an icon.
+MenuGlyph kitMenuGlyph(const QString& icon);
 
 // One row of a themed menu level.
 struct ThemedRow {
@@ -71,7 +74,9 @@ double contrastRatio(const QColor& a, const QColor& b);
 QColor themeColor(const QObject* theme, const char* name, const QColor& fallback);
 
 // The look from the theme object (may be null) for a monitor of that scale
-// and work-area width (physical pixels); high contrast takes the system colours.
+// and work-area width (physical pixels); high contrast takes the system's
+// high-contrast colours. The divider is the theme's "menuDivider" where it
+// has one, else its "divider"; the frame is its "menuEdge" over the background.
 ThemedMenuLook themedMenuLook(const QObject* theme, double scale, std::optional<int> workAreaWidth, bool highContrast);
 
 // A row's size in device pixels.
@@ -86,7 +91,8 @@ QImage drawItem(const ThemedMenuLook& look, const ThemedRow& row, QSize size, pl
 // disabled rows and separators take none.
 platform::PopupCharAnswer menuChar(const std::vector<const ThemedRow*>& rows, int current, QChar typed);
 
-// Shows the menu at the global point and returns the chosen id, 0 when it was dismissed.
+// Shows the menu at the global point and returns the chosen id, 0 when it
+// was dismissed; in high contrast when the desktop has it on.
 int showThemedMenu(
     QWindow* owner, const std::vector<MenuItem>& items, QPoint at, const QObject* theme, const GlyphLookup& glyphs);
 
