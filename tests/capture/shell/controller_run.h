@@ -64,6 +64,7 @@ protected:
 
     HostFolder hostFolder;
     TempFolder home, data;
+    std::string locale = "zh"; // the language the host starts the plug-in in
 };
 
 } // namespace qx::testhost
