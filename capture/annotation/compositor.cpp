@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 #include <list>
 
@@ -23,6 +24,9 @@ struct PatchEntry {
     QRect area; // the image covers the item's part inside it, and serves any area within
     std::int64_t baseKey = 0;
     QList<Item> redactions;
+    // The redaction drawn after the item that was left out of those covering
+    // it, being edited.
+    std::optional<std::uint32_t> hiddenAbove;
     QImage image;
 };
 
@@ -40,6 +44,10 @@ struct CacheEntry {
     std::shared_ptr<const TextLayer> textLayer;
     std::list<std::uint64_t>::iterator position;
 };
+
+// How many of the redactions drawn after a patch are looked at for what
+// they cover of it.
+constexpr qsizetype coverLookup = 256;
 
 constexpr std::uint64_t key(std::uint64_t cls, std::uint32_t low)
 {
@@ -75,17 +83,33 @@ public:
         return built;
     }
 
-    std::shared_ptr<const PatchEntry> patch(
-        const Item& item, const QImage& base, const QRect& clip, const QRect& area, const QList<Item>& redactions)
+    // The patch is left out where the redactions drawn after it (but the
+    // hidden one) cover it, as they are opaque.
+    std::shared_ptr<const PatchEntry> patch(const Item& item, const QImage& base, const QRect& clip, const QRect& area,
+        const QList<Item>& redactions, std::optional<std::uint32_t> hidden)
     {
+        const auto position = [&redactions](std::uint32_t id) {
+            return std::find_if(redactions.cbegin(), redactions.cend(), [id](const Item& r) { return r.id == id; })
+                - redactions.cbegin();
+        };
+        const qsizetype at = position(item.id);
+        const qsizetype hiddenAt = hidden ? position(*hidden) : -1;
+        const std::optional<std::uint32_t> hiddenAbove
+            = hiddenAt > at && hiddenAt < redactions.size() ? hidden : std::nullopt;
         const std::uint64_t k = key(2, item.id);
         if (const CacheEntry* e = lookup(k); e && e->patch && e->patch->baseKey == base.cacheKey()
-            && e->patch->clip == clip && e->patch->area.contains(area) && e->patch->redactions == redactions
-            && e->patch->item == item)
+            && e->patch->clip == clip && e->patch->area.contains(area) && e->patch->hiddenAbove == hiddenAbove
+            && e->patch->redactions == redactions && e->patch->item == item)
             return e->patch;
+        // Only the latest ones are looked at, so a build costs no more in a
+        // document of thousands of redactions.
+        const qsizetype from = std::max(at + 1, redactions.size() - coverLookup);
+        QList<Item> above = redactions.mid(from);
+        if (hiddenAbove)
+            above.removeIf([&hidden](const Item& r) { return r.id == *hidden; });
         const auto m = mask(clip, redactions);
-        auto built = std::make_shared<PatchEntry>(
-            PatchEntry{item, clip, area, base.cacheKey(), redactions, buildPatch(base, clip, m->mask, item, area)});
+        auto built = std::make_shared<PatchEntry>(PatchEntry{item, clip, area, base.cacheKey(), redactions, hiddenAbove,
+            buildPatch(base, clip, m->mask, item, area, above)});
         ++builds;
         CacheEntry entry;
         entry.cost = std::uint64_t(built->image.sizeInBytes()) + 232;
@@ -315,7 +339,7 @@ void Compositor::compose(const Document& document, const QImage& base, const QRe
             case RecipeOp::Patch: {
                 if (!redactions)
                     redactions = redactionItems(document);
-                const auto entry = d->patch(drawn, base, clip, visible, *redactions);
+                const auto entry = d->patch(drawn, base, clip, visible, *redactions, hidden);
                 if (!entry->image.isNull()) {
                     painter.setRenderHint(QPainter::Antialiasing, true);
                     painter.setTransform(toTarget);

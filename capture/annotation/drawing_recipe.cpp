@@ -595,6 +595,29 @@ void fillShape(QPainter& painter, const Shape& shape, const QColor& color, const
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setTransform(QTransform::fromTranslate(shape.origin.x() - region.x(), shape.origin.y() - region.y()));
     const QRectF r = tileAlignedRect(a);
+    // Across a wide region the rasteriser's work grows faster than the edges
+    // a row crosses, so the shape is filled a tile column at a time, each cut
+    // to its column: the polygons are split at the tile lines, so the cut
+    // makes no new edge inside it and the pixels are those of one fill.
+    const double left = std::max(r.left() + grid, std::floor(shape.bounds.left() / grid) * grid);
+    const double right = std::min(r.right() - grid, std::ceil(shape.bounds.right() / grid) * grid);
+    if (right - left > 2 * grid) {
+        for (double x = left; x < right; x += grid) {
+            QPainterPath column;
+            column.setFillRule(shape.fillRule);
+            const QRectF cut(QPointF(x, r.top()), QPointF(x + grid, r.bottom()));
+            for (const QPolygonF& polygon : shape.polygons) {
+                const QRectF b = polygon.boundingRect();
+                if (b.right() <= cut.left() || b.left() >= cut.right())
+                    continue;
+                const QPolygonF part = cut.contains(b) ? polygon : clippedPolygon(polygon, cut);
+                if (part.size() > 2)
+                    column.addPolygon(part);
+            }
+            painter.fillPath(column, color);
+        }
+        return;
+    }
     if (r.contains(shape.bounds))
         painter.fillPath(shape.path, color);
     else

@@ -420,6 +420,78 @@ void smoothFill(FillTarget& t, Sampler& sampler)
     }
 }
 
+// The rectangle holding the pixels `cover` (placed at `origin`) takes;
+// nothing when it takes none.
+std::optional<QRect> coverBounds(const QImage& cover, const QPoint& origin)
+{
+    int top = -1, bottom = -1, left = cover.width(), right = -1;
+    for (int y = 0; y < cover.height(); ++y) {
+        const uchar* line = cover.constScanLine(y);
+        const uchar* end = line + cover.width();
+        const uchar* first = std::find_if(line, end, [](uchar v) { return v != 0; });
+        if (first == end)
+            continue;
+        const uchar* last = end - 1;
+        while (*last == 0)
+            --last;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, int(first - line));
+        right = std::max(right, int(last - line));
+    }
+    if (top < 0)
+        return std::nullopt;
+    return QRect(QPoint(left, top), QPoint(right, bottom)).translated(origin);
+}
+
+// Clears from `own` (the item's cover over `part`; null for all of it, then
+// made) what the redactions in `above` cover, the latest first, stopping
+// once nothing is left; the rectangle holding what is left, if anything is.
+std::optional<QRect> uncovered(QImage& own, const QRect& part, const QList<Item>& above)
+{
+    bool cut = false;
+    for (qsizetype k = above.size() - 1; k >= 0; --k) {
+        const Item& item = above[k];
+        const QRect b = itemRect(item).intersected(part);
+        if (b.isEmpty())
+            continue;
+        if (!item.isBrushRedaction() && b == part)
+            return std::nullopt;
+        if (own.isNull()) {
+            own = QImage(part.size(), QImage::Format_Grayscale8);
+            if (own.isNull())
+                return part;
+            own.fill(255);
+        }
+        const QImage brush = item.isBrushRedaction() ? brushMask(item, b) : QImage();
+        for (int y = b.top(); y <= b.bottom(); ++y) {
+            uchar* line = own.scanLine(y - part.top()) + (b.left() - part.left());
+            if (brush.isNull()) {
+                std::memset(line, 0, b.width());
+                continue;
+            }
+            const uchar* from = brush.constScanLine(y - b.top());
+            for (int x = 0; x < b.width(); ++x) {
+                if (from[x])
+                    line[x] = 0;
+            }
+        }
+        cut = true;
+        const auto anyLeft = [&own] {
+            for (int y = 0; y < own.height(); ++y) {
+                const uchar* line = own.constScanLine(y);
+                if (std::any_of(line, line + own.width(), [](uchar v) { return v != 0; }))
+                    return true;
+            }
+            return false;
+        };
+        if (!anyLeft())
+            return std::nullopt;
+    }
+    return cut ? coverBounds(own, part.topLeft()) : part;
+}
+
 } // namespace
 
 std::uint64_t splitMix(std::uint64_t z)
@@ -467,11 +539,26 @@ QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, con
 
 QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, const Item& item, const QRect& area)
 {
+    return buildPatch(base, clip, mask, item, area, {});
+}
+
+QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, const Item& item, const QRect& area,
+    const QList<Item>& above)
+{
     const QRect inner = itemRect(item);
-    const QRect part = inner.intersected(area);
+    QRect part = inner.intersected(area);
     if (part.isEmpty())
         return {};
-    const QImage m = item.isBrushRedaction() ? brushMask(item, part) : QImage();
+    QImage m = item.isBrushRedaction() ? brushMask(item, part) : QImage();
+    if (!above.isEmpty()) {
+        const std::optional<QRect> shown = uncovered(m, part, above);
+        if (!shown)
+            return {};
+        if (*shown != part) {
+            m = m.copy(shown->translated(-part.topLeft()));
+            part = *shown;
+        }
+    }
     QImage fill(part.size(), QImage::Format_RGB32);
     if (fill.isNull())
         return fill;

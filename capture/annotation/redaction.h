@@ -23,6 +23,11 @@ QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, con
 // The part of the patch inside `area`, pixel for pixel the same, with its
 // offset at that part's top-left corner; null when the item misses the area.
 QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, const Item& item, const QRect& area);
+// The same, without the pixels the opaque redactions `above` (drawn after
+// the item) cover: those are left transparent and the patch is cut to the
+// rest; null when nothing is left.
+QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, const Item& item, const QRect& area,
+    const QList<Item>& above);
 void paintSpotlightLayer(QPainter& painter, const Document& document, const QRect& clip, const QRect& region,
     std::optional<std::uint32_t> hidden, const QTransform& toTarget, const SpotlightRecipeProvider& recipe);
 

@@ -445,3 +445,126 @@ TEST(Redaction, PartOfAPatchIsThatPartOfTheWholePatch)
     Item outside = boxItem(Kind::Redact, QRect(400, 400, 50, 50));
     EXPECT_TRUE(buildPatch(base, area, QImage(), outside, area).isNull());
 }
+
+// Redactions are opaque, so a patch is made only where no later one covers
+// it; the picture is that of every patch drawn whole, in order, also with
+// the covering one hidden while it is edited.
+TEST(Compositor, PatchesAreMadeOnlyWhereNoLaterRedactionCoversThem)
+{
+    QImage base(240, 160, QImage::Format_RGB32);
+    for (int y = 0; y < base.height(); ++y)
+        for (int x = 0; x < base.width(); ++x)
+            base.setPixel(x, y, qRgb(x * 5 % 256, y * 3 % 256, (x ^ y) % 256));
+    Item brush = boxItem(Kind::Redact, QRect(), 30);
+    brush.id = 1;
+    brush.style.shape = RedactShape::Brush;
+    brush.style.redact = RedactMode::Blur;
+    brush.seed = 5;
+    brush.points = {QPointF(10.5, 40.5), QPointF(120.5, 90.5), QPointF(220.5, 50.5)};
+    Item box = boxItem(Kind::Redact, QRect(60, 20, 120, 120));
+    box.id = 2;
+    box.style.redact = RedactMode::Mosaic;
+    box.seed = 6;
+    Item wide = boxItem(Kind::Redact, QRect(0, 0, 240, 160), 200);
+    wide.id = 3;
+    wide.style.shape = RedactShape::Brush;
+    wide.style.redact = RedactMode::Smooth;
+    wide.points = {QPointF(120.5, 80.5)};
+    const QRect clip = base.rect();
+    const auto reference = [&](const QList<Item>& drawn, const QList<Item>& all) {
+        QImage image = base.copy();
+        QPainter painter(&image);
+        const QImage mask = buildMask(all, clip);
+        for (const Item& item : drawn) {
+            const QImage patch = buildPatch(base, clip, mask, item);
+            painter.drawImage(patch.offset(), patch);
+        }
+        return image;
+    };
+
+    // The box covers the brush's middle: only the brush's ends are made.
+    const QImage mask = buildMask({brush, box}, clip);
+    const QImage ends = buildPatch(base, clip, mask, brush, clip, {box});
+    const QImage whole = buildPatch(base, clip, mask, brush);
+    ASSERT_FALSE(ends.isNull());
+    int made = 0;
+    for (int y = 0; y < ends.height(); ++y) {
+        for (int x = 0; x < ends.width(); ++x) {
+            const QPoint at = ends.offset() + QPoint(x, y);
+            const QRgb got = ends.pixel(x, y);
+            if (itemRect(box).contains(at)) {
+                ASSERT_EQ(qAlpha(got), 0) << at.x() << "," << at.y();
+            } else {
+                ASSERT_EQ(got, whole.pixel(at - whole.offset())) << at.x() << "," << at.y();
+                made += qAlpha(got) != 0;
+            }
+        }
+    }
+    EXPECT_GT(made, 1000);
+    // Covered wholly, by a box or by a brush; a box over one end cuts the
+    // patch to the other.
+    const QList<Item> all{brush, box, wide};
+    EXPECT_TRUE(buildPatch(base, clip, mask, box, clip, {Item(box)}).isNull());
+    EXPECT_TRUE(buildPatch(base, clip, buildMask(all, clip), box, clip, {wide}).isNull());
+    Item end = boxItem(Kind::Redact, QRect(0, 0, 120, 160));
+    const QImage right = buildPatch(base, clip, mask, brush, clip, {end});
+    EXPECT_EQ(right.offset().x(), 120);
+    EXPECT_EQ(right.offset().x() + right.width(), whole.offset().x() + whole.width());
+
+    Document d;
+    d.canvas = base.size();
+    d.items = all;
+    d.nextId = 4;
+    Compositor compositor;
+    EXPECT_EQ(compositor.render(d, base, clip), reference(all, all));
+    const std::int64_t cut = compositor.cacheBytes();
+    // Hidden while edited, the wide brush no longer covers the others, so
+    // theirs are made again in full: a patch cut for it would show the picture.
+    QImage editing;
+    compositor.compose(d, base, clip, clip, &editing, 3u);
+    EXPECT_EQ(editing, reference({brush, box}, all));
+    EXPECT_GT(compositor.cacheBytes(), cut);
+    // Hiding what lies beneath changes nothing above it.
+    compositor.render(d, base, clip);
+    const std::uint64_t builds = compositor.patchBuilds();
+    QImage underneath;
+    compositor.compose(d, base, clip, clip, &underneath, 1u);
+    EXPECT_EQ(underneath, reference({box, wide}, all));
+    EXPECT_EQ(compositor.patchBuilds(), builds);
+}
+
+// A shape across a wide region is filled a tile column at a time; the
+// pixels are those of the whole shape filled at once.
+TEST(Recipes, AWideShapeFilledByColumnsIsTheShapeFilledAtOnce)
+{
+    Item marker;
+    marker.kind = Kind::Marker;
+    marker.style.markerMode = MarkerMode::Line;
+    marker.style.width = 40;
+    for (int k = 0; k < 200; ++k)
+        marker.points.append(QPointF(-30.3 + k * 3.7, 60.2 + (k % 2) * 300));
+    Item ring = boxItem(Kind::Ellipse, QRect(-200, 30, 1700, 330), 9);
+    ring.style.lineStyle = LineStyle::Dotted;
+    const QRect region(0, 0, 1300, 400);
+    for (const Item& item : {marker, ring}) {
+        const auto recipe = buildRecipe(item, 1, 1, NumberFormat::Arabic, renderTextLayer, region);
+        ASSERT_FALSE(recipe->ops.isEmpty());
+        const RecipeOp& op = recipe->ops.first();
+        ASSERT_EQ(op.kind, RecipeOp::Path);
+        QImage columns = uniform(region.size(), qRgb(250, 240, 200));
+        QImage once = columns.copy();
+        for (QImage* image : {&columns, &once}) {
+            QPainter painter(image);
+            painter.setCompositionMode(op.mode);
+            if (image == &columns) {
+                fillShape(painter, *op.shape, op.color, region);
+            } else {
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                painter.translate(op.shape->origin);
+                painter.fillPath(op.shape->path, op.color);
+            }
+        }
+        EXPECT_NE(columns, uniform(region.size(), qRgb(250, 240, 200)));
+        EXPECT_EQ(columns, once) << int(item.kind);
+    }
+}
