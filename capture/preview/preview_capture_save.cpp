@@ -28,6 +28,13 @@
 #include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 
 #include <functional>
 #include <memory>
@@ -54,7 +61,7 @@ Window {
 }
 )";
 
-// The picker the capture opens: Qt's own file dialog in a window of its own.
+// The picker the capture opens: Qt's own widget file dialog.
 constexpr char pickerName[] = "qx-file-dialog";
 
 bool samePixels(const QImage& picture, const QImage& expected)
@@ -98,36 +105,15 @@ bool inside(const QQuickItem* item, const char* name)
     return false;
 }
 
-// A button of the picker, found by its text as a person reads it.
-QQuickItem* pickerButton(QQuickWindow* picker, const QString& text)
+// A button of a dialog: the standard button of its button box.
+QAbstractButton* dialogButton(QDialog* dialog, QDialogButtonBox::StandardButton which)
 {
-    for (QQuickItem* item : picker->findChildren<QQuickItem*>()) {
-        if (item->isVisible() && item->inherits("QQuickAbstractButton")
-            && item->property("text").toString().remove(QLatin1Char('&')) == text)
-            return item;
-    }
-    return nullptr;
-}
-
-// The button that takes the typed name: Qt's picker names it Save or, in
-// some versions, Open even when it saves.
-QQuickItem* acceptButton(QQuickWindow* picker)
-{
-    for (const char* text : {"Save", "Open", "OK"})
-        if (QQuickItem* button = pickerButton(picker, QLatin1String(text)))
+    if (auto* box = qobject_cast<QMessageBox*>(dialog))
+        return box->button(QMessageBox::StandardButton(int(which)));
+    for (QDialogButtonBox* buttons : dialog->findChildren<QDialogButtonBox*>())
+        if (QAbstractButton* button = buttons->button(which))
             return button;
     return nullptr;
-}
-
-void clickAt(QQuickWindow* window, QPointF point)
-{
-    const QPointF global = window->mapToGlobal(point.toPoint());
-    for (const auto& [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
-             std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
-        QMouseEvent event(type, point, point, global, Qt::LeftButton, buttons, Qt::NoModifier,
-            QPointingDevice::primaryPointingDevice());
-        QCoreApplication::sendEvent(window, &event);
-    }
 }
 
 // Notes the windows the real pointer enters: the X server's own Enter, not
@@ -166,8 +152,8 @@ private:
         bool pickerHandled = false;
         bool overwriteConfirmed = false;
         bool closingAll = false; // after the time-out: every dialog is answered No or Cancel
-        QQuickWindow* picker = nullptr;
-        QList<const QWindow*> logged;
+        QFileDialog* picker = nullptr;
+        QList<const QDialog*> logged;
     };
 
     void check(bool ok, const QString& label);
@@ -182,8 +168,8 @@ private:
     void close();
     void arm(bool cancel, const QString& chosen);
     void tick();
-    void handlePicker(QQuickWindow* picker);
-    QList<QQuickWindow*> dialogs() const;
+    void handlePicker(QFileDialog* picker);
+    QList<QDialog*> dialogs() const;
     QImage selected() const;
     QQuickItem* contentItem(const char* name) const;
     void enterStep(const QString& label);
@@ -328,14 +314,15 @@ void SaveCheck::arm(bool cancel, const QString& chosen)
     driver_.active = true;
 }
 
-// The process's dialogs that are up: the pickers the capture opened.
-QList<QQuickWindow*> SaveCheck::dialogs() const
+// The process's dialogs that are up: the pickers the capture opened and the questions they ask.
+QList<QDialog*> SaveCheck::dialogs() const
 {
-    QList<QQuickWindow*> found;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        auto* quick = qobject_cast<QQuickWindow*>(window);
-        if (quick && quick->isVisible() && quick->objectName() == QLatin1String(pickerName))
-            found << quick;
+    QList<QDialog*> found;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog->isVisible()
+            && (dialog->objectName() == QLatin1String(pickerName) || qobject_cast<QMessageBox*>(dialog)))
+            found << dialog;
     }
     return found;
 }
@@ -344,13 +331,13 @@ void SaveCheck::tick()
 {
     if (driver_.closingAll) {
         // No to a question, Cancel to a picker, until none is left.
-        const QList<QQuickWindow*> open = dialogs();
-        for (QQuickWindow* dialog : open) {
-            QQuickItem* button = pickerButton(dialog, QStringLiteral("No"));
+        const QList<QDialog*> open = dialogs();
+        for (QDialog* dialog : open) {
+            QAbstractButton* button = dialogButton(dialog, QDialogButtonBox::No);
             if (!button)
-                button = pickerButton(dialog, QStringLiteral("Cancel"));
+                button = dialogButton(dialog, QDialogButtonBox::Cancel);
             if (button)
-                clickAt(dialog, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
+                button->click();
         }
         driver_.closingAll = !open.isEmpty();
         return;
@@ -364,35 +351,37 @@ void SaveCheck::tick()
         return;
     }
     const QString title = QCoreApplication::translate("qx::capture::Capture", "保存截图");
-    for (QQuickWindow* dialog : dialogs()) {
+    for (QDialog* dialog : dialogs()) {
+        const QWindow* window = dialog->windowHandle();
         if (!driver_.logged.contains(dialog)) {
             driver_.logged << dialog;
             logLine(QStringLiteral("native dialog: %1; hwnd=%2; owner=%3; yes=%4; ok=%5")
-                        .arg(dialog->title())
-                        .arg(windowNumber(dialog))
-                        .arg(windowNumber(dialog->transientParent()))
-                        .arg(pickerButton(dialog, QStringLiteral("Yes")) ? 1 : 0)
-                        .arg(acceptButton(dialog) ? 1 : 0));
+                        .arg(dialog->windowTitle())
+                        .arg(windowNumber(window))
+                        .arg(windowNumber(window ? platform::fileDialogOwner(*window) : nullptr))
+                        .arg(dialogButton(dialog, QDialogButtonBox::Yes) ? 1 : 0)
+                        .arg(dialogButton(dialog, QDialogButtonBox::Save) ? 1 : 0));
         }
-        // Qt's picker asks about an existing file in its own window, under a title of its own.
-        const bool confirmation
-            = dialog->title() == QStringLiteral("确认另存为") || dialog->title() == QLatin1String("Confirm Save As");
-        if (confirmation && dialog == driver_.picker && QFileInfo::exists(driver_.chosen)) {
+        // The picker asks about an existing file in a window of its own, over the picker.
+        auto* question = qobject_cast<QMessageBox*>(dialog);
+        if (question && driver_.picker && question->parentWidget() == driver_.picker
+            && QFileInfo::exists(driver_.chosen)) {
             driver_.overwriteConfirmed = true;
-            if (QQuickItem* yes = pickerButton(dialog, QStringLiteral("Yes")))
-                clickAt(dialog, yes->mapToScene(QPointF(yes->width() / 2, yes->height() / 2)));
-        } else if (dialog->title() == title) {
-            handlePicker(dialog);
+            if (QAbstractButton* yes = dialogButton(dialog, QDialogButtonBox::Yes))
+                yes->click();
+        } else if (auto* picker = qobject_cast<QFileDialog*>(dialog); picker && dialog->windowTitle() == title) {
+            handlePicker(picker);
         }
     }
 }
 
-void SaveCheck::handlePicker(QQuickWindow* picker)
+void SaveCheck::handlePicker(QFileDialog* picker)
 {
     if (!driver_.pickerSeen) {
         driver_.pickerSeen = true;
         driver_.picker = picker;
-        check(overlay_.window && platform::fileDialogOwner(*picker) == overlay_.window,
+        check(overlay_.window && picker->windowHandle()
+                && platform::fileDialogOwner(*picker->windowHandle()) == overlay_.window,
             QStringLiteral("native picker belongs to the capture overlay"));
         capture_->toggle();
         if (overlay_.session)
@@ -403,36 +392,32 @@ void SaveCheck::handlePicker(QQuickWindow* picker)
     if (driver_.pickerHandled || driver_.armed.elapsed() < 500)
         return;
     if (driver_.cancel || driver_.armed.elapsed() > 8000) {
-        QQuickItem* cancel = pickerButton(picker, QStringLiteral("Cancel"));
+        QAbstractButton* cancel = dialogButton(picker, QDialogButtonBox::Cancel);
         if (!cancel)
             return;
         driver_.pickerHandled = true;
-        const double dpr = picker->devicePixelRatio();
+        const double dpr = picker->devicePixelRatioF();
         const QRect frame = picker->geometry();
         savePicture(grabScreen(QRect(QPoint(qRound(frame.x() * dpr), qRound(frame.y() * dpr)), frame.size() * dpr)),
             output_.filePath(QStringLiteral("native-save-dialog.png")));
-        clickAt(picker, cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)));
+        cancel->click();
         return;
     }
-    QQuickItem* field = firstItem(picker->contentItem(),
-        [](QQuickItem* item) { return item->objectName() == QLatin1String("fileNameTextField"); });
-    QQuickItem* save = acceptButton(picker);
+    auto* field = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QAbstractButton* save = dialogButton(picker, QDialogButtonBox::Save);
     if (!field || !field->isVisible() || !save)
         return;
-    QObject* dialog = picker->property("fileDialog").value<QObject*>();
-    if (!dialog)
-        return;
     driver_.pickerHandled = true;
-    // As a person would: go to the folder, type the name into the name field, leave it and press the button.
+    // As a person would: go to the folder, type the name into the name field and press the button.
     const QFileInfo chosen(driver_.chosen);
-    dialog->setProperty("currentFolder", QUrl::fromLocalFile(chosen.absolutePath()));
-    field->forceActiveFocus();
+    picker->setDirectory(chosen.absolutePath());
+    field->setFocus();
     const QString typed
         = faultWanted("capture-save-name") ? chosen.fileName() + QStringLiteral(".png") : chosen.fileName();
-    field->setProperty("text", typed);
-    QMetaObject::invokeMethod(field, "editingFinished");
+    field->setText(typed);
     logLine(QStringLiteral("native filename field located and set"));
-    clickAt(picker, save->mapToScene(QPointF(save->width() / 2, save->height() / 2)));
+    // Pressed once this tick is over: a question the picker asks runs its own loop, where the next ticks answer it.
+    QMetaObject::invokeMethod(save, &QAbstractButton::click, Qt::QueuedConnection);
 }
 
 QImage SaveCheck::selected() const

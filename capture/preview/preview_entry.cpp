@@ -16,6 +16,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 
 #include <cstdio>
 #include <fstream>
@@ -182,7 +183,8 @@ int runPreviewEntry(const QString& hostFolder)
     int argc = 1;
     char name[] = "QuilletCapture";
     char* argv[] = {name, nullptr};
-    auto application = std::make_unique<QGuiApplication>(argc, argv);
+    // A widget application, as the plug-in's own: the file pickers are Qt's widget dialogs.
+    auto application = std::make_unique<QApplication>(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
     logLine(QStringLiteral("loading the font"));
     loadUiFont(hostFolder);

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
-#include <QStandardPaths>
 
 #include <exception>
 
@@ -34,17 +33,6 @@ bool isPdf(const QString& path)
 }
 
 } // namespace
-
-QString defaultSaveFolder()
-{
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (pictures.isEmpty())
-        return {};
-    const QString folder = QDir(pictures).filePath(QStringLiteral("Screenshots"));
-    if (!QDir().mkpath(folder))
-        return {};
-    return QDir::toNativeSeparators(folder);
-}
 
 void saveImage(std::jthread& worker, QObject* context, const QImage& picture, const QString& path,
     std::function<void(const QString&, const QString&)> done, const QString& folder,

@@ -1,10 +1,10 @@
 #pragma once
 
-// Saving a finished capture: the folder used when none is set, and the
-// background save that writes a picture (and its HDR companion) and reports
-// back on the caller's thread.
+// Saving a finished capture: the background save that writes a picture (and
+// its HDR companion) and reports back on the caller's thread.
 
 #include "capture/screen/hdr_pixels.h"
+#include "capture/stores/picture_save_as.h"
 
 #include <QImage>
 #include <QObject>
@@ -15,9 +15,6 @@
 #include <thread>
 
 namespace qx::capture {
-
-// The Pictures folder's "Screenshots", made when missing; empty without one.
-QString defaultSaveFolder();
 
 // Starts one save on `worker` (after its previous save ended) and returns.
 // With an empty path the picture goes into `folder` (or the default folder)

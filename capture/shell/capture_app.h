@@ -78,6 +78,11 @@ void releaseWhenHidden(QWindow* window, int milliseconds, std::function<void()> 
 
 // Places a window beside a rectangle in desktop pixels, on the monitor nearest to it.
 void placeWindowBeside(QWindow* window, const QRect& rect);
+// Centres a window over a rectangle in desktop pixels, inside the work area of
+// the monitor nearest to it.
+void placeWindowOver(QWindow* window, const QRect& rect);
+// The window of ours with that native id; nullptr when none has it.
+QWindow* windowOf(std::uint32_t nativeId);
 
 // The capture plug-in's controller: turns hotkeys, host requests and menu
 // choices into work for the capture features and hands their results back

@@ -18,6 +18,7 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 
 namespace qx::captureplugin {
 
@@ -59,7 +60,12 @@ QMimeData* mathmlData(const QString& text)
 
 } // namespace
 
-void placeWindowBeside(QWindow* window, const QRect& rect)
+namespace {
+
+// Places a window on the monitor nearest to a rectangle in desktop pixels,
+// where `place` puts its size (desktop pixels) in that monitor's work area.
+void placeNear(QWindow* window, const QRect& rect,
+    const std::function<QPoint(const QSize& size, const QRect& work, double dpr)>& place)
 {
     const auto monitors = platform::screen::monitors();
     const int index = nearestMonitor(monitors, rect);
@@ -79,11 +85,27 @@ void placeWindowBeside(QWindow* window, const QRect& rect)
     const double dpr = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
     const QRect work(monitor.workArea.x, monitor.workArea.y, monitor.workArea.width, monitor.workArea.height);
     const QSize size(roundedInt(window->width() * dpr), roundedInt(window->height() * dpr));
-    const QPoint corner = capture::placeBeside(rect, size, work, roundedInt(8 * dpr));
+    const QPoint corner = place(size, work, dpr);
     window->setScreen(screen);
     const QPoint origin = screen->geometry().topLeft();
     window->setPosition(roundedInt(origin.x() + (corner.x() - monitor.rect.x) / dpr),
         roundedInt(origin.y() + (corner.y() - monitor.rect.y) / dpr));
+}
+
+} // namespace
+
+void placeWindowBeside(QWindow* window, const QRect& rect)
+{
+    placeNear(window, rect, [&rect](const QSize& size, const QRect& work, double dpr) {
+        return capture::placeBeside(rect, size, work, roundedInt(8 * dpr));
+    });
+}
+
+void placeWindowOver(QWindow* window, const QRect& rect)
+{
+    placeNear(window, rect, [&rect](const QSize& size, const QRect& work, double) {
+        return capture::rectCenteredOn(rect.center(), size, work).topLeft();
+    });
 }
 
 capture::CaptureFormula& CaptureApp::captureFormula()

@@ -64,10 +64,11 @@ LineWindow::Look lineLook(const QString& fontFamily)
     return look;
 }
 
-// Asks where to save a hung picture and saves it there as any shot is saved.
+// Asks where to save a hung picture, over the line, and saves it there as any shot is saved.
 void saveWhereAsked(CaptureApp& app, const QImage& picture, bool pdf)
 {
-    const QString path = capture::Capture::askSavePath(nullptr, pdf, QString());
+    QWindow* line = app.lineHost() ? windowOf(app.lineHost()->window().nativeId()) : nullptr;
+    const QString path = capture::Capture::askSavePath(line, pdf, QString());
     if (!path.isEmpty())
         app.savePicture(picture, path);
 }

@@ -539,9 +539,8 @@ void CaptureOcrShell::showOcrBubble(const QString& phase, const QString& words, 
         bubble_, "present", Q_ARG(QVariant, phase), Q_ARG(QVariant, words), Q_ARG(QVariant, detail));
     if (!bubbleMoved_)
         placeBubble();
-    bubble_->setProperty("_q_showWithoutActivating", true);
     bubble_->show();
-    bubble_->setProperty("_q_showWithoutActivating", QVariant());
+    bubble_->raise();
     syncBubbleWatch();
 }
 

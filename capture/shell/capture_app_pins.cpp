@@ -19,6 +19,8 @@
 #include "capture/uikit/window_frame.h"
 #include "capture/uikit/window_functions.h"
 #include "qx/platform/clipboard.h"
+#include "qx/platform/screen.h"
+#include "qx/platform/surface.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -54,18 +56,26 @@ QString unreadableClipboard()
     return CaptureApp::tr("剪贴板里的图片读不出来，请重新复制。");
 }
 
+// Where the group prompt stands, in desktop pixels: over its pin, else over
+// the monitor the pointer is on.
+QRect groupPromptPlace(const capture::PinWindow* pin)
+{
+    if (pin)
+        return pin->pictureRect();
+    const QPoint pointer = platform::surface::cursorPosition();
+    const auto monitors = platform::screen::monitors();
+    const int index
+        = platform::screen::monitorAt(monitors, pointer.x(), pointer.y(), platform::screen::Fallback::Nearest);
+    if (index < 0)
+        return QRect(pointer, QSize(1, 1));
+    const platform::screen::Rect& r = monitors[std::size_t(index)].rect;
+    return QRect(r.x, r.y, r.width, r.height);
+}
+
 bool darkScheme()
 {
     const SystemTheme* theme = SystemTheme::instance();
     return theme && theme->dark();
-}
-
-QWindow* windowOf(std::uint32_t nativeId)
-{
-    for (QWindow* window : QGuiApplication::allWindows())
-        if (window->handle() && window->winId() == nativeId)
-            return window;
-    return nullptr;
 }
 
 // The source path a pinned picture file keeps: only a full-size picture of a
@@ -76,6 +86,14 @@ QString keptSource(const QString& file, bool scaled, const QString& dataFolder)
 }
 
 } // namespace
+
+QWindow* windowOf(std::uint32_t nativeId)
+{
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->handle() && window->winId() == nativeId)
+            return window;
+    return nullptr;
+}
 
 capture::PinKeyCardLook pinKeyCardLook(const QObject* theme, bool dark, bool roundedCorners)
 {
@@ -621,6 +639,7 @@ void CaptureApp::promptNewGroupForPin(capture::PinWindow* pin)
     renameGroupId_.clear();
     pinToMove_ = pin;
     const QString suggested = currentPinGroups().suggestedName();
+    placeWindowOver(groupPrompt_, groupPromptPlace(pin));
     QMetaObject::invokeMethod(groupPrompt_, "openWith",
         Q_ARG(QVariant, pin ? tr("新建分组并移入贴图") : tr("新建贴图分组")),
         Q_ARG(
@@ -635,6 +654,7 @@ void CaptureApp::promptRenameGroup(const QString& id)
         return;
     renameGroupId_ = id;
     pinToMove_ = nullptr;
+    placeWindowOver(groupPrompt_, groupPromptPlace(nullptr));
     QMetaObject::invokeMethod(groupPrompt_, "openWith", Q_ARG(QVariant, tr("重命名贴图分组")),
         Q_ARG(QVariant, tr("输入新的分组名称")), Q_ARG(QVariant, currentPinGroups().name(id)),
         Q_ARG(QVariant, tr("保存")));

@@ -20,6 +20,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
+#include <QtWidgets/QApplication>
 
 #include <memory>
 #include <unistd.h>
@@ -67,7 +68,8 @@ int runPlugin(const QString& hostFolder)
     int argc = 1;
     char name[] = "QuilletCapture";
     char* argv[] = {name, nullptr};
-    auto application = std::make_unique<QGuiApplication>(argc, argv);
+    // A widget application: the file pickers are Qt's widget dialogs.
+    auto application = std::make_unique<QApplication>(argc, argv);
     qunsetenv("QT_QPA_PLATFORM");
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
     QGuiApplication::setQuitOnLastWindowClosed(false);

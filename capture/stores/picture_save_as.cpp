@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QList>
+#include <QStandardPaths>
 
 namespace qx::capture {
 
@@ -28,6 +30,17 @@ QList<shell::FileFilter> saveFilters()
 
 } // namespace
 
+QString defaultSaveFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty())
+        return {};
+    const QString folder = QDir(pictures).filePath(QStringLiteral("Screenshots"));
+    if (!QDir().mkpath(folder))
+        return {};
+    return QDir::toNativeSeparators(folder);
+}
+
 SaveType saveTypeFor(bool pdf, const QString& source)
 {
     if (pdf)
@@ -48,7 +61,10 @@ QString askPictureSavePath(QWindow* owner, const QString& title, SaveType type, 
     const int row = int(type);
     const QString base
         = baseName.isEmpty() ? QFileInfo(defaultFileName(QDateTime::currentDateTime())).completeBaseName() : baseName;
-    return shell::pickSaveFile(owner, title, base + u'.' + filters[row].extension, filters, row);
+    const QString name = base + u'.' + filters[row].extension;
+    // The dialog opens in the screenshot folder.
+    const QString folder = defaultSaveFolder();
+    return shell::pickSaveFile(owner, title, folder.isEmpty() ? name : QDir(folder).filePath(name), filters, row);
 }
 
 } // namespace qx::capture

@@ -393,7 +393,9 @@ void WindowFrame::showWindowMenu(QPoint global)
 
 void WindowFrame::startMove(QPointF globalPress)
 {
-    if (window_->startSystemMove())
+    // No window manager moves a window that bypasses it: the frame does.
+    const bool managed = !window_->flags().testAnyFlags(Qt::BypassWindowManagerHint | Qt::X11BypassWindowManagerHint);
+    if (managed && window_->startSystemMove())
         return;
     drag_ = Drag::Move;
     dragStart_ = globalPress;
@@ -440,11 +442,14 @@ bool WindowFrame::mousePress(QMouseEvent* event)
         setMaximizeState(true, true);
         return true;
     case HitCaption:
-        if (!noActivate_ && overHandle(point)) {
+        // A window that never takes the focus moves at once. Any other becomes
+        // a move only once the pointer passes the drag distance: a click
+        // leaves it where it is, active and taking the keys.
+        if (noActivate_) {
+            startMove(event->globalPosition());
+        } else {
             pressButton_ = Qt::LeftButton;
             pressPoint_ = event->globalPosition();
-        } else {
-            startMove(event->globalPosition());
         }
         return true;
     default:
@@ -479,7 +484,9 @@ bool WindowFrame::mouseMove(QMouseEvent* event)
         const bool left = pressButton_ == Qt::LeftButton;
         pressButton_ = Qt::NoButton;
         if (left && (event->buttons() & Qt::LeftButton)) {
-            startMove(pressPoint_);
+            // The window first catches up with the pointer, then follows it.
+            window_->setPosition(window_->position() + (global - pressPoint_).toPoint());
+            startMove(global);
             return true;
         }
     }

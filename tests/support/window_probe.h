@@ -1,7 +1,7 @@
 #pragma once
 
-// The QML windows of a plug-in process as it shows them, read from inside the
-// process, and a check that every text and control of a window fits.
+// The QML and widget windows of a plug-in process as it shows them, read from
+// inside the process, and a check that every text and control of a window fits.
 //
 // Use:
 //   qx::testsupport::WindowProbe probe;
@@ -35,7 +35,8 @@
 namespace qx::testsupport {
 
 struct ProbeItem {
-    QStringList types; // the item's own QML type first ("FlatButton", …, "QQuickItem")
+    QStringList
+        types; // the item's own QML type or class first ("FlatButton", …, "QQuickItem"; "QLineEdit", …, "QWidget")
     QString name; // objectName
     QString text; // texts only
     int parent = -1; // index in the window's items; -1 for the content item
@@ -57,7 +58,7 @@ struct ProbeItem {
 
 struct ProbeWindow {
     QString title, name;
-    QString type; // the window's QML type ("OcrPanel"), the same in every language
+    QString type; // the window's QML type ("OcrPanel") or class ("QFileDialog"), the same in every language
     QRect geometry; // on the screen
     std::vector<ProbeItem> items; // visible items, parents before their children
 
@@ -84,7 +85,7 @@ public:
 
     // Adds LD_PRELOAD and the probe's socket to a process's environment.
     void addTo(std::map<std::string, std::string>& environment) const;
-    // The process's shown QML windows now; empty while it does not answer.
+    // The process's shown windows now; empty while it does not answer.
     std::vector<ProbeWindow> windows() const;
     // A shown window by QML type, title or objectName, waiting until it shows
     // and `ready` (when given) holds for it; the test's own Qt events keep

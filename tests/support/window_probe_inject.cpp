@@ -1,7 +1,7 @@
 // Loaded into a plug-in process with LD_PRELOAD by WindowProbe: answers every
 // connection to the socket named by QX_WINDOW_PROBE with one JSON document of
-// the process's shown QML windows and their visible items, then closes it.
-// It only reads; the test drives the windows through the X server.
+// the process's shown QML and widget windows and their visible items, then
+// closes it. It only reads; the test drives the windows through the X server.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -12,6 +12,11 @@
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 
 #include <cerrno>
 #include <cstdlib>
@@ -29,8 +34,8 @@ std::string& socketPath()
     return path;
 }
 
-// The class names from the item's own type up to QQuickItem, QML type
-// suffixes ("_QMLTYPE_12", "_QML_3") cut off.
+// The class names from the item's own type up to QQuickItem or QWidget, QML
+// type suffixes ("_QMLTYPE_12", "_QML_3") cut off.
 QJsonArray typesOf(const QObject* object)
 {
     QJsonArray types;
@@ -40,7 +45,7 @@ QJsonArray typesOf(const QObject* object)
             name.truncate(cut);
         if (types.isEmpty() || types.last().toString() != name)
             types.append(name);
-        if (name == QLatin1String("QQuickItem"))
+        if (name == QLatin1String("QQuickItem") || name == QLatin1String("QWidget"))
             break;
     }
     return types;
@@ -87,6 +92,56 @@ void describe(const QQuickItem* item, int parent, double opacity, QJsonArray& it
         describe(child, index, opacity, items);
 }
 
+// The text a widget shows: a label's, a field's, a button's, a list box's chosen entry.
+QString textOf(const QWidget* widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    if (const auto* field = qobject_cast<const QLineEdit*>(widget))
+        return field->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    if (const auto* box = qobject_cast<const QComboBox*>(widget))
+        return box->currentText();
+    return {};
+}
+
+void describe(const QWidget* widget, const QWidget* window, int parent, QJsonArray& items)
+{
+    if (!widget->isVisible())
+        return;
+    const QRect rect(widget->mapTo(window, QPoint()), widget->size());
+    QJsonObject out{{"types", typesOf(widget)}, {"name", widget->objectName()}, {"parent", parent}, {"x", rect.x()},
+        {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}, {"enabled", widget->isEnabled()}};
+    const QString text = textOf(widget);
+    if (!text.isEmpty())
+        out.insert(QLatin1String("text"), text);
+    const int index = int(items.size());
+    items.append(out);
+    for (const QObject* child : widget->children())
+        if (const auto* childWidget = qobject_cast<const QWidget*>(child); childWidget && !childWidget->isWindow())
+            describe(childWidget, window, index, items);
+}
+
+// The shown widget windows: dialogs and the questions they ask.
+void addWidgetWindows(QJsonArray& windows)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        QJsonArray items;
+        for (const QObject* child : window->children())
+            if (const auto* widget = qobject_cast<const QWidget*>(child); widget && !widget->isWindow())
+                describe(widget, window, -1, items);
+        const QRect g = window->geometry();
+        windows.append(
+            QJsonObject{{"title", window->windowTitle()}, {"name", window->objectName()}, {"types", typesOf(window)},
+                {"x", g.x()}, {"y", g.y()}, {"width", g.width()}, {"height", g.height()}, {"items", items}});
+    }
+}
+
 QByteArray dump()
 {
     QJsonArray windows;
@@ -100,6 +155,7 @@ QByteArray dump()
         windows.append(QJsonObject{{"title", quick->title()}, {"name", quick->objectName()}, {"types", typesOf(quick)},
             {"x", g.x()}, {"y", g.y()}, {"width", g.width()}, {"height", g.height()}, {"items", items}});
     }
+    addWidgetWindows(windows);
     return QJsonDocument(QJsonObject{{"windows", windows}}).toJson(QJsonDocument::Compact);
 }
 

@@ -3,7 +3,8 @@ import QtQuick.Window
 import Quillet
 
 // The card beside a screen area read at once: reading, what was copied, or
-// why nothing was. It never takes the keyboard focus.
+// why nothing was. It never takes the keyboard focus. No window manager
+// stacks it, so it shows over a full-screen program.
 Window {
     id: bubble
     required property WindowFrame frame
@@ -33,6 +34,7 @@ Window {
     readonly property string bodyText: copiedAny ? words : phase === "none" ? detail : ""
 
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowDoesNotAcceptFocus
+        | Qt.BypassWindowManagerHint
     title: qsTr("识别文字")
     color: Theme.backdrop && SystemTheme.materials ? "transparent" : Theme.background
     readonly property real headerWidth: 18 + 8 + headlineText.implicitWidth

@@ -54,6 +54,11 @@ void DialogStacking::restack()
         keepAbove(id);
         activateWindow(id);
     }
+    // Our unmanaged windows go just below the dialog only once the manager
+    // has it over every window it stacks: they stay over all the others, as
+    // they were, and are never put under a window kept above.
+    if (!aboveEveryManagedWindow(id))
+        return;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window == dialog_ || !window->isVisible() || !window->handle() || !unmanagedWindow(*window))
             continue;

@@ -1,5 +1,6 @@
 #include "qx/platform/surface.h"
 
+#include "platform/linux/gui/activation_history.h"
 #include "platform/linux/gui/picture_window.h"
 
 #include <QCursor>
@@ -9,6 +10,8 @@
 #include <QScreen>
 
 #include <xcb/xcb.h>
+
+#include <utility>
 
 namespace qx::platform::surface {
 
@@ -24,6 +27,9 @@ QPoint toDesktop(QPointF logical, qreal ratio)
 struct InteractiveSurface::Window : PictureWindow {
     Options options;
     Handlers handlers;
+    // Mapped without taking the focus: the input hint comes back once the
+    // manager has mapped the window, so that a click can still activate it.
+    bool focusHintHeld = false;
 
     InteractiveSurface::Pointer pointer(const QMouseEvent* event) const
     {
@@ -77,7 +83,13 @@ struct InteractiveSurface::Window : PictureWindow {
             break;
         case QEvent::FocusIn:
             if (const auto handler = handlers.activated)
-                handler(true, false);
+                handler(true, ActivationHistory::instance().cameFromOurs(xcb_window_t(winId())));
+            break;
+        case QEvent::Expose:
+            if (focusHintHeld && isExposed()) {
+                focusHintHeld = false;
+                setFlag(Qt::WindowDoesNotAcceptFocus, false);
+            }
             break;
         case QEvent::FocusOut:
             if (const auto handler = handlers.activated)
@@ -117,6 +129,8 @@ InteractiveSurface::InteractiveSurface(const Options& options, Handlers handlers
     QSurfaceFormat format = window_->format();
     format.setAlphaBufferSize(8);
     window_->setFormat(format);
+    // From here on the activations of the process are followed.
+    ActivationHistory::instance();
     QObject::connect(window_.get(), &QWindow::screenChanged, window_.get(), [this] {
         if (const auto handler = window_->handlers.dpiChanged)
             handler(dpi());
@@ -184,6 +198,16 @@ void InteractiveSurface::setPicture(const QImage& picture)
 
 void InteractiveSurface::show(bool activate)
 {
+    // Shown without activating: mapped with a user time of 0 and, until the
+    // manager has mapped it, no input hint, so no manager hands it the focus.
+    const bool quiet = !activate && window_->options.takesFocus && !window_->isVisible();
+    window_->setProperty("_q_showWithoutActivating", !activate);
+    if (quiet) {
+        window_->focusHintHeld = true;
+        window_->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    } else if (activate && std::exchange(window_->focusHintHeld, false)) {
+        window_->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    }
     window_->show();
     window_->raise();
     if (activate && window_->options.takesFocus)

@@ -224,6 +224,28 @@ bool stackBelowIfAbove(WindowId window, WindowId sibling)
     return true;
 }
 
+bool aboveEveryManagedWindow(WindowId window)
+{
+    Connection& x = connection();
+    const WindowId top = topLevelOf(window);
+    if (!x.ok() || top == 0)
+        return false;
+    const std::vector<xcb_window_t> order = stackingOrder(x);
+    const auto at = std::find(order.begin(), order.end(), top);
+    if (at == order.end())
+        return false;
+    std::vector<xcb_get_window_attributes_cookie_t> asked;
+    for (auto above = at + 1; above != order.end(); ++above)
+        asked.push_back(xcb_get_window_attributes(x.c, *above));
+    bool topmost = true;
+    for (const xcb_get_window_attributes_cookie_t cookie : asked) {
+        auto attributes = own(xcb_get_window_attributes_reply(x.c, cookie, nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && !attributes->override_redirect)
+            topmost = false;
+    }
+    return topmost;
+}
+
 bool showWindowManagerMenu(WindowId window, int x, int y)
 {
     Connection& x11 = connection();

@@ -10,6 +10,7 @@
 #include "qx/platform/synthetic_input.h"
 #include "tests/capture/screen/x_display.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -168,7 +169,7 @@ inline int runCaptureTests(int argc, char** argv)
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     screen_test::PrivateServer server;
     server.SetUp();
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // the save dialog is a widget
     qx::icons::loadPhosphorFonts();
     const int result = RUN_ALL_TESTS();
     server.TearDown();

@@ -6,6 +6,7 @@
 #include "qx/platform/input_grab.h"
 #include "tests/capture/screen/capture_driver.h"
 #include "tests/capture/screen/x_display.h"
+#include "tests/capture/stores/save_picker.h"
 #include "tests/capture/uikit/xtest_keys.h"
 
 #include <QDateTime>
@@ -19,6 +20,8 @@
 using namespace capture_test;
 using qx::capture::CapturePhase;
 using qx::capture::CaptureScreen;
+using qx::capture::testing::typeAndAccept;
+using qx::capture::testing::whenPickerShown;
 using qx::platform::click;
 using qx::platform::drag;
 using qx::platform::movePointer;
@@ -327,40 +330,26 @@ TEST_F(CaptureOverlayTest, CtrlSOpensTheSaveDialogAndCancellingKeepsTheCapture)
 
     // The dialog runs its own loop: a timer finds it there and cancels it.
     QString title;
-    QTimer closer;
-    closer.setInterval(20);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        for (QWindow* w : QGuiApplication::topLevelWindows()) {
-            if (w->objectName() == QStringLiteral("qx-file-dialog") && w->isVisible()) {
-                title = w->title();
-                EXPECT_EQ(driver_.capture->state(), Capture::InDialog);
-                QObject* dialog = w->property("fileDialog").value<QObject*>();
-                QMetaObject::invokeMethod(dialog, "reject");
-            }
-        }
+    whenPickerShown([&](QFileDialog* picker) {
+        title = picker->windowTitle();
+        EXPECT_EQ(driver_.capture->state(), Capture::InDialog);
+        picker->reject();
     });
-    closer.start();
     ASSERT_TRUE(pressChord({QStringLiteral("Control_L"), QStringLiteral("s")}));
     ASSERT_TRUE(driver_.waitFor([&] { return !title.isEmpty(); }));
-    closer.stop();
     EXPECT_EQ(title, QStringLiteral("保存截图"));
     ASSERT_TRUE(driver_.waitFor([&] { return driver_.capture->state() == Capture::Shown; }));
     EXPECT_EQ(selectedGlobal(), before);
     EXPECT_EQ(driver_.seen.saves, 0);
 
-    // The save menu's PDF item asks again, for a PDF; a chosen path is saved.
-    // The dialog starts in the home folder, which is the test's own.
+    // The save menu's PDF item asks again, for a PDF; the proposed name is
+    // saved in the screenshot folder, where the dialog opens (the Pictures
+    // folder is the test's own).
     title.clear();
-    QObject::disconnect(&closer, nullptr, nullptr, nullptr);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        for (QWindow* w : QGuiApplication::topLevelWindows()) {
-            if (w->objectName() == QStringLiteral("qx-file-dialog") && w->isVisible() && title.isEmpty()) {
-                title = w->title();
-                QMetaObject::invokeMethod(w->property("fileDialog").value<QObject*>(), "accept");
-            }
-        }
+    whenPickerShown([&](QFileDialog* picker) {
+        title = picker->windowTitle();
+        typeAndAccept(picker, picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text());
     });
-    closer.start();
     QQuickWindow* overlay = driver_.overlays().first();
     const auto clickItem = [&](const QString& name) {
         QQuickItem* item = nullptr;
@@ -375,11 +364,10 @@ TEST_F(CaptureOverlayTest, CtrlSOpensTheSaveDialogAndCancellingKeepsTheCapture)
     clickItem(QStringLiteral("captureSaveMenuButton"));
     clickItem(QStringLiteral("captureSavePdfItem"));
     ASSERT_TRUE(driver_.waitFor([&] { return driver_.seen.saves == 1; }));
-    closer.stop();
     EXPECT_EQ(title, QStringLiteral("保存为 PDF"));
     EXPECT_EQ(driver_.seen.saveError, QString());
     const QFileInfo saved(driver_.seen.savedPath);
-    EXPECT_EQ(saved.absolutePath(), QFileInfo(QDir::homePath()).absoluteFilePath());
+    EXPECT_EQ(saved.absolutePath(), QDir(QDir::homePath()).filePath(QStringLiteral("Pictures/Screenshots")));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Quillet_\\d{8}_\\d{6}\\.pdf$")).match(saved.fileName()).hasMatch())
         << saved.fileName().toStdString();
     QFile pdf(saved.absoluteFilePath());

@@ -38,8 +38,7 @@ class ControllerRun : public ::testing::Test {
 protected:
     void writeSettings(const std::string& lines) { std::ofstream(data / "capture.ini") << "[Capture]\n" << lines; }
 
-    std::unique_ptr<StandInHost> start(
-        bool hostHotkeys, ToolAnswer registerAnswer = ToolAnswer::ok(json::Object{}), const std::string& locale = "zh")
+    std::unique_ptr<StandInHost> start(bool hostHotkeys, ToolAnswer registerAnswer = ToolAnswer::ok(json::Object{}))
     {
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
@@ -64,6 +63,7 @@ protected:
 
     HostFolder hostFolder;
     TempFolder home, data;
+    std::string locale = "zh"; // the language the host starts the plug-in in
 };
 
 } // namespace qx::testhost

@@ -57,9 +57,10 @@ protected:
         ASSERT_TRUE(disk->mounted()) << "no tmpfs over " << data.path();
     }
 
-    std::unique_ptr<StandInHost> startIn(const std::string& locale)
+    std::unique_ptr<StandInHost> startIn(const std::string& language)
     {
-        return start(true, ToolAnswer::ok(json::Object{}), locale);
+        locale = language;
+        return start(true);
     }
 
     // The next notice titled so; other notices on the way (a settings file the

@@ -1,11 +1,12 @@
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
-// The shell's window, clipboard and font tests run with a real application on the test's X server.
+// The shell's window, clipboard and font tests run with a real application on
+// the test's X server; a widget one, as the pickers are widget dialogs.
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -115,6 +115,7 @@ TEST_F(LineMenuTest, TheLineMenuSavesAHungPictureAsAFileAndAsAPdf)
         })) << c.file.toStdString();
         EXPECT_EQ(seen.title, c.title);
         EXPECT_EQ(seen.type, c.type);
+        EXPECT_EQ(seen.owner, windowOf(line_->window().nativeId())) << "the dialog belongs to the line";
         const QString dated = QStringLiteral("^Quillet_\\d{8}_\\d{6}\\.") + c.file.section(u'.', -1) + u'$';
         EXPECT_TRUE(QRegularExpression(dated).match(seen.proposed).hasMatch()) << seen.proposed.toStdString();
         EXPECT_EQ(notice[QLatin1String("title")].toString(), c.notice);

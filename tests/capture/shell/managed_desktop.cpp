@@ -186,15 +186,20 @@ int Typist::level(xcb_keysym_t symbol) const
 }
 
 ProgramWindow::ProgramWindow(std::uint32_t colour, QRect rect, bool fullScreen)
+    : ProgramWindow(colour, rect, fullScreen ? Stacking::FullScreen : Stacking::Normal)
+{
+}
+
+ProgramWindow::ProgramWindow(std::uint32_t colour, QRect rect, Stacking stacking)
     : c_(xcb_connect(nullptr, nullptr))
 {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
     if (rect.isEmpty()) {
         rect = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
-        fullScreen = true;
+        stacking = Stacking::FullScreen;
     }
     id_ = xcb_generate_id(c_);
-    const std::uint32_t values[] = {colour, XCB_EVENT_MASK_EXPOSURE};
+    const std::uint32_t values[] = {colour, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS};
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, id_, screen->root, int16_t(rect.x()), int16_t(rect.y()),
         uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
         XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
@@ -205,8 +210,9 @@ ProgramWindow::ProgramWindow(std::uint32_t colour, QRect rect, bool fullScreen)
         std::uint32_t(rect.width()), std::uint32_t(rect.height())};
     xcb_change_property(
         c_, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
-    if (fullScreen) {
-        const xcb_atom_t state = atom("_NET_WM_STATE_FULLSCREEN");
+    if (stacking != Stacking::Normal) {
+        const xcb_atom_t state
+            = atom(stacking == Stacking::FullScreen ? "_NET_WM_STATE_FULLSCREEN" : "_NET_WM_STATE_ABOVE");
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, id_, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &state);
     }
     static const char wmClass[] = "player\0Player";
@@ -218,6 +224,15 @@ ProgramWindow::ProgramWindow(std::uint32_t colour, QRect rect, bool fullScreen)
 ProgramWindow::~ProgramWindow()
 {
     xcb_disconnect(c_);
+}
+
+int ProgramWindow::keysPressed()
+{
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+        keysPressed_ += (event->response_type & 0x7f) == XCB_KEY_PRESS;
+        std::free(event);
+    }
+    return keysPressed_;
 }
 
 xcb_atom_t ProgramWindow::atom(const char* name)

@@ -59,7 +59,7 @@ class Typist : public XKeys {
 public:
     void text(const std::string& text);
     void hold(xcb_keysym_t key, bool down) { send(down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key); }
-    static constexpr xcb_keysym_t shiftL = 0xffe1, returnKey = 0xff0d, escape = 0xff1b;
+    static constexpr xcb_keysym_t shiftL = 0xffe1, returnKey = 0xff0d, escape = 0xff1b, tab = 0xff09;
 
 private:
     // The column of the key map that holds the symbol: 0 plain, 1 with Shift.
@@ -67,18 +67,24 @@ private:
 };
 
 // Another program's window painted one colour at `rect`, full screen on the
-// monitor there when asked; an empty rect is full screen over the whole screen.
+// monitor there when asked, or kept above other windows; an empty rect is
+// full screen over the whole screen. It counts the keys typed into it.
 class ProgramWindow {
 public:
+    enum class Stacking { Normal, FullScreen, Above };
     explicit ProgramWindow(std::uint32_t colour, QRect rect = {}, bool fullScreen = false);
+    ProgramWindow(std::uint32_t colour, QRect rect, Stacking stacking);
     ~ProgramWindow();
     ProgramWindow(const ProgramWindow&) = delete;
     ProgramWindow& operator=(const ProgramWindow&) = delete;
     xcb_window_t id() const { return id_; }
+    // The keys pressed in the window so far.
+    int keysPressed();
 
 private:
     xcb_atom_t atom(const char* name);
 
     xcb_connection_t* c_;
     xcb_window_t id_ = 0;
+    int keysPressed_ = 0;
 };

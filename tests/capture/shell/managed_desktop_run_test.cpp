@@ -2,19 +2,14 @@
 // and without a compositor, as a user meets them: the real launcher and
 // library under the stand-in host, driven through XTest, judged by what the
 // X server says is on the screen and by its pixels.
-#include "controller_run.h"
-#include "managed_desktop.h"
+#include "managed_desktop_run.h"
 #include "x_pointer.h"
 
-#include "qx/platform/input_grab.h"
 #include "qx/platform/synthetic_input.h"
-#include "qx/platform/window.h"
 #include "qx/platform/window_shape.h"
 
 #include "tests/capture/screen/x_display.h"
 #include "tests/support/compositor.h"
-#include "tests/support/window_manager.h"
-#include "tests/support/window_probe.h"
 
 #include <xcb/xcb.h>
 
@@ -28,11 +23,8 @@
 #include <unistd.h>
 
 using namespace qx::testhost;
-namespace pf = qx::platform;
 
 namespace {
-
-constexpr auto patience = 30s;
 
 // With QUILLET_MONITORS=two the screen is two RandR monitors side by side,
 // set before any window manager or plug-in starts, as at a log-in.
@@ -51,68 +43,6 @@ public:
     }
 };
 const ::testing::Environment* const monitors = ::testing::AddGlobalTestEnvironment(new Monitors);
-
-class ManagedDesktopRun : public ControllerRun {
-protected:
-    void SetUp() override { ASSERT_TRUE(manager.manages()) << manager.failure(); }
-
-    // The capture overlay covers the screen and holds the keyboard.
-    bool overlayUp(QPoint probe)
-    {
-        const pf::WindowId shown = pf::windowHitAt(probe.x(), probe.y());
-        const std::optional<pf::WindowFacts> facts = pf::windowFacts(shown);
-        return facts && facts->rect.width == screen.size().width() && facts->rect.height == screen.size().height()
-            && pf::keyboardGrabbedElsewhere();
-    }
-
-    // The managed window of the process whose title starts so.
-    std::optional<PluginWindow> titled(pid_t pid, const std::string& title)
-    {
-        for (const PluginWindow& window : screen.managedWindows(pid))
-            if (window.title.rfind(title, 0) == 0)
-                return window;
-        return std::nullopt;
-    }
-
-    // Pins the picture file; the pin's window once the manager has taken it.
-    std::optional<PluginWindow> pinned(StandInHost& host, const std::string& file)
-    {
-        EXPECT_TRUE(host.request("picture", {{"action", "pin"}, {"file", file}}));
-        std::optional<PluginWindow> pin;
-        EXPECT_TRUE(
-            eventually([&] { return (pin = titled(host.process().pid(), "Quillet 贴图")).has_value(); }, patience))
-            << host.process().fullLog();
-        return pin;
-    }
-
-    // A picture file of one colour in the test's folder.
-    std::string writePicture(const std::string& name, QSize size, QColor colour)
-    {
-        QImage picture(size, QImage::Format_RGB32);
-        picture.fill(colour);
-        const std::string path = files / name;
-        EXPECT_TRUE(picture.save(QString::fromStdString(path)));
-        return path;
-    }
-
-    // Starts the plug-in with the window probe loaded into it.
-    std::unique_ptr<StandInHost> startProbed()
-    {
-        std::map<std::string, std::string> environment;
-        probe.addTo(environment);
-        for (const auto& [name, value] : environment)
-            setenv(name.c_str(), value.c_str(), 1);
-        auto host = start(true);
-        for (const auto& [name, value] : environment)
-            unsetenv(name.c_str());
-        return host;
-    }
-
-    qx::testsupport::WindowManager manager;
-    qx::testsupport::WindowProbe probe;
-    Screen screen;
-    TempFolder files;
-};
 
 TEST_F(ManagedDesktopRun, TheCapturesSaveDialogStandsOverTheOverlayTakesTheKeysAndSavesATypedFullPath)
 {
@@ -565,15 +495,18 @@ TEST_F(ManagedDesktopRun, APinsPdfSaveDialogStandsOverTheTopmostPinAndSavesAPdfA
         EXPECT_TRUE(eventually([&] { return inputFocus() == dialog->id; }));
         // Its light list is drawn where the blue pin was.
         EXPECT_TRUE(eventually([&] { return qGray(screen.pixel(centre)) > 200; }, patience));
-        // The PDF type is chosen, the name proposed with its suffix, the save
-        // button and the labels in the plug-in's language (Qt's own texts).
-        const auto shows = [](const qx::testsupport::ProbeWindow& window, const char* name, const char* text) {
-            const qx::testsupport::ProbeItem* item = window.findText(QString::fromUtf8(text));
+        // The PDF type is chosen, the name proposed with its suffix in the
+        // screenshot folder, the save button and the labels in the plug-in's
+        // language (Qt's own texts).
+        const auto shows = [](const qx::testsupport::ProbeWindow& window, const char* name, const QString& text) {
+            const qx::testsupport::ProbeItem* item = window.findText(text);
             return item && (!name || item->name == QLatin1String(name));
         };
+        const QString screenshots = QString::fromStdString(home / "Pictures/Screenshots");
         const auto chosen = probe.waitWindow("qx-file-dialog", patience, [&](const qx::testsupport::ProbeWindow& w) {
-            return shows(w, nullptr, "PDF 文档 (*.pdf)") && shows(w, "fileNameTextField", "shot.pdf")
-                && shows(w, "label", "保存") && shows(w, nullptr, "文件名称");
+            return shows(w, "fileTypeCombo", QStringLiteral("PDF 文档 (*.pdf)"))
+                && shows(w, "fileNameEdit", QStringLiteral("shot.pdf")) && shows(w, nullptr, QStringLiteral("保存(&S)"))
+                && shows(w, "fileNameLabel", QStringLiteral("文件名称(&N)：")) && shows(w, "lookInCombo", screenshots);
         });
         EXPECT_TRUE(chosen) << [&] {
             std::string texts;

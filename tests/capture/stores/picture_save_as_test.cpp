@@ -1,9 +1,12 @@
-// The picture save dialog: the type it preselects for a source file and the
-// name it proposes, read from the picker before it is cancelled.
+// The picture save dialog: the type it preselects for a source file, the
+// name it proposes and the folder it opens in, read from the picker before it
+// is cancelled.
 #include "capture/stores/picture_save_as.h"
 #include "tests/capture/stores/save_picker.h"
 
+#include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -33,8 +36,13 @@ TEST(PictureSaveAs, TheSourceSuffixPicksTheTypeUnlessAPdfIsAsked)
         EXPECT_EQ(saveTypeFor(c.pdf, QString::fromUtf8(c.source)), c.type) << c.source << ' ' << c.pdf;
 }
 
-TEST(PictureSaveAs, TheDialogProposesTheBaseNameWithTheTypesExtension)
+TEST(PictureSaveAs, TheDialogProposesTheBaseNameWithTheTypesExtensionInTheScreenshotFolder)
 {
+    // The user's Pictures folder is the test's own.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QString screenshots = QDir(home.path()).filePath(QStringLiteral("Pictures/Screenshots"));
     PickerSeen seen;
     answerSavePicker(QString(), &seen);
     EXPECT_EQ(
@@ -42,6 +50,7 @@ TEST(PictureSaveAs, TheDialogProposesTheBaseNameWithTheTypesExtension)
     EXPECT_EQ(seen.title, QStringLiteral("另存为"));
     EXPECT_EQ(seen.type, 2);
     EXPECT_EQ(seen.proposed, QStringLiteral("photo.jpg"));
+    EXPECT_EQ(seen.folder.toStdString(), screenshots.toStdString());
 
     // Without a base name, the dated default.
     answerSavePicker(QString(), &seen);
@@ -49,4 +58,14 @@ TEST(PictureSaveAs, TheDialogProposesTheBaseNameWithTheTypesExtension)
     EXPECT_EQ(seen.type, 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Quillet_\\d{8}_\\d{6}\\.pdf$")).match(seen.proposed).hasMatch())
         << seen.proposed.toStdString();
+    qputenv("HOME", oldHome);
+}
+
+// The dialog is a widget: one application of that kind for every case, offscreen.
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }

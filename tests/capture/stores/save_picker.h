@@ -3,13 +3,19 @@
 // The save picker answered as a user answers it, from a timer that finds it
 // on the screen while its own event loop runs.
 
+#include "qx/platform/shell.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QQmlProperty>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QTimer>
-#include <QUrl>
 #include <QWindow>
+
+#include <functional>
 
 namespace qx::capture::testing {
 
@@ -17,41 +23,71 @@ namespace qx::capture::testing {
 struct PickerSeen {
     QString title;
     QString proposed; // the file name it offered
+    QString folder; // the folder it opened in
     int type = -1; // the preselected type's row
+    QWindow* owner = nullptr; // the window it stays above
 };
+
+// The picker shown on the screen, nullptr while there is none.
+inline QFileDialog* shownPicker()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* picker = qobject_cast<QFileDialog*>(window);
+        if (picker && picker->objectName() == u"qx-file-dialog" && picker->isVisible())
+            return picker;
+    }
+    return nullptr;
+}
+
+// Calls `act` once with the next picker that is on the screen and passes the test.
+inline void whenPickerShown(
+    std::function<void(QFileDialog*)> act, std::function<bool(QFileDialog*)> test = [](QFileDialog*) { return true; })
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act, test] {
+        QFileDialog* picker = shownPicker();
+        if (!picker || !picker->windowHandle() || !picker->windowHandle()->isExposed() || !test(picker))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(picker);
+    });
+    poll->start();
+}
+
+// Types a name into the picker's own field and presses its accept button.
+inline void typeAndAccept(QFileDialog* picker, const QString& typed)
+{
+    if (auto* field = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        field->setText(typed);
+    for (QDialogButtonBox* buttons : picker->findChildren<QDialogButtonBox*>())
+        for (const auto which : {QDialogButtonBox::Save, QDialogButtonBox::Open})
+            if (QPushButton* button = buttons->button(which)) {
+                button->click();
+                return;
+            }
+}
 
 // Once the next save picker is shown: notes what it shows into `seen`, then
 // types the file name of `path` in its folder and accepts, or cancels when
 // `path` is empty.
 inline void answerSavePicker(const QString& path, PickerSeen* seen)
 {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, path, seen] {
-        for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (window->objectName() != u"qx-file-dialog" || !window->isVisible())
-                continue;
-            poll->stop();
-            poll->deleteLater();
-            QObject* dialog = window->property("fileDialog").value<QObject*>();
-            seen->title = window->title();
-            seen->type = QQmlProperty::read(dialog, QStringLiteral("selectedNameFilter.index")).toInt();
-            seen->proposed = dialog->property("selectedFile").toUrl().fileName();
-            if (path.isEmpty()) {
-                QMetaObject::invokeMethod(dialog, "reject");
-                return;
-            }
-            const QFileInfo chosen(path);
-            dialog->setProperty("currentFolder", QUrl::fromLocalFile(chosen.absolutePath()));
-            if (QObject* field = window->findChild<QObject*>(QStringLiteral("fileNameTextField"))) {
-                field->setProperty("text", chosen.fileName());
-                QMetaObject::invokeMethod(field, "editingFinished");
-            }
-            QMetaObject::invokeMethod(dialog, "accept");
+    whenPickerShown([path, seen](QFileDialog* picker) {
+        seen->title = picker->windowTitle();
+        seen->type = int(picker->nameFilters().indexOf(picker->selectedNameFilter()));
+        seen->proposed = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        seen->folder = picker->directory().absolutePath();
+        seen->owner = qx::platform::fileDialogOwner(*picker->windowHandle());
+        if (path.isEmpty()) {
+            picker->reject();
             return;
         }
+        const QFileInfo chosen(path);
+        picker->setDirectory(chosen.absolutePath());
+        typeAndAccept(picker, chosen.fileName());
     });
-    poll->start();
 }
 
 } // namespace qx::capture::testing

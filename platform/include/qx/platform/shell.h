@@ -5,8 +5,9 @@
 
 class QWindow;
 
-// The desktop's file pickers, as Qt's dialogs in a window of their own. They
-// run a nested event loop on the GUI thread, so timers and other windows keep
+// The desktop's file pickers: Qt's widget file dialog, a window of its own,
+// which needs the process's application to be a QApplication. They run a
+// nested event loop on the GUI thread, so timers and other windows keep
 // working while one is open.
 namespace qx::platform {
 
@@ -15,7 +16,7 @@ struct FileDialogRequest {
     Mode mode = PickFolder;
     QWindow* owner = nullptr; // the dialog stays above it
     QString title;
-    QString startFolder; // empty or missing: the dialog's own default place
+    QString startFolder; // where the dialog opens; empty or missing: the home folder
     QString fileName; // SaveFile: the proposed name
     QStringList nameFilters; // SaveFile: "PNG 图片 (*.png)", ...
     int filterIndex = 0; // SaveFile: the filter selected at the start
@@ -24,6 +25,8 @@ struct FileDialogRequest {
 
 // The chosen local path, empty when the dialog was cancelled, could not be
 // shown, or the application began to quit while it was open (which closes it).
+// A save the dialog cannot make keeps it open: a typed folder that does not
+// exist is said there; before a file is replaced it asks.
 QString runFileDialog(const FileDialogRequest& request);
 
 // The window a dialog of runFileDialog stays above: its transient parent, or

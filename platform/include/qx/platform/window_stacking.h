@@ -30,6 +30,11 @@ bool stackJustAbove(WindowId window, WindowId sibling);
 // without a display or when nothing was moved.
 bool stackBelowIfAbove(WindowId window, WindowId sibling);
 
+// Whether the child of the root that holds the window lies above every other
+// viewable window a manager stacks (only unmanaged, override-redirect windows
+// may lie over it). False without a display.
+bool aboveEveryManagedWindow(WindowId window);
+
 // Asks the window manager to show its window menu for the window at the root
 // point (_GTK_SHOW_WINDOW_MENU); false when the manager does not offer one.
 bool showWindowManagerMenu(WindowId window, int x, int y);

@@ -1,93 +1,104 @@
+// The pickers as a person meets them: Qt's widget dialogs, answered from a
+// timer while their own event loop runs.
 #include "capture/settings/native_pickers.h"
+#include "tests/capture/stores/save_picker.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QQmlProperty>
+#include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTranslator>
-#include <QUrl>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using namespace qx::shell;
+using qx::capture::testing::typeAndAccept;
+using qx::capture::testing::whenPickerShown;
 
 namespace {
 
-// Acts on the picker's dialog once its window is on the screen.
-void whenPickerShown(std::function<void(QObject* dialog)> act)
+QList<FileFilter> threeFilters()
+{
+    return {{QStringLiteral("PNG 图片"), QStringLiteral("*.png"), QStringLiteral("png")},
+        {QStringLiteral("JPEG 图片"), QStringLiteral("*.jpg;*.jpeg"), QStringLiteral("jpg")},
+        {QStringLiteral("PDF 文档"), QStringLiteral("*.pdf"), QStringLiteral("pdf")}};
+}
+
+// Calls `act` once with the next question a picker asks, once it is on the screen.
+void whenAsked(std::function<void(QMessageBox*)> act)
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (window->objectName() != QLatin1String("qx-file-dialog") || !window->isVisible() || !window->isExposed())
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* question = qobject_cast<QMessageBox*>(window);
+            if (!question || !question->isVisible() || !question->windowHandle()->isExposed())
                 continue;
             poll->stop();
             poll->deleteLater();
-            const bool save = window->property("mode").toInt() == 1;
-            QObject* dialog = window->property(save ? "fileDialog" : "folderDialog").value<QObject*>();
-            act(dialog);
+            act(question);
             return;
         }
     });
     poll->start();
 }
 
-QList<FileFilter> threeFilters()
+QString fileName(QFileDialog* picker)
 {
-    return {{QStringLiteral("PNG 图片"), QStringLiteral("*.png"), QStringLiteral("png")},
-        {QStringLiteral("JPEG 图片"), QStringLiteral("*.jpg"), QStringLiteral("jpg")},
-        {QStringLiteral("PDF 文档"), QStringLiteral("*.pdf"), QStringLiteral("pdf")}};
+    return picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
 }
 
 } // namespace
 
-TEST(Pickers, SavePickerSelectsTheClampedTypeAndReturnsTheChosenPath)
+TEST(Pickers, SavePickerSelectsTheClampedTypeOpensInTheNamedFolderAndReturnsTheChosenPath)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("shot.pdf"));
-    int index = -1;
-    QString suffix;
+    QString filter, suffix, proposed, folder, title;
     QStringList filters;
-    QUrl proposed;
-    whenPickerShown([&](QObject* dialog) {
-        index = QQmlProperty::read(dialog, QStringLiteral("selectedNameFilter.index")).toInt();
-        suffix = dialog->property("defaultSuffix").toString();
-        filters = dialog->property("nameFilters").toStringList();
-        proposed = dialog->property("selectedFile").toUrl();
-        QMetaObject::invokeMethod(dialog, "accept");
+    whenPickerShown([&](QFileDialog* picker) {
+        title = picker->windowTitle();
+        filter = picker->selectedNameFilter();
+        suffix = picker->defaultSuffix();
+        filters = picker->nameFilters();
+        proposed = fileName(picker);
+        folder = picker->directory().absolutePath();
+        typeAndAccept(picker, proposed);
     });
     EXPECT_EQ(
         pickSaveFile(nullptr, QStringLiteral("保存"), target, threeFilters(), 7).toStdString(), target.toStdString());
-    EXPECT_EQ(index, 2);
+    EXPECT_EQ(title.toStdString(), "保存");
+    EXPECT_EQ(filter.toStdString(), "PDF 文档 (*.pdf)");
     EXPECT_EQ(suffix.toStdString(), "pdf");
-    EXPECT_EQ(filters.value(0).toStdString(), "PNG 图片 (*.png)");
-    EXPECT_EQ(proposed, QUrl::fromLocalFile(target));
+    EXPECT_EQ(filters.value(1).toStdString(), "JPEG 图片 (*.jpg *.jpeg)");
+    EXPECT_EQ(proposed.toStdString(), "shot.pdf");
+    EXPECT_EQ(folder.toStdString(), dir.path().toStdString());
 
-    whenPickerShown([&](QObject* dialog) {
-        index = QQmlProperty::read(dialog, QStringLiteral("selectedNameFilter.index")).toInt();
-        QMetaObject::invokeMethod(dialog, "reject");
+    whenPickerShown([&](QFileDialog* picker) {
+        filter = picker->selectedNameFilter();
+        picker->reject();
     });
     EXPECT_EQ(pickSaveFile(nullptr, QString(), QStringLiteral("a.png"), threeFilters(), -1), QString());
-    EXPECT_EQ(index, 0);
+    EXPECT_EQ(filter.toStdString(), "PNG 图片 (*.png)");
+
+    // A name typed without a suffix takes the chosen type's.
+    whenPickerShown([&](QFileDialog* picker) { typeAndAccept(picker, QStringLiteral("bare")); });
+    EXPECT_EQ(pickSaveFile(nullptr, QString(), target, threeFilters(), 2).toStdString(),
+        dir.filePath(QStringLiteral("bare.pdf")).toStdString());
 
     // A save path whose folder is gone when the dialog closes is refused.
-    const QString folder = dir.filePath(QStringLiteral("sub"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    whenPickerShown([&](QObject* dialog) {
-        QDir(folder).removeRecursively();
-        QMetaObject::invokeMethod(dialog, "accept");
+    const QString sub = dir.filePath(QStringLiteral("sub"));
+    ASSERT_TRUE(QDir().mkpath(sub));
+    whenPickerShown([&](QFileDialog* picker) {
+        QDir(sub).removeRecursively();
+        picker->QDialog::accept();
     });
-    EXPECT_EQ(pickSaveFile(nullptr, QString(), folder + QStringLiteral("/shot.png"), QStringLiteral("PNG"),
-                  QStringLiteral("png"))
+    EXPECT_EQ(pickSaveFile(
+                  nullptr, QString(), sub + QStringLiteral("/shot.png"), QStringLiteral("PNG"), QStringLiteral("png"))
                   .toStdString(),
         "");
 }
@@ -97,131 +108,121 @@ TEST(Pickers, FolderPickerChecksTheFolderAndClosesWhenTheApplicationQuits)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("pictures"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    QUrl start;
-    whenPickerShown([&](QObject* dialog) {
-        start = dialog->property("currentFolder").toUrl();
-        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
-        QMetaObject::invokeMethod(dialog, "accept");
+    QString start;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    whenPickerShown([&](QFileDialog* picker) {
+        start = picker->directory().absolutePath();
+        mode = picker->fileMode();
+        typeAndAccept(picker, QStringLiteral("pictures"));
     });
     EXPECT_EQ(pickFolder(nullptr, QStringLiteral("选择文件夹"), dir.path()).toStdString(), folder.toStdString());
-    EXPECT_EQ(start, QUrl::fromLocalFile(dir.path()));
+    EXPECT_EQ(start.toStdString(), dir.path().toStdString());
+    EXPECT_EQ(mode, QFileDialog::Directory);
 
-    // A picked folder that is gone by the time the dialog closes gives nothing.
-    whenPickerShown([&](QObject* dialog) {
-        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
+    // A folder gone by the time it is chosen is said so, and the picker stays.
+    bool said = false;
+    whenPickerShown([&](QFileDialog* picker) {
         QDir(folder).removeRecursively();
-        QMetaObject::invokeMethod(dialog, "accept");
+        whenAsked([&, picker](QMessageBox* question) {
+            said = question->text().contains(QStringLiteral("pictures"));
+            question->button(QMessageBox::Ok)->click();
+            whenPickerShown([picker](QFileDialog* again) {
+                EXPECT_EQ(again, picker);
+                again->reject();
+            });
+        });
+        typeAndAccept(picker, QStringLiteral("pictures"));
     });
-    EXPECT_EQ(pickFolder(nullptr, QString(), dir.filePath(QStringLiteral("missing"))), QString());
+    EXPECT_EQ(pickFolder(nullptr, QString(), dir.path()), QString());
+    EXPECT_TRUE(said);
+    // A folder gone between the dialog's close and the answer gives nothing.
+    EXPECT_EQ(pickedPath(folder, true), QString());
 
-    whenPickerShown([](QObject*) { QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"); });
+    whenPickerShown([](QFileDialog*) { QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"); });
     EXPECT_EQ(pickFolder(nullptr, QString(), QString()), QString());
 }
 
-namespace {
-
-// The picker's window once it shows the title, on the screen.
-void whenTitled(const QString& title, std::function<void(QWindow* picker)> act)
+TEST(Pickers, AnExistingFileIsReplacedOnlyAfterYesAndAfterNoThePickerWaitsInItsFolder)
 {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, title, act] {
-        for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (window->objectName() != QLatin1String("qx-file-dialog") || !window->isVisible() || !window->isExposed()
-                || window->title() != title)
-                continue;
-            poll->stop();
-            poll->deleteLater();
-            act(window);
-            return;
-        }
-    });
-    poll->start();
-}
-
-} // namespace
-
-TEST(Pickers, ATypedNameIsSavedAndAnExistingFileIsReplacedOnlyAfterYes)
-{
-    QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("自选.png"));
-    // A name typed into the dialog's own field comes back as a path.
-    whenTitled(QStringLiteral("保存"), [&](QWindow* picker) {
-        QObject* dialog = picker->property("fileDialog").value<QObject*>();
-        dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
-        QObject* field = picker->findChild<QObject*>(QStringLiteral("fileNameTextField"));
-        ASSERT_NE(field, nullptr);
-        field->setProperty("text", QStringLiteral("自选.png"));
-        QMetaObject::invokeMethod(field, "editingFinished");
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    EXPECT_EQ(pickSaveFile(nullptr, QStringLiteral("保存"), dir.filePath(QStringLiteral("a.png")), threeFilters(), 0)
-                  .toStdString(),
-        target.toStdString());
-
-    // Over an existing file: No goes back to the picker, Yes replaces.
+    QTemporaryDir dir, other;
+    const QString target = other.filePath(QStringLiteral("自选.png"));
     QFile existing(target);
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.close();
     QStringList asked;
-    const auto answer = [&](const char* button) {
-        return [&asked, button](QWindow* picker) {
-            asked << picker->property("overwriteText").toString();
-            QObject* ask = picker->property("overwriteDialog").value<QObject*>();
-            QMetaObject::invokeMethod(ask, button);
-        };
-    };
-    const auto accept = [](QWindow* picker) {
-        QMetaObject::invokeMethod(picker->property("fileDialog").value<QObject*>(), "accept");
-    };
-    whenTitled(QStringLiteral("保存"), [&](QWindow* picker) {
-        accept(picker);
-        whenTitled(QStringLiteral("确认另存为"), [&](QWindow* confirming) {
-            answer("reject")(confirming);
-            whenTitled(QStringLiteral("保存"), [&](QWindow* again) {
-                accept(again);
-                whenTitled(QStringLiteral("确认另存为"), answer("accept"));
+    QString folderAfterNo, nameAfterNo;
+    // A full path typed into the field, over an existing file: the question is
+    // a window of its own over the picker; No leaves the picker in that
+    // file's folder, Yes replaces.
+    whenPickerShown([&](QFileDialog* picker) {
+        whenAsked([&, picker](QMessageBox* question) {
+            asked << question->windowTitle() + u'|' + question->text();
+            EXPECT_EQ(question->parentWidget(), picker);
+            question->button(QMessageBox::No)->click();
+            whenPickerShown([&](QFileDialog* again) {
+                folderAfterNo = again->directory().absolutePath();
+                nameAfterNo = fileName(again);
+                whenAsked([&](QMessageBox* question) {
+                    asked << question->windowTitle() + u'|' + question->text();
+                    question->button(QMessageBox::Yes)->click();
+                });
+                typeAndAccept(again, nameAfterNo);
             });
         });
+        typeAndAccept(picker, target);
     });
-    EXPECT_EQ(
-        pickSaveFile(nullptr, QStringLiteral("保存"), target, threeFilters(), 0).toStdString(), target.toStdString());
-    EXPECT_EQ(asked, QStringList(2, QStringLiteral("自选.png 已存在。\n要替换它吗？")));
-
-    // Closing the question's window keeps the file and cancels nothing else: the picker comes back.
-    whenTitled(QStringLiteral("保存"), [&](QWindow* picker) {
-        accept(picker);
-        whenTitled(QStringLiteral("确认另存为"), [&](QWindow* confirming) {
-            confirming->close();
-            whenTitled(QStringLiteral("保存"), [](QWindow* again) {
-                QMetaObject::invokeMethod(again->property("fileDialog").value<QObject*>(), "reject");
-            });
-        });
-    });
-    EXPECT_EQ(pickSaveFile(nullptr, QStringLiteral("保存"), target, threeFilters(), 0), QString());
+    EXPECT_EQ(pickSaveFile(nullptr, QStringLiteral("保存"), dir.filePath(QStringLiteral("a.png")), threeFilters(), 0)
+                  .toStdString(),
+        target.toStdString());
+    const QString question = QStringLiteral("保存|")
+        + QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(QStringLiteral("自选.png"));
+    EXPECT_EQ(asked, QStringList(2, question));
+    EXPECT_EQ(folderAfterNo.toStdString(), other.path().toStdString());
+    EXPECT_EQ(nameAfterNo.toStdString(), "自选.png");
 }
 
-TEST(Pickers, TheSavePickerShowsThePreselectedTypeAndQtsOwnTextsInTheLanguage)
+TEST(Pickers, APathInAFolderThatDoesNotExistKeepsThePickerOpenAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    QString said;
+    bool stillOpen = false;
+    whenPickerShown([&](QFileDialog* picker) {
+        whenAsked([&, picker](QMessageBox* question) {
+            said = question->text();
+            question->button(QMessageBox::Ok)->click();
+            whenPickerShown([&, picker](QFileDialog* again) {
+                stillOpen = again == picker;
+                typeAndAccept(again, dir.filePath(QStringLiteral("found.png")));
+            });
+        });
+        typeAndAccept(picker, missing + QStringLiteral("/shot.png"));
+    });
+    EXPECT_EQ(pickSaveFile(nullptr, QStringLiteral("保存"), QStringLiteral("a.png"), threeFilters(), 0).toStdString(),
+        dir.filePath(QStringLiteral("found.png")).toStdString());
+    EXPECT_TRUE(said.contains(QDir::toNativeSeparators(missing))) << said.toStdString();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST(Pickers, TheSavePickerShowsQtsOwnTextsInTheLanguage)
 {
     QTranslator qt;
     ASSERT_TRUE(qt.load(QLocale(QStringLiteral("zh_CN")), QStringLiteral("qt"), QStringLiteral("_"),
         QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
     QCoreApplication::installTranslator(&qt);
-    int shownType = -1;
     QStringList texts;
-    whenTitled(QStringLiteral("另存"), [&](QWindow* picker) {
-        for (QObject* child : picker->findChildren<QObject*>()) {
-            const QByteArray type = child->metaObject()->className();
-            if (type.startsWith("ComboBox"))
-                shownType = child->property("currentIndex").toInt();
-            else if ((type.startsWith("Label") || type.startsWith("Button")) && child->property("visible").toBool())
-                texts << child->property("text").toString();
-        }
-        QMetaObject::invokeMethod(picker->property("fileDialog").value<QObject*>(), "reject");
+    whenPickerShown([&](QFileDialog* picker) {
+        for (const QLabel* label : picker->findChildren<QLabel*>())
+            if (label->isVisible())
+                texts << label->text();
+        for (const QAbstractButton* button : picker->findChildren<QAbstractButton*>())
+            if (button->isVisible())
+                texts << button->text();
+        picker->reject();
     });
     EXPECT_EQ(pickSaveFile(nullptr, QStringLiteral("另存"), QStringLiteral("a.pdf"), threeFilters(), 2), QString());
     QCoreApplication::removeTranslator(&qt);
-    EXPECT_EQ(shownType, 2);
-    for (const char* text : {"文件名称", "文件类型", "保存", "取消"})
+    for (const char* text : {"文件名称(&N)：", "文件类型：", "保存(&S)", "取消"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text << " in " << texts.join(u'|').toStdString();
 }
