@@ -127,11 +127,9 @@ void penStroke(benchmark::State& state)
     report(state, samples);
 }
 
-// Every tile of the screen redrawn, as after a change over the whole view:
-// the first redraw builds both patches, every later one reuses them.
-void blurRedraw(benchmark::State& state)
+// Two blur redactions that cover half of the canvas each.
+Document twoBlurs()
 {
-    const QImage base = picture();
     Document d;
     d.canvas = canvas;
     for (std::uint32_t id : {1u, 2u}) {
@@ -144,6 +142,15 @@ void blurRedraw(benchmark::State& state)
         d.items.append(item);
     }
     d.nextId = 3;
+    return d;
+}
+
+// Every tile of the screen redrawn, as after a change over the whole view:
+// the first redraw builds both patches, every later one reuses them.
+void blurRedraw(benchmark::State& state)
+{
+    const QImage base = picture();
+    const Document d = twoBlurs();
     Compositor compositor;
     QList<double> samples;
     QElapsedTimer first;
@@ -164,18 +171,7 @@ void blurRedraw(benchmark::State& state)
 void blurFirstFrame(benchmark::State& state)
 {
     const QImage base = picture();
-    Document d;
-    d.canvas = canvas;
-    for (std::uint32_t id : {1u, 2u}) {
-        Item item;
-        item.id = id;
-        item.kind = Kind::Redact;
-        item.style.redact = RedactMode::Blur;
-        item.points = rectPoints(QRect(id == 1 ? 0 : 1920, 0, 1920, 2160));
-        item.seed = id * 977;
-        d.items.append(item);
-    }
-    d.nextId = 3;
+    const Document d = twoBlurs();
     const QRect view(960, 540, 1920, 1080);
     const QRect shown(768, 512, 2304, 1280); // the 256-pixel tiles the view touches
     QList<double> first, rest;
