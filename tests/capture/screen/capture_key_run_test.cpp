@@ -80,6 +80,20 @@ protected:
             {"capabilities", json::Object{{"hostHotkeys", GetParam().hostHotkeys}}}}));
         return host;
     }
+
+    // openbox, and xcompmgr where the desktop has one.
+    void bringUpDesktop()
+    {
+        manager.emplace();
+        ASSERT_TRUE(manager->manages()) << manager->failure();
+        if (GetParam().compositor) {
+            compositor.emplace();
+            ASSERT_TRUE(compositor->up());
+        }
+    }
+
+    std::optional<qx::testsupport::WindowManager> manager;
+    std::optional<qx::testsupport::Compositor> compositor;
 };
 
 } // namespace
@@ -90,14 +104,9 @@ protected:
 // its area, an Escape), which no load brings about.
 TEST_P(CaptureKeyRun, TheCaptureKeyAsAPersonPressesItBringsTheOverlayWithoutClosingAnyPopUp)
 {
-    qx::testsupport::WindowManager manager;
-    ASSERT_TRUE(manager.manages()) << manager.failure();
     // With a compositor the overlay hides under an empty shape until it has drawn.
-    std::optional<qx::testsupport::Compositor> compositor;
-    if (GetParam().compositor) {
-        compositor.emplace();
-        ASSERT_TRUE(compositor->up());
-    }
+    bringUpDesktop();
+    ASSERT_FALSE(HasFatalFailure());
     FocusedWindow focused(200, 150, 640, 400);
     ASSERT_EQ(qx::platform::movePointer({900, 500}), qx::platform::error::success);
     writeSettings("Hotkey=Ctrl+Alt+A\n");
@@ -193,13 +202,8 @@ class WarmUpRun : public CaptureKeyRun {};
 // it; afterwards the plug-in shows no window.
 TEST_P(WarmUpRun, WarmsWithoutShowingAWindowOrTakingTheFocus)
 {
-    qx::testsupport::WindowManager manager;
-    ASSERT_TRUE(manager.manages()) << manager.failure();
-    std::optional<qx::testsupport::Compositor> compositor;
-    if (GetParam().compositor) {
-        compositor.emplace();
-        ASSERT_TRUE(compositor->up());
-    }
+    bringUpDesktop();
+    ASSERT_FALSE(HasFatalFailure());
     FocusedWindow focused(200, 150, 640, 400);
     ASSERT_TRUE(focused.focus());
     const std::uint32_t focus = inputFocus();
