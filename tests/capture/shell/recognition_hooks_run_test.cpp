@@ -176,6 +176,17 @@ protected:
         return pin;
     }
 
+    // The capture overlay as the user meets it: drawn over the screen and holding the keyboard. Keys pressed
+    // once the grab is taken but before the overlay has the focus go nowhere, as they do for a person.
+    static bool overlayTakesKeys(pid_t pid)
+    {
+        const std::uint32_t focus = inputFocus();
+        const std::vector<PluginWindow> windows = pluginWindows(pid);
+        return qx::platform::keyboardGrabbedElsewhere()
+            && std::any_of(windows.begin(), windows.end(),
+                [&](const PluginWindow& w) { return w.id == focus && w.width >= 1920 && w.takesInput; });
+    }
+
     // The screen's text as the user reads it, read by the recognition beside the plug-in.
     static QString screenText()
     {
@@ -205,7 +216,8 @@ TEST_F(RecognitionHooksRun, ShiftBInACaptureHidesThePhoneNumberAndTheAddressAndT
     show(QRect(300, 300, 700, 160), textPicture({700, 160}, {"Call 13812345678", "Mail alice@example.com"}));
     auto host = startWith("ScreenAction=none\n");
     ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "captureScreen"}}}}));
-    ASSERT_TRUE(waitFor([] { return qx::platform::keyboardGrabbedElsewhere(); })) << host->process().fullLog();
+    const pid_t pid = host->process().pid();
+    ASSERT_TRUE(waitFor([&] { return overlayTakesKeys(pid); })) << host->process().fullLog();
     XKeys user;
     user.chord({0xffe1}, 'b'); // Shift+B
     ASSERT_TRUE(host->process().waitForLog("Screen capture: smart redaction hid 2 places", patience))
