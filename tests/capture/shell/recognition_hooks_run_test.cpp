@@ -176,8 +176,19 @@ protected:
         return pin;
     }
 
-    // The screen's text as the user reads it, read by the recognition beside the plug-in.
-    static QString screenText()
+    // The capture overlay as the user meets it: drawn over the screen and holding the keyboard. Keys pressed
+    // once the grab is taken but before the overlay has the focus go nowhere, as they do for a person.
+    static bool overlayTakesKeys(pid_t pid)
+    {
+        const std::uint32_t focus = inputFocus();
+        const std::vector<PluginWindow> windows = pluginWindows(pid);
+        return qx::platform::keyboardGrabbedElsewhere()
+            && std::any_of(windows.begin(), windows.end(),
+                [&](const PluginWindow& w) { return w.id == focus && w.width >= 1920 && w.takesInput; });
+    }
+
+    // The recognition beside the plug-in, loaded once; a test reading a short-lived text loads it first.
+    static qx::capture::ocr::Engine* readingEngine()
     {
         static const auto engine = [] {
             QString error;
@@ -186,13 +197,23 @@ protected:
             EXPECT_TRUE(loaded) << error.toStdString();
             return loaded;
         }();
+        return engine.get();
+    }
+
+    static QImage screenPicture() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+    // A picture's text as the user reads it, read by the recognition beside the plug-in.
+    static QString textOf(const QImage& picture)
+    {
+        qx::capture::ocr::Engine* engine = readingEngine();
         QStringList texts;
         QString error;
         if (engine)
-            qx::capture::ocr::readTextLines(
-                *engine, QGuiApplication::primaryScreen()->grabWindow(0).toImage(), texts, error);
+            qx::capture::ocr::readTextLines(*engine, picture, texts, error);
         return texts.join(QLatin1Char('\n'));
     }
+
+    static QString screenText() { return textOf(screenPicture()); }
 
     TempFolder files;
     std::unique_ptr<PictureWindow> window;
@@ -205,21 +226,35 @@ TEST_F(RecognitionHooksRun, ShiftBInACaptureHidesThePhoneNumberAndTheAddressAndT
     show(QRect(300, 300, 700, 160), textPicture({700, 160}, {"Call 13812345678", "Mail alice@example.com"}));
     auto host = startWith("ScreenAction=none\n");
     ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "captureScreen"}}}}));
-    ASSERT_TRUE(waitFor([] { return qx::platform::keyboardGrabbedElsewhere(); })) << host->process().fullLog();
+    const pid_t pid = host->process().pid();
+    ASSERT_TRUE(waitFor([&] { return overlayTakesKeys(pid); })) << host->process().fullLog();
+    // The notice lasts a few seconds, less than a reading of the screen takes: every picture the screen shows
+    // after the key is kept, then read.
+    ASSERT_NE(readingEngine(), nullptr);
+    QList<QImage> shown{screenPicture()};
     XKeys user;
     user.chord({0xffe1}, 'b'); // Shift+B
     ASSERT_TRUE(host->process().waitForLog("Screen capture: smart redaction hid 2 places", patience))
         << host->process().fullLog();
-    // The notice says so, read from the screen without its spaces; the numbers are covered.
-    QString text;
-    EXPECT_TRUE(waitFor(
+    eventually(
         [&] {
-            text = screenText().remove(QLatin1Char(' '));
-            return text.contains(QStringLiteral("已打码2处·Ctrl+Z撤销·自动找的可能有漏，发出去前再看一眼"))
-                && !text.contains(QStringLiteral("13812345678")) && !text.contains(QStringLiteral("alice@"));
+            const QImage now = screenPicture();
+            if (now != shown.back())
+                shown.append(now);
+            return shown.size() > 8;
         },
-        10s))
-        << text.toStdString();
+        5s);
+    shown.removeFirst();
+    // The notice says so, read from the screen without its spaces; the numbers are covered.
+    const auto saysHidden = [](const QString& text) {
+        return text.contains(QStringLiteral("已打码2处·Ctrl+Z撤销·自动找的可能有漏，发出去前再看一眼"))
+            && !text.contains(QStringLiteral("13812345678")) && !text.contains(QStringLiteral("alice@"));
+    };
+    QStringList read;
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QImage& picture) {
+        read.append(textOf(picture).remove(QLatin1Char(' ')));
+        return saysHidden(read.back());
+    })) << read.join(QStringLiteral("\n----\n")).toStdString();
     user.chord({XKeys::controlL}, 'c');
     const auto copied = host->waitToolCall("clipboard_add_image", patience);
     ASSERT_TRUE(copied) << host->process().fullLog();
