@@ -56,6 +56,29 @@ protected:
         }
         return found;
     }
+
+    // Replaces the name field's text with the path, and presses Return once the field holds all of it.
+    bool typePath(Typist& user, const std::string& path)
+    {
+        user.chord({XKeys::controlL}, 'a');
+        user.text(path);
+        if (!probed("QFileDialog",
+                [&](const ProbeWindow& w) { return textIn(w, "fileNameEdit") == QString::fromStdString(path); }))
+            return false;
+        user.type({Typist::returnKey});
+        return true;
+    }
+
+    // A question that names the text in one of its items.
+    static std::function<bool(const ProbeWindow&)> asksAbout(const QString& text)
+    {
+        return [text](const ProbeWindow& w) {
+            for (const ProbeItem& item : w.items)
+                if (item.text.contains(text))
+                    return true;
+            return false;
+        };
+    }
 };
 
 // Dimmed by the overlay as its shade dims what lies outside the selection.
@@ -121,32 +144,27 @@ TEST_F(DialogsRun, TheCapturesSaveDialogIsOneWindowOverTheOverlayAndKeepsWhatItC
         // A full path in a folder that does not exist: the dialog says so and stays.
         TempFolder elsewhere;
         const std::string missing = elsewhere / "missing";
-        user.chord({XKeys::controlL}, 'a');
-        user.text(missing + "/shot.png");
-        user.type({Typist::returnKey});
-        const std::optional<ProbeWindow> said = probed("QMessageBox", [&](const ProbeWindow& w) {
-            for (const ProbeItem& item : w.items)
-                if (item.text.contains(QString::fromStdString(missing)))
-                    return true;
-            return false;
-        });
-        ASSERT_TRUE(said) << host->process().fullLog();
+        ASSERT_TRUE(typePath(user, missing + "/shot.png")) << "the name field does not hold the typed path";
+        ASSERT_TRUE(probed("QMessageBox", asksAbout(QString::fromStdString(missing)))) << host->process().fullLog();
+        std::vector<PluginWindow> asking;
+        ASSERT_TRUE(eventually([&] { return (asking = allTitled(pid, "保存截图")).size() == 2; }));
+        ASSERT_TRUE(eventually([&] { return inputFocus() == asking[1].id; }));
         user.type({Typist::returnKey});
         ASSERT_TRUE(eventually([&] { return allTitled(pid, "保存截图").size() == 1; }));
         EXPECT_FALSE(std::filesystem::exists(missing));
+        // Keys typed before the manager gives the dialog the focus back are lost.
+        ASSERT_TRUE(eventually([&] { return inputFocus() == dialog.id; }));
 
         // Over an existing file: the question is a small window of its own;
         // No keeps the dialog, now in that file's folder, and Yes replaces it.
         const std::string existing = elsewhere / "existing.png";
         std::ofstream(existing) << "old";
-        user.chord({XKeys::controlL}, 'a');
-        user.text(existing);
-        user.type({Typist::returnKey});
-        std::vector<PluginWindow> asking;
+        ASSERT_TRUE(typePath(user, existing)) << "the name field does not hold the typed path";
         ASSERT_TRUE(eventually([&] { return (asking = allTitled(pid, "保存截图")).size() == 2; }, patience))
             << host->process().fullLog();
+        ASSERT_TRUE(probed("QMessageBox", asksAbout("existing.png"))) << "not the question about the file";
         EXPECT_LT(asking[1].width * asking[1].height, dialog.width * dialog.height / 3);
-        EXPECT_TRUE(eventually([&] { return inputFocus() == asking[1].id; }));
+        ASSERT_TRUE(eventually([&] { return inputFocus() == asking[1].id; }));
         screen.review(composited ? "save-dialog-asks-composited" : "save-dialog-asks");
         user.type({Typist::escape});
         ASSERT_TRUE(eventually([&] { return allTitled(pid, "保存截图").size() == 1; }));
@@ -156,8 +174,11 @@ TEST_F(DialogsRun, TheCapturesSaveDialogIsOneWindowOverTheOverlayAndKeepsWhatItC
             return (shownFolder = textIn(w, "lookInCombo")) == folder;
         })) << "the dialog is in " << shownFolder.toStdString() << ", not in the file's folder";
         EXPECT_EQ(readFile(existing), "old");
+        ASSERT_TRUE(eventually([&] { return inputFocus() == dialog.id; }));
         user.type({Typist::returnKey});
-        ASSERT_TRUE(eventually([&] { return allTitled(pid, "保存截图").size() == 2; }, patience));
+        ASSERT_TRUE(eventually([&] { return (asking = allTitled(pid, "保存截图")).size() == 2; }, patience));
+        ASSERT_TRUE(probed("QMessageBox", asksAbout("existing.png"))) << "not the question about the file";
+        ASSERT_TRUE(eventually([&] { return inputFocus() == asking[1].id; }));
         user.type({'y'});
         QImage saved;
         EXPECT_TRUE(eventually([&] { return saved.load(QString::fromStdString(existing)); }, patience))
