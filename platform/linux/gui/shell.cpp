@@ -2,6 +2,7 @@
 
 #include "platform/linux/gui/dialog_stacking.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -29,6 +30,13 @@ class PickerDialog final : public QFileDialog {
 public:
     void accept() override
     {
+        // While a path is typed the list selects the part of it that exists
+        // (its folder); a selection still there would win over what was typed.
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            acceptMode() == AcceptSave && name && !name->text().isEmpty())
+            for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+                if (view->selectionModel())
+                    view->selectionModel()->clearSelection();
         const QStringList chosen = selectedFiles();
         if (acceptMode() == AcceptSave && !chosen.isEmpty()) {
             const QFileInfo file(chosen.first());
