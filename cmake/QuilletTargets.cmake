@@ -49,3 +49,32 @@ function(quillet_test name)
       PROPERTIES TIMEOUT ${T_TIMEOUT} ${labels})
   endif()
 endfunction()
+
+# quillet_fit_runs(<gui test> [DESKTOPS d ...] [TIMEOUT s] [ENVIRONMENT k=v ...])
+# The GUI test again on other desktops, each its own CTest case named
+# <test>_<desktop>: "openbox_125" (openbox at 1.25×), "composited" (openbox with
+# xcompmgr at 1×) and "composited_150" (with xcompmgr at 1.5×) unless DESKTOPS
+# names fewer. The test reads them through qx::testsupport::FitDesktop.
+function(quillet_fit_runs name)
+  cmake_parse_arguments(F "" "TIMEOUT" "DESKTOPS;ENVIRONMENT" ${ARGN})
+  if(NOT F_DESKTOPS)
+    set(F_DESKTOPS openbox_125 composited composited_150)
+  endif()
+  if(NOT F_TIMEOUT)
+    set(F_TIMEOUT 300)
+  endif()
+  foreach(desktop IN LISTS F_DESKTOPS)
+    if(desktop STREQUAL "openbox_125")
+      set(fit QUILLET_FIT_DESKTOP=openbox QUILLET_FIT_SCALE=1.25)
+    elseif(desktop STREQUAL "composited")
+      set(fit QUILLET_FIT_DESKTOP=composited)
+    elseif(desktop STREQUAL "composited_150")
+      set(fit QUILLET_FIT_DESKTOP=composited QUILLET_FIT_SCALE=1.5)
+    else()
+      message(FATAL_ERROR "quillet_fit_runs: no desktop named ${desktop}")
+    endif()
+    add_test(NAME ${name}_${desktop} COMMAND /usr/bin/env QUILLET_BIN_DIR=${CMAKE_BINARY_DIR}/bin
+      QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${fit} ${F_ENVIRONMENT} ${QUILLET_XVFB_RUN} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name}_${desktop} PROPERTIES LABELS gui TIMEOUT ${F_TIMEOUT})
+  endforeach()
+endfunction()

@@ -7,8 +7,7 @@
 #include "tests/capture/shell/x_pointer.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
-#include "tests/support/compositor.h"
-#include "tests/support/window_manager.h"
+#include "tests/support/fit_desktop.h"
 #include "tests/support/window_probe.h"
 
 #include <QtCore/QCoreApplication>
@@ -39,40 +38,20 @@ constexpr xcb_keysym_t returnKey = 0xff0d;
 constexpr auto patience = 60s;
 const char* const locales[] = {"zh", "en", "ru"};
 
-// Run with QUILLET_FIT_DESKTOP=composited, every window is looked at under
-// openbox with xcompmgr; otherwise on the bare server, or under the window
-// manager a test starts itself.
-bool composited()
-{
-    const char* desktop = std::getenv("QUILLET_FIT_DESKTOP");
-    return desktop && std::string(desktop) == "composited";
-}
-
 class WindowsFitRun : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!composited())
-            return;
-        manager.emplace();
-        ASSERT_TRUE(manager->manages()) << manager->failure();
-        compositor.emplace();
-        ASSERT_TRUE(compositor->up());
-    }
+    void SetUp() override { ASSERT_TRUE(desktop.up()) << desktop.failure(); }
 
     // A window manager for this test, unless the whole run has one.
-    std::unique_ptr<qx::testsupport::WindowManager> managed()
-    {
-        return manager ? nullptr : std::make_unique<qx::testsupport::WindowManager>();
-    }
+    std::unique_ptr<qx::testsupport::WindowManager> managed() { return desktop.managerUnlessRunning(); }
 
     std::unique_ptr<StandInHost> start(const std::string& locale, const std::string& scale = {})
     {
         std::ofstream(data / "capture.ini") << "[Capture]\nLine=false\nHotkey=Ctrl+Alt+A\n";
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
-        if (!scale.empty())
-            options.environment["QT_SCALE_FACTOR"] = scale;
+        if (const std::string factor = scale.empty() ? desktop.scale() : scale; !factor.empty())
+            options.environment["QT_SCALE_FACTOR"] = factor;
         probe.addTo(options.environment);
         auto host = std::make_unique<StandInHost>(std::move(options));
         host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
@@ -81,16 +60,16 @@ protected:
     }
 
     // What the screen shows of the window, kept for review.
-    static void keep(const ProbeWindow& window, const std::string& name)
+    void keep(const ProbeWindow& window, const std::string& name) const
     {
-        const char* folder = std::getenv("QUILLET_REVIEW_DIR");
-        if (!folder || !*folder)
+        const QString folder = QString::fromStdString(desktop.reviewFolder());
+        if (folder.isEmpty())
             return;
-        QDir().mkpath(QString::fromUtf8(folder));
+        QDir().mkpath(folder);
         const QRect g = window.geometry;
         QGuiApplication::primaryScreen()
             ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
-            .save(QString::fromUtf8(folder) + "/" + QString::fromStdString(name) + ".png");
+            .save(folder + "/" + QString::fromStdString(name) + ".png");
     }
 
     static void shutDown(StandInHost& host)
@@ -103,8 +82,7 @@ protected:
     HostFolder hostFolder;
     TempFolder home, data, files;
     WindowProbe probe;
-    std::optional<qx::testsupport::WindowManager> manager;
-    std::optional<qx::testsupport::Compositor> compositor;
+    qx::testsupport::FitDesktop desktop;
 };
 
 // How the settings rows with a hotkey box are laid out: the box stays at the
@@ -424,7 +402,7 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
     for (const double scale : {1.0, 1.5}) {
         for (const char* locale : locales) {
             SCOPED_TRACE(std::string(locale) + " at " + std::to_string(scale));
-            auto host = start(locale, scale == 1 ? "" : "1.5");
+            auto host = start(locale, scale == 1 ? "1" : "1.5");
             const pid_t pid = host->process().pid();
             ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", file}}));
             const auto waitFor = [&](const std::function<std::optional<PluginWindow>()>& look,
@@ -488,8 +466,10 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
             ASSERT_EQ(still.size(), 1u) << "the card stays";
             ASSERT_EQ(QRect(still[0].x, still[0].y, still[0].width, still[0].height), window);
             const std::string name = std::string("pin-key-card-") + locale + (scale == 1 ? "" : "-150");
-            if (const char* folder = std::getenv("QUILLET_REVIEW_DIR"); folder && *folder)
-                shot.copy(window).save(QString::fromUtf8(folder) + "/" + QString::fromStdString(name) + ".png");
+            if (const std::string folder = desktop.reviewFolder(); !folder.empty()) {
+                QDir().mkpath(QString::fromStdString(folder));
+                shot.copy(window).save(QString::fromStdString(folder + "/" + name + ".png"));
+            }
             EXPECT_EQ(problems(shot), std::vector<std::string>{})
                 << "card " << card->x << "," << card->y << " " << card->width << "x" << card->height << ", pin "
                 << pin->x << "," << pin->y << " " << pin->width << "x" << pin->height;
