@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 using namespace qx::capture;
@@ -135,22 +136,30 @@ TEST_F(DesktopPrintKey, AnEarlierRunsRecordIsSettled)
     EXPECT_FALSE(settlePrintScreenKey());
 }
 
+// GLib keeps the schema source it found first for the rest of a process, so
+// the case runs in a process of its own that finds no schemas from the start.
 TEST(DesktopWithoutPrintKey, HasNothingToTakeAndSaysSoOnce)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     QTemporaryDir noSchemas;
-    ::unsetenv("QX_PLATFORM_ROOT");
-    ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    ::setenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(noSchemas.path()).constData(), 1);
-    ::setenv("XDG_DATA_DIRS", QFile::encodeName(noSchemas.path()).constData(), 1);
-    static QStringList lines;
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& text) { lines.push_back(text); });
-    EXPECT_EQ(readPrintScreenKey(), 0u); // so the take-over writes nothing
-    EXPECT_EQ(readPrintScreenKey(), 0u);
-    EXPECT_TRUE(writePrintScreenKey(0u));
-    qInstallMessageHandler(previous);
-    EXPECT_EQ(lines.filter(QStringLiteral("PrtScn: the desktop has no Print key binding")).size(), 1)
-        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EXIT(
+        {
+            ::unsetenv("QX_PLATFORM_ROOT");
+            ::setenv("GSETTINGS_BACKEND", "memory", 1);
+            ::setenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(noSchemas.path()).constData(), 1);
+            ::setenv("XDG_DATA_DIRS", QFile::encodeName(noSchemas.path()).constData(), 1);
+            static QStringList lines;
+            const QtMessageHandler previous = qInstallMessageHandler(
+                [](QtMsgType, const QMessageLogContext&, const QString& text) { lines.push_back(text); });
+            const bool nothingToTake = readPrintScreenKey() == 0u && readPrintScreenKey() == 0u;
+            const bool written = writePrintScreenKey(0u);
+            qInstallMessageHandler(previous);
+            const qsizetype said = lines.filter(QStringLiteral("PrtScn: the desktop has no Print key binding")).size();
+            std::fprintf(stderr, "nothing to take %d, written %d, said %d times:\n%s\n", nothingToTake, written,
+                int(said), qPrintable(lines.join(QLatin1Char('\n'))));
+            std::exit(nothingToTake && written && said == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PrintScreenValue, TextsRoundTrip)
