@@ -71,12 +71,17 @@ public:
 
     // Sends a message object as one line ("jsonrpc": "2.0" added).
     bool send(json::Object message);
+    // How long a request waits for its answer by default: the plug-in answers
+    // some requests only after building a window on its GUI thread, which takes
+    // more than ten seconds on a loaded two-core machine.
+    static constexpr std::chrono::milliseconds answerPatience = 30s;
+
     // Sends the request "initialize" and waits for its answer.
-    std::optional<json::Value> initialize(json::Object params = {}, std::chrono::milliseconds timeout = 10s);
+    std::optional<json::Value> initialize(json::Object params = {}, std::chrono::milliseconds timeout = answerPatience);
     // Sends a request with the next numeric id and waits for the response
     // with that id; other messages on the way stay for nextMessage.
     std::optional<json::Value> request(
-        const std::string& method, json::Object params = {}, std::chrono::milliseconds timeout = 10s);
+        const std::string& method, json::Object params = {}, std::chrono::milliseconds timeout = answerPatience);
     bool notify(const std::string& method, json::Object params = {});
 
     // The next message from the plug-in (tool calls are answered, not
