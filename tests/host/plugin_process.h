@@ -75,8 +75,10 @@ public:
     // Waits until the log contains `text`.
     bool waitForLog(std::string_view text, std::chrono::milliseconds timeout = 10s) const;
 
-    // The exit code once the program ended (128 + signal after a signal).
-    std::optional<int> waitExit(std::chrono::milliseconds timeout = 10s);
+    // The exit code once the program ended (128 + signal after a signal). A
+    // plug-in with windows open takes more than ten seconds to end on a loaded
+    // two-core machine.
+    std::optional<int> waitExit(std::chrono::milliseconds timeout = 30s);
     void kill(int signal);
 
     std::vector<Line> transcript() const;
