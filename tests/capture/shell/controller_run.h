@@ -22,7 +22,9 @@ inline bool showsWindow(pid_t pid)
     return !pluginWindows(pid).empty();
 }
 
-inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds within = 10s)
+// The default patience is that of a loaded two-core machine, where a window's
+// first build takes more than ten seconds.
+inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds within = 30s)
 {
     // True as soon as the condition holds: it is not asked again, and may not hold by then.
     const auto deadline = Clock::now() + within;

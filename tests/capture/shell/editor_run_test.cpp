@@ -206,7 +206,7 @@ protected:
                 ++found;
             return found;
         };
-        const auto deadline = Clock::now() + 10s;
+        const auto deadline = Clock::now() + 30s; // a first build on a loaded machine
         while (count() < sessions && Clock::now() < deadline)
             std::this_thread::sleep_for(20ms); // polls the condition
         return count() >= sessions;
