@@ -30,7 +30,11 @@ function(quillet_test name)
     target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/precompiled_test_headers.h)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  if(NOT T_TIMEOUT)
+  # A GUI test runs its whole program as one case: five minutes on a loaded
+  # two-core machine.
+  if(NOT T_TIMEOUT AND T_GUI)
+    set(T_TIMEOUT 300)
+  elseif(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   set(env QUILLET_BIN_DIR=${CMAKE_BINARY_DIR}/bin QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${T_ENVIRONMENT})
