@@ -18,7 +18,10 @@ namespace qx::capture::recording {
 namespace {
 
 constexpr double shareOfCores = 0.4;
-constexpr double busiestThread = 0.6;
+// A screen can cost twice the trial page: superfast took 28 ms a 1080p frame
+// of the recording benchmark's page, video and box, where its trial gave 14.
+constexpr double heavierContent = 2.0;
+constexpr double busiestThread = 0.45;
 constexpr int trialFrames = 8;
 constexpr int scrollStep = 6;
 const char* const presets[] = {"ultrafast", "superfast", "veryfast"};
@@ -82,7 +85,7 @@ EncoderSpeed chooseEncoderSpeed(std::span<const PresetCost> costs, double readSe
     const double budget = shareOfCores * std::max(1, cores);
     const PresetCost* chosen = &costs.front();
     for (const PresetCost& cost : costs) {
-        if ((cost.seconds + readSeconds) * fps > budget)
+        if ((cost.seconds * heavierContent + readSeconds) * fps > budget)
             break;
         chosen = &cost;
     }
@@ -144,7 +147,7 @@ EncoderSpeed measureEncoderSpeed(QSize output, int fps, int quality)
             & 0x80000000u)
             break;
         costs.push_back({QString::fromLatin1(preset), seconds * scale});
-        if ((costs.back().seconds + readSeconds) * fps > shareOfCores * cores)
+        if ((costs.back().seconds * heavierContent + readSeconds) * fps > shareOfCores * cores)
             break;
     }
     return chooseEncoderSpeed(costs, readSeconds, fps, cores);
