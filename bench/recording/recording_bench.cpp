@@ -27,8 +27,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -407,8 +407,8 @@ void printRun(const char* who, int fps, const Run& run)
         std::printf("  %-7s %2d fps: %s\n", who, fps, qPrintable(run.detail));
         return;
     }
-    std::printf("  %-7s %2d fps: %5.1f fps achieved, %.2f CPU s a recorded second, %6.1f MB  (%s)\n", who, fps,
-        run.fps, run.cpu, run.megabytes, qPrintable(run.detail.isEmpty() ? run.preset : run.detail));
+    std::printf("  %-7s %2d fps: %5.1f fps achieved, %.2f CPU s a recorded second, %6.1f MB  (%s)\n", who, fps, run.fps,
+        run.cpu, run.megabytes, qPrintable(run.detail.isEmpty() ? run.preset : run.detail));
     std::fflush(stdout);
 }
 

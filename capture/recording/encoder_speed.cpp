@@ -110,8 +110,8 @@ EncoderSpeed measureEncoderSpeed(QSize output, int fps, int quality)
         std::memcpy(frame.data(), page.data() + static_cast<std::size_t>(i) * scrollStep * width, frame.size() * 4);
         const int boxLeft = std::min(width - 1, i * 12);
         for (int y = height / 3; y < std::min(height, height / 3 + 60); ++y)
-            std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(y) * width + boxLeft,
-                std::min(90, width - boxLeft), 0xFF2870C8u);
+            std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(y) * width + boxLeft, std::min(90, width - boxLeft),
+                0xFF2870C8u);
         pictures[static_cast<std::size_t>(i)].resize(static_cast<std::size_t>(stride) * height * 3 / 2);
         std::uint8_t* y = pictures[static_cast<std::size_t>(i)].data();
         const double started = threadSeconds();

@@ -107,7 +107,8 @@ Mp4Writer::Mp4Writer(const Options& options, QSize output, const QString& path, 
                                  : QStringLiteral("Media Foundation / software");
     hardware = sink_->hardwareEncoder();
     if (!hardwareCandidate)
-        name += settings.threads == 1 ? QStringLiteral(", 1 thread") : QStringLiteral(", %1 threads").arg(settings.threads);
+        name += settings.threads == 1 ? QStringLiteral(", 1 thread")
+                                      : QStringLiteral(", %1 threads").arg(settings.threads);
 }
 
 void Mp4Writer::writeVideo(const std::uint8_t* nv12, std::int64_t time)

@@ -94,7 +94,7 @@ TEST(EncodingThread, AFrameIsHandedOverOnlyOnceTheFrameBeforeItIsWritten)
         written = true;
     });
     posting = true;
-    thread.postFrame([] { });
+    thread.postFrame([] {});
     EXPECT_TRUE(written);
     thread.drain();
 }
