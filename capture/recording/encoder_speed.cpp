@@ -90,7 +90,7 @@ EncoderSpeed chooseEncoderSpeed(std::span<const PresetCost> costs, double readSe
         chosen = &cost;
     }
     speed.preset = chosen->preset;
-    const double load = chosen->seconds * fps;
+    const double load = chosen->seconds * heavierContent * fps;
     speed.threads = std::clamp(static_cast<int>(std::ceil(load / busiestThread)), 1, std::max(1, cores));
     return speed;
 }

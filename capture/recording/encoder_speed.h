@@ -25,8 +25,9 @@ struct PresetCost {
 // busy screen costs more than the trial, and reading together take at most
 // 40 % of the cores, leaving the rest to the desktop and the program being
 // recorded; the fastest when none does. Enough threads that none is busy
-// more than 45 % of the time, so that a slow moment is absorbed instead of
-// losing frames; one thread, the cheapest, whenever that suffices.
+// more than 45 % of the time at that reckoning, so that a slow moment is
+// absorbed instead of losing frames; one thread, the cheapest, whenever that
+// suffices.
 EncoderSpeed chooseEncoderSpeed(std::span<const PresetCost> costs, double readSeconds, int fps, int cores);
 
 // Measures this machine: a few frames of a scrolling page of the output's

@@ -25,10 +25,10 @@ TEST(EncoderSpeed, TheSlowestPresetThatLeavesMostCoresFreeWithThreadsToSpare)
         const char* preset;
         int threads;
     } cases[] = {
-        {60, 2, "ultrafast", 2}, // nothing fits in 0.8 cores; 0.66 cores of encoding on two threads
-        {30, 2, "ultrafast", 1}, // superfast would take 1.56 of the 0.8 cores
-        {10, 2, "veryfast", 1}, // 0.78 cores at twice its cost
-        {60, 8, "superfast", 4}, // veryfast would take 4.7 of the 3.2 cores; 1.5 of encoding on four threads
+        {60, 2, "ultrafast", 2}, // nothing fits in 0.8 cores; 1.3 cores of encoding at twice the cost
+        {30, 2, "ultrafast", 2}, // superfast would take 1.56 of the 0.8 cores; 0.66 of encoding
+        {5, 2, "veryfast", 1}, // 0.39 cores, 0.38 of them encoding
+        {60, 8, "superfast", 7}, // veryfast would take 4.7 of the 3.2 cores; 3 of encoding
         {60, 1, "ultrafast", 1}, // nothing fits: the fastest, never more threads than cores
     };
     for (const Case& c : cases) {
