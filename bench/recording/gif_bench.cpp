@@ -53,7 +53,7 @@ bool makeClip(const QString& path)
             }
             pipeline.write(frame.constBits(), static_cast<std::int64_t>(n) * 10'000'000 / fps);
         }
-        pipeline.encoder().finalize();
+        pipeline.finalize();
     } catch (const Failure& failure) {
         std::printf("gif_bench: making the clip failed: %s\n", qPrintable(failure.step()));
         return false;

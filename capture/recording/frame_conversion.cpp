@@ -4,30 +4,29 @@
 
 namespace qx::capture::recording {
 
-void bgraToNv12(const std::uint8_t* source, int sourcePitch, int width, int height, std::uint8_t* yPlane, int yStride,
-    std::uint8_t* uvPlane, int uvStride)
+// Built for AVX2 as well, chosen at run time; the plain loops let the
+// compiler vectorise them (the file is compiled with the dynamic cost model).
+__attribute__((target_clones("avx2", "default"))) void bgraToNv12(const std::uint8_t* source, int sourcePitch,
+    int width, int height, std::uint8_t* yPlane, int yStride, std::uint8_t* uvPlane, int uvStride)
 {
-    const auto luma = [](int b, int g, int r) {
-        return static_cast<std::uint8_t>(((4064 * b + 40254 * g + 11966 * r + 32768) >> 16) + 16);
-    };
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = source + static_cast<std::ptrdiff_t>(y) * sourcePitch;
+        std::uint8_t* out = yPlane + static_cast<std::ptrdiff_t>(y) * yStride;
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = in + 4 * x;
+            out[x] = static_cast<std::uint8_t>(((4064 * p[0] + 40254 * p[1] + 11966 * p[2] + 32768) >> 16) + 16);
+        }
+    }
     for (int y = 0; y < height; y += 2) {
         const std::uint8_t* top = source + static_cast<std::ptrdiff_t>(y) * sourcePitch;
         const std::uint8_t* bottom = top + sourcePitch;
-        std::uint8_t* yTop = yPlane + static_cast<std::ptrdiff_t>(y) * yStride;
-        std::uint8_t* yBottom = yTop + yStride;
         std::uint8_t* uv = uvPlane + static_cast<std::ptrdiff_t>(y / 2) * uvStride;
         for (int x = 0; x < width; x += 2) {
-            const std::uint8_t* p0 = top + x * 4;
-            const std::uint8_t* p1 = p0 + 4;
-            const std::uint8_t* p2 = bottom + x * 4;
-            const std::uint8_t* p3 = p2 + 4;
-            yTop[x] = luma(p0[0], p0[1], p0[2]);
-            yTop[x + 1] = luma(p1[0], p1[1], p1[2]);
-            yBottom[x] = luma(p2[0], p2[1], p2[2]);
-            yBottom[x + 1] = luma(p3[0], p3[1], p3[2]);
-            const int sb = p0[0] + p1[0] + p2[0] + p3[0];
-            const int sg = p0[1] + p1[1] + p2[1] + p3[1];
-            const int sr = p0[2] + p1[2] + p2[2] + p3[2];
+            const std::uint8_t* p = top + 4 * x;
+            const std::uint8_t* q = bottom + 4 * x;
+            const int sb = p[0] + p[4] + q[0] + q[4];
+            const int sg = p[1] + p[5] + q[1] + q[5];
+            const int sr = p[2] + p[6] + q[2] + q[6];
             uv[x] = static_cast<std::uint8_t>(((28785 * sb - 22188 * sg - 6597 * sr + 131072) >> 18) + 128);
             uv[x + 1] = static_cast<std::uint8_t>(((28785 * sr - 26148 * sg - 2637 * sb + 131072) >> 18) + 128);
         }

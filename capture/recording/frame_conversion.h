@@ -7,7 +7,8 @@
 namespace qx::capture::recording {
 
 // BGRA rows to NV12 (BT.709, studio range); width and height even. The UV
-// plane holds height / 2 rows of interleaved Cb, Cr.
+// plane holds height / 2 rows of interleaved Cb, Cr. The fourth byte of each
+// source pixel is never read.
 void bgraToNv12(const std::uint8_t* source, int sourcePitch, int width, int height, std::uint8_t* yPlane, int yStride,
     std::uint8_t* uvPlane, int uvStride);
 

@@ -30,8 +30,7 @@ void checkDisplay(const platform::grab::Rect& display, const std::vector<platfor
 }
 
 ScreenSource::ScreenSource(const Options& options, const QRect& region, const platform::grab::Rect& display)
-    : pixels_(static_cast<std::size_t>(region.width()) * region.height() * 4)
-    , display_(display)
+    : display_(display)
     , displayChecked_(std::chrono::steady_clock::now())
 {
     pointerInFrames = options.cursor && !options.cursorTrail;
@@ -46,15 +45,16 @@ ScreenSource::ScreenSource(const Options& options, const QRect& region, const pl
 
 const std::uint8_t* ScreenSource::nextFrame()
 {
-    const bool grabbed = grabber_->grab(pixels_.data());
+    // A refused copy leaves the buffer's last picture in place.
+    const std::uint8_t* grabbed = grabber_->grabInPlace();
     const auto now = std::chrono::steady_clock::now();
     if (!grabbed || now - displayChecked_ >= displayCheckInterval) {
         displayChecked_ = now;
         checkDisplay(display_, platform::grab::monitors());
     }
     if (grabbed)
-        hasFrame_ = true;
-    return hasFrame_ ? pixels_.data() : nullptr;
+        last_ = grabbed;
+    return last_;
 }
 
 bool ScreenSource::pointerPosition(int* x, int* y) const

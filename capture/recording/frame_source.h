@@ -13,8 +13,9 @@
 
 namespace qx::capture::recording {
 
-// Hands over the current picture of the recorded region: BGRA rows of
-// width x 4 bytes, owned by the source, the same buffer on every call.
+// Hands over the current picture of the recorded region: rows of width x 4
+// bytes, BGR and a fourth byte of no meaning, owned by the source and valid
+// until the next call.
 class Source {
 public:
     virtual ~Source() = default;
@@ -26,8 +27,9 @@ public:
     bool pointerInFrames = false;
 };
 
-// Copies of the region from the X server, with the pointer drawn in when the
-// recording shows it without a trail.
+// Copies of the region from the X server, taken into the grabber's own
+// buffer (shared memory when the server has it) and handed over from there,
+// with the pointer drawn in when the recording shows it without a trail.
 class ScreenSource : public Source {
 public:
     // `display`: the monitor that holds the region; the recording fails
@@ -39,8 +41,7 @@ public:
 
 private:
     std::unique_ptr<platform::grab::RegionGrabber> grabber_;
-    std::vector<std::uint8_t> pixels_;
-    bool hasFrame_ = false;
+    const std::uint8_t* last_ = nullptr; // the grabber's buffer after its last copy
     platform::grab::Rect display_;
     std::chrono::steady_clock::time_point displayChecked_;
 };

@@ -1,7 +1,9 @@
 #include "capture/recording/mp4_writer.h"
 
+#include "capture/recording/encoder_speed.h"
 #include "capture/recording/failure.h"
 #include "capture/recording/frame_conversion.h"
+#include "capture/recording/recording_clock.h"
 
 #include <QDebug>
 
@@ -64,6 +66,11 @@ Mp4Writer::Mp4Writer(const Options& options, QSize output, const QString& path, 
     settings.averageBitrate = std::min<std::int64_t>(2 * (l / 5), 60'000'000);
     settings.meanBitrate = l;
     settings.peakBitrate = (l / 2) * 3;
+    if (!hardwareCandidate) {
+        const EncoderSpeed speed = measureEncoderSpeed(output, options.fps, options.quality);
+        settings.preset = speed.preset.toStdString();
+        settings.threads = speed.threads;
+    }
 
     // Rate control: the first mode the encoder takes; `rate` names the last one tried.
     struct Mode {
@@ -99,6 +106,9 @@ Mp4Writer::Mp4Writer(const Options& options, QSize output, const QString& path, 
         name = hardwareCandidate ? QStringLiteral("Media Foundation / D3D11")
                                  : QStringLiteral("Media Foundation / software");
     hardware = sink_->hardwareEncoder();
+    if (!hardwareCandidate)
+        name += settings.threads == 1 ? QStringLiteral(", 1 thread")
+                                      : QStringLiteral(", %1 threads").arg(settings.threads);
 }
 
 void Mp4Writer::writeVideo(const std::uint8_t* nv12, std::int64_t time)
@@ -129,11 +139,14 @@ VideoPipeline::VideoPipeline(const Options& options, const QString& path, const 
     if (scale_ == 2 || output_ != region_)
         prepared_.resize(static_cast<std::size_t>(output_.width()) * output_.height() * 4);
     encoder_ = std::make_unique<Mp4Writer>(options, output_, path, candidate.hardware);
-    nv12_.assign(static_cast<std::size_t>(encoder_->stride()) * output_.height() * 3 / 2, 0);
+    for (std::vector<std::uint8_t>& buffer : nv12_)
+        buffer.assign(static_cast<std::size_t>(encoder_->stride()) * output_.height() * 3 / 2, 0);
+    thread_ = std::make_unique<EncodingThread>();
 }
 
 void VideoPipeline::write(const std::uint8_t* bgra, std::int64_t time)
 {
+    const std::int64_t started = clockNow();
     const std::uint8_t* frame = bgra;
     if (scale_ == 2) {
         doublePicture(bgra, region_, prepared_.data());
@@ -142,11 +155,37 @@ void VideoPipeline::write(const std::uint8_t* bgra, std::int64_t time)
         padToEven(bgra, region_, prepared_.data());
         frame = prepared_.data();
     }
+    // The other buffer's frame was handed over before the last one, which
+    // postFrame waited for: it is written.
+    std::uint8_t* nv12 = nv12_[next_].data();
+    next_ ^= 1;
     const int stride = encoder_->stride();
-    std::uint8_t* y = nv12_.data();
-    bgraToNv12(frame, output_.width() * 4, output_.width(), output_.height(), y, stride,
-        y + static_cast<std::ptrdiff_t>(stride) * output_.height(), stride);
-    encoder_->writeVideo(nv12_.data(), time);
+    bgraToNv12(frame, output_.width() * 4, output_.width(), output_.height(), nv12, stride,
+        nv12 + static_cast<std::ptrdiff_t>(stride) * output_.height(), stride);
+    convertTicks_ += clockNow() - started;
+    thread_->postFrame([this, nv12, time] { encoder_->writeVideo(nv12, time); });
+    if (first_) {
+        first_ = false;
+        thread_->drain();
+    }
+}
+
+void VideoPipeline::writeAudio(const std::int16_t* samples, int frames, std::int64_t time)
+{
+    std::vector<std::int16_t> block(samples, samples + static_cast<std::ptrdiff_t>(frames) * 2);
+    thread_->post([this, block = std::move(block), frames, time] { encoder_->writeAudio(block.data(), frames, time); });
+}
+
+void VideoPipeline::finalize()
+{
+    thread_->drain();
+    encoder_->finalize();
+}
+
+void VideoPipeline::finalizeAfterFailure()
+{
+    thread_->settle();
+    encoder_->finalize();
 }
 
 } // namespace qx::capture::recording

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/recording/encoding_thread.h"
 #include "capture/recording/worker_protocol.h"
 
 #include "qx/platform/media.h"
@@ -51,6 +52,9 @@ private:
 
 // Everything that turns a frame of the region into an encoded picture for
 // one candidate: pixel doubling or even padding, NV12 conversion, encoder.
+// Frames are converted on the caller's thread and encoded on the pipeline's
+// own while the caller takes the next one; sound goes through the same
+// thread, in order with the frames.
 class VideoPipeline {
 public:
     VideoPipeline(const Options& options, const QString& path, const EncoderCandidate& candidate);
@@ -58,20 +62,37 @@ public:
     // The output size: the scaled region rounded up to even numbers.
     static QSize outputSize(QSize region, int scale);
 
-    // One BGRA frame of the region's size (rows of width x 4 bytes).
-    // `time` in 100-ns units on the frame grid.
+    // One frame of the region's size (rows of width x 4 bytes, BGR and a
+    // fourth byte never read), read only during the call. `time` in 100-ns
+    // units on the frame grid. The first frame is encoded before this
+    // returns, so that a candidate that refuses it fails here; a later
+    // frame's failure is thrown by the next call.
     void write(const std::uint8_t* bgra, std::int64_t time);
+    void writeAudio(const std::int16_t* samples, int frames, std::int64_t time);
+    bool hasAudio() const { return encoder_->hasAudio(); }
+    // Waits for what was written, then finishes the file; a failed write
+    // is thrown instead.
+    void finalize();
+    // The same after the recording failed: the file is finished whatever
+    // write failed.
+    void finalizeAfterFailure();
 
-    Mp4Writer& encoder() { return *encoder_; }
+    const Mp4Writer& encoder() const { return *encoder_; }
     std::int32_t scale() const { return scale_; }
+    // Time spent converting and encoding frames (and writing sound), in 100-ns ticks.
+    std::int64_t busyTicks() const { return convertTicks_ + thread_->busyTicks(); }
 
 private:
     QSize region_;
     QSize output_;
     std::int32_t scale_;
     std::vector<std::uint8_t> prepared_; // the doubled or padded frame
-    std::vector<std::uint8_t> nv12_;
+    std::vector<std::uint8_t> nv12_[2]; // one being encoded, one being filled
+    int next_ = 0;
+    bool first_ = true;
+    std::int64_t convertTicks_ = 0;
     std::unique_ptr<Mp4Writer> encoder_;
+    std::unique_ptr<EncodingThread> thread_; // ends before the encoder goes
 };
 
 } // namespace qx::capture::recording

@@ -86,7 +86,7 @@ private:
     QImage still_;
     QImage frameImage_;
     std::int64_t readTotal_ = 0;
-    std::int64_t writeTotal_ = 0;
+    std::int64_t encodeTotal_ = 0; // of the pipelines replaced
     bool finalized_ = false;
     bool inLoop_ = false;
 
@@ -132,8 +132,8 @@ private:
         for (auto& s : sources_)
             timelines.push_back(&s->timeline());
         writer_.write(target, timelines, [this](const std::int16_t* samples, int frames, std::int64_t time) {
-            if (pipeline_ && pipeline_->encoder().hasAudio())
-                pipeline_->encoder().writeAudio(samples, frames, time);
+            if (pipeline_ && pipeline_->hasAudio())
+                pipeline_->writeAudio(samples, frames, time);
         });
     }
     const std::uint8_t* syntheticFrame(std::int64_t t);
@@ -143,6 +143,8 @@ private:
     const std::uint8_t* drawOverlays(const std::uint8_t* frame, std::int64_t t);
     void layoutKeyCaps(std::int64_t t);
     QString timing() const;
+    // Time spent converting and encoding frames.
+    std::int64_t encodeTicks() const { return encodeTotal_ + (pipeline_ ? pipeline_->busyTicks() : 0); }
     void releaseAfterFailure();
     void settleFile();
 };
@@ -150,6 +152,8 @@ private:
 int Recording::switchEncoder(int index, const std::uint8_t* pending, std::int64_t time)
 {
     for (;;) {
+        if (pipeline_)
+            encodeTotal_ += pipeline_->busyTicks();
         pipeline_.reset();
         const EncoderCandidate& candidate = candidates_[static_cast<std::size_t>(index)];
         try {
@@ -167,7 +171,7 @@ int Recording::switchEncoder(int index, const std::uint8_t* pending, std::int64_
             ++index;
             continue;
         }
-        Mp4Writer& encoder = pipeline_->encoder();
+        const Mp4Writer& encoder = pipeline_->encoder();
         result_.encoder = encoder.name;
         result_.hardware = encoder.hardware;
         result_.rate = encoder.rate;
@@ -234,7 +238,7 @@ QString Recording::timing() const
     const double frames = static_cast<double>(std::max<std::int64_t>(1, result_.frames)) * 10'000;
     const QString text = QStringLiteral("read %1 ms, encode %2 ms a frame, waits by timer")
                              .arg(static_cast<double>(readTotal_) / frames, 0, 'f', 1)
-                             .arg(static_cast<double>(writeTotal_) / frames, 0, 'f', 1);
+                             .arg(static_cast<double>(encodeTicks()) / frames, 0, 'f', 1);
     QString sound;
     for (const auto& source : sources_)
         sound += QStringLiteral("; ") + audioTimingLine(*source);
@@ -378,24 +382,20 @@ void Recording::loop()
         if (!paused) {
             const std::int64_t frameTime = n * ticksPerSecond / fps;
             if (t >= frameTime) {
-                std::int64_t started = clockNow();
+                const std::int64_t started = clockNow();
                 const std::uint8_t* frame = synthetic_ ? syntheticFrame(t) : source_->nextFrame();
                 readTotal_ += clockNow() - started;
                 if (compositor_)
                     frame = drawOverlays(frame, t);
-                started = clockNow();
                 try {
                     pipeline_->write(frame, frameTime);
                 } catch (const Failure& failure) {
-                    if (result_.frames > 0 || candidate_ + 1 >= static_cast<int>(candidates_.size())) {
-                        writeTotal_ += clockNow() - started;
+                    if (result_.frames > 0 || candidate_ + 1 >= static_cast<int>(candidates_.size()))
                         throw;
-                    }
                     result_.refused
                         += QStringLiteral("first frame: %1 0x%2; ").arg(failure.step(), hrText(failure.hr()));
                     switchEncoder(candidate_ + 1, frame, frameTime);
                 }
-                writeTotal_ += clockNow() - started;
                 ++result_.frames;
                 n = std::max(n + 1, t * fps / ticksPerSecond);
             }
@@ -445,7 +445,7 @@ void Recording::finish()
     if (keep) {
         if (!pipeline_)
             throw Failure(QStringLiteral("finalize MP4"), 0x8000FFFF);
-        pipeline_->encoder().finalize();
+        pipeline_->finalize();
     }
     finalized_ = true;
     pipeline_.reset();
@@ -461,7 +461,7 @@ void Recording::releaseAfterFailure()
     sources_.clear();
     if (pipeline_ && !finalized_ && result_.frames > 0 && !control_.discard.load()) {
         try {
-            pipeline_->encoder().finalize();
+            pipeline_->finalizeAfterFailure();
             finalized_ = true;
         } catch (const Failure& failure) {
             qWarning().noquote() << "Recording: finalize after a failure:" << failure.step() << hrText(failure.hr());

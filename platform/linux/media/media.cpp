@@ -21,8 +21,8 @@ extern "C" {
 #include <mutex>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace qx::platform::media {
@@ -31,18 +31,6 @@ namespace {
 
 constexpr int audioRate = 48000;
 constexpr std::int64_t ticksPerSecond = 10'000'000;
-
-// The x264 preset, measured on 1080p screen content that changes every frame
-// (bench/recording): on two cores only "ultrafast" keeps near 30 fps
-// (superfast reaches 16, veryfast 17); with four cores or more "superfast"
-// keeps 1080p at 60 fps with files half the size of ultrafast's, while
-// "veryfast" falls behind at 60 fps for ~15 % less size.
-const char* x264Preset()
-{
-    cpu_set_t cpus;
-    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    return cores <= 2 ? "ultrafast" : "superfast";
-}
 
 struct HardwareEncoder {
     const char* name;
@@ -210,7 +198,8 @@ struct Mp4Sink::State {
         std::string name = std::string("FFmpeg ") + encoder.name;
         if (software) {
             av_opt_set(c->priv_data, "profile", "high", 0);
-            const char* preset = x264Preset();
+            c->thread_count = settings.threads;
+            const char* preset = settings.preset.c_str();
             av_opt_set(c->priv_data, "preset", preset, 0);
             // "ultrafast" turns the 8x8 transform off, which drops the stream to
             // Constrained Baseline; the transform alone makes it High again.
@@ -389,6 +378,72 @@ bool hardwareEncodersBuilt()
         if (avcodec_find_encoder_by_name(e.name))
             return true;
     return false;
+}
+
+HResult Mp4Sink::timeSoftwareEncoding(const VideoSettings& settings, const std::uint8_t* const* pictures, int count,
+    int warmUp, int stride, double* secondsPerPicture)
+{
+    if (settings.width < 2 || settings.height < 2 || (settings.width | settings.height) & 1 || settings.fps < 1
+        || stride < settings.width || warmUp < 1 || count <= warmUp)
+        return invalidArgument;
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec)
+        return codecNotFound;
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    const auto processSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
+    double started = 0;
+    int status = c && frame && packet ? 0 : AVERROR(ENOMEM);
+    if (status >= 0) {
+        c->width = settings.width;
+        c->height = settings.height;
+        c->time_base = AVRational{1, settings.fps};
+        c->framerate = AVRational{settings.fps, 1};
+        c->pix_fmt = AV_PIX_FMT_NV12;
+        c->gop_size = settings.gop;
+        c->thread_count = settings.threads;
+        av_opt_set(c->priv_data, "preset", settings.preset.c_str(), 0);
+        av_opt_set(c->priv_data, "x264-params", "8x8dct=1", 0);
+        State::setRate(c, settings, true);
+        status = avcodec_open2(c, codec, nullptr);
+    }
+    const auto drain = [&] {
+        int received = 0;
+        while ((received = avcodec_receive_packet(c, packet)) >= 0)
+            av_packet_unref(packet);
+        return received == AVERROR(EAGAIN) || received == AVERROR_EOF ? 0 : received;
+    };
+    for (int i = 0; i < count && status >= 0; ++i) {
+        frame->format = AV_PIX_FMT_NV12;
+        frame->width = settings.width;
+        frame->height = settings.height;
+        frame->data[0] = const_cast<std::uint8_t*>(pictures[i]);
+        frame->data[1] = const_cast<std::uint8_t*>(pictures[i]) + static_cast<std::ptrdiff_t>(stride) * settings.height;
+        frame->linesize[0] = frame->linesize[1] = stride;
+        frame->pts = i;
+        status = avcodec_send_frame(c, frame);
+        if (status >= 0)
+            status = drain();
+        if (i + 1 == warmUp)
+            started = processSeconds();
+    }
+    if (status >= 0)
+        status = avcodec_send_frame(c, nullptr);
+    if (status >= 0)
+        status = drain();
+    if (frame)
+        frame->data[0] = frame->data[1] = nullptr;
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&c);
+    if (secondsPerPicture)
+        *secondsPerPicture = (processSeconds() - started) / (count - warmUp);
+    return fromAvError(status);
 }
 
 HResult Mp4Sink::addVideo(const VideoSettings& settings)

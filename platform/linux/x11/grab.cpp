@@ -66,9 +66,11 @@ struct RegionGrabber::State {
     xcb_shm_seg_t segment = 0;
     std::uint8_t* shared = nullptr;
     std::unique_ptr<KeptOutWindows> keptOut;
+    xcb_get_image_reply_t* held = nullptr; // the last picture without shared memory
 
     ~State()
     {
+        std::free(held);
         keptOut.reset();
         if (segment)
             xcb_shm_detach(connection, segment);
@@ -169,6 +171,19 @@ std::unique_ptr<RegionGrabber> RegionGrabber::open(
 
 bool RegionGrabber::grab(std::uint8_t* bgra)
 {
+    const std::uint8_t* picture = grabInPlace();
+    if (!picture)
+        return false;
+    const Rect& r = state_->region;
+    const std::size_t bytes = static_cast<std::size_t>(r.width) * r.height * 4;
+    std::memcpy(bgra, picture, bytes);
+    for (std::size_t i = 3; i < bytes; i += 4)
+        bgra[i] = 0xFF;
+    return true;
+}
+
+const std::uint8_t* RegionGrabber::grabInPlace()
+{
     State& s = *state_;
     const Rect& r = s.region;
     const std::size_t bytes = static_cast<std::size_t>(r.width) * r.height * 4;
@@ -186,38 +201,34 @@ bool RegionGrabber::grab(std::uint8_t* bgra)
         s.keptOut->ask();
         return s.keptOut->answer();
     };
+    std::uint8_t* picture = nullptr;
     if (s.shared) {
         xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(s.connection,
             xcb_shm_get_image(s.connection, s.root, x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, s.segment, 0), nullptr);
         if (!reply) {
             keptOutPlaces();
-            return false;
+            return nullptr;
         }
         std::free(reply);
-        std::memcpy(bgra, s.shared, bytes);
+        picture = s.shared;
     } else {
         xcb_get_image_reply_t* reply = xcb_get_image_reply(
             s.connection, xcb_get_image(s.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, s.root, x, y, w, h, ~0u), nullptr);
-        if (!reply) {
-            keptOutPlaces();
-            return false;
-        }
-        const int length = xcb_get_image_data_length(reply);
+        const int length = reply ? xcb_get_image_data_length(reply) : -1;
         if (length < 0 || static_cast<std::size_t>(length) < bytes) {
             std::free(reply);
             keptOutPlaces();
-            return false;
+            return nullptr;
         }
-        std::memcpy(bgra, xcb_get_image_data(reply), bytes);
-        std::free(reply);
+        std::free(s.held);
+        s.held = reply;
+        picture = xcb_get_image_data(reply);
     }
-    for (std::size_t i = 3; i < bytes; i += 4)
-        bgra[i] = 0xFF;
     if (s.keptOut)
-        KeptOutWindows::fill(bgra, r.width, r.height, r, keptOutPlaces());
+        KeptOutWindows::fill(picture, r.width, r.height, r, keptOutPlaces());
     if (s.drawPointer)
-        s.overlayPointer(bgra);
-    return true;
+        s.overlayPointer(picture);
+    return picture;
 }
 
 void RegionGrabber::keepOut(std::uint32_t window)

@@ -147,6 +147,36 @@ TEST(ScreenRecording, TheTrailFollowsThePointerAndThePointerIsDrawnOverIt)
     EXPECT_TRUE(reddish(last.pixel(70, 130)));
 }
 
+// The recording reads each picture where the grabber took it: the same
+// picture as a copy out of it, with shared memory or without.
+TEST(ScreenRecording, PicturesTakenInPlaceMatchCopiesAndFollowTheScreen)
+{
+    RedWindow window(50, 50);
+    for (const bool shared : {true, false}) {
+        qx::platform::ErrorCode code = 0;
+        const auto grabber = qx::platform::grab::RegionGrabber::open({0, 0, 400, 200}, false, &code, shared);
+        ASSERT_TRUE(grabber) << code;
+        EXPECT_EQ(grabber->sharedMemory(), shared);
+        const auto opaque = [](const std::uint8_t* bits) {
+            return QImage(bits, 400, 200, 400 * 4, QImage::Format_RGB32).convertToFormat(QImage::Format_RGB888);
+        };
+        QImage copy(400, 200, QImage::Format_RGB32);
+        ASSERT_TRUE(grabber->grab(copy.bits()));
+        const std::uint8_t* before = grabber->grabInPlace();
+        ASSERT_NE(before, nullptr);
+        const QImage first = opaque(before);
+        EXPECT_EQ(first, opaque(copy.constBits())) << shared;
+        EXPECT_TRUE(reddish(first.pixel(100, 100))) << shared;
+        EXPECT_FALSE(reddish(first.pixel(300, 100))) << shared;
+
+        window.moveTo(250, 50);
+        const QImage second = opaque(grabber->grabInPlace());
+        EXPECT_FALSE(reddish(second.pixel(100, 100))) << shared;
+        EXPECT_TRUE(reddish(second.pixel(300, 100))) << shared;
+        window.moveTo(50, 50);
+    }
+}
+
 // A kept-out window and its tips are filled out of every picture wherever they
 // are, while other windows, even override-redirect ones, stay in them.
 TEST(ScreenRecording, AKeptOutWindowAndItsTipsAreFilledWhereverTheyAre)

@@ -41,6 +41,13 @@ public:
     // width x 4). False when the server refused the copy.
     bool grab(std::uint8_t* bgra);
 
+    // The same copy without copying it out: into the grabber's own buffer,
+    // which holds it until the next call. Rows of width x 4 bytes, BGR with
+    // the fourth byte left as the server sent it. With shared memory the
+    // server writes straight into the buffer. Null when the server refused
+    // the copy; the buffer keeps its earlier picture then.
+    const std::uint8_t* grabInPlace();
+
     // Shared memory carries the pictures (else each one is sent over the socket).
     bool sharedMemory() const;
     // The pointer's position in desktop pixels; false without one.

@@ -47,6 +47,10 @@ struct VideoSettings {
     std::int64_t averageBitrate = 0;
     std::int64_t meanBitrate = 0;
     std::int64_t peakBitrate = 0;
+    // The software encoder's speed preset, x264's name for it ("ultrafast",
+    // "superfast", "veryfast", ...), and its threads (0: its own choice).
+    std::string preset = "ultrafast";
+    int threads = 0;
 };
 
 // Whether this FFmpeg has any of the hardware H.264 encoders (the machine may
@@ -63,6 +67,14 @@ public:
     // only. The file is written in fragments and plays up to its last one
     // even when finalize() never runs.
     static std::unique_ptr<Mp4Sink> create(const std::string& path, HResult* error);
+
+    // Encodes `count` NV12 pictures (rows of `stride` bytes, as writeVideo
+    // takes them) with the software encoder at the settings, keeping nothing,
+    // and gives the CPU seconds the process spent a picture after the first
+    // `warmUp` (which open the encoder and fill its buffers): what each
+    // picture of a recording at these settings costs this machine now.
+    static HResult timeSoftwareEncoding(const VideoSettings& settings, const std::uint8_t* const* pictures, int count,
+        int warmUp, int stride, double* secondsPerPicture);
 
     // Streams are added before begin(). The video encoder refuses settings
     // it cannot take; the caller then tries others.
