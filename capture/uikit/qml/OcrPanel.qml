@@ -28,7 +28,11 @@ Window {
     readonly property real headerHeight: [44, 48, 52][Theme.step]
     readonly property real plainHeight: headerHeight
         + Math.max(wordsHeight, pictureShown ? Math.min(516, Math.round(natural.height) + 2 * pictureMargin) : 0)
-    readonly property real wordsWidth: Math.max(400, actions.x + actions.width + 6 + copiedMark.size + 16 + tools.width + 8)
+    // The window is the words' part, at least 400 wide, beside the picture;
+    // the header runs over both, and the words' part widens only when the
+    // header's buttons need more than that.
+    readonly property real headerNeed: actions.x + actions.width + 6 + copiedMark.size + 16 + tools.width + 8
+    readonly property real wordsWidth: Math.max(400, Math.ceil(headerNeed - pictureWidth))
     readonly property int translationHeight: 200
     property var marks: []
     property bool linesMerged: false

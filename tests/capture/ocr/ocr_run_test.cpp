@@ -10,6 +10,7 @@
 #include "tests/capture/shell/x_pointer.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/fit_desktop.h"
 #include "tests/support/window_manager.h"
 #include "tests/support/window_probe.h"
 
@@ -118,6 +119,8 @@ protected:
         std::ofstream(data / "capture.ini") << "[Capture]\n" << settings;
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
+        if (!scaleFactor.empty())
+            options.environment["QT_SCALE_FACTOR"] = scaleFactor;
         probe.addTo(options.environment);
         options.environment["QX_COMPONENTS_DIR"]
             = components.empty() ? std::getenv("QX_TEST_OCR_FIXTURE") + std::string("/components") : components;
@@ -294,6 +297,7 @@ protected:
     std::unique_ptr<TextWindow> window;
     QRect area;
     WindowProbe probe;
+    std::string scaleFactor; // QT_SCALE_FACTOR of the plug-in; empty for 1
 };
 
 TEST_F(OcrRun, QuickTextReadCopiesTheWindowsTextThroughTheHost)
@@ -576,11 +580,14 @@ TEST_F(OcrRun, AMegabyteTranslationAnswerForAPinShowsInTheRecognitionWindow)
     EXPECT_LT(growth[1] - growth[0], 200ll << 20);
 }
 
-// The bubble and the recognition window with its translation, in each
-// language: every text and button inside, nothing elided but the bubble's
-// three-line body.
+// The bubble and the recognition window beside the picture it read, with its
+// translation, in each language, on the desktop the run names: every text and
+// button inside, nothing elided but the bubble's three-line body.
 TEST_F(OcrRun, TheBubbleAndTheRecognitionWindowFitInEachLanguage)
 {
+    const qx::testsupport::FitDesktop desktop;
+    ASSERT_TRUE(desktop.up()) << desktop.failure();
+    scaleFactor = desktop.scale();
     for (const char* locale : {"zh", "en", "ru"}) {
         SCOPED_TRACE(locale);
         show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});
