@@ -52,8 +52,38 @@ Window {
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     title: qsTr("识别结果")
     color: Theme.backdrop && SystemTheme.materials ? "transparent" : Theme.background
-    width: wordsWidth + pictureWidth
-    height: plainHeight + (ocr.translationShown ? translationHeight : 0)
+    // The size the window asks for, in whole pixels. A window manager can
+    // drop a request, or answer an older one after the last: the window then
+    // keeps another size. It looks again shortly after each change and asks
+    // again while the size is not the one wanted, a few times for one size.
+    readonly property int wantedWidth: Math.ceil(wordsWidth + pictureWidth)
+    readonly property int wantedHeight: Math.ceil(plainHeight + (ocr.translationShown ? translationHeight : 0))
+    property int sizeTries: 0
+    width: wantedWidth
+    height: wantedHeight
+    function watchSize(wanted) {
+        if (wanted)
+            sizeTries = 0
+        sizeAgain.restart()
+    }
+    onWantedWidthChanged: watchSize(true)
+    onWantedHeightChanged: watchSize(true)
+    onWidthChanged: watchSize(false)
+    onHeightChanged: watchSize(false)
+    onVisibleChanged: watchSize(true)
+    Timer {
+        id: sizeAgain
+        interval: 150
+        onTriggered: {
+            if (!panel.visible || (panel.width === panel.wantedWidth && panel.height === panel.wantedHeight)
+                    || panel.sizeTries >= 5)
+                return
+            ++panel.sizeTries
+            panel.width = Qt.binding(() => panel.wantedWidth)
+            panel.height = Qt.binding(() => panel.wantedHeight)
+            restart()
+        }
+    }
 
     function flashCopied() {
         copiedShown = true

@@ -67,9 +67,22 @@ protected:
     qx::testsupport::FitDesktop desktop;
 };
 
+// The shown windows with their items' types, for a failure's message.
+std::string shownWindows(const WindowProbe& probe)
+{
+    std::string all;
+    for (const ProbeWindow& w : probe.windows()) {
+        all += w.type.toStdString() + " \"" + w.name.toStdString() + "\":";
+        for (const ProbeItem& i : w.items)
+            all += " " + (i.types.isEmpty() ? std::string() : i.types.first().toStdString());
+        all += "\n";
+    }
+    return all;
+}
+
 bool showsPicture(const ProbeWindow& w)
 {
-    return std::any_of(w.items.begin(), w.items.end(), [](const ProbeItem& i) { return i.is("CaptureImage"); });
+    return std::any_of(w.items.begin(), w.items.end(), [](const ProbeItem& i) { return i.is(QStringLiteral("qx::capture::CaptureImage")); });
 }
 
 TEST_F(LongCaptureFitRun, ThePanelAndThePreviewHoldTheirTexts)
@@ -94,7 +107,7 @@ TEST_F(LongCaptureFitRun, ThePanelAndThePreviewHoldTheirTexts)
         }
         ASSERT_TRUE(taken) << host->process().fullLog();
         const auto preview = probe.waitSettled("longCapturePreview", patience, showsPicture);
-        ASSERT_TRUE(preview) << host->process().fullLog();
+        ASSERT_TRUE(preview) << shownWindows(probe) << host->process().fullLog();
         keep(*preview, std::string("preview-") + locale);
         const ProbeItem* size = preview->find(QStringLiteral("longCapturePreviewSize"));
         ASSERT_TRUE(size);
