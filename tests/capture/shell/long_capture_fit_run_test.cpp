@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 using namespace qx::testhost;
@@ -49,13 +50,18 @@ protected:
         return host;
     }
 
+    // The probe gives the plug-in's own coordinates; the screen is in pixels.
+    double scale() const { return desktop.scale().empty() ? 1 : std::stod(desktop.scale()); }
+
     void keep(const ProbeWindow& window, const std::string& name) const
     {
         const QString folder = QString::fromStdString(desktop.reviewFolder());
         if (folder.isEmpty())
             return;
         QDir().mkpath(folder);
-        const QRect g = window.geometry;
+        const double s = scale();
+        const QRect g(QPoint(int(window.geometry.x() * s), int(window.geometry.y() * s)),
+            QSize(int(std::ceil(window.geometry.width() * s)), int(std::ceil(window.geometry.height() * s))));
         QGuiApplication::primaryScreen()
             ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
             .save(folder + "/" + QString::fromStdString(name) + ".png");
@@ -82,7 +88,8 @@ std::string shownWindows(const WindowProbe& probe)
 
 bool showsPicture(const ProbeWindow& w)
 {
-    return std::any_of(w.items.begin(), w.items.end(), [](const ProbeItem& i) { return i.is(QStringLiteral("qx::capture::CaptureImage")); });
+    return std::any_of(w.items.begin(), w.items.end(),
+        [](const ProbeItem& i) { return i.is(QStringLiteral("qx::capture::CaptureImage")); });
 }
 
 TEST_F(LongCaptureFitRun, ThePanelAndThePreviewHoldTheirTexts)
@@ -106,18 +113,26 @@ TEST_F(LongCaptureFitRun, ThePanelAndThePreviewHoldTheirTexts)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
         ASSERT_TRUE(taken) << host->process().fullLog();
-        const auto preview = probe.waitSettled("longCapturePreview", patience, showsPicture);
+        const auto panel = probe.waitSettled("LongCapturePanel", patience);
+        ASSERT_TRUE(panel) << host->process().fullLog();
+        keep(*panel, std::string("panel-") + locale);
+        EXPECT_EQ(fitProblems(*panel, {QStringLiteral("longCaptureHint")}), std::vector<std::string>{});
+
+        // Where the preview would cover the panel it waits hidden, and the user shows it.
+        auto preview = probe.waitSettled("longCapturePreview", 10s, showsPicture);
+        if (!preview) {
+            const QPoint toggle = panel->screenCenter(QStringLiteral("longCapturePreviewToggle"));
+            movePointer(int(toggle.x() * scale()), int(toggle.y() * scale()));
+            pressLeft(true);
+            pressLeft(false);
+            preview = probe.waitSettled("longCapturePreview", patience, showsPicture);
+        }
         ASSERT_TRUE(preview) << shownWindows(probe) << host->process().fullLog();
         keep(*preview, std::string("preview-") + locale);
         const ProbeItem* size = preview->find(QStringLiteral("longCapturePreviewSize"));
         ASSERT_TRUE(size);
         EXPECT_TRUE(size->text.contains(QRegularExpression(QStringLiteral("[1-9]")))) << size->text.toStdString();
         EXPECT_EQ(fitProblems(*preview), std::vector<std::string>{});
-
-        const auto panel = probe.waitSettled("LongCapturePanel", patience);
-        ASSERT_TRUE(panel) << host->process().fullLog();
-        keep(*panel, std::string("panel-") + locale);
-        EXPECT_EQ(fitProblems(*panel, {QStringLiteral("longCaptureHint")}), std::vector<std::string>{});
 
         EXPECT_TRUE(host->request("shutdown"));
         host->process().closeInput();
