@@ -285,9 +285,11 @@ protected:
         });
     }
 
-    static void click(QPoint at)
+    // A click at a point of the plug-in's own coordinates, in screen pixels at its scale.
+    void click(QPoint at) const
     {
-        movePointer(at.x(), at.y());
+        const double scale = scaleFactor.empty() ? 1 : std::stod(scaleFactor);
+        movePointer(int(std::lround(at.x() * scale)), int(std::lround(at.y() * scale)));
         pressLeft(true);
         pressLeft(false);
     }
