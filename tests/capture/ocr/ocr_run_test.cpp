@@ -266,13 +266,22 @@ protected:
     }
 
     // The recognition window opened with the bubble's 编辑, once it shows the words.
+    // A click a busy desktop lost (the card still being put in place) is
+    // clicked again where the button now is, while the card still shows.
     std::optional<ProbeWindow> editFrom(const ProbeWindow& bubble)
     {
-        click(bubble.screenCenter("ocrBubbleEdit"));
-        return probe.waitSettled("OcrPanel", patience, [](const ProbeWindow& w) {
+        const auto withWords = [](const ProbeWindow& w) {
             const ProbeItem* words = w.find("ocrWords");
             return words && !words->text.isEmpty();
-        });
+        };
+        std::optional<ProbeWindow> card = bubble;
+        for (int attempt = 0; attempt < 3 && card; ++attempt) {
+            click(card->screenCenter("ocrBubbleEdit"));
+            if (auto panel = probe.waitSettled("OcrPanel", 10s, withWords))
+                return panel;
+            card = probe.waitSettled("OcrBubble", 2s);
+        }
+        return probe.waitSettled("OcrPanel", patience, withWords);
     }
 
     // The recognition window once its translation shows.
