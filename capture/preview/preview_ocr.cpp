@@ -400,9 +400,14 @@ int OcrCheck::selectionCopy()
     {
         const QRectF rect = itemRect();
         report(passed, button->isVisible() && rect.top() >= cursorRect().bottom() && fits() && clear(),
-            QStringLiteral("selected forwards: under the cursor's line (button %1,%2 %3x%4, cursor bottom %5)")
+            QStringLiteral("selected forwards: under the cursor's line (button %1,%2 %3x%4, cursor bottom %5, "
+                           "window %6x%7 of %8x%9)")
                 .arg(shortest(rect.left()), shortest(rect.top()), shortest(button->width()), shortest(button->height()),
-                    shortest(cursorRect().bottom())));
+                    shortest(cursorRect().bottom()))
+                .arg(window_->width())
+                .arg(window_->height())
+                .arg(window_->property("wantedWidth").toInt())
+                .arg(window_->property("wantedHeight").toInt()));
     }
     passed = save(window_, QStringLiteral("ocr-selection-copy.png")) && passed;
     const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
@@ -600,6 +605,7 @@ int OcrCheck::picture()
     report(
         passed, ocr_->text() == three && ocr_->placed(), QStringLiteral("the three lines are read, with their places"));
     const double wordsWidth0 = window_->property("wordsWidth").toReal();
+    const int beside = window_->width();
     report(passed,
         c.part->isVisible() && wordsWidth0 + window_->property("pictureWidth").toReal() == window_->width()
             && wordsWidth0 < window_->width() && std::abs(viewScale() - 1) < 1e-6 && !c.scaleButton->isVisible(),
@@ -679,13 +685,16 @@ int OcrCheck::picture()
     passed = save(window_, QStringLiteral("ocr-picture-merged.png")) && passed;
     press(c.toggle);
     report(passed,
-        !c.part->isVisible() && window_->width() == wordsWidth0 && c.marks().isEmpty()
-            && !window_->property("pictureWanted").toBool(),
-        QStringLiteral("the button puts the picture away: the window is the words' alone (%1 wide)")
-            .arg(window_->width()));
+        !c.part->isVisible() && window_->width() == window_->property("wordsWidth").toReal()
+            && window_->width() < beside && c.marks().isEmpty() && !window_->property("pictureWanted").toBool(),
+        QStringLiteral("the button puts the picture away: the window is the words' alone (%1 wide, %2 beside it)")
+            .arg(window_->width())
+            .arg(beside));
     passed = save(window_, QStringLiteral("ocr-picture-away.png")) && passed;
     press(c.toggle);
-    report(passed, c.part->isVisible() && wordsWidth0 < window_->width() && c.checkMarks(2, QStringLiteral("右边就是")),
+    report(passed,
+        c.part->isVisible() && window_->width() == beside && window_->property("wordsWidth").toReal() == wordsWidth0
+            && c.checkMarks(2, QStringLiteral("右边就是")),
         QStringLiteral("and brings it back, the selection marked"));
 
     if (!readAndWait(c.textPicture(QSize(2000, 1200), QPoint(1500, 900))))

@@ -272,25 +272,40 @@ Window {
             fill: Theme.background
             nativeEdge: SystemTheme.nativeWindowBorder && SystemTheme.roundedCorners
         }
-        // Dragging anywhere moves it (LongCapture does it).
-        Row {
+        // Dragging anywhere moves it (LongCapture does it). The size text stands
+        // beside the title where both fit, with room for the widest size, else
+        // under it, so the header never changes its lines while the picture grows.
+        Item {
             id: previewHeader
+            objectName: "longCapturePreviewHeader"
             x: panel.padding
             y: panel.padding
-            spacing: 8
+            width: panel.capture.previewBox.width
+            readonly property bool stacked: previewTitle.implicitWidth + 8 + panel.sizeWidth > width
+            implicitHeight: stacked ? previewTitle.height + 2 + previewSize.height
+                                    : Math.max(previewTitle.height, previewSize.y + previewSize.height)
             Text {
+                id: previewTitle
+                width: Math.min(implicitWidth, parent.width)
                 text: qsTr("长图预览")
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
                 color: Theme.text
                 font.pixelSize: Theme.fontBody
                 font.weight: Theme.fontStrong
             }
             Text {
+                id: previewSize
+                objectName: "longCapturePreviewSize"
+                x: previewHeader.stacked ? 0 : previewTitle.width + 8
+                y: previewHeader.stacked ? previewTitle.height + 2
+                                         : previewTitle.baselineOffset - baselineOffset
+                width: Math.min(implicitWidth, parent.width - x)
                 text: panel.sizeText
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
                 color: Theme.subtext
                 font.pixelSize: Theme.fontCaption
-                anchors.baseline: parent.children[0].baseline
             }
         }
         Item {

@@ -28,7 +28,11 @@ Window {
     readonly property real headerHeight: [44, 48, 52][Theme.step]
     readonly property real plainHeight: headerHeight
         + Math.max(wordsHeight, pictureShown ? Math.min(516, Math.round(natural.height) + 2 * pictureMargin) : 0)
-    readonly property real wordsWidth: Math.max(400, actions.x + actions.width + 6 + copiedMark.size + 16 + tools.width + 8)
+    // The window is the words' part, at least 400 wide, beside the picture;
+    // the header runs over both, and the words' part widens only when the
+    // header's buttons need more than that.
+    readonly property real headerNeed: actions.x + actions.width + 6 + copiedMark.size + 16 + tools.width + 8
+    readonly property real wordsWidth: Math.max(400, Math.ceil(headerNeed - pictureWidth))
     readonly property int translationHeight: 200
     property var marks: []
     property bool linesMerged: false
@@ -48,8 +52,38 @@ Window {
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     title: qsTr("识别结果")
     color: Theme.backdrop && SystemTheme.materials ? "transparent" : Theme.background
-    width: wordsWidth + pictureWidth
-    height: plainHeight + (ocr.translationShown ? translationHeight : 0)
+    // The size the window asks for, in whole pixels. A window manager can
+    // drop a request, or answer an older one after the last: the window then
+    // keeps another size. It looks again shortly after each change and asks
+    // again while the size is not the one wanted, a few times for one size.
+    readonly property int wantedWidth: Math.ceil(wordsWidth + pictureWidth)
+    readonly property int wantedHeight: Math.ceil(plainHeight + (ocr.translationShown ? translationHeight : 0))
+    property int sizeTries: 0
+    width: wantedWidth
+    height: wantedHeight
+    function watchSize(wanted) {
+        if (wanted)
+            sizeTries = 0
+        sizeAgain.restart()
+    }
+    onWantedWidthChanged: watchSize(true)
+    onWantedHeightChanged: watchSize(true)
+    onWidthChanged: watchSize(false)
+    onHeightChanged: watchSize(false)
+    onVisibleChanged: watchSize(true)
+    Timer {
+        id: sizeAgain
+        interval: 150
+        onTriggered: {
+            if (!panel.visible || (panel.width === panel.wantedWidth && panel.height === panel.wantedHeight)
+                    || panel.sizeTries >= 5)
+                return
+            ++panel.sizeTries
+            panel.width = Qt.binding(() => panel.wantedWidth)
+            panel.height = Qt.binding(() => panel.wantedHeight)
+            restart()
+        }
+    }
 
     function flashCopied() {
         copiedShown = true

@@ -10,6 +10,7 @@
 #include "tests/capture/shell/x_pointer.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/fit_desktop.h"
 #include "tests/support/window_manager.h"
 #include "tests/support/window_probe.h"
 
@@ -118,6 +119,8 @@ protected:
         std::ofstream(data / "capture.ini") << "[Capture]\n" << settings;
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
+        if (!scaleFactor.empty())
+            options.environment["QT_SCALE_FACTOR"] = scaleFactor;
         probe.addTo(options.environment);
         options.environment["QX_COMPONENTS_DIR"]
             = components.empty() ? std::getenv("QX_TEST_OCR_FIXTURE") + std::string("/components") : components;
@@ -263,13 +266,22 @@ protected:
     }
 
     // The recognition window opened with the bubble's 编辑, once it shows the words.
+    // A click a busy desktop lost (the card still being put in place) is
+    // clicked again where the button now is, while the card still shows.
     std::optional<ProbeWindow> editFrom(const ProbeWindow& bubble)
     {
-        click(bubble.screenCenter("ocrBubbleEdit"));
-        return probe.waitSettled("OcrPanel", patience, [](const ProbeWindow& w) {
+        const auto withWords = [](const ProbeWindow& w) {
             const ProbeItem* words = w.find("ocrWords");
             return words && !words->text.isEmpty();
-        });
+        };
+        std::optional<ProbeWindow> card = bubble;
+        for (int attempt = 0; attempt < 3 && card; ++attempt) {
+            click(card->screenCenter("ocrBubbleEdit"));
+            if (auto panel = probe.waitSettled("OcrPanel", 10s, withWords))
+                return panel;
+            card = probe.waitSettled("OcrBubble", 2s);
+        }
+        return probe.waitSettled("OcrPanel", patience, withWords);
     }
 
     // The recognition window once its translation shows.
@@ -282,9 +294,11 @@ protected:
         });
     }
 
-    static void click(QPoint at)
+    // A click at a point of the plug-in's own coordinates, in screen pixels at its scale.
+    void click(QPoint at) const
     {
-        movePointer(at.x(), at.y());
+        const double scale = scaleFactor.empty() ? 1 : std::stod(scaleFactor);
+        movePointer(int(std::lround(at.x() * scale)), int(std::lround(at.y() * scale)));
         pressLeft(true);
         pressLeft(false);
     }
@@ -294,6 +308,7 @@ protected:
     std::unique_ptr<TextWindow> window;
     QRect area;
     WindowProbe probe;
+    std::string scaleFactor; // QT_SCALE_FACTOR of the plug-in; empty for 1
 };
 
 TEST_F(OcrRun, QuickTextReadCopiesTheWindowsTextThroughTheHost)
@@ -576,11 +591,14 @@ TEST_F(OcrRun, AMegabyteTranslationAnswerForAPinShowsInTheRecognitionWindow)
     EXPECT_LT(growth[1] - growth[0], 200ll << 20);
 }
 
-// The bubble and the recognition window with its translation, in each
-// language: every text and button inside, nothing elided but the bubble's
-// three-line body.
+// The bubble and the recognition window beside the picture it read, with its
+// translation, in each language, on the desktop the run names: every text and
+// button inside, nothing elided but the bubble's three-line body.
 TEST_F(OcrRun, TheBubbleAndTheRecognitionWindowFitInEachLanguage)
 {
+    const qx::testsupport::FitDesktop desktop;
+    ASSERT_TRUE(desktop.up()) << desktop.failure();
+    scaleFactor = desktop.scale();
     for (const char* locale : {"zh", "en", "ru"}) {
         SCOPED_TRACE(locale);
         show(QRect(200, 200, 760, 150), {{QStringLiteral("Quillet reads this line")}});

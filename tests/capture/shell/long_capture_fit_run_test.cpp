@@ -1,0 +1,143 @@
+// A long capture started from the host's action item and dragged over the
+// screen as a user does, in Chinese, English and Russian: the panel and the
+// preview window beside the region hold every text whole. Review pictures go
+// under tests/review/long-capture (a folder per desktop).
+#include "tests/capture/shell/plugin_windows.h"
+#include "tests/capture/shell/x_pointer.h"
+#include "tests/host/stand_in_host.h"
+#include "tests/host/temp_folder.h"
+#include "tests/support/fit_desktop.h"
+#include "tests/support/window_probe.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+using namespace qx::testhost;
+using qx::testsupport::fitProblems;
+using qx::testsupport::ProbeItem;
+using qx::testsupport::ProbeWindow;
+using qx::testsupport::WindowProbe;
+
+namespace {
+
+constexpr auto patience = 60s;
+
+class LongCaptureFitRun : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(desktop.up()) << desktop.failure(); }
+
+    std::unique_ptr<StandInHost> start(const std::string& locale)
+    {
+        std::ofstream(data / "capture.ini") << "[Capture]\nLine=false\nHotkey=Ctrl+Alt+A\n";
+        auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
+        options.environment["HOME"] = home.path();
+        if (!desktop.scale().empty())
+            options.environment["QT_SCALE_FACTOR"] = desktop.scale();
+        probe.addTo(options.environment);
+        auto host = std::make_unique<StandInHost>(std::move(options));
+        host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
+        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", locale}}));
+        return host;
+    }
+
+    // The probe gives the plug-in's own coordinates; the screen is in pixels.
+    double scale() const { return desktop.scale().empty() ? 1 : std::stod(desktop.scale()); }
+
+    void keep(const ProbeWindow& window, const std::string& name) const
+    {
+        const QString folder = QString::fromStdString(desktop.reviewFolder());
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        const double s = scale();
+        const QRect g(QPoint(int(window.geometry.x() * s), int(window.geometry.y() * s)),
+            QSize(int(std::ceil(window.geometry.width() * s)), int(std::ceil(window.geometry.height() * s))));
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
+            .save(folder + "/" + QString::fromStdString(name) + ".png");
+    }
+
+    HostFolder hostFolder;
+    TempFolder home, data;
+    WindowProbe probe;
+    qx::testsupport::FitDesktop desktop;
+};
+
+// The shown windows with their items' types, for a failure's message.
+std::string shownWindows(const WindowProbe& probe)
+{
+    std::string all;
+    for (const ProbeWindow& w : probe.windows()) {
+        all += w.type.toStdString() + " \"" + w.name.toStdString() + "\":";
+        for (const ProbeItem& i : w.items)
+            all += " " + (i.types.isEmpty() ? std::string() : i.types.first().toStdString());
+        all += "\n";
+    }
+    return all;
+}
+
+bool showsPicture(const ProbeWindow& w)
+{
+    return std::any_of(w.items.begin(), w.items.end(),
+        [](const ProbeItem& i) { return i.is(QStringLiteral("qx::capture::CaptureImage")); });
+}
+
+TEST_F(LongCaptureFitRun, ThePanelAndThePreviewHoldTheirTexts)
+{
+    for (const char* locale : {"zh", "en", "ru"}) {
+        SCOPED_TRACE(locale);
+        auto host = start(locale);
+        const pid_t pid = host->process().pid();
+        movePointer(50, 50);
+        ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "long"}}}}));
+        // A drag the overlay was not yet taking leaves it up, and the user drags again.
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!overlayTakesThePointer(pid) && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(overlayTakesThePointer(pid)) << host->process().fullLog();
+        bool taken = false;
+        for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
+            dragLeft({{300, 200}, {500, 400}, {900, 760}});
+            const auto until = std::chrono::steady_clock::now() + 2s;
+            while (!(taken = !overlayTakesThePointer(pid)) && std::chrono::steady_clock::now() < until)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        ASSERT_TRUE(taken) << host->process().fullLog();
+        const auto panel = probe.waitSettled("LongCapturePanel", patience);
+        ASSERT_TRUE(panel) << host->process().fullLog();
+        keep(*panel, std::string("panel-") + locale);
+        EXPECT_EQ(fitProblems(*panel, {QStringLiteral("longCaptureHint")}), std::vector<std::string>{});
+
+        // Where the preview would cover the panel it waits hidden, and the user shows it.
+        auto preview = probe.waitSettled("longCapturePreview", 10s, showsPicture);
+        if (!preview) {
+            const QPoint toggle = panel->screenCenter(QStringLiteral("longCapturePreviewToggle"));
+            movePointer(int(toggle.x() * scale()), int(toggle.y() * scale()));
+            pressLeft(true);
+            pressLeft(false);
+            preview = probe.waitSettled("longCapturePreview", patience, showsPicture);
+        }
+        ASSERT_TRUE(preview) << shownWindows(probe) << host->process().fullLog();
+        keep(*preview, std::string("preview-") + locale);
+        const ProbeItem* size = preview->find(QStringLiteral("longCapturePreviewSize"));
+        ASSERT_TRUE(size);
+        EXPECT_TRUE(size->text.contains(QRegularExpression(QStringLiteral("[1-9]")))) << size->text.toStdString();
+        EXPECT_EQ(fitProblems(*preview), std::vector<std::string>{});
+
+        EXPECT_TRUE(host->request("shutdown"));
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(patience), 0);
+    }
+}
+
+} // namespace
