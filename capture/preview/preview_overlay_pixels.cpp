@@ -151,11 +151,12 @@ QString shortNumber(double value)
     return QString::number(value, 'g', 15);
 }
 
-// The selection a round makes on a monitor of w x h pixels: its edges are odd
-// pixels, so at a fractional scale they fall between logical pixels.
+// The selection a round makes on a monitor of w x h pixels: its right and
+// bottom edges are odd pixels, so at a fractional scale its size is no whole
+// number of logical pixels.
 QRect selectionOn(int w, int h)
 {
-    return capture::rectFromPoints(QPoint(w / 8 + 1, h / 8 + 1), QPoint(7 * w / 8, 7 * h / 8));
+    return capture::rectFromPoints(QPoint(w / 8, h / 8), QPoint(7 * w / 8, 7 * h / 8));
 }
 
 // Outside the selection the shade leaves this of every channel.
@@ -419,9 +420,20 @@ bool PixelCheck::shadeAround(const QString& label, const Monitor& m, const QImag
     const int w = m.rect.width();
     const int h = m.rect.height();
     const int line = std::max(1, int(std::lround(m.screen->dpr())));
-    const QRect frame = session_->selection().rect.adjusted(-line, -line, line, line);
-    const QList<QRect> over{namedArea(m, "captureToolbar"), namedArea(m, "captureSizeBox"),
+    // The frame is drawn a line wide round the selection, a pixel off where a renderer rounds it.
+    const QRect frame = session_->selection().rect.adjusted(-line - 1, -line - 1, line + 1, line + 1);
+    QList<QRect> over{namedArea(m, "captureToolbar"), namedArea(m, "captureSizeBox"),
         namedArea(m, "captureMagnifier"), namedArea(m, "captureKeyHintsCard"), namedArea(m, "captureRecallIndex")};
+    // The selection's handles stand out past its frame.
+    if (QQuickItem* selection = findWindowItem(m.overlay, "captureSelection"))
+        for (QQuickItem* handle : selection->childItems())
+            if (handle->objectName() == QLatin1String("captureHandle")) {
+                const QRectF r = handle->mapRectToScene(QRectF(0, 0, handle->width(), handle->height()));
+                over << QRectF(r.x() / m.screen->scaleX(), r.y() / m.screen->scaleY(), r.width() / m.screen->scaleX(),
+                    r.height() / m.screen->scaleY())
+                            .toAlignedRect()
+                            .adjusted(-1, -1, 1, 1);
+            }
     const QRect bands[] = {QRect(QPoint(0, 0), QPoint(w - 1, frame.top() - 1)),
         QRect(QPoint(0, frame.bottom() + 1), QPoint(w - 1, h - 1)),
         QRect(QPoint(0, frame.top()), QPoint(frame.left() - 1, frame.bottom())),
