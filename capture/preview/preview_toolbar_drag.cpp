@@ -252,7 +252,8 @@ void ToolbarDrag::layoutChecks()
                 && bar->height() == first->height() + second->height() + 4,
             QStringLiteral("one row wider than the screen does not go on in a second card inside it"));
         c.shot(QStringLiteral("toolbar-one-row"));
-        session.setToolbarRows(own[0].join(QLatin1Char(',')) + QLatin1Char('|'));
+        // With the buttons of the second row left off, the one row fits and no second card shows.
+        session.setHiddenButtons(own[1]);
         settle(c.window, 4);
         c.expect(!second->isVisible() && first && bar->height() == first->height(),
             QStringLiteral("an empty second row still shows"));
