@@ -36,7 +36,7 @@ using qx::testsupport::WindowProbe;
 namespace {
 
 constexpr auto patience = 60s;
-constexpr xcb_keysym_t escapeKey = 0xff1b;
+constexpr xcb_keysym_t escapeKey = 0xff1b, f1Key = 0xffbe;
 const char* const locales[] = {"zh", "en", "ru"};
 
 // A plain bright desktop, so that the shade shows what it dims.
@@ -170,7 +170,7 @@ TEST_F(OverlayFitRun, TheMagnifierShadeKeyHintsAndKeyListFitInEachLanguage)
 
         // A selection low and wide enough that it and the toolbar take both bottom
         // corners; its edges are odd pixels, between logical pixels at 1.25 and 1.5.
-        dragLeft({{301, 601}, {900, 800}, {1651, 901}});
+        dragLeft({{301, 651}, {900, 800}, {1651, 951}});
         const auto selected = probe.waitWindow("CaptureOverlay", patience, [](const ProbeWindow& w) {
             const ProbeItem* bar = w.find("captureToolbarRow1");
             return bar && bar->opacity > 0.99 && w.find("captureSelection");
@@ -200,11 +200,19 @@ TEST_F(OverlayFitRun, TheMagnifierShadeKeyHintsAndKeyListFitInEachLanguage)
                     where += " " + std::to_string(x) + "," + std::to_string(y) + ":" + std::to_string(red);
         EXPECT_EQ(doubled, 0) << "pixels below the selection not dimmed once:" << where;
 
-        // The key hints come up after a pause, clear of the selection and the toolbar.
-        const auto hinted = probe.waitWindow("CaptureOverlay", patience, [](const ProbeWindow& w) {
+        // The key hints come up after a pause, or by F1 where a move before the
+        // selection put them away for this capture, clear of the selection and the toolbar.
+        const auto hintsUp = [](const ProbeWindow& w) {
             const ProbeItem* card = w.find("captureKeyHintsCard");
             return card && card->opacity > 0.1;
-        });
+        };
+        auto hinted = probe.waitWindow("CaptureOverlay", 4s, hintsUp);
+        if (!hinted) {
+            XKeys().type({f1Key});
+            hinted = probe.waitWindow("CaptureOverlay", patience, hintsUp);
+        }
+        if (!hinted)
+            keep(screen(), std::string("no-hints-") + locale);
         ASSERT_TRUE(hinted) << "no key hints card\n" << host->process().fullLog();
         const QRectF hints = hinted->find("captureKeyHintsCard")->rect;
         EXPECT_FALSE(meets(hints, selection)) << "the key hints cover the selection";
