@@ -1974,7 +1974,7 @@
     </message>
     <message>
         <source>C 复制 · Shift 换格式</source>
-        <translation>C copies · Shift switches the format</translation>
+        <translation>C copy · Shift format</translation>
     </message>
     <message>
         <source>最近选区 %1/%2 · R / Shift+R</source>

@@ -1974,7 +1974,7 @@
     </message>
     <message>
         <source>C 复制 · Shift 换格式</source>
-        <translation>C — копировать · Shift — формат</translation>
+        <translation>C копия · Shift тип</translation>
     </message>
     <message>
         <source>最近选区 %1/%2 · R / Shift+R</source>

@@ -140,6 +140,8 @@ int runKeyHints(const QStringList& arguments)
     QDir().mkpath(output);
     QTranslator translator;
     loadEnglish(arguments, translator);
+    if (arguments.contains(QLatin1String("--russian")) && translator.load(QStringLiteral(":/i18n/capture_ru.qm")))
+        QCoreApplication::installTranslator(&translator);
 
     const qreal dpr = QGuiApplication::primaryScreen()->devicePixelRatio();
     const QImage picture = desktopPicture(dpr);

@@ -151,6 +151,14 @@ QString shortNumber(double value)
     return QString::number(value, 'g', 15);
 }
 
+// The selection a round makes on a monitor of w x h pixels: its right and
+// bottom edges are odd pixels, so at a fractional scale its size is no whole
+// number of logical pixels.
+QRect selectionOn(int w, int h)
+{
+    return capture::rectFromPoints(QPoint(w / 8, h / 8), QPoint(7 * w / 8, 7 * h / 8));
+}
+
 // Outside the selection the shade leaves this of every channel.
 double dimFactor()
 {
@@ -173,6 +181,7 @@ private:
     // False when the overlays did not come up: no further round runs.
     bool round(int r);
     void checkMonitor(int r, int k, const Monitor& selected);
+    bool shadeAround(const QString& label, const Monitor& m, const QImage& screen, const QImage& frozen);
     QRect itemArea(const Monitor& m, QQuickItem* item) const;
     QRect namedArea(const Monitor& m, const char* name) const;
     void redactions(const Monitor& s);
@@ -393,6 +402,7 @@ void PixelCheck::checkMonitor(int r, int k, const Monitor& selected)
         areas = checkArea(QRect(0, h / 8 + 8, 1, 3 * h / 8), dimFactor(), 2, QStringLiteral("its first column, dimmed"))
             && areas;
         areas = checkArea(QRect(w / 4, 0, w / 2, 1), dimFactor(), 2, QStringLiteral("its first row, dimmed")) && areas;
+        areas = shadeAround(label, m, screen, frozen) && areas;
     } else {
         areas = checkArea(QRect(0, 0, w, h), dimFactor(), 2, QStringLiteral("all of it dimmed, edges included"));
     }
@@ -401,6 +411,48 @@ void PixelCheck::checkMonitor(int r, int k, const Monitor& selected)
         savePicture(screen, output_.filePath(stem + QStringLiteral("screen.png")), "PNG");
         savePicture(frozen, output_.filePath(stem + QStringLiteral("frozen.png")), "PNG");
     }
+}
+
+// Everything around the selection's frame is the picture dimmed once, up to
+// the frame on every side; what stands over the shade is left out.
+bool PixelCheck::shadeAround(const QString& label, const Monitor& m, const QImage& screen, const QImage& frozen)
+{
+    const int w = m.rect.width();
+    const int h = m.rect.height();
+    const int line = std::max(1, int(std::lround(m.screen->dpr())));
+    // The frame is drawn a line wide round the selection, a pixel off where a renderer rounds it.
+    const QRect frame = session_->selection().rect.adjusted(-line - 1, -line - 1, line + 1, line + 1);
+    QList<QRect> over{namedArea(m, "captureToolbar"), namedArea(m, "captureSizeBox"),
+        namedArea(m, "captureMagnifier"), namedArea(m, "captureKeyHintsCard"), namedArea(m, "captureRecallIndex")};
+    // The selection's handles stand out past its frame.
+    if (QQuickItem* selection = findWindowItem(m.overlay, "captureSelection"))
+        for (QQuickItem* handle : selection->childItems())
+            if (handle->objectName() == QLatin1String("captureHandle")) {
+                const QRectF r = handle->mapRectToScene(QRectF(0, 0, handle->width(), handle->height()));
+                over << QRectF(r.x() / m.screen->scaleX(), r.y() / m.screen->scaleY(), r.width() / m.screen->scaleX(),
+                    r.height() / m.screen->scaleY())
+                            .toAlignedRect()
+                            .adjusted(-1, -1, 1, 1);
+            }
+    const QRect bands[] = {QRect(QPoint(0, 0), QPoint(w - 1, frame.top() - 1)),
+        QRect(QPoint(0, frame.bottom() + 1), QPoint(w - 1, h - 1)),
+        QRect(QPoint(0, frame.top()), QPoint(frame.left() - 1, frame.bottom())),
+        QRect(QPoint(frame.right() + 1, frame.top()), QPoint(w - 1, frame.bottom()))};
+    Difference around;
+    std::int64_t pixels = 0;
+    for (const QRect& band : bands) {
+        const Difference d = countDifferences(screen, frozen, band, dimFactor(), 2, over);
+        around.count += d.count;
+        around.bounds |= d.bounds;
+        pixels += std::int64_t(band.width()) * band.height();
+    }
+    report(allPassed_, around.count == 0,
+        QStringLiteral("%1: the shade around the selection, dimmed once: %2 of %3 px differ%4")
+            .arg(label)
+            .arg(around.count)
+            .arg(pixels)
+            .arg(around.count ? QStringLiteral(", at ") + rectText(around.bounds) : QString()));
+    return around.count == 0;
 }
 
 int toolIndex(capture::annot::Kind kind)
@@ -417,7 +469,7 @@ void PixelCheck::redactions(const Monitor& s)
     capture::AnnotationModel& model = *session_->annotation();
     const int w = s.rect.width();
     const int h = s.rect.height();
-    const QRect selection = capture::rectFromPoints(QPoint(w / 8, h / 8), QPoint(7 * w / 8 - 1, 7 * h / 8 - 1));
+    const QRect selection = selectionOn(w, h);
     const QRect inner = selection.adjusted(12, 12, -12, -12);
     const QRect outer = selection.adjusted(-12, -12, 12, 12);
     const QPoint from(3 * w / 8, 3 * h / 8);
@@ -591,7 +643,7 @@ bool PixelCheck::round(int r)
     const Monitor& s = monitors_[std::size_t((r - 1) % int(monitors_.size()))];
     const int w = s.rect.width();
     const int h = s.rect.height();
-    const QRect selection = capture::rectFromPoints(QPoint(w / 8, h / 8), QPoint(7 * w / 8 - 1, 7 * h / 8 - 1));
+    const QRect selection = selectionOn(w, h);
     const QPoint end = selection.bottomRight() - (faultWanted("overlay-pixels-selection") ? QPoint(1, 0) : QPoint());
     mouseOnOverlay(s, QEvent::MouseButtonPress, selection.topLeft(), Qt::LeftButton, Qt::LeftButton);
     mouseOnOverlay(s, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);

@@ -240,12 +240,23 @@ void ToolbarDrag::layoutChecks()
             QStringLiteral("buttons moved away or left off still take their room in the second row"));
         c.shot(QStringLiteral("toolbar-ordered"));
         const ToolbarRows own = defaultToolbarRows();
+        // Every button in one row is wider than this screen: the row goes on in a second card.
         session.setToolbarRows((own[0] + own[1]).join(QLatin1Char(',')) + QLatin1Char('|'));
         session.setHiddenButtons({});
         settle(c.window, 4);
+        const auto onScreen = [&](const QQuickItem* card) {
+            const QRectF r = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            return r.left() >= -tolerance && r.right() <= screenSize.width() + tolerance;
+        };
+        c.expect(first && second->isVisible() && onScreen(first) && onScreen(second)
+                && bar->height() == first->height() + second->height() + 4,
+            QStringLiteral("one row wider than the screen does not go on in a second card inside it"));
+        c.shot(QStringLiteral("toolbar-one-row"));
+        // With the buttons of the second row left off, the one row fits and no second card shows.
+        session.setHiddenButtons(own[1]);
+        settle(c.window, 4);
         c.expect(!second->isVisible() && first && bar->height() == first->height(),
             QStringLiteral("an empty second row still shows"));
-        c.shot(QStringLiteral("toolbar-one-row"));
         session.setToolbarRows(QString());
         session.setHiddenButtons({});
         settle(c.window, 4);

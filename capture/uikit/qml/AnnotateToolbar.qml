@@ -86,10 +86,23 @@ Item {
     readonly property var keyRows: keyList.rows
     readonly property bool twoRows: !editor
     readonly property bool secondShown: twoRows && secondRow.length > 0
-    readonly property bool flipped: secondShown && !opensDown
-    readonly property var rowRects: secondShown
-        ? [Qt.rect(card1.x, card1.y, card1.width, card1.height), Qt.rect(card2.x, card2.y, card2.width, card2.height)]
-        : [Qt.rect(card1.x, card1.y, card1.width, card1.height)]
+    // The rows as cards: a row that would run wider than `maxWidth` (0: no
+    // limit) goes on in a card of its own, broken at a separator where it can.
+    property real maxWidth: 0
+    readonly property real cardHeight: buttonHeight + 2 * pad
+    // The grip and the select button before the first row's slots.
+    readonly property real leadWidth: (movable ? helpWidth + spacing : 0) + toolWidth
+    readonly property var cardRows: wrapped(firstRow, leadWidth).concat(secondShown ? wrapped(secondRow, 0) : [])
+    readonly property bool flipped: cardRows.length > 1 && !opensDown
+    readonly property var rowRects: {
+        const out = [Qt.rect(card1.x, card1.y, card1.width, card1.height)]
+        for (let i = 0; i < moreCards.count; ++i) {
+            const card = moreCards.itemAt(i)
+            if (card && card.number < cardRows.length)
+                out.push(Qt.rect(card.x, card.y, card.width, card.height))
+        }
+        return out
+    }
     readonly property var hostWindow: Window.window
 
     property var tip: null
@@ -97,8 +110,16 @@ Item {
 
     readonly property bool annotateToolbar: true
 
-    width: Math.max(card1.width, secondShown ? card2.width : 0)
-    height: card1.height + (secondShown ? rowGap + card2.height : 0)
+    width: {
+        let widest = card1.width
+        for (let i = 0; i < moreCards.count; ++i) {
+            const card = moreCards.itemAt(i)
+            if (card && card.number < cardRows.length)
+                widest = Math.max(widest, card.width)
+        }
+        return widest
+    }
+    height: cardRows.length * cardHeight + (cardRows.length - 1) * rowGap
 
     // The help button's slot: when it goes, so do the list and its tip.
     readonly property bool helpShown: firstRow.indexOf("help") >= 0 || secondRow.indexOf("help") >= 0
@@ -137,7 +158,7 @@ Item {
         const out = []
         let last = after
         for (const id of ids) {
-            if (id === "" || !shows(id) || (id === "pin" && !pinnable) || (id === "hang" && !hangable)
+            if (id === "" || !buttons.entry(id) || !shows(id) || (id === "pin" && !pinnable) || (id === "hang" && !hangable)
                 || (id === "round" && !session))
                 continue
             const group = buttons.group(id)
@@ -148,6 +169,33 @@ Item {
         }
         return out
     }
+    function slotWidth(id) {
+        return id === "|" ? separatorWidth : id === "save" ? 56 : id === "help" ? helpWidth : toolWidth
+    }
+    // A row's slots in lines no wider than maxWidth, the first after `lead`.
+    function wrapped(ids, lead) {
+        if (maxWidth <= 0)
+            return [ids]
+        const room = maxWidth - 2 * pad
+        const widthOf = (line, start) => line.reduce((w, id, i) => w + (i > 0 || start > 0 ? spacing : 0)
+            + slotWidth(id), start)
+        const out = []
+        let line = [], start = lead
+        for (const id of ids) {
+            while (line.length > 0 && widthOf(line.concat([id]), start) > room && line.some(s => s !== "|")) {
+                const cut = line.lastIndexOf("|")
+                out.push(cut > 0 ? line.slice(0, cut) : line)
+                line = cut > 0 ? line.slice(cut + 1) : []
+                start = 0
+            }
+            if (!(id === "|" && line.length === 0 && start === 0))
+                line.push(id)
+        }
+        out.push(line)
+        return out
+    }
+    // Where the k-th card stands: the first row next to the selection.
+    function cardY(k) { return (flipped ? cardRows.length - 1 - k : k) * (cardHeight + rowGap) }
     function toolOf(kind) {
         const list = annot && annot.tools ? annot.tools : []
         for (const entry of list) {
@@ -279,32 +327,20 @@ Item {
     // ---- the key list ----
     property Item keysPopup: null
     property var keysWindow: null
-    // The list's pairs of columns: more of them while it is taller than its window.
+    // The list's pairs of columns and the height it shows, scrolling the rest.
     property int keysPairs: 1
+    property real keysShownHeight: Infinity
     readonly property int keysMostPairs: 3
     readonly property real keysTextWidth: 320
-    readonly property real keysRoom: (keysDetached ? Screen.desktopAvailableHeight : hostWindow ? hostWindow.height : 0)
-        - 2 * popupMargin
-    readonly property real keysRoomWidth: (keysDetached ? Screen.desktopAvailableWidth : hostWindow ? hostWindow.width : 0)
-        - 2 * popupMargin
-    // Called after the card's layout, so widening never re-enters it; a pair
-    // of columns more only while the wider card still fits across.
-    function widenKeys(card) {
-        if (keysOpen && card && card.height > keysRoom && keysPairs < keysMostPairs
-            && card.width / keysPairs * (keysPairs + 1) <= keysRoomWidth)
-            keysPairs += 1
-    }
     function openKeys() {
         keysPairs = 1
+        keysShownHeight = Infinity
         if (keysDetached) {
             if (!keysWindow)
                 keysWindow = keysWindowComponent.createObject(bar)
-            keysWindow.card.width = keysWindow.card.implicitWidth
-            keysWindow.width = keysWindow.card.width
-            keysWindow.height = keysWindow.card.height
+            arrangeKeysWindow()
             if (popupHost.prepareMenuWindow)
                 popupHost.prepareMenuWindow(keysWindow)
-            placeKeysWindow(keysWindow)
             keysWindow.show()
         } else {
             const content = hostWindow ? hostWindow.contentItem : null
@@ -313,6 +349,7 @@ Item {
             if (!keysPopup)
                 keysPopup = keysLayerComponent.createObject(content)
             keysPopup.visible = true
+            keysPopup.arrange()
             const frame = hostWindow.frame !== undefined ? hostWindow.frame : null
             if (frame && frame.addPopup)
                 frame.addPopup(keysPopup.card)
@@ -324,30 +361,79 @@ Item {
         if (keysWindow)
             keysWindow.hide()
     }
+    // The free rectangles of a width x height window, `popupMargin` off its
+    // edges and `popupGap` off each obstacle, each as large as it can be.
+    function freeRects(windowWidth, windowHeight, obstacles) {
+        const grown = obstacles.filter(r => r.width > 0 && r.height > 0).map(r => Qt.rect(r.x - popupGap,
+            r.y - popupGap, r.width + 2 * popupGap, r.height + 2 * popupGap))
+        const left = popupMargin, top = popupMargin, right = windowWidth - popupMargin, bottom = windowHeight - popupMargin
+        const edges = (a, b, starts, ends) => [a, b].concat(starts, ends).filter(v => v >= a && v <= b)
+            .sort((p, q) => p - q).filter((v, i, all) => i === 0 || v !== all[i - 1])
+        const xs = edges(left, right, grown.map(r => r.x), grown.map(r => r.x + r.width))
+        const ys = edges(top, bottom, grown.map(r => r.y), grown.map(r => r.y + r.height))
+        const clear = (x0, y0, x1, y1) => !grown.some(r => r.x < x1 && r.x + r.width > x0 && r.y < y1 && r.y + r.height > y0)
+        const found = []
+        for (let i = 0; i < xs.length; ++i)
+            for (let j = i + 1; j < xs.length; ++j)
+                for (let k = 0; k < ys.length; ++k)
+                    for (let l = k + 1; l < ys.length; ++l)
+                        if (clear(xs[i], ys[k], xs[j], ys[l]))
+                            found.push(Qt.rect(xs[i], ys[k], xs[j] - xs[i], ys[l] - ys[k]))
+        // Only those no other one holds.
+        return found.filter(r => !found.some(o => o !== r && o.x <= r.x && o.y <= r.y
+            && o.x + o.width >= r.x + r.width && o.y + o.height >= r.y + r.height))
+    }
+    // Where the list goes among the free rectangles: the pairs of columns
+    // and the room that show the most of it (all of it in the fewest pairs
+    // where it fits), placed as near the rows' right end as the room lets.
+    // Null when it fits in none.
+    function keysChoice(card, rooms) {
+        let best = null
+        for (const room of rooms) {
+            for (let pairs = 1; pairs <= keysMostPairs; ++pairs) {
+                const size = card.sizeFor(pairs)
+                if (size.width > room.width)
+                    break
+                const shown = Math.min(1, (room.height - card.chromeHeight) / Math.max(1, size.height - card.chromeHeight))
+                if (shown <= 0)
+                    continue
+                if (!best || shown > best.shown + 0.001)
+                    best = {"pairs": pairs, "room": room, "shown": shown, "size": size}
+                if (shown >= 1)
+                    break
+            }
+        }
+        return best
+    }
+    function keysPlaceIn(choice) {
+        const room = choice.room
+        const width = choice.size.width, height = Math.min(choice.size.height, room.height)
+        const clamp = (v, lo, hi) => Math.max(lo, Math.min(v, hi))
+        const wantY = opensDown ? blockRect.y + blockRect.height + popupGap : blockRect.y - popupGap - height
+        return Qt.point(snap(clamp(blockRect.x + blockRect.width - width, room.x, room.x + room.width - width)),
+            snap(clamp(wantY, room.y, room.y + room.height - height)))
+    }
     // Opens below or above the toolbar in the window: x is the right edge of
-    // the rows minus the list's width.
+    // the rows minus the list's width. The place when no free room holds the list.
     function keysPlace(listWidth, listHeight, windowWidth, windowHeight) {
         const clamp = (v, size, extent) => Math.max(popupMargin, Math.min(v, extent - size - popupMargin))
         const roomBelow = windowHeight - (blockRect.y + blockRect.height) >= listHeight + popupGap + popupMargin
         const roomAbove = blockRect.y >= listHeight + popupGap + popupMargin
-        if (!roomBelow && !roomAbove && keepInSight.width > 0) {
-            // Too tall for either side of the toolbar: beside the selection and the
-            // toolbar, else beside the selection alone.
-            const bottom = clamp(blockRect.y + blockRect.height - listHeight, listHeight, windowHeight)
-            const sides = [[Math.min(keepInSight.x, blockRect.x),
-                Math.max(keepInSight.x + keepInSight.width, blockRect.x + blockRect.width)],
-                [keepInSight.x, keepInSight.x + keepInSight.width]]
-            for (const side of sides) {
-                if (side[0] - popupGap - popupMargin >= listWidth)
-                    return Qt.point(snap(side[0] - popupGap - listWidth), snap(bottom))
-                if (windowWidth - side[1] - popupGap - popupMargin >= listWidth)
-                    return Qt.point(snap(side[1] + popupGap), snap(bottom))
-            }
-        }
         const x = clamp(blockRect.x + blockRect.width - listWidth, listWidth, windowWidth)
         const down = opensDown ? roomBelow : !roomAbove
         const y = down ? blockRect.y + blockRect.height + popupGap : blockRect.y - popupGap - listHeight
         return Qt.point(snap(x), snap(clamp(y, listHeight, windowHeight)))
+    }
+    function arrangeKeysWindow() {
+        const card = keysWindow.card
+        const area = popupHost && popupHost.screenArea ? popupHost.screenArea(bar.mapToGlobal(0, 0))
+            : Qt.rect(0, 0, Screen.desktopAvailableWidth, Screen.desktopAvailableHeight)
+        const choice = keysChoice(card, [Qt.rect(0, 0, area.width, area.height)])
+        keysPairs = choice ? choice.pairs : 1
+        keysShownHeight = choice ? choice.room.height : area.height
+        keysWindow.width = choice ? choice.size.width : card.width
+        keysWindow.height = Math.min(choice ? choice.size.height : card.height, Math.floor(keysShownHeight / 4) * 4)
+        placeKeysWindow(keysWindow)
     }
     function placeKeysWindow(popup) {
         if (!hostWindow)
@@ -379,9 +465,9 @@ Item {
         id: card1
         objectName: "captureToolbarRow1"
         width: row1.width + 2 * bar.pad
-        height: bar.buttonHeight + 2 * bar.pad
+        height: bar.cardHeight
         x: bar.atEnd ? bar.snap(bar.width - width) : 0
-        y: bar.flipped ? card2.height + bar.rowGap : 0
+        y: bar.cardY(0)
         Hook {
             anchors.fill: parent
             visible: !bar.flat
@@ -494,42 +580,51 @@ Item {
                 onClicked: if (bar.annot) bar.annot.tool = -1
             }
             Repeater {
-                model: bar.firstRow
+                model: bar.cardRows[0]
                 delegate: slotDelegate
             }
         }
     }
-    Item {
-        id: card2
-        objectName: "captureToolbarRow2"
-        visible: bar.secondShown
-        width: row2.width + 2 * bar.pad
-        height: bar.buttonHeight + 2 * bar.pad
-        x: bar.atEnd ? bar.snap(bar.width - width) : 0
-        y: bar.flipped ? 0 : card1.height + bar.rowGap
-        Hook {
-            anchors.fill: parent
-            visible: !bar.flat
-            part: Theme.menuFrame
-            extra: ({"floating": true})
-            dpr: bar.dpr
-        }
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            hoverEnabled: true
-            cursorShape: Qt.ArrowCursor
-            onWheel: wheel => wheel.accepted = true
-        }
-        Row {
-            id: row2
-            x: bar.pad
-            y: bar.pad
-            spacing: bar.spacing
-            height: bar.buttonHeight
-            Repeater {
-                model: bar.secondRow
-                delegate: slotDelegate
+    // The second card and those a narrow window wraps the rows into; kept
+    // while unused, so that a card stays the same item as the rows change.
+    Repeater {
+        id: moreCards
+        model: 5
+        Item {
+            id: card
+            required property int index
+            readonly property int number: index + 1
+            readonly property var slots: number < bar.cardRows.length ? bar.cardRows[number] : []
+            objectName: "captureToolbarRow" + (number + 1)
+            visible: number < bar.cardRows.length
+            width: row.width + 2 * bar.pad
+            height: bar.cardHeight
+            x: bar.atEnd ? bar.snap(bar.width - width) : 0
+            y: bar.cardY(number)
+            Hook {
+                anchors.fill: parent
+                visible: !bar.flat
+                part: Theme.menuFrame
+                extra: ({"floating": true})
+                dpr: bar.dpr
+            }
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                hoverEnabled: true
+                cursorShape: Qt.ArrowCursor
+                onWheel: wheel => wheel.accepted = true
+            }
+            Row {
+                id: row
+                x: bar.pad
+                y: bar.pad
+                spacing: bar.spacing
+                height: bar.buttonHeight
+                Repeater {
+                    model: card.slots
+                    delegate: slotDelegate
+                }
             }
         }
     }
@@ -702,17 +797,35 @@ Item {
         dpr: bar.dpr
     }
 
-    // The key list's card: a title over two columns of keys and what they do.
+    // The key list's card: a title over columns of keys and what they do,
+    // scrolling what its room does not show.
     Component {
         id: keysCardComponent
         Item {
             id: keysCard
             objectName: "captureKeysCard"
-            implicitWidth: Math.ceil((grid.width + 2 * bar.popupPadX) / 4) * 4
-            width: implicitWidth
-            height: Math.ceil((title.height + bar.popupTitleGap + grid.height + 2 * bar.popupPadY) / 4) * 4
-            onHeightChanged: Qt.callLater(bar.widenKeys, keysCard)
-            Component.onCompleted: Qt.callLater(bar.widenKeys, keysCard)
+            readonly property real chromeHeight: title.height + bar.popupTitleGap + 2 * bar.popupPadY
+            readonly property var laid: sizeFor(bar.keysPairs)
+            width: laid.width
+            height: Math.min(laid.height, Math.floor(bar.keysShownHeight / 4) * 4)
+            // The card's size in that many pairs of columns, from its cells' own sizes.
+            function sizeFor(pairs) {
+                const columns = 2 * pairs
+                const widths = [], heights = []
+                for (let i = 0; i < cells.count; ++i) {
+                    const cell = cells.itemAt(i)
+                    if (!cell)
+                        continue
+                    const c = i % columns, r = Math.floor(i / columns)
+                    widths[c] = Math.max(widths[c] || 0, cell.width)
+                    heights[r] = Math.max(heights[r] || 0, cell.height)
+                }
+                const sum = list => list.reduce((a, b) => a + b, 0)
+                const gridWidth = sum(widths) + Math.max(0, widths.length - 1) * bar.popupColumnGap
+                const gridHeight = sum(heights) + Math.max(0, heights.length - 1) * bar.popupRowGap
+                return {"width": Math.ceil((gridWidth + 2 * bar.popupPadX) / 4) * 4,
+                    "height": Math.ceil((chromeHeight + gridHeight) / 4) * 4}
+            }
             Hook {
                 anchors.fill: parent
                 part: Theme.menuFrame
@@ -733,34 +846,54 @@ Item {
                 font.pixelSize: Theme.fontBody
                 font.weight: Theme.fontStrong
             }
-            Grid {
-                id: grid
+            Flickable {
+                id: view
+                objectName: "captureKeysView"
                 x: bar.popupPadX
                 y: title.y + title.height + bar.popupTitleGap
-                columns: 2 * bar.keysPairs
-                verticalItemAlignment: Grid.AlignVCenter
-                columnSpacing: bar.popupColumnGap
-                rowSpacing: bar.popupRowGap
-                Repeater {
-                    model: bar.keyRows
-                    Text {
-                        required property int index
-                        required property var modelData
-                        // What a key does wraps at a readable width; the keys stay whole.
-                        width: index % 2 === 1 ? Math.min(implicitWidth, bar.keysTextWidth) : implicitWidth
-                        wrapMode: index % 2 === 1 ? Text.Wrap : Text.NoWrap
-                        text: String(modelData)
-                        textFormat: Text.PlainText
-                        color: index % 2 === 0 ? Theme.text : Theme.subtext
-                        font.pixelSize: Theme.fontCaption
-                        font.weight: index % 2 === 0 ? Theme.fontStrong : Font.Normal
+                width: grid.width
+                height: keysCard.height - y - bar.popupPadY
+                contentWidth: grid.width
+                contentHeight: grid.height
+                clip: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.VerticalFlick
+                Grid {
+                    id: grid
+                    columns: 2 * bar.keysPairs
+                    verticalItemAlignment: Grid.AlignVCenter
+                    columnSpacing: bar.popupColumnGap
+                    rowSpacing: bar.popupRowGap
+                    Repeater {
+                        id: cells
+                        model: bar.keyRows
+                        Text {
+                            required property int index
+                            required property var modelData
+                            // What a key does wraps at a readable width; the keys stay whole.
+                            width: index % 2 === 1 ? Math.min(implicitWidth, bar.keysTextWidth) : implicitWidth
+                            wrapMode: index % 2 === 1 ? Text.Wrap : Text.NoWrap
+                            text: String(modelData)
+                            textFormat: Text.PlainText
+                            color: index % 2 === 0 ? Theme.text : Theme.subtext
+                            font.pixelSize: Theme.fontCaption
+                            font.weight: index % 2 === 0 ? Theme.fontStrong : Font.Normal
+                        }
                     }
                 }
+            }
+            ListScrollBar {
+                flickable: view
+                dpr: bar.dpr
+                x: keysCard.width - width - 2
+                y: view.y
+                height: view.height
             }
         }
     }
     // In the toolbar's window: a layer over the whole window that takes the
-    // closing press, and the card above it.
+    // closing press, and the card above it, clear of the rows and the
+    // selection where the window has room for it.
     Component {
         id: keysLayerComponent
         Item {
@@ -769,6 +902,30 @@ Item {
             anchors.fill: parent
             z: 100000
             readonly property Item card: cardLoader.item
+            property point place
+            function arrange() {
+                if (!card || !visible)
+                    return
+                const rooms = bar.freeRects(width, height, [bar.blockRect, bar.keepInSight])
+                const choice = bar.keysChoice(card, rooms)
+                if (choice) {
+                    bar.keysPairs = choice.pairs
+                    bar.keysShownHeight = choice.room.height
+                    place = bar.keysPlaceIn(choice)
+                } else {
+                    bar.keysPairs = 1
+                    bar.keysShownHeight = height - 2 * bar.popupMargin
+                    place = bar.keysPlace(card.width, card.height, width, height)
+                }
+            }
+            onWidthChanged: Qt.callLater(arrange)
+            onHeightChanged: Qt.callLater(arrange)
+            Connections {
+                target: bar
+                function onBlockRectChanged() { Qt.callLater(layer.arrange) }
+                function onKeepInSightChanged() { Qt.callLater(layer.arrange) }
+                function onKeyRowsChanged() { Qt.callLater(layer.arrange) }
+            }
             MouseArea {
                 anchors.fill: parent
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
@@ -778,10 +935,9 @@ Item {
             Loader {
                 id: cardLoader
                 sourceComponent: keysCardComponent
-                readonly property point place: item ? bar.keysPlace(item.width, item.height, layer.width, layer.height)
-                    : Qt.point(0, 0)
-                x: place.x
-                y: place.y
+                x: layer.place.x
+                y: layer.place.y
+                onLoaded: Qt.callLater(layer.arrange)
             }
         }
     }

@@ -2,8 +2,9 @@ import QtQuick
 import Quillet
 
 // The card of shortcut hints in a bottom corner of the monitor; it steps to
-// the other corner when something takes this one and fades while the
-// pointer is near.
+// the other corner when something takes this one, wraps its words narrower
+// or rises along the edge where that clears it, and fades while the pointer
+// is near.
 Item {
     id: hints
     objectName: "captureKeyHints"
@@ -100,20 +101,78 @@ Item {
     function meets(r, x, y, w, h) {
         return r.width > 0 && r.height > 0 && r.x < x + w && r.x + r.width > x && r.y < y + h && r.y + r.height > y
     }
-    function cornerX(c) { return c === 0 ? area.x + margin : area.x + area.width - margin - card.width }
-    readonly property real cornerY: area.y + area.height - margin - card.height
-    function blocked(c) {
-        const x = cornerX(c) - gap, y = cornerY - gap, w = card.width + 2 * gap, h = card.height + 2 * gap
-        for (let i = 0; i < blockers.length; ++i) {
-            if (meets(blockers[i], x, y, w, h))
-                return true
-        }
-        return false
+    function cornerX(c, w) { return c === 0 ? area.x + margin : area.x + area.width - margin - w }
+    function bottomY(h) { return area.y + area.height - margin - h }
+    // Where the card stands: the corner's column, `lift` above its bottom
+    // place, its words wrapped at `wrap` (0: unwrapped).
+    property real lift: 0
+    property real wrap: 0
+    readonly property real cardY: bottomY(card.height) - lift
+    // The blockers a w x h card would meet at corner c and top y, with the gap round it.
+    function hits(c, y, w, h) {
+        const x = cornerX(c, w) - gap
+        return blockers.filter(r => meets(r, x, y - gap, w + 2 * gap, h + 2 * gap))
     }
-    readonly property bool freeLeft: !blocked(0)
-    readonly property bool freeRight: !blocked(1)
+    // How far a w x h card rises in corner c's column to stand clear above
+    // what blocks it; -1 when it reaches the area's top first.
+    function liftFor(c, w, h) {
+        let y = bottomY(h)
+        for (let round = 0; round <= blockers.length; ++round) {
+            const met = hits(c, y, w, h)
+            if (met.length === 0)
+                return bottomY(h) - y
+            y = Math.min(...met.map(r => r.y)) - gap - h
+            if (y < area.y + margin)
+                return -1
+        }
+        return -1
+    }
+    // The card's size with its words wrapped at `at` (0: unwrapped).
+    function sizeAt(at) {
+        let keysWidth = 0, textWidth = 0, height = 0
+        for (let i = 0; i < cells.count; i += 2) {
+            const keys = cells.itemAt(i), words = cells.itemAt(i + 1)
+            if (!keys || !words)
+                continue
+            measure.text = words.row[1]
+            measure.width = at > 0 ? at : measure.implicitWidth
+            keysWidth = Math.max(keysWidth, keys.width)
+            textWidth = Math.max(textWidth, Math.min(measure.implicitWidth, measure.width))
+            height += Math.max(rowHeight, measure.height) + (i > 0 ? rowGap : 0)
+        }
+        const gridWidth = keysWidth + columnGap + textWidth
+        return {"width": Theme.snapUp(Math.max(gridWidth, footer.implicitWidth), dpr) + 2 * padX,
+            "height": Theme.snapUp(height, dpr) + 2 * footerGap + Theme.edge(dpr) + capHeight + 2 * padY,
+            "words": textWidth}
+    }
+    // The place the card takes when it next comes up: a free bottom corner,
+    // with its words wrapped narrower where that frees one, else the corner
+    // whose column it rises least in; null when none is clear.
+    function bestPlace() {
+        const full = sizeAt(0)
+        const wraps = [0]
+        for (const share of [0.85, 0.7, 0.55, 0.4])
+            if (full.words * share >= 120)
+                wraps.push(Math.floor(full.words * share))
+        const sizes = wraps.map(at => at > 0 ? sizeAt(at) : full)
+        for (let k = 0; k < wraps.length; ++k)
+            for (const c of [0, 1])
+                if (hits(c, bottomY(sizes[k].height), sizes[k].width, sizes[k].height).length === 0)
+                    return {"corner": c, "lift": 0, "wrap": wraps[k]}
+        let found = null
+        for (let k = 0; k < wraps.length && !found; ++k) {
+            for (const c of [0, 1]) {
+                const up = liftFor(c, sizes[k].width, sizes[k].height)
+                if (up >= 0 && (!found || up < found.lift))
+                    found = {"corner": c, "lift": up, "wrap": wraps[k]}
+            }
+        }
+        return found
+    }
+    readonly property bool placeFree: hits(corner, cardY, card.width, card.height).length === 0
+        && cardY >= area.y + margin
     readonly property bool covered: {
-        const x = cornerX(corner), y = cornerY
+        const x = cornerX(corner, card.width), y = cardY
         if (pointer.x >= x - nearPointer && pointer.x < x + card.width + nearPointer
             && pointer.y >= y - nearPointer && pointer.y < y + card.height + nearPointer)
             return true
@@ -124,30 +183,44 @@ Item {
         return false
     }
     readonly property bool wanted: here && session.active && session.keyHintsShown && rows.length > 0 && !suppressed
-    readonly property bool showing: wanted && (corner === 0 ? freeLeft : freeRight)
+    readonly property bool showing: wanted && placeFree
     readonly property bool showsRecalled: showing && rows.indexOf("recalled") >= 0
 
+    function take(place) {
+        corner = place ? place.corner : 0
+        lift = place ? place.lift : 0
+        wrap = place ? place.wrap : 0
+    }
+    // The place changes only while the card is not seen.
     function pickCorner() {
         if (card.opacity > 0)
             return
-        if (freeLeft)
-            corner = 0
-        else if (freeRight)
-            corner = 1
+        const place = bestPlace()
+        if (place)
+            take(place)
     }
-    onFreeLeftChanged: pickCorner()
-    onFreeRightChanged: pickCorner()
+    function later() { Qt.callLater(hints.pickCorner) }
+    onBlockersChanged: later()
+    onAreaChanged: later()
     onWantedChanged: pickCorner()
     onRowsChanged: {
         if (rows.length > 0)
             shownRows = rows
     }
+    onShownRowsChanged: later()
     function jump() {
         jumping = true
         if (rows.length > 0)
             shownRows = rows
-        corner = !freeLeft && freeRight ? 1 : 0
+        take(bestPlace())
         Qt.callLater(() => hints.jumping = false)
+    }
+    Text {
+        id: measure
+        visible: false
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        font.pixelSize: hints.textSize
     }
     Connections {
         target: hints.session
@@ -158,8 +231,8 @@ Item {
     Item {
         id: card
         objectName: "captureKeyHintsCard"
-        x: Theme.snap(hints.cornerX(hints.corner), hints.dpr)
-        y: Theme.snap(hints.cornerY, hints.dpr)
+        x: Theme.snap(hints.cornerX(hints.corner, width), hints.dpr)
+        y: Theme.snap(hints.cardY, hints.dpr)
         width: Theme.snapUp(Math.max(grid.width, footer.implicitWidth), hints.dpr) + 2 * hints.padX
         height: Theme.snapUp(grid.height, hints.dpr) + 2 * hints.footerGap + Theme.edge(hints.dpr) + hints.capHeight + 2 * hints.padY
         visible: opacity > 0
@@ -168,6 +241,8 @@ Item {
             if (opacity === 0)
                 hints.pickCorner()
         }
+        onWidthChanged: hints.later()
+        onHeightChanged: hints.later()
         Behavior on opacity {
             enabled: SystemTheme.animations && !hints.jumping
             NumberAnimation {
@@ -201,15 +276,17 @@ Item {
             columns: 2
             columnSpacing: hints.columnGap
             rowSpacing: hints.rowGap
+            verticalItemAlignment: Grid.AlignVCenter
             Repeater {
+                id: cells
                 model: hints.shownRows.length * 2
                 Item {
                     id: cell
                     required property int index
                     readonly property var row: hints.rowFor(hints.shownRows[Math.floor(index / 2)])
                     readonly property bool keys: index % 2 === 0
-                    width: keys ? caps.implicitWidth : text.implicitWidth
-                    height: hints.rowHeight
+                    width: keys ? caps.implicitWidth : text.width
+                    height: keys ? hints.rowHeight : Math.max(hints.rowHeight, text.height)
                     Row {
                         id: caps
                         visible: cell.keys
@@ -238,6 +315,8 @@ Item {
                         visible: !cell.keys
                         anchors.verticalCenter: parent.verticalCenter
                         text: cell.keys ? "" : cell.row[1]
+                        width: hints.wrap > 0 ? Math.min(implicitWidth, hints.wrap) : implicitWidth
+                        wrapMode: Text.Wrap
                         textFormat: Text.PlainText
                         color: Theme.text
                         font.pixelSize: hints.textSize

@@ -72,22 +72,33 @@ Window {
                 overlay.py(overlay.selection.height) / 2) : 0
         readonly property bool squares: !clear || cornerRadius <= 0
 
-        Rectangle {
+        // Each piece is one logical pixel scaled to its size: the software
+        // renderer rounds a rectangle's own size up to whole logical pixels,
+        // so pieces meeting at a fraction would overlap and shade a line twice.
+        component Piece: Rectangle {
+            property real across
+            property real down
+            width: 1
+            height: 1
+            color: shade.tint
+            transform: Scale { xScale: Math.max(0, across); yScale: Math.max(0, down) }
+        }
+        Piece {
             visible: shade.squares
-            color: shade.tint; x: 0; y: 0; width: shade.width; height: shade.clear ? shade.clearTop : shade.height
+            x: 0; y: 0; across: shade.width; down: shade.clear ? shade.clearTop : shade.height
         }
-        Rectangle {
+        Piece {
             visible: shade.clear && shade.squares
-            color: shade.tint; x: 0; y: shade.clearBottom; width: shade.width; height: shade.height - shade.clearBottom
+            x: 0; y: shade.clearBottom; across: shade.width; down: shade.height - shade.clearBottom
         }
-        Rectangle {
+        Piece {
             visible: shade.clear && shade.squares
-            color: shade.tint; x: 0; y: shade.clearTop; width: shade.clearLeft; height: shade.clearBottom - shade.clearTop
+            x: 0; y: shade.clearTop; across: shade.clearLeft; down: shade.clearBottom - shade.clearTop
         }
-        Rectangle {
+        Piece {
             visible: shade.clear && shade.squares
-            color: shade.tint; x: shade.clearRight; y: shade.clearTop; width: shade.width - shade.clearRight
-            height: shade.clearBottom - shade.clearTop
+            x: shade.clearRight; y: shade.clearTop; across: shade.width - shade.clearRight
+            down: shade.clearBottom - shade.clearTop
         }
         // A ring wide enough to cover the window, whose inner edge is the rounded clear area.
         Rectangle {
@@ -325,6 +336,7 @@ Window {
             movable: true
             keyTarget: keyItem
             dpr: overlay.dpr
+            maxWidth: overlay.width
             blockRect: toolbar.visibleRows
             keepInSight: Qt.rect(overlay.px(overlay.selection.x), overlay.py(overlay.selection.y),
                 overlay.px(overlay.selection.width), overlay.py(overlay.selection.height))
@@ -433,6 +445,7 @@ Window {
             width: magnifier.width - 16
             spacing: 2
             Text {
+                objectName: "captureMagnifierPosition"
                 width: parent.width
                 elide: Text.ElideRight
                 color: Theme.text

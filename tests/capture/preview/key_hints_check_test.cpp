@@ -49,6 +49,22 @@ TEST(KeyHintsCheck, TheScriptPassesWithItsRowsAndPictures)
     }
 }
 
+// The English and Russian cards are wider: where the toolbar takes both
+// bottom corners, F1 still shows them, risen clear of it beside the selection.
+TEST(KeyHintsCheck, TheScriptPassesInEnglishAndRussian)
+{
+    HostFolder host;
+    TempFolder out;
+    for (const char* language : {"--english", "--russian"}) {
+        for (const Scale& s : overlayScales) {
+            SCOPED_TRACE(std::string(language) + " at " + s.scale);
+            const CheckRun run = runCheck(host, out / (std::string(language + 2) + "-" + s.scale),
+                {"--key-hints", language, "--scale", s.scale});
+            expectTheScriptPassed(run, s.picture);
+        }
+    }
+}
+
 TEST(KeyHintsCheck, ALeftClickWhereTheScriptRightClicksFailsTheRun)
 {
     HostFolder host;

@@ -100,6 +100,26 @@ TEST(OverlayPixelCheck, TheOverlaysShowWhatTheyCapturedWithRedactionsAndTwoRound
     EXPECT_EQ(run.log.find("round 3"), std::string::npos);
 }
 
+// At fractional scales the selection's edges fall between logical pixels:
+// with either renderer the shade meets them without a line shaded twice.
+TEST(OverlayPixelCheck, AtFractionalScalesTheShadeAroundTheSelectionIsDimmedOnce)
+{
+    HostFolder host;
+    for (const char* scale : {"1.25", "1.5"}) {
+        for (const bool hardware : {false, true}) {
+            SCOPED_TRACE(std::string(scale) + (hardware ? " OpenGL" : " software"));
+            TempFolder out;
+            std::vector<std::string> flags{"--overlay-pixels", "--scale", scale};
+            if (hardware)
+                flags.insert(flags.end(), {"--renderer", "d3d11"});
+            const auto run = runCheck(host, out / "pixels", flags);
+            EXPECT_EQ(run.code, 0) << run.log;
+            EXPECT_TRUE(run.has("PASS: round 1, monitor 0: the shade around the selection, dimmed once: 0 of "))
+                << run.log;
+        }
+    }
+}
+
 TEST(OverlayPixelCheck, UnderAWindowManagerTheOverlaysAndTheirMirrorHold)
 {
     const qx::testsupport::WindowManager manager;

@@ -314,8 +314,14 @@ TEST_F(Toolbar, TheKeyListOpensFromHelpAndClosesOnAPressElsewhere)
     QQuickItem* card = keysCard();
     EXPECT_EQ(int(card->width()) % 4, 0);
     EXPECT_EQ(int(card->height()) % 4, 0);
-    const QPointF at = card->mapToScene(QPointF(0, 0));
-    EXPECT_EQ(at.toPoint(), keysPlace(card->width(), card->height(), 900, 420).toPoint());
+    // Taller than the window: beside the rows, clear of them, the rest scrolled.
+    const QRectF list = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    const QRectF rows(20, 20, bar->property("width").toDouble(), bar->property("height").toDouble());
+    EXPECT_FALSE(list.intersects(rows)) << "the key list covers the toolbar";
+    EXPECT_TRUE(QRectF(4, 4, 892, 412).contains(list));
+    QQuickItem* view = card->findChild<QQuickItem*>(QStringLiteral("captureKeysView"));
+    ASSERT_TRUE(view);
+    EXPECT_GT(view->property("contentHeight").toDouble(), view->height());
     quick.saveReview(QStringLiteral("toolbar-keys"));
     clickAt(QPoint(880, 400));
     EXPECT_FALSE(bar->property("keysOpen").toBool());
