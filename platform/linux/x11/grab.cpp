@@ -63,6 +63,7 @@ struct RegionGrabber::State {
     Rect region;
     bool drawPointer = false;
     bool xfixes = false;
+    bool sharedWanted = false; // copies go through shared memory
     xcb_shm_seg_t segment = 0;
     std::uint8_t* shared = nullptr;
     std::unique_ptr<KeptOutWindows> keptOut;
@@ -70,12 +71,19 @@ struct RegionGrabber::State {
     ~State()
     {
         keptOut.reset();
+        detachSharedMemory();
+        if (connection)
+            xcb_disconnect(connection);
+    }
+
+    void detachSharedMemory()
+    {
         if (segment)
             xcb_shm_detach(connection, segment);
         if (shared)
             shmdt(shared);
-        if (connection)
-            xcb_disconnect(connection);
+        segment = 0;
+        shared = nullptr;
     }
 
     bool attachSharedMemory()
@@ -161,7 +169,7 @@ std::unique_ptr<RegionGrabber> RegionGrabber::open(
         }
     }
     if (sharedMemory)
-        s.attachSharedMemory();
+        s.sharedWanted = s.attachSharedMemory();
     if (errorOut)
         *errorOut = error::success;
     return grabber;
@@ -186,6 +194,8 @@ bool RegionGrabber::grab(std::uint8_t* bgra)
         s.keptOut->ask();
         return s.keptOut->answer();
     };
+    if (s.sharedWanted && !s.shared && !s.attachSharedMemory())
+        s.sharedWanted = false;
     if (s.shared) {
         xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(s.connection,
             xcb_shm_get_image(s.connection, s.root, x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, s.segment, 0), nullptr);
@@ -228,9 +238,15 @@ void RegionGrabber::keepOut(std::uint32_t window)
         s.keptOut = std::make_unique<KeptOutWindows>(s.connection, s.root, window);
 }
 
+void RegionGrabber::releaseBuffer()
+{
+    state_->detachSharedMemory();
+    xcb_flush(state_->connection);
+}
+
 bool RegionGrabber::sharedMemory() const
 {
-    return state_->shared != nullptr;
+    return state_->sharedWanted;
 }
 
 bool RegionGrabber::pointerPosition(int* x, int* y) const
