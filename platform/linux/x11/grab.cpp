@@ -71,19 +71,12 @@ struct RegionGrabber::State {
     ~State()
     {
         keptOut.reset();
-        detachSharedMemory();
-        if (connection)
-            xcb_disconnect(connection);
-    }
-
-    void detachSharedMemory()
-    {
         if (segment)
             xcb_shm_detach(connection, segment);
         if (shared)
             shmdt(shared);
-        segment = 0;
-        shared = nullptr;
+        if (connection)
+            xcb_disconnect(connection);
     }
 
     bool attachSharedMemory()
@@ -113,6 +106,16 @@ struct RegionGrabber::State {
         }
         shared = static_cast<std::uint8_t*>(address);
         return true;
+    }
+
+    void detachSharedMemory()
+    {
+        if (segment)
+            xcb_shm_detach(connection, segment);
+        if (shared)
+            shmdt(shared);
+        segment = 0;
+        shared = nullptr;
     }
 
     void overlayPointer(std::uint8_t* bgra)
@@ -184,6 +187,8 @@ bool RegionGrabber::grab(std::uint8_t* bgra)
     const auto y = static_cast<std::int16_t>(r.y);
     const auto w = static_cast<std::uint16_t>(r.width);
     const auto h = static_cast<std::uint16_t>(r.height);
+    if (s.sharedWanted && !s.shared && !s.attachSharedMemory())
+        s.sharedWanted = false;
     // Where the kept-out windows are just before the copy and just after it:
     // a window that moves in between is filled at both places.
     if (s.keptOut)
@@ -194,8 +199,6 @@ bool RegionGrabber::grab(std::uint8_t* bgra)
         s.keptOut->ask();
         return s.keptOut->answer();
     };
-    if (s.sharedWanted && !s.shared && !s.attachSharedMemory())
-        s.sharedWanted = false;
     if (s.shared) {
         xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(s.connection,
             xcb_shm_get_image(s.connection, s.root, x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, s.segment, 0), nullptr);
@@ -238,12 +241,6 @@ void RegionGrabber::keepOut(std::uint32_t window)
         s.keptOut = std::make_unique<KeptOutWindows>(s.connection, s.root, window);
 }
 
-void RegionGrabber::releaseBuffer()
-{
-    state_->detachSharedMemory();
-    xcb_flush(state_->connection);
-}
-
 bool RegionGrabber::sharedMemory() const
 {
     return state_->sharedWanted;
@@ -260,6 +257,12 @@ bool RegionGrabber::pointerPosition(int* x, int* y) const
     *y = reply->root_y;
     std::free(reply);
     return true;
+}
+
+void RegionGrabber::releaseBuffer()
+{
+    state_->detachSharedMemory();
+    xcb_flush(state_->connection);
 }
 
 } // namespace qx::platform::grab

@@ -41,14 +41,13 @@ public:
     // width x 4). False when the server refused the copy.
     bool grab(std::uint8_t* bgra);
 
-    // Gives the shared memory of the copies back; the next copy makes it
-    // again. For a grabber whose copies are seconds apart.
-    void releaseBuffer();
-
     // Shared memory carries the pictures (else each one is sent over the socket).
     bool sharedMemory() const;
     // The pointer's position in desktop pixels; false without one.
     bool pointerPosition(int* x, int* y) const;
+    // Gives the shared memory of the copies back; the next copy makes it
+    // again. For a grabber whose copies are seconds apart.
+    void releaseBuffer();
 
 private:
     RegionGrabber();
