@@ -159,7 +159,11 @@ bool measurePeer(ScreenWatch& screen, std::vector<Row>& rows)
     std::this_thread::sleep_for(idleAfter);
     rows[0].peer = settledMemory(peer.daemon());
     rows[0].peerProcess = "its daemon";
-    if (!screen.timePress('f', person, [&] { peer.onPress(); }) || !peer.lastGui())
+    // On a loaded machine `flameshot gui` may take longer than a press waits: a second press then.
+    bool shown = false;
+    for (int press = 0; press < 2 && !shown; ++press)
+        shown = screen.timePress('f', person, [&] { peer.onPress(); }) && peer.lastGui();
+    if (!shown)
         return fail("Ctrl+Alt+F brought no flameshot gui");
     rows[1].peer = settledMemory(peer.lastGui());
     rows[1].peerProcess = "flameshot gui";
