@@ -20,6 +20,7 @@ public:
     OurPlugin& operator=(const OurPlugin&) = delete;
 
     bool ready() const { return ready_; }
+    testhost::StandInHost& host() { return *host_; }
     std::string log() const;
     // The plug-in's own "overlay up N ms" figures so far.
     std::vector<int> overlayUpFigures() const;

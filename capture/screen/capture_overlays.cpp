@@ -1,5 +1,7 @@
 #include "capture/screen/capture_impl.h"
 
+#include <QSurfaceFormat>
+
 // Making, showing, revealing and closing the overlay windows, and the
 // keyboard they hold while they are up.
 namespace qx::capture {
@@ -11,6 +13,20 @@ constexpr int grabRetries = 100; // every 10 ms: 1 s
 QRect toQRect(const platform::screen::Rect& r)
 {
     return QRect(r.x, r.y, r.width, r.height);
+}
+
+// Where the scene graph draws in order, without a depth test
+// (QSG_NO_DEPTH_BUFFER), the overlay needs neither a depth nor a stencil
+// buffer: it clips only to rectangles. That is a buffer of the monitor's
+// size less.
+void dropDepthBuffer(QQuickWindow* window)
+{
+    if (qEnvironmentVariableIsEmpty("QSG_NO_DEPTH_BUFFER"))
+        return;
+    QSurfaceFormat format = window->requestedFormat();
+    format.setDepthBufferSize(0);
+    format.setStencilBufferSize(0);
+    window->setFormat(format);
 }
 
 } // namespace
@@ -80,6 +96,7 @@ void Capture::Impl::makeOverlays(bool warm)
         if (callbacks.nameWindow)
             callbacks.nameWindow(window, QStringLiteral("capture-overlay-%1").arg(i));
         platform::overlay::prepare(window);
+        dropDepthBuffer(window);
         window->setScreen(screen);
         // Warmed at its full size, cloaked: the first capture finds its buffers made.
         window->setGeometry(screen->geometry());

@@ -220,6 +220,8 @@ private:
             m.grabber.reset(); // opened anew by the next grab
             return {};
         }
+        // Captures are seconds apart: the copy's buffer of the monitor's size goes.
+        m.grabber->releaseBuffer();
         return m.hdr ? hdrFrame(picture, m.sdrWhite, keep) : picture;
     }
 

@@ -12,6 +12,7 @@
 #include "capture/uikit/window_frame.h"
 #include "capture/uikit/window_functions.h"
 #include "qx/platform/display.h"
+#include "qx/platform/memory.h"
 #include "qx/platform/startup.h"
 
 #include <QtCore/QDebug>
@@ -39,6 +40,10 @@ void setQtEnvironment()
         qputenv("QT_D3D_MAX_FRAME_LATENCY", "0");
     if (!qEnvironmentVariableIsSet("QV4_GC_TIMELIMIT"))
         qputenv("QV4_GC_TIMELIMIT", "0");
+    // The scene graph draws in order without a depth test, so a window may
+    // go without a depth buffer (the capture overlays do).
+    if (!qEnvironmentVariableIsSet("QSG_NO_DEPTH_BUFFER"))
+        qputenv("QSG_NO_DEPTH_BUFFER", "1");
 }
 
 } // namespace
@@ -46,6 +51,7 @@ void setQtEnvironment()
 int runPlugin(const QString& hostFolder)
 {
     qInstallMessageHandler(writeLogMessage);
+    platform::shareHeapArenas();
     platform::raiseOpenFileLimit(8192);
 
     QByteArray leftover;

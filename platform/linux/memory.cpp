@@ -126,6 +126,11 @@ void trimHeap()
     ::malloc_trim(0);
 }
 
+void shareHeapArenas()
+{
+    ::mallopt(M_ARENA_MAX, 2);
+}
+
 ErrorCode lockRange(const MemoryRange& range)
 {
     return ::mlock(address(range.start), range.length) == 0 ? error::success : lockError(errno);

@@ -63,6 +63,7 @@ struct RegionGrabber::State {
     Rect region;
     bool drawPointer = false;
     bool xfixes = false;
+    bool sharedWanted = false; // copies go through shared memory
     xcb_shm_seg_t segment = 0;
     std::uint8_t* shared = nullptr;
     std::unique_ptr<KeptOutWindows> keptOut;
@@ -107,6 +108,16 @@ struct RegionGrabber::State {
         }
         shared = static_cast<std::uint8_t*>(address);
         return true;
+    }
+
+    void detachSharedMemory()
+    {
+        if (segment)
+            xcb_shm_detach(connection, segment);
+        if (shared)
+            shmdt(shared);
+        segment = 0;
+        shared = nullptr;
     }
 
     void overlayPointer(std::uint8_t* bgra)
@@ -163,7 +174,7 @@ std::unique_ptr<RegionGrabber> RegionGrabber::open(
         }
     }
     if (sharedMemory)
-        s.attachSharedMemory();
+        s.sharedWanted = s.attachSharedMemory();
     if (errorOut)
         *errorOut = error::success;
     return grabber;
@@ -191,6 +202,8 @@ const std::uint8_t* RegionGrabber::grabInPlace()
     const auto y = static_cast<std::int16_t>(r.y);
     const auto w = static_cast<std::uint16_t>(r.width);
     const auto h = static_cast<std::uint16_t>(r.height);
+    if (s.sharedWanted && !s.shared && !s.attachSharedMemory())
+        s.sharedWanted = false;
     // Where the kept-out windows are just before the copy and just after it:
     // a window that moves in between is filled at both places.
     if (s.keptOut)
@@ -241,7 +254,7 @@ void RegionGrabber::keepOut(std::uint32_t window)
 
 bool RegionGrabber::sharedMemory() const
 {
-    return state_->shared != nullptr;
+    return state_->sharedWanted;
 }
 
 bool RegionGrabber::pointerPosition(int* x, int* y) const
@@ -255,6 +268,12 @@ bool RegionGrabber::pointerPosition(int* x, int* y) const
     *y = reply->root_y;
     std::free(reply);
     return true;
+}
+
+void RegionGrabber::releaseBuffer()
+{
+    state_->detachSharedMemory();
+    xcb_flush(state_->connection);
 }
 
 } // namespace qx::platform::grab

@@ -121,6 +121,9 @@ TEST_F(GrabberTest, EveryMonitorGrabsWithExactPixels)
     ASSERT_FALSE(messages().isEmpty());
     EXPECT_TRUE(messages().first().startsWith(QStringLiteral("Screen capture: prepared in ")));
     EXPECT_TRUE(messages().first().endsWith(QStringLiteral(" ms (%1 monitor(s), WGC no, borderless no)").arg(count)));
+    // The next grab makes the copy buffer it gave back again.
+    for (const Grabber::Shot& shot : grabber.grab(nullptr, false))
+        EXPECT_TRUE(matches(shot));
     // A refresh lists the monitors again on purpose, without the warning of a change.
     grabber.refresh();
     EXPECT_EQ(grabber.grab(nullptr, false).size(), shots.size());

@@ -52,6 +52,9 @@ public:
     bool sharedMemory() const;
     // The pointer's position in desktop pixels; false without one.
     bool pointerPosition(int* x, int* y) const;
+    // Gives the shared memory of the copies back; the next copy makes it
+    // again. For a grabber whose copies are seconds apart.
+    void releaseBuffer();
 
 private:
     RegionGrabber();

@@ -31,6 +31,11 @@ void prefetch(const std::vector<MemoryRange>& ranges);
 // Gives the heap's free memory back to the system (malloc_trim).
 void trimHeap();
 
+// Has the threads share two heap arenas (M_ARENA_MAX) in place of up to
+// eight a core, each keeping what its threads freed. Call it before the
+// first thread starts.
+void shareHeapArenas();
+
 // mlock / munlock. Errors: notEnoughMemory (8) when the lock limit is
 // reached, privilegeNotHeld (1314) when locking is not allowed.
 ErrorCode lockRange(const MemoryRange& range);

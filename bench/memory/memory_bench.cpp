@@ -1,0 +1,270 @@
+// The capture plug-in's memory beside flameshot's, on one X server in one
+// run: the plug-in started through its launcher under the stand-in host,
+// warm and idle, with its overlay up after the capture key, with a selection
+// dragged, with the editor open on a small picture and after the editor
+// closed; flameshot's daemon idle and its `flameshot gui` process with its
+// overlay up and a selection dragged. Keys and drags go through XTest.
+//
+//   memory_bench [--mappings]
+//
+// --mappings also lists the plug-in's largest mappings at each stage.
+#include "bench/memory/process_memory.h"
+#include "bench/overlay/our_plugin.h"
+#include "bench/overlay/peer.h"
+#include "bench/overlay/screen_watch.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace qx::bench;
+
+constexpr Fingers person{"a person's press", false, 120ms};
+// Past the plug-in's first idle trim, 20 s after it started.
+constexpr auto idleAfter = 25s;
+// Past the release of a hidden window's graphics, 20 s after it was hidden.
+constexpr auto closedAfter = 25s;
+constexpr double mb = 1e6;
+
+struct Row {
+    explicit Row(const char* name)
+        : stage(name)
+    {
+    }
+    const char* stage;
+    std::optional<ProcessMemory> ours;
+    std::optional<ProcessMemory> peer;
+    const char* peerProcess = "";
+};
+
+void movePointer(ScreenWatch& screen, int x, int y)
+{
+    xcb_test_fake_input(
+        screen.connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen.root(), std::int16_t(x), std::int16_t(y), 0);
+    xcb_flush(screen.connection());
+    std::this_thread::sleep_for(15ms); // a person's hand moves at about 60 events a second
+}
+
+void button(ScreenWatch& screen, bool down)
+{
+    xcb_test_fake_input(screen.connection(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME,
+        XCB_NONE, 0, 0, 0);
+    xcb_flush(screen.connection());
+}
+
+// A selection dragged over the middle half of the screen; false when the
+// screen did not change.
+bool dragSelection(ScreenWatch& screen)
+{
+    const int x0 = screen.width() / 4, y0 = screen.height() / 4;
+    const int x1 = screen.width() * 3 / 4, y1 = screen.height() * 3 / 4;
+    const std::vector<std::uint8_t> before = screen.sample();
+    movePointer(screen, x0, y0);
+    button(screen, true);
+    for (int step = 1; step <= 20; ++step)
+        movePointer(screen, x0 + (x1 - x0) * step / 20, y0 + (y1 - y0) * step / 20);
+    button(screen, false);
+    const auto deadline = Clock::now() + 5s;
+    while (Clock::now() < deadline) {
+        if (screen.sample() != before)
+            return true;
+        std::this_thread::sleep_for(10ms); // polls the screen
+    }
+    return false;
+}
+
+std::size_t count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+bool waitLogCount(OurPlugin& ours, const std::string& what, std::size_t times)
+{
+    const auto deadline = Clock::now() + 15s;
+    while (Clock::now() < deadline) {
+        if (count(ours.log(), what) >= times)
+            return true;
+        std::this_thread::sleep_for(20ms); // polls the log
+    }
+    return false;
+}
+
+bool fail(const char* what, OurPlugin* ours = nullptr)
+{
+    std::fprintf(stderr, "memory: %s\n", what);
+    if (ours)
+        std::fprintf(stderr, "%s\n", ours->log().c_str());
+    return false;
+}
+
+// The plug-in's stages; false when one did not come about.
+bool measureOurs(ScreenWatch& screen, const std::string& picture, std::vector<Row>& rows)
+{
+    OurPlugin ours;
+    if (!ours.ready())
+        return fail("the plug-in did not start");
+    const pid_t pid = ours.host().process().pid();
+    const std::vector<std::uint8_t> desktop = screen.sample();
+    std::this_thread::sleep_for(idleAfter);
+    rows[0].ours = settledMemory(pid);
+
+    if (!screen.timePress('a', person) || !waitLogCount(ours, "overlay up", 1))
+        return fail("the capture key brought no overlay", &ours);
+    rows[1].ours = settledMemory(pid);
+    if (!dragSelection(screen))
+        return fail("the drag made no selection", &ours);
+    rows[2].ours = settledMemory(pid);
+    if (!screen.closeWithEscape(desktop))
+        return fail("Escape did not close the capture", &ours);
+
+    if (!ours.host().request("picture", {{"action", "edit"}, {"file", picture}})
+        || !waitLogCount(ours, "Editor: settled", 1))
+        return fail("the editor did not open", &ours);
+    rows[3].ours = settledMemory(pid);
+    std::this_thread::sleep_for(300ms); // the editor takes the keyboard
+    screen.type({escape});
+    if (!waitLogCount(ours, "Editor: closed", 1))
+        return fail("Escape did not close the editor", &ours);
+    std::this_thread::sleep_for(closedAfter);
+    rows[4].ours = settledMemory(pid);
+    return true;
+}
+
+// flameshot's stages; false when one did not come about.
+bool measurePeer(ScreenWatch& screen, std::vector<Row>& rows)
+{
+    Peer peer(screen);
+    if (!peer.ready())
+        return fail("flameshot did not start");
+    const std::vector<std::uint8_t> desktop = screen.sample();
+    std::this_thread::sleep_for(idleAfter);
+    rows[0].peer = settledMemory(peer.daemon());
+    rows[0].peerProcess = "its daemon";
+    // On a loaded machine `flameshot gui` may take longer than a press waits: a second press then.
+    bool shown = false;
+    for (int press = 0; press < 2 && !shown; ++press)
+        shown = screen.timePress('f', person, [&] { peer.onPress(); }) && peer.lastGui();
+    if (!shown)
+        return fail("Ctrl+Alt+F brought no flameshot gui");
+    rows[1].peer = settledMemory(peer.lastGui());
+    rows[1].peerProcess = "flameshot gui";
+    if (!dragSelection(screen))
+        return fail("the drag made no selection in flameshot gui");
+    rows[2].peer = settledMemory(peer.lastGui());
+    rows[2].peerProcess = "flameshot gui";
+    if (!screen.closeWithEscape(desktop))
+        return fail("Escape did not close flameshot gui");
+    return true;
+}
+
+std::string figures(const std::optional<ProcessMemory>& m)
+{
+    if (!m || !m->read)
+        return "        -        -        -";
+    char text[64];
+    std::snprintf(text, sizeof text, " %8.1f %8.1f %8.1f", double(m->rss) / mb, double(m->privately) / mb,
+        double(m->pss) / mb);
+    return text;
+}
+
+void printMappings(const std::vector<Row>& rows)
+{
+    constexpr std::size_t shown = 16;
+    for (const Row& row : rows) {
+        if (!row.ours)
+            continue;
+        std::vector<std::pair<std::string, Bytes>> largest(row.ours->paths.begin(), row.ours->paths.end());
+        std::sort(largest.begin(), largest.end(),
+            [](const auto& a, const auto& b) { return a.second.resident > b.second.resident; });
+        largest.resize(std::min(largest.size(), shown));
+        std::printf("ours, %s, largest mappings, MB resident / private:\n", row.stage);
+        for (const auto& [path, b] : largest)
+            std::printf("  %6.1f / %6.1f  %s\n", double(b.resident) / mb, double(b.privately) / mb, path.c_str());
+    }
+}
+
+void print(const std::vector<Row>& rows, int width, int height)
+{
+    std::printf("memory beside flameshot on one %d x %d screen, MB (10^6 bytes): resident (RSS), private "
+                "(Private_Clean + Private_Dirty), PSS\n",
+        width, height);
+    std::printf("  %-24s %26s   %26s  %s\n", "", "ours: RSS  private    PSS", "flameshot: RSS  private  PSS",
+        "ratio RSS, private");
+    for (const Row& row : rows) {
+        std::printf("  %-24s%s   %s", row.stage, figures(row.ours).c_str(), figures(row.peer).c_str());
+        if (row.ours && row.peer && row.peer->rss > 0 && row.peer->privately > 0)
+            std::printf("  %5.2f %5.2f  (%s)", double(row.ours->rss) / double(row.peer->rss),
+                double(row.ours->privately) / double(row.peer->privately), row.peerProcess);
+        std::printf("\n");
+    }
+    std::printf("ours by kind of mapping, MB resident / private:\n  %-24s", "");
+    for (std::size_t k = 0; k < mappingKinds; ++k)
+        std::printf(" %20s", kindName(MappingKind(k)));
+    std::printf("\n");
+    for (const Row& row : rows) {
+        if (!row.ours)
+            continue;
+        std::printf("  %-24s", row.stage);
+        for (const Bytes& b : row.ours->kinds)
+            std::printf("       %6.1f / %5.1f", double(b.resident) / mb, double(b.privately) / mb);
+        std::printf("\n");
+    }
+}
+
+std::string smallPicture()
+{
+    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp")
+        + "/quillet-memory-bench-" + std::to_string(getpid()) + ".png";
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(QColor(80, 160, 240));
+    return image.save(QString::fromStdString(path)) ? path : std::string();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool mappings = argc > 1 && std::strcmp(argv[1], "--mappings") == 0;
+    if (!std::getenv("QUILLET_BIN_DIR"))
+        setenv("QUILLET_BIN_DIR", QUILLET_BUILT_PROGRAMS, 1);
+    ScreenWatch screen;
+    screen.paint(0x5a7fa6);
+    const std::string picture = smallPicture();
+    if (picture.empty()) {
+        std::fprintf(stderr, "memory: the editor's picture could not be written\n");
+        return 1;
+    }
+    std::vector<Row> rows;
+    for (const char* stage :
+        {"idle, warm", "overlay up", "selection made", "editor open, 320 x 200", "editor closed, 25 s on"})
+        rows.push_back(Row{stage});
+    bool ok = measureOurs(screen, picture, rows);
+    std::remove(picture.c_str());
+    if (ok && peerInstalled())
+        ok = measurePeer(screen, rows);
+    else if (ok)
+        std::printf("flameshot is not installed (Debian's flameshot); no ratios\n");
+    print(rows, screen.width(), screen.height());
+    if (mappings)
+        printMappings(rows);
+    return ok ? 0 : 1;
+}
