@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <stdexcept>
 
 namespace qx::capture::ocr {
@@ -152,14 +151,18 @@ float boxScore(const float* map, int mapWidth, int mapHeight, const Box& p)
 namespace {
 
 // The components of the set pixels of `mask` (value `set`), 8-connected,
-// each marked visited (`set` + 1) as it is found; at most `most` of them.
+// each marked visited (`set` + 1) as it is found and handed to `each` until
+// that returns false. Looked for from the pixels `starts`, or from every
+// pixel in order without them.
 template <typename Each>
 void components(
-    std::vector<uchar>& mask, int mapWidth, int mapHeight, const std::vector<int>& starts, uchar set, const Each& each)
+    std::vector<uchar>& mask, int mapWidth, int mapHeight, const std::vector<int>* starts, uchar set, const Each& each)
 {
     std::vector<int> stack;
     std::vector<int> region;
-    for (int start : starts) {
+    const size_t count = starts ? starts->size() : mask.size();
+    for (size_t k = 0; k < count; ++k) {
+        const int start = starts ? (*starts)[k] : int(k);
         if (mask[start] != set)
             continue;
         region.clear();
@@ -189,7 +192,8 @@ void components(
 // Letter-spaced characters of rows set close (a terminal's wide characters)
 // touch diagonally in the mask and make one component across rows, whose
 // rectangle holds mostly background and scores low. Such a component of at
-// least this many map pixels is taken apart where the map itself parts it.
+// least this many map pixels is taken apart where the map above a higher
+// threshold parts it.
 constexpr size_t leastSplitPixels = 200;
 constexpr float splitThreshold = 0.6f;
 
@@ -270,12 +274,10 @@ QList<Box> boxesFromProbabilities(const float* map, int mapWidth, int mapHeight,
         return true;
     };
 
-    std::vector<int> starts(size_t(mapWidth) * mapHeight);
-    std::iota(starts.begin(), starts.end(), 0);
     std::vector<int> parts;
-    components(mask, mapWidth, mapHeight, starts, 1, [&](const std::vector<int>& region) {
+    components(mask, mapWidth, mapHeight, nullptr, 1, [&](const std::vector<int>& region) {
         if (!addBox(region) && region.size() >= leastSplitPixels) {
-            // The component's pixels above the threshold, without the mask's widening.
+            // The component's pixels above the higher threshold, without the mask's widening.
             parts.clear();
             for (int at : region) {
                 if (map[at] > splitThreshold) {
@@ -283,7 +285,7 @@ QList<Box> boxesFromProbabilities(const float* map, int mapWidth, int mapHeight,
                     parts.push_back(at);
                 }
             }
-            components(mask, mapWidth, mapHeight, parts, 3, [&](const std::vector<int>& part) {
+            components(mask, mapWidth, mapHeight, &parts, 3, [&](const std::vector<int>& part) {
                 if (part.size() != parts.size())
                     addBox(part);
                 return boxes.size() < mostBoxes;
