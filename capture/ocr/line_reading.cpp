@@ -37,8 +37,6 @@ constexpr int leastWidth = 320;
 constexpr double leastOwnWidthAspect = 2.0;
 constexpr int columnsPerStep = 8;
 constexpr int widestPieceFactor = 250;
-// Pieces read padded to the least width are read this many in one run at most.
-constexpr size_t mostPaddedBatch = 8;
 
 // Greedy CTC decoding of one piece's T steps of C class values.
 PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount, const QStringList& characters,
@@ -82,44 +80,24 @@ int inputWidth(int scaledWidth, double aspect)
     return (scaledWidth + columnsPerStep - 1) / columnsPerStep * columnsPerStep;
 }
 
-// Whether a piece is read padded to the least width: all such pieces have
-// one input shape and are read several in one model run.
-bool paddedPiece(const LinePiece& piece)
+PieceText readPiece(Engine& engine, const LinePiece& piece, bool wantPositions)
 {
-    return inputWidth(std::max(1, int(std::ceil(piece.aspect * inputHeight))), piece.aspect) == leastWidth;
-}
-
-// Reads pieces of one input width in one model run: one text a piece.
-std::vector<PieceText> readPieces(Engine& engine, const std::vector<const LinePiece*>& pieces, bool wantPositions)
-{
-    const auto scaledOf
-        = [](const LinePiece& piece) { return std::max(1, int(std::ceil(piece.aspect * inputHeight))); };
-    const int width = inputWidth(scaledOf(*pieces.front()), pieces.front()->aspect);
-    const auto count = int64_t(pieces.size());
-    const size_t slot = size_t(3) * inputHeight * width;
-    std::vector<float> tensor(slot * size_t(count), 0.0f);
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const LinePiece& piece = *pieces[i];
-        fillLineTensor(fitPicture(piece.picture, scaledOf(piece), inputHeight), tensor.data() + i * slot, width);
-    }
-    OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), tensor, {count, 3, inputHeight, int64_t(width)});
+    const int scaled = std::max(1, int(std::ceil(piece.aspect * inputHeight)));
+    const int width = inputWidth(scaled, piece.aspect);
+    std::vector<float> tensor(size_t(3) * inputHeight * width, 0.0f);
+    fillLineTensor(fitPicture(piece.picture, scaled, inputHeight), tensor.data(), width);
+    OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), tensor, {1, 3, inputHeight, int64_t(width)});
     std::vector<OrtPtr<OrtValue>> outputs
         = runSession(engine.reader.get(), engine.readerInput, input.get(), {engine.readerOutput});
     const std::vector<int64_t> shape = tensorShape(outputs[0].get());
-    if (shape.size() != 3 || shape[0] != count)
+    if (shape.size() != 3 || shape[0] != 1)
         throw std::runtime_error("unexpected recognition output");
     const int64_t steps = shape[1];
     const int64_t classes = shape[2];
     if (classes != engine.characters.size())
         throw std::runtime_error("the reading model's characters do not match its classes");
     const double columns = steps > 0 ? double(width) / double(steps) : 0.0;
-    const float* data = tensorData(outputs[0].get());
-    std::vector<PieceText> texts;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        texts.push_back(decodePiece(data + int64_t(i) * steps * classes, steps, classes, engine.characters, columns,
-            scaledOf(*pieces[i]), wantPositions));
-    }
-    return texts;
+    return decodePiece(tensorData(outputs[0].get()), steps, classes, engine.characters, columns, scaled, wantPositions);
 }
 
 } // namespace
@@ -358,30 +336,20 @@ void LineReader::startHelpers(bool finishing)
 void LineReader::work(bool helper)
 {
     for (;;) {
-        std::vector<const LinePiece*> batch;
-        std::vector<PieceText*> texts;
+        const LinePiece* piece = nullptr;
+        PieceText* text = nullptr;
         {
             std::unique_lock lock(mutex_);
             if (helper)
                 wake_.wait(lock, [&] { return !queue_.empty() || closing_; });
             if (queue_.empty() || failure_)
                 return;
-            const auto take = [&](std::deque<size_t>::iterator at) {
-                batch.push_back(&pieces_[*at]);
-                texts.push_back(&texts_[*at]);
-                return queue_.erase(at);
-            };
-            take(queue_.begin());
-            // Short pieces all have one input shape: the queued ones go along.
-            if (paddedPiece(*batch.front())) {
-                for (auto at = queue_.begin(); at != queue_.end() && batch.size() < mostPaddedBatch;)
-                    at = paddedPiece(pieces_[*at]) ? take(at) : at + 1;
-            }
+            piece = &pieces_[queue_.front()];
+            text = &texts_[queue_.front()];
+            queue_.pop_front();
         }
         try {
-            std::vector<PieceText> read = readPieces(engine_, batch, wantPositions_);
-            for (size_t i = 0; i < read.size(); ++i)
-                *texts[i] = std::move(read[i]);
+            *text = readPiece(engine_, *piece, wantPositions_);
         } catch (...) {
             const std::lock_guard lock(mutex_);
             queue_.clear();
