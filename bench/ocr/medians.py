@@ -1,8 +1,9 @@
 """Runs ocr_bench several times on the given cores and prints the medians of
 each picture beside tesseract's: processor and clock time a read, peak
 resident memory, the character error, the ruled tables' rows at 1x and 2x,
-and the memory a process keeps after a read and after the engine's idle
-release. A busy machine moves single runs by a tenth or more; the medians of
+the fixed cost of a read (a blank picture: process start, the engine's
+load), and the memory a process keeps after a read and after the engine's
+idle release. A busy machine moves single runs by a tenth or more; the medians of
 a few runs, pinned to the same cores, compare. One core: "4"; four: "2-5",
 where ours runs four threads and tesseract its one (see ocr_bench.cpp).
 
@@ -17,7 +18,7 @@ import sys
 def run_once(bench, cores):
     """{benchmark name without its iteration suffix: record} of one run."""
     out = subprocess.run(["taskset", "-c", cores, bench, "--benchmark_format=json",
-                          "--benchmark_filter=^(ours|tesseract|idle)/"],
+                          "--benchmark_filter=^(ours|tesseract|fixed|idle)/"],
                          check=True, capture_output=True, text=True).stdout
     found = {}
     for record in json.loads(out)["benchmarks"]:
@@ -73,6 +74,12 @@ def report(runs, cores):
             picture, *("yes" if r == 1 else "no" for r in right), "yes" if right == (1, 1) else "no",
             median(runs, at1, "error"), median(runs, at2, "error"), median(runs, theirs, "error"),
             median(runs, at1, "peak_mb"), median(runs, at2, "peak_mb"), median(runs, theirs, "peak_mb")))
+    print()
+    cpu = (median(runs, "fixed/ours", "cpu_ms") / 1000, median(runs, "fixed/tesseract", "cpu_ms") / 1000)
+    clock = (median(runs, "fixed/ours", "real_time") / 1000, median(runs, "fixed/tesseract", "real_time") / 1000)
+    peak = (median(runs, "fixed/ours", "peak_mb"), median(runs, "fixed/tesseract", "peak_mb"))
+    print("fixed cost (a blank 500x300 picture): processor %.2f / %.2f s, clock %.2f / %.2f s, peak %.0f / %.0f MB"
+          % (*cpu, *clock, *peak))
     print()
     for name in runs[0]:
         if name.startswith("idle/"):

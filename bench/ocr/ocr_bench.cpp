@@ -223,7 +223,8 @@ void ours(benchmark::State& state, const Screenshot* shot, double scale, bool id
     state.counters["cpu_ms"] = total.cpuMs / n;
     state.counters["peak_mb"] = total.peakKb / 1024.0;
     state.counters["read_cpu_ms"] = result.value("read_cpu_ms").toDouble();
-    state.counters["error"] = errorOf(*shot, result.value("text").toString());
+    if (!shot->text.isEmpty())
+        state.counters["error"] = errorOf(*shot, result.value("text").toString());
     if (!shot->table.isEmpty())
         state.counters["cells_ok"] = result.value("table").toString() == shot->table ? 1 : 0;
     if (idle) {
@@ -258,7 +259,8 @@ void tesseract(benchmark::State& state, const Screenshot* shot)
     }
     state.counters["cpu_ms"] = total.cpuMs / double(state.iterations());
     state.counters["peak_mb"] = total.peakKb / 1024.0;
-    state.counters["error"] = errorOf(*shot, readAll(out + ".txt"));
+    if (!shot->text.isEmpty())
+        state.counters["error"] = errorOf(*shot, readAll(out + ".txt"));
 }
 
 // A blank picture of degenerate shape (1 × 100000, 100000 × 1): read in
@@ -282,16 +284,30 @@ void degenerateRead(benchmark::State& state)
     state.counters["peak_mb"] = statusKb("/proc/self/status", "VmHWM:") / 1024.0;
 }
 
+// A blank 500 × 300 picture: what a read costs before there is any text to
+// find (process start, the engine's load, a look over the picture), on
+// either side.
+const Screenshot* blankPicture()
+{
+    static const Screenshot blank = [] {
+        Screenshot shot;
+        shot.name = QStringLiteral("blank-500x300");
+        shot.picture = QImage(500, 300, QImage::Format_RGB32);
+        shot.picture.fill(Qt::white);
+        return shot;
+    }();
+    return &blank;
+}
+
 // Every picture by both readers; ruled tables at the product's enlargement
-// (scale 1: twice their size) and at their own size (scale 2); the idle case
-// on the 2160-row page, the largest read.
+// (scale 1: twice their size) and at their own size (scale 2); the fixed
+// cost on a blank picture; the idle case on the 2160-row page, the largest read.
 void registerReads()
 {
+    auto options
+        = [](benchmark::internal::Benchmark* b) { b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond); };
     for (const Screenshot& shot : screenshots()) {
         const std::string name = shot.name.toStdString();
-        auto options = [](benchmark::internal::Benchmark* b) {
-            b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-        };
         if (!shot.table.isEmpty()) {
             options(benchmark::RegisterBenchmark(("ours/" + name + "/at:2").c_str(), ours, &shot, 1.0, false));
             options(benchmark::RegisterBenchmark(("ours/" + name + "/at:1").c_str(), ours, &shot, 2.0, false));
@@ -300,6 +316,8 @@ void registerReads()
         }
         options(benchmark::RegisterBenchmark(("tesseract/" + name).c_str(), tesseract, &shot));
     }
+    options(benchmark::RegisterBenchmark("fixed/ours", ours, blankPicture(), 1.0, false));
+    options(benchmark::RegisterBenchmark("fixed/tesseract", tesseract, blankPicture()));
     benchmark::RegisterBenchmark("idle/page-2160", ours, findScreenshot("page-2160"), 1.0, true)
         ->Iterations(1)
         ->UseManualTime()

@@ -148,9 +148,60 @@ float boxScore(const float* map, int mapWidth, int mapHeight, const Box& p)
     return count ? float(sum / count) : 0.0f;
 }
 
+namespace {
+
+// The components of the set pixels of `mask` (value `set`), 8-connected,
+// each marked visited (`set` + 1) as it is found and handed to `each` until
+// that returns false. Looked for from the pixels `starts`, or from every
+// pixel in order without them.
+template <typename Each>
+void components(
+    std::vector<uchar>& mask, int mapWidth, int mapHeight, const std::vector<int>* starts, uchar set, const Each& each)
+{
+    std::vector<int> stack;
+    std::vector<int> region;
+    const size_t count = starts ? starts->size() : mask.size();
+    for (size_t k = 0; k < count; ++k) {
+        const int start = starts ? (*starts)[k] : int(k);
+        if (mask[start] != set)
+            continue;
+        region.clear();
+        stack.assign(1, start);
+        mask[start] = uchar(set + 1);
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            region.push_back(at);
+            const int x = at % mapWidth;
+            const int y = at / mapWidth;
+            for (int ny = std::max(0, y - 1); ny <= std::min(mapHeight - 1, y + 1); ++ny) {
+                for (int nx = std::max(0, x - 1); nx <= std::min(mapWidth - 1, x + 1); ++nx) {
+                    const int next = ny * mapWidth + nx;
+                    if (mask[next] == set) {
+                        mask[next] = uchar(set + 1);
+                        stack.push_back(next);
+                    }
+                }
+            }
+        }
+        if (!each(region))
+            return;
+    }
+}
+
+// Letter-spaced characters of rows set close (a terminal's wide characters)
+// touch diagonally in the mask and make one component across rows, whose
+// rectangle holds mostly background and scores low. Such a component of at
+// least this many map pixels is taken apart where the map above a higher
+// threshold parts it.
+constexpr size_t leastSplitPixels = 200;
+constexpr float splitThreshold = 0.6f;
+
+} // namespace
+
 QList<Box> boxesFromProbabilities(const float* map, int mapWidth, int mapHeight, int width, int height)
 {
-    // 0 clear, 1 set, 2 visited.
+    // 0 clear, 1 set, 2 visited; a low-scoring component's own pixels 3 set, 4 visited.
     std::vector<uchar> mask(size_t(mapWidth) * mapHeight, 0);
     auto above = [&](int x, int y) { return x >= 0 && y >= 0 && map[size_t(y) * mapWidth + x] > maskThreshold; };
     for (int y = 0; y < mapHeight; ++y) {
@@ -161,32 +212,9 @@ QList<Box> boxesFromProbabilities(const float* map, int mapWidth, int mapHeight,
     }
 
     QList<Box> boxes;
-    std::vector<int> stack;
-    std::vector<int> region;
     std::vector<int> rowLeft, rowRight;
-    for (int start = 0; start < mapWidth * mapHeight && boxes.size() < mostBoxes; ++start) {
-        if (mask[start] != 1)
-            continue;
-        region.clear();
-        stack.assign(1, start);
-        mask[start] = 2;
-        while (!stack.empty()) {
-            const int at = stack.back();
-            stack.pop_back();
-            region.push_back(at);
-            const int x = at % mapWidth;
-            const int y = at / mapWidth;
-            for (int ny = std::max(0, y - 1); ny <= std::min(mapHeight - 1, y + 1); ++ny) {
-                for (int nx = std::max(0, x - 1); nx <= std::min(mapWidth - 1, x + 1); ++nx) {
-                    const int next = ny * mapWidth + nx;
-                    if (mask[next] == 1) {
-                        mask[next] = 2;
-                        stack.push_back(next);
-                    }
-                }
-            }
-        }
-
+    // The box of one component; false when its rectangle scores low.
+    const auto addBox = [&](const std::vector<int>& region) {
         // The outline: the leftmost and rightmost pixel of every row.
         int top = mapHeight, bottom = -1;
         for (int at : region) {
@@ -210,20 +238,20 @@ QList<Box> boxesFromProbabilities(const float* map, int mapWidth, int mapHeight,
         }
         std::optional<AxisRect> rect = minAreaRect(std::move(outline));
         if (!rect)
-            continue;
+            return true;
         const double a = rect->maxU - rect->minU;
         const double b = rect->maxV - rect->minV;
         if (std::min(a, b) < 3)
-            continue;
+            return true;
         if (boxScore(map, mapWidth, mapHeight, rect->corners()) < leastScore)
-            continue;
+            return false;
         const double d = a * b * 1.6 / (2 * (a + b));
         rect->minU -= d;
         rect->maxU += d;
         rect->minV -= d;
         rect->maxV += d;
         if (std::min(a + 2 * d, b + 2 * d) < 5)
-            continue;
+            return true;
 
         Box grown = rect->corners();
         for (QPointF& q : grown) {
@@ -241,10 +269,30 @@ QList<Box> boxesFromProbabilities(const float* map, int mapWidth, int mapHeight,
         }
         const QPointF across = box[1] - box[0];
         const QPointF down = box[3] - box[0];
-        if (std::trunc(std::hypot(across.x(), across.y())) <= 3 || std::trunc(std::hypot(down.x(), down.y())) <= 3)
-            continue;
-        boxes.append(box);
-    }
+        if (std::trunc(std::hypot(across.x(), across.y())) > 3 && std::trunc(std::hypot(down.x(), down.y())) > 3)
+            boxes.append(box);
+        return true;
+    };
+
+    std::vector<int> parts;
+    components(mask, mapWidth, mapHeight, nullptr, 1, [&](const std::vector<int>& region) {
+        if (!addBox(region) && region.size() >= leastSplitPixels) {
+            // The component's pixels above the higher threshold, without the mask's widening.
+            parts.clear();
+            for (int at : region) {
+                if (map[at] > splitThreshold) {
+                    mask[at] = 3;
+                    parts.push_back(at);
+                }
+            }
+            components(mask, mapWidth, mapHeight, &parts, 3, [&](const std::vector<int>& part) {
+                if (part.size() != parts.size())
+                    addBox(part);
+                return boxes.size() < mostBoxes;
+            });
+        }
+        return boxes.size() < mostBoxes;
+    });
     return boxes;
 }
 

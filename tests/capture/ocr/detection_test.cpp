@@ -73,6 +73,32 @@ TEST(Detection, SeparateBlocksGiveSeparateBoxesInScanOrder)
     EXPECT_LT(boxes[0][0].y(), boxes[1][0].y());
 }
 
+// Wide characters of a terminal, a cell apart, in rows set close: down the
+// page their marks touch corner to corner once the mask is widened, one
+// component whose rectangle holds mostly background. Each character keeps its
+// box; plain blocks that touch stay one box.
+TEST(Detection, LetterSpacedCharactersTouchingAtCornersKeepABoxEach)
+{
+    Map stairs(96, 64);
+    for (int k = 0; k < 4; ++k)
+        stairs.block(6 + 13 * k, 6 + 11 * k, 12, 10, 0.9f);
+    const QList<Box> boxes = stairs.boxes(96, 64);
+    ASSERT_EQ(boxes.size(), 4);
+    for (int k = 0; k < 4; ++k) {
+        const Bounds b = boundsOf(boxes[k]);
+        EXPECT_LT(b.left, 6 + 13 * k) << k;
+        EXPECT_GT(b.right, 6 + 13 * k + 11) << k;
+        EXPECT_LT(b.top, 6 + 11 * k) << k;
+        EXPECT_GT(b.bottom, 6 + 11 * k + 9) << k;
+        EXPECT_LT(b.bottom - b.top, 20) << k;
+    }
+
+    Map joined(96, 64);
+    joined.block(6, 6, 40, 10, 0.9f);
+    joined.block(46, 6, 40, 10, 0.9f);
+    EXPECT_EQ(joined.boxes(96, 64).size(), 1);
+}
+
 TEST(MinAreaRect, CollinearPointsSpanNoArea)
 {
     EXPECT_FALSE(minAreaRect({QPointF(0, 0), QPointF(1, 1), QPointF(2, 2), QPointF(3, 3)}).has_value());
