@@ -40,6 +40,8 @@ constexpr auto patience = 60s;
 constexpr xcb_keysym_t keyE = 'e';
 const char* const locales[] = {"zh", "en", "ru"};
 
+std::vector<std::string> statusProblems(const ProbeWindow& window);
+
 class EditorFitRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -105,8 +107,12 @@ protected:
             if (at.x() < 0)
                 return std::nullopt;
             click(at);
-            if (auto chosen = probe.waitSettled("EditWindow", 10s, styleRowShown))
-                return chosen;
+            if (auto chosen = probe.waitSettled("EditWindow", 10s, styleRowShown)) {
+                // The window widens for its rows once the row shows: what counts is where it settles.
+                auto widened = probe.waitSettled(
+                    "EditWindow", 10s, [](const ProbeWindow& w) { return statusProblems(w).empty(); });
+                return widened ? widened : chosen;
+            }
             window = probe.waitSettled("EditWindow", patience);
         }
         return std::nullopt;
@@ -273,10 +279,12 @@ TEST_F(EditorFitRun, ThePinEditorAtTheScreensEdgeShowsItsSizeAndZoom)
         const int y = pin->y + pin->height / 2;
         const int x = pin->x + pin->width / 2;
         const int to = x - pin->x + 4;
-        dragLeft({{x, y}, {x - 10, y}, {(x + to) / 2, y}, {to, y}});
+        dragLeft({{x, y}, {x - 10, y}, {(3 * x + to) / 4, y}, {(x + to) / 2, y}, {(x + 3 * to) / 4, y}, {to, y},
+            {to, y}});
+        // Its shadow's margin may stay on the screen.
         const auto atEdge = [&] {
             const auto now = findPin();
-            return now && now->x <= 20 ? now : std::nullopt;
+            return now && now->x <= 48 ? now : std::nullopt;
         };
         std::optional<PluginWindow> moved;
         while (!(moved = atEdge()) && std::chrono::steady_clock::now() < deadline)

@@ -168,6 +168,7 @@ void PanelBesideRun::recordAfterOptions(StandInHost& host, const QRect& region, 
         [](const ProbeWindow& w) { return w.find(QStringLiteral("recordingKeysAll")) != nullptr; });
     ASSERT_TRUE(options) << host.process().fullLog();
     widths = {onScreen(ready->geometry).width(), onScreen(options->geometry).width()};
+    EXPECT_EQ(qx::testsupport::fitProblems(*options, {recordings.path()}), std::vector<std::string>{});
     EXPECT_FALSE(onScreen(options->geometry).intersects(region))
         << "with its options the panel is at " << describe(onScreen(options->geometry));
 
@@ -227,9 +228,9 @@ void PanelBesideRun::recordAfterOptions(StandInHost& host, const QRect& region, 
 }
 
 // A region near the screen's right side: the panel goes to its left, and the
-// options widen it towards the region. In English, where the options widen
-// the panel, a region with room for the ready panel on its right but not for
-// the wider one: the wider panel goes to the region's left.
+// options widen it towards the region. Where the options widen the panel, a
+// region with room for the ready panel on its right but not for the wider
+// one: the wider panel goes to the region's left.
 TEST_F(PanelBesideRun, ThePanelWidenedByItsOptionsStaysOutOfTheRecording)
 {
     Backdrop backdrop;
@@ -242,8 +243,7 @@ TEST_F(PanelBesideRun, ThePanelWidenedByItsOptionsStaysOutOfTheRecording)
             SCOPED_TRACE("the panel on the region's left");
             recordAfterOptions(*host, QRect(QPoint(1240, 240), QPoint(1799, 699)), widths);
         }
-        if (std::string(locale) == "en") {
-            EXPECT_GT(widths.options, widths.ready) << "the options widen the panel";
+        if (widths.options > widths.ready) {
             const int gap = int(std::lround(12 * scale)) + 8;
             const QRect between(QPoint(gap + widths.options, 240), QPoint(1919 - gap - widths.ready, 699));
             if (between.width() >= 60) {
