@@ -215,6 +215,7 @@ private:
     void showForSession();
     bool fitPinWindow();
     void placePinWindow();
+    void widenForChrome();
     void settle();
     void syncWindowSize();
     void framePresented();

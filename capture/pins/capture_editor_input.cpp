@@ -161,11 +161,13 @@ void CaptureEditor::setChromeWidth(int width)
         return;
     chromeWidth_ = width;
     emit chromeWidthChanged();
-    if (open_ && pinMode_ && !waitingFirstFrames_ && window_ && window_->width() < width)
+    if (open_ && window_ && window_->width() < width && !(pinMode_ && waitingFirstFrames_))
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (fitPinWindow())
+                if (!pinMode_)
+                    widenForChrome();
+                else if (fitPinWindow())
                     placePinWindow();
             },
             Qt::QueuedConnection);

@@ -225,6 +225,23 @@ bool CaptureEditor::fitPinWindow()
     return resized;
 }
 
+// The window grows for rows wider than itself, on both sides alike so that
+// the picture stays where it is, and within the screen's work area.
+void CaptureEditor::widenForChrome()
+{
+    if (!open_ || pinMode_ || !window_ || window_->windowStates() != Qt::WindowNoState || !window_->screen())
+        return;
+    const QRect area = window_->screen()->availableGeometry();
+    const int width = std::min(chromeWidth_, area.width());
+    if (width <= window_->width())
+        return;
+    const int x = std::clamp(window_->x() - (width - window_->width()) / 2, area.left(),
+        std::max(area.left(), area.left() + area.width() - width));
+    expectedSize_ = QSize(width, window_->height());
+    expectedPosition_ = QPoint(x, window_->y());
+    window_->setGeometry(QRect(expectedPosition_, expectedSize_));
+}
+
 void CaptureEditor::placePinWindow()
 {
     if (!open_ || !pinMode_ || !window_ || !callbacks_.clientRect || !callbacks_.moveClientTo)

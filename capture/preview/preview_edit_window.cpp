@@ -181,17 +181,21 @@ QStringList keyRowsOf(QQuickWindow* window)
     return value.toStringList();
 }
 
-// The size and zoom shown at the strip's right end stay clear of the style row.
+// The size and zoom are shown at the strip's right end, inside the window and
+// clear of the style row.
 bool statusClearOfStyleRow(QQuickWindow* window)
 {
     QQuickItem* panel = findItem(window->contentItem(), QStringLiteral("editStylePanel"));
     if (!panel || !panel->isVisible())
         return false;
     const QRectF row = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+    const QRectF inside(0, 0, window->width(), window->height());
     for (const char* name : {"editSizeText", "editZoomButton"}) {
         QQuickItem* item = findItem(window->contentItem(), QLatin1String(name));
-        if (item && item->isVisible()
-            && item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersects(row))
+        if (!item || !item->isVisible())
+            return false;
+        const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (place.intersects(row) || !inside.contains(place))
             return false;
     }
     return true;
@@ -359,8 +363,12 @@ int runEditPin(const QStringList& arguments)
                 .arg(rows.size())
                 .arg(editKey));
 
+        const bool status = statusClearOfStyleRow(window);
+        log(QStringLiteral("edit pin %1: size and zoom %2")
+                .arg(name, status ? QStringLiteral("beside the style row") : QStringLiteral("NOT beside the style row")));
+
         const bool saved = saveShot(window, QDir(folder).filePath(name + QStringLiteral(".png")));
-        passed = passed && saved && geometry && pinForm;
+        passed = passed && saved && geometry && pinForm && status;
         setup.editor.close();
     };
 

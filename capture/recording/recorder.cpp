@@ -160,17 +160,47 @@ void Recorder::open(const QRect& region, const QString& monitor, double devicePi
 
 void Recorder::placePanel()
 {
+    if (const auto beside = besidePosition(wantedPanelSize()))
+        panel_->setPosition(*beside);
+    panel_->setFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+QSize Recorder::wantedPanelSize() const
+{
+    return QSize(static_cast<int>(panel_->property("wantedWidth").toReal()),
+        static_cast<int>(panel_->property("wantedHeight").toReal()));
+}
+
+// Where a panel of that size goes beside the region, in the panel's units.
+std::optional<QPoint> Recorder::besidePosition(const QSize& size) const
+{
     const auto monitor = monitorNamed(monitor_);
     if (!monitor)
-        return;
-    const QSize size(static_cast<int>(std::lround(panel_->width() * devicePixelRatio_)),
-        static_cast<int>(std::lround(panel_->height() * devicePixelRatio_)));
-    const QPoint position
-        = placeBeside(region_, size, toQRect(monitor->workArea), static_cast<int>(std::lround(12 * devicePixelRatio_)));
+        return std::nullopt;
+    const QSize device(static_cast<int>(std::lround(size.width() * devicePixelRatio_)),
+        static_cast<int>(std::lround(size.height() * devicePixelRatio_)));
+    const QPoint position = placeBeside(
+        region_, device, toQRect(monitor->workArea), static_cast<int>(std::lround(12 * devicePixelRatio_)));
     const qreal scale = panel_->devicePixelRatio() > 0 ? panel_->devicePixelRatio() : 1.0;
-    panel_->setPosition(QPoint(
-        static_cast<int>(std::lround(position.x() / scale)), static_cast<int>(std::lround(position.y() / scale))));
-    panel_->setFlag(Qt::WindowStaysOnTopHint, true);
+    return QPoint(
+        static_cast<int>(std::lround(position.x() / scale)), static_cast<int>(std::lround(position.y() / scale)));
+}
+
+// The panel takes the size its content asks for together with its place
+// beside the region, in one step, so that a panel that grows never reaches
+// over the region it records, not even for a picture. A panel the user has
+// moved keeps its place.
+void Recorder::sizePanel()
+{
+    if (!panel_)
+        return;
+    const QSize wanted = wantedPanelSize();
+    const auto beside = panel_->isVisible() && !panel_->property("movedByUser").toBool() ? besidePosition(wanted)
+                                                                                          : std::nullopt;
+    if (beside && (*beside != panel_->position() || wanted != panel_->size()))
+        panel_->setGeometry(QRect(*beside, wanted));
+    else if (!beside && wanted != panel_->size())
+        panel_->resize(wanted);
 }
 
 void Recorder::activatePanel()
@@ -738,6 +768,8 @@ void Recorder::showPanel()
     });
     window->create();
     new PanelMoveRelease(window, window->findChild<QObject*>(QStringLiteral("recordingPanelDrag")));
+    connect(window, SIGNAL(wantedWidthChanged()), this, SLOT(sizePanel()));
+    connect(window, SIGNAL(wantedHeightChanged()), this, SLOT(sizePanel()));
     for (auto signal : {&QWindow::widthChanged, &QWindow::heightChanged}) {
         connect(window, signal, this, &Recorder::fitPanel, Qt::QueuedConnection);
         connect(window, signal, this, &Recorder::keepPanelOnScreen, Qt::QueuedConnection);
@@ -753,8 +785,7 @@ void Recorder::fitPanel()
 {
     if (!panel_ || !panel_->isVisible())
         return;
-    const QSize wanted(static_cast<int>(panel_->property("wantedWidth").toReal()),
-        static_cast<int>(panel_->property("wantedHeight").toReal()));
+    const QSize wanted = wantedPanelSize();
     // The size as the window really has it: the window's own size may already
     // hold a resize the manager has not made.
     const QSize real = panel_->contentItem()->size().toSize();
@@ -773,7 +804,7 @@ void Recorder::fitPanel()
         return;
     }
     if (++refits_ <= 5)
-        panel_->resize(wanted);
+        sizePanel();
 }
 
 void Recorder::keepPanelOnScreen()

@@ -184,6 +184,10 @@ public:
 signals:
     void changed();
 
+private slots:
+    // Follows the size the panel's content asks for.
+    void sizePanel();
+
 private:
     struct Notes {
         int scale = 1;
@@ -239,6 +243,8 @@ private:
     void detachClicks();
     void showPanel();
     void placePanel();
+    QSize wantedPanelSize() const;
+    std::optional<QPoint> besidePosition(const QSize& size) const;
     void activatePanel();
     void keepPanelOnScreen();
     void fitPanel();

@@ -90,6 +90,11 @@ Item {
     }
 
     implicitWidth: row.width + 2 * pad
+    // The widest the row gets for the chosen tool: with the buttons a drawn
+    // and selected object adds, so that a window sized for it keeps its size
+    // after the first shape.
+    readonly property real roomWidth: implicitWidth
+        + (showObject || kind < 0 ? 0 : separatorWidth + (spotlight ? 1 : 3) * cellWidth)
     implicitHeight: controlHeight + 2 * pad
 
     property real shift: 0

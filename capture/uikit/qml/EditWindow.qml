@@ -17,10 +17,14 @@ Window {
     readonly property real bandY: editor.toolbarBelow ? height - editor.toolbarRow - editor.stripHeight : 0
     readonly property real toolbarY: !pin ? titleBar.height : (editor.toolbarBelow ? bandY : editor.stripHeight)
     readonly property real stripY: !pin ? height - editor.bottomHeight : (editor.toolbarBelow ? bandY + editor.toolbarRow : 0)
+    // The size text and the zoom button, both shown.
+    readonly property real statusWidth: sizeLabel.implicitWidth + statusRow.spacing + zoomButton.width
     // The rows size themselves: their widths stand for their implicit widths.
+    // The style row counts at its widest for the tool, so that drawing does
+    // not widen the window.
     readonly property real rowsWidth: Math.ceil(Math.max(toolbar.width + (pin ? 0 : 2 * margin),
-        statusRow.implicitWidth + 2 * margin,
-        stylePanel.visible ? stylePanel.width + statusRow.implicitWidth + 3 * margin : 0))
+        statusWidth + 2 * margin,
+        stylePanel.visible ? stylePanel.roomWidth + statusWidth + 3 * margin : 0))
 
     function onPixel(v) { return Math.round(v * dpr) / dpr }
     function focusKeys() { keyItem.forceActiveFocus() }
@@ -49,7 +53,8 @@ Window {
     title: pin ? "" : qsTr("编辑图片")
     width: 1000
     height: 700
-    minimumWidth: pin ? 0 : rowsWidth
+    // Never wider than the screen: there the size and the zoom give way.
+    minimumWidth: pin ? 0 : Math.min(rowsWidth, Screen.width)
     minimumHeight: pin ? 0 : 360
 
     onRowsWidthChanged: editor.chromeWidth = rowsWidth
@@ -325,7 +330,8 @@ Window {
             tipHost: win.pin ? win.editor : null
         }
 
-        // The size and the zoom give way, size first, where the style panel reaches them.
+        // The window widens for the size and the zoom beside the style row;
+        // only where the screen is too narrow for them do they give way, size first.
         Row {
             id: statusRow
             spacing: 12
@@ -338,7 +344,7 @@ Window {
                 objectName: "editSizeText"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !stylePanel.visible || stylePanel.x + stylePanel.width + 12
-                    <= strip.width - 12 - zoomButton.width - 12 - implicitWidth
+                    <= strip.width - 12 - win.statusWidth
                 text: win.editor.sizeText
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.fontCaption

@@ -53,10 +53,16 @@ Window {
     readonly property real wantedWidth: Math.min(Math.ceil(Math.max(naturalOthers + statusPreferred, optionsPreferred)
         + 2 * padding), Screen.desktopAvailableWidth - 16)
     readonly property real wantedHeight: Math.ceil(body.implicitHeight + 2 * padding)
-    width: wantedWidth
-    height: wantedHeight
+    // The recorder gives the panel this size, together with its place beside the region.
+    Component.onCompleted: {
+        width = wantedWidth
+        height = wantedHeight
+    }
 
-    onVisibleChanged: if (!visible) optionsShown = false
+    // Set once the user drags the panel: the recorder then leaves it where it was put.
+    property bool movedByUser: false
+
+    onVisibleChanged: if (!visible) { optionsShown = false; movedByUser = false }
     onClosing: close => {
         close.accepted = false
         recorder.close()
@@ -96,7 +102,7 @@ Window {
         objectName: "recordingPanelDrag"
         target: null
         acceptedButtons: Qt.LeftButton
-        onActiveChanged: if (active) panel.startSystemMove()
+        onActiveChanged: if (active) { panel.movedByUser = true; panel.startSystemMove() }
     }
 
     FocusScope {

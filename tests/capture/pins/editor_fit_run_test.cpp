@@ -1,0 +1,313 @@
+// The editor window as the host and the user open it, in Chinese, English and
+// Russian: with a drawing tool chosen on a small picture, the size text and
+// the zoom button stay whole beside the style row, and drawing the first shape
+// changes neither the window nor the picture's place; the editor wrapped round
+// a pin at the screen's left edge shows them too. Review pictures go under
+// tests/review/editor-fit.
+#include "tests/capture/shell/plugin_windows.h"
+#include "tests/capture/shell/x_keys.h"
+#include "tests/capture/shell/x_pointer.h"
+#include "tests/host/stand_in_host.h"
+#include "tests/host/temp_folder.h"
+#include "tests/support/fit_desktop.h"
+#include "tests/support/window_probe.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+
+using namespace qx::testhost;
+using qx::testsupport::fitProblems;
+using qx::testsupport::ProbeItem;
+using qx::testsupport::ProbeWindow;
+
+namespace {
+
+constexpr auto patience = 60s;
+constexpr xcb_keysym_t keyE = 'e';
+const char* const locales[] = {"zh", "en", "ru"};
+
+std::vector<std::string> statusProblems(const ProbeWindow& window);
+
+class EditorFitRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(desktop.up()) << desktop.failure();
+        scale = desktop.scale().empty() ? 1.0 : std::stod(desktop.scale());
+    }
+
+    // The probe tells places in the plug-in's units; the pointer moves in pixels.
+    QPoint onScreen(QPoint p) const { return QPoint(int(std::lround(p.x() * scale)), int(std::lround(p.y() * scale))); }
+
+    std::unique_ptr<StandInHost> start(const std::string& locale)
+    {
+        std::ofstream(data / "capture.ini") << "[Capture]\nLine=false\nHotkey=Ctrl+Alt+A\n";
+        auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
+        options.environment["HOME"] = home.path();
+        if (!desktop.scale().empty())
+            options.environment["QT_SCALE_FACTOR"] = desktop.scale();
+        probe.addTo(options.environment);
+        auto host = std::make_unique<StandInHost>(std::move(options));
+        host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
+        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", locale}}));
+        return host;
+    }
+
+    std::string picture(QSize size)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const std::string file = files / "picture.png";
+        EXPECT_TRUE(image.save(QString::fromStdString(file)));
+        return file;
+    }
+
+    void keep(const ProbeWindow& window, const std::string& name) const
+    {
+        const std::string base = desktop.reviewFolder();
+        if (base.empty())
+            return;
+        const QString folder = QString::fromStdString(base);
+        QDir().mkpath(folder);
+        const QRect g = window.geometry;
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
+            .save(folder + "/" + QString::fromStdString(name) + ".png");
+    }
+
+    void click(QPoint logical) const
+    {
+        const QPoint at = onScreen(logical);
+        movePointer(at.x(), at.y());
+        pressLeft(true);
+        pressLeft(false);
+    }
+
+    // Clicks the rectangle tool, again where it now is when a busy desktop lost
+    // the click, until the style row shows.
+    std::optional<ProbeWindow> chooseRectangle(const ProbeWindow& shown) const
+    {
+        std::optional<ProbeWindow> window = shown;
+        for (int attempt = 0; attempt < 3 && window; ++attempt) {
+            const QPoint at = window->screenCenter(QStringLiteral("captureToolbarTool0"));
+            if (at.x() < 0)
+                return std::nullopt;
+            click(at);
+            if (auto chosen = probe.waitSettled("EditWindow", 10s, styleRowShown)) {
+                // The window widens for its rows once the row shows: what counts is where it settles.
+                auto widened = probe.waitSettled(
+                    "EditWindow", 10s, [](const ProbeWindow& w) { return statusProblems(w).empty(); });
+                return widened ? widened : chosen;
+            }
+            window = probe.waitSettled("EditWindow", patience);
+        }
+        return std::nullopt;
+    }
+
+    static bool styleRowShown(const ProbeWindow& w) { return w.find(QStringLiteral("editStylePanel")) != nullptr; }
+
+    static void shutDown(StandInHost& host)
+    {
+        EXPECT_TRUE(host.request("shutdown"));
+        host.process().closeInput();
+        EXPECT_EQ(host.process().waitExit(patience), 0);
+    }
+
+    HostFolder hostFolder;
+    TempFolder home, data, files;
+    qx::testsupport::WindowProbe probe;
+    qx::testsupport::FitDesktop desktop;
+    double scale = 1;
+};
+
+// The process's pins as the screen shows them, also those a window manager
+// framed: their places are on the root.
+std::vector<PluginWindow> pinsOf(pid_t pid)
+{
+    std::vector<PluginWindow> pins = pluginWindows(pid, "Quillet.Pin");
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto atom = [&](const char* name) {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    const auto property = [&](xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 4096), nullptr);
+        std::string value = reply ? std::string(static_cast<const char*>(xcb_get_property_value(reply)),
+                                std::size_t(xcb_get_property_value_length(reply)))
+                                  : std::string();
+        std::free(reply);
+        return value;
+    };
+    const std::string clients = property(root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+    for (std::size_t at = 0; at + 4 <= clients.size(); at += 4) {
+        xcb_window_t window = 0;
+        std::memcpy(&window, clients.data() + at, 4);
+        const std::string owner = property(window, pidAtom, XCB_ATOM_CARDINAL);
+        std::uint32_t ownerPid = 0;
+        if (owner.size() != 4 || (std::memcpy(&ownerPid, owner.data(), 4), ownerPid != std::uint32_t(pid)))
+            continue;
+        const std::string wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        const std::size_t zero = wmClass.find('\0');
+        if (zero == std::string::npos || std::string(wmClass.c_str() + zero + 1) != "Quillet.Pin")
+            continue;
+        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+        auto* place = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+        if (viewable && geometry && place) {
+            PluginWindow found;
+            found.id = window;
+            found.className = "Quillet.Pin";
+            found.x = place->dst_x;
+            found.y = place->dst_y;
+            found.width = geometry->width;
+            found.height = geometry->height;
+            pins.push_back(found);
+        }
+        std::free(geometry);
+        std::free(place);
+    }
+    xcb_disconnect(c);
+    return pins;
+}
+
+// The size text and the zoom button are shown, inside the window and clear of the style row.
+std::vector<std::string> statusProblems(const ProbeWindow& window)
+{
+    std::vector<std::string> problems;
+    const ProbeItem* row = window.find(QStringLiteral("editStylePanel"));
+    const QRectF inside(0, 0, window.geometry.width(), window.geometry.height());
+    for (const char* name : {"editSizeText", "editZoomButton"}) {
+        const ProbeItem* item = window.find(QLatin1String(name));
+        if (!item) {
+            problems.push_back(std::string(name) + " is not shown");
+            continue;
+        }
+        if (!inside.contains(item->rect))
+            problems.push_back(std::string(name) + " is not inside the window");
+        if (row && item->rect.intersects(row->rect))
+            problems.push_back(std::string(name) + " lies on the style row");
+    }
+    return problems;
+}
+
+std::string describe(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+        + std::to_string(r.height());
+}
+
+TEST_F(EditorFitRun, ASmallPictureKeepsItsSizeAndZoomBesideTheStyleRowAndDrawingMovesNothing)
+{
+    const std::string file = picture(QSize(480, 300));
+    for (const char* locale : locales) {
+        SCOPED_TRACE(locale);
+        auto host = start(locale);
+        ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", file}}));
+        const auto opened = probe.waitSettled("EditWindow", patience);
+        ASSERT_TRUE(opened) << host->process().fullLog();
+        const auto chosen = chooseRectangle(*opened);
+        ASSERT_TRUE(chosen) << host->process().fullLog();
+        keep(*chosen, std::string("editor-tool-") + locale);
+        EXPECT_EQ(statusProblems(*chosen), std::vector<std::string>{});
+        EXPECT_EQ(fitProblems(*chosen), std::vector<std::string>{});
+
+        // The first shape, dragged on the picture, comes selected.
+        const ProbeItem* shown = chosen->find(QStringLiteral("editPicture"));
+        ASSERT_TRUE(shown);
+        const QPoint centre = chosen->screenCenter(*shown);
+        const QPoint c = onScreen(centre);
+        dragLeft({{c.x() - 60, c.y() - 40}, {c.x(), c.y()}, {c.x() + 60, c.y() + 40}});
+        const auto drawn = probe.waitSettled("EditWindow", patience,
+            [](const ProbeWindow& w) { return w.find(QStringLiteral("deleteButton")) != nullptr; });
+        ASSERT_TRUE(drawn) << host->process().fullLog();
+        keep(*drawn, std::string("editor-drawn-") + locale);
+        EXPECT_EQ(describe(drawn->geometry), describe(chosen->geometry)) << "the window keeps its size and place";
+        const ProbeItem* after = drawn->find(QStringLiteral("editPicture"));
+        ASSERT_TRUE(after);
+        EXPECT_EQ(drawn->screenCenter(*after), centre) << "the picture stays where it was";
+        EXPECT_EQ(statusProblems(*drawn), std::vector<std::string>{});
+        EXPECT_EQ(fitProblems(*drawn), std::vector<std::string>{});
+        shutDown(*host);
+    }
+}
+
+// A pin dragged to the screen's left edge, edited with its key: the window
+// round it shows the size and the zoom beside the style row.
+TEST_F(EditorFitRun, ThePinEditorAtTheScreensEdgeShowsItsSizeAndZoom)
+{
+    const auto own = desktop.managerUnlessRunning();
+    ASSERT_TRUE(!own || own->manages()) << own->failure();
+    const std::string file = picture(QSize(300, 200));
+    for (const char* locale : locales) {
+        SCOPED_TRACE(locale);
+        auto host = start(locale);
+        const pid_t pid = host->process().pid();
+        ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", file}}));
+        const auto findPin = [&]() -> std::optional<PluginWindow> {
+            for (const PluginWindow& w : pinsOf(pid))
+                if (w.width >= 300 && w.height >= 200)
+                    return w;
+            return std::nullopt;
+        };
+        std::optional<PluginWindow> pin;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!(pin = findPin()) && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(pin) << host->process().fullLog();
+
+        // Dragged by its middle until its left side is a few pixels from the screen's edge.
+        const int y = pin->y + pin->height / 2;
+        const int x = pin->x + pin->width / 2;
+        const int to = x - pin->x + 4;
+        dragLeft({{x, y}, {x - 10, y}, {(3 * x + to) / 4, y}, {(x + to) / 2, y}, {(x + 3 * to) / 4, y}, {to, y},
+            {to, y}});
+        // Its shadow's margin may stay on the screen.
+        const auto atEdge = [&] {
+            const auto now = findPin();
+            return now && now->x <= 48 ? now : std::nullopt;
+        };
+        std::optional<PluginWindow> moved;
+        while (!(moved = atEdge()) && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(moved) << host->process().fullLog();
+
+        // The pin takes the keys after a click; its edit key opens the editor round it.
+        std::optional<ProbeWindow> opened;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            movePointer(moved->x + moved->width / 2, moved->y + moved->height / 2);
+            pressLeft(true);
+            pressLeft(false);
+            XKeys().type({keyE});
+            opened = probe.waitSettled("EditWindow", 10s);
+        }
+        ASSERT_TRUE(opened) << host->process().fullLog();
+        const auto chosen = chooseRectangle(*opened);
+        ASSERT_TRUE(chosen) << host->process().fullLog();
+        keep(*chosen, std::string("edit-pin-edge-") + locale);
+        EXPECT_EQ(statusProblems(*chosen), std::vector<std::string>{}) << describe(chosen->geometry);
+        EXPECT_EQ(fitProblems(*chosen), std::vector<std::string>{});
+        shutDown(*host);
+    }
+}
+
+} // namespace
