@@ -15,7 +15,10 @@
 #include "tests/support/compositor.h"
 #include "tests/support/window_manager.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 using namespace qx::testhost;
 
@@ -77,6 +80,20 @@ protected:
             {"capabilities", json::Object{{"hostHotkeys", GetParam().hostHotkeys}}}}));
         return host;
     }
+
+    // openbox, and xcompmgr where the desktop has one.
+    void bringUpDesktop()
+    {
+        manager.emplace();
+        ASSERT_TRUE(manager->manages()) << manager->failure();
+        if (GetParam().compositor) {
+            compositor.emplace();
+            ASSERT_TRUE(compositor->up());
+        }
+    }
+
+    std::optional<qx::testsupport::WindowManager> manager;
+    std::optional<qx::testsupport::Compositor> compositor;
 };
 
 } // namespace
@@ -87,14 +104,9 @@ protected:
 // its area, an Escape), which no load brings about.
 TEST_P(CaptureKeyRun, TheCaptureKeyAsAPersonPressesItBringsTheOverlayWithoutClosingAnyPopUp)
 {
-    qx::testsupport::WindowManager manager;
-    ASSERT_TRUE(manager.manages()) << manager.failure();
     // With a compositor the overlay hides under an empty shape until it has drawn.
-    std::optional<qx::testsupport::Compositor> compositor;
-    if (GetParam().compositor) {
-        compositor.emplace();
-        ASSERT_TRUE(compositor->up());
-    }
+    bringUpDesktop();
+    ASSERT_FALSE(HasFatalFailure());
     FocusedWindow focused(200, 150, 640, 400);
     ASSERT_EQ(qx::platform::movePointer({900, 500}), qx::platform::error::success);
     writeSettings("Hotkey=Ctrl+Alt+A\n");
@@ -161,4 +173,79 @@ TEST_P(CaptureKeyRun, TheCaptureKeyAsAPersonPressesItBringsTheOverlayWithoutClos
 INSTANTIATE_TEST_SUITE_P(Desktops, CaptureKeyRun,
     ::testing::Values(Desktop{"WithoutCompositor", false, false}, Desktop{"WithXcompmgr", false, true},
         Desktop{"HostsKeyWithoutCompositor", true, false}, Desktop{"HostsKeyWithXcompmgr", true, true}),
+    [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });
+
+namespace {
+
+// The screen's pixel at a point, as another program reads it.
+std::uint32_t screenPixel(int x, int y)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, std::int16_t(x), std::int16_t(y), 1, 1, ~0u), nullptr);
+    std::uint32_t pixel = 0;
+    if (reply && xcb_get_image_data_length(reply) >= 4)
+        std::memcpy(&pixel, xcb_get_image_data(reply), 4);
+    std::free(reply);
+    xcb_disconnect(c);
+    return pixel & 0xFFFFFFu;
+}
+
+class WarmUpRun : public CaptureKeyRun {};
+
+} // namespace
+
+// The overlays draw their first frames, toolbar included, before the first
+// press: all that while no window of the plug-in shows or takes the pointer,
+// the screen keeps its pixels and the focus stays with the window that had
+// it; afterwards the plug-in shows no window.
+TEST_P(WarmUpRun, WarmsWithoutShowingAWindowOrTakingTheFocus)
+{
+    bringUpDesktop();
+    ASSERT_FALSE(HasFatalFailure());
+    FocusedWindow focused(200, 150, 640, 400);
+    ASSERT_TRUE(focused.focus());
+    const std::uint32_t focus = inputFocus();
+    const std::pair<int, int> points[] = {{520, 350}, {1500, 800}, {5, 5}};
+    std::vector<std::uint32_t> pixels;
+    for (const auto& [x, y] : points)
+        pixels.push_back(screenPixel(x, y));
+    writeSettings("Hotkey=Ctrl+Alt+A\n");
+    std::optional<HostHotkeys> hostKeys;
+    std::unique_ptr<StandInHost> host = startPlugin(hostKeys);
+    const pid_t plugin = host->process().pid();
+    std::vector<std::string> seen;
+    const auto note = [&seen](const std::string& what) {
+        if (std::find(seen.begin(), seen.end(), what) == seen.end())
+            seen.push_back(what);
+    };
+    const bool warmed = eventually(
+        [&] {
+            for (const PluginWindow& w : pluginWindows(plugin)) {
+                if (w.takesInput)
+                    note("a window that takes the pointer: " + w.className);
+            }
+            if (inputFocus() != focus)
+                note("the focus moved");
+            for (size_t i = 0; i < std::size(points); ++i) {
+                const auto [x, y] = points[i];
+                if (screenPixel(x, y) != pixels[i])
+                    note("the screen changed at " + std::to_string(x) + "," + std::to_string(y));
+            }
+            return host->process().fullLog(0ms).find("warmed in") != std::string::npos;
+        },
+        30s);
+    ASSERT_TRUE(warmed) << host->process().fullLog();
+    EXPECT_EQ(seen, std::vector<std::string>{});
+    ASSERT_TRUE(eventually([&] { return !showsWindow(plugin); })) << "a window stayed after the warm-up";
+    EXPECT_EQ(inputFocus(), focus);
+    for (size_t i = 0; i < std::size(points); ++i)
+        EXPECT_EQ(screenPixel(points[i].first, points[i].second), pixels[i]) << i;
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WarmUpRun,
+    ::testing::Values(Desktop{"WithoutCompositor", false, false}, Desktop{"WithXcompmgr", false, true}),
     [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });
