@@ -1,7 +1,8 @@
 // Composing a 3840x2160 document with 100 items in each redaction mode, tile by
 // tile and flattened, a 5,000-point pen stroke, a redraw of a 4K screen under
-// two blur redactions that cover half of it each (whole, and shown part first), and items of every kind far
-// larger than their picture; per-tile p50/p95 counters.
+// two blur redactions that cover half of it each (whole, and the part in view
+// first), and items of every kind far larger than their picture; per-tile
+// p50/p95 counters.
 #include "capture/annotation/compositor.h"
 #include "capture/annotation/item_shapes.h"
 #include "capture/annotation/undo_commands.h"
