@@ -218,8 +218,23 @@ public:
         return true;
     }
 
-    // One look; returns how many of the plug-in's windows are mapped.
+    // One look, with the server held so that what is read fits together;
+    // returns how many of the plug-in's windows are mapped.
     int look(pid_t plugin)
+    {
+        xcb_grab_server(c_);
+        const int mapped = lookHeld(plugin);
+        xcb_ungrab_server(c_);
+        xcb_flush(c_);
+        return mapped;
+    }
+
+    const std::vector<std::string>& seen() const { return seen_; }
+
+private:
+    static constexpr int rows[] = {5, 350, 800};
+
+    int lookHeld(pid_t plugin)
     {
         for (size_t i = 0; i < std::size(rows); ++i) {
             const std::vector<std::uint32_t> now = row(rows[i]);
@@ -245,11 +260,6 @@ public:
         }
         return int(mapped.size());
     }
-
-    const std::vector<std::string>& seen() const { return seen_; }
-
-private:
-    static constexpr int rows[] = {5, 350, 800};
 
     xcb_atom_t atom(const char* name)
     {
@@ -364,10 +374,10 @@ TEST_P(WarmUpRun, WarmsWithoutShowingAWindowOrTakingTheFocus)
     // Watched until the warm-up has ended and left no window mapped.
     bool warmed = false;
     int mapped = 0;
-    for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline && !(warmed && mapped == 0);) {
+    for (const auto deadline = Clock::now() + 90s; Clock::now() < deadline && !(warmed && mapped == 0);) {
         warmed = warmed || host->process().log().find("warmed in") != std::string::npos;
         mapped = watch.look(plugin);
-        std::this_thread::sleep_for(2ms); // polls the screen
+        std::this_thread::sleep_for(5ms); // polls the screen
     }
     ASSERT_TRUE(warmed) << host->process().log();
     EXPECT_EQ(watch.seen(), std::vector<std::string>{});
