@@ -1,7 +1,8 @@
 // Composing a 3840x2160 document with 100 items in each redaction mode, tile by
 // tile and flattened, a 5,000-point pen stroke, a redraw of a 4K screen under
-// two blur redactions that cover half of it each, and items of every kind far
-// larger than their picture; per-tile p50/p95 counters.
+// two blur redactions that cover half of it each (whole, and the part in view
+// first), and items of every kind far larger than their picture; per-tile
+// p50/p95 counters.
 #include "capture/annotation/compositor.h"
 #include "capture/annotation/item_shapes.h"
 #include "capture/annotation/undo_commands.h"
@@ -127,11 +128,9 @@ void penStroke(benchmark::State& state)
     report(state, samples);
 }
 
-// Every tile of the screen redrawn, as after a change over the whole view:
-// the first redraw builds both patches, every later one reuses them.
-void blurRedraw(benchmark::State& state)
+// Two blur redactions that cover half of the canvas each.
+Document twoBlurs()
 {
-    const QImage base = picture();
     Document d;
     d.canvas = canvas;
     for (std::uint32_t id : {1u, 2u}) {
@@ -144,6 +143,15 @@ void blurRedraw(benchmark::State& state)
         d.items.append(item);
     }
     d.nextId = 3;
+    return d;
+}
+
+// Every tile of the screen redrawn, as after a change over the whole view:
+// the first redraw builds both patches, every later one reuses them.
+void blurRedraw(benchmark::State& state)
+{
+    const QImage base = picture();
+    const Document d = twoBlurs();
     Compositor compositor;
     QList<double> samples;
     QElapsedTimer first;
@@ -156,6 +164,43 @@ void blurRedraw(benchmark::State& state)
     state.counters["patch_builds"] = double(compositor.patchBuilds());
     state.counters["cache_MiB"] = compositor.cacheBytes() / 1048576.0;
     report(state, samples);
+}
+
+// The same two blurs shown by an editor at 1:1 on a 1920x1080 display, the
+// picture's middle in view: the first frame composes the shown tiles, their
+// patches built for them alone; the rest of the picture follows.
+void blurFirstFrame(benchmark::State& state)
+{
+    const QImage base = picture();
+    const Document d = twoBlurs();
+    const QRect view(960, 540, 1920, 1080);
+    const QRect shown(768, 512, 2304, 1280); // the 256-pixel tiles the view touches
+    QList<double> first, rest;
+    for (auto _ : state) {
+        Compositor compositor;
+        compositor.focus = shown;
+        QImage tile;
+        QElapsedTimer timer;
+        timer.start();
+        for (int y = shown.top(); y < shown.bottom(); y += 256)
+            for (int x = shown.left(); x < shown.right(); x += 256)
+                compositor.compose(d, base, base.rect(), QRect(x, y, 256, 256), &tile);
+        first.append(timer.nsecsElapsed() / 1e6);
+        timer.start();
+        for (int y = 0; y < canvas.height(); y += 256) {
+            for (int x = 0; x < canvas.width(); x += 256) {
+                const QRect r = QRect(x, y, 256, 256).intersected(base.rect());
+                if (!shown.contains(r))
+                    compositor.compose(d, base, base.rect(), r, &tile);
+            }
+        }
+        rest.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(first.begin(), first.end());
+    std::sort(rest.begin(), rest.end());
+    state.counters["first_frame_ms"] = first[first.size() / 2];
+    state.counters["rest_ms"] = rest[rest.size() / 2];
+    state.counters["view_px"] = double(view.width()) * view.height();
 }
 
 // Items far larger than their 1920x1080 picture: only what shows is drawn,
@@ -298,6 +343,7 @@ void hugeDottedShapes(benchmark::State& state)
 
 BENCHMARK(hugeDottedShapes)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(blurRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(blurFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(composeTiles)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(flatten)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(penStroke)->Unit(benchmark::kMillisecond);

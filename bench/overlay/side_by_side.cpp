@@ -37,10 +37,11 @@ struct Contestant {
     xcb_keysym_t letter;
     std::function<void()> onPress; // runs right after the press: a hotkey daemon's part
     Figures figures;
+    double first = 0; // the first press after start-up
 };
 
-// One untimed press each (the first after start-up), then `rounds` timed
-// ones, taking turns.
+// The first press after start-up, kept apart, then `rounds` warm ones,
+// taking turns.
 bool measure(ScreenWatch& screen, const std::vector<Contestant*>& contestants)
 {
     const std::vector<std::uint8_t> desktop = screen.sample();
@@ -53,6 +54,8 @@ bool measure(ScreenWatch& screen, const std::vector<Contestant*>& contestants)
             }
             if (i > 0)
                 c->figures.ms.push_back(*ms);
+            else
+                c->first = *ms;
             if (!screen.closeWithEscape(desktop)) {
                 std::fprintf(stderr, "side by side: Escape did not close %s's capture\n", c->name);
                 return false;
@@ -63,13 +66,14 @@ bool measure(ScreenWatch& screen, const std::vector<Contestant*>& contestants)
     return true;
 }
 
-void print(const char* name, const Figures& f)
+void print(const Contestant& c)
 {
+    const Figures& f = c.figures;
     const auto [low, high] = std::minmax_element(f.ms.begin(), f.ms.end());
-    std::printf("  %-10s %6.0f ms  (min %.0f, max %.0f; each:", name, f.median(), *low, *high);
+    std::printf("  %-10s %6.0f ms  (min %.0f, max %.0f; each:", c.name, f.median(), *low, *high);
     for (double ms : f.ms)
         std::printf(" %.0f", ms);
-    std::printf(")\n");
+    std::printf(")\n  %-10s %6.0f ms  the first press after start-up\n", "", c.first);
 }
 
 } // namespace
@@ -78,7 +82,7 @@ int runSideBySide()
 {
     ScreenWatch screen;
     screen.paint(0x5a7fa6);
-    std::printf("side by side, Ctrl+Alt+key to the first changed pixel, median of %d warm presses each:\n", rounds);
+    std::printf("side by side, Ctrl+Alt+key to the first changed pixel, median of %d warm presses each and the first:\n", rounds);
     // One after the other, each alone on the machine: neither's idle work
     // falls into the other's presses.
     Contestant plugin{"ours", 'a', {}, {}};
@@ -91,7 +95,7 @@ int runSideBySide()
             return 1;
         }
     }
-    print(plugin.name, plugin.figures);
+    print(plugin);
     if (!peerInstalled()) {
         std::printf("  flameshot is not installed (Debian's flameshot); no ratio\n");
         return 0;
@@ -100,7 +104,9 @@ int runSideBySide()
     Contestant flameshot{"flameshot", 'f', [&] { peer.onPress(); }, {}};
     if (!peer.ready() || !measure(screen, {&flameshot}))
         return 1;
-    print(flameshot.name, flameshot.figures);
+    print(flameshot);
     std::printf("  ratio      %6.2f  (ours / flameshot)\n", plugin.figures.median() / flameshot.figures.median());
+    std::printf("  first      %6.2f  (ours / flameshot, the first press after start-up)\n",
+        flameshot.first > 0 ? plugin.first / flameshot.first : 0.0);
     return 0;
 }

@@ -383,6 +383,14 @@ void AnnotationCanvas::updatePolish()
         }
     }
 
+    // The tiles the viewport shows are drawn first, their redaction patches
+    // built for them alone; in full mode the rest follow in later polishes
+    // once the shown ones took the time budget.
+    const QRect shownRange = visibleTileRange(m_viewport, m_pictureSize, tileSize, 0);
+    compositor.focus = shownRange.isEmpty() ? QRect()
+                                            : tileRect(shownRange.top() * m_columns + shownRange.left())
+                                                  .united(tileRect(shownRange.bottom() * m_columns + shownRange.right()));
+    qsizetype shownCount = 0;
     bool changedTiles = false;
     QList<int> order;
     if (m_limited) {
@@ -401,17 +409,28 @@ void AnnotationCanvas::updatePolish()
         }
     } else {
         order.reserve(qsizetype(m_tiles.size()));
-        for (int i = 0; i < int(m_tiles.size()); ++i)
-            order.append(i);
+        if (!shownRange.isEmpty()) {
+            for (int j = shownRange.top(); j <= shownRange.bottom(); ++j)
+                for (int i = shownRange.left(); i <= shownRange.right(); ++i)
+                    order.append(j * m_columns + i);
+        }
+        shownCount = order.size();
+        for (int i = 0; i < int(m_tiles.size()); ++i) {
+            if (shownRange.isEmpty() || !shownRange.contains(i % m_columns, i / m_columns))
+                order.append(i);
+        }
+        if (shownRange.isEmpty())
+            shownCount = order.size();
     }
 
     bool more = false;
     int drawn = 0;
-    for (int index : order) {
+    for (qsizetype at = 0; at < order.size(); ++at) {
+        const int index = order[at];
         Tile& tile = m_tiles[size_t(index)];
         if (!tile.dirty && !(m_limited && !tile.hasImage))
             continue;
-        if (m_limited && drawn > 0 && timer.nsecsElapsed() >= drawBudgetNs) {
+        if ((m_limited || at >= shownCount) && drawn > 0 && timer.nsecsElapsed() >= drawBudgetNs) {
             more = true;
             break;
         }

@@ -83,10 +83,12 @@ public:
         return built;
     }
 
-    // The patch is left out where the redactions drawn after it (but the
-    // hidden one) cover it, as they are opaque.
+    // The patch of the item over `area`, left out where the redactions drawn
+    // after it (but the hidden one) cover it, as they are opaque; when
+    // `region` lies inside `focus`, one over the focus part alone serves until
+    // a region beyond it comes.
     std::shared_ptr<const PatchEntry> patch(const Item& item, const QImage& base, const QRect& clip, const QRect& area,
-        const QList<Item>& redactions, std::optional<std::uint32_t> hidden)
+        const QList<Item>& redactions, std::optional<std::uint32_t> hidden, const QRect& region, const QRect& focus)
     {
         const auto position = [&redactions](std::uint32_t id) {
             return std::find_if(redactions.cbegin(), redactions.cend(), [id](const Item& r) { return r.id == id; })
@@ -97,10 +99,21 @@ public:
         const std::optional<std::uint32_t> hiddenAbove
             = hiddenAt > at && hiddenAt < redactions.size() ? hidden : std::nullopt;
         const std::uint64_t k = key(2, item.id);
-        if (const CacheEntry* e = lookup(k); e && e->patch && e->patch->baseKey == base.cacheKey()
-            && e->patch->clip == clip && e->patch->area.contains(area) && e->patch->hiddenAbove == hiddenAbove
-            && e->patch->redactions == redactions && e->patch->item == item)
+        const auto serves = [&](const CacheEntry* e, const QRect& part) {
+            return e && e->patch && e->patch->baseKey == base.cacheKey() && e->patch->clip == clip
+                && e->patch->area.contains(part) && e->patch->hiddenAbove == hiddenAbove
+                && e->patch->redactions == redactions && e->patch->item == item;
+        };
+        if (const CacheEntry* e = lookup(k); serves(e, area))
             return e->patch;
+        const std::uint64_t fk = key(5, item.id);
+        const QRect focusPart = focus.intersected(area);
+        const bool inFocus = !focusPart.isEmpty() && focusPart.contains(region);
+        std::shared_ptr<const PatchEntry> piece;
+        if (const CacheEntry* e = lookup(fk); serves(e, focusPart))
+            piece = e->patch;
+        if (inFocus && piece)
+            return piece;
         // Only the latest ones are looked at, so a build costs no more in a
         // document of thousands of redactions.
         const qsizetype from = std::max(at + 1, redactions.size() - coverLookup);
@@ -108,14 +121,61 @@ public:
         if (hiddenAbove)
             above.removeIf([&hidden](const Item& r) { return r.id == *hidden; });
         const auto m = mask(clip, redactions);
-        auto built = std::make_shared<PatchEntry>(PatchEntry{item, clip, area, base.cacheKey(), redactions, hiddenAbove,
-            buildPatch(base, clip, m->mask, item, area, above)});
+        const QRect built = inFocus ? focusPart : area;
+        QImage image = piece ? patchAround(base, clip, m->mask, item, area, piece->image, above)
+                             : buildPatch(base, clip, m->mask, item, built, above);
+        auto entry = std::make_shared<PatchEntry>(
+            PatchEntry{item, clip, built, base.cacheKey(), redactions, hiddenAbove, std::move(image)});
         ++builds;
-        CacheEntry entry;
-        entry.cost = std::uint64_t(built->image.sizeInBytes()) + 232;
-        entry.patch = built;
-        insert(k, std::move(entry));
-        return built;
+        CacheEntry cached;
+        cached.cost = std::uint64_t(entry->image.sizeInBytes()) + 232;
+        cached.patch = entry;
+        if (!inFocus)
+            remove(fk);
+        insert(inFocus ? fk : k, std::move(cached));
+        return entry;
+    }
+
+    // The patch over `area` made of `inside` (the patch over a part of it)
+    // and the bands around that part, each built alone: pixel for pixel the
+    // patch built whole.
+    static QImage patchAround(const QImage& base, const QRect& clip, const QImage& mask, const Item& item,
+        const QRect& area, const QImage& inside, const QList<Item>& above)
+    {
+        const QRect whole = itemRect(item).intersected(area);
+        const QRect in(inside.offset(), inside.size());
+        if (whole.isEmpty() || inside.isNull() || !whole.contains(in))
+            return buildPatch(base, clip, mask, item, area, above);
+        QImage out(whole.size(), inside.format());
+        if (out.isNull())
+            return out;
+        // What the redactions above cover stays transparent.
+        out.fill(Qt::transparent);
+        out.setOffset(whole.topLeft());
+        const auto put = [&out, &whole](const QImage& part) {
+            if (part.isNull())
+                return;
+            const QPoint at = part.offset() - whole.topLeft();
+            const size_t bytes = size_t(part.width()) * 4;
+            for (int y = 0; y < part.height(); ++y)
+                std::memcpy(out.scanLine(at.y() + y) + size_t(at.x()) * 4, part.constScanLine(y), bytes);
+        };
+        put(inside);
+        const QRect bands[] = {
+            QRect(QPoint(whole.left(), whole.top()), QPoint(whole.right(), in.top() - 1)),
+            QRect(QPoint(whole.left(), in.bottom() + 1), QPoint(whole.right(), whole.bottom())),
+            QRect(QPoint(whole.left(), in.top()), QPoint(in.left() - 1, in.bottom())),
+            QRect(QPoint(in.right() + 1, in.top()), QPoint(whole.right(), in.bottom())),
+        };
+        for (const QRect& band : bands) {
+            if (band.isEmpty())
+                continue;
+            const QImage part = buildPatch(base, clip, mask, item, band, above);
+            if (!part.isNull() && part.format() != out.format())
+                return buildPatch(base, clip, mask, item, area, above);
+            put(part);
+        }
+        return out;
     }
 
     std::shared_ptr<const MaskEntry> mask(const QRect& clip, const QList<Item>& redactions)
@@ -339,7 +399,7 @@ void Compositor::compose(const Document& document, const QImage& base, const QRe
             case RecipeOp::Patch: {
                 if (!redactions)
                     redactions = redactionItems(document);
-                const auto entry = d->patch(drawn, base, clip, visible, *redactions, hidden);
+                const auto entry = d->patch(drawn, base, clip, visible, *redactions, hidden, region, focus);
                 if (!entry->image.isNull()) {
                     painter.setRenderHint(QPainter::Antialiasing, true);
                     painter.setTransform(toTarget);
@@ -359,10 +419,12 @@ void Compositor::invalidate(const Change& change)
     for (std::uint32_t id : change.ids) {
         d->remove(key(1, id));
         d->remove(key(2, id));
+        d->remove(key(5, id));
     }
     if (change.redactions) {
         d->dropClass(2);
         d->dropClass(3);
+        d->dropClass(5);
     }
 }
 

@@ -37,6 +37,10 @@ public:
     std::uint64_t patchBuilds() const;
 
     bool transparent = false;
+    // The part of the canvas the display shows. A redaction patch asked for
+    // inside it is first built for this part alone; the rest of the patch is
+    // built, around that part, when a region beyond it is composed.
+    QRect focus;
 
     class Private;
 

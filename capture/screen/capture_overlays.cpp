@@ -127,6 +127,7 @@ void Capture::Impl::makeOverlays(bool warm)
             black.fill(Qt::black);
             model->setImage(black);
             overlay.warmFrames = 2;
+            window->setProperty("warming", true);
             window->show();
         }
         overlays.push_back(overlay);
@@ -219,6 +220,7 @@ void Capture::Impl::showOverlays()
         o.model->place(o.nativeRect, o.window->devicePixelRatio(), o.window->size());
         o.cloaked = true;
         o.warmFrames = 0;
+        o.window->setProperty("warming", false);
         shape(o, false);
         veil(o, hideUntilDrawn);
         o.window->show();
@@ -304,6 +306,7 @@ void Capture::Impl::frameDrawn(QQuickWindow* window)
     }
     if (o->warmFrames == 1) {
         o->warmFrames = 0;
+        window->setProperty("warming", false);
         o->model->setImage(QImage());
         o->cloaked = false;
         window->hide();

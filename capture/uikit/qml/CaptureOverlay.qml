@@ -21,6 +21,9 @@ Window {
     readonly property rect shown: selectedHere ? selection : hover
     readonly property bool home: screenModel.home
     readonly property bool homeSelected: selectedHere && home
+    // Set while the overlay draws its frames hidden before the first capture,
+    // so the toolbar's items and text are made then and not at the first press.
+    property bool warming: false
 
     function px(v) { return v * sx }
     function py(v) { return v * sy }
@@ -236,8 +239,8 @@ Window {
         readonly property real gap: 4
         readonly property real panelHeight: 40
         readonly property QtObject annot: overlay.session.annotation
-        visible: overlay.homeSelected && !overlay.screenModel.adjusting && !overlay.session.toolbarHidden
-            && !overlay.session.quickPicking
+        visible: overlay.warming || (overlay.homeSelected && !overlay.screenModel.adjusting
+            && !overlay.session.toolbarHidden && !overlay.session.quickPicking)
         width: bar.width
         height: bar.height + gap + panelHeight
 

@@ -401,3 +401,27 @@ TEST_F(CanvasTest, DrawsTheEditedDocumentNotTheWorkInProgress)
     frame = grab();
     EXPECT_EQ(differingPixels(frame, composed(all)), 0) << "committed, the text is drawn";
 }
+
+// A blur over the whole picture, the view on its middle: the first frame
+// shows the tiles in view blurred exactly, their part of the patch built
+// alone; the rest of the patch is built around it and the tiles beyond follow.
+TEST_F(CanvasTest, TilesInViewAreBlurredFirstAndTheRestFollow)
+{
+    show(QSize(1280, 1024), {}, 1.0, nullptr,
+        [](AnnotationCanvas& c) { c.setViewport(QRectF(300, 300, 400, 300)); });
+    annot::Item blur;
+    blur.kind = annot::Kind::Redact;
+    blur.points = annot::rectPoints(QRect(0, 0, 1280, 1024));
+    blur.style.redact = annot::RedactMode::Blur;
+    blur.seed = 5;
+    const std::uint64_t before = f.model.compositor().patchBuilds();
+    f.model.runCommand(std::make_unique<annot::AddItems>(QList<annot::Item>{blur}));
+    const QRect inView(256, 256, 512, 512);
+    const QImage first = grab();
+    EXPECT_EQ(differingPixels(first.copy(inView), composed(inView)), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tilesWith(&AnnotationCanvas::TileState::dirty).isEmpty(); }));
+    const QImage later = grab();
+    EXPECT_EQ(differingPixels(later.copy(inView), composed(inView)), 0);
+    EXPECT_EQ(differingPixels(later, composed(QRect(0, 0, 1280, 1024))), 0);
+    EXPECT_EQ(f.model.compositor().patchBuilds() - before, 2u) << "the part in view, then the rest around it";
+}

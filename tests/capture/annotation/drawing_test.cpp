@@ -568,3 +568,63 @@ TEST(Recipes, AWideShapeFilledByColumnsIsTheShapeFilledAtOnce)
         EXPECT_EQ(columns, once) << int(item.kind);
     }
 }
+
+// The display shows the middle of the picture: patches asked for there are
+// built for that part alone, the first frame's tiles already exact, and the
+// tiles beyond it, built around that part, give the whole picture exactly as
+// a compositor with no focus does.
+TEST(Redaction, ShownPartFirstThenTheRestGiveTheSamePicture)
+{
+    QImage base(600, 400, QImage::Format_RGB32);
+    for (int y = 0; y < base.height(); ++y)
+        for (int x = 0; x < base.width(); ++x)
+            base.setPixel(x, y, qRgb(x * 7 % 256, y * 5 % 256, (x ^ y) % 256));
+    const QRect focus(128, 128, 256, 128);
+    for (RedactShape shape : {RedactShape::Box, RedactShape::Brush}) {
+        for (RedactMode mode : {RedactMode::Blur, RedactMode::Mosaic, RedactMode::Smooth}) {
+            Document d;
+            d.canvas = base.size();
+            Item left = boxItem(Kind::Redact, QRect(-20, 40, 330, 330));
+            Item right = boxItem(Kind::Redact, QRect(300, 100, 280, 250));
+            for (Item* item : {&left, &right}) {
+                item->style.redact = mode;
+                item->style.shape = shape;
+                item->style.cell = 12;
+                item->style.width = 40;
+                item->seed = 7;
+            }
+            left.id = 1;
+            right.id = 2;
+            if (shape == RedactShape::Brush) {
+                left.points = {QPointF(0.5, 60.5), QPointF(200.5, 350.5), QPointF(300.5, 130.5)};
+                right.points = {QPointF(320.5, 120.5), QPointF(560.5, 330.5)};
+            }
+            d.items = {left, right};
+            d.nextId = 3;
+            const QString what = QStringLiteral("shape %1 mode %2").arg(int(shape)).arg(int(mode));
+            Compositor plain;
+            const QImage want = plain.render(d, base, base.rect());
+
+            Compositor focused;
+            focused.focus = focus;
+            QImage tile;
+            for (int y = focus.top(); y < focus.bottom(); y += 64) {
+                for (int x = focus.left(); x < focus.right(); x += 64) {
+                    const QRect r(x, y, 64, 64);
+                    focused.compose(d, base, base.rect(), r, &tile);
+                    ASSERT_EQ(tile, want.copy(r)) << qPrintable(what) << " shown tile " << x << "," << y;
+                }
+            }
+            EXPECT_EQ(focused.patchBuilds(), 2u) << qPrintable(what) << ": one piece per redaction in the shown part";
+            for (int y = 0; y < base.height(); y += 64) {
+                for (int x = 0; x < base.width(); x += 64) {
+                    const QRect r = QRect(x, y, 64, 64).intersected(base.rect());
+                    focused.compose(d, base, base.rect(), r, &tile);
+                    ASSERT_EQ(tile, want.copy(r)) << qPrintable(what) << " tile " << x << "," << y;
+                }
+            }
+            EXPECT_EQ(focused.patchBuilds(), 4u) << qPrintable(what) << ": the rest built once per redaction";
+            EXPECT_EQ(focused.render(d, base, base.rect()), want) << qPrintable(what);
+        }
+    }
+}

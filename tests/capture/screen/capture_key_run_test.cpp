@@ -15,6 +15,14 @@
 #include "tests/support/compositor.h"
 #include "tests/support/window_manager.h"
 
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 using namespace qx::testhost;
@@ -77,6 +85,20 @@ protected:
             {"capabilities", json::Object{{"hostHotkeys", GetParam().hostHotkeys}}}}));
         return host;
     }
+
+    // openbox, and xcompmgr where the desktop has one.
+    void bringUpDesktop()
+    {
+        manager.emplace();
+        ASSERT_TRUE(manager->manages()) << manager->failure();
+        if (GetParam().compositor) {
+            compositor.emplace();
+            ASSERT_TRUE(compositor->up());
+        }
+    }
+
+    std::optional<qx::testsupport::WindowManager> manager;
+    std::optional<qx::testsupport::Compositor> compositor;
 };
 
 } // namespace
@@ -87,14 +109,9 @@ protected:
 // its area, an Escape), which no load brings about.
 TEST_P(CaptureKeyRun, TheCaptureKeyAsAPersonPressesItBringsTheOverlayWithoutClosingAnyPopUp)
 {
-    qx::testsupport::WindowManager manager;
-    ASSERT_TRUE(manager.manages()) << manager.failure();
     // With a compositor the overlay hides under an empty shape until it has drawn.
-    std::optional<qx::testsupport::Compositor> compositor;
-    if (GetParam().compositor) {
-        compositor.emplace();
-        ASSERT_TRUE(compositor->up());
-    }
+    bringUpDesktop();
+    ASSERT_FALSE(HasFatalFailure());
     FocusedWindow focused(200, 150, 640, 400);
     ASSERT_EQ(qx::platform::movePointer({900, 500}), qx::platform::error::success);
     writeSettings("Hotkey=Ctrl+Alt+A\n");
@@ -161,4 +178,214 @@ TEST_P(CaptureKeyRun, TheCaptureKeyAsAPersonPressesItBringsTheOverlayWithoutClos
 INSTANTIATE_TEST_SUITE_P(Desktops, CaptureKeyRun,
     ::testing::Values(Desktop{"WithoutCompositor", false, false}, Desktop{"WithXcompmgr", false, true},
         Desktop{"HostsKeyWithoutCompositor", true, false}, Desktop{"HostsKeyWithXcompmgr", true, true}),
+    [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });
+
+
+namespace {
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// What another program sees while the plug-in warms up, read again and again
+// on one connection: rows of screen pixels across the focused window and the
+// desktop, the plug-in's windows that would be drawn (mapped with a bounding
+// shape, and not made fully transparent under a compositor) or would take the
+// pointer, and the focus. Each thing seen is noted once.
+class WarmUpWatch {
+public:
+    explicit WarmUpWatch(bool compositing)
+        : c_(xcb_connect(nullptr, nullptr))
+        , compositing_(compositing)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        root_ = screen->root;
+        width_ = screen->width_in_pixels;
+        pidAtom_ = atom("_NET_WM_PID");
+        opacityAtom_ = atom("_NET_WM_WINDOW_OPACITY");
+    }
+    ~WarmUpWatch() { xcb_disconnect(c_); }
+    WarmUpWatch(const WarmUpWatch&) = delete;
+    WarmUpWatch& operator=(const WarmUpWatch&) = delete;
+
+    // The desktop as it stands, once `colour` shows at `at`: a compositor
+    // draws a window a moment after it is mapped and focused.
+    bool takeDesktop(int x, int y, std::uint32_t colour)
+    {
+        if (!eventually([&] { return row(y)[size_t(x)] == colour; }))
+            return false;
+        for (int y : rows)
+            desktop_.push_back(row(y));
+        focus_ = focus();
+        return true;
+    }
+
+    // One look, with the server held so that what is read fits together;
+    // returns how many of the plug-in's windows are mapped.
+    int look(pid_t plugin)
+    {
+        xcb_grab_server(c_);
+        const int mapped = lookHeld(plugin);
+        xcb_ungrab_server(c_);
+        xcb_flush(c_);
+        return mapped;
+    }
+
+    const std::vector<std::string>& seen() const { return seen_; }
+
+private:
+    static constexpr int rows[] = {5, 350, 800};
+
+    int lookHeld(pid_t plugin)
+    {
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            const std::vector<std::uint32_t> now = row(rows[i]);
+            for (size_t x = 0; x < now.size(); ++x) {
+                if (now[x] != desktop_[i][x]) {
+                    char text[80];
+                    std::snprintf(text, sizeof text, "the screen changed at %zu,%d from %06x to %06x", x, rows[i],
+                        desktop_[i][x], now[x]);
+                    note(text);
+                    break;
+                }
+            }
+        }
+        if (focus() != focus_)
+            note("the focus moved");
+        const std::vector<xcb_window_t> mapped = windowsOf(plugin);
+        for (xcb_window_t w : mapped) {
+            const std::string name = "window " + std::to_string(w);
+            if (!shapeEmpty(w, XCB_SHAPE_SK_BOUNDING) && !(compositing_ && transparent(w)))
+                note(name + " is drawn");
+            if (!shapeEmpty(w, XCB_SHAPE_SK_INPUT))
+                note(name + " takes the pointer");
+        }
+        return int(mapped.size());
+    }
+
+    xcb_atom_t atom(const char* name)
+    {
+        Reply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    std::vector<std::uint32_t> row(int y)
+    {
+        std::vector<std::uint32_t> pixels(width_);
+        Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(c_,
+                                               xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, std::int16_t(y),
+                                                   std::uint16_t(width_), 1, ~0u),
+                                               nullptr),
+            &std::free);
+        if (image && size_t(xcb_get_image_data_length(image.get())) >= pixels.size() * 4)
+            std::memcpy(pixels.data(), xcb_get_image_data(image.get()), pixels.size() * 4);
+        for (std::uint32_t& p : pixels)
+            p &= 0xFFFFFFu;
+        return pixels;
+    }
+
+    xcb_window_t focus()
+    {
+        Reply<xcb_get_input_focus_reply_t> reply(
+            xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr), &std::free);
+        return reply ? reply->focus : 0;
+    }
+
+    // The process's mapped top-level windows, asked for all at once.
+    std::vector<xcb_window_t> windowsOf(pid_t pid)
+    {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr), &std::free);
+        if (!tree)
+            return {};
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        std::vector<xcb_get_window_attributes_cookie_t> attributes;
+        std::vector<xcb_get_property_cookie_t> pids;
+        for (int i = 0; i < count; ++i) {
+            attributes.push_back(xcb_get_window_attributes(c_, children[i]));
+            pids.push_back(xcb_get_property(c_, 0, children[i], pidAtom_, XCB_ATOM_CARDINAL, 0, 1));
+        }
+        std::vector<xcb_window_t> found;
+        for (int i = 0; i < count; ++i) {
+            Reply<xcb_get_window_attributes_reply_t> a(
+                xcb_get_window_attributes_reply(c_, attributes[size_t(i)], nullptr), &std::free);
+            Reply<xcb_get_property_reply_t> p(xcb_get_property_reply(c_, pids[size_t(i)], nullptr), &std::free);
+            if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || !p || xcb_get_property_value_length(p.get()) != 4)
+                continue;
+            if (*static_cast<const std::uint32_t*>(xcb_get_property_value(p.get())) == std::uint32_t(pid))
+                found.push_back(children[i]);
+        }
+        return found;
+    }
+
+    bool shapeEmpty(xcb_window_t w, xcb_shape_kind_t kind)
+    {
+        Reply<xcb_shape_get_rectangles_reply_t> shape(
+            xcb_shape_get_rectangles_reply(c_, xcb_shape_get_rectangles(c_, w, kind), nullptr), &std::free);
+        return shape && xcb_shape_get_rectangles_rectangles_length(shape.get()) == 0;
+    }
+
+    bool transparent(xcb_window_t w)
+    {
+        Reply<xcb_get_property_reply_t> p(
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, opacityAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr),
+            &std::free);
+        return p && xcb_get_property_value_length(p.get()) == 4
+            && *static_cast<const std::uint32_t*>(xcb_get_property_value(p.get())) == 0;
+    }
+
+    void note(const std::string& what)
+    {
+        if (std::find(seen_.begin(), seen_.end(), what) == seen_.end())
+            seen_.push_back(what);
+    }
+
+    xcb_connection_t* c_;
+    bool compositing_;
+    xcb_window_t root_ = 0;
+    int width_ = 0;
+    xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t opacityAtom_ = XCB_ATOM_NONE;
+    std::vector<std::vector<std::uint32_t>> desktop_;
+    xcb_window_t focus_ = 0;
+    std::vector<std::string> seen_;
+};
+
+class WarmUpRun : public CaptureKeyRun {};
+
+} // namespace
+
+// The overlays draw their first frames, toolbar included, before the first
+// press: all that while nothing of the plug-in is drawn on the screen or takes
+// the pointer, the screen keeps its pixels and the focus stays with the window
+// that had it; afterwards the plug-in shows no window.
+TEST_P(WarmUpRun, WarmsWithoutShowingAWindowOrTakingTheFocus)
+{
+    bringUpDesktop();
+    ASSERT_FALSE(HasFatalFailure());
+    FocusedWindow focused(200, 150, 640, 400);
+    ASSERT_TRUE(focused.focus());
+    WarmUpWatch watch(GetParam().compositor);
+    ASSERT_TRUE(watch.takeDesktop(520, 350, 0xF0F0F0)) << "the focused window was never drawn";
+    writeSettings("Hotkey=Ctrl+Alt+A\n");
+    std::optional<HostHotkeys> hostKeys;
+    std::unique_ptr<StandInHost> host = startPlugin(hostKeys);
+    const pid_t plugin = host->process().pid();
+    // Watched until the warm-up has ended and left no window mapped.
+    bool warmed = false;
+    int mapped = 0;
+    for (const auto deadline = Clock::now() + 90s; Clock::now() < deadline && !(warmed && mapped == 0);) {
+        warmed = warmed || host->process().log().find("warmed in") != std::string::npos;
+        mapped = watch.look(plugin);
+        std::this_thread::sleep_for(5ms); // polls the screen
+    }
+    ASSERT_TRUE(warmed) << host->process().log();
+    EXPECT_EQ(watch.seen(), std::vector<std::string>{});
+    EXPECT_EQ(mapped, 0) << "a window stayed after the warm-up";
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WarmUpRun,
+    ::testing::Values(Desktop{"WithoutCompositor", false, false}, Desktop{"WithXcompmgr", false, true}),
     [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });
