@@ -57,7 +57,7 @@ protected:
         probe.addTo(options.environment);
         auto host = std::make_unique<StandInHost>(std::move(options));
         host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
-        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", locale}}));
+        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", locale}}, patience));
         return host;
     }
 
