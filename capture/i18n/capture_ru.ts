@@ -1951,7 +1951,7 @@
     <message>
         <source>贴图</source>
         <comment>tab</comment>
-        <translation>Пины</translation>
+        <translation>Закреплённые снимки</translation>
     </message>
     <message>
         <source>关着时绳上只挂你送上去的图：截图或编辑时按 F4（可在“按键”里改）或点工具条上的衣架按钮，贴图上按 F4 或右键“挂到晾衣绳”。打开后每张复制、保存或贴图的截图都会自己上绳</source>

@@ -15,6 +15,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -467,15 +468,21 @@ bool WindowFrame::mouseMove(QMouseEvent* event)
         if (drag_ == Drag::Move) {
             g.translate(delta);
         } else {
+            // The window keeps to its size limits, the edge across from the dragged one staying put.
             const Qt::Edges edges = edgesOf(dragHit_);
+            const QSize low = window_->minimumSize();
+            const QSize high = window_->maximumSize();
+            const auto bounded = [](int length, int least, int most) {
+                return std::clamp(length, least, std::max(least, most));
+            };
             if (edges & Qt::LeftEdge)
-                g.setLeft(std::min(g.left() + delta.x(), g.right() - window_->minimumWidth()));
+                g.setLeft(g.right() + 1 - bounded(g.width() - delta.x(), low.width(), high.width()));
             if (edges & Qt::RightEdge)
-                g.setRight(g.right() + delta.x());
+                g.setWidth(bounded(g.width() + delta.x(), low.width(), high.width()));
             if (edges & Qt::TopEdge)
-                g.setTop(std::min(g.top() + delta.y(), g.bottom() - window_->minimumHeight()));
+                g.setTop(g.bottom() + 1 - bounded(g.height() - delta.y(), low.height(), high.height()));
             if (edges & Qt::BottomEdge)
-                g.setBottom(g.bottom() + delta.y());
+                g.setHeight(bounded(g.height() + delta.y(), low.height(), high.height()));
         }
         window_->setGeometry(g);
         return true;

@@ -20,9 +20,11 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -55,8 +57,24 @@ protected:
         probe.addTo(options.environment);
         auto host = std::make_unique<StandInHost>(std::move(options));
         host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
-        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", locale}}));
+        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", locale}}, patience));
         return host;
+    }
+
+    // The plug-in's scale: the probe tells places in its own pixels, the screen has device pixels.
+    double factor() const { return desktop.scale().empty() ? 1.0 : std::stod(desktop.scale()); }
+    QPoint onScreen(QPointF at) const
+    {
+        return QPoint(int(std::lround(at.x() * factor())), int(std::lround(at.y() * factor())));
+    }
+    QPoint onScreen(const ProbeWindow& window, const ProbeItem& item) const
+    {
+        return onScreen(QPointF(window.geometry.topLeft()) + item.rect.center());
+    }
+    QRect onScreen(const QRect& logical) const
+    {
+        return QRect(onScreen(QPointF(logical.topLeft())), onScreen(QPointF(logical.bottomRight() + QPoint(1, 1))))
+            .adjusted(0, 0, -1, -1);
     }
 
     // What the screen shows of the window, kept for review.
@@ -66,7 +84,7 @@ protected:
         if (folder.isEmpty())
             return;
         QDir().mkpath(folder);
-        const QRect g = window.geometry;
+        const QRect g = onScreen(window.geometry);
         QGuiApplication::primaryScreen()
             ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
             .save(folder + "/" + QString::fromStdString(name) + ".png");
@@ -116,25 +134,28 @@ std::vector<std::string> hotkeyRowProblems(const ProbeWindow& window)
     return problems;
 }
 
-// The settings window on each of its tabs, clicked as a user does; the first
-// tab holds the hotkeys, one of them set.
+const ProbeItem* tabStrip(const ProbeWindow& window)
+{
+    for (const ProbeItem& item : window.items)
+        if (item.is(QStringLiteral("PageTabs")))
+            return &item;
+    return nullptr;
+}
+
+// The settings window on each of its tabs, clicked as a user does, at the
+// width it opens with and dragged by its right edge as narrow as it goes; the
+// first tab holds the hotkeys, one of them set.
 TEST_F(WindowsFitRun, TheSettingsWindowFitsOnEveryTab)
 {
-    for (const char* locale : locales) {
-        SCOPED_TRACE(locale);
-        auto host = start(locale);
-        ASSERT_TRUE(host->request("showSettings"));
-        const auto first = probe.waitSettled("CaptureSettingsWindow", patience);
-        ASSERT_TRUE(first) << host->process().fullLog();
+    // Rows with a key box keep their texts wide at the width the window opens with; at its narrowest
+    // they keep only what fits beside the box.
+    const auto everyTab = [&](const ProbeWindow& shown, const std::string& name, bool wideRows) {
+        SCOPED_TRACE(name);
         std::vector<QPoint> tabs; // where each tab's label is on the screen
-        for (const ProbeItem& strip : first->items) {
-            if (!strip.is(QStringLiteral("PageTabs")))
-                continue;
-            for (const ProbeItem& label : first->items) {
-                if (label.isText && first->descends(label, strip))
-                    tabs.push_back(first->screenCenter(label));
-            }
-        }
+        if (const ProbeItem* strip = tabStrip(shown))
+            for (const ProbeItem& label : shown.items)
+                if (label.isText && shown.descends(label, *strip))
+                    tabs.push_back(onScreen(shown, label));
         ASSERT_GE(tabs.size(), 5u);
         for (std::size_t tab = 0; tab < tabs.size(); ++tab) {
             SCOPED_TRACE(tab);
@@ -142,19 +163,81 @@ TEST_F(WindowsFitRun, TheSettingsWindowFitsOnEveryTab)
             pressLeft(true);
             pressLeft(false);
             const auto window = probe.waitSettled("CaptureSettingsWindow", patience, [&](const ProbeWindow& w) {
-                for (const ProbeItem& strip : w.items) {
-                    if (strip.is(QStringLiteral("PageTabs")))
-                        return strip.current == int(tab);
-                }
-                return false;
+                const ProbeItem* strip = tabStrip(w);
+                return strip && strip->current == int(tab);
             });
             ASSERT_TRUE(window);
-            keep(*window, "settings-" + std::string(locale) + "-" + std::to_string(tab));
+            keep(*window, name + "-" + std::to_string(tab));
             EXPECT_EQ(fitProblems(*window), std::vector<std::string>{});
-            EXPECT_EQ(hotkeyRowProblems(*window), std::vector<std::string>{});
+            if (wideRows) {
+                EXPECT_EQ(hotkeyRowProblems(*window), std::vector<std::string>{});
+            }
         }
+    };
+    for (const char* locale : locales) {
+        SCOPED_TRACE(locale);
+        std::filesystem::remove(data / "state.ini"); // a new user's window, not the size the last run left
+        auto host = start(locale);
+        ASSERT_TRUE(host->request("showSettings", {}, patience));
+        const auto first = probe.waitSettled("CaptureSettingsWindow", patience);
+        ASSERT_TRUE(first) << host->process().fullLog();
+        everyTab(*first, "settings-" + std::string(locale), true);
+
+        // The narrowest the window may be: its tabs and their margins, at least 560.
+        const ProbeItem* strip = tabStrip(*first);
+        ASSERT_TRUE(strip);
+        const int narrowest = std::max(560, int(std::ceil(strip->rect.width())) + 48);
+        const QRect g = first->geometry;
+        const QPoint edge = onScreen(QPointF(g.right() - 2, g.center().y()));
+        const QPoint far = onScreen(QPointF(g.left() + 200, g.center().y()));
+        std::optional<ProbeWindow> narrow = first;
+        if (g.width() > narrowest + 1) {
+            movePointer(edge.x(), edge.y());
+            pressLeft(true);
+            // A window manager resizes from where the pointer is when it takes it, a moment after the
+            // press: the pointer moves on a little at a time until the window follows, as a person's does.
+            int width = g.width();
+            const auto follows = [&](const ProbeWindow& w) { return (width = w.geometry.width()) < g.width(); };
+            std::optional<ProbeWindow> started;
+            for (int nudge = 1; !started && nudge <= 20; ++nudge) {
+                movePointer(edge.x() - 4 * nudge, edge.y());
+                started = probe.waitWindow("CaptureSettingsWindow", 3s, follows);
+            }
+            for (int step = 1; step <= 8; ++step)
+                movePointer(edge.x() + (far.x() - edge.x()) * step / 8, edge.y());
+            const auto dragged = probe.waitSettled("CaptureSettingsWindow", patience, [&](const ProbeWindow& w) {
+                return (width = w.geometry.width()) <= narrowest + 1;
+            });
+            pressLeft(false);
+            ASSERT_TRUE(started && dragged) << "the window did not follow its edge: " << width << " px, not "
+                                            << narrowest;
+            narrow = probe.waitSettled("CaptureSettingsWindow", patience);
+            ASSERT_TRUE(narrow);
+        }
+        EXPECT_GE(narrow->geometry.width(), narrowest - 1) << "narrower than its tabs";
+        EXPECT_NEAR(narrow->geometry.left(), g.left(), 1) << "the left edge moved";
+        everyTab(*narrow, "settings-" + std::string(locale) + "-narrowest", false);
         shutDown(*host);
     }
+}
+
+// The process whose window has the keyboard focus (its _NET_WM_PID); 0 for none.
+pid_t focusOwner()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const std::uint32_t focus = inputFocus();
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
+    pid_t owner = 0;
+    if (atom && focus > 1) {
+        auto* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, focus, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            owner = pid_t(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply)));
+        std::free(reply);
+    }
+    std::free(atom);
+    xcb_disconnect(c);
+    return owner;
 }
 
 // The group prompt grows for its error line, its buttons whole, also under
@@ -171,14 +254,21 @@ TEST_F(WindowsFitRun, ThePinGroupPromptGrowsForItsError)
             "PinGroupPrompt", patience, [](const ProbeWindow& w) { return w.find("pinGroupNameInput"); });
         ASSERT_TRUE(asked) << host->process().fullLog();
         EXPECT_EQ(fitProblems(*asked), std::vector<std::string>{});
+        // Keys typed before the prompt has the keyboard are lost: the user types once it has.
+        const auto keyed = [&] { return focusOwner() == host->process().pid(); }; // the prompt is its only window
+        const auto focusBy = std::chrono::steady_clock::now() + patience;
+        while (!keyed() && std::chrono::steady_clock::now() < focusBy)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(keyed()) << "the prompt never got the keyboard";
         // The suggested name is selected: typing replaces it with a built-in one.
         XKeys user;
         user.type({'d', 'e', 'f', 'a', 'u', 'l', 't', returnKey});
-        const auto refused = probe.waitSettled(
-            "PinGroupPrompt", patience, [](const ProbeWindow& w) { return w.find("pinGroupErrorText"); });
+        // Done when the prompt shows its error and has grown for it.
+        const auto refused = probe.waitSettled("PinGroupPrompt", patience, [&](const ProbeWindow& w) {
+            return w.find("pinGroupErrorText") && w.geometry.height() > asked->geometry.height();
+        });
         ASSERT_TRUE(refused) << host->process().fullLog();
         keep(*refused, std::string("pin-group-prompt-") + locale);
-        EXPECT_GT(refused->geometry.height(), asked->geometry.height());
         EXPECT_EQ(fitProblems(*refused), std::vector<std::string>{});
         shutDown(*host);
     }
@@ -231,9 +321,10 @@ TEST_F(WindowsFitRun, TheRecordingPanelFitsWithItsOptions)
         keep(*ready, std::string("recording-") + locale + "-ready");
         EXPECT_EQ(fitProblems(*ready), std::vector<std::string>{});
 
-        const auto click = [](const ProbeWindow& window, const char* name) {
-            const QPoint at = window.screenCenter(QString::fromLatin1(name));
-            ASSERT_GE(at.x(), 0) << name;
+        const auto click = [&](const ProbeWindow& window, const char* name) {
+            const ProbeItem* item = window.find(QString::fromLatin1(name));
+            ASSERT_TRUE(item) << name;
+            const QPoint at = onScreen(window, *item);
             movePointer(at.x(), at.y());
             pressLeft(true);
             pressLeft(false);
@@ -340,16 +431,15 @@ std::vector<PluginWindow> cardsOf(pid_t pid)
     return cards;
 }
 
-// What is wrong with a key card as the screen shows it: the card lies inside
-// the screen, and no ink of its texts and keys reaches into the padding along
-// its sides (a text wider than its column runs there, or past the edge).
+// What is wrong with a key card as the screen shows it (`shot`, the card's
+// window): no ink of its texts and keys reaches into the padding along its
+// sides (a text wider than its column runs there, or past the edge).
 // `margin`, `pad` and `radius` are the card's shadow, padding and corner at
 // its scale.
-std::vector<std::string> cardProblems(const QImage& shot, const QRect& window, int margin, QSize pad, int radius)
+std::vector<std::string> cardProblems(const QImage& shot, int margin, QSize pad, int radius)
 {
     std::vector<std::string> problems;
-    if (!QRect(QPoint(0, 0), shot.size()).contains(window))
-        problems.push_back("the card is not inside the screen");
+    const QRect window = shot.rect();
     const QRect face = window.adjusted(margin, margin, -margin, -margin);
     const QRgb background = shot.pixel(face.left() + pad.width() / 2, face.center().y());
     const auto ink = [&](int x, int y) {
@@ -448,19 +538,25 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
             }
             ASSERT_TRUE(card) << listed() << host->process().fullLog();
             const QRect window(card->x, card->y, card->width, card->height);
+            ASSERT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(window))
+                << "the card is not inside the screen";
             const auto at = [&](double v) { return int(std::lround(v * scale)); };
             const auto problems = [&](const QImage& shot) {
-                return cardProblems(shot, window, at(8), QSize(at(12), at(10)), at(8) + 2);
+                return cardProblems(shot, at(8), QSize(at(12), at(10)), at(8) + 2);
             };
-            // It is painted once mapped and fades in: what counts is the picture it settles on.
+            // It is painted once mapped and fades in: what counts is the picture it settles on,
+            // read quickly (the card itself, not the screen) within the seconds it stays.
             const std::vector<std::string> blank{"the card shows no texts"};
             QImage shot, last;
             const auto settleBy = std::chrono::steady_clock::now() + 15s;
             do {
                 last = shot;
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-                shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-            } while ((last.isNull() || last.copy(window) != shot.copy(window) || problems(shot) == blank)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                shot = QGuiApplication::primaryScreen()
+                           ->grabWindow(0, window.x(), window.y(), window.width(), window.height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+            } while ((last.isNull() || last != shot || problems(shot) == blank)
                 && std::chrono::steady_clock::now() < settleBy);
             const auto still = cardsOf(pid);
             ASSERT_EQ(still.size(), 1u) << "the card stays";
@@ -468,7 +564,7 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
             const std::string name = std::string("pin-key-card-") + locale + (scale == 1 ? "" : "-150");
             if (const std::string folder = desktop.reviewFolder(); !folder.empty()) {
                 QDir().mkpath(QString::fromStdString(folder));
-                shot.copy(window).save(QString::fromStdString(folder + "/" + name + ".png"));
+                shot.save(QString::fromStdString(folder + "/" + name + ".png"));
             }
             EXPECT_EQ(problems(shot), std::vector<std::string>{})
                 << "card " << card->x << "," << card->y << " " << card->width << "x" << card->height << ", pin "

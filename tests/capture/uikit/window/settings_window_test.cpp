@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using qx::captureplugin::CaptureSettings;
@@ -103,6 +105,32 @@ TEST_F(SettingsWindowTest, OneWindowOfItsSizeIsMadeAndRaisedAgainAndACloseOnlyHi
     for (QWindow* top : QGuiApplication::topLevelWindows())
         shown += top->isVisible() && qobject_cast<QQuickWindow*>(top) ? 1 : 0;
     EXPECT_EQ(shown, 1);
+}
+
+// Dragged by its right or bottom edge far past its minimum on a desktop
+// without a window manager, the window stops at the size its tabs and rows need.
+TEST_F(SettingsWindowTest, DraggingAnEdgeStopsAtTheWindowsMinimumSize)
+{
+    QQuickWindow* window = openAndWait();
+    ASSERT_NE(window, nullptr);
+    const QRect start = window->geometry();
+    const QPoint right(start.right() - 2, start.center().y());
+    ASSERT_EQ(platform::drag({right.x(), right.y()}, {right.x() - 500, right.y()}), 0u);
+    // Done once it stopped at its minimum or followed the pointer all the way.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->width() == window->minimumWidth() || window->geometry().right() <= right.x() - 498; },
+        5000));
+    EXPECT_EQ(window->width(), window->minimumWidth());
+    EXPECT_EQ(window->x(), start.x());
+    const QPoint bottom(window->geometry().center().x(), start.bottom() - 2);
+    ASSERT_EQ(platform::drag({bottom.x(), bottom.y()}, {bottom.x(), bottom.y() - 500}), 0u);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->height() == window->minimumHeight() || window->geometry().bottom() <= bottom.y() - 498;
+        },
+        5000));
+    EXPECT_EQ(window->height(), window->minimumHeight());
+    EXPECT_EQ(window->y(), start.y());
 }
 
 TEST_F(SettingsWindowTest, ASizeTheUserGivesIsRememberedInTheStateFile)
@@ -262,7 +290,9 @@ QStringList overflowing(QQuickItem* view, QQuickItem* item)
 
 } // namespace
 
-TEST_F(SettingsWindowTest, InRussianTheTabsAndEveryRowFitTheWindowsOwnWidth)
+// The Russian tab names need more than the window's first width: the window
+// is as wide as its tabs, and at its narrowest every tab and row fits.
+TEST_F(SettingsWindowTest, InRussianTheWindowIsAsWideAsItsTabsAndEveryRowFits)
 {
     QTranslator russian;
     ASSERT_TRUE(russian.load(QStringLiteral(":/i18n/capture_ru.qm")));
@@ -272,10 +302,17 @@ TEST_F(SettingsWindowTest, InRussianTheTabsAndEveryRowFitTheWindowsOwnWidth)
     ASSERT_NE(window, nullptr);
     QQuickItem* options = item(window, "captureOptions");
     QQuickItem* flick = item(window, "captureSettingsFlick");
-    ASSERT_TRUE(options && flick);
+    QQuickItem* strip = item(window, "captureGroupTabs");
+    ASSERT_TRUE(options && flick && strip);
     const QStringList tabs = options->property("groups").toStringList();
     ASSERT_EQ(tabs.value(1), QStringLiteral("Клавиши"));
-    EXPECT_LE(window->minimumWidth(), 720) << qPrintable(tabs.join(QStringLiteral(" | ")));
+    const int needed = std::max(560, int(std::ceil(strip->implicitWidth())) + 48);
+    EXPECT_EQ(window->minimumWidth(), needed) << qPrintable(tabs.join(QStringLiteral(" | ")));
+    EXPECT_GE(window->width(), needed);
+    window->resize(window->minimumWidth(), window->height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == window->minimumWidth(); }, 5000));
+    EXPECT_LE(strip->mapToScene(QPointF(strip->implicitWidth(), 0)).x(), window->width() - 24 + 0.5)
+        << "the last tab reaches into the window's right margin";
     for (int group = 0; group < int(tabs.size()); ++group) {
         options->setProperty("currentGroup", group);
         ASSERT_TRUE(QTest::qWaitFor([&] { return options->property("made").toList().value(group).toBool(); }, 5000));
