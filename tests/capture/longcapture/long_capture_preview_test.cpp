@@ -205,8 +205,9 @@ TEST(LongCapturePreview, AWindowOverThePageLeavesTooMuchUnseenAndFails)
     const QRegularExpression unseen(QStringLiteral("long capture: (\\d+) px never seen uncovered \\(([\\d.]+) %\\)"));
     const QRegularExpressionMatch match = unseen.match(run.log);
     ASSERT_TRUE(match.hasMatch()) << run.log.toStdString();
-    // The preview stood over the region the whole time, from its 40th column on.
-    EXPECT_GT(match.captured(1).toInt(), 100000);
+    // The preview stood over the region the whole time, from its 40th column on:
+    // far more than the 1 % the check allows, whatever the preview's own size.
+    EXPECT_GT(match.captured(2).toDouble(), 10.0) << match.captured(1).toStdString() << " px";
     EXPECT_TRUE(
         run.log.contains(QStringLiteral("WARNING: long capture: at most 1 % of the picture may be left unseen; ")
             + match.captured(2) + QStringLiteral(" % was never seen uncovered")))
