@@ -41,6 +41,12 @@ FitDesktop::FitDesktop()
     }
 }
 
+void FitDesktop::addTo(std::map<std::string, std::string>& environment) const
+{
+    if (!scale_.empty())
+        environment["QT_SCALE_FACTOR"] = scale_;
+}
+
 std::string FitDesktop::reviewFolder() const
 {
     const std::string folder = environment("QUILLET_REVIEW_DIR");

@@ -8,6 +8,7 @@
 #include "tests/support/compositor.h"
 #include "tests/support/window_manager.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,10 @@ public:
     bool composited() const { return compositor_.has_value(); }
     // The scale factor for QT_SCALE_FACTOR, empty for 1.
     const std::string& scale() const { return scale_; }
+    // The same as a number: the plug-in's units on the screen's pixels.
+    double factor() const { return scale_.empty() ? 1.0 : std::stod(scale_); }
+    // Sets QT_SCALE_FACTOR in a process's environment when the run has a scale.
+    void addTo(std::map<std::string, std::string>& environment) const;
     // "bare", "openbox", "composited", with "-<scale>" after a scale: for
     // messages and review folders.
     const std::string& name() const { return name_; }

@@ -78,8 +78,7 @@ TEST(OcrPreview, EveryAreaPassesWithItsLinesAndPictures)
         std::vector<std::string> arguments = {"--preview-ocr", folder};
         arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
         auto options = StandInHost::launcher("QuilletCapture", host.path(), arguments);
-        if (!desktop.scale().empty())
-            options.environment["QT_SCALE_FACTOR"] = desktop.scale();
+        desktop.addTo(options.environment);
         PluginProcess process(std::move(options));
         process.closeInput();
         EXPECT_EQ(process.waitExit(300s).value_or(-1), 0) << process.fullLog();

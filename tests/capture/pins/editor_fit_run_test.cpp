@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(desktop.up()) << desktop.failure();
-        scale = desktop.scale().empty() ? 1.0 : std::stod(desktop.scale());
+        scale = desktop.factor();
     }
 
     // The probe tells places in the plug-in's units; the pointer moves in pixels.
@@ -58,8 +58,7 @@ protected:
         std::ofstream(data / "capture.ini") << "[Capture]\nLine=false\nHotkey=Ctrl+Alt+A\n";
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
-        if (!desktop.scale().empty())
-            options.environment["QT_SCALE_FACTOR"] = desktop.scale();
+        desktop.addTo(options.environment);
         probe.addTo(options.environment);
         auto host = std::make_unique<StandInHost>(std::move(options));
         host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
@@ -135,58 +134,13 @@ protected:
 };
 
 // The process's pins as the screen shows them, also those a window manager
-// framed: their places are on the root.
+// framed.
 std::vector<PluginWindow> pinsOf(pid_t pid)
 {
-    std::vector<PluginWindow> pins = pluginWindows(pid, "Quillet.Pin");
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const auto atom = [&](const char* name) {
-        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return found;
-    };
-    const auto property = [&](xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
-        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 4096), nullptr);
-        std::string value = reply ? std::string(static_cast<const char*>(xcb_get_property_value(reply)),
-                                std::size_t(xcb_get_property_value_length(reply)))
-                                  : std::string();
-        std::free(reply);
-        return value;
-    };
-    const std::string clients = property(root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
-    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
-    for (std::size_t at = 0; at + 4 <= clients.size(); at += 4) {
-        xcb_window_t window = 0;
-        std::memcpy(&window, clients.data() + at, 4);
-        const std::string owner = property(window, pidAtom, XCB_ATOM_CARDINAL);
-        std::uint32_t ownerPid = 0;
-        if (owner.size() != 4 || (std::memcpy(&ownerPid, owner.data(), 4), ownerPid != std::uint32_t(pid)))
-            continue;
-        const std::string wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-        const std::size_t zero = wmClass.find('\0');
-        if (zero == std::string::npos || std::string(wmClass.c_str() + zero + 1) != "Quillet.Pin")
-            continue;
-        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
-        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-        auto* place = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
-        if (viewable && geometry && place) {
-            PluginWindow found;
-            found.id = window;
-            found.className = "Quillet.Pin";
-            found.x = place->dst_x;
-            found.y = place->dst_y;
-            found.width = geometry->width;
-            found.height = geometry->height;
-            pins.push_back(found);
-        }
-        std::free(geometry);
-        std::free(place);
-    }
-    xcb_disconnect(c);
+    std::vector<PluginWindow> pins;
+    for (const PluginWindow& w : shownPluginWindows(pid))
+        if (w.className == "Quillet.Pin")
+            pins.push_back(w);
     return pins;
 }
 

@@ -74,7 +74,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(desktop.up()) << desktop.failure();
-        scale = desktop.scale().empty() ? 1.0 : std::stod(desktop.scale());
+        scale = desktop.factor();
     }
 
     std::unique_ptr<StandInHost> start(const std::string& locale)
@@ -85,8 +85,7 @@ protected:
             << recordings.path().toStdString() << "\n";
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
-        if (!desktop.scale().empty())
-            options.environment["QT_SCALE_FACTOR"] = desktop.scale();
+        desktop.addTo(options.environment);
         probe.addTo(options.environment);
         auto host = std::make_unique<StandInHost>(std::move(options));
         host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
@@ -151,9 +150,10 @@ void PanelBesideRun::recordAfterOptions(StandInHost& host, const QRect& region, 
     movePointer(50, 50);
     ASSERT_TRUE(host.notify("menu", {{"id", "record"}}));
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!overlayTakesThePointer(pid) && std::chrono::steady_clock::now() < deadline)
+    bool up = false;
+    while (!(up = overlayTakesThePointer(pid)) && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(overlayTakesThePointer(pid)) << host.process().fullLog();
+    ASSERT_TRUE(up) << host.process().fullLog();
     dragLeft({{region.left(), region.top()}, {region.center().x(), region.center().y()},
         {region.right() + 1, region.bottom() + 1}});
 

@@ -41,8 +41,7 @@ protected:
         std::ofstream(data / "capture.ini") << "[Capture]\nLine=false\nHotkey=Ctrl+Alt+A\n";
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
-        if (!desktop.scale().empty())
-            options.environment["QT_SCALE_FACTOR"] = desktop.scale();
+        desktop.addTo(options.environment);
         probe.addTo(options.environment);
         auto host = std::make_unique<StandInHost>(std::move(options));
         host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
@@ -51,7 +50,7 @@ protected:
     }
 
     // The probe gives the plug-in's own coordinates; the screen is in pixels.
-    double scale() const { return desktop.scale().empty() ? 1 : std::stod(desktop.scale()); }
+    double scale() const { return desktop.factor(); }
 
     void keep(const ProbeWindow& window, const std::string& name) const
     {

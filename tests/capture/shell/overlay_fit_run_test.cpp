@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(desktop.up()) << desktop.failure();
-        factor = desktop.scale().empty() ? 1.0 : std::stod(desktop.scale());
+        factor = desktop.factor();
     }
 
     std::unique_ptr<StandInHost> start(const std::string& locale)
@@ -71,8 +71,7 @@ protected:
         std::ofstream(data / "capture.ini") << "[Capture]\nLine=false\n";
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
-        if (!desktop.scale().empty())
-            options.environment["QT_SCALE_FACTOR"] = desktop.scale();
+        desktop.addTo(options.environment);
         probe.addTo(options.environment);
         auto host = std::make_unique<StandInHost>(std::move(options));
         host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));

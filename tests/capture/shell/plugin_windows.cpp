@@ -101,6 +101,48 @@ std::vector<PluginWindow> pluginWindows(pid_t pid, const std::string& className)
     return windows;
 }
 
+std::vector<PluginWindow> shownPluginWindows(pid_t pid)
+{
+    std::vector<PluginWindow> windows = pluginWindows(pid);
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return windows;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const std::string clients = property(c, root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    const xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
+    for (std::size_t at = 0; at + 4 <= clients.size(); at += 4) {
+        xcb_window_t window = 0;
+        std::memcpy(&window, clients.data() + at, 4);
+        const std::string owner = property(c, window, pidAtom, XCB_ATOM_CARDINAL);
+        std::uint32_t ownerPid = 0;
+        if (owner.size() != 4 || (std::memcpy(&ownerPid, owner.data(), 4), ownerPid != std::uint32_t(pid)))
+            continue;
+        if (std::any_of(windows.begin(), windows.end(), [&](const PluginWindow& w) { return w.id == window; }))
+            continue;
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+        Reply<xcb_translate_coordinates_reply_t> place(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !geometry || !place)
+            continue;
+        PluginWindow found;
+        found.id = window;
+        const std::string wmClass = property(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        if (const std::size_t zero = wmClass.find('\0'); zero != std::string::npos)
+            found.className = std::string(wmClass.c_str() + zero + 1);
+        found.x = place->dst_x;
+        found.y = place->dst_y;
+        found.width = geometry->width;
+        found.height = geometry->height;
+        windows.push_back(found);
+    }
+    xcb_disconnect(c);
+    return windows;
+}
+
 std::uint32_t inputFocus()
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);

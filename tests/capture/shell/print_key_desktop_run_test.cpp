@@ -230,10 +230,12 @@ protected:
         const pid_t pid = host.process().pid();
         const bool shown = eventually(
             [&] {
+                // Pressed again only when no overlay came: a second press over a slow
+                // overlay would be a key of the capture's own.
                 XKeys().type({printKey});
-                return eventually([&] { return overlayTakesThePointer(pid); }, 3s);
+                return eventually([&] { return overlayTakesThePointer(pid); }, 10s);
             },
-            30s);
+            40s);
         XKeys().type({0xff1b});
         return shown && eventually([&] { return !overlayTakesThePointer(pid); });
     }

@@ -62,7 +62,7 @@ protected:
     }
 
     // The plug-in's scale: the probe tells places in its own pixels, the screen has device pixels.
-    double factor() const { return desktop.scale().empty() ? 1.0 : std::stod(desktop.scale()); }
+    double factor() const { return desktop.factor(); }
     QPoint onScreen(QPointF at) const
     {
         return QPoint(int(std::lround(at.x() * factor())), int(std::lround(at.y() * factor())));
@@ -366,66 +366,10 @@ TEST_F(WindowsFitRun, TheRecordingPanelFitsWithItsOptions)
     }
 }
 
-// The process's shown windows, also those a window manager framed: their
-// places are on the root.
-std::vector<PluginWindow> shownWindows(pid_t pid)
-{
-    std::vector<PluginWindow> windows = pluginWindows(pid);
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const auto atom = [&](const char* name) {
-        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return found;
-    };
-    const auto property = [&](xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
-        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 4096), nullptr);
-        std::string value = reply ? std::string(static_cast<const char*>(xcb_get_property_value(reply)),
-                                std::size_t(xcb_get_property_value_length(reply)))
-                                  : std::string();
-        std::free(reply);
-        return value;
-    };
-    const std::string clients = property(root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
-    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
-    for (std::size_t at = 0; at + 4 <= clients.size(); at += 4) {
-        xcb_window_t window = 0;
-        std::memcpy(&window, clients.data() + at, 4);
-        const std::string owner = property(window, pidAtom, XCB_ATOM_CARDINAL);
-        std::uint32_t ownerPid = 0;
-        if (owner.size() != 4 || (std::memcpy(&ownerPid, owner.data(), 4), ownerPid != std::uint32_t(pid)))
-            continue;
-        if (std::any_of(windows.begin(), windows.end(), [&](const PluginWindow& w) { return w.id == window; }))
-            continue;
-        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
-        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-        auto* place = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
-        if (viewable && geometry && place) {
-            PluginWindow found;
-            found.id = window;
-            const std::string wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-            if (const std::size_t zero = wmClass.find('\0'); zero != std::string::npos)
-                found.className = std::string(wmClass.c_str() + zero + 1);
-            found.x = place->dst_x;
-            found.y = place->dst_y;
-            found.width = geometry->width;
-            found.height = geometry->height;
-            windows.push_back(found);
-        }
-        std::free(geometry);
-        std::free(place);
-    }
-    xcb_disconnect(c);
-    return windows;
-}
-
 std::vector<PluginWindow> cardsOf(pid_t pid)
 {
     std::vector<PluginWindow> cards;
-    for (const PluginWindow& w : shownWindows(pid))
+    for (const PluginWindow& w : shownPluginWindows(pid))
         if (w.className == "Quillet.PinKeys")
             cards.push_back(w);
     return cards;
@@ -504,14 +448,14 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
                 return found;
             };
             const auto findPin = [&]() -> std::optional<PluginWindow> {
-                for (const PluginWindow& w : shownWindows(pid))
+                for (const PluginWindow& w : shownPluginWindows(pid))
                     if (w.className != "Quillet.PinKeys" && w.width >= 160 && w.height >= 100)
                         return w;
                 return std::nullopt;
             };
             const auto listed = [&] {
                 std::string all;
-                for (const PluginWindow& w : shownWindows(pid))
+                for (const PluginWindow& w : shownPluginWindows(pid))
                     all += "[" + w.className + " " + std::to_string(w.x) + "," + std::to_string(w.y) + " "
                         + std::to_string(w.width) + "x" + std::to_string(w.height) + "]";
                 return all;
