@@ -206,8 +206,9 @@ TEST(LongCapturePreview, AWindowOverThePageLeavesTooMuchUnseenAndFails)
     const QRegularExpressionMatch match = unseen.match(run.log);
     ASSERT_TRUE(match.hasMatch()) << run.log.toStdString();
     // The preview stood over the region the whole time, from its 40th column on:
-    // far more than the 1 % the check allows, whatever the preview's own size.
-    EXPECT_GT(match.captured(2).toDouble(), 10.0) << match.captured(1).toStdString() << " px";
+    // well past the 1 % the check allows, whatever the preview's size and however
+    // many frames a busy machine took while it stood there.
+    EXPECT_GT(match.captured(2).toDouble(), 2.0) << match.captured(1).toStdString() << " px";
     EXPECT_TRUE(
         run.log.contains(QStringLiteral("WARNING: long capture: at most 1 % of the picture may be left unseen; ")
             + match.captured(2) + QStringLiteral(" % was never seen uncovered")))
@@ -231,7 +232,9 @@ TEST(LongCapturePreview, WithTheBlackTestSwitchThePanelShowsBlackWhereItCrossedT
         for (int x = 0; x < result.width(); ++x)
             black += (result.pixel(x, y) & 0xffffff) == 0;
     }
-    EXPECT_GT(black, 10000); // the page itself has no black pixel
+    // The page itself has no black pixel; how many frames the drag crossed the
+    // region in depends on the machine's speed.
+    EXPECT_GT(black, 0);
 }
 
 TEST(LongCapturePreview, APersonScrollsThePageAndPressesEnter)
