@@ -98,8 +98,12 @@ Item {
         return letter !== "" ? letter : String(tool.digit)
     }
 
+    // Rectangles that only touch do not meet, though the sums placing them
+    // at fractional scales miss by a rounding error.
+    readonly property real slack: 0.001
     function meets(r, x, y, w, h) {
-        return r.width > 0 && r.height > 0 && r.x < x + w && r.x + r.width > x && r.y < y + h && r.y + r.height > y
+        return r.width > 0 && r.height > 0 && r.x < x + w - slack && r.x + r.width > x + slack
+            && r.y < y + h - slack && r.y + r.height > y + slack
     }
     function cornerX(c, w) { return c === 0 ? area.x + margin : area.x + area.width - margin - w }
     function bottomY(h) { return area.y + area.height - margin - h }
