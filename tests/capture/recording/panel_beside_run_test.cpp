@@ -149,11 +149,8 @@ void PanelBesideRun::recordAfterOptions(StandInHost& host, const QRect& region, 
     const pid_t pid = host.process().pid();
     movePointer(50, 50);
     ASSERT_TRUE(host.notify("menu", {{"id", "record"}}));
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    bool up = false;
-    while (!(up = overlayTakesThePointer(pid)) && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(up) << host.process().fullLog();
+    ASSERT_TRUE(overlayTookThePointer(pid, patience, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }))
+        << host.process().fullLog();
     dragLeft({{region.left(), region.top()}, {region.center().x(), region.center().y()},
         {region.right() + 1, region.bottom() + 1}});
 

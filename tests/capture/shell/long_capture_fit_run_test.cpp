@@ -100,10 +100,8 @@ TEST_F(LongCaptureFitRun, ThePanelAndThePreviewHoldTheirTexts)
         movePointer(50, 50);
         ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "long"}}}}));
         // A drag the overlay was not yet taking leaves it up, and the user drags again.
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (!overlayTakesThePointer(pid) && std::chrono::steady_clock::now() < deadline)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        ASSERT_TRUE(overlayTakesThePointer(pid)) << host->process().fullLog();
+        ASSERT_TRUE(overlayTookThePointer(pid, patience, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }))
+            << host->process().fullLog();
         bool taken = false;
         for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
             dragLeft({{300, 200}, {500, 400}, {900, 760}});

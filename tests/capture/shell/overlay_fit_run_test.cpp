@@ -151,10 +151,8 @@ TEST_F(OverlayFitRun, TheMagnifierShadeKeyHintsAndKeyListFitInEachLanguage)
         const pid_t pid = host->process().pid();
         movePointer(960, 300);
         ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "start"}}}}));
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (!overlayTakesThePointer(pid) && std::chrono::steady_clock::now() < deadline)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        ASSERT_TRUE(overlayTakesThePointer(pid)) << host->process().fullLog();
+        ASSERT_TRUE(overlayTookThePointer(pid, patience, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }))
+            << host->process().fullLog();
 
         // The magnifier's hint is one line, as its position line is.
         movePointer(961, 301);

@@ -42,6 +42,18 @@ bool overlayTakesThePointer(pid_t pid)
         windows.begin(), windows.end(), [](const PluginWindow& w) { return w.width >= 1920 && w.takesInput; });
 }
 
+bool overlayTookThePointer(pid_t pid, std::chrono::milliseconds within, const std::function<void()>& meanwhile)
+{
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        if (overlayTakesThePointer(pid))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        meanwhile();
+    }
+}
+
 std::vector<PluginWindow> pluginWindows(pid_t pid)
 {
     std::vector<PluginWindow> windows;

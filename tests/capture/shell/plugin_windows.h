@@ -3,7 +3,9 @@
 // The windows a plug-in process shows on the test's X server, as another
 // program sees them: the viewable top-level windows carrying its _NET_WM_PID.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ struct PluginWindow {
 std::vector<PluginWindow> pluginWindows(pid_t pid);
 // Whether the process's capture overlay covers the 1920-wide screen and takes the pointer.
 bool overlayTakesThePointer(pid_t pid);
+// Waits until it does, up to `within`, running `meanwhile` (the test's own
+// events, which also paces the looks) between two looks; true once it did.
+bool overlayTookThePointer(pid_t pid, std::chrono::milliseconds within, const std::function<void()>& meanwhile);
 // The window that has the keyboard focus; 0 for none.
 std::uint32_t inputFocus();
 // The process's windows of that WM_CLASS class.

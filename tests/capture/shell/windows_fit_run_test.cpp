@@ -306,10 +306,8 @@ TEST_F(WindowsFitRun, TheRecordingPanelFitsWithItsOptions)
         const pid_t pid = host->process().pid();
         movePointer(50, 50);
         ASSERT_TRUE(host->notify("menu", {{"id", "record"}}));
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (!overlayTakesThePointer(pid) && std::chrono::steady_clock::now() < deadline)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        ASSERT_TRUE(overlayTakesThePointer(pid)) << host->process().fullLog();
+        ASSERT_TRUE(overlayTookThePointer(pid, patience, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }))
+            << host->process().fullLog();
         dragLeft({{200, 150}, {350, 260}, {620, 420}});
 
         // Clicks go to the panel once the overlay has let the pointer go.
