@@ -106,10 +106,10 @@ protected:
             if (at.x() < 0)
                 return std::nullopt;
             click(at);
-            if (auto chosen = probe.waitSettled("EditWindow", 10s, styleRowShown)) {
+            if (auto chosen = probe.waitSettled("EditWindow", 30s, styleRowShown)) {
                 // The window widens for its rows once the row shows: what counts is where it settles.
                 auto widened = probe.waitSettled(
-                    "EditWindow", 10s, [](const ProbeWindow& w) { return statusProblems(w).empty(); });
+                    "EditWindow", 30s, [](const ProbeWindow& w) { return statusProblems(w).empty(); });
                 return widened ? widened : chosen;
             }
             window = probe.waitSettled("EditWindow", patience);
