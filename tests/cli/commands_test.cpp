@@ -479,6 +479,7 @@ TEST(QxOpen, OpensTypedPathsAndCheckedMatches)
 
 TEST(QxOpen, TheHostInTheFolderAboveQxPassesThePeerCheck)
 {
+    const QuilletProcessLock onlyQuillet;
     HostWorld world;
     const std::string bin = world.folder().file("bin");
     std::filesystem::create_directories(bin);

@@ -124,6 +124,7 @@ TEST(QxHostLink, StatusReportsTheHost)
 
 TEST(QxHostLink, StatusWithoutAHostSaysWhy)
 {
+    const QuilletProcessLock onlyQuillet;
     HostWorld world;
     auto none = runQx({"status"}, world.options());
     EXPECT_EQ(none.exitCode, 3);
@@ -402,6 +403,7 @@ const std::string notStartedAsRoot
 // as root the test also drops to an unprivileged account to see the start.
 TEST(QxHostLink, TheHostExecutableBesideQxIsStartedUnlessElevated)
 {
+    const QuilletProcessLock onlyQuillet;
     struct Run {
         QxResult result;
         pid_t hostPid = 0;
@@ -442,6 +444,7 @@ TEST(QxHostLink, TheHostExecutableBesideQxIsStartedUnlessElevated)
 // a FIFO, a link or too large are passed over without holding qx up.
 TEST(QxHostLink, TheAutostartEntryStartsTheHostAsTheDesktopWould)
 {
+    const QuilletProcessLock onlyQuillet;
     HostWorld world;
     const std::string apps = world.folder().file("My Apps");
     const std::string bin = world.folder().file("bin");
@@ -517,6 +520,7 @@ TEST(QxHostLink, AHostProgramThatCannotRunIsNamedWithTheReason)
 
 TEST(QxHostLink, ABusyPipeIsWaitedForThenReported)
 {
+    const QuilletProcessLock onlyQuillet;
     HostWorld world;
     StandinHost host(world, script(readyIndex, twoItems), {"--busy"});
     auto r = runQx({"x"}, world.options());

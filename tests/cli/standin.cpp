@@ -1,12 +1,15 @@
 #include "tests/cli/standin.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -113,6 +116,22 @@ std::vector<std::string> StandinHost::waitReceived(std::size_t count, int timeou
             return lines;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+QuilletProcessLock::QuilletProcessLock()
+{
+    const std::string path = "/tmp/qx-test-quillet-process-" + std::to_string(::getuid()) + ".lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+        throw std::runtime_error("cannot open " + path);
+    while (::flock(fd_, LOCK_EX) != 0)
+        if (errno != EINTR)
+            throw std::runtime_error("cannot lock " + path);
+}
+
+QuilletProcessLock::~QuilletProcessLock()
+{
+    ::close(fd_);
 }
 
 } // namespace qx::test

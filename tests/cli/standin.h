@@ -47,6 +47,21 @@ private:
     pid_t pid_ = -1;
 };
 
+// qx takes a process of the user named "Quillet" that started seconds ago for a
+// host still starting, and waits for it. Tests that run such a process and tests
+// that judge how qx waits for a running host hold this lock for their whole run,
+// so that neither meets the other, in this run of the suite or one beside it.
+class QuilletProcessLock {
+public:
+    QuilletProcessLock();
+    ~QuilletProcessLock();
+    QuilletProcessLock(const QuilletProcessLock&) = delete;
+    QuilletProcessLock& operator=(const QuilletProcessLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // Waits for a file to exist and be non-empty.
 bool waitForFile(const std::string& path, int timeoutMs);
 
