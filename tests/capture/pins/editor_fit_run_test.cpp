@@ -229,21 +229,26 @@ TEST_F(EditorFitRun, ThePinEditorAtTheScreensEdgeShowsItsSizeAndZoom)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_TRUE(pin) << host->process().fullLog();
 
-        // Dragged by its middle until its left side is a few pixels from the screen's edge.
-        const int y = pin->y + pin->height / 2;
-        const int x = pin->x + pin->width / 2;
-        const int to = x - pin->x + 4;
-        dragLeft({{x, y}, {x - 10, y}, {(3 * x + to) / 4, y}, {(x + to) / 2, y}, {(x + 3 * to) / 4, y}, {to, y},
-            {to, y}});
-        // Its shadow's margin may stay on the screen.
+        // Dragged by its middle until its left side is a few pixels from the screen's edge; its
+        // shadow's margin may stay on the screen. A drag a busy desktop lost (the pin still
+        // being put in place) is made again from where the pin now is.
         const auto atEdge = [&] {
             const auto now = findPin();
             return now && now->x <= 48 ? now : std::nullopt;
         };
         std::optional<PluginWindow> moved;
-        while (!(moved = atEdge()) && std::chrono::steady_clock::now() < deadline)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        ASSERT_TRUE(moved) << host->process().fullLog();
+        for (int attempt = 0; attempt < 3 && pin && !moved; ++attempt, pin = findPin()) {
+            const int y = pin->y + pin->height / 2;
+            const int x = pin->x + pin->width / 2;
+            const int to = x - pin->x + 4;
+            dragLeft({{x, y}, {x - 10, y}, {(3 * x + to) / 4, y}, {(x + to) / 2, y}, {(x + 3 * to) / 4, y},
+                {to, y}, {to, y}});
+            const auto settled = std::chrono::steady_clock::now() + 10s;
+            while (!(moved = atEdge()) && std::chrono::steady_clock::now() < settled)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        ASSERT_TRUE(moved) << (pin ? "the pin stays at x " + std::to_string(pin->x) : std::string("no pin"))
+                           << "\n" << host->process().fullLog();
 
         // The pin takes the keys after a click; its edit key opens the editor round it.
         std::optional<ProbeWindow> opened;
