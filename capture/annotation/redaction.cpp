@@ -552,14 +552,6 @@ std::optional<QRect> uncovered(QImage& own, const QRect& part, const QList<Item>
 
 } // namespace
 
-std::uint64_t splitMix(std::uint64_t z)
-{
-    z += 0x9E3779B97F4A7C15ULL;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
-
 QImage buildMask(const QList<Item>& redactions, const QRect& clip)
 {
     if (clip.isEmpty())
