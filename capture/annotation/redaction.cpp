@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace qx::capture::annot {
 
@@ -28,9 +29,18 @@ Rgb operator-(const Rgb& a, const Rgb& b)
     return {a.r - b.r, a.g - b.g, a.b - b.b};
 }
 
-QRgb opaque(const Rgb& c, int noise)
+// std::lround for the values of a patch (far inside the range of int),
+// without the library call: the fraction left by truncation is exact.
+inline int roundHalfAway(double v)
 {
-    const auto channel = [noise](double v) { return std::clamp(int(std::lround(v)) + noise, 0, 255); };
+    const int whole = int(v);
+    const double fraction = v - whole;
+    return whole + (fraction >= 0.5) - (fraction <= -0.5);
+}
+
+inline QRgb opaque(const Rgb& c, int noise)
+{
+    const auto channel = [noise](double v) { return std::clamp(roundHalfAway(v) + noise, 0, 255); };
     return qRgb(channel(c.r), channel(c.g), channel(c.b));
 }
 
@@ -205,6 +215,21 @@ private:
         return maskBits[qsizetype(my) * maskStride + mx] != 0;
     }
 
+    // The mask's row y, indexed by x - maskOrigin.x(), for a mask that spans
+    // the columns of `outer`; null where no pixel of the row is masked.
+    const uchar* maskRow(int y) const
+    {
+        const int my = y - maskOrigin.y();
+        if (!maskBits || my < 0 || my >= maskSize.height())
+            return nullptr;
+        return maskBits + qsizetype(my) * maskStride;
+    }
+
+    bool maskSpansOuter() const
+    {
+        return maskOrigin.x() <= outer.left() && outer.right() < maskOrigin.x() + maskSize.width();
+    }
+
     static bool within(const QRect& r, int x, int y)
     {
         return x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
@@ -270,19 +295,38 @@ private:
         return Found{*y, sampleAt(x, *y, 0, step)};
     }
 
+    // The mean of every usable pixel, summed row by row from the left.
     Rgb meanColour()
     {
         if (mean)
             return *mean;
         Rgb sum;
         std::uint64_t count = 0;
-        for (int y = outer.top(); y <= outer.bottom(); ++y) {
-            for (int x = outer.left(); x <= outer.right(); ++x) {
-                if (usable(x, y)) {
-                    sum = sum + colourAt(x, y);
-                    ++count;
+        const bool spans = maskSpansOuter();
+        const auto add = [&](int y, int from, int to) {
+            const uchar* maskLine = spans ? maskRow(y) : nullptr;
+            for (int x = from; x <= to; ++x) {
+                if (maskLine) {
+                    // Masked runs are skipped at once.
+                    const uchar* at = maskLine + (x - maskOrigin.x());
+                    const void* open = at[0] ? std::memchr(at, 0, size_t(to - x + 1)) : at;
+                    if (!open)
+                        return;
+                    x += int(static_cast<const uchar*>(open) - at);
+                } else if (!spans && masked(x, y)) {
+                    continue;
                 }
+                sum = sum + colourAt(x, y);
+                ++count;
             }
+        };
+        for (int y = outer.top(); y <= outer.bottom(); ++y) {
+            if (brush || y < inner.top() || y > inner.bottom()) {
+                add(y, outer.left(), outer.right());
+                continue;
+            }
+            add(y, outer.left(), std::min(outer.right(), inner.left() - 1));
+            add(y, std::max(outer.left(), inner.right() + 1), outer.right());
         }
         mean = count > 0 ? sum * (1.0 / double(count)) : Rgb{128, 128, 128};
         return *mean;
@@ -349,26 +393,40 @@ void blurFill(FillTarget& t, Sampler& sampler, int cell, std::uint64_t seed)
     for (int i = i0; i <= i1; ++i)
         for (int j = j0; j <= j1; ++j)
             nodes[(i - i0) * columns + (j - j0)] = sampler.nodeColour(cs.at(j), rs.at(i));
-    const auto node = [&](int i, int j) { return nodes[(i - i0) * columns + (j - j0)]; };
     const auto blend = [](const Stops& s, int v, int& j, int& next) {
         j = s.cellOf(v);
         next = std::min(j + 1, s.last());
         return next == j ? 0.0 : double(v - s.at(j)) / (s.at(next) - s.at(j));
     };
+    // The nodes' columns and the weight between them, the same on every row.
+    struct Column {
+        qsizetype left, right;
+        double u;
+    };
+    std::vector<Column> across(size_t(area.width()));
+    for (int x = area.left(); x <= area.right(); ++x) {
+        int j = 0, j2 = 0;
+        const double u = blend(cs, x, j, j2);
+        across[size_t(x - area.left())] = {j - j0, j2 - j0, u};
+    }
     for (int y = area.top(); y <= area.bottom(); ++y) {
         int i = 0, i2 = 0;
         const double v = blend(rs, y, i, i2);
+        const Rgb* upper = nodes.constData() + (i - i0) * columns;
+        const Rgb* lower = nodes.constData() + (i2 - i0) * columns;
+        const uchar* cover = t.m.isNull() ? nullptr : t.m.constScanLine(y - area.top());
+        const std::uint64_t row = std::uint64_t(y - inner.top());
         QRgb* line = t.line(y);
         for (int x = area.left(); x <= area.right(); ++x) {
-            if (!t.covered(x, y))
+            const int at = x - area.left();
+            if (cover && !cover[at])
                 continue;
-            int j = 0, j2 = 0;
-            const double u = blend(cs, x, j, j2);
-            const Rgb top = node(i, j) + (node(i, j2) - node(i, j)) * u;
-            const Rgb bottom = node(i2, j) + (node(i2, j2) - node(i2, j)) * u;
-            const std::uint64_t key = (std::uint64_t(x - inner.left()) << 32) | std::uint64_t(y - inner.top());
+            const Column& c = across[size_t(at)];
+            const Rgb top = upper[c.left] + (upper[c.right] - upper[c.left]) * c.u;
+            const Rgb bottom = lower[c.left] + (lower[c.right] - lower[c.left]) * c.u;
+            const std::uint64_t key = (std::uint64_t(x - inner.left()) << 32) | row;
             const std::uint64_t z = splitMix(splitMix(key) ^ seed ^ 0x5851F42D4C957F2DULL);
-            line[x - area.left()] = opaque(top + (bottom - top) * v, int(z % 9) - 4);
+            line[at] = opaque(top + (bottom - top) * v, int(z % 9) - 4);
         }
     }
 }
@@ -493,14 +551,6 @@ std::optional<QRect> uncovered(QImage& own, const QRect& part, const QList<Item>
 }
 
 } // namespace
-
-std::uint64_t splitMix(std::uint64_t z)
-{
-    z += 0x9E3779B97F4A7C15ULL;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
 
 QImage buildMask(const QList<Item>& redactions, const QRect& clip)
 {

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,7 +32,13 @@ QImage buildPatch(const QImage& base, const QRect& clip, const QImage& mask, con
 void paintSpotlightLayer(QPainter& painter, const Document& document, const QRect& clip, const QRect& region,
     std::optional<std::uint32_t> hidden, const QTransform& toTarget, const SpotlightRecipeProvider& recipe);
 
-// One step of the SplitMix64 generator.
-std::uint64_t splitMix(std::uint64_t z);
+// One step of the SplitMix64 generator; inline, as patches take two a pixel.
+inline std::uint64_t splitMix(std::uint64_t z)
+{
+    z += 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
 
 } // namespace qx::capture::annot

@@ -414,6 +414,55 @@ TEST(Redaction, SmoothBrushTakesTheNearestUnhiddenPixelEachWay)
     EXPECT_GT(fromMean, 0) << "some pixels lie farther than the reach from anything shown";
 }
 
+// Blur nodes with nothing shown beside them on their row or column take the
+// mean of every pixel the redactions leave shown, wherever it is; the others
+// take what they see. Only the blur's lower rows are closed in on all sides.
+TEST(Redaction, BlurNodesSeeingNothingTakeTheMeanOfWhatIsShown)
+{
+    const QRgb left = qRgb(200, 40, 40), right = qRgb(40, 40, 200), band = qRgb(40, 200, 40);
+    QImage base = uniform(QSize(200, 100), qRgb(255, 255, 255));
+    QPainter painter(&base);
+    for (const QRect& r : {QRect(0, 0, 60, 30), QRect(0, 70, 60, 30)})
+        painter.fillRect(r, QColor::fromRgb(left));
+    for (const QRect& r : {QRect(140, 0, 60, 30), QRect(140, 70, 60, 30)})
+        painter.fillRect(r, QColor::fromRgb(right));
+    painter.fillRect(QRect(0, 30, 60, 20), QColor::fromRgb(band));
+    painter.end();
+    Item blur = boxItem(Kind::Redact, QRect(60, 30, 80, 40));
+    blur.style.redact = RedactMode::Blur;
+    blur.seed = 5;
+    QList<Item> redactions{blur};
+    for (const QRect& r : {QRect(0, 50, 60, 20), QRect(140, 30, 60, 40), QRect(60, 0, 80, 30), QRect(60, 70, 80, 30)}) {
+        Item solid = boxItem(Kind::Redact, r);
+        solid.style.redact = RedactMode::Solid;
+        redactions.append(solid);
+    }
+    const QImage patch = buildPatch(base, base.rect(), buildMask(redactions, base.rect()), blur);
+    ASSERT_EQ(patch.offset(), QPoint(60, 30));
+    // 3,600 pixels of each pair of corners and 1,200 of the band; the white
+    // under the redactions is never seen.
+    const QRgb mean = qRgb(109, 63, 109);
+    const auto near = [](QRgb got, QRgb want) {
+        return std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                   std::abs(qBlue(got) - qBlue(want))})
+            <= 5;
+    };
+    for (int y = 0; y < patch.height(); ++y) {
+        // Nodes every 9 rows from the top, each sampling 9 rows either way:
+        // rows 39 to 48 lie between nodes that see the band alone, rows from
+        // 57 between nodes that see nothing.
+        const int row = 30 + y;
+        if (row < 39 || (row > 48 && row < 57))
+            continue;
+        const QRgb want = row <= 48 ? band : mean;
+        for (int x = 0; x < patch.width(); ++x) {
+            const QRgb got = patch.pixel(x, y);
+            ASSERT_TRUE(near(got, want)) << x + 60 << "," << row << ": " << qRed(got) << " " << qGreen(got) << " "
+                                         << qBlue(got);
+        }
+    }
+}
+
 TEST(Redaction, PartOfAPatchIsThatPartOfTheWholePatch)
 {
     QImage base(300, 200, QImage::Format_RGB32);
