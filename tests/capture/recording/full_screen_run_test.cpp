@@ -184,9 +184,10 @@ void FullScreenRun::recordTheWholeScreen()
     host->notify("menu", {{"id", "record"}});
     ASSERT_TRUE(eventually([&] { return overlayTakesThePointer(pid); }));
     dragLeft({{200, 150}, {350, 260}, {520, 380}});
-    ASSERT_TRUE(eventually([&] { return panelShown().has_value(); })) << host->process().log();
-
-    // The panel has the keyboard: to "Full screen", choose it, start.
+    // Typed once the panel has the keyboard, as a person sees it come: to "Full screen", choose it, start.
+    std::optional<PluginWindow> shown;
+    ASSERT_TRUE(eventually([&] { return (shown = panelShown()) && inputFocus() == shown->id; }))
+        << "the focus is on " << inputFocus() << "\n" << host->process().log();
     XKeys keys;
     keys.type({0xff09, 0xff09, 0x20, 0xff0d});
     ASSERT_TRUE(eventually([&] { return !files("*.partial.mp4").isEmpty(); })) << host->process().log();
