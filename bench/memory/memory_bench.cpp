@@ -5,9 +5,11 @@
 // closed; flameshot's daemon idle and its `flameshot gui` process with its
 // overlay up and a selection dragged. Keys and drags go through XTest.
 //
-//   memory_bench [--mappings]
+//   memory_bench [--mappings] [--software]
 //
-// --mappings also lists the plug-in's largest mappings at each stage.
+// --mappings also lists the plug-in's largest mappings at each stage;
+// --software starts the plug-in with the software renderer (the host's
+// appearance "renderer": "software") in place of OpenGL.
 #include "bench/memory/process_memory.h"
 #include "bench/overlay/our_plugin.h"
 #include "bench/overlay/peer.h"
@@ -117,9 +119,9 @@ bool fail(const char* what, OurPlugin* ours = nullptr)
 }
 
 // The plug-in's stages; false when one did not come about.
-bool measureOurs(ScreenWatch& screen, const std::string& picture, std::vector<Row>& rows)
+bool measureOurs(ScreenWatch& screen, const std::string& picture, const std::string& renderer, std::vector<Row>& rows)
 {
-    OurPlugin ours;
+    OurPlugin ours(renderer);
     if (!ours.ready())
         return fail("the plug-in did not start");
     const pid_t pid = ours.host().process().pid();
@@ -202,11 +204,11 @@ void printMappings(const std::vector<Row>& rows)
     }
 }
 
-void print(const std::vector<Row>& rows, int width, int height)
+void print(const std::vector<Row>& rows, int width, int height, bool software)
 {
-    std::printf("memory beside flameshot on one %d x %d screen, MB (10^6 bytes): resident (RSS), private "
-                "(Private_Clean + Private_Dirty), PSS\n",
-        width, height);
+    std::printf("memory beside flameshot on one %d x %d screen, ours with the %s renderer, MB (10^6 bytes): resident "
+                "(RSS), private (Private_Clean + Private_Dirty), PSS\n",
+        width, height, software ? "software" : "OpenGL");
     std::printf("  %-24s %26s   %26s  %s\n", "", "ours: RSS  private    PSS", "flameshot: RSS  private  PSS",
         "ratio RSS, private");
     for (const Row& row : rows) {
@@ -243,7 +245,17 @@ std::string smallPicture()
 
 int main(int argc, char** argv)
 {
-    const bool mappings = argc > 1 && std::strcmp(argv[1], "--mappings") == 0;
+    bool mappings = false, software = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--mappings") == 0)
+            mappings = true;
+        else if (std::strcmp(argv[i], "--software") == 0)
+            software = true;
+        else {
+            std::fprintf(stderr, "usage: memory_bench [--mappings] [--software]\n");
+            return 2;
+        }
+    }
     if (!std::getenv("QUILLET_BIN_DIR"))
         setenv("QUILLET_BIN_DIR", QUILLET_BUILT_PROGRAMS, 1);
     ScreenWatch screen;
@@ -257,13 +269,13 @@ int main(int argc, char** argv)
     for (const char* stage :
         {"idle, warm", "overlay up", "selection made", "editor open, 320 x 200", "editor closed, 25 s on"})
         rows.push_back(Row{stage});
-    bool ok = measureOurs(screen, picture, rows);
+    bool ok = measureOurs(screen, picture, software ? "software" : "", rows);
     std::remove(picture.c_str());
     if (ok && peerInstalled())
         ok = measurePeer(screen, rows);
     else if (ok)
         std::printf("flameshot is not installed (Debian's flameshot); no ratios\n");
-    print(rows, screen.width(), screen.height());
+    print(rows, screen.width(), screen.height(), software);
     if (mappings)
         printMappings(rows);
     return ok ? 0 : 1;

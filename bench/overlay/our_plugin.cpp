@@ -8,7 +8,7 @@ namespace qx::bench {
 
 using namespace std::chrono_literals;
 
-OurPlugin::OurPlugin()
+OurPlugin::OurPlugin(const std::string& renderer)
 {
     using namespace testhost;
     std::ofstream(data_ / "capture.ini") << "[Capture]\nHotkey=Ctrl+Alt+A\n";
@@ -16,9 +16,12 @@ OurPlugin::OurPlugin()
     options.environment["HOME"] = home_.path();
     host_ = std::make_unique<StandInHost>(std::move(options));
     host_->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
-    ready_ = host_->initialize(
-                 {{"dataDir", data_.path()}, {"locale", "zh"}, {"capabilities", json::Object{{"hostHotkeys", false}}}})
-        && host_->waitNotification("quillet/hotkeys", 30s) && host_->process().waitForLog("warmed in", 30s);
+    json::Object params{
+        {"dataDir", data_.path()}, {"locale", "zh"}, {"capabilities", json::Object{{"hostHotkeys", false}}}};
+    if (!renderer.empty())
+        params["appearance"] = json::Object{{"renderer", renderer}};
+    ready_ = host_->initialize(std::move(params)) && host_->waitNotification("quillet/hotkeys", 30s)
+        && host_->process().waitForLog("warmed in", 30s);
     if (!ready_)
         std::fprintf(stderr, "the plug-in did not start\n%s\n", log().c_str());
 }

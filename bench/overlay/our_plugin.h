@@ -1,7 +1,8 @@
 #pragma once
 
 // The capture plug-in through its launcher under the stand-in host, with its
-// own capture key Ctrl+Alt+A, warm and waiting for the key.
+// own capture key Ctrl+Alt+A, warm and waiting for the key; with a renderer
+// named ("software"), the host's appearance asks for it.
 
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
@@ -14,7 +15,7 @@ namespace qx::bench {
 
 class OurPlugin {
 public:
-    OurPlugin();
+    explicit OurPlugin(const std::string& renderer = {});
     ~OurPlugin();
     OurPlugin(const OurPlugin&) = delete;
     OurPlugin& operator=(const OurPlugin&) = delete;

@@ -44,6 +44,13 @@ void setQtEnvironment()
     // go without a depth buffer (the capture overlays do).
     if (!qEnvironmentVariableIsSet("QSG_NO_DEPTH_BUFFER"))
         qputenv("QSG_NO_DEPTH_BUFFER", "1");
+    // The scene graph sizes a window's texture atlas to the window: 2048 x
+    // 2048 (16 MB) for a full-HD overlay. The icons it holds fit a small one;
+    // a picture past 256 pixels gets a texture of its own.
+    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH"))
+        qputenv("QSG_ATLAS_WIDTH", "512");
+    if (!qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT"))
+        qputenv("QSG_ATLAS_HEIGHT", "512");
 }
 
 } // namespace

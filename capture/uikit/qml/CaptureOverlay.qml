@@ -104,10 +104,12 @@ Window {
             down: shade.clearBottom - shade.clearTop
         }
         // A ring wide enough to cover the window, whose inner edge is the rounded clear area.
+        // Hidden it has no reach: the software renderer keeps a picture of a
+        // rounded rectangle's corners, twice its radius square, hidden or not.
         Rectangle {
             objectName: "captureCornerRing"
             visible: !shade.squares
-            readonly property real reach: Math.ceil(Math.hypot(shade.width, shade.height)) + 2
+            readonly property real reach: visible ? Math.ceil(Math.hypot(shade.width, shade.height)) + 2 : 0
             x: shade.clearLeft - reach
             y: shade.clearTop - reach
             width: shade.clearRight - shade.clearLeft + 2 * reach
