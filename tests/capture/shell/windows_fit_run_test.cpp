@@ -2,6 +2,7 @@
 // host and the user open them: every text and control inside its window and
 // none cut short. Review pictures go under tests/review/windows (and
 // windows-composited for the run under openbox with xcompmgr).
+#include "tests/capture/shell/fit_run.h"
 #include "tests/capture/shell/plugin_windows.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/capture/shell/x_pointer.h"
@@ -25,14 +26,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 using namespace qx::testhost;
 using qx::testsupport::fitProblems;
 using qx::testsupport::ProbeItem;
 using qx::testsupport::ProbeWindow;
-using qx::testsupport::WindowProbe;
 
 namespace {
 
@@ -40,25 +39,17 @@ constexpr xcb_keysym_t returnKey = 0xff0d;
 constexpr auto patience = 60s;
 const char* const locales[] = {"zh", "en", "ru"};
 
-class WindowsFitRun : public ::testing::Test {
+class WindowsFitRun : public FitRun {
 protected:
-    void SetUp() override { ASSERT_TRUE(desktop.up()) << desktop.failure(); }
-
     // A window manager for this test, unless the whole run has one.
     std::unique_ptr<qx::testsupport::WindowManager> managed() { return desktop.managerUnlessRunning(); }
 
     std::unique_ptr<StandInHost> start(const std::string& locale, const std::string& scale = {})
     {
-        std::ofstream(data / "capture.ini") << "[Capture]\nLine=false\nHotkey=Ctrl+Alt+A\n";
-        auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
-        options.environment["HOME"] = home.path();
-        if (const std::string factor = scale.empty() ? desktop.scale() : scale; !factor.empty())
-            options.environment["QT_SCALE_FACTOR"] = factor;
-        probe.addTo(options.environment);
-        auto host = std::make_unique<StandInHost>(std::move(options));
-        host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
-        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", locale}}, patience));
-        return host;
+        FitStart how;
+        how.scale = scale;
+        how.patience = patience;
+        return FitRun::start(locale, how);
     }
 
     // The plug-in's scale: the probe tells places in its own pixels, the screen has device pixels.
@@ -90,17 +81,7 @@ protected:
             .save(folder + "/" + QString::fromStdString(name) + ".png");
     }
 
-    static void shutDown(StandInHost& host)
-    {
-        EXPECT_TRUE(host.request("shutdown"));
-        host.process().closeInput();
-        EXPECT_EQ(host.process().waitExit(patience), 0);
-    }
-
-    HostFolder hostFolder;
-    TempFolder home, data, files;
-    WindowProbe probe;
-    qx::testsupport::FitDesktop desktop;
+    TempFolder files;
 };
 
 // How the settings rows with a hotkey box are laid out: the box stays at the
