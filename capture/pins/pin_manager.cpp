@@ -190,8 +190,8 @@ PinWindow::Callbacks PinManager::hooksFor()
     };
     hooks.keyCard = [this](PinWindow* pin) { cardRequested(pin); };
     hooks.changed = [this](PinWindow* pin) {
-        // A collapsed pin never shows the card.
-        if (keyCard_ && pin == activePin_ && pin->form() != 0)
+        // The card stays clear of its pin wherever the pin goes; a collapsed pin never shows it.
+        if (keyCard_ && pin == activePin_)
             updateKeyCard();
         scheduleKeep();
     };

@@ -142,6 +142,12 @@ PinWindow::PinWindow(const QImage& picture, QPoint position, Callbacks callbacks
         if (callbacks_.activated)
             callbacks_.activated(this, active, otherIsOurs);
     };
+    // Where a window manager moved the window the pin stands now.
+    handlers.moved = [this](QPoint topLeft) {
+        position_ += topLeft - windowRect().topLeft();
+        layoutPills();
+        notifyChanged();
+    };
     handlers.dpiChanged = [this](int dpi) {
         dpi_ = std::max(96, dpi);
         computeFrame();

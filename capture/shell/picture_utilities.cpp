@@ -4,6 +4,8 @@
 #include "capture/settings/outside_file.h"
 
 #include "qx/platform/clipboard.h"
+#include "qx/platform/screen.h"
+#include "qx/platform/synthetic_input.h"
 
 #include <QBuffer>
 #include <QCursor>
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -76,17 +79,29 @@ QString withoutLoneHighSurrogate(QString text)
 
 CursorPlace cursorPlace()
 {
+    namespace ps = platform::screen;
     CursorPlace place;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return place;
-    place.point = QCursor::pos();
-    QScreen* screen = QGuiApplication::screenAt(place.point);
+    // Desktop pixels, as pins are placed: under QT_SCALE_FACTOR Qt's cursor and screens are logical.
+    const std::optional<platform::PointerState> pointer = platform::queryPointer();
+    const std::vector<ps::Monitor> monitors = ps::monitors();
+    const int index
+        = pointer ? ps::monitorAt(monitors, pointer->position.x, pointer->position.y, ps::Fallback::Nearest) : -1;
+    if (index < 0)
+        return place;
+    place.point = QPoint(pointer->position.x, pointer->position.y);
+    const ps::Rect& area = monitors[std::size_t(index)].workArea;
+    place.workArea = QRect(area.x, area.y, area.width, area.height);
+    // The scale comes from Qt's screen under the pointer, the one the pin will draw on.
+    const QPoint logical = QCursor::pos();
+    QScreen* screen = QGuiApplication::screenAt(logical);
     if (!screen) {
         qint64 nearest = std::numeric_limits<qint64>::max();
         for (QScreen* candidate : QGuiApplication::screens()) {
             const QRect g = candidate->geometry();
-            const qint64 dx = std::max({g.left() - place.point.x(), 0, place.point.x() - g.right()});
-            const qint64 dy = std::max({g.top() - place.point.y(), 0, place.point.y() - g.bottom()});
+            const qint64 dx = std::max({g.left() - logical.x(), 0, logical.x() - g.right()});
+            const qint64 dy = std::max({g.top() - logical.y(), 0, logical.y() - g.bottom()});
             if (dx * dx + dy * dy < nearest) {
                 nearest = dx * dx + dy * dy;
                 screen = candidate;
@@ -95,7 +110,6 @@ CursorPlace cursorPlace()
     }
     if (!screen)
         return place;
-    place.workArea = screen->availableGeometry();
     place.dpi = std::max(1, int(std::lround(screen->logicalDotsPerInchX() * screen->devicePixelRatio())));
     place.valid = true;
     return place;

@@ -17,8 +17,8 @@
 namespace qx::captureplugin {
 
 struct CursorPlace {
-    QPoint point; // the cursor in screen pixels
-    QRect workArea; // the work area of the monitor nearest the cursor
+    QPoint point; // the cursor in desktop pixels
+    QRect workArea; // the work area of the monitor nearest the cursor, in desktop pixels
     int dpi = 96; // that monitor's effective DPI
     bool valid = false; // the other fields are meaningless when false
 };

@@ -11,6 +11,10 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <optional>
 #include <utility>
 
 namespace qx::platform::surface {
@@ -30,6 +34,36 @@ struct InteractiveSurface::Window : PictureWindow {
     // Mapped without taking the focus: the input hint comes back once the
     // manager has mapped the window, so that a click can still activate it.
     bool focusHintHeld = false;
+    // The geometry last asked for, and the places asked for that the server may
+    // still report, oldest first: Qt's own, whole logical pixels, and the exact one after it.
+    QRect requested;
+    std::deque<QPoint> asked;
+
+    void ask(QPoint qtPlace, QPoint exact)
+    {
+        for (const QPoint p : {qtPlace, exact})
+            if (asked.empty() || asked.back() != p)
+                asked.push_back(p);
+        while (asked.size() > 32)
+            asked.pop_front();
+    }
+
+    // Where the window stands on the desktop, from the server.
+    std::optional<QPoint> place() const
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !handle())
+            return std::nullopt;
+        xcb_connection_t* c = x11->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(winId()), root, 0, 0), nullptr);
+        if (!reply)
+            return std::nullopt;
+        const QPoint at(reply->dst_x, reply->dst_y);
+        std::free(reply);
+        return at;
+    }
 
     InteractiveSurface::Pointer pointer(const QMouseEvent* event) const
     {
@@ -63,6 +97,22 @@ struct InteractiveSurface::Window : PictureWindow {
         if (const auto handler = handlers.wheel)
             handler(angle.y() != 0 ? angle.y() : angle.x(), toDesktop(event->globalPosition(), devicePixelRatio()),
                 event->modifiers());
+    }
+    // A place this program asked for, or one the window manager chose.
+    void moveEvent(QMoveEvent* event) override
+    {
+        QRasterWindow::moveEvent(event);
+        const std::optional<QPoint> now = place();
+        if (!now)
+            return;
+        if (const auto ours = std::find(asked.begin(), asked.end(), *now); ours != asked.end()) {
+            asked.erase(asked.begin(), ours);
+            return;
+        }
+        asked.assign(1, *now);
+        requested.moveTopLeft(*now);
+        if (const auto handler = handlers.moved)
+            handler(*now);
     }
     void keyPressEvent(QKeyEvent* event) override
     {
@@ -165,11 +215,17 @@ bool InteractiveSurface::isCreated() const
 
 void InteractiveSurface::setGeometry(const QRect& rect)
 {
+    // Asked again, the place would undo a window manager's move not yet reported.
+    if (rect == window_->requested && window_->handle())
+        return;
+    window_->requested = rect;
     const qreal ratio = window_->devicePixelRatio();
     if (const QRect now = geometry(); window_->cutsShape && now.size() != rect.size())
         window_->holdShapeAcross(now.topLeft() - rect.topLeft());
-    window_->setGeometry(QRect(QPoint(qRound(rect.x() / ratio), qRound(rect.y() / ratio)),
-        QSize(qMax(1, qRound(rect.width() / ratio)), qMax(1, qRound(rect.height() / ratio)))));
+    const QPoint logical(qRound(rect.x() / ratio), qRound(rect.y() / ratio));
+    window_->ask(toDesktop(logical, ratio), rect.topLeft());
+    window_->setGeometry(
+        QRect(logical, QSize(qMax(1, qRound(rect.width() / ratio)), qMax(1, qRound(rect.height() / ratio)))));
     if (ratio == 1.0 || !window_->handle())
         return;
     // At a fractional scale whole logical pixels miss some desktop pixels: place the window exactly.

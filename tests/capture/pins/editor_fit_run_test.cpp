@@ -4,6 +4,7 @@
 // changes neither the window nor the picture's place; the editor wrapped round
 // a pin at the screen's left edge shows them too. Review pictures go under
 // tests/review/editor-fit.
+#include "tests/capture/shell/fit_run.h"
 #include "tests/capture/shell/plugin_windows.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/capture/shell/x_pointer.h"
@@ -26,7 +27,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
 
 using namespace qx::testhost;
@@ -42,29 +42,16 @@ const char* const locales[] = {"zh", "en", "ru"};
 
 std::vector<std::string> statusProblems(const ProbeWindow& window);
 
-class EditorFitRun : public ::testing::Test {
+class EditorFitRun : public FitRun {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(desktop.up()) << desktop.failure();
+        FitRun::SetUp();
         scale = desktop.factor();
     }
 
     // The probe tells places in the plug-in's units; the pointer moves in pixels.
     QPoint onScreen(QPoint p) const { return QPoint(int(std::lround(p.x() * scale)), int(std::lround(p.y() * scale))); }
-
-    std::unique_ptr<StandInHost> start(const std::string& locale)
-    {
-        std::ofstream(data / "capture.ini") << "[Capture]\nLine=false\nHotkey=Ctrl+Alt+A\n";
-        auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
-        options.environment["HOME"] = home.path();
-        desktop.addTo(options.environment);
-        probe.addTo(options.environment);
-        auto host = std::make_unique<StandInHost>(std::move(options));
-        host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
-        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", locale}}));
-        return host;
-    }
 
     std::string picture(QSize size)
     {
@@ -119,17 +106,7 @@ protected:
 
     static bool styleRowShown(const ProbeWindow& w) { return w.find(QStringLiteral("editStylePanel")) != nullptr; }
 
-    static void shutDown(StandInHost& host)
-    {
-        EXPECT_TRUE(host.request("shutdown"));
-        host.process().closeInput();
-        EXPECT_EQ(host.process().waitExit(patience), 0);
-    }
-
-    HostFolder hostFolder;
-    TempFolder home, data, files;
-    qx::testsupport::WindowProbe probe;
-    qx::testsupport::FitDesktop desktop;
+    TempFolder files;
     double scale = 1;
 };
 

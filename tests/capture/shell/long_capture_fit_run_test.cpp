@@ -2,6 +2,7 @@
 // screen as a user does, in Chinese, English and Russian: the panel and the
 // preview window beside the region hold every text whole. Review pictures go
 // under tests/review/long-capture (a folder per desktop).
+#include "tests/capture/shell/fit_run.h"
 #include "tests/capture/shell/plugin_windows.h"
 #include "tests/capture/shell/x_pointer.h"
 #include "tests/host/stand_in_host.h"
@@ -20,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 using namespace qx::testhost;
 using qx::testsupport::fitProblems;
@@ -32,23 +32,8 @@ namespace {
 
 constexpr auto patience = 60s;
 
-class LongCaptureFitRun : public ::testing::Test {
+class LongCaptureFitRun : public FitRun {
 protected:
-    void SetUp() override { ASSERT_TRUE(desktop.up()) << desktop.failure(); }
-
-    std::unique_ptr<StandInHost> start(const std::string& locale)
-    {
-        std::ofstream(data / "capture.ini") << "[Capture]\nLine=false\nHotkey=Ctrl+Alt+A\n";
-        auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
-        options.environment["HOME"] = home.path();
-        desktop.addTo(options.environment);
-        probe.addTo(options.environment);
-        auto host = std::make_unique<StandInHost>(std::move(options));
-        host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
-        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", locale}}));
-        return host;
-    }
-
     // The probe gives the plug-in's own coordinates; the screen is in pixels.
     double scale() const { return desktop.factor(); }
 
@@ -65,11 +50,6 @@ protected:
             ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
             .save(folder + "/" + QString::fromStdString(name) + ".png");
     }
-
-    HostFolder hostFolder;
-    TempFolder home, data;
-    WindowProbe probe;
-    qx::testsupport::FitDesktop desktop;
 };
 
 // The shown windows with their items' types, for a failure's message.
@@ -131,9 +111,7 @@ TEST_F(LongCaptureFitRun, ThePanelAndThePreviewHoldTheirTexts)
         EXPECT_TRUE(size->text.contains(QRegularExpression(QStringLiteral("[1-9]")))) << size->text.toStdString();
         EXPECT_EQ(fitProblems(*preview), std::vector<std::string>{});
 
-        EXPECT_TRUE(host->request("shutdown"));
-        host->process().closeInput();
-        EXPECT_EQ(host->process().waitExit(patience), 0);
+        shutDown(*host);
     }
 }
 

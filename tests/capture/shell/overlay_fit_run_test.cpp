@@ -4,6 +4,7 @@
 // the selection and the toolbar take both bottom corners, and the toolbar's
 // key list clear of them both, scrolling what it cannot show. Review pictures
 // go under tests/review/overlay.
+#include "tests/capture/shell/fit_run.h"
 #include "tests/capture/shell/plugin_windows.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/capture/shell/x_pointer.h"
@@ -24,14 +25,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <optional>
 
 using namespace qx::testhost;
 using qx::testsupport::fitProblems;
 using qx::testsupport::ProbeItem;
 using qx::testsupport::ProbeWindow;
-using qx::testsupport::WindowProbe;
 
 namespace {
 
@@ -58,26 +57,20 @@ bool meets(const QRectF& a, const QRectF& b)
     return both.width() > 0.5 && both.height() > 0.5;
 }
 
-class OverlayFitRun : public ::testing::Test {
+class OverlayFitRun : public FitRun {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(desktop.up()) << desktop.failure();
+        FitRun::SetUp();
         factor = desktop.factor();
     }
 
     std::unique_ptr<StandInHost> start(const std::string& locale)
     {
-        std::ofstream(data / "capture.ini") << "[Capture]\nLine=false\n";
-        auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
-        options.environment["HOME"] = home.path();
-        desktop.addTo(options.environment);
-        probe.addTo(options.environment);
-        auto host = std::make_unique<StandInHost>(std::move(options));
-        host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
-        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", locale},
-            {"appearance", json::Object{{"renderer", "software"}}}}));
-        return host;
+        FitStart how;
+        how.settings = "[Capture]\nLine=false\n";
+        how.initialize = {{"appearance", json::Object{{"renderer", "software"}}}};
+        return FitRun::start(locale, how);
     }
 
     // The overlay's logical pixels on the screen, where XTest sends the pointer.
@@ -111,13 +104,6 @@ protected:
         return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    static void shutDown(StandInHost& host)
-    {
-        EXPECT_TRUE(host.request("shutdown"));
-        host.process().closeInput();
-        EXPECT_EQ(host.process().waitExit(patience), 0);
-    }
-
     // Every toolbar card shown, in the overlay's coordinates.
     static std::vector<QRectF> toolbarCards(const ProbeWindow& overlay)
     {
@@ -128,10 +114,6 @@ protected:
         return cards;
     }
 
-    HostFolder hostFolder;
-    TempFolder home, data;
-    WindowProbe probe;
-    qx::testsupport::FitDesktop desktop;
     double factor = 1;
 };
 

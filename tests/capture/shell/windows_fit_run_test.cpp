@@ -2,6 +2,7 @@
 // host and the user open them: every text and control inside its window and
 // none cut short. Review pictures go under tests/review/windows (and
 // windows-composited for the run under openbox with xcompmgr).
+#include "tests/capture/shell/fit_run.h"
 #include "tests/capture/shell/plugin_windows.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/capture/shell/x_pointer.h"
@@ -25,14 +26,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 using namespace qx::testhost;
 using qx::testsupport::fitProblems;
 using qx::testsupport::ProbeItem;
 using qx::testsupport::ProbeWindow;
-using qx::testsupport::WindowProbe;
 
 namespace {
 
@@ -40,25 +39,17 @@ constexpr xcb_keysym_t returnKey = 0xff0d;
 constexpr auto patience = 60s;
 const char* const locales[] = {"zh", "en", "ru"};
 
-class WindowsFitRun : public ::testing::Test {
+class WindowsFitRun : public FitRun {
 protected:
-    void SetUp() override { ASSERT_TRUE(desktop.up()) << desktop.failure(); }
-
     // A window manager for this test, unless the whole run has one.
     std::unique_ptr<qx::testsupport::WindowManager> managed() { return desktop.managerUnlessRunning(); }
 
     std::unique_ptr<StandInHost> start(const std::string& locale, const std::string& scale = {})
     {
-        std::ofstream(data / "capture.ini") << "[Capture]\nLine=false\nHotkey=Ctrl+Alt+A\n";
-        auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
-        options.environment["HOME"] = home.path();
-        if (const std::string factor = scale.empty() ? desktop.scale() : scale; !factor.empty())
-            options.environment["QT_SCALE_FACTOR"] = factor;
-        probe.addTo(options.environment);
-        auto host = std::make_unique<StandInHost>(std::move(options));
-        host->answerTool("register_hotkeys", ToolAnswer::ok(json::Object{}));
-        EXPECT_TRUE(host->initialize({{"dataDir", data.path()}, {"locale", locale}}, patience));
-        return host;
+        FitStart how;
+        how.scale = scale;
+        how.patience = patience;
+        return FitRun::start(locale, how);
     }
 
     // The plug-in's scale: the probe tells places in its own pixels, the screen has device pixels.
@@ -90,17 +81,7 @@ protected:
             .save(folder + "/" + QString::fromStdString(name) + ".png");
     }
 
-    static void shutDown(StandInHost& host)
-    {
-        EXPECT_TRUE(host.request("shutdown"));
-        host.process().closeInput();
-        EXPECT_EQ(host.process().waitExit(patience), 0);
-    }
-
-    HostFolder hostFolder;
-    TempFolder home, data, files;
-    WindowProbe probe;
-    qx::testsupport::FitDesktop desktop;
+    TempFolder files;
 };
 
 // How the settings rows with a hotkey box are laid out: the box stays at the
@@ -364,6 +345,32 @@ TEST_F(WindowsFitRun, TheRecordingPanelFitsWithItsOptions)
     }
 }
 
+// Moves another client's top-level window as a window manager does: itself
+// on a bare server, through the manager's _NET_MOVERESIZE_WINDOW, as a pager
+// asks, under one.
+void moveWindow(std::uint32_t window, QPoint to)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const std::uint32_t place[] = {std::uint32_t(to.x()), std::uint32_t(to.y())};
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 22, "_NET_MOVERESIZE_WINDOW"), nullptr);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    // Static gravity (the window's own top-left), x and y given, from a pager.
+    message.data.data32[0] = 10 | 1u << 8 | 1u << 9 | 2u << 12;
+    message.data.data32[1] = std::uint32_t(to.x());
+    message.data.data32[2] = std::uint32_t(to.y());
+    std::free(atom);
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    xcb_disconnect(c);
+}
+
 std::vector<PluginWindow> cardsOf(pid_t pid)
 {
     std::vector<PluginWindow> cards;
@@ -421,21 +428,28 @@ std::vector<std::string> cardProblems(const QImage& shot, int margin, QSize pad,
     return problems;
 }
 
-// The pin key card, drawn by the plug-in itself, after a click on a pin, at
-// the screen's scale 1 and 1.5: its keys and texts lie whole on the card.
+// The pin key card, drawn by the plug-in itself, after a click on a pin from
+// a file, at the screen's scale 1 and at the desktop's (1.5 where the desktop
+// has none): the pin lies at the pointer, the card clear of it, and its keys
+// and texts lie whole on the card.
 TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
 {
     // Small, so that the card finds room beside the pin in the middle of the screen.
-    QImage picture(160, 100, QImage::Format_RGB32);
+    const QSize pictureSize(160, 100);
+    QImage picture(pictureSize, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     const std::string file = files / "pin.png";
     ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+    const QPoint pointer(1130, 430);
     std::map<std::string, int> widthAtOne;
-    for (const double scale : {1.0, 1.5}) {
+    for (const std::string& factor : {std::string("1"), desktop.scale().empty() ? "1.5" : desktop.scale()}) {
+        const double scale = std::stod(factor);
         for (const char* locale : locales) {
-            SCOPED_TRACE(std::string(locale) + " at " + std::to_string(scale));
-            auto host = start(locale, scale == 1 ? "1" : "1.5");
+            SCOPED_TRACE(std::string(locale) + " at " + factor);
+            std::filesystem::remove_all(data / "pins"); // this start's pin alone, none kept from the last
+            auto host = start(locale, factor);
             const pid_t pid = host->process().pid();
+            movePointer(pointer.x(), pointer.y());
             ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", file}}));
             const auto waitFor = [&](const std::function<std::optional<PluginWindow>()>& look,
                                      std::chrono::milliseconds bound = patience) {
@@ -447,7 +461,7 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
             };
             const auto findPin = [&]() -> std::optional<PluginWindow> {
                 for (const PluginWindow& w : shownPluginWindows(pid))
-                    if (w.className != "Quillet.PinKeys" && w.width >= 160 && w.height >= 100)
+                    if (w.className == "Quillet.Pin")
                         return w;
                 return std::nullopt;
             };
@@ -459,6 +473,21 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
                 return all;
             };
             ASSERT_TRUE(waitFor(findPin)) << listed() << host->process().fullLog();
+            // The picture, centred in its frame, stands centred on the pointer (once a window manager has put it).
+            const auto pictureOf = [&](const PluginWindow& w) {
+                return QRect(
+                    QPoint(w.x + (w.width - pictureSize.width()) / 2, w.y + (w.height - pictureSize.height()) / 2),
+                    pictureSize);
+            };
+            const auto atThePointer = [&]() -> std::optional<PluginWindow> {
+                const std::optional<PluginWindow> w = findPin();
+                if (!w || std::abs(2 * w->x + w->width - 2 * pointer.x()) > 4
+                    || std::abs(2 * w->y + w->height - 2 * pointer.y()) > 4)
+                    return std::nullopt;
+                return w;
+            };
+            EXPECT_TRUE(waitFor(atThePointer, 10s))
+                << "the pin is not at the pointer " << pointer.x() << "," << pointer.y() << ": " << listed();
             // A click a busy desktop lost (the pin still being put in place) is clicked again where it now is.
             std::optional<PluginWindow> card;
             std::optional<PluginWindow> pin;
@@ -482,6 +511,11 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
             const QRect window(card->x, card->y, card->width, card->height);
             ASSERT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(window))
                 << "the card is not inside the screen";
+            const auto coversThePin = [&] {
+                const std::optional<PluginWindow> now = findPin();
+                return now && window.intersects(pictureOf(*now));
+            };
+            EXPECT_FALSE(coversThePin()) << listed();
             const auto at = [&](double v) { return int(std::lround(v * scale)); };
             const auto problems = [&](const QImage& shot) {
                 return cardProblems(shot, at(8), QSize(at(12), at(10)), at(8) + 2);
@@ -503,7 +537,9 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
             const auto still = cardsOf(pid);
             ASSERT_EQ(still.size(), 1u) << "the card stays";
             ASSERT_EQ(QRect(still[0].x, still[0].y, still[0].width, still[0].height), window);
-            const std::string name = std::string("pin-key-card-") + locale + (scale == 1 ? "" : "-150");
+            EXPECT_FALSE(coversThePin()) << listed();
+            const std::string name = std::string("pin-key-card-") + locale
+                + (scale == 1 ? "" : "-" + std::to_string(int(std::lround(scale * 100))));
             if (const std::string folder = desktop.reviewFolder(); !folder.empty()) {
                 QDir().mkpath(QString::fromStdString(folder));
                 shot.save(QString::fromStdString(folder + "/" + name + ".png"));
@@ -514,7 +550,24 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
             if (scale == 1)
                 widthAtOne[locale] = card->width;
             else
-                EXPECT_GT(card->width, 1.3 * widthAtOne[locale]) << "the card is drawn at the screen's scale";
+                EXPECT_GT(card->width, (1 + 0.6 * (scale - 1)) * widthAtOne[locale])
+                    << "the card is drawn at the screen's scale";
+
+            // Moved from outside, as a window manager may move it, onto the card's place: the card
+            // goes where it leaves the pin clear.
+            const std::optional<PluginWindow> before = findPin();
+            ASSERT_TRUE(before);
+            moveWindow(before->id, window.center() - QPoint(before->width / 2, before->height / 2));
+            std::optional<PluginWindow> moved;
+            const auto replaced = waitFor([&]() -> std::optional<PluginWindow> {
+                moved = findPin();
+                const auto cards = cardsOf(pid);
+                if (!moved || (moved->x == before->x && moved->y == before->y) || cards.size() != 1
+                    || QRect(cards[0].x, cards[0].y, cards[0].width, cards[0].height).intersects(pictureOf(*moved)))
+                    return std::nullopt;
+                return cards[0];
+            });
+            EXPECT_TRUE(replaced) << "the card stays over the moved pin: " << listed();
             shutDown(*host);
         }
     }

@@ -73,6 +73,8 @@ public:
         std::function<void()> leave;
         std::function<void(bool active, bool otherIsOurs)> activated;
         std::function<void(int dpi)> dpiChanged;
+        // Someone else, a window manager, moved the window: its top-left in desktop pixels now.
+        std::function<void(QPoint topLeft)> moved;
     };
     struct Options {
         std::string className; // WM_CLASS instance and class
