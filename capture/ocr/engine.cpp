@@ -62,7 +62,7 @@ Engine::Engine()
 
 void Engine::loadReadingModel(const QString& modelPath, const QString& dictionaryPath, const OrtSessionOptions* options)
 {
-    OrtPtr<OrtSession> session = createModelSession(env.get(), modelPath, options);
+    ModelSession session = createModelSession(env.get(), modelPath, options);
     QStringList list;
     if (const std::optional<QString> value = sessionMetadata(session.get(), "character")) {
         list = splitCharacterList(*value);
@@ -159,7 +159,7 @@ QString tableModelPath()
 bool Engine::loadTableModel()
 {
     if (tableTried)
-        return tableSession != nullptr;
+        return bool(tableSession);
     tableTried = true;
     const QString path = tableModelPath();
     if (path.isEmpty() || !QFileInfo::exists(path))
@@ -167,7 +167,7 @@ bool Engine::loadTableModel()
     try {
         OrtPtr<OrtSessionOptions> options = sessionOptions();
         useSharedArena(options.get());
-        OrtPtr<OrtSession> session = createModelSession(env.get(), path, options.get());
+        ModelSession session = createModelSession(env.get(), path, options.get());
         const std::optional<QString> value = sessionMetadata(session.get(), "character");
         size_t inputs = 0;
         size_t outputs = 0;

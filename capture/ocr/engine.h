@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/ocr/ort_runtime.h"
+#include "capture/ocr/prepared_model.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,8 +17,8 @@ struct Engine {
     // arena holds every tensor of the engine's models.
     OrtPtr<OrtEnv> env;
     OrtPtr<OrtMemoryInfo> memoryInfo;
-    OrtPtr<OrtSession> detector;
-    OrtPtr<OrtSession> reader;
+    ModelSession detector;
+    ModelSession reader;
     std::string detectorInput, detectorOutput;
     std::string readerInput, readerOutput;
     // Class labels of the reading model: the CTC blank "", the characters, a space.
@@ -28,7 +28,7 @@ struct Engine {
     // Line pictures are read this many at once, each on one thread.
     int threads = 1;
 
-    OrtPtr<OrtSession> tableSession;
+    ModelSession tableSession;
     std::string tableInput;
     std::array<std::string, 2> tableOutputs;
     QStringList tableWords;
