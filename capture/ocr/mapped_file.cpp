@@ -20,6 +20,11 @@ MappedFile::~MappedFile()
     munmap(data_, size_);
 }
 
+void MappedFile::releaseResidentPages() const
+{
+    madvise(data_, size_, MADV_DONTNEED);
+}
+
 std::shared_ptr<const MappedFile> MappedFile::open(const QString& path, qint64 limit)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);

@@ -20,6 +20,9 @@ public:
 
     const void* data() const { return data_; }
     size_t size() const { return size_; }
+    // Lets the pages read so far go; those used again come back from the
+    // file (the system's cache) on first touch.
+    void releaseResidentPages() const;
 
 private:
     MappedFile(void* data, size_t size);

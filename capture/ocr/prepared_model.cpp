@@ -67,6 +67,9 @@ std::optional<ModelSession> optimizedSession(OrtEnv* env, const QString& modelPa
     }
     if (!result)
         return std::nullopt;
+    // Loading read the whole file, but runs use only the weights the runtime
+    // did not copy into its own layouts.
+    result.bytes->releaseResidentPages();
     return result;
 }
 
