@@ -4,7 +4,11 @@ looks for, the reading model carrying its character list. Beside each model
 goes its prepared form ("<name>.prepared.onnx"): the graph folded
 (capture/ocr/tools/fold_model.py) and, when the preparing tool is given, saved
 by the runtime with its offline fusions; it carries the stamp of the model it
-was made from ("<size>:<mtime ms>"), which the engine checks.
+was made from ("<size>:<mtime ms>"), which the engine checks. With the tool,
+"<name>.optimized.ort" goes beside it too: the prepared graph with every
+optimisation of this runtime on this processor, in the runtime's own format,
+recording the stamp and the runtime and processor it was made for, which the
+engine loads as it is when both still hold.
 
 usage: lay_out_recognition.py DEPS_DIR FOLDER [PREPARE_TOOL]
 """
@@ -52,6 +56,22 @@ def prepare(folder, model, tool=None):
     entry = prepared.metadata_props.add()
     entry.key, entry.value = "prepared_from", stamp(model)
     place(lambda p: onnx.save(prepared, p), target)
+    if tool:
+        optimize(folder, prepared, model[: -len(".onnx")] + ".optimized.ort", tool)
+
+
+def optimize(folder, prepared, target, tool):
+    """Writes the optimized form of a prepared model (an onnx.ModelProto)."""
+    made_for = subprocess.run([tool, "--target", folder], check=True, capture_output=True,
+                              text=True).stdout.strip()
+    entry = prepared.metadata_props.add()
+    entry.key, entry.value = "optimized_for", made_for
+    marked = target + ".marked.onnx"
+    onnx.save(prepared, marked)
+    try:
+        place(lambda p: subprocess.run([tool, "--optimize", folder, marked, p], check=True), target)
+    finally:
+        os.remove(marked)
 
 
 def lay_out(deps, folder, tool=None):

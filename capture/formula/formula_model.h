@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/ocr/ort_runtime.h"
+#include "capture/ocr/prepared_model.h"
 #include "capture/ocr/retained_heap.h"
 
 #include <QByteArray>
@@ -30,8 +30,8 @@ inline constexpr std::size_t maxSequenceLength = 400;
 struct Model {
     ocr::RetainedHeap heap; // freed blocks stay for reuse while the model lives
     ocr::OrtPtr<OrtEnv> env;
-    ocr::OrtPtr<OrtSession> encoder;
-    ocr::OrtPtr<OrtSession> decoder;
+    ocr::ModelSession encoder;
+    ocr::ModelSession decoder;
     std::string encoderInput;
     std::string encoderOutput;
     std::string decoderIds;

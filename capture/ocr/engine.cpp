@@ -4,11 +4,14 @@
 #include "capture/ocr/prepared_model.h"
 #include "capture/settings/outside_file.h"
 
+#include "qx/platform/thread_priority.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +46,40 @@ std::string outputName(const OrtSession* session, size_t index)
     return takeAllocated(allocator, name);
 }
 
+// The user's own reading model, else the larger one, else the tiny one of
+// `files`; throws when none loads.
+void loadReadingModels(Engine& engine, const QString& files)
+{
+    // Lines are read side by side, a run on the thread that asks for it.
+    OrtPtr<OrtSessionOptions> options = callerThreadSessionOptions();
+    useSharedArena(options.get());
+
+    const OwnModel own = ownReadingModel();
+    if (!own.modelPath.isEmpty()) {
+        try {
+            engine.loadReadingModel(own.modelPath, own.dictionaryPath, options.get());
+            engine.ownModel = true;
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Text recognition: the user's own reading model did not load:"
+                                 << QString::fromUtf8(e.what());
+        }
+    }
+    if (!engine.ownModel) {
+        const QString small = smallReadingModel();
+        if (!small.isEmpty()) {
+            try {
+                engine.loadReadingModel(small, QString(), options.get());
+                engine.largerModel = true;
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "Text recognition: the larger reading model did not load, the tiny one instead:"
+                                     << QString::fromUtf8(e.what());
+            }
+        }
+    }
+    if (!engine.ownModel && !engine.largerModel)
+        engine.loadReadingModel(modelFile(files, tinyReadingModelName), QString(), options.get());
+}
+
 } // namespace
 
 QStringList splitCharacterList(const QString& text)
@@ -62,7 +99,7 @@ Engine::Engine()
 
 void Engine::loadReadingModel(const QString& modelPath, const QString& dictionaryPath, const OrtSessionOptions* options)
 {
-    OrtPtr<OrtSession> session = createModelSession(env.get(), modelPath, options);
+    ModelSession session = createModelSession(env.get(), modelPath, options);
     QStringList list;
     if (const std::optional<QString> value = sessionMetadata(session.get(), "character")) {
         list = splitCharacterList(*value);
@@ -74,8 +111,24 @@ void Engine::loadReadingModel(const QString& modelPath, const QString& dictionar
     }
     list.prepend(QString());
     list.append(QStringLiteral(" "));
+    std::string input = inputName(session.get(), 0);
+    std::string output = outputName(session.get(), 0);
     reader = std::move(session);
+    readerInput = std::move(input);
+    readerOutput = std::move(output);
     characters = std::move(list);
+}
+
+void Engine::awaitReader()
+{
+    const std::lock_guard lock(readerMutex);
+    if (readerLoad.valid()) {
+        std::future<void> load = std::move(readerLoad);
+        load.get();
+        return;
+    }
+    if (!reader)
+        loadReadingModels(*this, readingFiles);
 }
 
 std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* error)
@@ -93,44 +146,19 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
         engine->env = setupEnvironment(threads);
         engine->threads = std::max(1, threads);
         shareCpuArena(engine->env.get(), engine->memoryInfo.get());
+        engine->readingFiles = files;
+        if (engine->threads > 1) {
+            engine->readerLoad = std::async(std::launch::async, [engine = engine.get()] {
+                platform::setCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
+                loadReadingModels(*engine, engine->readingFiles);
+            });
+        }
         OrtPtr<OrtSessionOptions> options = sessionOptions();
         useSharedArena(options.get());
         engine->detector = createModelSession(engine->env.get(), modelFile(files, detectionModelName), options.get());
-        // Lines are read side by side, a run on the thread that asks for it.
-        options = callerThreadSessionOptions();
-        useSharedArena(options.get());
-
-        const OwnModel own = ownReadingModel();
-        if (!own.modelPath.isEmpty()) {
-            try {
-                engine->loadReadingModel(own.modelPath, own.dictionaryPath, options.get());
-                engine->ownModel = true;
-            } catch (const std::exception& e) {
-                qWarning().noquote() << "Text recognition: the user's own reading model did not load:"
-                                     << QString::fromUtf8(e.what());
-            }
-        }
-        if (!engine->ownModel) {
-            const QString small = smallReadingModel();
-            if (!small.isEmpty()) {
-                try {
-                    engine->loadReadingModel(small, QString(), options.get());
-                    engine->largerModel = true;
-                } catch (const std::exception& e) {
-                    qWarning().noquote()
-                        << "Text recognition: the larger reading model did not load, the tiny one instead:"
-                        << QString::fromUtf8(e.what());
-                }
-            }
-        }
-        if (!engine->ownModel && !engine->largerModel)
-            engine->loadReadingModel(modelFile(files, tinyReadingModelName), QString(), options.get());
         adviseHugeArenaPages(engine->detector.get(), engine->memoryInfo.get());
-
         engine->detectorInput = inputName(engine->detector.get(), 0);
         engine->detectorOutput = outputName(engine->detector.get(), 0);
-        engine->readerInput = inputName(engine->reader.get(), 0);
-        engine->readerOutput = outputName(engine->reader.get(), 0);
         return engine;
     } catch (const std::exception& e) {
         if (error)
@@ -159,7 +187,7 @@ QString tableModelPath()
 bool Engine::loadTableModel()
 {
     if (tableTried)
-        return tableSession != nullptr;
+        return bool(tableSession);
     tableTried = true;
     const QString path = tableModelPath();
     if (path.isEmpty() || !QFileInfo::exists(path))
@@ -167,7 +195,7 @@ bool Engine::loadTableModel()
     try {
         OrtPtr<OrtSessionOptions> options = sessionOptions();
         useSharedArena(options.get());
-        OrtPtr<OrtSession> session = createModelSession(env.get(), path, options.get());
+        ModelSession session = createModelSession(env.get(), path, options.get());
         const std::optional<QString> value = sessionMetadata(session.get(), "character");
         size_t inputs = 0;
         size_t outputs = 0;

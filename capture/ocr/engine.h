@@ -1,15 +1,19 @@
 #pragma once
 
-#include "capture/ocr/ort_runtime.h"
+#include "capture/ocr/prepared_model.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 
-// The loaded state of on-device text recognition. Used by one thread at a time.
+// The loaded state of on-device text recognition. Used by one thread at a
+// time, but for the reading model, which the threads reading lines share
+// once awaitReader has returned.
 namespace qx::capture::ocr {
 
 struct Engine {
@@ -17,8 +21,8 @@ struct Engine {
     // arena holds every tensor of the engine's models.
     OrtPtr<OrtEnv> env;
     OrtPtr<OrtMemoryInfo> memoryInfo;
-    OrtPtr<OrtSession> detector;
-    OrtPtr<OrtSession> reader;
+    ModelSession detector;
+    ModelSession reader;
     std::string detectorInput, detectorOutput;
     std::string readerInput, readerOutput;
     // Class labels of the reading model: the CTC blank "", the characters, a space.
@@ -28,22 +32,36 @@ struct Engine {
     // Line pictures are read this many at once, each on one thread.
     int threads = 1;
 
-    OrtPtr<OrtSession> tableSession;
+    ModelSession tableSession;
     std::string tableInput;
     std::array<std::string, 2> tableOutputs;
     QStringList tableWords;
     bool tableTried = false;
 
+    // The folder of the tiny reading model, for a load left for later.
+    QString readingFiles;
+    std::mutex readerMutex;
+    // The reading model's load on a thread of its own; last, so that a load
+    // under way ends before what it fills goes.
+    std::future<void> readerLoad;
+
     Engine();
-    // Loads a reading model with its characters (from the model, else the
-    // dictionary file); throws and leaves the engine unchanged on failure.
+    // Loads a reading model with its input and output names and its
+    // characters (from the model, else the dictionary file); throws and
+    // leaves the engine unchanged on failure.
     void loadReadingModel(const QString& modelPath, const QString& dictionaryPath, const OrtSessionOptions* options);
+    // Waits for the reading model's load under way, or loads it when there
+    // is none and no model yet; throws when it fails, and the next call then
+    // tries again. Any thread.
+    void awaitReader();
     // Whether the table-structure model is there; loads it on the first call.
     bool loadTableModel();
 };
 
 // Builds an engine from the recognition files that `folder` leads to; null
-// with `error` set on failure.
+// with `error` set on failure. With more than one thread the reading model
+// loads beside the detection model and on while detection runs; with one it
+// loads when a line is first read.
 std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* error);
 // Whether loadEngine can find its files.
 bool available(const QString& folder);

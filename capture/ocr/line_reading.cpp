@@ -82,6 +82,7 @@ int inputWidth(int scaledWidth, double aspect)
 
 PieceText readPiece(Engine& engine, const LinePiece& piece, bool wantPositions)
 {
+    engine.awaitReader();
     const int scaled = std::max(1, int(std::ceil(piece.aspect * inputHeight)));
     const int width = inputWidth(scaled, piece.aspect);
     std::vector<float> tensor(size_t(3) * inputHeight * width, 0.0f);

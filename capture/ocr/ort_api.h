@@ -96,14 +96,15 @@ struct OrtApi {
     void* DisableTelemetryEvents;
     OrtStatusPtr (*CreateSession)(
         const OrtEnv* env, const char* modelPath, const OrtSessionOptions* options, OrtSession** out);
-    void* CreateSessionFromArray;
+    OrtStatusPtr (*CreateSessionFromArray)(const OrtEnv* env, const void* modelData, size_t modelDataLength,
+        const OrtSessionOptions* options, OrtSession** out);
     OrtStatusPtr (*Run)(OrtSession* session, const OrtRunOptions* runOptions, const char* const* inputNames,
         const OrtValue* const* inputs, size_t inputCount, const char* const* outputNames, size_t outputCount,
         OrtValue** outputs);
     OrtStatusPtr (*CreateSessionOptions)(OrtSessionOptions** options); // 10
     // The path is a byte string here (the runtime's ORTCHAR_T off Windows).
     OrtStatusPtr (*SetOptimizedModelFilePath)(OrtSessionOptions* options, const char* path);
-    void* CloneSessionOptions;
+    OrtStatusPtr (*CloneSessionOptions)(const OrtSessionOptions* options, OrtSessionOptions** out);
     void* SetSessionExecutionMode;
     void* EnableProfiling;
     void* DisableProfiling; // 15

@@ -25,6 +25,7 @@ namespace {
 
 std::mutex loadMutex;
 const OrtApi* loadedApi = nullptr;
+QString loadedVersion;
 QString versionFailure;
 std::vector<platform::Module> runtimeModules; // never unloaded
 
@@ -73,6 +74,7 @@ bool OrtRuntime::load(const QString& folder, QString* error)
         return fail(versionFailure);
     }
     loadedApi = table;
+    loadedVersion = QString::fromLatin1(base->GetVersionString());
     return true;
 }
 
@@ -80,6 +82,7 @@ void OrtRuntime::reset()
 {
     std::lock_guard lock(loadMutex);
     loadedApi = nullptr;
+    loadedVersion.clear();
     versionFailure.clear();
 }
 
@@ -87,6 +90,12 @@ const OrtApi* OrtRuntime::api()
 {
     std::lock_guard lock(loadMutex);
     return loadedApi;
+}
+
+QString OrtRuntime::version()
+{
+    std::lock_guard lock(loadMutex);
+    return loadedVersion;
 }
 
 const OrtApi& ort()
@@ -162,6 +171,21 @@ OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const Or
     OrtSession* session = nullptr;
     check(ort().CreateSession(env, path.constData(), options, &session));
     return OrtPtr<OrtSession>(session);
+}
+
+OrtPtr<OrtSession> createSessionFromBytes(
+    OrtEnv* env, const void* data, size_t size, const OrtSessionOptions* options)
+{
+    OrtSession* session = nullptr;
+    check(ort().CreateSessionFromArray(env, data, size, options, &session));
+    return OrtPtr<OrtSession>(session);
+}
+
+OrtPtr<OrtSessionOptions> cloneSessionOptions(const OrtSessionOptions* options)
+{
+    OrtSessionOptions* raw = nullptr;
+    check(ort().CloneSessionOptions(options, &raw));
+    return OrtPtr<OrtSessionOptions>(raw);
 }
 
 void shareCpuArena(OrtEnv* env, const OrtMemoryInfo* memory)

@@ -48,6 +48,8 @@ public:
     static void reset();
     // The function table; null until a load succeeded.
     static const OrtApi* api();
+    // The loaded runtime's version ("1.30.0"); empty until a load succeeded.
+    static QString version();
 };
 
 // The loaded table; only called after a successful load.
@@ -79,6 +81,11 @@ OrtPtr<OrtSessionOptions> sessionOptions();
 // starts them, so that several threads can run it side by side.
 OrtPtr<OrtSessionOptions> callerThreadSessionOptions();
 OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options);
+// A session over model bytes in memory; with options that say so, the runtime
+// keeps using them, and they must then outlive the session.
+OrtPtr<OrtSession> createSessionFromBytes(
+    OrtEnv* env, const void* data, size_t size, const OrtSessionOptions* options);
+OrtPtr<OrtSessionOptions> cloneSessionOptions(const OrtSessionOptions* options);
 
 // Registers one CPU memory arena in `env` (for memory of `memory`'s kind) that
 // the sessions made with useSharedArena options take their tensors from:

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace qx::capture::ocr {
 
@@ -12,6 +13,9 @@ namespace {
 
 constexpr const char* modelSuffix = ".onnx";
 constexpr const char* preparedSuffix = ".prepared.onnx";
+constexpr const char* optimizedSuffix = ".optimized.ort";
+// The runtime's own format holds no more.
+constexpr qint64 mostOptimizedBytes = qint64(2) << 30;
 
 bool ownedAndPrivate(const QString& path, bool folder)
 {
@@ -19,14 +23,66 @@ bool ownedAndPrivate(const QString& path, bool folder)
     return (folder ? info.isDir() : info.isFile()) && platform::isPrivateToUser(QFile::encodeName(path).toStdString());
 }
 
-} // namespace
-
-QString preparedModelFile(const QString& modelPath)
+QString besideModel(const QString& modelPath, const char* suffix)
 {
     QString stem = modelPath;
     if (stem.endsWith(QLatin1String(modelSuffix)))
         stem.chop(int(qstrlen(modelSuffix)));
-    return stem + QLatin1String(preparedSuffix);
+    return stem + QLatin1String(suffix);
+}
+
+// The session when its records are `records` (key, value), else null.
+OrtPtr<OrtSession> withRecords(OrtPtr<OrtSession> session, std::initializer_list<std::pair<const char*, QString>> records)
+{
+    for (const auto& [key, value] : records) {
+        const std::optional<QString> recorded = sessionMetadata(session.get(), key);
+        if (!recorded || *recorded != value)
+            return nullptr;
+    }
+    return session;
+}
+
+std::optional<ModelSession> optimizedSession(OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options)
+{
+    const QString file = trustedModelFile(optimizedModelFile(modelPath));
+    if (file.isEmpty())
+        return std::nullopt;
+    ModelSession result;
+    result.bytes = MappedFile::open(file, mostOptimizedBytes);
+    if (!result.bytes)
+        return std::nullopt;
+    // Its graph is final: the weights are used where they are mapped and
+    // nothing is optimised again. A file this runtime cannot load is passed over.
+    try {
+        OrtPtr<OrtSessionOptions> own = cloneSessionOptions(options);
+        check(ort().SetSessionGraphOptimizationLevel(own.get(), ORT_DISABLE_ALL));
+        check(ort().AddSessionConfigEntry(own.get(), "session.load_model_format", "ORT"));
+        check(ort().AddSessionConfigEntry(own.get(), "session.use_ort_model_bytes_directly", "1"));
+        check(ort().AddSessionConfigEntry(own.get(), "session.use_ort_model_bytes_for_initializers", "1"));
+        result.session = withRecords(
+            createSessionFromBytes(env, result.bytes->data(), result.bytes->size(), own.get()),
+            {{preparedFromKey, modelStamp(modelPath)}, {optimizedForKey, optimizationTarget()}});
+    } catch (const Ort::Exception&) {
+        return std::nullopt;
+    }
+    if (!result)
+        return std::nullopt;
+    // Loading read the whole file, but runs use only the weights the runtime
+    // did not copy into its own layouts.
+    result.bytes->releaseResidentPages();
+    return result;
+}
+
+} // namespace
+
+QString preparedModelFile(const QString& modelPath)
+{
+    return besideModel(modelPath, preparedSuffix);
+}
+
+QString optimizedModelFile(const QString& modelPath)
+{
+    return besideModel(modelPath, optimizedSuffix);
 }
 
 QString modelStamp(const QString& modelPath)
@@ -37,13 +93,39 @@ QString modelStamp(const QString& modelPath)
     return QStringLiteral("%1:%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
 }
 
-QString trustedPreparedModel(const QString& modelPath)
+QString optimizationTarget()
 {
-    const QFileInfo prepared(preparedModelFile(modelPath));
-    if (!prepared.exists())
+    QStringList parts{QStringLiteral("onnxruntime"), OrtRuntime::version()};
+#if defined(__x86_64__)
+    parts.append(QStringLiteral("x86-64"));
+    __builtin_cpu_init();
+    const auto has = [&](bool present, const char* name) {
+        if (present)
+            parts.append(QLatin1String(name));
+    };
+    has(__builtin_cpu_supports("sse4.1"), "sse4.1");
+    has(__builtin_cpu_supports("avx"), "avx");
+    has(__builtin_cpu_supports("avx2"), "avx2");
+    has(__builtin_cpu_supports("fma"), "fma");
+    has(__builtin_cpu_supports("avx512f"), "avx512f");
+    has(__builtin_cpu_supports("avx512bw"), "avx512bw");
+    has(__builtin_cpu_supports("avx512dq"), "avx512dq");
+    has(__builtin_cpu_supports("avx512vl"), "avx512vl");
+    has(__builtin_cpu_supports("avx512vnni"), "avx512vnni");
+    has(__builtin_cpu_supports("avxvnni"), "avxvnni");
+#else
+    parts.append(QStringLiteral("other"));
+#endif
+    return parts.join(u' ');
+}
+
+QString trustedModelFile(const QString& file)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
         return {};
-    const QString folder = QFileInfo(prepared.absolutePath()).canonicalFilePath();
-    const QString resolved = prepared.canonicalFilePath();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QString resolved = info.canonicalFilePath();
     if (folder.isEmpty() || resolved.isEmpty() || QFileInfo(resolved).absolutePath() != folder)
         return {};
     if (!ownedAndPrivate(folder, true) || !ownedAndPrivate(resolved, false))
@@ -65,27 +147,31 @@ std::optional<QString> sessionMetadata(const OrtSession* session, const char* ke
     return QString::fromStdString(takeAllocated(allocator, value));
 }
 
-OrtPtr<OrtSession> createModelSession(
-    OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options, bool* prepared)
+ModelSession createModelSession(
+    OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options, ModelForm* form)
 {
-    if (prepared)
-        *prepared = false;
-    const QString file = trustedPreparedModel(modelPath);
+    if (form)
+        *form = ModelForm::Model;
+    if (std::optional<ModelSession> optimized = optimizedSession(env, modelPath, options)) {
+        if (form)
+            *form = ModelForm::Optimized;
+        return std::move(*optimized);
+    }
+    const QString file = trustedModelFile(preparedModelFile(modelPath));
     if (!file.isEmpty()) {
         // A prepared file this runtime cannot load, or one made from another
         // model, is passed over for the model itself.
         try {
-            OrtPtr<OrtSession> session = createSession(env, file, options);
-            const std::optional<QString> stamp = sessionMetadata(session.get(), preparedFromKey);
-            if (stamp && *stamp == modelStamp(modelPath)) {
-                if (prepared)
-                    *prepared = true;
-                return session;
+            if (OrtPtr<OrtSession> session
+                = withRecords(createSession(env, file, options), {{preparedFromKey, modelStamp(modelPath)}})) {
+                if (form)
+                    *form = ModelForm::Prepared;
+                return {nullptr, std::move(session)};
             }
         } catch (const Ort::Exception&) {
         }
     }
-    return createSession(env, modelPath, options);
+    return {nullptr, createSession(env, modelPath, options)};
 }
 
 } // namespace qx::capture::ocr

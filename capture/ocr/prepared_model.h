@@ -1,36 +1,63 @@
 #pragma once
 
+#include "capture/ocr/mapped_file.h"
 #include "capture/ocr/ort_runtime.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // Models prepared for the runtime at install: "<name>.prepared.onnx" beside
 // "<name>.onnx", its graph already folded and fused, carrying a stamp of the
-// model it was made from. A prepared file is used only when it is as safe
-// from others as the runtime library and its stamp names the model as it is
-// now; otherwise the model itself is loaded.
+// model it was made from; and "<name>.optimized.ort", the prepared graph with
+// every optimisation of the runtime that made it, the layouts for the
+// processor it ran on included, in the runtime's own format, recording both.
+// A prepared or optimized file is used only when it is as safe from others as
+// the runtime library and its records name the model as it is now (and, for
+// the optimized file, this runtime and processor); otherwise the next one
+// down, finally the model itself.
 namespace qx::capture::ocr {
 
-// The metadata key of the stamp.
+// The metadata keys of the records.
 inline constexpr const char* preparedFromKey = "prepared_from";
+inline constexpr const char* optimizedForKey = "optimized_for";
 
 // "<folder>/<name>.prepared.onnx" for "<folder>/<name>.onnx".
 QString preparedModelFile(const QString& modelPath);
+// "<folder>/<name>.optimized.ort" for "<folder>/<name>.onnx".
+QString optimizedModelFile(const QString& modelPath);
 // The model file's byte size and modification time in milliseconds, as
 // "<size>:<msecs>"; empty when there is no such file.
 QString modelStamp(const QString& modelPath);
-// The prepared file when it exists and is safe to load: its folder and the
-// file are this user's and writable by nobody else, and the file (links
-// resolved) lies in that folder; empty otherwise.
-QString trustedPreparedModel(const QString& modelPath);
+// What an optimized file made here now records: the loaded runtime's version
+// and the vector extensions of this processor that the runtime picks its
+// layouts by. Only after a successful runtime load.
+QString optimizationTarget();
+// `file` (links resolved) when it exists and is safe to load: its folder and
+// the file are this user's and writable by nobody else, and it lies in that
+// folder; empty otherwise.
+QString trustedModelFile(const QString& file);
 
-// A session for a model: from its trusted prepared file when that loads and
-// its stamp matches, else from the model itself. `prepared`, when given,
-// tells which one was loaded.
-OrtPtr<OrtSession> createModelSession(
-    OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options, bool* prepared = nullptr);
+// Which file a session was made from.
+enum class ModelForm { Model, Prepared, Optimized };
+
+// A session and, when it was made from a mapped file whose bytes it uses in
+// place, that mapping; released after the session.
+struct ModelSession {
+    std::shared_ptr<const MappedFile> bytes;
+    OrtPtr<OrtSession> session;
+
+    OrtSession* get() const { return session.get(); }
+    explicit operator bool() const { return session != nullptr; }
+};
+
+// A session for a model: from its trusted optimized file when that loads and
+// its records match, else from its trusted prepared file likewise, else from
+// the model itself. `options` apply to all three, but for the optimized file,
+// which no optimisation is run over again.
+ModelSession createModelSession(
+    OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options, ModelForm* form = nullptr);
 
 // The model's metadata value for `key`, if it has one.
 std::optional<QString> sessionMetadata(const OrtSession* session, const char* key);

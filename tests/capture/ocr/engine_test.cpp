@@ -54,23 +54,29 @@ TEST_F(EngineLoad, MissingFilesAreReported)
     EXPECT_FALSE(available(QString()));
 }
 
+// On one thread the reading model loads when it is first needed, on more
+// beside the detection model.
 TEST_F(EngineLoad, TinyModelWhenNothingElseIsInstalled)
 {
-    QString error;
-    std::unique_ptr<Engine> engine = loadEngine(QString(), 1, &error);
-    ASSERT_NE(engine, nullptr) << error.toStdString();
-    EXPECT_TRUE(available(QString()));
-    EXPECT_FALSE(engine->ownModel);
-    EXPECT_FALSE(engine->largerModel);
-    EXPECT_EQ(engine->detectorInput, "x");
-    EXPECT_EQ(engine->detectorOutput, "sigmoid_0.tmp_0");
-    EXPECT_EQ(engine->readerInput, "x");
-    EXPECT_EQ(engine->readerOutput, "softmax_11.tmp_0");
-    // The key list, between the blank and the space.
-    EXPECT_EQ(engine->characters.size(), 6625);
-    EXPECT_EQ(engine->characters.first(), "");
-    EXPECT_EQ(engine->characters.last(), " ");
-    EXPECT_TRUE(warnings.isEmpty());
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        QString error;
+        std::unique_ptr<Engine> engine = loadEngine(QString(), threads, &error);
+        ASSERT_NE(engine, nullptr) << error.toStdString();
+        engine->awaitReader();
+        EXPECT_TRUE(available(QString()));
+        EXPECT_FALSE(engine->ownModel);
+        EXPECT_FALSE(engine->largerModel);
+        EXPECT_EQ(engine->detectorInput, "x");
+        EXPECT_EQ(engine->detectorOutput, "sigmoid_0.tmp_0");
+        EXPECT_EQ(engine->readerInput, "x");
+        EXPECT_EQ(engine->readerOutput, "softmax_11.tmp_0");
+        // The key list, between the blank and the space.
+        EXPECT_EQ(engine->characters.size(), 6625);
+        EXPECT_EQ(engine->characters.first(), "");
+        EXPECT_EQ(engine->characters.last(), " ");
+        EXPECT_TRUE(warnings.isEmpty());
+    }
 }
 
 // Recognition stays on the device: the runtime keeps no usage reports and no
@@ -97,6 +103,7 @@ TEST_F(EngineLoad, OwnModelReadsItsDictionaryWithAnyLineEnds)
         installOwnModel("reader_plain.onnx", &dictionary);
         std::unique_ptr<Engine> engine = loadEngine(QString(), 1, nullptr);
         ASSERT_NE(engine, nullptr);
+        engine->awaitReader();
         EXPECT_TRUE(engine->ownModel);
         EXPECT_EQ(engine->characters, (QStringList{"", "a", "b", "", "c", " "}));
         QFile::remove(folder.path() + "/ocr-own-rec/model.onnx");
@@ -107,12 +114,18 @@ TEST_F(EngineLoad, OwnModelReadsItsDictionaryWithAnyLineEnds)
 TEST_F(EngineLoad, OwnModelWithoutCharactersFallsBackWithAWarning)
 {
     installOwnModel("reader_plain.onnx", nullptr);
-    std::unique_ptr<Engine> engine = loadEngine(QString(), 1, nullptr);
-    ASSERT_NE(engine, nullptr);
-    EXPECT_FALSE(engine->ownModel);
-    EXPECT_EQ(engine->characters.size(), 6625);
-    EXPECT_EQ(warnings,
-        QStringList{"Text recognition: the user's own reading model did not load: no characters in the reading model"});
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        warnings.clear();
+        std::unique_ptr<Engine> engine = loadEngine(QString(), threads, nullptr);
+        ASSERT_NE(engine, nullptr);
+        engine->awaitReader();
+        EXPECT_FALSE(engine->ownModel);
+        EXPECT_EQ(engine->characters.size(), 6625);
+        EXPECT_EQ(warnings,
+            QStringList{
+                "Text recognition: the user's own reading model did not load: no characters in the reading model"});
+    }
 }
 
 TEST_F(EngineLoad, CharacterListKeepsInnerEmptyEntries)

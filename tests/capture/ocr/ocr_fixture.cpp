@@ -55,7 +55,7 @@ std::unique_ptr<Engine> engineWithReader(const QString& readerPath)
     auto engine = std::make_unique<Engine>();
     engine->env = setupEnvironment(2);
     OrtPtr<OrtSessionOptions> options = sessionOptions();
-    engine->detector
+    engine->detector.session
         = createSession(engine->env.get(), runtimeComponent() + "/ocr/" + detectionModelName, options.get());
     engine->detectorInput = "x";
     engine->detectorOutput = "sigmoid_0.tmp_0";

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -33,7 +35,7 @@ protected:
     }
 
     // Runs a model file on a picture scaled to width × height; its first output.
-    std::vector<float> run(const OrtPtr<OrtSession>& session, const QImage& picture, int width, int height)
+    std::vector<float> run(OrtSession* session, const QImage& picture, int width, int height)
     {
         std::vector<float> tensor(size_t(3) * width * height);
         fillLineTensor(fitPicture(picture, width, height), tensor.data(), width);
@@ -43,7 +45,7 @@ protected:
         memory.reset(raw);
         OrtPtr<OrtValue> input = floatTensor(memory.get(), tensor, {1, 3, height, width});
         std::vector<OrtPtr<OrtValue>> outputs
-            = runSession(session.get(), "x", input.get(), {sessionOutput(session.get())});
+            = runSession(session, "x", input.get(), {sessionOutput(session)});
         size_t count = 1;
         for (int64_t d : tensorShape(outputs[0].get()))
             count *= size_t(d);
@@ -72,33 +74,40 @@ float largestDifference(const std::vector<float>& a, const std::vector<float>& b
     return most;
 }
 
-// The install step prepares both models, and the prepared graphs compute
-// what the models do: the same text map and the same classes at every step.
+// The install step prepares and optimizes both models. The prepared graphs
+// compute what the models do: the same text map and the same classes at
+// every step; the optimized files compute exactly what the prepared ones do
+// once the runtime has optimized them on loading.
 TEST_F(PreparedModel, PreparedModelsGiveTheModelsOutputs)
 {
     const QImage page = test::drawText(QSize(640, 160),
         {{"Invoice 4711 total 1234.56 EUR", QRect(10, 10, 620, 60)}, {"截图以后可以复制文字", QRect(10, 90, 620, 60)}});
-    bool prepared = false;
-    const OrtPtr<OrtSession> detector
-        = createModelSession(env.get(), fixtureModel(detectionModelName), options.get(), &prepared);
-    EXPECT_TRUE(prepared);
+    ModelForm form = ModelForm::Model;
+    const ModelSession detector = createModelSession(env.get(), fixtureModel(detectionModelName), options.get(), &form);
+    EXPECT_EQ(form, ModelForm::Optimized);
+    EXPECT_NE(detector.bytes, nullptr);
+    const OrtPtr<OrtSession> preparedDetector
+        = createSession(env.get(), preparedModelFile(fixtureModel(detectionModelName)), options.get());
     const OrtPtr<OrtSession> plainDetector = createSession(env.get(), fixtureModel(detectionModelName), options.get());
-    const std::vector<float> map = run(detector, page, 640, 160);
-    const std::vector<float> plainMap = run(plainDetector, page, 640, 160);
+    const std::vector<float> map = run(detector.get(), page, 640, 160);
+    const std::vector<float> plainMap = run(plainDetector.get(), page, 640, 160);
     ASSERT_EQ(map.size(), plainMap.size());
     EXPECT_LT(largestDifference(map, plainMap), 1e-3f);
+    EXPECT_EQ(map, run(preparedDetector.get(), page, 640, 160));
 
-    const OrtPtr<OrtSession> reader
-        = createModelSession(env.get(), fixtureModel(tinyReadingModelName), options.get(), &prepared);
-    EXPECT_TRUE(prepared);
+    const ModelSession reader = createModelSession(env.get(), fixtureModel(tinyReadingModelName), options.get(), &form);
+    EXPECT_EQ(form, ModelForm::Optimized);
     EXPECT_TRUE(sessionMetadata(reader.get(), "character").has_value());
+    const OrtPtr<OrtSession> preparedReader
+        = createSession(env.get(), preparedModelFile(fixtureModel(tinyReadingModelName)), options.get());
     const OrtPtr<OrtSession> plainReader = createSession(env.get(), fixtureModel(tinyReadingModelName), options.get());
     for (const QRect line : {QRect(0, 10, 640, 60), QRect(0, 90, 640, 60)}) {
         const QImage picture = page.copy(line);
-        const std::vector<float> steps = run(reader, picture, 512, 48);
-        const std::vector<float> plainSteps = run(plainReader, picture, 512, 48);
+        const std::vector<float> steps = run(reader.get(), picture, 512, 48);
+        const std::vector<float> plainSteps = run(plainReader.get(), picture, 512, 48);
         ASSERT_EQ(steps.size(), plainSteps.size());
         EXPECT_LT(largestDifference(steps, plainSteps), 1e-3f);
+        EXPECT_EQ(steps, run(preparedReader.get(), picture, 512, 48));
         const size_t classes = 6625;
         int changed = 0;
         int read = 0;
@@ -131,12 +140,12 @@ TEST_F(PreparedModel, FoldedStepsComputeWhatTheyReplace)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
         const QString model = test::standInModel(c.model);
-        bool prepared = false;
-        const OrtPtr<OrtSession> folded = createModelSession(env.get(), model, options.get(), &prepared);
-        ASSERT_TRUE(prepared);
+        ModelForm form = ModelForm::Model;
+        const ModelSession folded = createModelSession(env.get(), model, options.get(), &form);
+        ASSERT_EQ(form, ModelForm::Optimized);
         const OrtPtr<OrtSession> plain = createSession(env.get(), model, options.get());
-        const std::vector<float> expected = run(plain, noise, 40, 32);
-        const std::vector<float> got = run(folded, noise, 40, 32);
+        const std::vector<float> expected = run(plain.get(), noise, 40, 32);
+        const std::vector<float> got = run(folded.get(), noise, 40, 32);
         ASSERT_EQ(expected.size(), c.outputs);
         ASSERT_EQ(got.size(), expected.size());
         EXPECT_LT(largestDifference(got, expected), 1e-4f);
@@ -146,8 +155,8 @@ TEST_F(PreparedModel, FoldedStepsComputeWhatTheyReplace)
     }
 }
 
-// A copy of the fixture's detection model and its prepared file in a
-// private folder, the copy stamped as the original.
+// A copy of the fixture's detection model with its prepared and optimized
+// files in a private folder, the copy stamped as the original.
 class PreparedModelTrust : public PreparedModel {
 protected:
     void SetUp() override
@@ -162,18 +171,26 @@ protected:
     {
         ASSERT_TRUE(QFile::copy(fixtureModel(detectionModelName), model));
         ASSERT_TRUE(QFile::copy(preparedModelFile(fixtureModel(detectionModelName)), preparedModelFile(model)));
+        ASSERT_TRUE(QFile::copy(optimizedModelFile(fixtureModel(detectionModelName)), optimizedModelFile(model)));
         QFile file(model);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(
             QFileInfo(fixtureModel(detectionModelName)).lastModified(), QFileDevice::FileModificationTime));
     }
 
-    bool loadsPrepared()
+    ModelForm loadedForm()
     {
-        bool prepared = true;
-        const OrtPtr<OrtSession> session = createModelSession(env.get(), model, options.get(), &prepared);
-        EXPECT_NE(session, nullptr);
-        return prepared;
+        ModelForm form = ModelForm::Model;
+        const ModelSession session = createModelSession(env.get(), model, options.get(), &form);
+        EXPECT_TRUE(session);
+        EXPECT_EQ(session.bytes != nullptr, form == ModelForm::Optimized);
+        return form;
+    }
+
+    void removeCopies()
+    {
+        for (const QString& file : {model, preparedModelFile(model), optimizedModelFile(model)})
+            QFile::remove(file);
     }
 
     QTemporaryDir folder;
@@ -183,61 +200,128 @@ protected:
 TEST_F(PreparedModelTrust, NamesAndStamp)
 {
     EXPECT_EQ(preparedModelFile("/a/b/det.onnx"), "/a/b/det.prepared.onnx");
+    EXPECT_EQ(optimizedModelFile("/a/b/det.onnx"), "/a/b/det.optimized.ort");
     EXPECT_EQ(modelStamp(model),
         QStringLiteral("%1:%2").arg(QFileInfo(model).size()).arg(QFileInfo(model).lastModified().toMSecsSinceEpoch()));
     EXPECT_EQ(modelStamp(folder.path() + "/missing.onnx"), "");
-    EXPECT_TRUE(loadsPrepared());
+    EXPECT_EQ(loadedForm(), ModelForm::Optimized);
 }
 
-TEST_F(PreparedModelTrust, OnlyAPrivateMatchingPreparedFileIsUsed)
+// `from` in the file changed to `to` of the same length; whether it was there.
+bool replaceInFile(const QString& path, const QByteArray& from, const QByteArray& to)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    const qsizetype at = bytes.indexOf(from);
+    if (at < 0 || from.size() != to.size())
+        return false;
+    bytes.replace(at, from.size(), to);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+TEST_F(PreparedModelTrust, OnlyPrivateMatchingFilesAreUsed)
 {
     const QString prepared = preparedModelFile(model);
+    const QString optimized = optimizedModelFile(model);
     const QString outside = folder.path() + "-outside.onnx";
+    const QByteArray target = optimizationTarget().toUtf8();
+    QByteArray otherTarget = target;
+    otherTarget.back() = otherTarget.back() == 'x' ? 'y' : 'x';
     const struct {
         const char* what;
         std::function<void()> change;
-        bool used = false;
+        ModelForm used = ModelForm::Prepared;
     } cases[] = {
-        {"private and stamped", [] {}, true},
-        {"no prepared file", [&] { QFile::remove(prepared); }},
-        {"prepared file others can write",
-            [&] { QFile::setPermissions(prepared, QFile::permissions(prepared) | QFile::WriteOther); }},
-        {"prepared file the group can write",
-            [&] { QFile::setPermissions(prepared, QFile::permissions(prepared) | QFile::WriteGroup); }},
-        {"folder others can write",
-            [&] { QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::WriteOther); }},
-        {"prepared file a link out of the folder",
+        {"private and recorded", [] {}, ModelForm::Optimized},
+        {"no optimized file", [&] { QFile::remove(optimized); }},
+        {"optimized file others can write",
+            [&] { QFile::setPermissions(optimized, QFile::permissions(optimized) | QFile::WriteOther); }},
+        {"optimized file a link out of the folder",
             [&] {
+                QFile::rename(optimized, outside);
+                QFile::link(outside, optimized);
+            }},
+        {"optimized file a pipe",
+            [&] {
+                QFile::remove(optimized);
+                ASSERT_EQ(mkfifo(QFile::encodeName(optimized).constData(), 0600), 0);
+            }},
+        {"optimized file empty", [&] { QFile(optimized).resize(0); }},
+        {"optimized file the runtime cannot load",
+            [&] {
+                QFile file(optimized);
+                file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                file.write("not a model");
+            }},
+        {"optimized for another runtime or processor",
+            [&] { ASSERT_TRUE(replaceInFile(optimized, target, otherTarget)); }},
+        {"optimized file in the model's own format",
+            [&] {
+                QFile::remove(optimized);
+                QFile::copy(prepared, optimized);
+            }},
+        {"no optimized or prepared file",
+            [&] {
+                QFile::remove(optimized);
+                QFile::remove(prepared);
+            },
+            ModelForm::Model},
+        {"prepared file others can write, no optimized file",
+            [&] {
+                QFile::remove(optimized);
+                QFile::setPermissions(prepared, QFile::permissions(prepared) | QFile::WriteOther);
+            },
+            ModelForm::Model},
+        {"prepared file the group can write, no optimized file",
+            [&] {
+                QFile::remove(optimized);
+                QFile::setPermissions(prepared, QFile::permissions(prepared) | QFile::WriteGroup);
+            },
+            ModelForm::Model},
+        {"folder others can write",
+            [&] { QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::WriteOther); },
+            ModelForm::Model},
+        {"prepared file a link out of the folder, no optimized file",
+            [&] {
+                QFile::remove(optimized);
                 QFile::rename(prepared, outside);
                 QFile::link(outside, prepared);
-            }},
+            },
+            ModelForm::Model},
         {"model changed since it was prepared",
             [&] {
                 QFile file(model);
                 file.open(QIODevice::ReadWrite);
                 file.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime);
-            }},
-        {"prepared file the runtime cannot load",
+            },
+            ModelForm::Model},
+        {"prepared file the runtime cannot load, no optimized file",
             [&] {
+                QFile::remove(optimized);
                 QFile file(prepared);
                 file.open(QIODevice::WriteOnly | QIODevice::Truncate);
                 file.write("not a model");
-            }},
-        {"prepared file without a stamp",
+            },
+            ModelForm::Model},
+        {"prepared file without a stamp, no optimized file",
             [&] {
+                QFile::remove(optimized);
                 QFile::remove(prepared);
                 QFile::copy(model, prepared);
-            }},
+            },
+            ModelForm::Model},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::remove(outside);
-        QFile::remove(prepared);
-        QFile::remove(model);
+        removeCopies();
         placeCopies();
         c.change();
-        EXPECT_EQ(loadsPrepared(), c.used);
+        EXPECT_EQ(loadedForm(), c.used);
     }
     QFile::remove(outside);
 }
