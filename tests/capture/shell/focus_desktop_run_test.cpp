@@ -54,12 +54,11 @@ protected:
     }
 
     // A window of the process that is none of the pin's own (the pin, its
-    // card and pills) nor a cloaked overlay, other than `besides`: the pin's
-    // menu or its submenu.
+    // card and pills), other than `besides`: the pin's menu or its submenu.
     std::optional<PluginWindow> menuOf(pid_t pid, const PluginWindow& pin, std::uint32_t besides = 0)
     {
         for (const PluginWindow& window : pluginWindows(pid))
-            if (window.id != pf::topLevelOf(pin.id) && window.id != besides && window.takesInput
+            if (window.id != pf::topLevelOf(pin.id) && window.id != besides
                 && window.className.rfind("Quillet.Pin", 0) != 0 && window.height > 60)
                 return window;
         return std::nullopt;

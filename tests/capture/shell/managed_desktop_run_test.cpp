@@ -467,9 +467,8 @@ TEST_F(ManagedDesktopRun, APinsPdfSaveDialogStandsOverTheTopmostPinAndSavesAPdfA
             std::optional<QPoint> entry;
             EXPECT_TRUE(eventually(
                 [&] {
-                    // Not the overlay a late warm-up keeps cloaked above the menu: it takes no input.
                     for (const PluginWindow& window : pluginWindows(pid))
-                        if (window.id != pf::topLevelOf(pin->id) && window.takesInput)
+                        if (window.id != pf::topLevelOf(pin->id))
                             menu = window;
                     return menu
                         && (entry = whereTextShows(screen, QRect(menu->x, menu->y, menu->width, menu->height),
