@@ -38,7 +38,6 @@ Item {
         }
         Canvas {
             // A monochrome glyph picture takes exactly the words' colour; a logo keeps its own.
-            objectName: "pluginIconTinted"
             anchors.fill: icon
             visible: chip.monochrome
             readonly property url picture: chip.monochrome ? chip.tabs.pluginIcon : ""
