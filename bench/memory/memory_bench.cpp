@@ -5,11 +5,11 @@
 // closed; flameshot's daemon idle and its `flameshot gui` process with its
 // overlay up and a selection dragged. Keys and drags go through XTest.
 //
-//   memory_bench [--mappings] [--software]
+//   memory_bench [--mappings] [--software | --opengl]
 //
 // --mappings also lists the plug-in's largest mappings at each stage;
-// --software starts the plug-in with the software renderer (the host's
-// appearance "renderer": "software") in place of OpenGL.
+// --software and --opengl start the plug-in with that renderer (the host's
+// appearance "renderer") in place of the one it picks for the display.
 #include "bench/memory/process_memory.h"
 #include "bench/overlay/our_plugin.h"
 #include "bench/overlay/peer.h"
@@ -119,11 +119,24 @@ bool fail(const char* what, OurPlugin* ours = nullptr)
 }
 
 // The plug-in's stages; false when one did not come about.
-bool measureOurs(ScreenWatch& screen, const std::string& picture, const std::string& renderer, std::vector<Row>& rows)
+// The plug-in's log line that names its renderer and why, without its prefix.
+std::string rendererLine(const std::string& log)
+{
+    const std::string prefix = "Capture: drawing with ";
+    const std::size_t at = log.find(prefix);
+    if (at == std::string::npos)
+        return "an unnamed renderer";
+    const std::size_t from = at + prefix.size();
+    return log.substr(from, log.find('\n', from) - from);
+}
+
+bool measureOurs(ScreenWatch& screen, const std::string& picture, const std::string& renderer, std::vector<Row>& rows,
+    std::string& chosen)
 {
     OurPlugin ours(renderer);
     if (!ours.ready())
         return fail("the plug-in did not start");
+    chosen = rendererLine(ours.log());
     const pid_t pid = ours.host().process().pid();
     const std::vector<std::uint8_t> desktop = screen.sample();
     std::this_thread::sleep_for(idleAfter);
@@ -204,11 +217,11 @@ void printMappings(const std::vector<Row>& rows)
     }
 }
 
-void print(const std::vector<Row>& rows, int width, int height, bool software)
+void print(const std::vector<Row>& rows, int width, int height, const std::string& renderer)
 {
-    std::printf("memory beside flameshot on one %d x %d screen, ours with the %s renderer, MB (10^6 bytes): resident "
+    std::printf("memory beside flameshot on one %d x %d screen, ours drawing with %s; MB (10^6 bytes): resident "
                 "(RSS), private (Private_Clean + Private_Dirty), PSS\n",
-        width, height, software ? "software" : "OpenGL");
+        width, height, renderer.c_str());
     std::printf("  %-24s %26s   %26s  %s\n", "", "ours: RSS  private    PSS", "flameshot: RSS  private  PSS",
         "ratio RSS, private");
     for (const Row& row : rows) {
@@ -245,14 +258,17 @@ std::string smallPicture()
 
 int main(int argc, char** argv)
 {
-    bool mappings = false, software = false;
+    bool mappings = false;
+    std::string renderer;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mappings") == 0)
             mappings = true;
         else if (std::strcmp(argv[i], "--software") == 0)
-            software = true;
+            renderer = "software";
+        else if (std::strcmp(argv[i], "--opengl") == 0)
+            renderer = "opengl";
         else {
-            std::fprintf(stderr, "usage: memory_bench [--mappings] [--software]\n");
+            std::fprintf(stderr, "usage: memory_bench [--mappings] [--software | --opengl]\n");
             return 2;
         }
     }
@@ -269,13 +285,14 @@ int main(int argc, char** argv)
     for (const char* stage :
         {"idle, warm", "overlay up", "selection made", "editor open, 320 x 200", "editor closed, 25 s on"})
         rows.push_back(Row{stage});
-    bool ok = measureOurs(screen, picture, software ? "software" : "", rows);
+    std::string chosen;
+    bool ok = measureOurs(screen, picture, renderer, rows, chosen);
     std::remove(picture.c_str());
     if (ok && peerInstalled())
         ok = measurePeer(screen, rows);
     else if (ok)
         std::printf("flameshot is not installed (Debian's flameshot); no ratios\n");
-    print(rows, screen.width(), screen.height(), software);
+    print(rows, screen.width(), screen.height(), chosen);
     if (mappings)
         printMappings(rows);
     return ok ? 0 : 1;

@@ -2,7 +2,7 @@
 
 // The capture plug-in through its launcher under the stand-in host, with its
 // own capture key Ctrl+Alt+A, warm and waiting for the key; with a renderer
-// named ("software"), the host's appearance asks for it.
+// named ("software", "opengl"), the host's appearance asks for it.
 
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"

@@ -81,11 +81,9 @@ int runRoundedCorners(const QStringList& arguments)
         clickWith(window, round, Qt::LeftButton);
         report(passed, session.cornerRadius() == radius && ring->isVisible(),
             QStringLiteral("click: %1 pixels, the ring shown").arg(radius));
-        const QObject* border = ring->property("border").value<QObject*>();
-        const double inner
-            = ring->property("radius").toDouble() - (border ? border->property("width").toDouble() : 0.0);
+        const double inner = ring->property("radius").toDouble();
         report(passed, std::abs(inner - radius / dpr) < 0.01,
-            QStringLiteral("%1 px: the ring's inner radius is %2 (logical %3)")
+            QStringLiteral("%1 px: the corners' arc radius is %2 (logical %3)")
                 .arg(radius)
                 .arg(number(inner), number(radius / dpr)));
         if (lowRatio) {

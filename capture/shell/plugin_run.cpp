@@ -6,6 +6,7 @@
 #include "capture/shell/capture_app.h"
 #include "capture/shell/log_handler.h"
 #include "capture/shell/protocol.h"
+#include "capture/shell/renderer_choice.h"
 #include "capture/shell/shell_open.h"
 #include "capture/shell/startup_params.h"
 #include "capture/uikit/system_theme.h"
@@ -87,9 +88,13 @@ int runPlugin(const QString& hostFolder)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::clipboard()->blockSignals(true);
-    QQuickWindow::setGraphicsApi(startup.software ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL);
+    const RendererChoice renderer = chooseRenderer(startup.renderer, platform::guessGlRasteriser);
+    qInfo().noquote() << (renderer.software ? "Capture: drawing with Qt Quick's software renderer;"
+                                            : "Capture: drawing with OpenGL;")
+                      << renderer.reason;
+    QQuickWindow::setGraphicsApi(renderer.software ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL);
     QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
-    const bool backdrop = !startup.software && win::systemBackdropAvailable();
+    const bool backdrop = !renderer.software && win::systemBackdropAvailable();
     SystemTheme::setBackdropAvailable(backdrop);
     WindowFrame::setApplicationIcon(QStringLiteral("image://quilleticon/app"));
 

@@ -14,7 +14,7 @@ StartupParams readStartupParams(const QJsonObject& initialize)
     if (!startup.appearance.contains(QLatin1String("locale")))
         startup.appearance.insert(
             QStringLiteral("locale"), params.value(QLatin1String("locale")).toString(QStringLiteral("zh")));
-    startup.software = startup.appearance.value(QLatin1String("renderer")).toString() == QLatin1String("software");
+    startup.renderer = startup.appearance.value(QLatin1String("renderer")).toString();
     startup.dataDir = params.value(QLatin1String("dataDir")).toString();
     if (startup.dataDir.isEmpty())
         startup.dataDir = qEnvironmentVariable("QX_DATA_DIR");

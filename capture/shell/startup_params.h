@@ -9,7 +9,7 @@ namespace qx::captureplugin {
 // wrong JSON type reads as its default.
 struct StartupParams {
     QJsonObject appearance; // always carries "locale" (params.locale, else "zh")
-    bool software = false; // appearance.renderer == "software"
+    QString renderer; // appearance.renderer, else empty
     QString dataDir; // params.dataDir, else QX_DATA_DIR, else empty
     bool hostHotkeys = false;
 };

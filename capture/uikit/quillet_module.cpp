@@ -1,6 +1,8 @@
 #include "capture/uikit/quillet_module.h"
 
 #include "capture/settings/capture_settings.h"
+#include "capture/uikit/box_glow.h"
+#include "capture/uikit/box_shadow.h"
 #include "capture/uikit/hotkey_rule_object.h"
 #include "capture/uikit/phosphor_glyph.h"
 #include "capture/uikit/phosphor_icons.h"
@@ -40,6 +42,8 @@ void registerKitTypes()
             uri, 1, 0, "HotkeyRule", [](QQmlEngine*, QJSEngine*) -> QObject* { return new HotkeyRuleObject; });
     });
     addQuilletType(QuilletType::PhosphorGlyph, [] { qmlRegisterType<PhosphorGlyph>(uri, 1, 0, "PhosphorGlyph"); });
+    addQuilletType(QuilletType::BoxGlow, [] { qmlRegisterType<BoxGlow>(uri, 1, 0, "BoxGlow"); });
+    addQuilletType(QuilletType::BoxShadow, [] { qmlRegisterType<BoxShadow>(uri, 1, 0, "BoxShadow"); });
     addQuilletType(QuilletType::AnonymousItem, [] { qmlRegisterAnonymousType<QQuickItem>(uri, 1); });
     addQuilletType(QuilletType::StyleHook, [] { qmlRegisterType<StyleHook>(uri, 1, 0, "StyleHook"); });
     addQuilletType(QuilletType::SystemTheme, [] {

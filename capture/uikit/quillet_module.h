@@ -10,6 +10,8 @@ using TypeRegistrar = void (*)();
 enum class QuilletType {
     HotkeyRule,
     PhosphorGlyph,
+    BoxGlow,
+    BoxShadow,
     AnonymousItem,
     StyleHook,
     SystemTheme,

@@ -87,38 +87,57 @@ Window {
             transform: Scale { xScale: Math.max(0, across); yScale: Math.max(0, down) }
         }
         Piece {
-            visible: shade.squares
             x: 0; y: 0; across: shade.width; down: shade.clear ? shade.clearTop : shade.height
         }
         Piece {
-            visible: shade.clear && shade.squares
+            visible: shade.clear
             x: 0; y: shade.clearBottom; across: shade.width; down: shade.height - shade.clearBottom
         }
         Piece {
-            visible: shade.clear && shade.squares
+            visible: shade.clear
             x: 0; y: shade.clearTop; across: shade.clearLeft; down: shade.clearBottom - shade.clearTop
         }
         Piece {
-            visible: shade.clear && shade.squares
+            visible: shade.clear
             x: shade.clearRight; y: shade.clearTop; across: shade.width - shade.clearRight
             down: shade.clearBottom - shade.clearTop
         }
-        // A ring wide enough to cover the window, whose inner edge is the rounded clear area.
-        // Hidden it has no reach: the software renderer keeps a picture of a
-        // rounded rectangle's corners, twice its radius square, hidden or not.
-        Rectangle {
-            objectName: "captureCornerRing"
+        // Rounded, each corner of the clear area is shaded outside its arc by a
+        // small ring clipped to the corner: its inner edge is the arc. A ring as
+        // big as the window would cost the software renderer a picture of its
+        // corners twice its radius square.
+        component CornerPiece: Item {
+            property bool atRight
+            property bool atBottom
+            readonly property real r: shade.cornerRadius
+            readonly property real side: Math.ceil(4 * r)
             visible: !shade.squares
-            readonly property real reach: visible ? Math.ceil(Math.hypot(shade.width, shade.height)) + 2 : 0
-            x: shade.clearLeft - reach
-            y: shade.clearTop - reach
-            width: shade.clearRight - shade.clearLeft + 2 * reach
-            height: shade.clearBottom - shade.clearTop + 2 * reach
-            radius: shade.cornerRadius + reach
-            color: "transparent"
-            border.width: reach
-            border.color: shade.tint
-            antialiasing: true
+            x: atRight ? shade.clearRight - r : shade.clearLeft
+            y: atBottom ? shade.clearBottom - r : shade.clearTop
+            width: r
+            height: r
+            clip: true
+            Rectangle {
+                x: (parent.atRight ? 0 : parent.r) - parent.side / 2
+                y: (parent.atBottom ? 0 : parent.r) - parent.side / 2
+                width: parent.side
+                height: parent.side
+                radius: parent.side / 2
+                color: "transparent"
+                border.width: parent.side / 2 - parent.r
+                border.color: shade.tint
+                antialiasing: true
+            }
+        }
+        Item {
+            objectName: "captureCornerRing"
+            readonly property real radius: shade.cornerRadius
+            anchors.fill: parent
+            visible: !shade.squares
+            CornerPiece { atRight: false; atBottom: false }
+            CornerPiece { atRight: true; atBottom: false }
+            CornerPiece { atRight: false; atBottom: true }
+            CornerPiece { atRight: true; atBottom: true }
         }
     }
 

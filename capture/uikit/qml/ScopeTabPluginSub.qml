@@ -1,6 +1,5 @@
 import QtQuick
 import Quillet
-import Qt5Compat.GraphicalEffects
 
 // The plug-in chip inside the first scope tab, shown while that tab is current.
 Item {
@@ -37,12 +36,25 @@ Item {
             source: chip.tabs.pluginIcon
             visible: !chip.monochrome
         }
-        ColorOverlay {
+        Canvas {
             // A monochrome glyph picture takes exactly the words' colour; a logo keeps its own.
             anchors.fill: icon
-            source: icon
             visible: chip.monochrome
-            color: Theme.accentText
+            readonly property url picture: chip.monochrome ? chip.tabs.pluginIcon : ""
+            readonly property color tint: Theme.accentText
+            onPictureChanged: if (picture.toString() !== "") loadImage(picture)
+            onImageLoaded: requestPaint()
+            onTintChanged: requestPaint()
+            onPaint: {
+                const g = getContext("2d")
+                g.reset()
+                if (picture.toString() === "" || !isImageLoaded(picture))
+                    return
+                g.drawImage(picture, 0, 0, width, height)
+                g.globalCompositeOperation = "source-in"
+                g.fillStyle = tint
+                g.fillRect(0, 0, width, height)
+            }
         }
         Text {
             id: words

@@ -26,7 +26,7 @@ TEST(RoundedCornersCheck, StepsTheRadiusAndCutsTheCornerOnScreen)
     expectInOrder(run,
         {"PASS: a selection was dragged", "PASS: the 圆角 button and overlay are present",
             "PASS: square at first: no ring", "PASS: square: the pixel in along the diagonal is the picture's",
-            "PASS: click: 6 pixels, the ring shown", "PASS: 6 px: the ring's inner radius is 6 (logical 6)",
+            "PASS: click: 6 pixels, the ring shown", "PASS: 6 px: the corners' arc radius is 6 (logical 6)",
             "PASS: 6 px: the pixel in along the diagonal is still the picture's",
             "PASS: 6 px: the edge past the arc is the picture's (245, as 245)",
             "PASS: click: 12 pixels, the ring shown", "PASS: 20 px: the pixel in along the diagonal is cut (",

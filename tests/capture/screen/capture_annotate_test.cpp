@@ -271,7 +271,7 @@ TEST_F(CaptureAnnotateTest, RoundedCornersRoundTheShadesClearAreaAndTheCopy)
     }
     ASSERT_TRUE(ring->isVisible());
     const qreal dpr = overlay()->devicePixelRatio();
-    EXPECT_NEAR(ring->property("radius").toDouble() - ring->property("reach").toDouble(), 20 / dpr, 0.01);
+    EXPECT_NEAR(ring->property("radius").toDouble(), 20 / dpr, 0.01);
     // A pixel in the selection's corner, clear of its handle, is shaded now; the middle of its top edge is not.
     const QImage rounded = overlay()->grabWindow();
     const QPoint corner(306, 202), edge(500, 202);

@@ -27,23 +27,23 @@ TEST(StartupParams, TakesTheInitializeMembersWithTheirDefaults)
     struct Case {
         const char* params;
         const char* locale;
-        bool software;
+        const char* renderer;
         const char* dataDir;
         bool hostHotkeys;
     } cases[] = {
-        {"{}", "zh", false, "/env/data", false},
-        {"5", "zh", false, "/env/data", false},
-        {R"({"locale":"ru"})", "ru", false, "/env/data", false},
-        {R"({"locale":"ru","appearance":{"locale":"en","renderer":"software"}})", "en", true, "/env/data", false},
-        {R"({"appearance":{"renderer":"d3d11"},"dataDir":"/d","capabilities":{"hostHotkeys":true}})", "zh", false, "/d",
+        {"{}", "zh", "", "/env/data", false},
+        {"5", "zh", "", "/env/data", false},
+        {R"({"locale":"ru"})", "ru", "", "/env/data", false},
+        {R"({"locale":"ru","appearance":{"locale":"en","renderer":"software"}})", "en", "software", "/env/data", false},
+        {R"({"appearance":{"renderer":"d3d11"},"dataDir":"/d","capabilities":{"hostHotkeys":true}})", "zh", "d3d11", "/d",
             true},
-        {R"({"appearance":[],"locale":7,"dataDir":3,"capabilities":{"hostHotkeys":"yes"}})", "zh", false, "/env/data",
+        {R"({"appearance":[],"locale":7,"dataDir":3,"capabilities":{"hostHotkeys":"yes"}})", "zh", "", "/env/data",
             false},
     };
     for (const auto& c : cases) {
         const StartupParams params = readStartupParams(initialize(c.params));
         EXPECT_EQ(params.appearance.value("locale").toString(), c.locale) << c.params;
-        EXPECT_EQ(params.software, c.software) << c.params;
+        EXPECT_EQ(params.renderer, c.renderer) << c.params;
         EXPECT_EQ(params.dataDir, c.dataDir) << c.params;
         EXPECT_EQ(params.hostHotkeys, c.hostHotkeys) << c.params;
     }

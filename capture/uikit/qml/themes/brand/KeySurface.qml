@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Quillet
 
 // brand's key: neutral, a raised pill in tracks and capsules, filled only for primary and armed keys.
 Item {
@@ -30,10 +30,11 @@ Item {
     readonly property real disabledOpacity: 1
     opacity: enabled ? 1 : 0.5
 
-    DropShadow {
+    BoxShadow {
         anchors.fill: face
         visible: part.pill
-        source: face
+        cornerRadius: face.radius
+        sourceOpacity: face.color.a
         verticalOffset: 1
         radius: 2.4
         samples: 7

@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Quillet
 
 // brand's menu: a far and a near shadow under a white box.
 Item {
@@ -16,7 +16,7 @@ Item {
     readonly property color textColor: look ? look.ink : "black"
     readonly property var dangerInk: look ? look.danger : undefined
 
-    RectangularGlow {
+    BoxGlow {
         anchors.fill: box
         anchors.topMargin: 3 + 2
         anchors.bottomMargin: -3 + 2
@@ -26,7 +26,7 @@ Item {
         cornerRadius: box.radius + glowRadius
         color: part.look ? part.look.menuShadowFar : "transparent"
     }
-    RectangularGlow {
+    BoxGlow {
         anchors.fill: box
         anchors.topMargin: 1 + 1
         anchors.bottomMargin: -1 + 1

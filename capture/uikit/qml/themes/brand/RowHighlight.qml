@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Quillet
 
 // brand's row highlight: the chosen row is a white raised face with an ink bar.
 Item {
@@ -19,10 +19,11 @@ Item {
     readonly property real contentInset: 14
     readonly property bool raisedFace: selected && !inMenu
 
-    DropShadow {
+    BoxShadow {
         anchors.fill: face
         visible: part.raisedFace && part.look !== null && !part.look.dark
-        source: face
+        cornerRadius: face.radius
+        sourceOpacity: face.color.a
         verticalOffset: 1
         radius: 2.4
         samples: 7

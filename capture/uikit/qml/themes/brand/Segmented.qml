@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Quillet
 
 // brand's segmented control: a grey track with a white pill that slides to the chosen segment.
 Item {
@@ -77,10 +77,11 @@ Item {
         radius: part.pillRadius
         color: !part.look ? "transparent" : part.pressedIndex === part.hoveredIndex ? part.look.pressedFill : part.look.hoverFill
     }
-    DropShadow {
+    BoxShadow {
         anchors.fill: pill
         visible: pill.visible
-        source: pill
+        cornerRadius: pill.radius
+        sourceOpacity: pill.color.a
         verticalOffset: 1
         radius: 2.4
         samples: 7

@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Quillet
 
 // fluent's menu and tip box: a soft shadow under a bordered rounded box.
 Item {
@@ -14,7 +14,7 @@ Item {
     readonly property var iconColor: undefined
     readonly property color textColor: look ? look.text : "black"
 
-    RectangularGlow {
+    BoxGlow {
         anchors.fill: box
         anchors.topMargin: 2
         anchors.bottomMargin: -2

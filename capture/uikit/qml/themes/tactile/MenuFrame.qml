@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Quillet
 
 // tactile's menu: the lifted card's material with a soft shadow.
 Item {
@@ -16,7 +16,7 @@ Item {
     readonly property real h: look ? look.hair(dpr) : 1
     readonly property real radius: look ? look.menuRadius : 0
     visible: look !== null
-    RectangularGlow {
+    BoxGlow {
         anchors.fill: card
         anchors.topMargin: 5
         anchors.bottomMargin: -1

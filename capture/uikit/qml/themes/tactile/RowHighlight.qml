@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Quillet
 
 // tactile's chosen row: a card lifted out of the tray; in menus a rising key face.
 Item {
@@ -30,7 +30,7 @@ Item {
         anchors.fill: parent
         active: part.look !== null && part.lifted
         sourceComponent: Item {
-            RectangularGlow {
+            BoxGlow {
                 anchors.fill: card
                 anchors.topMargin: 3 + 2
                 anchors.bottomMargin: -3 + 2
