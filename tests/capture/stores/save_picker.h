@@ -6,6 +6,7 @@
 #include "qx/platform/shell.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -56,11 +57,20 @@ inline void whenPickerShown(
     poll->start();
 }
 
-// Types a name into the picker's own field and presses its accept button.
+// Types a name into the picker's own field once the field has the keyboard, as
+// a person types it, and presses its accept button. Into a field without the
+// keyboard the picker echoes the file its list selected for the text, which
+// cuts a typed folder off.
 inline void typeAndAccept(QFileDialog* picker, const QString& typed)
 {
-    if (auto* field = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+    if (auto* field = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        picker->activateWindow();
+        field->setFocus(Qt::OtherFocusReason);
+        const QDeadlineTimer bound(10000);
+        while (!field->hasFocus() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         field->setText(typed);
+    }
     for (QDialogButtonBox* buttons : picker->findChildren<QDialogButtonBox*>())
         for (const auto which : {QDialogButtonBox::Save, QDialogButtonBox::Open})
             if (QPushButton* button = buttons->button(which)) {
