@@ -86,9 +86,11 @@ void hideToolbar(const ToolbarCheck& check, const QRect& cut, QImage& image)
     QQuickItem* toolbar = check.fixture.item(QStringLiteral("captureToolbar"));
     if (!toolbar || !toolbar->isVisible())
         return;
+    // With the toolbar goes the shadow round its frames, which reaches past the rects it reports.
+    constexpr qreal shadowReach = 20;
     QPainter painter(&image);
     for (const QVariant& rect : toolbar->property("visibleRects").toList()) {
-        const QRectF logical = rect.toRectF();
+        const QRectF logical = rect.toRectF().adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach);
         const QRectF device(logical.topLeft() * check.dpr, logical.size() * check.dpr);
         painter.fillRect(device.toAlignedRect().adjusted(-1, -1, 1, 1).translated(-cut.topLeft()), Qt::black);
     }
