@@ -38,11 +38,14 @@ protected:
 
     QStringList files(const char* pattern) const { return recordings.entryList({pattern}, QDir::Files); }
 
-    static bool windowTitled(pid_t pid, const std::string& start)
+    // Whether a window of the process whose title starts so is shown, and whether it has the keyboard.
+    static bool windowTitled(pid_t pid, const std::string& start, bool withTheKeyboard = false)
     {
+        const std::uint32_t focus = withTheKeyboard ? inputFocus() : 0;
         const std::vector<PluginWindow> windows = pluginWindows(pid);
-        return std::any_of(
-            windows.begin(), windows.end(), [&](const PluginWindow& w) { return w.title.rfind(start, 0) == 0; });
+        return std::any_of(windows.begin(), windows.end(), [&](const PluginWindow& w) {
+            return w.title.rfind(start, 0) == 0 && (!withTheKeyboard || w.id == focus);
+        });
     }
 
     // Whether the recording file grew `times` times while watched.
@@ -78,8 +81,10 @@ protected:
             });
         })) << host->process().log();
         dragLeft({{1100, 200}, {1300, 350}, {1500, 500}});
-        EXPECT_TRUE(eventually([&] { return windowTitled(pid, "录屏"); })) << host->process().log();
-        keys.type({0xff0d}); // Enter starts it
+        // Enter starts it, pressed once the panel has the keyboard, as a person sees it come.
+        EXPECT_TRUE(eventually([&] { return windowTitled(pid, "录屏", true); }))
+            << "the focus is on " << inputFocus() << "\n" << host->process().log();
+        keys.type({0xff0d});
         EXPECT_TRUE(grows(2)) << host->process().log();
         return host;
     }
