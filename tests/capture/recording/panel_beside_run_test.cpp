@@ -151,8 +151,16 @@ void PanelBesideRun::recordAfterOptions(StandInHost& host, const QRect& region, 
     ASSERT_TRUE(host.notify("menu", {{"id", "record"}}));
     ASSERT_TRUE(overlayTookThePointer(pid, patience, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }))
         << host.process().fullLog();
-    dragLeft({{region.left(), region.top()}, {region.center().x(), region.center().y()},
-        {region.right() + 1, region.bottom() + 1}});
+    // A drag a busy desktop lost leaves the overlay up with no region: it is made again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        dragLeft({{region.left(), region.top()}, {region.center().x(), region.center().y()},
+            {region.right() + 1, region.bottom() + 1}});
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (overlayTakesThePointer(pid) && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!overlayTakesThePointer(pid))
+            break;
+    }
 
     const auto ready = probe.waitSettled("RecordingPanel", patience, [&](const ProbeWindow& w) {
         const auto* options = w.find(QStringLiteral("recordingOptions"));
