@@ -7,27 +7,11 @@ BoxGlow::BoxGlow(QQuickItem* parent)
 {
 }
 
-void BoxGlow::change(qreal& field, qreal value, void (BoxGlow::*changed)())
-{
-    if (qFuzzyCompare(field + 1, value + 1))
-        return;
-    field = value;
-    update();
-    emit (this->*changed)();
-}
-
 void BoxGlow::setGlowRadius(qreal radius) { change(glowRadius_, radius, &BoxGlow::glowRadiusChanged); }
 void BoxGlow::setCornerRadius(qreal radius) { change(cornerRadius_, radius, &BoxGlow::cornerRadiusChanged); }
 void BoxGlow::setSpread(qreal spread) { change(spread_, spread, &BoxGlow::spreadChanged); }
 
-void BoxGlow::setColor(const QColor& color)
-{
-    if (color == color_)
-        return;
-    color_ = color;
-    update();
-    emit colorChanged();
-}
+void BoxGlow::setColor(const QColor& color) { change(color_, color, &BoxGlow::colorChanged); }
 
 ShadowPicture BoxGlow::picture(qreal dpr) const
 {

@@ -37,8 +37,6 @@ protected:
     ShadowPicture picture(qreal dpr) const override;
 
 private:
-    void change(qreal& field, qreal value, void (BoxGlow::*changed)());
-
     qreal glowRadius_ = 0;
     qreal cornerRadius_ = 0;
     qreal spread_ = 0;

@@ -9,38 +9,14 @@ BoxShadow::BoxShadow(QQuickItem* parent)
 {
 }
 
-void BoxShadow::change(qreal& field, qreal value, void (BoxShadow::*changed)())
-{
-    if (qFuzzyCompare(field + 1, value + 1))
-        return;
-    field = value;
-    update();
-    emit (this->*changed)();
-}
-
 void BoxShadow::setCornerRadius(qreal radius) { change(cornerRadius_, radius, &BoxShadow::cornerRadiusChanged); }
 void BoxShadow::setRadius(qreal radius) { change(radius_, radius, &BoxShadow::radiusChanged); }
 void BoxShadow::setVerticalOffset(qreal offset) { change(verticalOffset_, offset, &BoxShadow::verticalOffsetChanged); }
 void BoxShadow::setSourceOpacity(qreal opacity) { change(sourceOpacity_, opacity, &BoxShadow::sourceOpacityChanged); }
 
-void BoxShadow::setSamples(int samples)
-{
-    samples = std::clamp(samples, 0, 64);
-    if (samples == samples_)
-        return;
-    samples_ = samples;
-    update();
-    emit samplesChanged();
-}
+void BoxShadow::setSamples(int samples) { change(samples_, std::clamp(samples, 0, 64), &BoxShadow::samplesChanged); }
 
-void BoxShadow::setColor(const QColor& color)
-{
-    if (color == color_)
-        return;
-    color_ = color;
-    update();
-    emit colorChanged();
-}
+void BoxShadow::setColor(const QColor& color) { change(color_, color, &BoxShadow::colorChanged); }
 
 ShadowPicture BoxShadow::picture(qreal dpr) const
 {

@@ -47,8 +47,6 @@ protected:
     ShadowPicture picture(qreal dpr) const override;
 
 private:
-    void change(qreal& field, qreal value, void (BoxShadow::*changed)());
-
     qreal cornerRadius_ = 0;
     qreal radius_ = 4;
     int samples_ = 9;
