@@ -57,11 +57,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace qx::capture {
 
 struct Capture::Impl {
+    struct FrameEpoch {
+        std::atomic<int> current{0};
+        std::atomic<int> synced{0}; // read when the render loop syncs the scene
+    };
+
     struct Overlay {
         QPointer<QScreen> screen;
         CaptureScreen* model = nullptr;
@@ -74,6 +81,9 @@ struct Capture::Impl {
         bool graphicsHeld = false;
         int closingFrames = 0;
         int warmFrames = 0;
+        // Bumped when the overlay is warmed, shown or closed; a frame synced
+        // before the bump drew the earlier state and reveals nothing.
+        std::shared_ptr<FrameEpoch> epoch = std::make_shared<FrameEpoch>();
     };
 
     // A region picked for a recording, started once the overlays are hidden.
@@ -206,7 +216,7 @@ struct Capture::Impl {
     void startKeyboardGrab();
     void tryKeyboard();
     void releaseKeyboard();
-    void frameDrawn(QQuickWindow* window);
+    void frameDrawn(QQuickWindow* window, int epoch);
     void closeOverlays();
     void afterOverlaysHidden();
     void trimGraphics();

@@ -109,12 +109,20 @@ void Capture::Impl::makeOverlays(bool warm)
         QObject::connect(window, &QQuickWindow::heightChanged, q, [this, window] { refit(window); });
         QPointer<QQuickWindow> guarded(window);
         QObject::connect(
-            window, &QQuickWindow::frameSwapped, q,
-            [this, guarded] {
-                if (guarded)
-                    frameDrawn(guarded);
+            window, &QQuickWindow::beforeSynchronizing, window,
+            [epoch = overlay.epoch] { epoch->synced = epoch->current.load(); }, Qt::DirectConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [this, guarded, epoch = overlay.epoch] {
+                QMetaObject::invokeMethod(
+                    q,
+                    [this, guarded, drawn = epoch->synced.load()] {
+                        if (guarded)
+                            frameDrawn(guarded, drawn);
+                    },
+                    Qt::QueuedConnection);
             },
-            Qt::QueuedConnection);
+            Qt::DirectConnection);
         QObject::connect(
             window, &QQuickWindow::sceneGraphInitialized, window,
             [renderer = watch.renderer] { renderer->noteCurrent(); }, Qt::DirectConnection);
@@ -220,10 +228,12 @@ void Capture::Impl::showOverlays()
         o.model->place(o.nativeRect, o.window->devicePixelRatio(), o.window->size());
         o.cloaked = true;
         o.warmFrames = 0;
+        ++o.epoch->current;
         o.window->setProperty("warming", false);
         shape(o, false);
         veil(o, hideUntilDrawn);
         o.window->show();
+        o.window->update();
         const QSize device = snappedSize(o.nativeRect.size(), 1.0);
         platform::overlay::placeOnTop(o.window, o.nativeRect.x(), o.nativeRect.y(), device.width(), device.height());
         if (pointer && o.nativeRect.contains(pointer->position.x, pointer->position.y)) {
@@ -289,14 +299,14 @@ void Capture::Impl::releaseKeyboard()
     keyboardHeld = false;
 }
 
-void Capture::Impl::frameDrawn(QQuickWindow* window)
+void Capture::Impl::frameDrawn(QQuickWindow* window, int epoch)
 {
     Overlay* o = overlayOf(window);
     if (!o)
         return;
     noteGestureFrame();
     o->graphicsHeld = true;
-    if (!o->cloaked)
+    if (!o->cloaked || epoch != o->epoch->current)
         return;
     if (o->warmFrames >= 2) {
         --o->warmFrames;
@@ -380,6 +390,7 @@ void Capture::Impl::closeOverlays()
         o.model->setImage(QImage());
         if (o.window && o.window->isVisible()) {
             o.cloaked = true;
+            ++o.epoch->current;
             shape(o, true);
             o.closingFrames = 2;
             o.window->update();

@@ -136,6 +136,47 @@ TEST_P(CaptureReveal, TheOverlayDrawsOneFrameForBeingShownAndTheScreenShowsIt)
     }
 }
 
+// A hotkey pressed between a warm-up frame and its report: the overlay is
+// reported up only once it has drawn a frame of the capture.
+TEST_P(CaptureReveal, AHotkeyDuringTheWarmUpRevealsTheOverlayWithAFrameOfItsOwn)
+{
+    XDisplay display;
+    std::optional<qx::testsupport::Compositor> compositor;
+    if (GetParam()) {
+        compositor.emplace();
+        ASSERT_TRUE(compositor->up());
+    }
+    int swaps = 0;
+    int swapsAtStart = -1;
+    int swapsAtShown = -1;
+    std::unique_ptr<CaptureDriver> driver;
+    driver = std::make_unique<CaptureDriver>([&](Capture::Callbacks& callbacks) {
+        // Connected before the capture's own handler, so the hotkey is queued
+        // ahead of the warm-up frame's report.
+        callbacks.nameWindow = [&](QWindow* window, const QString&) {
+            QObject::connect(
+                qobject_cast<QQuickWindow*>(window), &QQuickWindow::frameSwapped, window,
+                [&, window] {
+                    ++swaps;
+                    if (swapsAtStart < 0 && window->property("warming").toBool()) {
+                        swapsAtStart = swaps;
+                        QMetaObject::invokeMethod(qApp, [&] { driver->capture->toggle(); }, Qt::QueuedConnection);
+                    }
+                },
+                Qt::DirectConnection);
+        };
+        callbacks.overlayShown = [&, shown = callbacks.overlayShown] {
+            swapsAtShown = swaps;
+            shown();
+        };
+    });
+    driver->capture->prewarmIn(0);
+    ASSERT_TRUE(driver->waitFor([&] { return driver->seen.shown > 0; }, 10000));
+    EXPECT_GT(swapsAtShown, swapsAtStart) << "reported up on the warm-up's frame";
+    driver->capture->session().act(CaptureSession::Cancel);
+    ASSERT_TRUE(driver->waitIdle());
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, CaptureReveal, ::testing::Bool(),
     [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithXcompmgr" : "WithoutCompositor"; });
 
