@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 all: build
 
 bootstrap:
-	@scripts/bootstrap
+	@QUILLET_BUILD_DIR=$(abspath $(BUILD_DIR)) scripts/bootstrap
 
 configure: bootstrap
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -Wno-dev >/dev/null

@@ -3,6 +3,7 @@
 #include "capture/ocr/engine.h"
 #include "capture/ocr/engine_threads.h"
 #include "capture/ocr/read_front_ends.h"
+#include "capture/ocr/ort_runtime.h"
 #include "capture/ocr/reading_order.h"
 #include "capture/ocr/recognition_pass.h"
 #include "capture/ocr/retained_heap.h"
@@ -136,6 +137,9 @@ void OcrWorker::run(std::stop_token stop)
     const QString folder = CaptureOcr::programFolder();
     const int threads = ocr::engineThreadCount();
     std::unique_ptr<ocr::Engine> engine;
+    // Loaded only for scans the person did not ask for (a selection's or a
+    // pin's): it goes as soon as no job waits, and a read loads it again.
+    bool scansOnly = false;
     CaptureOcr* owner = owner_;
 
     for (;;) {
@@ -148,6 +152,7 @@ void OcrWorker::run(std::stop_token stop)
             lock.unlock();
             if (engine) {
                 engine.reset();
+                ocr::OrtRuntime::dropCode();
                 ocr::RetainedHeap::trim();
                 QMetaObject::invokeMethod(
                     owner, [owner] { emit owner->modelUnloaded(); }, Qt::QueuedConnection);
@@ -181,11 +186,15 @@ void OcrWorker::run(std::stop_token stop)
         timer.start();
         QString error;
         qint64 loading = 0;
+        const bool scan = std::holds_alternative<RegionJob>(job.work) || std::holds_alternative<PinJob>(job.work);
         if (!engine) {
             engine = ocr::loadEngine(folder, threads, &error);
             // Parsing the model files leaves free heap behind.
             ocr::RetainedHeap::trim();
             loading = timer.elapsed();
+            scansOnly = scan;
+        } else if (!scan) {
+            scansOnly = false;
         }
 
         if (FullJob* full = std::get_if<FullJob>(&job.work)) {
@@ -299,13 +308,18 @@ void OcrWorker::run(std::stop_token stop)
                 owner, [owner, ticket, scan] { owner->regionScanFinished(ticket, scan); }, Qt::QueuedConnection);
         }
         // What the job held and the read freed goes back while nothing waits;
-        // the engine stays.
+        // the engine stays, unless only scans used it.
         job = {};
         lock.lock();
         const bool more = pending();
         lock.unlock();
-        if (!more)
+        if (!more) {
+            if (scansOnly && engine) {
+                engine.reset();
+                ocr::OrtRuntime::dropCode();
+            }
             ocr::RetainedHeap::trim();
+        }
     }
     engine.reset();
 }

@@ -98,6 +98,13 @@ QString OrtRuntime::version()
     return loadedVersion;
 }
 
+void OrtRuntime::dropCode()
+{
+    std::lock_guard lock(loadMutex);
+    for (const platform::Module& module : runtimeModules)
+        module.dropReadOnlyPages();
+}
+
 const OrtApi& ort()
 {
     // Written once under the mutex before any runtime object exists, then only read.

@@ -50,6 +50,9 @@ public:
     static const OrtApi* api();
     // The loaded runtime's version ("1.30.0"); empty until a load succeeded.
     static QString version();
+    // Gives back the resident pages of the runtime's code and constants, for
+    // when no session is left (they fault in again from the file on use).
+    static void dropCode();
 };
 
 // The loaded table; only called after a successful load.

@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <link.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -198,6 +201,50 @@ void* Module::symbol(const char* name, ErrorCode* errorOut) const
     if (errorOut)
         *errorOut = error::success;
     return address;
+}
+
+std::size_t Module::dropReadOnlyPages() const
+{
+    link_map* map = nullptr;
+    if (!handle_ || ::dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || !map)
+        return 0;
+    struct Search {
+        ElfW(Addr) base;
+        std::size_t dropped = 0;
+    } search{map->l_addr};
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* search = static_cast<Search*>(data);
+            if (info->dlpi_addr != search->base)
+                return 0;
+            const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+            const auto pagesOf = [&](const ElfW(Phdr)& segment) {
+                const std::uintptr_t from = info->dlpi_addr + segment.p_vaddr;
+                return std::pair{from / page * page, (from + segment.p_memsz + page - 1) / page * page};
+            };
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W))
+                    continue;
+                auto [start, end] = pagesOf(segment);
+                // A page a writable segment shares is that segment's: its data stays.
+                for (ElfW(Half) j = 0; j < info->dlpi_phnum; ++j) {
+                    const ElfW(Phdr)& other = info->dlpi_phdr[j];
+                    if (other.p_type != PT_LOAD || !(other.p_flags & PF_W))
+                        continue;
+                    const auto [otherStart, otherEnd] = pagesOf(other);
+                    if (otherStart < end && otherEnd > end)
+                        end = otherStart;
+                    if (otherEnd > start && otherStart < start)
+                        start = otherEnd;
+                }
+                if (end > start && ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) == 0)
+                    search->dropped += end - start;
+            }
+            return 1;
+        },
+        &search);
+    return search.dropped;
 }
 
 } // namespace qx::platform

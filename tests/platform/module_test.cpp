@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 using namespace qx::platform;
 namespace fs = std::filesystem;
@@ -65,6 +68,48 @@ TEST(Module, LoadsAndResolvesSymbols)
     EXPECT_TRUE(moved.isLoaded());
     EXPECT_EQ(module.symbol("fixtureAnswer", &code), nullptr);
     EXPECT_EQ(code, error::invalidHandle);
+}
+
+// The resident bytes of this process's mappings of the code in `path`.
+static std::uint64_t codeResidentBytes(const std::string& path)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::uint64_t bytes = 0;
+    bool counting = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long long start = 0, end = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%llx-%llx %4s", &start, &end, perms) == 3) {
+            counting = perms[2] == 'x' && line.size() >= path.size()
+                && line.compare(line.size() - path.size(), path.size(), path) == 0;
+            continue;
+        }
+        if (counting && line.rfind("Rss:", 0) == 0)
+            bytes += std::strtoull(line.c_str() + 4, nullptr, 10) * 1024;
+    }
+    return bytes;
+}
+
+TEST(Module, DroppedReadOnlyPagesFaultBackAndWritableDataStays)
+{
+    const std::string found = findModule(moduleDir(), "fixture.dll");
+    ASSERT_FALSE(found.empty());
+    const std::string path = fs::canonical(found).string(); // as the mappings name it
+    Module module = Module::load(path);
+    ASSERT_TRUE(module.isLoaded()) << module.loaderMessage();
+    const auto bump = module.function<int (*)()>("fixtureBump");
+    const auto text = module.function<const char* (*)()>("fixtureText");
+    ASSERT_TRUE(bump && text);
+    EXPECT_EQ(bump(), 1);
+    EXPECT_STREQ(text(), "text of the fixture");
+    ASSERT_GT(codeResidentBytes(path), 0u);
+
+    EXPECT_GT(module.dropReadOnlyPages(), 0u);
+    EXPECT_EQ(codeResidentBytes(path), 0u);
+    EXPECT_EQ(bump(), 2) << "the writable data stays";
+    EXPECT_STREQ(text(), "text of the fixture");
+    EXPECT_EQ(module.function<int (*)()>("fixtureAnswer")(), 42);
+    EXPECT_EQ(Module().dropReadOnlyPages(), 0u);
 }
 
 TEST(Module, LoadFailuresGiveWin32Errors)

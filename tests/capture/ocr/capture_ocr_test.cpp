@@ -210,6 +210,40 @@ TEST_F(CaptureOcrTest, EngineIsGivenBackWhenIdleAndLoadedAgainOnDemand)
     EXPECT_GT(loading.match(reads[1]).captured(1).toInt(), 0) << reads[1].toStdString();
 }
 
+// A scan the person did not ask for gives the engine back when it ends; a
+// read keeps it for the next one, scans included.
+TEST_F(CaptureOcrTest, AScanGivesTheEngineBackAndAReadKeepsIt)
+{
+    CaptureOcr ocr;
+    const QImage picture = textPicture("scanned text");
+    const auto scan = [&] {
+        std::optional<RedactScan> done;
+        ocr.scanForRedaction(picture, picture.rect(), 1.0, [&](const RedactScan& s) { done = s; });
+        EXPECT_TRUE(waitFor([&] { return done.has_value(); }));
+    };
+    const auto read = [&] {
+        std::optional<QString> text;
+        ocr.readTextQuick(picture, 2.0, [&](const QString& t, const QString&) { text = t; });
+        EXPECT_TRUE(waitFor([&] { return text.has_value(); }));
+        EXPECT_EQ(text.value_or(QString()), "scanned text");
+    };
+    const QRegularExpression loading("\\(loading (\\d+) ms\\)");
+    const auto loadedFor = [&](const char* job) {
+        const QStringList lines = log().filter(QStringLiteral("Screen capture: %1 in").arg(QLatin1String(job)));
+        return !lines.isEmpty() && loading.match(lines.last()).captured(1).toInt() > 0;
+    };
+    scan();
+    EXPECT_TRUE(loadedFor("scan for redaction read"));
+    scan();
+    EXPECT_TRUE(loadedFor("scan for redaction read")) << "the first scan kept the engine";
+    read();
+    EXPECT_TRUE(loadedFor("quick text read")) << "the scan kept the engine";
+    scan();
+    EXPECT_FALSE(loadedFor("scan for redaction read")) << "the read gave the engine back";
+    read();
+    EXPECT_FALSE(loadedFor("quick text read")) << "the scan after a read gave the engine back";
+}
+
 // The process's threads but Qt's pooled ones (which scale pictures).
 int threadsButQtPool()
 {

@@ -2,6 +2,7 @@
 
 #include "qx/platform/errors.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,10 @@ public:
     {
         return reinterpret_cast<Function>(symbol(name, errorOut));
     }
+    // Unmaps the resident pages of the library's read-only segments (code
+    // and constants), which fault in again from the file on their next use;
+    // the number of bytes given back. Writable and relocated pages stay.
+    std::size_t dropReadOnlyPages() const;
 
 private:
     void* handle_ = nullptr;
