@@ -1,7 +1,9 @@
 #include "qx/platform/surface.h"
 
 #include "platform/linux/gui/activation_history.h"
+#include "platform/linux/gui/app_connection.h"
 #include "platform/linux/gui/picture_window.h"
+#include "platform/linux/gui/root_origin.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -12,7 +14,6 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -51,18 +52,10 @@ struct InteractiveSurface::Window : PictureWindow {
     // Where the window stands on the desktop, from the server.
     std::optional<QPoint> place() const
     {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (!x11 || !handle())
+        xcb_connection_t* c = appConnection();
+        if (!c || !handle())
             return std::nullopt;
-        xcb_connection_t* c = x11->connection();
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
-            c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(winId()), root, 0, 0), nullptr);
-        if (!reply)
-            return std::nullopt;
-        const QPoint at(reply->dst_x, reply->dst_y);
-        std::free(reply);
-        return at;
+        return rootOrigin(c, static_cast<xcb_window_t>(winId()));
     }
 
     InteractiveSurface::Pointer pointer(const QMouseEvent* event) const

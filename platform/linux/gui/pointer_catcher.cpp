@@ -1,6 +1,7 @@
 #include "qx/platform/pointer_catcher.h"
 
 #include "app_connection.h"
+#include "root_origin.h"
 #include "qx/platform/window_stacking.h"
 #include "../x11/display_connection.h"
 
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace qx::platform {
 
@@ -89,11 +91,10 @@ struct PointerCatcher::State : QObject, QAbstractNativeEventFilter {
     {
         const auto window = xcb_window_t(target->winId());
         const auto geometry = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-        const auto origin
-            = reply(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr));
+        const std::optional<QPoint> origin = rootOrigin(c, window);
         if (!geometry || !origin)
             return false;
-        area = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        area = QRect(*origin, QSize(geometry->width, geometry->height));
         return true;
     }
 

@@ -69,66 +69,11 @@ private:
 // inside a window manager's frame; its place on the root.
 std::optional<PluginWindow> recordingPanel(pid_t pid)
 {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* r
-            = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(r);
-        return a;
-    };
-    const xcb_atom_t pidAtom = atom("_NET_WM_PID"), nameAtom = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING");
-    const auto text = [c](xcb_window_t w, xcb_atom_t name, xcb_atom_t type) {
-        xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, 256), nullptr);
-        std::string value = r ? std::string(static_cast<const char*>(xcb_get_property_value(r)),
-                                std::size_t(xcb_get_property_value_length(r)))
-                              : std::string();
-        std::free(r);
-        return value;
-    };
-    const auto children = [c](xcb_window_t w) {
-        std::vector<xcb_window_t> list;
-        if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)) {
-            const xcb_window_t* first = xcb_query_tree_children(tree);
-            list.assign(first, first + xcb_query_tree_children_length(tree));
-            std::free(tree);
-        }
-        return list;
-    };
-    std::optional<PluginWindow> found;
-    for (xcb_window_t top : children(root)) {
-        xcb_get_window_attributes_reply_t* a
-            = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr);
-        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(a);
-        if (!viewable)
-            continue;
-        std::vector<xcb_window_t> candidates{top};
-        for (xcb_window_t child : children(top))
-            candidates.push_back(child);
-        for (xcb_window_t w : candidates) {
-            const std::string owner = text(w, pidAtom, XCB_ATOM_CARDINAL);
-            if (owner.size() != 4 || *reinterpret_cast<const std::uint32_t*>(owner.data()) != std::uint32_t(pid)
-                || text(w, nameAtom, utf8).rfind("录屏", 0) != 0)
-                continue;
-            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-            xcb_translate_coordinates_reply_t* t
-                = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
-            if (g && t) {
-                found = PluginWindow{};
-                found->id = w;
-                found->x = t->dst_x;
-                found->y = t->dst_y;
-                found->width = g->width;
-                found->height = g->height;
-            }
-            std::free(g);
-            std::free(t);
-        }
+    for (const PluginWindow& window : shownPluginWindows(pid)) {
+        if (window.title.rfind("录屏", 0) == 0)
+            return window;
     }
-    xcb_disconnect(c);
-    return found;
+    return std::nullopt;
 }
 
 bool near(QRgb seen, std::uint32_t wanted)

@@ -124,6 +124,7 @@ std::vector<PluginWindow> shownPluginWindows(pid_t pid)
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const std::string clients = property(c, root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
     const xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
+    const xcb_atom_t nameAtom = atom(c, "_NET_WM_NAME"), utf8 = atom(c, "UTF8_STRING");
     for (std::size_t at = 0; at + 4 <= clients.size(); at += 4) {
         xcb_window_t window = 0;
         std::memcpy(&window, clients.data() + at, 4);
@@ -145,6 +146,7 @@ std::vector<PluginWindow> shownPluginWindows(pid_t pid)
         const std::string wmClass = property(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
         if (const std::size_t zero = wmClass.find('\0'); zero != std::string::npos)
             found.className = std::string(wmClass.c_str() + zero + 1);
+        found.title = property(c, window, nameAtom, utf8);
         found.x = place->dst_x;
         found.y = place->dst_y;
         found.width = geometry->width;

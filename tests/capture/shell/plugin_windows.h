@@ -29,5 +29,5 @@ std::uint32_t inputFocus();
 // The process's windows of that WM_CLASS class.
 std::vector<PluginWindow> pluginWindows(pid_t pid, const std::string& className);
 // The process's shown windows, also those a window manager framed (their
-// places on the root; their className only of WM_CLASS).
+// places on the root; their className only of WM_CLASS, and their title).
 std::vector<PluginWindow> shownPluginWindows(pid_t pid);
