@@ -227,16 +227,22 @@ TEST_F(EditorFitRun, ThePinEditorAtTheScreensEdgeShowsItsSizeAndZoom)
         ASSERT_TRUE(moved) << (pin ? "the pin stays at x " + std::to_string(pin->x) : std::string("no pin"))
                            << "\n" << host->process().fullLog();
 
-        // The pin takes the keys after a click; its edit key opens the editor round it.
+        // The pin takes the keys after a click where it stands; its edit key opens the editor round it.
         std::optional<ProbeWindow> opened;
+        std::string tries;
         for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-            movePointer(moved->x + moved->width / 2, moved->y + moved->height / 2);
+            const auto now = atEdge();
+            ASSERT_TRUE(now) << "the pin left the edge: " << (findPin() ? std::to_string(findPin()->x) : "gone");
+            movePointer(now->x + now->width / 2, now->y + now->height / 2);
             pressLeft(true);
             pressLeft(false);
             XKeys().type({keyE});
             opened = probe.waitSettled("EditWindow", 10s);
+            tries += "clicked pin " + std::to_string(now->id) + " at " + std::to_string(now->x + now->width / 2) + ","
+                + std::to_string(now->y + now->height / 2) + ", then the focus was on " + std::to_string(inputFocus())
+                + "\n";
         }
-        ASSERT_TRUE(opened) << host->process().fullLog();
+        ASSERT_TRUE(opened) << tries << host->process().fullLog();
         const auto chosen = chooseRectangle(*opened);
         ASSERT_TRUE(chosen) << host->process().fullLog();
         keep(*chosen, std::string("edit-pin-edge-") + locale);

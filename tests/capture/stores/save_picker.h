@@ -18,6 +18,8 @@
 
 #include <functional>
 
+#include <gtest/gtest.h>
+
 namespace qx::capture::testing {
 
 // What the picker showed before it was answered.
@@ -58,10 +60,12 @@ inline void whenPickerShown(
 }
 
 // Types a name into the picker's own field once the field has the keyboard, as
-// a person types it, and presses its accept button. Into a field without the
+// a person types it, and presses its accept button; `beforePress` runs right
+// before the press, in the same turn of the event loop (what changes on disk
+// there is not yet seen by the picker's list). Into a field without the
 // keyboard the picker echoes the file its list selected for the text, which
-// cuts a typed folder off.
-inline void typeAndAccept(QFileDialog* picker, const QString& typed)
+// cuts a typed folder off. A disabled button fails the test and cancels.
+inline void typeAndAccept(QFileDialog* picker, const QString& typed, const std::function<void()>& beforePress = {})
 {
     if (auto* field = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
         picker->activateWindow();
@@ -74,6 +78,14 @@ inline void typeAndAccept(QFileDialog* picker, const QString& typed)
     for (QDialogButtonBox* buttons : picker->findChildren<QDialogButtonBox*>())
         for (const auto which : {QDialogButtonBox::Save, QDialogButtonBox::Open})
             if (QPushButton* button = buttons->button(which)) {
+                if (!button->isEnabled()) {
+                    ADD_FAILURE() << "the picker's " << button->text().toStdString() << " button is disabled for "
+                                  << typed.toStdString();
+                    picker->reject();
+                    return;
+                }
+                if (beforePress)
+                    beforePress();
                 button->click();
                 return;
             }

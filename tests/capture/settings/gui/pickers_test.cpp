@@ -122,7 +122,6 @@ TEST(Pickers, FolderPickerChecksTheFolderAndClosesWhenTheApplicationQuits)
     // A folder gone by the time it is chosen is said so, and the picker stays.
     bool said = false;
     whenPickerShown([&](QFileDialog* picker) {
-        QDir(folder).removeRecursively();
         whenAsked([&, picker](QMessageBox* question) {
             said = question->text().contains(QStringLiteral("pictures"));
             question->button(QMessageBox::Ok)->click();
@@ -131,7 +130,7 @@ TEST(Pickers, FolderPickerChecksTheFolderAndClosesWhenTheApplicationQuits)
                 again->reject();
             });
         });
-        typeAndAccept(picker, QStringLiteral("pictures"));
+        typeAndAccept(picker, QStringLiteral("pictures"), [&] { QDir(folder).removeRecursively(); });
     });
     EXPECT_EQ(pickFolder(nullptr, QString(), dir.path()), QString());
     EXPECT_TRUE(said);
