@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 using namespace qx::testhost;
@@ -191,6 +192,7 @@ TEST_F(EditorFitRun, ThePinEditorAtTheScreensEdgeShowsItsSizeAndZoom)
     const std::string file = picture(QSize(300, 200));
     for (const char* locale : locales) {
         SCOPED_TRACE(locale);
+        std::filesystem::remove_all(data / "pins"); // this start's pin alone, none kept from the last
         auto host = start(locale);
         const pid_t pid = host->process().pid();
         ASSERT_TRUE(host->request("picture", {{"action", "pin"}, {"file", file}}));
