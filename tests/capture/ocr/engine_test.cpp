@@ -1,10 +1,13 @@
 #include "capture/ocr/engine.h"
 
 #include "capture/ocr/components.h"
+#include "capture/ocr/reading_order.h"
+#include "capture/ocr/recognition_pass.h"
 #include "ocr_fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -125,6 +128,49 @@ TEST_F(EngineLoad, OwnModelWithoutCharactersFallsBackWithAWarning)
         EXPECT_EQ(warnings,
             QStringList{
                 "Text recognition: the user's own reading model did not load: no characters in the reading model"});
+    }
+}
+
+// A reading model that fails to load fails the read that needed it, and the
+// next read loads it again: on one thread when a line is first read, on more
+// beside the detection model.
+TEST_F(EngineLoad, ReadingModelThatFailedToLoadIsLoadedAgainOnTheNextRead)
+{
+    ASSERT_TRUE(OrtRuntime::load(test::runtimeComponent()));
+    const QImage picture = test::drawText(QSize(600, 80), {{"Quillet 2026", QRect(20, 15, 560, 50)}});
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        // A runtime component of its own, whose tiny reading model is broken.
+        QTemporaryDir components;
+        const QString runtime = components.path() + "/" + runtimeComponentId;
+        ASSERT_TRUE(QDir().mkpath(runtime + "/ocr"));
+        ASSERT_TRUE(QFile::copy(test::runtimeComponent() + "/.ready", runtime + "/.ready"));
+        const QString library = QFileInfo(runtimeLibraryFile(test::runtimeComponent())).fileName();
+        ASSERT_TRUE(QFile::link(test::runtimeComponent() + "/" + library, runtime + "/" + library));
+        ASSERT_TRUE(QFile::link(
+            modelFile(test::runtimeComponent(), detectionModelName), modelFile(runtime, detectionModelName)));
+        const QString reader = modelFile(runtime, tinyReadingModelName);
+        QFile broken(reader);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("not a model");
+        broken.close();
+        setComponentsDir(components.path());
+
+        QString error;
+        std::unique_ptr<Engine> engine = loadEngine(QString(), threads, &error);
+        ASSERT_NE(engine, nullptr) << error.toStdString();
+        QList<Line> lines;
+        EXPECT_FALSE(readPicture(*engine, picture, lines, false, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(lines.isEmpty());
+
+        ASSERT_TRUE(QFile::remove(reader));
+        ASSERT_TRUE(QFile::link(modelFile(test::runtimeComponent(), tinyReadingModelName), reader));
+        error.clear();
+        ASSERT_TRUE(readPicture(*engine, picture, lines, false, &error)) << error.toStdString();
+        EXPECT_EQ(lineTexts(lines), QStringList{"Quillet 2026"});
+        engine.reset();
+        setComponentsDir(folder.path());
     }
 }
 
