@@ -236,8 +236,14 @@ protected:
                 return eventually([&] { return overlayTakesThePointer(pid); }, 10s);
             },
             40s);
-        XKeys().type({0xff1b});
-        return shown && eventually([&] { return !overlayTakesThePointer(pid); });
+        // Escape again only while the overlay stays: one typed as it came up, before it
+        // held the keyboard on a busy desktop, went to the window that had the focus.
+        return shown && eventually(
+                   [&] {
+                       XKeys().type({0xff1b});
+                       return eventually([&] { return !overlayTakesThePointer(pid); }, 10s);
+                   },
+                   40s);
     }
 
     // Whether Print is free to grab: no one else holds it.
