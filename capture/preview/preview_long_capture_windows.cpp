@@ -93,15 +93,24 @@ void checkLeftOut(Run& r, const QWindow* window, const QString& text)
 {
     if (!window || !window->isVisible())
         return;
-    const auto rect = windowRect(window);
-    const auto affinity = platform::displayAffinity(idOf(window));
-    if (!rect || !affinity)
-        return;
     const int margin = marginOf(r, window);
     const QRect region
         = faultWanted("long-capture-left-out-wide-region") ? grown(r.region, rounded(16 * r.s)) : r.region;
-    const bool onRegion = grown(*rect, margin).intersects(region);
-    const bool leftOut = *affinity != platform::affinity::none;
+    std::optional<QRect> rect;
+    bool onRegion = false;
+    bool leftOut = false;
+    // A window just placed is left out (or let in) once its move is handled: up to 5 s on a busy desktop.
+    for (int waited = 0;; waited += 50) {
+        rect = windowRect(window);
+        const auto affinity = platform::displayAffinity(idOf(window));
+        if (!rect || !affinity)
+            return;
+        onRegion = grown(*rect, margin).intersects(region);
+        leftOut = *affinity != platform::affinity::none;
+        if (leftOut == onRegion || waited >= 5000)
+            break;
+        idleFor(50);
+    }
     qInfo().noquote() << QStringLiteral("long capture: %1 at %2,%3, shadow %4 px, on the region %5, left out %6")
                              .arg(window->title())
                              .arg(rect->x())
