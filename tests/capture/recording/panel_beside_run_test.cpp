@@ -166,7 +166,7 @@ void PanelBesideRun::recordAfterOptions(StandInHost& host, const QRect& region, 
         const auto* options = w.find(QStringLiteral("recordingOptions"));
         return options && options->enabled && !overlayTakesThePointer(pid);
     });
-    ASSERT_TRUE(ready) << host.process().fullLog();
+    ASSERT_TRUE(ready) << pointerAndWindows(pid) << host.process().fullLog();
     EXPECT_FALSE(onScreen(ready->geometry).intersects(region)) << describe(onScreen(ready->geometry));
 
     const auto options = click(*ready, "recordingOptions",

@@ -89,9 +89,9 @@ TEST_F(LongCaptureFitRun, ThePanelAndThePreviewHoldTheirTexts)
             while (!(taken = !overlayTakesThePointer(pid)) && std::chrono::steady_clock::now() < until)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
-        ASSERT_TRUE(taken) << host->process().fullLog();
+        ASSERT_TRUE(taken) << pointerAndWindows(pid) << host->process().fullLog();
         const auto panel = probe.waitSettled("LongCapturePanel", patience);
-        ASSERT_TRUE(panel) << host->process().fullLog();
+        ASSERT_TRUE(panel) << pointerAndWindows(pid) << host->process().fullLog();
         keep(*panel, std::string("panel-") + locale);
         EXPECT_EQ(fitProblems(*panel, {QStringLiteral("longCaptureHint")}), std::vector<std::string>{});
 

@@ -165,3 +165,19 @@ std::uint32_t inputFocus()
     xcb_disconnect(c);
     return window;
 }
+
+std::string pointerAndWindows(pid_t pid)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
+    std::string text = pointer ? "the pointer at " + std::to_string(pointer->root_x) + "," + std::to_string(pointer->root_y)
+            + " over top-level window " + std::to_string(pointer->child)
+                               : std::string("no pointer");
+    xcb_disconnect(c);
+    text += ", the focus on " + std::to_string(inputFocus()) + "; the plug-in's windows:";
+    for (const PluginWindow& w : pluginWindows(pid))
+        text += " [" + std::to_string(w.id) + " " + w.className + " " + std::to_string(w.x) + "," + std::to_string(w.y)
+            + " " + std::to_string(w.width) + "x" + std::to_string(w.height) + (w.takesInput ? "" : " no input") + "]";
+    return text + "\n";
+}

@@ -26,6 +26,8 @@ bool overlayTakesThePointer(pid_t pid);
 bool overlayTookThePointer(pid_t pid, std::chrono::milliseconds within, const std::function<void()>& meanwhile);
 // The window that has the keyboard focus; 0 for none.
 std::uint32_t inputFocus();
+// Where the pointer is and over which top-level window, the focus, and the process's windows: for failures.
+std::string pointerAndWindows(pid_t pid);
 // The process's windows of that WM_CLASS class.
 std::vector<PluginWindow> pluginWindows(pid_t pid, const std::string& className);
 // The process's shown windows, also those a window manager framed (their
