@@ -203,8 +203,9 @@ struct Capture::Impl {
     // Warm overlays are shown cloaked and small for two frames, then hidden,
     // so that the first capture finds their graphics made.
     void makeOverlays(bool warm = false);
-    // Puts the empty X shape on the window or takes it off (when it is on).
-    void shape(Overlay& o, bool hidden);
+    // Puts the empty X shape on the window or takes it off (when it is on);
+    // with `input` false its input shape is left as it is.
+    void shape(Overlay& o, bool hidden, bool input = true);
     void veil(Overlay& o, bool on);
     void warmupDone();
     Overlay* overlayOf(QQuickWindow* window);

@@ -31,10 +31,10 @@ void dropDepthBuffer(QQuickWindow* window)
 
 } // namespace
 
-void Capture::Impl::shape(Overlay& o, bool hidden)
+void Capture::Impl::shape(Overlay& o, bool hidden, bool input)
 {
     if (o.window && (hidden || o.shaped))
-        platform::overlay::cloak(o.window, hidden);
+        platform::overlay::cloak(o.window, hidden, input);
     o.shaped = hidden;
 }
 
@@ -230,8 +230,10 @@ void Capture::Impl::showOverlays()
         o.warmFrames = 0;
         ++o.epoch->current;
         o.window->setProperty("warming", false);
-        shape(o, false);
+        // Veiled before a warm-up's cloak comes off, whose input the veil keeps
+        // out: at no moment is it shown or hit before its first frame.
         veil(o, hideUntilDrawn);
+        shape(o, false, !hideUntilDrawn);
         o.window->show();
         o.window->update();
         const QSize device = snappedSize(o.nativeRect.size(), 1.0);

@@ -98,7 +98,7 @@ void prepare(QWindow* window)
     exposes.add(window);
 }
 
-bool cloak(QWindow* window, bool on)
+bool cloak(QWindow* window, bool on, bool input)
 {
     xcb_connection_t* c = appConnection();
     if (!c || !window)
@@ -107,11 +107,14 @@ bool cloak(QWindow* window, bool on)
     if (on) {
         xcb_shape_rectangles(
             c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 0, nullptr);
-        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 0, nullptr);
+        if (input)
+            xcb_shape_rectangles(
+                c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 0, nullptr);
     } else {
         // A mask of None gives the window back its whole area.
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_NONE);
-        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_NONE);
+        if (input)
+            xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_NONE);
         // A round trip: input that follows the reveal already finds the window.
         x11::roundTrip(c);
         return true;

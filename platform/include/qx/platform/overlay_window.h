@@ -14,10 +14,11 @@ namespace qx::platform::overlay {
 void prepare(QWindow* window);
 
 // Cloaks (empty bounding and input shape: nothing drawn, nothing hit) or
-// uncloaks the window. The request travels on the application's own
-// connection, so it takes effect before any later map or draw of the window.
+// uncloaks the window; with `input` false only its bounding shape changes.
+// The request travels on the application's own connection, so it takes
+// effect before any later map or draw of the window.
 // False without an X display or a native window.
-bool cloak(QWindow* window, bool on);
+bool cloak(QWindow* window, bool on, bool input = true);
 
 // Under a compositing manager: veils (fully transparent through
 // _NET_WM_WINDOW_OPACITY, empty input shape: nothing shown, nothing hit) or
