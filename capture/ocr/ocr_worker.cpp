@@ -140,6 +140,11 @@ void OcrWorker::run(std::stop_token stop)
     // Loaded only for scans the person did not ask for (a selection's or a
     // pin's): it goes as soon as no job waits, and a read loads it again.
     bool scansOnly = false;
+    // The engine goes with the resident pages of the runtime's code.
+    const auto dropEngine = [&engine] {
+        engine.reset();
+        ocr::OrtRuntime::dropCode();
+    };
     CaptureOcr* owner = owner_;
 
     for (;;) {
@@ -151,8 +156,7 @@ void OcrWorker::run(std::stop_token stop)
         if (!any) {
             lock.unlock();
             if (engine) {
-                engine.reset();
-                ocr::OrtRuntime::dropCode();
+                dropEngine();
                 ocr::RetainedHeap::trim();
                 QMetaObject::invokeMethod(
                     owner, [owner] { emit owner->modelUnloaded(); }, Qt::QueuedConnection);
@@ -314,10 +318,8 @@ void OcrWorker::run(std::stop_token stop)
         const bool more = pending();
         lock.unlock();
         if (!more) {
-            if (scansOnly && engine) {
-                engine.reset();
-                ocr::OrtRuntime::dropCode();
-            }
+            if (scansOnly && engine)
+                dropEngine();
             ocr::RetainedHeap::trim();
         }
     }

@@ -81,8 +81,8 @@ struct Capture::Impl {
         bool graphicsHeld = false;
         int closingFrames = 0;
         int warmFrames = 0;
-        // Bumped when the overlay is warmed, shown or closed; a frame synced
-        // before the bump drew the earlier state and reveals nothing.
+        // Bumped when the overlay is shown for a capture or closed; a frame
+        // synced before the bump drew the earlier state and reveals nothing.
         std::shared_ptr<FrameEpoch> epoch = std::make_shared<FrameEpoch>();
     };
 
