@@ -44,7 +44,6 @@ LongCapture::LongCapture(QQmlEngine* engine, FrameLoop frameLoop, Callbacks call
     ownWindowsTimer_.setInterval(0);
     connect(&ownWindowsTimer_, &QTimer::timeout, this, &LongCapture::updateOwnWindows);
     placementTimer_.setSingleShot(true);
-    placementTimer_.setInterval(20);
     connect(&placementTimer_, &QTimer::timeout, this, &LongCapture::keepOwnWindowsOut);
 }
 

@@ -303,8 +303,12 @@ void LongCapture::updateOwnWindows()
 
 void LongCapture::keepOwnWindowsOut()
 {
-    // A window manager takes its time over a move Qt asked for: up to a second.
-    constexpr int maxPlacementLooks = 50;
+    // A window manager takes its time over a move Qt asked for, and Qt says
+    // nothing when the manager finally carries it out: look often for a
+    // second, then now and then for as long as the two places differ.
+    constexpr int quickPlacementLooks = 50;
+    constexpr int quickLookMs = 20;
+    constexpr int slowLookMs = 250;
     const QRect region = run_ ? run_->region : QRect();
     std::vector<QRect> own;
     bool settled = true;
@@ -315,8 +319,8 @@ void LongCapture::keepOwnWindowsOut()
         if (const auto rect = w->isVisible() ? windowRect(w) : std::nullopt)
             own.push_back(*rect);
     }
-    if (!settled && placementLooks_++ < maxPlacementLooks)
-        placementTimer_.start();
+    if (!settled)
+        placementTimer_.start(placementLooks_++ < quickPlacementLooks ? quickLookMs : slowLookMs);
     keepEdgesOutOfCapture(edges_.get(), region, run_ != nullptr);
     if (!run_)
         return;

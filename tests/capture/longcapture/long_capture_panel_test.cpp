@@ -188,9 +188,10 @@ TEST_F(LongCapturePanelTest, OverTheWindowThatHoldsTheRegionStripsAndPanelAreLef
 TEST_F(LongCapturePanelTest, APanelABusyManagerPutsBesideTheRegionLateIsNotLeftOut)
 {
     // The manager frames the panel at the monitor's corner, on this region,
-    // and moves the frame beside the region only later: Qt, which had the
-    // panel there all along, says nothing of that move.
-    const SlowWindowManager manager(std::chrono::milliseconds(600));
+    // and moves the frame beside the region only later, as a starved one does
+    // seconds late: Qt, which had the panel there all along, says nothing of
+    // that move.
+    const SlowWindowManager manager(std::chrono::milliseconds(2500));
     ASSERT_TRUE(manager.manages());
     const QRect corner(0, 0, SyntheticPage::width, SyntheticPage::viewHeight);
     capture->start(corner, monitorRect(), 1.0);
