@@ -294,6 +294,7 @@ int LineReader::add(const QImage& picture)
 {
     const int line = int(widths_.size());
     widths_.push_back(picture.width());
+    dropped_.push_back(false);
     const int w = picture.width();
     const int h = picture.height();
     std::vector<LineCut> cuts;
@@ -314,6 +315,18 @@ int LineReader::add(const QImage& picture)
     startHelpers(false);
     wake_.notify_all();
     return line;
+}
+
+void LineReader::drop(int line)
+{
+    const std::lock_guard lock(mutex_);
+    dropped_.at(line) = true;
+    std::erase_if(queue_, [&](size_t piece) {
+        if (pieces_[piece].line != line)
+            return false;
+        pieces_[piece].picture = QImage();
+        return true;
+    });
 }
 
 void LineReader::startHelpers(bool finishing)
@@ -383,6 +396,8 @@ void LineReader::finish(QList<LineReading>& readings, QList<QList<CharPosition>>
     std::vector<PieceText> lines(widths_.size());
     for (size_t i = 0; i < pieces_.size(); ++i) {
         const LinePiece& piece = pieces_[i];
+        if (dropped_[piece.line])
+            continue;
         PieceText& line = lines[piece.line];
         PieceText& text = texts_[i];
         if (piece.spaceBefore && !line.text.isEmpty() && !text.text.isEmpty()) {

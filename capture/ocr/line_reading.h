@@ -62,6 +62,10 @@ public:
 
     // Queues a line picture; returns its number, counted from 0.
     int add(const QImage& picture);
+    // Gives up a line the caller no longer wants: its pieces no thread has
+    // taken are not read, and its reading comes back empty. Throws
+    // std::out_of_range for a number add did not return.
+    void drop(int line);
     // Reads what is left, here and on the helpers: exactly one reading (and,
     // when asked, one position list) per line, in the order added. Throws
     // the first failure: runtime errors and a model output that does not fit.
@@ -77,6 +81,7 @@ private:
     Engine& engine_;
     const bool wantPositions_;
     std::vector<int> widths_; // of the line pictures
+    std::vector<bool> dropped_; // by line
     std::mutex mutex_;
     std::condition_variable wake_;
     // Elements stay in place as more are added; the queue holds the places

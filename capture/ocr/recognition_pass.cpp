@@ -504,6 +504,11 @@ bool readPicture(
             }
             kept.append(box);
         }
+        // Lines read early whose boxes were since joined, cut or re-read without rules.
+        for (const auto& [key, number] : early) {
+            if (!numbers.contains(number))
+                reader.drop(number);
+        }
         QList<LineReading> readings;
         QList<QList<CharPosition>> positions;
         reader.finish(readings, wantPositions ? &positions : nullptr);

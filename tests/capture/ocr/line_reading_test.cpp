@@ -131,6 +131,32 @@ TEST_F(LineReadingTest, LinesAddedWhileTheCallerWorksComeBackInTheirOrder)
     EXPECT_EQ(positions.size(), 30);
 }
 
+// A line given up reads empty however far the helpers got with it; the
+// lines beside it, a wide one cut into pieces among them, read as added.
+TEST_F(LineReadingTest, DroppedLinesReadEmptyAndLeaveTheOthers)
+{
+    const std::vector<int> wide = alternating(1550, 1484, 1500);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        engine->threads = threads;
+        LineReader reader(*engine, true);
+        for (int i = 0; i < 6; ++i)
+            reader.add(stepsPicture(i % 3 == 1 ? wide : alternating(4, 4, 4)));
+        reader.drop(1);
+        reader.drop(3);
+        EXPECT_THROW(reader.drop(6), std::out_of_range);
+        QList<LineReading> readings;
+        QList<QList<CharPosition>> positions;
+        reader.finish(readings, &positions);
+        ASSERT_EQ(readings.size(), 6);
+        const QStringList expected{"abab", "", "abab", "", repeated("ab", 742) + " " + repeated("ab", 25), "abab"};
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(readings[i].text, expected[i]) << i;
+            EXPECT_EQ(positions[i].size(), expected[i].size() - expected[i].count(u' ')) << i;
+        }
+    }
+}
+
 TEST_F(LineReadingTest, EmptyListRunsNothing)
 {
     QList<LineReading> readings{{"old", 1}};
