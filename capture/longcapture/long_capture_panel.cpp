@@ -4,7 +4,7 @@
 
 #include "capture/longcapture/capture_exclusion.h"
 #include "capture/longcapture/scroll_dump.h"
-#include "capture/longcapture/window_drag.h"
+#include "capture/uikit/window_drag.h"
 #include "capture/recording/edge_windows.h"
 #include "capture/uikit/window_functions.h"
 #include "capture/util/capture_geometry.h"

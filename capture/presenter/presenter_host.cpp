@@ -3,6 +3,7 @@
 #include "capture/presenter/presenter_qml.h"
 #include "capture/presenter/shape_follower.h"
 #include "capture/settings/ini_store.h"
+#include "capture/uikit/window_drag.h"
 #include "capture/uikit/window_functions.h"
 #include "qx/platform/pointer_catcher.h"
 #include "qx/platform/root_watch.h"
@@ -11,8 +12,10 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegion>
 #include <QScreen>
@@ -304,6 +307,10 @@ void PresenterHost::makeWindows()
         return;
     m_toolbar = toolbar;
     toolbar->create();
+    // The grip moves the toolbar by the pointer's screen positions, which a
+    // window manager still moving it leaves right.
+    QPointer<QQuickItem> grip = toolbar->findChild<QQuickItem*>(QStringLiteral("presenterGrip"));
+    new capture::WindowDrag(toolbar, [grip](QPointF at) { return grip && grip->contains(grip->mapFromScene(at)); });
     m_toolbarShape = followShape(*toolbar);
     win::disableTransitions(toolbar);
     releaseWhenHidden(toolbar, releaseAfterMs, m_onReleased);

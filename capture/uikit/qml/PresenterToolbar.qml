@@ -147,9 +147,8 @@ Window {
                     width: toolbar.gripWidth
                     height: toolbar.buttonHeight
                     Glyph { anchors.centerIn: parent; glyph: "ph:dots-six-vertical"; size: toolbar.iconSize; color: Theme.subtext }
+                    // The host moves the window while the grip is dragged.
                     MouseArea {
-                        property point start
-                        property point origin
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.SizeAllCursor
@@ -158,17 +157,6 @@ Window {
                                 toolbar.tipItem = grip
                             else if (toolbar.tipItem === grip)
                                 toolbar.tipItem = null
-                        }
-                        onPressed: mouse => {
-                            start = mapToGlobal(mouse.x, mouse.y)
-                            origin = Qt.point(toolbar.x, toolbar.y)
-                        }
-                        onPositionChanged: mouse => {
-                            if (!pressed)
-                                return
-                            const now = mapToGlobal(mouse.x, mouse.y)
-                            toolbar.x = origin.x + now.x - start.x
-                            toolbar.y = origin.y + now.y - start.y
                         }
                     }
                 }

@@ -1,4 +1,4 @@
-#include "capture/longcapture/window_drag.h"
+#include "capture/uikit/window_drag.h"
 
 #include "qx/platform/window.h"
 
