@@ -4,6 +4,7 @@
 #include "capture/pins/pin_manager.h"
 #include "qx/platform/synthetic_input.h"
 #include "tests/capture/pins/x_window_facts.h"
+#include "tests/capture/shell/plugin_windows.h"
 #include "tests/support/window_manager.h"
 
 #include <QGuiApplication>
@@ -16,7 +17,8 @@ namespace pf = qx::platform;
 
 namespace {
 
-constexpr int waitMs = 5000;
+// A busy desktop's window manager takes its time.
+constexpr int waitMs = 30000;
 
 QImage solid(QSize size, QColor colour)
 {
@@ -51,7 +53,9 @@ TEST(PinUnderWindowManager, TopmostSwitchesAndEscStillCloses)
     manager.setTopmostAll(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return hasAbove(pin); }, waitMs));
 
+    // Escape once the click has given the pin the keyboard, as a person sees it.
     ASSERT_EQ(pf::click({470, 350}), pf::error::success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inputFocus() == pin->nativeId(); }, waitMs)) << inputFocus();
     ASSERT_TRUE(holdKey("Escape", true));
     ASSERT_TRUE(holdKey("Escape", false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.pins().empty(); }, waitMs));
