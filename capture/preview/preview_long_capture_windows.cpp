@@ -118,6 +118,20 @@ void checkLeftOut(Run& r, const QWindow* window, const QString& text)
                              .arg(margin)
                              .arg(int(onRegion))
                              .arg(int(leftOut));
+    if (leftOut != onRegion) {
+        const QRect qt = window->frameGeometry();
+        qInfo().noquote() << QStringLiteral("long capture: the server has %1 at %2,%3 %4x%5, Qt at %6,%7 %8x%9 (scale %10)")
+                                 .arg(window->title())
+                                 .arg(rect->x())
+                                 .arg(rect->y())
+                                 .arg(rect->width())
+                                 .arg(rect->height())
+                                 .arg(qt.x())
+                                 .arg(qt.y())
+                                 .arg(qt.width())
+                                 .arg(qt.height())
+                                 .arg(window->devicePixelRatio());
+    }
     r.check(leftOut == onRegion, text);
     if (r.has("--square") && !r.fillTall && !r.has("--preview-over") && (onRegion || leftOut))
         r.fail(QStringLiteral("square, a window beside the region must stay in the pictures others take"));
