@@ -532,7 +532,8 @@ TEST_F(ManagedDesktopRun, APinsPdfSaveDialogStandsOverTheTopmostPinAndSavesAPdfA
         // Esc goes to the dialog: the pin stays.
         Typist user;
         user.type({Typist::escape});
-        EXPECT_TRUE(eventually([&] { return !titled(pid, "保存为 PDF"); })) << host->process().fullLog();
+        EXPECT_TRUE(eventually([&] { return !titled(pid, "保存为 PDF"); }))
+            << pointerAndWindows(pid) << host->process().fullLog();
         EXPECT_TRUE(eventually(pinShows, patience));
         EXPECT_TRUE(titled(pid, "Quillet 贴图"));
 
