@@ -4,8 +4,8 @@
 
 #include "capture/longcapture/capture_exclusion.h"
 #include "capture/longcapture/scroll_dump.h"
-#include "capture/uikit/window_drag.h"
 #include "capture/recording/edge_windows.h"
+#include "capture/uikit/window_drag.h"
 #include "capture/uikit/window_functions.h"
 #include "capture/util/capture_geometry.h"
 
@@ -182,8 +182,7 @@ QQuickWindow* LongCapture::showPanel()
         connect(w, &QWindow::visibleChanged, this, &LongCapture::updateOwnWindows);
     }
     // Dragging the panel's heading, or the preview anywhere, moves it.
-    auto* heading = panel_->findChild<QQuickItem*>(QStringLiteral("longCaptureHeading"));
-    new WindowDrag(panel_, [heading](QPointF at) { return heading && heading->contains(heading->mapFromScene(at)); });
+    new WindowDrag(panel_, gripOf(panel_->findChild<QQuickItem*>(QStringLiteral("longCaptureHeading"))));
     if (previewWindow_)
         new WindowDrag(previewWindow_, [](QPointF) { return true; });
     shadowReach_ = panelShadowReach(panel_);

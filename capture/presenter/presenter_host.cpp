@@ -309,8 +309,7 @@ void PresenterHost::makeWindows()
     toolbar->create();
     // The grip moves the toolbar by the pointer's screen positions, which a
     // window manager still moving it leaves right.
-    QPointer<QQuickItem> grip = toolbar->findChild<QQuickItem*>(QStringLiteral("presenterGrip"));
-    new capture::WindowDrag(toolbar, [grip](QPointF at) { return grip && grip->contains(grip->mapFromScene(at)); });
+    new capture::WindowDrag(toolbar, capture::gripOf(toolbar->findChild<QQuickItem*>(QStringLiteral("presenterGrip"))));
     m_toolbarShape = followShape(*toolbar);
     win::disableTransitions(toolbar);
     releaseWhenHidden(toolbar, releaseAfterMs, m_onReleased);

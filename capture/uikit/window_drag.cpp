@@ -4,6 +4,8 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QQuickItem>
 #include <QStyleHints>
 #include <QWindow>
 
@@ -63,6 +65,11 @@ bool WindowDrag::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
+}
+
+std::function<bool(QPointF)> gripOf(QQuickItem* item)
+{
+    return [item = QPointer<QQuickItem>(item)](QPointF at) { return item && item->contains(item->mapFromScene(at)); };
 }
 
 } // namespace qx::capture

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QQuickItem;
 class QWindow;
 
 namespace qx::capture {
@@ -29,5 +30,9 @@ private:
     QPointF pressedAt_; // screen position of the press
     QPoint startedAt_; // the window's position then
 };
+
+// A grip for WindowDrag: the points of the window where `item` lies; none
+// once the item is gone.
+std::function<bool(QPointF)> gripOf(QQuickItem* item);
 
 } // namespace qx::capture
