@@ -1,9 +1,11 @@
 #include "capture/longcapture/capture_exclusion.h"
 
 #include "capture/recording/edge_windows.h"
+#include "capture/uikit/asked_position.h"
 
 #include "qx/platform/capture_exclusion.h"
 
+#include <QScreen>
 #include <QWindow>
 
 #include <cmath>
@@ -79,14 +81,20 @@ bool keepOutOfCapture(QWindow* window, QRect region, bool on, int margin96)
     std::uint32_t affinity = platform::affinity::none;
     bool settled = true;
     if (window->isVisible()) {
-        // Where Qt put it and where the X server has it: a window being shown or
-        // moved is at the first before a window manager has put it at the second.
-        const QRect asked = window->frameGeometry();
-        const QRect placed(rounded(asked.x() * dpr), rounded(asked.y() * dpr), rounded(asked.width() * dpr),
-            rounded(asked.height() * dpr));
-        affinity = affinityFor(placed, region, on, margin);
+        // A window being shown or moved stands where the X server has it
+        // before a window manager puts it where it was asked to be.
         const auto rect = windowRect(window);
-        settled = rect == placed;
+        const std::optional<QPoint> asked = askedPosition(window);
+        const QPoint origin = window->screen() ? window->screen()->geometry().topLeft() : QPoint();
+        const auto physical = [&](QPoint point) { return origin + (point - origin) * dpr; };
+        QPoint at = rect ? rect->topLeft() : physical(window->position());
+        if (asked)
+            at = physical(*asked);
+        const QRect meant(at, QSize(rounded(window->width() * dpr), rounded(window->height() * dpr)));
+        affinity = affinityFor(meant, region, on, margin);
+        settled = rect == meant;
+        if (settled)
+            forgetAskedPosition(window);
         if (rect && affinity == platform::affinity::none)
             affinity = affinityFor(*rect, region, on, margin);
     }

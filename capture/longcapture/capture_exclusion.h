@@ -25,8 +25,10 @@ bool leftOutBlack();
 // `region` while it lies on the region, its rectangle grown by `margin96`
 // (96-dpi pixels, the reach of a shadow around it): left out when `on` and on
 // the region (black with QUILLET_TEST_LEFT_OUT_BLACK when the rectangle itself
-// meets the region), none otherwise. False while the X server does not yet
-// have the window where Qt put it: the affinity must be given again once it has.
+// meets the region), none otherwise. While the X server does not yet have the
+// window where it was asked to go (askedPosition) at Qt's size, both places
+// count and it returns false: the affinity must be given again once it has.
+// Qt's own idea of the place is not used: a window manager can leave it behind.
 bool keepOutOfCapture(QWindow* window, QRect region, bool on, int margin96);
 
 // The same for the mapped strips around a region (all of them when `on` is

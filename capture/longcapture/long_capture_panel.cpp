@@ -5,6 +5,7 @@
 #include "capture/longcapture/capture_exclusion.h"
 #include "capture/longcapture/scroll_dump.h"
 #include "capture/recording/edge_windows.h"
+#include "capture/uikit/asked_position.h"
 #include "capture/uikit/window_drag.h"
 #include "capture/uikit/window_functions.h"
 #include "capture/util/capture_geometry.h"
@@ -74,8 +75,9 @@ QSize physicalSize(const QWindow* window, double dpr)
 void moveToPhysical(QWindow* window, const QScreen* screen, const QRect& monitor, QPoint point, double dpr)
 {
     const QPoint origin = screen->geometry().topLeft();
-    window->setPosition(
-        origin.x() + rounded((point.x() - monitor.x()) / dpr), origin.y() + rounded((point.y() - monitor.y()) / dpr));
+    moveWindowTo(window,
+        QPoint(origin.x() + rounded((point.x() - monitor.x()) / dpr),
+            origin.y() + rounded((point.y() - monitor.y()) / dpr)));
 }
 
 // Gives a hidden window's graphics back after a while; `released` follows.

@@ -11,6 +11,7 @@
 #include "capture/preview/preview_window.h"
 #include "capture/recording/edge_windows.h"
 #include "capture/screen/capture_save.h"
+#include "capture/uikit/asked_position.h"
 #include "capture/uikit/window_functions.h"
 #include "capture/util/capture_geometry.h"
 #include "capture/util/capture_util.h"
@@ -66,13 +67,18 @@ QRect grown(const QRect& rect, int by)
     return rect.adjusted(-by, -by, by, by);
 }
 
-// Where a point of an item lies on the screen, in physical pixels.
+// Where a point of an item lies on the screen, in physical pixels: from the
+// window's place as the X server has it, where the pointer finds it (Qt's
+// idea of the place can lag behind a window manager).
 QPoint screenPoint(QQuickWindow* window, QQuickItem* item, QPointF at)
 {
     const double dpr = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
     const QPointF scene = item->mapToScene(at);
-    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-    return QPoint(rounded(origin.x() * dpr) + int(scene.x() * dpr), rounded(origin.y() * dpr) + int(scene.y() * dpr));
+    const auto facts = platform::windowFacts(idOf(window));
+    const QPoint qt = window->mapToGlobal(QPoint(0, 0));
+    const QPoint origin
+        = facts ? QPoint(facts->rect.x, facts->rect.y) : QPoint(rounded(qt.x() * dpr), rounded(qt.y() * dpr));
+    return origin + QPoint(int(scene.x() * dpr), int(scene.y() * dpr));
 }
 
 std::optional<platform::ScreenPoint> cursor()
@@ -120,7 +126,8 @@ void checkLeftOut(Run& r, const QWindow* window, const QString& text)
                              .arg(int(leftOut));
     if (leftOut != onRegion) {
         const QRect qt = window->frameGeometry();
-        qInfo().noquote() << QStringLiteral("long capture: the server has %1 at %2,%3 %4x%5, Qt at %6,%7 %8x%9 (scale %10)")
+        qInfo().noquote() << QStringLiteral(
+            "long capture: the server has %1 at %2,%3 %4x%5, Qt at %6,%7 %8x%9 (scale %10)")
                                  .arg(window->title())
                                  .arg(rect->x())
                                  .arg(rect->y())
@@ -400,8 +407,9 @@ void previewOverRegion(Run& r, LongCapture& lc)
         ? QPoint(r.region.width() + rounded(40 * r.s), rounded(60 * r.s))
         : QPoint(rounded(40 * r.s), rounded(60 * r.s));
     const QPoint origin = r.fixture->screen()->geometry().topLeft();
-    preview->setPosition(origin.x() + qRound((r.region.x() + offset.x() - m.x) / r.s),
-        origin.y() + qRound((r.region.y() + offset.y() - m.y) / r.s));
+    capture::moveWindowTo(preview,
+        QPoint(origin.x() + qRound((r.region.x() + offset.x() - m.x) / r.s),
+            origin.y() + qRound((r.region.y() + offset.y() - m.y) / r.s)));
     r.leftOutOnShow = false;
     const auto connection = QObject::connect(preview, &QWindow::visibleChanged, [&r, preview](bool visible) {
         if (visible)

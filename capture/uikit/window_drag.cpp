@@ -1,5 +1,7 @@
 #include "capture/uikit/window_drag.h"
 
+#include "capture/uikit/asked_position.h"
+
 #include "qx/platform/window.h"
 
 #include <QGuiApplication>
@@ -54,7 +56,7 @@ bool WindowDrag::eventFilter(QObject* watched, QEvent* event)
         const QPointF by = mouse->globalPosition() - pressedAt_;
         moving_ = moving_ || by.manhattanLength() >= QGuiApplication::styleHints()->startDragDistance();
         if (moving_)
-            window_->setPosition(startedAt_ + by.toPoint());
+            moveWindowTo(window_, startedAt_ + by.toPoint());
         break;
     }
     case QEvent::MouseButtonRelease:

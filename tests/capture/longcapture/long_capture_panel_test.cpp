@@ -86,6 +86,8 @@ protected:
         ASSERT_TRUE(processUntil([&] { return capture->panel() && capture->panel()->isVisible(); }));
     }
 
+    void aBusyManagerPutsThePanelBesideTheRegionLate(bool tellsFramedPlace);
+
     const SyntheticPage page{1200};
     const QRect region{400, 300, SyntheticPage::width, SyntheticPage::viewHeight};
     std::unique_ptr<QQmlEngine> engine;
@@ -185,19 +187,21 @@ TEST_F(LongCapturePanelTest, OverTheWindowThatHoldsTheRegionStripsAndPanelAreLef
     EXPECT_EQ(affinityOf(0), platform::affinity::none);
 }
 
-TEST_F(LongCapturePanelTest, APanelABusyManagerPutsBesideTheRegionLateIsNotLeftOut)
+// The manager frames the panel at the monitor's corner, on this region, and
+// moves the frame beside the region only later, as a starved one does seconds
+// late, telling the panel nothing of that move: Qt keeps the place the
+// panel was moved to, or, told where the frame first stood, that corner.
+void LongCapturePanelTest::aBusyManagerPutsThePanelBesideTheRegionLate(bool tellsFramedPlace)
 {
-    // The manager frames the panel at the monitor's corner, on this region,
-    // and moves the frame beside the region only later, as a starved one does
-    // seconds late: Qt, which had the panel there all along, says nothing of
-    // that move.
-    const SlowWindowManager manager(std::chrono::milliseconds(2500));
+    const SlowWindowManager manager(std::chrono::milliseconds(2500), tellsFramedPlace);
     ASSERT_TRUE(manager.manages());
     const QRect corner(0, 0, SyntheticPage::width, SyntheticPage::viewHeight);
     capture->start(corner, monitorRect(), 1.0);
-    ASSERT_TRUE(processUntil([&] { return capture->panel() && capture->panel()->isVisible(); }));
     QQuickWindow* panel = capture->panel();
-    ASSERT_FALSE(panel->frameGeometry().intersects(corner));
+    ASSERT_TRUE(panel);
+    const QRect beside(panel->position(), panel->size());
+    ASSERT_FALSE(beside.intersects(corner));
+    ASSERT_TRUE(processUntil([&] { return panel->isVisible(); }));
     ASSERT_TRUE(processUntil([&] { return windowRect(panel) == QRect(0, 0, 1, 1); }));
     // Meanwhile the preview is shown, and the windows are looked at again.
     QQuickWindow* preview = capture->previewWindow();
@@ -206,10 +210,21 @@ TEST_F(LongCapturePanelTest, APanelABusyManagerPutsBesideTheRegionLateIsNotLeftO
     const auto panelAffinity = [&] { return platform::displayAffinity(platform::WindowId(panel->winId())); };
     ASSERT_TRUE(processUntil([&] { return panelAffinity() == platform::affinity::excludeFromCapture; }));
 
-    ASSERT_TRUE(processUntil([&] { return windowRect(panel) == panel->frameGeometry(); }));
-    EXPECT_TRUE(processUntil([&] { return panelAffinity() == platform::affinity::none; }));
+    ASSERT_TRUE(processUntil([&] { return windowRect(panel) == beside; }));
+    EXPECT_TRUE(processUntil([&] { return panelAffinity() == platform::affinity::none; }))
+        << "Qt has the panel at " << panel->x() << "," << panel->y();
     capture->cancel();
     ASSERT_TRUE(processUntil([&] { return finishes == 1; }));
+}
+
+TEST_F(LongCapturePanelTest, APanelABusyManagerPutsBesideTheRegionLateIsNotLeftOut)
+{
+    aBusyManagerPutsThePanelBesideTheRegionLate(false);
+}
+
+TEST_F(LongCapturePanelTest, APanelABusyManagerPutsBesideTheRegionLateIsNotLeftOutThoughQtHasItOnTheRegion)
+{
+    aBusyManagerPutsThePanelBesideTheRegionLate(true);
 }
 
 TEST_F(LongCapturePanelTest, EnterFinishesAndEscapeCancelsFromAnyProgram)

@@ -52,10 +52,25 @@ void place(xcb_connection_t* c, xcb_window_t window, const Geometry& g)
         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
 }
 
+// The synthetic ConfigureNotify a manager sends a window it has framed: its place on the root.
+void tellPlace(xcb_connection_t* c, xcb_window_t window, const Geometry& g)
+{
+    xcb_configure_notify_event_t event{};
+    event.response_type = XCB_CONFIGURE_NOTIFY;
+    event.event = window;
+    event.window = window;
+    event.x = g.x;
+    event.y = g.y;
+    event.width = g.width;
+    event.height = g.height;
+    xcb_send_event(c, false, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
+}
+
 } // namespace
 
-SlowWindowManager::SlowWindowManager(std::chrono::milliseconds delay)
+SlowWindowManager::SlowWindowManager(std::chrono::milliseconds delay, bool tellsFramedPlace)
     : delay_(delay)
+    , tellsFramedPlace_(tellsFramedPlace)
 {
     if (!qx::platform::x11::connectToDisplay(&connection_, &root_))
         return;
@@ -116,6 +131,8 @@ void SlowWindowManager::serve()
                 }
                 xcb_map_window(c, client);
                 xcb_map_window(c, framed.frame);
+                if (tellsFramedPlace_)
+                    tellPlace(c, client, {0, 0, framed.asked.width, framed.asked.height});
             } else if (type == XCB_CONFIGURE_REQUEST) {
                 const auto* request = reinterpret_cast<xcb_configure_request_event_t*>(h.event.get());
                 const auto found = clients.find(request->window);

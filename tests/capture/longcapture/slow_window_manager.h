@@ -11,10 +11,11 @@
 // the frame is made 1×1 at the root's corner with the window in it, and
 // moved where the window asked and given its size only `delay` later. Moves
 // a program asks for are carried out `delay` after they came. It draws
-// nothing and stacks nothing.
+// nothing and stacks nothing, and tells a window of no move of its frame,
+// but with `tellsFramedPlace` of where the frame first stands.
 class SlowWindowManager {
 public:
-    explicit SlowWindowManager(std::chrono::milliseconds delay);
+    explicit SlowWindowManager(std::chrono::milliseconds delay, bool tellsFramedPlace = false);
     ~SlowWindowManager();
     SlowWindowManager(const SlowWindowManager&) = delete;
     SlowWindowManager& operator=(const SlowWindowManager&) = delete;
@@ -26,6 +27,7 @@ private:
     void serve();
 
     std::chrono::milliseconds delay_;
+    bool tellsFramedPlace_;
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
     bool manages_ = false;
