@@ -213,7 +213,7 @@ private:
     QTimer copiedTimer_;
     QTimer revealTimer_;
     QTimer ownWindowsTimer_;
-    // Looks again while the X server has not yet moved a window where Qt put it.
+    // Looks again while the X server does not yet have a window where it was moved.
     QTimer placementTimer_;
     int placementLooks_ = 0;
     QPointer<QQuickWindow> panel_;

@@ -304,9 +304,9 @@ void LongCapture::updateOwnWindows()
 
 void LongCapture::keepOwnWindowsOut()
 {
-    // A window manager takes its time over a move Qt asked for, and Qt says
-    // nothing when the manager finally carries it out: look often for a
-    // second, then now and then for as long as the two places differ.
+    // A window manager takes its time over a move, and Qt says nothing when
+    // the manager finally carries it out: look often for a second, then now
+    // and then for as long as a window is not where it was moved.
     constexpr int quickPlacementLooks = 50;
     constexpr int quickLookMs = 20;
     constexpr int slowLookMs = 250;
