@@ -44,7 +44,8 @@ function(quillet_test name)
     set(labels LABELS offscreen)
   endif()
   if(T_GUI)
-    add_test(NAME ${name} COMMAND /usr/bin/env ${env} ${QUILLET_XVFB_RUN} $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND /usr/bin/env ${env} QUILLET_TEST_TIMEOUT=${T_TIMEOUT} ${QUILLET_XVFB_RUN}
+      $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT})
   else()
     # The environment travels as a launcher, so discovery and every case see it.
@@ -78,7 +79,8 @@ function(quillet_fit_runs name)
       message(FATAL_ERROR "quillet_fit_runs: no desktop named ${desktop}")
     endif()
     add_test(NAME ${name}_${desktop} COMMAND /usr/bin/env QUILLET_BIN_DIR=${CMAKE_BINARY_DIR}/bin
-      QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${fit} ${F_ENVIRONMENT} ${QUILLET_XVFB_RUN} $<TARGET_FILE:${name}>)
+      QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${fit} ${F_ENVIRONMENT} QUILLET_TEST_TIMEOUT=${F_TIMEOUT}
+      ${QUILLET_XVFB_RUN} $<TARGET_FILE:${name}>)
     set_tests_properties(${name}_${desktop} PROPERTIES LABELS gui TIMEOUT ${F_TIMEOUT})
   endforeach()
 endfunction()
