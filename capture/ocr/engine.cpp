@@ -51,7 +51,7 @@ std::string outputName(const OrtSession* session, size_t index)
 void loadReadingModels(Engine& engine, const QString& files)
 {
     // Lines are read side by side, a run on the thread that asks for it.
-    OrtPtr<OrtSessionOptions> options = callerThreadSessionOptions();
+    OrtPtr<OrtSessionOptions> options = ownPoolSessionOptions(1);
     useSharedArena(options.get());
 
     const OwnModel own = ownReadingModel();
@@ -153,7 +153,7 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
                 loadReadingModels(*engine, engine->readingFiles);
             });
         }
-        OrtPtr<OrtSessionOptions> options = sessionOptions();
+        OrtPtr<OrtSessionOptions> options = ownPoolSessionOptions(engine->detectionThreads());
         useSharedArena(options.get());
         engine->detector = createModelSession(engine->env.get(), modelFile(files, detectionModelName), options.get());
         adviseHugeArenaPages(engine->detector.get(), engine->memoryInfo.get());

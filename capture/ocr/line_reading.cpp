@@ -331,9 +331,8 @@ void LineReader::drop(int line)
 
 void LineReader::startHelpers(bool finishing)
 {
-    // While the caller detects, on all of the engine's threads, one helper
-    // reads beside it: more would hold more model memory at once for little.
-    const int helpers = finishing ? engine_.threads - 1 : std::min(1, engine_.threads - 1);
+    // While the caller detects, the engine's early readers read beside it.
+    const int helpers = finishing ? engine_.threads - 1 : engine_.earlyReaders();
     const int wanted = std::min<int>(helpers, int(pieces_.size()));
     while (int(helpers_.size()) < wanted) {
         try {

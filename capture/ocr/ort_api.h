@@ -293,9 +293,9 @@ struct OrtApi {
     void* KernelContext_GetGPUComputeStream;
     void* GetTensorMemoryInfo;
     void* GetExecutionProviderApi; // 195
-    void* SessionOptionsSetCustomCreateThreadFn;
+    OrtStatusPtr (*SessionOptionsSetCustomCreateThreadFn)(OrtSessionOptions* options, OrtCustomCreateThreadFn create);
     void* SessionOptionsSetCustomThreadCreationOptions;
-    void* SessionOptionsSetCustomJoinThreadFn;
+    OrtStatusPtr (*SessionOptionsSetCustomJoinThreadFn)(OrtSessionOptions* options, OrtCustomJoinThreadFn join);
     OrtStatusPtr (*SetGlobalCustomCreateThreadFn)(OrtThreadingOptions* options, OrtCustomCreateThreadFn create);
     void* SetGlobalCustomThreadCreationOptions; // 200
     OrtStatusPtr (*SetGlobalCustomJoinThreadFn)(OrtThreadingOptions* options, OrtCustomJoinThreadFn join);

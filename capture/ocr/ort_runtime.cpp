@@ -159,13 +159,16 @@ OrtPtr<OrtSessionOptions> sessionOptions()
     return options;
 }
 
-OrtPtr<OrtSessionOptions> callerThreadSessionOptions()
+OrtPtr<OrtSessionOptions> ownPoolSessionOptions(int threads)
 {
     OrtSessionOptions* raw = nullptr;
     check(ort().CreateSessionOptions(&raw));
     OrtPtr<OrtSessionOptions> options(raw);
-    // One intra-operation thread: the caller's; sequential runs need no inter-operation pool.
-    check(ort().SetIntraOpNumThreads(raw, 1));
+    // The caller's thread is one of them; sequential runs need no inter-operation pool.
+    check(ort().SetIntraOpNumThreads(raw, std::max(1, threads)));
+    check(ort().AddSessionConfigEntry(raw, "session.intra_op.allow_spinning", "0"));
+    check(ort().SessionOptionsSetCustomCreateThreadFn(raw, startPoolThread));
+    check(ort().SessionOptionsSetCustomJoinThreadFn(raw, joinPoolThread));
     check(ort().SetSessionGraphOptimizationLevel(raw, ORT_ENABLE_ALL));
     check(ort().DisableCpuMemArena(raw));
     check(ort().DisableMemPattern(raw));

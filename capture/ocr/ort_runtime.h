@@ -80,9 +80,12 @@ OrtPtr<OrtEnv> setupEnvironment(int threads);
 // The options of every model: global pools, all graph optimisations, no
 // memory arena, no memory patterns.
 OrtPtr<OrtSessionOptions> sessionOptions();
-// The same, but a session of its own whose runs each stay on the thread that
-// starts them, so that several threads can run it side by side.
-OrtPtr<OrtSessionOptions> callerThreadSessionOptions();
+// The same, but a session with an intra-operation pool of its own of
+// max(1, threads) threads, the one that starts a run among them; the others
+// run below normal priority and sleep between runs. With one thread, each run
+// stays on the thread that starts it, so that several threads can run the
+// session side by side.
+OrtPtr<OrtSessionOptions> ownPoolSessionOptions(int threads);
 OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options);
 // A session over model bytes in memory; with options that say so, the runtime
 // keeps using them, and they must then outlive the session.
@@ -102,7 +105,8 @@ void useSharedArena(OrtSessionOptions* options);
 // some ten thousand. Where the system gives none, nothing changes.
 void adviseHugeArenaPages(OrtSession* session, const OrtMemoryInfo* memory);
 
-// The thread hooks handed to the runtime by setupEnvironment.
+// The thread hooks handed to the runtime by setupEnvironment and
+// ownPoolSessionOptions.
 OrtCustomThreadHandle startPoolThread(void* options, OrtThreadWorkerFn worker, void* argument);
 void joinPoolThread(OrtCustomThreadHandle handle);
 

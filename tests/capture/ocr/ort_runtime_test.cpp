@@ -162,10 +162,8 @@ TEST_F(OrtRuntimeLoad, TableSlotsMatchTheLibrary)
         OrtPtr<OrtSession> own = createSession(engine.env.get(), test::standInModel("reader_abc.onnx"), sessionOptions);
         return threadNiceValues().size() - before;
     };
-    EXPECT_EQ(sessionThreads(callerThreadSessionOptions().get()), 0u);
-    OrtPtr<OrtSessionOptions> three = callerThreadSessionOptions();
-    check(api.SetIntraOpNumThreads(three.get(), 3));
-    EXPECT_EQ(sessionThreads(three.get()), 2u);
+    EXPECT_EQ(sessionThreads(ownPoolSessionOptions(1).get()), 0u);
+    EXPECT_EQ(sessionThreads(ownPoolSessionOptions(3).get()), 2u);
 
     // An arena setting the runtime does not know is refused.
     OrtArenaCfg* arena = nullptr;
@@ -243,6 +241,13 @@ TEST_F(OrtRuntimeLoad, PoolThreadsRunBelowNormal)
     {
         OrtPtr<OrtEnv> env = setupEnvironment(3);
         // Two intra-operation threads beside the caller.
+        EXPECT_EQ(reaches(before + 2), before + 2);
+        {
+            // A session's own pool of three: two more.
+            OrtPtr<OrtSession> session
+                = createSession(env.get(), test::standInModel("reader_abc.onnx"), ownPoolSessionOptions(3).get());
+            EXPECT_EQ(reaches(before + 4), before + 4);
+        }
         EXPECT_EQ(reaches(before + 2), before + 2);
     }
     EXPECT_EQ(reaches(before), before);
