@@ -3,6 +3,7 @@
 #include "capture/ocr/content_map.h"
 #include "capture/ocr/engine.h"
 #include "capture/ocr/line_reading.h"
+#include "capture/ocr/union_find.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,14 @@ namespace {
 constexpr float maskThreshold = 0.3f;
 constexpr float leastScore = 0.5f;
 constexpr int mostBoxes = 1000;
+// Bands of a strip overlap by this many rows; the rows each keeps meet
+// halfway through. The two bands about such a boundary may find a line near
+// it a little apart, or in pieces: the boxes each finds within half the
+// overlap on its own side and a quarter on the other are settled together,
+// so that every line is taken once, all its boxes from one band.
+constexpr int bandOverlap = 160;
+constexpr int ownSideRows = bandOverlap / 2;
+constexpr int otherSideRows = bandOverlap / 4;
 
 double cross(QPointF a, QPointF b)
 {
@@ -314,6 +323,45 @@ QList<Box> detect(Engine& engine, const QImage& picture)
     return boxesFromProbabilities(tensorData(outputs[0].get()), inputWidth, inputHeight, w, h);
 }
 
+QList<Box> settleBandBoundary(const QList<Box>& above, const QList<Box>& below, double boundary)
+{
+    QList<Box> all = above;
+    all.append(below);
+    const int n = int(all.size());
+    std::vector<Bounds> bounds(n);
+    for (int i = 0; i < n; ++i)
+        bounds[i] = boundsOf(all[i]);
+    UnionFind lines(n);
+    for (int i = 0; i < int(above.size()); ++i) {
+        for (int j = int(above.size()); j < n; ++j) {
+            const Bounds& a = bounds[i];
+            const Bounds& b = bounds[j];
+            const double across = std::min(a.right, b.right) - std::max(a.left, b.left);
+            const double down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+            if (across > 0 && down >= 0.5 * std::min(a.bottom - a.top, b.bottom - b.top))
+                lines.join(i, j);
+        }
+    }
+    // Per line: whether the band above found it, the band below, and its rows.
+    std::vector<bool> seenAbove(n, false), seenBelow(n, false);
+    std::vector<double> top(n, std::numeric_limits<double>::max()), bottom(n, std::numeric_limits<double>::lowest());
+    for (int i = 0; i < n; ++i) {
+        const int r = lines.root(i);
+        (i < int(above.size()) ? seenAbove : seenBelow)[r] = true;
+        top[r] = std::min(top[r], bounds[i].top);
+        bottom[r] = std::max(bottom[r], bounds[i].bottom);
+    }
+    QList<Box> settled;
+    for (int i = 0; i < n; ++i) {
+        const int r = lines.root(i);
+        const bool fromAbove = i < int(above.size());
+        const bool both = seenAbove[r] && seenBelow[r];
+        if (!both || fromAbove == ((top[r] + bottom[r]) / 2 < boundary))
+            settled.append(all[i]);
+    }
+    return settled;
+}
+
 bool detectInBands(const BandContext& context, int bandRows)
 {
     QList<StripBox>& out = *context.boxes;
@@ -321,12 +369,27 @@ bool detectInBands(const BandContext& context, int bandRows)
     const QRect& part = context.part;
     const int height = part.height();
     const bool whole = part == context.picture.rect();
+    // A box, in the strip's rows, as a box of the working picture.
+    const auto toWorking = [&](const Box& box) {
+        StripBox mapped{context.stripIndex, {}};
+        for (int i = 0; i < 4; ++i) {
+            mapped.box[i] = QPointF(
+                std::clamp((context.origin.x() + box[i].x()) / context.scale, 0.0, double(context.workingWidth)),
+                std::clamp((context.origin.y() + box[i].y() - context.pad) / context.scale, 0.0,
+                    double(context.workingHeight)));
+        }
+        return mapped;
+    };
+    // The boxes the band before found near its boundary with this one, in
+    // the strip's rows: settled against those this band finds there.
+    QList<Box> lastBandsBorder;
     for (int off = 0;;) {
         const qsizetype bandFirst = out.size();
         const int band = std::min(height - off, bandRows);
         const int end = off + band;
-        const int lower = off == 0 ? -1 : off + 80;
-        const int upper = end >= height ? height + 1 : end - 80;
+        // The rows each band keeps meet halfway through the overlap.
+        const int lower = off == 0 ? -1 : off + bandOverlap / 2;
+        const int upper = end >= height ? height + 1 : end - bandOverlap / 2;
         const QRect seen(context.origin.x(), context.origin.y() + off - context.pad, part.width(), band);
         QList<Box> boxes;
         if (!context.content || !context.content->blank(seen)) {
@@ -335,9 +398,10 @@ bool detectInBands(const BandContext& context, int bandRows)
                 : context.picture.copy(part.x(), part.y() + off, part.width(), band);
             boxes = detect(*context.engine, picture);
         }
+        QList<Box> kept, topBorder, bottomBorder;
         for (const Box& box : boxes) {
             const double centre = (box[0].y() + box[2].y()) / 2 + off;
-            if (centre < lower || centre >= upper)
+            if (centre < lower - otherSideRows || centre >= upper + otherSideRows)
                 continue;
             double smallest = box[0].y(), largest = box[0].y();
             for (const QPointF& q : box) {
@@ -345,23 +409,32 @@ bool detectInBands(const BandContext& context, int bandRows)
                 largest = std::max(largest, q.y());
             }
             if (bandRows < 2000 && ((off > 0 && smallest <= 3) || (end < height && largest >= band - 3))) {
+                // Beyond this band's own rows, the band beside has the line whole.
+                if (centre < lower || centre >= upper)
+                    continue;
                 out.resize(first);
                 return false;
             }
-            StripBox mapped{context.stripIndex, {}};
-            for (int i = 0; i < 4; ++i) {
-                mapped.box[i] = QPointF(
-                    std::clamp((context.origin.x() + box[i].x()) / context.scale, 0.0, double(context.workingWidth)),
-                    std::clamp((context.origin.y() + off + box[i].y() - context.pad) / context.scale, 0.0,
-                        double(context.workingHeight)));
-            }
-            out.append(mapped);
+            Box inStrip = box;
+            for (QPointF& q : inStrip)
+                q.setY(q.y() + off);
+            if (off > 0 && centre < lower + ownSideRows)
+                topBorder.append(inStrip);
+            else if (end < height && centre >= upper - ownSideRows)
+                bottomBorder.append(inStrip);
+            else
+                kept.append(inStrip);
         }
+        for (const Box& box : settleBandBoundary(lastBandsBorder, topBorder, lower))
+            out.append(toWorking(box));
+        for (const Box& box : kept)
+            out.append(toWorking(box));
+        lastBandsBorder = bottomBorder;
         if (context.bandDone)
             context.bandDone(bandFirst);
         if (end >= height)
             return true;
-        off = end - 160;
+        off = end - bandOverlap;
     }
 }
 

@@ -74,5 +74,11 @@ struct BandContext {
 // Detects over overlapping bands of the strip; false (with the list as it
 // was) when a band cut runs through a line.
 bool detectInBands(const BandContext& context, int bandRows);
+// The boxes about the row `boundary` where two overlapping bands' rows meet,
+// as the band above and the band below found them: each line once. Boxes of
+// the two that overlap (across, and down by half the lower one) are one line,
+// taken whole from the band on whose side of the boundary its centre lies; a
+// line one band alone found is kept.
+QList<Box> settleBandBoundary(const QList<Box>& above, const QList<Box>& below, double boundary);
 
 } // namespace qx::capture::ocr

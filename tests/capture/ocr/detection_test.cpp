@@ -131,5 +131,43 @@ TEST(BoxScore, MeanInsideWithHalfAPixelTolerance)
     EXPECT_NEAR(boxScore(map.values.data(), 10, 10, wide), 9.0f / 25, 1e-6);
 }
 
+Box rect(double left, double top, double right, double bottom)
+{
+    return {QPointF(left, top), QPointF(right, top), QPointF(right, bottom), QPointF(left, bottom)};
+}
+
+// Two bands whose rows meet at row 240 each found the lines near it: every
+// line comes out once, all of it from one band.
+TEST(BandBoundary, EachLineIsTakenOnceAndWholeFromOneBand)
+{
+    const Box whole = rect(20, 226, 1000, 252);
+    const Box left = rect(20, 229, 600, 255);
+    const Box right = rect(610, 227, 1000, 253);
+    const struct {
+        const char* what;
+        QList<Box> above, below, settled;
+    } cases[] = {
+        {"a little apart, centred above", {whole}, {rect(20, 227, 1000, 253)}, {whole}},
+        {"a little apart, centred below", {whole}, {rect(20, 229, 1000, 255)}, {rect(20, 229, 1000, 255)}},
+        {"whole above, in pieces below, centred below", {whole}, {left, right}, {left, right}},
+        {"in pieces above, whole below, centred below", {left, right}, {rect(20, 232, 1000, 258)},
+            {rect(20, 232, 1000, 258)}},
+        {"in pieces above, centred above", {rect(20, 220, 600, 246), rect(610, 222, 1000, 248)}, {whole},
+            {rect(20, 220, 600, 246), rect(610, 222, 1000, 248)}},
+        {"found by the band below alone", {}, {whole}, {whole}},
+        {"found by the band above alone, beyond the boundary", {rect(20, 238, 1000, 264)}, {},
+            {rect(20, 238, 1000, 264)}},
+        {"the next rows stay apart", {whole, rect(20, 196, 1000, 222)},
+            {rect(20, 227, 1000, 253), rect(20, 256, 1000, 282)},
+            {whole, rect(20, 196, 1000, 222), rect(20, 256, 1000, 282)}},
+        {"side by side in one row", {rect(20, 226, 400, 252)}, {rect(500, 228, 1000, 254)},
+            {rect(20, 226, 400, 252), rect(500, 228, 1000, 254)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(settleBandBoundary(c.above, c.below, 240), c.settled);
+    }
+}
+
 } // namespace
 } // namespace qx::capture::ocr

@@ -176,6 +176,32 @@ TEST_F(RecognitionPass, TallPictureReadsEveryLineOnceAcrossBands)
         EXPECT_EQ(count(all, QString::number(i + 10)), 1) << i;
 }
 
+// Lines of mixed scripts three apart, the middle one a few rows above where
+// the first two bands' rows meet (row 240): the two bands find it a little
+// apart, and each line is still read once.
+TEST_F(RecognitionPass, LinesAboutWhereTwoBandsMeetAreReadOnce)
+{
+    const QString text = QString::fromUtf8("Settings saved to the data folder at 21:45 识别结果按照阅读顺序排列，表格保持原样。");
+    const struct {
+        int height;
+        int centre;
+    } cases[] = {{28, 235}, {32, 235}, {32, 236}, {20, 240}, {26, 244}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " px at row " << c.centre);
+        QList<test::DrawnLine> drawn;
+        for (int row = -1; row <= 1; ++row)
+            drawn.append({text, QRect(20, c.centre - c.height / 2 + 2 * c.height * row, 1000, c.height)});
+        QList<Line> lines;
+        QString error;
+        ASSERT_TRUE(readPicture(*engine, drawText(QSize(1040, 700), drawn, c.height * 3 / 4), lines, false, &error))
+            << error.toStdString();
+        const QString all = lineTexts(lines).join("\n");
+        EXPECT_EQ(lines.size(), 3) << all.toStdString();
+        EXPECT_EQ(count(all, "Settings"), 3) << all.toStdString();
+        EXPECT_EQ(count(all, QString::fromUtf8("原样")), 3) << all.toStdString();
+    }
+}
+
 TEST_F(RecognitionPass, FlatWidePictureIsReadInStripsAndJoinedAcrossThem)
 {
     // 6000 × 40 is detected at 4500 × 30, in five overlapping strips.
