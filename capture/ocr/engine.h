@@ -32,8 +32,8 @@ struct Engine {
     // Line pictures are read this many at once, each on one thread.
     int threads = 1;
     // While a picture is detected, the lines found so far are read beside it:
-    // half of the threads read, the others detect. Detecting on all of them
-    // with readers beside would ask more of the cores than there are.
+    // the smaller half of the threads read, the others detect. Detecting on all
+    // of them with readers beside would ask more of the cores than there are.
     int earlyReaders() const { return threads / 2; }
     int detectionThreads() const { return threads - earlyReaders(); }
 
