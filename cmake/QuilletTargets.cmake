@@ -3,6 +3,13 @@ include(GoogleTest)
 
 set(QUILLET_XVFB_RUN ${CMAKE_SOURCE_DIR}/scripts/xvfb-test)
 
+# quillet_gui_test_limit(<test> <seconds>): a test run through QUILLET_XVFB_RUN
+# carries the label "gui" and its time limit, which the script learns too
+# (QUILLET_TEST_TIMEOUT), to print a hanging program's stacks before it.
+function(quillet_gui_test_limit test seconds)
+  set_tests_properties(${test} PROPERTIES LABELS gui TIMEOUT ${seconds} ENVIRONMENT QUILLET_TEST_TIMEOUT=${seconds})
+endfunction()
+
 # quillet_qt_pch(<target>): precompiled Qt headers for a Qt-using target.
 function(quillet_qt_pch target)
   target_precompile_headers(${target} PRIVATE
@@ -44,9 +51,8 @@ function(quillet_test name)
     set(labels LABELS offscreen)
   endif()
   if(T_GUI)
-    add_test(NAME ${name} COMMAND /usr/bin/env ${env} QUILLET_TEST_TIMEOUT=${T_TIMEOUT} ${QUILLET_XVFB_RUN}
-      $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT})
+    add_test(NAME ${name} COMMAND /usr/bin/env ${env} ${QUILLET_XVFB_RUN} $<TARGET_FILE:${name}>)
+    quillet_gui_test_limit(${name} ${T_TIMEOUT})
   else()
     # The environment travels as a launcher, so discovery and every case see it.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
@@ -79,8 +85,7 @@ function(quillet_fit_runs name)
       message(FATAL_ERROR "quillet_fit_runs: no desktop named ${desktop}")
     endif()
     add_test(NAME ${name}_${desktop} COMMAND /usr/bin/env QUILLET_BIN_DIR=${CMAKE_BINARY_DIR}/bin
-      QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${fit} ${F_ENVIRONMENT} QUILLET_TEST_TIMEOUT=${F_TIMEOUT}
-      ${QUILLET_XVFB_RUN} $<TARGET_FILE:${name}>)
-    set_tests_properties(${name}_${desktop} PROPERTIES LABELS gui TIMEOUT ${F_TIMEOUT})
+      QUILLET_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${fit} ${F_ENVIRONMENT} ${QUILLET_XVFB_RUN} $<TARGET_FILE:${name}>)
+    quillet_gui_test_limit(${name}_${desktop} ${F_TIMEOUT})
   endforeach()
 endfunction()
