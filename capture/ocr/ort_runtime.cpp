@@ -147,31 +147,39 @@ OrtPtr<OrtEnv> setupEnvironment(int threads)
     return owned;
 }
 
-OrtPtr<OrtSessionOptions> sessionOptions()
+namespace {
+
+// What every model's options hold: all graph optimisations, no memory arena,
+// no memory patterns.
+OrtPtr<OrtSessionOptions> modelOptions()
 {
     OrtSessionOptions* raw = nullptr;
     check(ort().CreateSessionOptions(&raw));
     OrtPtr<OrtSessionOptions> options(raw);
-    check(ort().DisablePerSessionThreads(raw));
     check(ort().SetSessionGraphOptimizationLevel(raw, ORT_ENABLE_ALL));
     check(ort().DisableCpuMemArena(raw));
     check(ort().DisableMemPattern(raw));
     return options;
 }
 
+} // namespace
+
+OrtPtr<OrtSessionOptions> sessionOptions()
+{
+    OrtPtr<OrtSessionOptions> options = modelOptions();
+    check(ort().DisablePerSessionThreads(options.get()));
+    return options;
+}
+
 OrtPtr<OrtSessionOptions> ownPoolSessionOptions(int threads)
 {
-    OrtSessionOptions* raw = nullptr;
-    check(ort().CreateSessionOptions(&raw));
-    OrtPtr<OrtSessionOptions> options(raw);
+    OrtPtr<OrtSessionOptions> options = modelOptions();
+    OrtSessionOptions* raw = options.get();
     // The caller's thread is one of them; sequential runs need no inter-operation pool.
     check(ort().SetIntraOpNumThreads(raw, std::max(1, threads)));
     check(ort().AddSessionConfigEntry(raw, "session.intra_op.allow_spinning", "0"));
     check(ort().SessionOptionsSetCustomCreateThreadFn(raw, startPoolThread));
     check(ort().SessionOptionsSetCustomJoinThreadFn(raw, joinPoolThread));
-    check(ort().SetSessionGraphOptimizationLevel(raw, ORT_ENABLE_ALL));
-    check(ort().DisableCpuMemArena(raw));
-    check(ort().DisableMemPattern(raw));
     return options;
 }
 
