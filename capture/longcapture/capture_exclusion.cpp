@@ -87,9 +87,7 @@ bool keepOutOfCapture(QWindow* window, QRect region, bool on, int margin96)
         const std::optional<QPoint> asked = askedPosition(window);
         const QPoint origin = window->screen() ? window->screen()->geometry().topLeft() : QPoint();
         const auto physical = [&](QPoint point) { return origin + (point - origin) * dpr; };
-        QPoint at = rect ? rect->topLeft() : physical(window->position());
-        if (asked)
-            at = physical(*asked);
+        const QPoint at = asked ? physical(*asked) : rect ? rect->topLeft() : physical(window->position());
         const QRect meant(at, QSize(rounded(window->width() * dpr), rounded(window->height() * dpr)));
         affinity = affinityFor(meant, region, on, margin);
         settled = rect == meant;
