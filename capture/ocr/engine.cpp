@@ -78,6 +78,7 @@ void loadReadingModels(Engine& engine, const QString& files)
     }
     if (!engine.ownModel && !engine.largerModel)
         engine.loadReadingModel(modelFile(files, tinyReadingModelName), QString(), options.get());
+    OrtRuntime::dropCode();
 }
 
 } // namespace
@@ -145,7 +146,7 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
         auto engine = std::make_unique<Engine>();
         engine->env = setupEnvironment(threads);
         engine->threads = std::max(1, threads);
-        shareCpuArena(engine->env.get(), engine->memoryInfo.get());
+        engine->tensors.registerIn(engine->env.get());
         engine->readingFiles = files;
         if (engine->threads > 1) {
             engine->readerLoad = std::async(std::launch::async, [engine = engine.get()] {
@@ -156,9 +157,9 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
         OrtPtr<OrtSessionOptions> options = ownPoolSessionOptions(engine->detectionThreads());
         useSharedArena(options.get());
         engine->detector = createModelSession(engine->env.get(), modelFile(files, detectionModelName), options.get());
-        adviseHugeArenaPages(engine->detector.get(), engine->memoryInfo.get());
         engine->detectorInput = inputName(engine->detector.get(), 0);
         engine->detectorOutput = outputName(engine->detector.get(), 0);
+        OrtRuntime::dropCode();
         return engine;
     } catch (const std::exception& e) {
         if (error)
@@ -218,6 +219,7 @@ bool Engine::loadTableModel()
         tableOutputs = {outputName(session.get(), 0), outputName(session.get(), 1)};
         tableWords = std::move(words);
         tableSession = std::move(session);
+        OrtRuntime::dropCode();
         return true;
     } catch (const std::exception& e) {
         qWarning().noquote() << "Text recognition: the table model did not load, tables are worked out without it:"

@@ -17,8 +17,9 @@
 namespace qx::capture::ocr {
 
 struct Engine {
-    // Released after the sessions: declared before them. Its shared memory
-    // arena holds every tensor of the engine's models.
+    // Every tensor of the engine's models; released after the environment.
+    SharedTensorMemory tensors;
+    // Released after the sessions: declared before them.
     OrtPtr<OrtEnv> env;
     OrtPtr<OrtMemoryInfo> memoryInfo;
     ModelSession detector;

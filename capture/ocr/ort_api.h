@@ -21,7 +21,6 @@ struct OrtTensorTypeAndShapeInfo;
 struct OrtSessionOptions;
 struct OrtModelMetadata;
 struct OrtThreadingOptions;
-struct OrtArenaCfg;
 
 enum OrtErrorCode {
     ORT_OK,
@@ -75,7 +74,14 @@ enum OrtMemType {
     OrtMemTypeDefault = 0,
 };
 
-struct OrtAllocator;
+// A memory allocator: the runtime's own, or one of ours it calls; a version
+// below 18 tells the runtime it has these members only.
+struct OrtAllocator {
+    uint32_t version;
+    void* (*Alloc)(OrtAllocator* self, size_t size);
+    void (*Free)(OrtAllocator* self, void* block);
+    const OrtMemoryInfo* (*Info)(const OrtAllocator* self);
+};
 
 typedef void (*OrtThreadWorkerFn)(void* workerArgument);
 typedef const struct OrtCustomHandleType {
@@ -169,7 +175,7 @@ struct OrtApi {
     void* MemoryInfoGetId;
     void* MemoryInfoGetMemType;
     void* MemoryInfoGetType;
-    OrtStatusPtr (*AllocatorAlloc)(OrtAllocator* allocator, size_t size, void** out); // 75
+    void* AllocatorAlloc; // 75
     OrtStatusPtr (*AllocatorFree)(OrtAllocator* allocator, void* p);
     void* AllocatorGetInfo;
     OrtStatusPtr (*GetAllocatorWithDefaultOptions)(OrtAllocator** out);
@@ -227,8 +233,8 @@ struct OrtApi {
     void* GetStringTensorElement;
     void* FillStringTensorElement;
     OrtStatusPtr (*AddSessionConfigEntry)(OrtSessionOptions* options, const char* key, const char* value); // 130
-    OrtStatusPtr (*CreateAllocator)(const OrtSession* session, const OrtMemoryInfo* memory, OrtAllocator** out);
-    void (*ReleaseAllocator)(OrtAllocator* allocator);
+    void* CreateAllocator;
+    void* ReleaseAllocator;
     void* RunWithBinding;
     void* CreateIoBinding;
     void* ReleaseIoBinding; // 135
@@ -240,7 +246,7 @@ struct OrtApi {
     void* ClearBoundInputs;
     void* ClearBoundOutputs;
     void* TensorAt;
-    OrtStatusPtr (*CreateAndRegisterAllocator)(OrtEnv* env, const OrtMemoryInfo* info, const OrtArenaCfg* arena);
+    void* CreateAndRegisterAllocator;
     OrtStatusPtr (*SetLanguageProjection)(const OrtEnv* env, OrtLanguageProjection projection); // 145
     void* SessionGetProfilingStartTimeNs;
     OrtStatusPtr (*SetGlobalIntraOpNumThreads)(OrtThreadingOptions* options, int threads);
@@ -253,15 +259,14 @@ struct OrtApi {
     void* SessionOptionsAppendExecutionProvider_OpenVINO;
     void* SetGlobalDenormalAsZero; // 155
     void* CreateArenaCfg;
-    void (*ReleaseArenaCfg)(OrtArenaCfg* arena);
+    void* ReleaseArenaCfg;
     void* ModelMetadataGetGraphDescription;
     void* SessionOptionsAppendExecutionProvider_TensorRT;
     void* SetCurrentGpuDeviceId; // 160
     void* GetCurrentGpuDeviceId;
     void* KernelInfoGetAttributeArray_float;
     void* KernelInfoGetAttributeArray_int64;
-    OrtStatusPtr (*CreateArenaCfgV2)(
-        const char* const* keys, const size_t* values, size_t count, OrtArenaCfg** out);
+    void* CreateArenaCfgV2;
     void* AddRunConfigEntry; // 165
     void* CreatePrepackedWeightsContainer;
     void* ReleasePrepackedWeightsContainer;
@@ -273,7 +278,7 @@ struct OrtApi {
     void* GetTensorRTProviderOptionsAsString;
     void* ReleaseTensorRTProviderOptions;
     void* EnableOrtCustomOps; // 175
-    void* RegisterAllocator;
+    OrtStatusPtr (*RegisterAllocator)(OrtEnv* env, OrtAllocator* allocator);
     void* UnregisterAllocator;
     void* IsSparseTensor;
     void* CreateSparseTensorAsOrtValue;
@@ -313,4 +318,5 @@ typedef const OrtApiBase* (*OrtGetApiBaseFn)();
 static_assert(offsetof(OrtApi, ReleaseEnv) == 92 * sizeof(void*));
 static_assert(offsetof(OrtApi, CreateEnvWithGlobalThreadPools) == 119 * sizeof(void*));
 static_assert(offsetof(OrtApi, SetLanguageProjection) == 145 * sizeof(void*));
+static_assert(offsetof(OrtApi, RegisterAllocator) == 176 * sizeof(void*));
 static_assert(offsetof(OrtApi, SetGlobalCustomJoinThreadFn) == 201 * sizeof(void*));

@@ -8,13 +8,11 @@
 #include <QDir>
 #include <QFile>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,8 +26,6 @@ const OrtApi* loadedApi = nullptr;
 QString loadedVersion;
 QString versionFailure;
 std::vector<platform::Module> runtimeModules; // never unloaded
-
-constexpr size_t arenaFirstRegion = size_t(64) << 20;
 
 struct PoolThreadStart {
     OrtThreadWorkerFn worker;
@@ -206,51 +202,31 @@ OrtPtr<OrtSessionOptions> cloneSessionOptions(const OrtSessionOptions* options)
     return OrtPtr<OrtSessionOptions>(raw);
 }
 
-void shareCpuArena(OrtEnv* env, const OrtMemoryInfo* memory)
+SharedTensorMemory::SharedTensorMemory()
 {
-    // One large first region, of which only the pages used are resident, packs
-    // the tensors of a run far closer than regions added as they are asked
-    // for; a block is split off a larger free one whenever it wastes a megabyte.
-    const char* keys[] = {"initial_chunk_size_bytes", "max_dead_bytes_per_chunk"};
-    const size_t values[] = {arenaFirstRegion, size_t(1) << 20};
-    OrtArenaCfg* arena = nullptr;
-    check(ort().CreateArenaCfgV2(keys, values, 2, &arena));
-    OrtStatus* status = ort().CreateAndRegisterAllocator(env, memory, arena);
-    ort().ReleaseArenaCfg(arena);
-    check(status);
+    table_.version = 14;
+    table_.Alloc = [](OrtAllocator* self, size_t size) {
+        return reinterpret_cast<SharedTensorMemory*>(self)->arena_.allocate(size);
+    };
+    table_.Free = [](OrtAllocator* self, void* block) { reinterpret_cast<SharedTensorMemory*>(self)->arena_.release(block); };
+    table_.Info = [](const OrtAllocator* self) {
+        return static_cast<const OrtMemoryInfo*>(reinterpret_cast<const SharedTensorMemory*>(self)->memory_.get());
+    };
+    OrtMemoryInfo* info = nullptr;
+    check(ort().CreateCpuMemoryInfo(OrtDeviceAllocator, OrtMemTypeDefault, &info));
+    memory_.reset(info);
+}
+
+SharedTensorMemory::~SharedTensorMemory() = default;
+
+void SharedTensorMemory::registerIn(OrtEnv* env)
+{
+    check(ort().RegisterAllocator(env, &table_));
 }
 
 void useSharedArena(OrtSessionOptions* options)
 {
     check(ort().AddSessionConfigEntry(options, "session.use_env_allocators", "1"));
-}
-
-void adviseHugeArenaPages(OrtSession* session, const OrtMemoryInfo* memory)
-{
-    OrtAllocator* raw = nullptr;
-    check(ort().CreateAllocator(session, memory, &raw));
-    const OrtPtr<OrtAllocator> allocator(raw);
-    // The arena makes its first region for its first block, which starts it.
-    void* block = nullptr;
-    check(ort().AllocatorAlloc(raw, 1, &block));
-    const auto start = reinterpret_cast<uintptr_t>(block);
-    uintptr_t end = start + arenaFirstRegion;
-    // Not past the mapping the region lies in.
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        unsigned long from = 0, to = 0;
-        if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) == 2 && from <= start && start < to) {
-            end = std::min<uintptr_t>(end, to);
-            break;
-        }
-    }
-    const uintptr_t huge = uintptr_t(2) << 20;
-    const uintptr_t first = (start + huge - 1) & ~(huge - 1);
-    const uintptr_t last = end & ~(huge - 1);
-    if (first < last)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    check(ort().AllocatorFree(raw, block));
 }
 
 OrtCustomThreadHandle startPoolThread(void*, OrtThreadWorkerFn worker, void* argument)

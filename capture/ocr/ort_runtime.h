@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/ocr/ort_api.h"
+#include "capture/ocr/tensor_arena.h"
 
 #include <QString>
 
@@ -50,8 +51,9 @@ public:
     static const OrtApi* api();
     // The loaded runtime's version ("1.30.0"); empty until a load succeeded.
     static QString version();
-    // Gives back the resident pages of the runtime's code and constants, for
-    // when no session is left (they fault in again from the file on use).
+    // Gives back the resident pages of the runtime's code and constants; the
+    // ones used again fault in from the file. After a session is made, what
+    // only making it ran (the model parsers, the graph's set-up) stays out.
     static void dropCode();
 };
 
@@ -70,7 +72,6 @@ struct OrtRelease {
     void operator()(OrtTensorTypeAndShapeInfo* p) const { ort().ReleaseTensorTypeAndShapeInfo(p); }
     void operator()(OrtModelMetadata* p) const { ort().ReleaseModelMetadata(p); }
     void operator()(OrtThreadingOptions* p) const { ort().ReleaseThreadingOptions(p); }
-    void operator()(OrtAllocator* p) const { ort().ReleaseAllocator(p); }
 };
 template <typename T> using OrtPtr = std::unique_ptr<T, OrtRelease>;
 
@@ -93,17 +94,29 @@ OrtPtr<OrtSession> createSessionFromBytes(
     OrtEnv* env, const void* data, size_t size, const OrtSessionOptions* options);
 OrtPtr<OrtSessionOptions> cloneSessionOptions(const OrtSessionOptions* options);
 
-// Registers one CPU memory arena in `env` (for memory of `memory`'s kind) that
-// the sessions made with useSharedArena options take their tensors from:
-// freed blocks are reused across runs, sessions and threads instead of each
-// holding its own, and everything goes back when the environment is released.
-void shareCpuArena(OrtEnv* env, const OrtMemoryInfo* memory);
-// Makes sessions created with `options` use their environment's shared arena.
+// The tensor memory of the sessions made with useSharedArena options: one
+// TensorArena registered in an environment, so that freed blocks are reused
+// across runs, sessions and threads (each thread's first) instead of each
+// session holding its own. It must outlive the environment and every session
+// made in it; everything goes back when it goes.
+class SharedTensorMemory {
+public:
+    SharedTensorMemory();
+    ~SharedTensorMemory();
+    SharedTensorMemory(const SharedTensorMemory&) = delete;
+    SharedTensorMemory& operator=(const SharedTensorMemory&) = delete;
+
+    void registerIn(OrtEnv* env);
+    const TensorArena& arena() const { return arena_; }
+
+private:
+    // First: the runtime sees an OrtAllocator.
+    OrtAllocator table_;
+    TensorArena arena_;
+    OrtPtr<OrtMemoryInfo> memory_;
+};
+// Makes sessions created with `options` use their environment's shared tensor memory.
 void useSharedArena(OrtSessionOptions* options);
-// Asks for huge pages under the shared arena's first region, which `session`
-// uses: a run's first pass over it then faults a few dozen times instead of
-// some ten thousand. Where the system gives none, nothing changes.
-void adviseHugeArenaPages(OrtSession* session, const OrtMemoryInfo* memory);
 
 // The thread hooks handed to the runtime by setupEnvironment and
 // ownPoolSessionOptions.

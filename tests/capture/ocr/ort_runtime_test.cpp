@@ -165,12 +165,17 @@ TEST_F(OrtRuntimeLoad, TableSlotsMatchTheLibrary)
     EXPECT_EQ(sessionThreads(ownPoolSessionOptions(1).get()), 0u);
     EXPECT_EQ(sessionThreads(ownPoolSessionOptions(3).get()), 2u);
 
-    // An arena setting the runtime does not know is refused.
-    OrtArenaCfg* arena = nullptr;
-    const char* unknown[] = {"no_such_setting"};
-    const size_t value[] = {1};
-    EXPECT_THROW(check(api.CreateArenaCfgV2(unknown, value, 1, &arena)), Ort::Exception);
-    EXPECT_EQ(arena, nullptr);
+    // Sessions on the environment's shared memory take their tensors from our arena.
+    engine.tensors.registerIn(engine.env.get());
+    {
+        OrtPtr<OrtSessionOptions> shared = sessionOptions();
+        useSharedArena(shared.get());
+        OrtPtr<OrtSession> onArena = createSession(engine.env.get(), test::standInModel("reader_abc.onnx"), shared.get());
+        std::vector<OrtPtr<OrtValue>> out = runSession(onArena.get(), "x", input.get(), {"y"});
+        EXPECT_GT(engine.tensors.arena().usedBytes(), 0u);
+        EXPECT_NEAR(tensorData(out[0].get())[0], 0.2f, 1e-5);
+    }
+    EXPECT_EQ(engine.tensors.arena().usedBytes(), 0u);
 
     // A configuration entry without a key is refused.
     EXPECT_THROW(check(api.AddSessionConfigEntry(options.get(), "", "1")), Ort::Exception);
@@ -193,8 +198,8 @@ double heldMegabytes()
     return 0;
 }
 
-// Sessions on the shared arena leave a run's memory there for the next run;
-// sessions without it give it back; the arena goes with its environment.
+// Sessions on the shared tensor memory leave a run's memory there for the
+// next run; sessions without it give it back; it goes with the engine.
 TEST_F(OrtRuntimeLoad, SharedArenaKeepsRunMemoryUntilItsEnvironmentGoes)
 {
     ASSERT_TRUE(OrtRuntime::load(test::runtimeComponent()));
@@ -205,7 +210,7 @@ TEST_F(OrtRuntimeLoad, SharedArenaKeepsRunMemoryUntilItsEnvironmentGoes)
     {
         Engine engine;
         engine.env = setupEnvironment(1);
-        shareCpuArena(engine.env.get(), engine.memoryInfo.get());
+        engine.tensors.registerIn(engine.env.get());
         std::vector<float> picture(size_t(3) * 512 * 512, 0.0f);
         OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), picture, {1, 3, 512, 512});
         const auto runOnce = [&](bool shared) {

@@ -1,0 +1,202 @@
+#include "capture/ocr/tensor_arena.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace qx::capture::ocr {
+namespace {
+
+uintptr_t address(const void* block)
+{
+    return reinterpret_cast<uintptr_t>(block);
+}
+
+// A thread that runs the steps it is handed, one at a time, and stays alive
+// between them: a reading thread that frees a block and goes on working.
+class Worker {
+public:
+    Worker()
+        : thread_([this] { loop(); })
+    {
+    }
+    ~Worker()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    void run(std::function<void()> step)
+    {
+        std::unique_lock lock(mutex_);
+        step_ = std::move(step);
+        wake_.notify_all();
+        wake_.wait(lock, [&] { return !step_; });
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || step_; });
+            if (stop_)
+                return;
+            step_();
+            step_ = nullptr;
+            wake_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<void()> step_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+TEST(TensorArena, BlocksAreAlignedApartAndJoinWhenFreed)
+{
+    TensorArena arena;
+    EXPECT_EQ(arena.mappedBytes(), 0u);
+    void* empty = arena.allocate(0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(address(empty) % TensorArena::alignment, 0u);
+
+    // Three blocks side by side, written end to end.
+    std::vector<void*> blocks;
+    for (size_t size : {size_t(1000), size_t(4096), size_t(100)}) {
+        void* block = arena.allocate(size);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(address(block) % TensorArena::alignment, 0u);
+        std::memset(block, 0x5a, size);
+        blocks.push_back(block);
+    }
+    EXPECT_GE(address(blocks[1]), address(blocks[0]) + 1000);
+    EXPECT_GE(address(blocks[2]), address(blocks[1]) + 4096);
+    EXPECT_EQ(arena.usedBytes(), 64u + 1024u + 4096u + 128u);
+    const size_t mapped = arena.mappedBytes();
+
+    // Freed, the three are one block again: a block of all three fits where the first was.
+    for (void* block : blocks)
+        arena.release(block);
+    void* joined = arena.allocate(1024 + 4096 + 128);
+    EXPECT_EQ(joined, blocks[0]);
+    EXPECT_EQ(arena.mappedBytes(), mapped);
+    arena.release(joined);
+    arena.release(empty);
+    arena.release(nullptr);
+    EXPECT_EQ(arena.usedBytes(), 0u);
+}
+
+TEST(TensorArena, ABlockLargerThanARegionGetsARegionOfItsOwn)
+{
+    TensorArena arena;
+    void* small = arena.allocate(1 << 20);
+    const size_t first = arena.mappedBytes();
+    const size_t large = first + (size_t(3) << 20);
+    void* big = arena.allocate(large);
+    ASSERT_NE(big, nullptr);
+    EXPECT_GE(arena.mappedBytes(), first + large);
+    // Its last byte is there to write.
+    static_cast<char*>(big)[large - 1] = 1;
+    arena.release(big);
+    arena.release(small);
+}
+
+// A freed block stays its thread's: a living thread that freed a block keeps
+// it from the others, which take memory no one holds; once it ended, its
+// blocks go to whoever needs them.
+TEST(TensorArena, AFreedBlockGoesBackToTheThreadThatFreedIt)
+{
+    TensorArena arena;
+    const size_t size = 1 << 20;
+    void* mine = nullptr;
+    auto reader = std::make_unique<Worker>();
+    reader->run([&] {
+        mine = arena.allocate(size);
+        arena.release(mine);
+    });
+
+    void* other = arena.allocate(size);
+    EXPECT_NE(other, mine);
+    arena.release(other);
+
+    void* again = nullptr;
+    reader->run([&] { again = arena.allocate(size); });
+    EXPECT_EQ(again, mine);
+    reader->run([&] { arena.release(again); });
+
+    // This thread's own freed block is its best fit, though the reader's fits as well.
+    void* own = arena.allocate(size);
+    EXPECT_EQ(own, other);
+    arena.release(own);
+
+    reader.reset();
+    // Both blocks are free and have joined; the ended reader's is anyone's now.
+    void* both = arena.allocate(2 * size);
+    EXPECT_EQ(address(both), std::min(address(mine), address(other)));
+    arena.release(both);
+}
+
+// Threads allocating, writing and freeing side by side never get overlapping
+// blocks, and everything comes back.
+TEST(TensorArena, ThreadsSideBySideGetBlocksApart)
+{
+    TensorArena arena;
+    const int threads = 4;
+    std::vector<std::thread> running;
+    std::vector<int> failures(threads, 0);
+    for (int t = 0; t < threads; ++t) {
+        running.emplace_back([&, t] {
+            std::mt19937 random(unsigned(t + 1));
+            std::uniform_int_distribution<size_t> sizes(1, 3 << 20);
+            struct Held {
+                unsigned char* block;
+                size_t size;
+                unsigned char mark;
+            };
+            std::vector<Held> held;
+            for (int step = 0; step < 400; ++step) {
+                if (held.size() < 8 && (held.empty() || random() % 3 != 0)) {
+                    const size_t size = sizes(random) >> (random() % 12);
+                    auto* block = static_cast<unsigned char*>(arena.allocate(size));
+                    if (!block) {
+                        ++failures[t];
+                        continue;
+                    }
+                    const auto mark = static_cast<unsigned char>(t * 16 + step % 16);
+                    std::memset(block, mark, size);
+                    held.push_back({block, size, mark});
+                } else {
+                    const size_t k = random() % held.size();
+                    const auto [block, size, mark] = held[k];
+                    if (std::any_of(block, block + size, [&](unsigned char c) { return c != mark; }))
+                        ++failures[t];
+                    arena.release(block);
+                    held.erase(held.begin() + long(k));
+                }
+            }
+            for (const Held& h : held)
+                arena.release(h.block);
+        });
+    }
+    for (std::thread& thread : running)
+        thread.join();
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(failures[t], 0) << "thread " << t;
+    EXPECT_EQ(arena.usedBytes(), 0u);
+}
+
+} // namespace
+} // namespace qx::capture::ocr
