@@ -30,11 +30,12 @@ struct Engine {
     QStringList characters;
     bool largerModel = false;
     bool ownModel = false;
-    // Line pictures are read this many at once, each on one thread.
+    // The models run on this many threads.
     int threads = 1;
     // While a picture is detected, the lines found so far are read beside it:
     // the smaller half of the threads read, the others detect. Detecting on all
     // of them with readers beside would ask more of the cores than there are.
+    // The lines left are read on the early readers and the caller's thread.
     int earlyReaders() const { return threads / 2; }
     int detectionThreads() const { return threads - earlyReaders(); }
 

@@ -312,7 +312,7 @@ int LineReader::add(const QImage& picture)
             texts_.emplace_back();
         }
     }
-    startHelpers(false);
+    startHelpers();
     wake_.notify_all();
     return line;
 }
@@ -329,11 +329,9 @@ void LineReader::drop(int line)
     });
 }
 
-void LineReader::startHelpers(bool finishing)
+void LineReader::startHelpers()
 {
-    // While the caller detects, the engine's early readers read beside it.
-    const int helpers = finishing ? engine_.threads - 1 : engine_.earlyReaders();
-    const int wanted = std::min<int>(helpers, int(pieces_.size()));
+    const int wanted = std::min<int>(engine_.earlyReaders(), int(pieces_.size()));
     while (int(helpers_.size()) < wanted) {
         try {
             helpers_.emplace_back([this] {
@@ -382,7 +380,6 @@ void LineReader::finish(QList<LineReading>& readings, QList<QList<CharPosition>>
             queue_.begin(), queue_.end(), [&](size_t a, size_t b) { return pieces_[a].width > pieces_[b].width; });
         closing_ = true;
     }
-    startHelpers(true);
     wake_.notify_all();
     work(false);
     helpers_.clear(); // joins them once they have read the last pieces

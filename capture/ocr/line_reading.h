@@ -72,9 +72,11 @@ public:
     void finish(QList<LineReading>& readings, QList<QList<CharPosition>>* positions);
 
 private:
-    // One helper while lines are added, the engine's threads less one (the
-    // caller) when finishing.
-    void startHelpers(bool finishing);
+    // The engine's early readers, while the caller detects and when it
+    // finishes alike: on four threads a fourth reader at the end took up to a
+    // fifth more memory (each thread keeps the blocks it freed) and more
+    // processor time than it saved.
+    void startHelpers();
     // Reads queued pieces; a helper waits for more until the reader finishes.
     void work(bool helper);
 

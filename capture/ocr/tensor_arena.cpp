@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <unordered_set>
 
 namespace qx::capture::ocr {
 
@@ -15,82 +14,51 @@ namespace {
 // huge-page boundary: only the pages blocks touch become resident.
 constexpr size_t regionBytes = size_t(64) << 20;
 constexpr size_t hugePage = size_t(2) << 20;
+// A thread with no free block of its own that fits takes memory no thread has
+// used while the arena has handed out at most this many times the most it had
+// in use at once, then the best fit of the blocks other threads freed.
+constexpr size_t freshWhileTouchedAtMost = 2;
 
 size_t roundUp(size_t value, size_t step)
 {
     return (value + step - 1) / step * step;
 }
 
-// The arenas alive, for the threads that end after an arena went.
-std::mutex& liveMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::unordered_set<TensorArena*>& liveArenas()
-{
-    static std::unordered_set<TensorArena*> arenas;
-    return arenas;
-}
-
 } // namespace
-
-struct TensorArena::Owner {
-    uint64_t number = 0;
-    std::vector<TensorArena*> arenas;
-
-    Owner()
-    {
-        static std::atomic<uint64_t> last{nobody};
-        number = ++last;
-    }
-
-    ~Owner()
-    {
-        const std::lock_guard lock(liveMutex());
-        for (TensorArena* arena : arenas) {
-            if (liveArenas().count(arena))
-                arena->orphan(number);
-        }
-    }
-};
-
-TensorArena::Owner& TensorArena::owner()
-{
-    thread_local Owner own;
-    return own;
-}
-
-TensorArena::TensorArena()
-{
-    const std::lock_guard lock(liveMutex());
-    liveArenas().insert(this);
-}
 
 TensorArena::~TensorArena()
 {
-    {
-        const std::lock_guard lock(liveMutex());
-        liveArenas().erase(this);
-    }
     assert(used_.empty());
     for (const Region& region : regions_)
         munmap(reinterpret_cast<void*>(region.start), region.size);
 }
 
+uint64_t TensorArena::thread()
+{
+    static std::atomic<uint64_t> last{unused};
+    thread_local const uint64_t own = ++last;
+    return own;
+}
+
 void* TensorArena::allocate(size_t bytes)
 {
     const size_t size = roundUp(std::max<size_t>(bytes, 1), alignment);
-    const uint64_t self = owner().number;
+    const uint64_t self = thread();
     const std::lock_guard lock(mutex_);
     std::optional<uintptr_t> start = bestFit(self, size);
+    if (!start && touched_ + size <= freshWhileTouchedAtMost * std::max(peakUsed_, usedBytes_ + size)) {
+        start = bestFit(unused, size);
+        if (!start && mapRegion(size))
+            start = bestFit(unused, size);
+    }
     if (!start)
-        start = bestFit(nobody, size);
+        start = bestFit(std::nullopt, size);
+    if (!start)
+        start = bestFit(unused, size);
     if (!start) {
         if (!mapRegion(size))
             return nullptr;
-        start = bestFit(nobody, size);
+        start = bestFit(unused, size);
     }
     return reinterpret_cast<void*>(take(*start, size));
 }
@@ -99,30 +67,30 @@ void TensorArena::release(void* block)
 {
     if (!block)
         return;
-    Owner& self = owner();
-    if (std::find(self.arenas.begin(), self.arenas.end(), this) == self.arenas.end())
-        self.arenas.push_back(this);
+    const uint64_t self = thread();
     const std::lock_guard lock(mutex_);
     const auto at = used_.find(reinterpret_cast<uintptr_t>(block));
     assert(at != used_.end());
     if (at == used_.end())
         return;
     uintptr_t start = at->first;
-    FreeBlock joined{at->second.size, self.number, at->second.region};
+    FreeBlock joined{at->second.size, self, at->second.region};
     usedBytes_ -= joined.size;
     used_.erase(at);
-    // Join the free neighbours in the same region.
+    const auto joins = [&](const FreeBlock& neighbour) {
+        return neighbour.region == joined.region;
+    };
     auto next = free_.lower_bound(start);
     if (next != free_.begin()) {
         const auto previous = std::prev(next);
-        if (previous->second.region == joined.region && previous->first + previous->second.size == start) {
+        if (joins(previous->second) && previous->first + previous->second.size == start) {
             start = previous->first;
             joined.size += previous->second.size;
             removeFree(previous);
         }
     }
     next = free_.lower_bound(start + joined.size);
-    if (next != free_.end() && next->second.region == joined.region && next->first == start + joined.size) {
+    if (next != free_.end() && joins(next->second) && next->first == start + joined.size) {
         joined.size += next->second.size;
         removeFree(next);
     }
@@ -144,24 +112,19 @@ size_t TensorArena::usedBytes() const
     return usedBytes_;
 }
 
-void TensorArena::orphan(uint64_t number)
+std::optional<uintptr_t> TensorArena::bestFit(std::optional<uint64_t> owner, size_t bytes) const
 {
-    const std::lock_guard lock(mutex_);
-    auto at = byOwner_.lower_bound({number, 0, 0});
-    while (at != byOwner_.end() && std::get<0>(*at) == number) {
-        const auto [who, size, start] = *at;
-        at = byOwner_.erase(at);
-        free_.at(start).owner = nobody;
-        byOwner_.emplace(nobody, size, start);
+    if (owner) {
+        const auto at = byOwner_.lower_bound({*owner, bytes, 0});
+        if (at == byOwner_.end() || std::get<0>(*at) != *owner)
+            return std::nullopt;
+        return std::get<2>(*at);
     }
-}
-
-std::optional<uintptr_t> TensorArena::bestFit(uint64_t number, size_t bytes) const
-{
-    const auto at = byOwner_.lower_bound({number, bytes, 0});
-    if (at == byOwner_.end() || std::get<0>(*at) != number)
-        return std::nullopt;
-    return std::get<2>(*at);
+    for (auto at = bySize_.lower_bound({bytes, 0}); at != bySize_.end(); ++at) {
+        if (free_.at(at->second).owner != unused)
+            return at->second;
+    }
+    return std::nullopt;
 }
 
 uintptr_t TensorArena::take(uintptr_t start, size_t bytes)
@@ -169,12 +132,19 @@ uintptr_t TensorArena::take(uintptr_t start, size_t bytes)
     const auto at = free_.find(start);
     assert(at != free_.end() && at->second.size >= bytes);
     const FreeBlock block = at->second;
+    Region& region = regions_[block.region];
+    const size_t reach = start + bytes - region.start;
+    if (reach > region.reached) {
+        touched_ += reach - region.reached;
+        region.reached = reach;
+    }
     removeFree(at);
     // The rest stays free and keeps its owner.
     if (block.size > bytes)
         addFree(start + bytes, {block.size - bytes, block.owner, block.region});
     used_.emplace(start, UsedBlock{bytes, block.region});
     usedBytes_ += bytes;
+    peakUsed_ = std::max(peakUsed_, usedBytes_);
     return start;
 }
 
@@ -182,11 +152,13 @@ void TensorArena::addFree(uintptr_t start, const FreeBlock& block)
 {
     free_.emplace(start, block);
     byOwner_.emplace(block.owner, block.size, start);
+    bySize_.emplace(block.size, start);
 }
 
 void TensorArena::removeFree(std::map<uintptr_t, FreeBlock>::iterator at)
 {
     byOwner_.erase({at->second.owner, at->second.size, at->first});
+    bySize_.erase({at->second.size, at->first});
     free_.erase(at);
 }
 
@@ -207,7 +179,7 @@ bool TensorArena::mapRegion(size_t bytes)
         munmap(reinterpret_cast<void*>(start + size), end - start - size);
     madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
     regions_.push_back({start, size});
-    addFree(start, {size, nobody, regions_.size() - 1});
+    addFree(start, {size, unused, regions_.size() - 1});
     return true;
 }
 

@@ -8,17 +8,19 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The memory the runtime's sessions take their tensors from: large mapped
 // regions (huge pages asked for) in which freed blocks are reused, split and
-// joined. A freed block stays the freeing thread's: a thread writing where
-// another core has just written waits for that core's cache at every line,
-// and reading on four threads took up to twice as long on memory that hopped
-// between them. A thread takes the best fit of its own blocks, else of the
-// blocks no living thread owns (never used, or left by a thread that ended),
-// else a new region; the memory stays bounded by what each thread needed at
-// once. Everything goes back with the arena. Any thread.
+// joined. A thread takes the best fit of the blocks it freed itself first:
+// a thread writing where another core has just written waits for that core's
+// cache at every line, and reading on four threads took up to twice as long
+// on memory that hopped between them. Failing that, it takes memory no thread
+// has used yet (mapping a region when none fits) while the arena has handed
+// out at most twice the most it had in use at once; beyond that the best fit
+// of the blocks other threads freed, so that the memory stays bounded.
+// Everything goes back with the arena. Any thread.
 namespace qx::capture::ocr {
 
 class TensorArena {
@@ -26,7 +28,7 @@ public:
     // Blocks start on and are sized in steps of this many bytes.
     static constexpr size_t alignment = 64;
 
-    TensorArena();
+    TensorArena() = default;
     // Every block must have been given back by then.
     ~TensorArena();
     TensorArena(const TensorArena&) = delete;
@@ -42,22 +44,17 @@ public:
     size_t usedBytes() const;
 
 private:
-    // The calling thread's number and the arenas it freed blocks into; at
-    // its end, its free blocks there go to no one.
-    struct Owner;
-    static Owner& owner();
-    void orphan(uint64_t owner);
-
     struct Region {
         uintptr_t start = 0;
         size_t size = 0;
+        size_t reached = 0; // bytes from its start that blocks have held
     };
-    // The owner of blocks no living thread freed.
-    static constexpr uint64_t nobody = 0;
+    // The owner of memory no thread has used yet.
+    static constexpr uint64_t unused = 0;
 
     struct FreeBlock {
         size_t size = 0;
-        uint64_t owner = nobody; // the thread that freed it last
+        uint64_t owner = unused; // the thread that freed it last
         size_t region = 0;
     };
     struct UsedBlock {
@@ -65,8 +62,10 @@ private:
         size_t region = 0;
     };
 
-    // The best fit among `owner`'s free blocks, if any.
-    std::optional<uintptr_t> bestFit(uint64_t owner, size_t bytes) const;
+    // The calling thread's number, from 1 up.
+    static uint64_t thread();
+    // The best fit among `owner`'s free blocks; among all that were used, for none.
+    std::optional<uintptr_t> bestFit(std::optional<uint64_t> owner, size_t bytes) const;
     uintptr_t take(uintptr_t start, size_t bytes);
     void addFree(uintptr_t start, const FreeBlock& block);
     void removeFree(std::map<uintptr_t, FreeBlock>::iterator at);
@@ -76,8 +75,12 @@ private:
     std::vector<Region> regions_;
     std::map<uintptr_t, FreeBlock> free_; // by address, for joining neighbours
     std::set<std::tuple<uint64_t, size_t, uintptr_t>> byOwner_; // (owner, size, start)
+    std::set<std::pair<size_t, uintptr_t>> bySize_; // (size, start)
     std::unordered_map<uintptr_t, UsedBlock> used_;
     size_t usedBytes_ = 0;
+    size_t peakUsed_ = 0; // the most in use at once
+    size_t touched_ = 0; // what the regions' blocks have reached, together
+
 };
 
 } // namespace qx::capture::ocr

@@ -114,39 +114,51 @@ TEST(TensorArena, ABlockLargerThanARegionGetsARegionOfItsOwn)
     arena.release(small);
 }
 
-// A freed block stays its thread's: a living thread that freed a block keeps
-// it from the others, which take memory no one holds; once it ended, its
-// blocks go to whoever needs them.
-TEST(TensorArena, AFreedBlockGoesBackToTheThreadThatFreedIt)
+// A thread takes the blocks it freed itself first; a thread with none takes
+// memory no thread has used while the arena has handed out at most twice the
+// most it had in use at once, and blocks other threads freed beyond that.
+TEST(TensorArena, AFreedBlockGoesBackToTheThreadThatFreedItFirst)
 {
     TensorArena arena;
     const size_t size = 1 << 20;
-    void* mine = nullptr;
-    auto reader = std::make_unique<Worker>();
-    reader->run([&] {
-        mine = arena.allocate(size);
-        arena.release(mine);
-    });
+    // Two blocks apart, a block in use between them so that they do not join.
+    void* mine = arena.allocate(size);
+    void* between = arena.allocate(64);
+    void* theirs = nullptr;
+    Worker reader;
+    reader.run([&] { theirs = arena.allocate(size); });
+    void* after = arena.allocate(64);
+    arena.release(mine);
+    reader.run([&] { arena.release(theirs); });
 
-    void* other = arena.allocate(size);
-    EXPECT_NE(other, mine);
-    arena.release(other);
-
+    // Each gets its own back, though the other's fits as well.
     void* again = nullptr;
-    reader->run([&] { again = arena.allocate(size); });
-    EXPECT_EQ(again, mine);
-    reader->run([&] { arena.release(again); });
+    reader.run([&] { again = arena.allocate(size); });
+    EXPECT_EQ(again, theirs);
+    EXPECT_EQ(arena.allocate(size), mine);
+    reader.run([&] { arena.release(again); });
 
-    // This thread's own freed block is its best fit, though the reader's fits as well.
-    void* own = arena.allocate(size);
-    EXPECT_EQ(own, other);
-    arena.release(own);
+    // Threads with no block of their own: the first two take new memory (the
+    // arena has handed out twice the 2 MB it held at once by then), the third
+    // a block another thread freed.
+    std::vector<void*> taken;
+    for (int i = 0; i < 3; ++i) {
+        Worker other;
+        other.run([&] {
+            taken.push_back(arena.allocate(size));
+            arena.release(taken.back());
+        });
+    }
+    const std::vector<void*> freedByOthers{theirs, taken[0], taken[1]};
+    EXPECT_NE(taken[0], theirs);
+    EXPECT_NE(taken[1], theirs);
+    EXPECT_NE(taken[1], taken[0]);
+    EXPECT_NE(std::find(freedByOthers.begin(), freedByOthers.end(), taken[2]), freedByOthers.end());
 
-    reader.reset();
-    // Both blocks are free and have joined; the ended reader's is anyone's now.
-    void* both = arena.allocate(2 * size);
-    EXPECT_EQ(address(both), std::min(address(mine), address(other)));
-    arena.release(both);
+    arena.release(mine);
+    arena.release(between);
+    arena.release(after);
+    EXPECT_EQ(arena.usedBytes(), 0u);
 }
 
 // Threads allocating, writing and freeing side by side never get overlapping
