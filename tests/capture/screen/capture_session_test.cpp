@@ -623,7 +623,8 @@ TEST_F(SessionTest, KeyHintsShowByTheirTimersAndByQuestionMark)
     session_.pointerReleased(0, QPoint(100, 100), Qt::LeftButton);
     ASSERT_TRUE(session_.hasSelection());
     ASSERT_TRUE(QTest::qWaitFor([&] { return session_.keyHintsShown(); }, 5000));
-    EXPECT_GE(since.elapsed(), 2000);
+    // The session's clock and this one count whole milliseconds from different starts.
+    EXPECT_GE(since.elapsed(), 2000 - 1);
     // A key hides them in state 2; the timer shows them once per capture.
     session_.keyPressed(Qt::Key_Right, 0);
     EXPECT_FALSE(session_.keyHintsShown());
