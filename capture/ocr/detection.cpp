@@ -305,16 +305,24 @@ QList<Box> boxesFromProbabilities(const float* map, int mapWidth, int mapHeight,
     return boxes;
 }
 
+DetectorInput detectorInput(const QImage& picture)
+{
+    DetectorInput input;
+    input.width = inputSide(picture.width());
+    input.height = inputSide(picture.height());
+    input.tensor.resize(size_t(3) * input.width * input.height);
+    fillLineTensor(fitPicture(picture, input.width, input.height), input.tensor.data(), input.width);
+    return input;
+}
+
 QList<Box> detect(Engine& engine, const QImage& picture)
 {
     const int w = picture.width();
     const int h = picture.height();
-    const int inputWidth = inputSide(w);
-    const int inputHeight = inputSide(h);
-    const QImage scaled = fitPicture(picture, inputWidth, inputHeight);
-    std::vector<float> tensor(size_t(3) * inputWidth * inputHeight);
-    fillLineTensor(scaled, tensor.data(), inputWidth);
-    OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), tensor, {1, 3, inputHeight, inputWidth});
+    DetectorInput given = detectorInput(picture);
+    const int inputWidth = given.width;
+    const int inputHeight = given.height;
+    OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), given.tensor, {1, 3, inputHeight, inputWidth});
     std::vector<OrtPtr<OrtValue>> outputs
         = runSession(engine.detector.get(), engine.detectorInput, input.get(), {engine.detectorOutput});
     const std::vector<int64_t> shape = tensorShape(outputs[0].get());

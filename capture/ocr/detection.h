@@ -42,6 +42,15 @@ struct AxisRect {
     Box corners() const;
 };
 
+// What the detection model is given for a picture: the picture scaled to
+// the nearest whole steps of 32 pixels, in a tensor of that size.
+struct DetectorInput {
+    std::vector<float> tensor; // 3 × height × width
+    int width = 0;
+    int height = 0;
+};
+DetectorInput detectorInput(const QImage& picture);
+
 QList<Box> detect(Engine& engine, const QImage& picture);
 QList<Box> boxesFromProbabilities(const float* map, int mapWidth, int mapHeight, int width, int height);
 float boxScore(const float* map, int mapWidth, int mapHeight, const Box& points);

@@ -27,7 +27,7 @@ namespace qx::capture::ocr {
 
 namespace {
 
-constexpr int inputHeight = 48;
+constexpr int inputHeight = ReaderInput::height;
 // The model's usual input width. Pieces shorter than twice their height (one
 // to three characters) are read padded to it: without that room the model
 // loses or changes lone characters. Longer pieces are read at their own width
@@ -83,11 +83,11 @@ int inputWidth(int scaledWidth, double aspect)
 PieceText readPiece(Engine& engine, const LinePiece& piece, bool wantPositions)
 {
     engine.awaitReader();
-    const int scaled = std::max(1, int(std::ceil(piece.aspect * inputHeight)));
-    const int width = inputWidth(scaled, piece.aspect);
-    std::vector<float> tensor(size_t(3) * inputHeight * width, 0.0f);
-    fillLineTensor(fitPicture(piece.picture, scaled, inputHeight), tensor.data(), width);
-    OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), tensor, {1, 3, inputHeight, int64_t(width)});
+    ReaderInput given = readerInput(piece.picture, piece.aspect);
+    const int width = given.width;
+    const int scaled = given.scaledWidth;
+    OrtPtr<OrtValue> input
+        = floatTensor(engine.memoryInfo.get(), given.tensor, {1, 3, ReaderInput::height, int64_t(width)});
     std::vector<OrtPtr<OrtValue>> outputs
         = runSession(engine.reader.get(), engine.readerInput, input.get(), {engine.readerOutput});
     const std::vector<int64_t> shape = tensorShape(outputs[0].get());
@@ -102,6 +102,16 @@ PieceText readPiece(Engine& engine, const LinePiece& piece, bool wantPositions)
 }
 
 } // namespace
+
+ReaderInput readerInput(const QImage& piece, double aspect)
+{
+    ReaderInput input;
+    input.scaledWidth = std::max(1, int(std::ceil(aspect * inputHeight)));
+    input.width = inputWidth(input.scaledWidth, aspect);
+    input.tensor.assign(size_t(3) * inputHeight * input.width, 0.0f);
+    fillLineTensor(fitPicture(piece, input.scaledWidth, inputHeight), input.tensor.data(), input.width);
+    return input;
+}
 
 int64_t firstLargest(const float* values, int64_t count)
 {

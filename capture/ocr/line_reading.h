@@ -102,6 +102,17 @@ private:
 void readLines(Engine& engine, const QList<QImage>& pictures, QList<LineReading>& readings,
     QList<QList<CharPosition>>* positions = nullptr);
 
+// What the reading model is given for a piece of a line picture `aspect`
+// times as wide as it is tall: the piece scaled to the model's height, in a
+// tensor as wide as the model reads it.
+struct ReaderInput {
+    static constexpr int height = 48;
+    std::vector<float> tensor; // 3 × height × width
+    int width = 0;
+    int scaledWidth = 0; // of the piece in it; the rest is padding
+};
+ReaderInput readerInput(const QImage& piece, double aspect);
+
 // Cuts a line picture wider than `widest` at low-ink columns, preferring blank gaps.
 std::vector<LineCut> splitWideLine(const QImage& picture, int widest);
 

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -74,14 +75,25 @@ float largestDifference(const std::vector<float>& a, const std::vector<float>& b
     return most;
 }
 
+// Whether the install step made the optimized forms from the models' 8-bit
+// forms: on processors with 8-bit dot products.
+bool eightBitHere()
+{
+    const QStringList features = optimizationTarget().split(u' ');
+    return features.contains(QStringLiteral("avx512vnni")) || features.contains(QStringLiteral("avxvnni"));
+}
+
 // The install step prepares and optimizes both models. The prepared graphs
 // compute what the models do: the same text map and the same classes at
-// every step; the optimized files compute exactly what the prepared ones do
-// once the runtime has optimized them on loading.
+// every step. The optimized files compute exactly what the prepared ones do
+// once the runtime has optimized them on loading, but where the processor
+// has 8-bit dot products: there they are the 8-bit forms, whose text map
+// finds the same text and whose classes are the same at nearly every step.
 TEST_F(PreparedModel, PreparedModelsGiveTheModelsOutputs)
 {
     const QImage page = test::drawText(QSize(640, 160),
         {{"Invoice 4711 total 1234.56 EUR", QRect(10, 10, 620, 60)}, {"截图以后可以复制文字", QRect(10, 90, 620, 60)}});
+    const bool eightBit = eightBitHere();
     ModelForm form = ModelForm::Model;
     const ModelSession detector = createModelSession(env.get(), fixtureModel(detectionModelName), options.get(), &form);
     EXPECT_EQ(form, ModelForm::Optimized);
@@ -91,9 +103,22 @@ TEST_F(PreparedModel, PreparedModelsGiveTheModelsOutputs)
     const OrtPtr<OrtSession> plainDetector = createSession(env.get(), fixtureModel(detectionModelName), options.get());
     const std::vector<float> map = run(detector.get(), page, 640, 160);
     const std::vector<float> plainMap = run(plainDetector.get(), page, 640, 160);
+    const std::vector<float> preparedMap = run(preparedDetector.get(), page, 640, 160);
     ASSERT_EQ(map.size(), plainMap.size());
-    EXPECT_LT(largestDifference(map, plainMap), 1e-3f);
-    EXPECT_EQ(map, run(preparedDetector.get(), page, 640, 160));
+    EXPECT_LT(largestDifference(preparedMap, plainMap), 1e-3f);
+    if (eightBit) {
+        // Text where the model finds it, at nearly every pixel.
+        size_t text = 0, disagree = 0;
+        for (size_t i = 0; i < map.size(); ++i) {
+            text += plainMap[i] > 0.3f;
+            disagree += (map[i] > 0.3f) != (plainMap[i] > 0.3f);
+        }
+        EXPECT_GT(text, map.size() / 20);
+        EXPECT_LT(disagree, text / 50);
+        EXPECT_NE(map, preparedMap);
+    } else {
+        EXPECT_EQ(map, preparedMap);
+    }
 
     const ModelSession reader = createModelSession(env.get(), fixtureModel(tinyReadingModelName), options.get(), &form);
     EXPECT_EQ(form, ModelForm::Optimized);
@@ -101,25 +126,44 @@ TEST_F(PreparedModel, PreparedModelsGiveTheModelsOutputs)
     const OrtPtr<OrtSession> preparedReader
         = createSession(env.get(), preparedModelFile(fixtureModel(tinyReadingModelName)), options.get());
     const OrtPtr<OrtSession> plainReader = createSession(env.get(), fixtureModel(tinyReadingModelName), options.get());
+    const size_t classes = 6625;
+    // The class at every step of a reading, the blank included.
+    const auto classesOf = [&](const std::vector<float>& steps) {
+        std::vector<long> best;
+        for (size_t t = 0; t + classes <= steps.size(); t += classes)
+            best.push_back(std::max_element(steps.begin() + long(t), steps.begin() + long(t + classes)) - steps.begin() - long(t));
+        return best;
+    };
+    // The characters read: runs of one class taken once, blanks and the
+    // space (the last class, which the model gives or not between words
+    // almost at random) left out.
+    const auto read = [&](const std::vector<long>& best) {
+        std::vector<long> characters;
+        long previous = 0;
+        for (long c : best) {
+            if (c != previous && c != 0 && c != long(classes) - 1)
+                characters.push_back(c);
+            previous = c;
+        }
+        return characters;
+    };
     for (const QRect line : {QRect(0, 10, 640, 60), QRect(0, 90, 640, 60)}) {
         const QImage picture = page.copy(line);
         const std::vector<float> steps = run(reader.get(), picture, 512, 48);
         const std::vector<float> plainSteps = run(plainReader.get(), picture, 512, 48);
+        const std::vector<float> preparedSteps = run(preparedReader.get(), picture, 512, 48);
         ASSERT_EQ(steps.size(), plainSteps.size());
-        EXPECT_LT(largestDifference(steps, plainSteps), 1e-3f);
-        EXPECT_EQ(steps, run(preparedReader.get(), picture, 512, 48));
-        const size_t classes = 6625;
-        int changed = 0;
-        int read = 0;
-        for (size_t t = 0; t + classes <= steps.size(); t += classes) {
-            const auto best = std::max_element(steps.begin() + t, steps.begin() + t + classes) - steps.begin();
-            const auto plainBest
-                = std::max_element(plainSteps.begin() + t, plainSteps.begin() + t + classes) - plainSteps.begin();
-            changed += best != plainBest;
-            read += size_t(plainBest) != t;
+        EXPECT_LT(largestDifference(preparedSteps, plainSteps), 1e-3f);
+        const std::vector<long> plain = classesOf(plainSteps);
+        EXPECT_EQ(classesOf(preparedSteps), plain);
+        EXPECT_GT(std::count_if(plain.begin(), plain.end(), [](long c) { return c != 0; }), 5); // the line is read at all
+        if (eightBit) {
+            // The same characters; where one begins or ends may move by a step.
+            EXPECT_EQ(read(classesOf(steps)), read(plain));
+            EXPECT_NE(steps, preparedSteps);
+        } else {
+            EXPECT_EQ(steps, preparedSteps);
         }
-        EXPECT_EQ(changed, 0);
-        EXPECT_GT(read, 5); // the line is read at all
     }
 }
 
