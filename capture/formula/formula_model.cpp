@@ -28,30 +28,14 @@ struct FreeAligned {
     void operator()(float* p) const { std::free(p); }
 };
 
-std::string inputName(OrtSession* session, size_t index, OrtAllocator* allocator)
-{
-    char* name = nullptr;
-    check(ort().SessionGetInputName(session, index, allocator, &name));
-    return ocr::takeAllocated(allocator, name);
-}
-
-std::string outputName(OrtSession* session, size_t index, OrtAllocator* allocator)
-{
-    char* name = nullptr;
-    check(ort().SessionGetOutputName(session, index, allocator, &name));
-    return ocr::takeAllocated(allocator, name);
-}
-
 void readNames(Model& model)
 {
-    OrtAllocator* allocator = nullptr;
-    check(ort().GetAllocatorWithDefaultOptions(&allocator));
-    model.encoderInput = inputName(model.encoder.get(), 0, allocator);
-    model.encoderOutput = outputName(model.encoder.get(), 0, allocator);
+    model.encoderInput = ocr::inputName(model.encoder.get(), 0);
+    model.encoderOutput = ocr::outputName(model.encoder.get(), 0);
     size_t inputs = 0;
     check(ort().SessionGetInputCount(model.decoder.get(), &inputs));
     for (size_t i = 0; i < inputs; ++i) {
-        std::string name = inputName(model.decoder.get(), i, allocator);
+        std::string name = ocr::inputName(model.decoder.get(), i);
         if (name == "input_ids")
             model.decoderIds = std::move(name);
         else if (name == "encoder_hidden_states")
@@ -59,7 +43,7 @@ void readNames(Model& model)
     }
     if (inputs != 2 || model.decoderIds.empty() || model.decoderStates.empty())
         throw std::runtime_error("the decoder does not take input_ids and encoder_hidden_states alone");
-    model.decoderOutput = outputName(model.decoder.get(), 0, allocator);
+    model.decoderOutput = ocr::outputName(model.decoder.get(), 0);
 }
 
 // The picture as planes R, G, B of v / 127.5 - 1, in a zeroed 32-byte aligned buffer.

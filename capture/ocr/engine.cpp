@@ -23,29 +23,6 @@ namespace {
 std::mutex tablePathMutex;
 QString tablePath;
 
-OrtAllocator* defaultAllocator()
-{
-    OrtAllocator* allocator = nullptr;
-    check(ort().GetAllocatorWithDefaultOptions(&allocator));
-    return allocator;
-}
-
-std::string inputName(const OrtSession* session, size_t index)
-{
-    OrtAllocator* allocator = defaultAllocator();
-    char* name = nullptr;
-    check(ort().SessionGetInputName(session, index, allocator, &name));
-    return takeAllocated(allocator, name);
-}
-
-std::string outputName(const OrtSession* session, size_t index)
-{
-    OrtAllocator* allocator = defaultAllocator();
-    char* name = nullptr;
-    check(ort().SessionGetOutputName(session, index, allocator, &name));
-    return takeAllocated(allocator, name);
-}
-
 // The user's own reading model, else the larger one, else the tiny one of
 // `files`; throws when none loads.
 void loadReadingModels(Engine& engine, const QString& files)

@@ -126,6 +126,24 @@ std::string takeAllocated(OrtAllocator* allocator, char* text)
     return copy;
 }
 
+std::string inputName(const OrtSession* session, size_t index)
+{
+    OrtAllocator* allocator = nullptr;
+    check(ort().GetAllocatorWithDefaultOptions(&allocator));
+    char* name = nullptr;
+    check(ort().SessionGetInputName(session, index, allocator, &name));
+    return takeAllocated(allocator, name);
+}
+
+std::string outputName(const OrtSession* session, size_t index)
+{
+    OrtAllocator* allocator = nullptr;
+    check(ort().GetAllocatorWithDefaultOptions(&allocator));
+    char* name = nullptr;
+    check(ort().SessionGetOutputName(session, index, allocator, &name));
+    return takeAllocated(allocator, name);
+}
+
 OrtPtr<OrtEnv> setupEnvironment(int threads)
 {
     OrtThreadingOptions* raw = nullptr;
@@ -204,13 +222,14 @@ OrtPtr<OrtSessionOptions> cloneSessionOptions(const OrtSessionOptions* options)
 
 SharedTensorMemory::SharedTensorMemory()
 {
+    // A version below 18: the runtime calls these three members only.
     table_.version = 14;
-    table_.Alloc = [](OrtAllocator* self, size_t size) {
-        return reinterpret_cast<SharedTensorMemory*>(self)->arena_.allocate(size);
-    };
-    table_.Free = [](OrtAllocator* self, void* block) { reinterpret_cast<SharedTensorMemory*>(self)->arena_.release(block); };
+    table_.owner = this;
+    table_.Alloc
+        = [](OrtAllocator* self, size_t size) { return static_cast<Table*>(self)->owner->arena_.allocate(size); };
+    table_.Free = [](OrtAllocator* self, void* block) { static_cast<Table*>(self)->owner->arena_.release(block); };
     table_.Info = [](const OrtAllocator* self) {
-        return static_cast<const OrtMemoryInfo*>(reinterpret_cast<const SharedTensorMemory*>(self)->memory_.get());
+        return static_cast<const OrtMemoryInfo*>(static_cast<const Table*>(self)->owner->memory_.get());
     };
     OrtMemoryInfo* info = nullptr;
     check(ort().CreateCpuMemoryInfo(OrtDeviceAllocator, OrtMemTypeDefault, &info));

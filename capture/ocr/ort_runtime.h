@@ -110,8 +110,11 @@ public:
     const TensorArena& arena() const { return arena_; }
 
 private:
-    // First: the runtime sees an OrtAllocator.
-    OrtAllocator table_;
+    // What the runtime calls, with the way back to this.
+    struct Table : OrtAllocator {
+        SharedTensorMemory* owner = nullptr;
+    };
+    Table table_;
     TensorArena arena_;
     OrtPtr<OrtMemoryInfo> memory_;
 };
@@ -125,6 +128,9 @@ void joinPoolThread(OrtCustomThreadHandle handle);
 
 // A text the runtime allocated, copied and freed with its allocator.
 std::string takeAllocated(OrtAllocator* allocator, char* text);
+// The name of a session's input or output `index`.
+std::string inputName(const OrtSession* session, size_t index);
+std::string outputName(const OrtSession* session, size_t index);
 
 } // namespace qx::capture::ocr
 

@@ -80,7 +80,6 @@ private:
     size_t usedBytes_ = 0;
     size_t peakUsed_ = 0; // the most in use at once
     size_t touched_ = 0; // what the regions' blocks have reached, together
-
 };
 
 } // namespace qx::capture::ocr

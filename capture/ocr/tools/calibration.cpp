@@ -39,16 +39,6 @@ std::vector<Input> inputsFor(Kind kind)
     return inputs;
 }
 
-std::string nameOf(const OrtSession* session, size_t index, bool input)
-{
-    OrtAllocator* allocator = nullptr;
-    check(ort().GetAllocatorWithDefaultOptions(&allocator));
-    char* name = nullptr;
-    check(input ? ort().SessionGetInputName(session, index, allocator, &name)
-                : ort().SessionGetOutputName(session, index, allocator, &name));
-    return takeAllocated(allocator, name);
-}
-
 struct Seen {
     float least = 0;
     float most = 0;
@@ -72,8 +62,8 @@ QByteArray calibrate(const QString& runtimeFolder, const QString& exposedModel, 
     check(ort().SessionGetOutputCount(session.get(), &count));
     std::vector<std::string> outputs;
     for (size_t i = 0; i < count; ++i)
-        outputs.push_back(nameOf(session.get(), i, false));
-    const std::string input = nameOf(session.get(), 0, true);
+        outputs.push_back(outputName(session.get(), i));
+    const std::string input = inputName(session.get(), 0);
 
     OrtMemoryInfo* raw = nullptr;
     check(ort().CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &raw));

@@ -45,22 +45,12 @@ protected:
         check(ort().CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &raw));
         memory.reset(raw);
         OrtPtr<OrtValue> input = floatTensor(memory.get(), tensor, {1, 3, height, width});
-        std::vector<OrtPtr<OrtValue>> outputs
-            = runSession(session, "x", input.get(), {sessionOutput(session)});
+        std::vector<OrtPtr<OrtValue>> outputs = runSession(session, "x", input.get(), {outputName(session, 0)});
         size_t count = 1;
         for (int64_t d : tensorShape(outputs[0].get()))
             count *= size_t(d);
         const float* data = tensorData(outputs[0].get());
         return std::vector<float>(data, data + count);
-    }
-
-    static std::string sessionOutput(const OrtSession* session)
-    {
-        OrtAllocator* allocator = nullptr;
-        check(ort().GetAllocatorWithDefaultOptions(&allocator));
-        char* name = nullptr;
-        check(ort().SessionGetOutputName(session, 0, allocator, &name));
-        return takeAllocated(allocator, name);
     }
 
     OrtPtr<OrtEnv> env;
@@ -131,7 +121,8 @@ TEST_F(PreparedModel, PreparedModelsGiveTheModelsOutputs)
     const auto classesOf = [&](const std::vector<float>& steps) {
         std::vector<long> best;
         for (size_t t = 0; t + classes <= steps.size(); t += classes)
-            best.push_back(std::max_element(steps.begin() + long(t), steps.begin() + long(t + classes)) - steps.begin() - long(t));
+            best.push_back(
+                std::max_element(steps.begin() + long(t), steps.begin() + long(t + classes)) - steps.begin() - long(t));
         return best;
     };
     // The characters read: runs of one class taken once, blanks and the
@@ -156,7 +147,8 @@ TEST_F(PreparedModel, PreparedModelsGiveTheModelsOutputs)
         EXPECT_LT(largestDifference(preparedSteps, plainSteps), 1e-3f);
         const std::vector<long> plain = classesOf(plainSteps);
         EXPECT_EQ(classesOf(preparedSteps), plain);
-        EXPECT_GT(std::count_if(plain.begin(), plain.end(), [](long c) { return c != 0; }), 5); // the line is read at all
+        EXPECT_GT(
+            std::count_if(plain.begin(), plain.end(), [](long c) { return c != 0; }), 5); // the line is read at all
         if (eightBit) {
             // The same characters; where one begins or ends may move by a step.
             EXPECT_EQ(read(classesOf(steps)), read(plain));
