@@ -83,16 +83,44 @@ ContentMap::ContentMap(const QImage& picture)
     }
 }
 
+void ContentMap::cellsOf(const QRect& rect, int& left, int& top, int& right, int& bottom) const
+{
+    left = std::clamp(rect.left() / cell, 0, columns_);
+    top = std::clamp(rect.top() / cell, 0, rows_);
+    right = std::clamp((rect.right() + cell) / cell, 0, columns_);
+    bottom = std::clamp((rect.bottom() + cell) / cell, 0, rows_);
+}
+
+int ContentMap::count(int left, int top, int right, int bottom) const
+{
+    if (right <= left || bottom <= top)
+        return 0;
+    const auto sum = [&](int c, int r) { return sums_[size_t(r) * (columns_ + 1) + c]; };
+    return sum(right, bottom) - sum(left, bottom) - sum(right, top) + sum(left, top);
+}
+
 bool ContentMap::blank(const QRect& rect) const
 {
-    const int left = std::clamp(rect.left() / cell, 0, columns_);
-    const int top = std::clamp(rect.top() / cell, 0, rows_);
-    const int right = std::clamp((rect.right() + cell) / cell, 0, columns_);
-    const int bottom = std::clamp((rect.bottom() + cell) / cell, 0, rows_);
-    if (right <= left || bottom <= top)
-        return true;
-    const auto sum = [&](int c, int r) { return sums_[size_t(r) * (columns_ + 1) + c]; };
-    return sum(right, bottom) - sum(left, bottom) - sum(right, top) + sum(left, top) == 0;
+    int left, top, right, bottom;
+    cellsOf(rect, left, top, right, bottom);
+    return count(left, top, right, bottom) == 0;
+}
+
+QRect ContentMap::bounds(const QRect& rect) const
+{
+    int left, top, right, bottom;
+    cellsOf(rect, left, top, right, bottom);
+    if (count(left, top, right, bottom) == 0)
+        return {};
+    while (count(left, top, left + 1, bottom) == 0)
+        ++left;
+    while (count(right - 1, top, right, bottom) == 0)
+        --right;
+    while (count(left, top, right, top + 1) == 0)
+        ++top;
+    while (count(left, bottom - 1, right, bottom) == 0)
+        --bottom;
+    return QRect(left * cell, top * cell, (right - left) * cell, (bottom - top) * cell);
 }
 
 } // namespace qx::capture::ocr

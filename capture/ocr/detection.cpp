@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace qx::capture::ocr {
 
@@ -25,6 +26,9 @@ constexpr int mostBoxes = 1000;
 constexpr int bandOverlap = 160;
 constexpr int ownSideRows = bandOverlap / 2;
 constexpr int otherSideRows = bandOverlap / 4;
+// What a band holds is detected with this many rows of the background about
+// it: with fewer, the lines found at the ends of a terminal moved.
+constexpr int cropMargin = 64;
 
 double cross(QPointF a, QPointF b)
 {
@@ -38,7 +42,24 @@ double roundAway(double value)
 
 int inputSide(int side)
 {
-    return std::max(32, 32 * int(std::lround(side / 32.0)));
+    return std::max(detectorStep, detectorStep * int(std::lround(side / double(detectorStep))));
+}
+
+int stepsUp(int length)
+{
+    return (length + detectorStep - 1) / detectorStep * detectorStep;
+}
+
+// [from, to) of [0, size) grown by the margin and to at least `least`, in
+// whole detector steps, about the same middle; {0, size} when that is all of it.
+std::pair<int, int> cropSpan(int from, int to, int size, int least)
+{
+    const int low = std::max(0, from - cropMargin);
+    const int high = std::min(size, to + cropMargin);
+    const int length = stepsUp(std::max(high - low, least));
+    if (length >= size)
+        return {0, size};
+    return {std::clamp(low - (length - (high - low)) / 2, 0, size - length), length};
 }
 
 } // namespace
@@ -370,6 +391,17 @@ QList<Box> settleBandBoundary(const QList<Box>& above, const QList<Box>& below, 
     return settled;
 }
 
+QRect bandCrop(QSize band, const QRect& content)
+{
+    const QRect whole(QPoint(0, 0), band);
+    const QRect within = content & whole;
+    if (within.isEmpty())
+        return whole;
+    const int least = std::max(detectorStep, (band.width() + 7) / 8);
+    const auto [top, rows] = cropSpan(within.top(), within.bottom() + 1, band.height(), least);
+    return QRect(0, top, band.width(), rows);
+}
+
 bool detectInBands(const BandContext& context, int bandRows)
 {
     QList<StripBox>& out = *context.boxes;
@@ -401,10 +433,20 @@ bool detectInBands(const BandContext& context, int bandRows)
         const QRect seen(context.origin.x(), context.origin.y() + off - context.pad, part.width(), band);
         QList<Box> boxes;
         if (!context.content || !context.content->blank(seen)) {
-            const QImage picture = whole && band == height
-                ? context.picture
-                : context.picture.copy(part.x(), part.y() + off, part.width(), band);
-            boxes = detect(*context.engine, picture);
+            const QRect bandRect(0, 0, part.width(), band);
+            const QRect crop = context.content && context.pad == 0
+                ? bandCrop(bandRect.size(), context.content->bounds(seen).translated(-seen.topLeft()))
+                : bandRect;
+            if (whole && band == height && crop == bandRect) {
+                boxes = detect(*context.engine, context.picture);
+            } else {
+                boxes = detect(*context.engine,
+                    context.picture.copy(part.x() + crop.x(), part.y() + off + crop.y(), crop.width(), crop.height()));
+                for (Box& box : boxes) {
+                    for (QPointF& q : box)
+                        q += crop.topLeft();
+                }
+            }
         }
         QList<Box> kept, topBorder, bottomBorder;
         for (const Box& box : boxes) {

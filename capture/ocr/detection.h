@@ -42,6 +42,9 @@ struct AxisRect {
     Box corners() const;
 };
 
+// The detector takes pictures in whole steps of this many pixels.
+constexpr int detectorStep = 32;
+
 // What the detection model is given for a picture: the picture scaled to
 // the nearest whole steps of 32 pixels, in a tensor of that size.
 struct DetectorInput {
@@ -80,8 +83,9 @@ struct BandContext {
     std::function<void(qsizetype first)> bandDone;
 };
 
-// Detects over overlapping bands of the strip; false (with the list as it
-// was) when a band cut runs through a line.
+// Detects over overlapping bands of the strip, each over the rows where the
+// content map shows something (bandCrop); false (with the list as it was)
+// when a band cut runs through a line.
 bool detectInBands(const BandContext& context, int bandRows);
 // The boxes about the row `boundary` where two overlapping bands' rows meet,
 // as the band above and the band below found them: each line once. Boxes of
@@ -89,5 +93,14 @@ bool detectInBands(const BandContext& context, int bandRows);
 // taken whole from the band on whose side of the boundary its centre lies; a
 // line one band alone found is kept.
 QList<Box> settleBandBoundary(const QList<Box>& above, const QList<Box>& below, double boundary);
+
+// The rows of a band of `band` size that are detected when `content` (in the
+// band's pixels) is what it holds: the content's rows with a margin about
+// them, in whole detector steps and not flat (at least 32 rows and an eighth
+// of the width), across the whole band; the whole band where that reaches
+// past it. Only rows are left out: the model weighs its channels by means over
+// the whole picture, and bands narrowed as well moved the lines it found on a
+// terminal and a desktop.
+QRect bandCrop(QSize band, const QRect& content);
 
 } // namespace qx::capture::ocr

@@ -41,7 +41,6 @@ constexpr int leastBandRows = 320;
 constexpr int mostBandRows = 2000;
 constexpr int mostBandPixels = leastBandRows * 1056;
 constexpr int stripOverlap = 160;
-constexpr int detectorStep = 32;
 constexpr qsizetype leastRuledLines = 4; // boxes before rules are looked for
 
 double distance(QPointF a, QPointF b)

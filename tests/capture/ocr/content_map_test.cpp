@@ -35,6 +35,26 @@ TEST(ContentMap, TextIsContentButShadingAndStraightFramesAreNot)
     EXPECT_TRUE(map.blank(QRect(0, 0, 800, 90))); // the shaded background
     EXPECT_TRUE(map.blank(QRect(90, 200, 500, 250))); // the window's frame and its blank inside
     EXPECT_TRUE(map.blank(QRect(2000, 0, 10, 10))); // outside
+
+    // Bounds: the whole cells of 8 pixels about the digit's ink, within the rectangle asked.
+    const QRect inside(112, 112, 480, 380);
+    QRect ink;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (qGray(picture.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    const QRect digit = map.bounds(inside);
+    EXPECT_TRUE(digit.contains(ink));
+    EXPECT_EQ(digit.x() % 8, 0);
+    EXPECT_EQ(digit.y() % 8, 0);
+    EXPECT_LE(digit.width(), ink.width() + 16);
+    EXPECT_LE(digit.height(), ink.height() + 16);
+    const QRect leftHalf = map.bounds(QRect(inside.topLeft(), QPoint(ink.center().x(), inside.bottom())));
+    EXPECT_FALSE(leftHalf.isEmpty());
+    EXPECT_LT(leftHalf.right(), digit.right());
+    EXPECT_EQ(map.bounds(QRect(0, 0, 800, 90)), QRect());
 }
 
 } // namespace

@@ -169,5 +169,31 @@ TEST(BandBoundary, EachLineIsTakenOnceAndWholeFromOneBand)
     }
 }
 
+// A band is detected over the rows its content holds and 64 more on each
+// side, in whole steps of 32 rows centred on them, at least an eighth of its
+// width tall; its whole width always.
+TEST(BandCrop, RowsAboutTheContentInWholeStepsAndNeverFlat)
+{
+    const struct {
+        const char* what;
+        QSize band;
+        QRect content, crop;
+    } cases[] = {
+        {"nothing", QSize(1056, 320), QRect(), QRect(0, 0, 1056, 320)},
+        {"outside the band", QSize(1056, 320), QRect(0, 400, 100, 20), QRect(0, 0, 1056, 320)},
+        {"a line in the middle", QSize(1056, 320), QRect(200, 150, 300, 20), QRect(0, 80, 1056, 160)},
+        {"a line at the top", QSize(1056, 320), QRect(0, 0, 300, 20), QRect(0, 0, 1056, 160)},
+        {"a line at the bottom", QSize(1056, 320), QRect(0, 300, 300, 20), QRect(0, 160, 1056, 160)},
+        {"rows reaching past a step", QSize(1056, 640), QRect(0, 200, 50, 60), QRect(0, 134, 1056, 192)},
+        {"as good as all of it", QSize(1056, 320), QRect(0, 10, 50, 290), QRect(0, 0, 1056, 320)},
+        {"a narrow band", QSize(288, 2000), QRect(0, 1000, 50, 8), QRect(0, 924, 288, 160)},
+        {"a wide band", QSize(2000, 1000), QRect(0, 500, 50, 8), QRect(0, 376, 2000, 256)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(bandCrop(c.band, c.content), c.crop);
+    }
+}
+
 } // namespace
 } // namespace qx::capture::ocr

@@ -176,6 +176,26 @@ TEST_F(RecognitionPass, TallPictureReadsEveryLineOnceAcrossBands)
         EXPECT_EQ(count(all, QString::number(i + 10)), 1) << i;
 }
 
+// Lines far apart on a blank page: bands are detected over the rows about
+// them, and a line near where such rows end is read as a whole band finds it.
+TEST_F(RecognitionPass, LinesFarApartAreReadOnceEach)
+{
+    const QString text = QString::fromUtf8("Backup finished at 21:45 备份已完成");
+    QList<test::DrawnLine> drawn;
+    for (const int top : {10, 430, 560, 1040})
+        drawn.append({text, QRect(20, top, 700, 28)});
+    drawn.append({QString("page 7"), QRect(900, 760, 120, 28)});
+    QList<Line> lines;
+    QString error;
+    ASSERT_TRUE(readPicture(*engine, drawText(QSize(1040, 1080), drawn, 21), lines, false, &error))
+        << error.toStdString();
+    const QString all = lineTexts(lines).join("\n");
+    EXPECT_EQ(lines.size(), 5) << all.toStdString();
+    EXPECT_EQ(count(all, "Backup finished"), 4) << all.toStdString();
+    EXPECT_EQ(count(all, QString::fromUtf8("备份已完成")), 4) << all.toStdString();
+    EXPECT_EQ(count(all, "page 7"), 1) << all.toStdString();
+}
+
 // Lines of mixed scripts three apart, the middle one a few rows above where
 // the first two bands' rows meet (row 240): the two bands find it a little
 // apart, and each line is still read once.
