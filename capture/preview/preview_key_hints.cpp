@@ -9,6 +9,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTranslator>
 #include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
@@ -246,12 +247,14 @@ int runKeyHints(const QStringList& arguments)
     s.move({560, 180});
     s.press({560, 180});
     s.check(!s.shown(), QStringLiteral("a left press hides them at once"));
+    // The fade's length is the card's; a loaded machine draws its last frame late.
     pump(60);
     const qreal early = s.opacity();
-    pump(80);
-    const qreal later = s.opacity();
-    log(QStringLiteral("fade out: %1 after ~60 ms, %2 after ~140 ms").arg(shortNumber(early), shortNumber(later)));
-    s.check(s.opacity() == 0, QStringLiteral("gone within ~140 ms of the press"));
+    QElapsedTimer fade;
+    fade.start();
+    const bool gone = waitFor([&] { return s.opacity() == 0; });
+    log(QStringLiteral("fade out: %1 after ~60 ms, gone %2 ms later").arg(shortNumber(early)).arg(fade.elapsed()));
+    s.check(gone, QStringLiteral("gone once the fade after the press ends"));
 
     // 22 to 27: a selection, its rows after a pause, hidden by a move.
     const QPointF from(560, 180), to(1080, 470);

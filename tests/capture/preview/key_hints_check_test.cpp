@@ -14,7 +14,7 @@ void expectTheScriptPassed(const CheckRun& run, QSize picture)
             "PASS: the pointer near: see-through (0.15)\n",
             "PASS: a right click on the button is not Esc, nor a press that hides them\n",
             "PASS: 不再显示 turned the setting off without selecting or ending the capture\n",
-            "PASS: 一直显示 turned the setting on and they stay\n", "PASS: gone within ~140 ms of the press\n",
+            "PASS: 一直显示 turned the setting on and they stay\n", "PASS: gone once the fade after the press ends\n",
             "PASS: selected rows: copy,save,pin,arrows,size,ocr,long\n",
             "PASS: tool rows: shift,width,undo,delete,toolOff,hide\n",
             "PASS: text tool rows: width,undo,delete,toolOff,hide\n", "PASS: / while typing is not the hints' key\n",

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -66,8 +67,15 @@ TEST(EncodingThread, RunsJobsInOrderAndThrowsTheFirstFailureOnceAtTheNextCall)
     thread.drain();
     EXPECT_EQ(done, (std::vector<std::string>{"frame 1", "sound 1", "frame 2", "sound 2"}));
 
-    thread.postFrame([] { throw Failure(QStringLiteral("write video"), 0x80004005); });
+    // The failing frame waits until the sound after it is queued: a job that
+    // has already failed throws from the very next call.
+    std::promise<void> queued;
+    thread.postFrame([ready = queued.get_future().share()] {
+        ready.wait();
+        throw Failure(QStringLiteral("write video"), 0x80004005);
+    });
     thread.post(record("sound after the failure"));
+    queued.set_value();
     thread.settle(); // waits whatever failed, and throws nothing
     try {
         thread.postFrame(record("frame after the failure"));
