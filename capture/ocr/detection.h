@@ -76,7 +76,8 @@ struct BandContext {
     int workingHeight = 0;
     Engine* engine = nullptr;
     // Where the detection picture holds anything; a band over nothing but
-    // background is not detected. None: every band is.
+    // background is not detected, the others over the rows about what they
+    // hold (bandCrop). None: every band is, whole.
     const ContentMap* content = nullptr;
     // Called after each band with the place of the first box it added; boxes
     // of bands done may still go when a later band cuts a line.
