@@ -126,22 +126,28 @@ std::string takeAllocated(OrtAllocator* allocator, char* text)
     return copy;
 }
 
-std::string inputName(const OrtSession* session, size_t index)
+namespace {
+
+// The name `get` (the runtime's input or output name call) gives for `index`.
+std::string sessionName(decltype(OrtApi::SessionGetInputName) get, const OrtSession* session, size_t index)
 {
     OrtAllocator* allocator = nullptr;
     check(ort().GetAllocatorWithDefaultOptions(&allocator));
     char* name = nullptr;
-    check(ort().SessionGetInputName(session, index, allocator, &name));
+    check(get(session, index, allocator, &name));
     return takeAllocated(allocator, name);
+}
+
+} // namespace
+
+std::string inputName(const OrtSession* session, size_t index)
+{
+    return sessionName(ort().SessionGetInputName, session, index);
 }
 
 std::string outputName(const OrtSession* session, size_t index)
 {
-    OrtAllocator* allocator = nullptr;
-    check(ort().GetAllocatorWithDefaultOptions(&allocator));
-    char* name = nullptr;
-    check(ort().SessionGetOutputName(session, index, allocator, &name));
-    return takeAllocated(allocator, name);
+    return sessionName(ort().SessionGetOutputName, session, index);
 }
 
 OrtPtr<OrtEnv> setupEnvironment(int threads)

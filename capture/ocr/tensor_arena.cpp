@@ -45,21 +45,21 @@ void* TensorArena::allocate(size_t bytes)
     const size_t size = roundUp(std::max<size_t>(bytes, 1), alignment);
     const uint64_t self = thread();
     const std::lock_guard lock(mutex_);
+    // Memory no thread has used, in a region mapped for it when none fits.
+    const auto fresh = [&]() -> std::optional<uintptr_t> {
+        if (const std::optional<uintptr_t> found = bestFit(unused, size))
+            return found;
+        return mapRegion(size) ? bestFit(unused, size) : std::nullopt;
+    };
     std::optional<uintptr_t> start = bestFit(self, size);
-    if (!start && touched_ + size <= freshWhileTouchedAtMost * std::max(peakUsed_, usedBytes_ + size)) {
-        start = bestFit(unused, size);
-        if (!start && mapRegion(size))
-            start = bestFit(unused, size);
-    }
+    if (!start && touched_ + size <= freshWhileTouchedAtMost * std::max(peakUsed_, usedBytes_ + size))
+        start = fresh();
     if (!start)
         start = bestFit(std::nullopt, size);
     if (!start)
-        start = bestFit(unused, size);
-    if (!start) {
-        if (!mapRegion(size))
-            return nullptr;
-        start = bestFit(unused, size);
-    }
+        start = fresh();
+    if (!start)
+        return nullptr;
     return reinterpret_cast<void*>(take(*start, size));
 }
 
