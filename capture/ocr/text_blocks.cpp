@@ -3,6 +3,8 @@
 #include "capture/ocr/side_by_side.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,9 @@ constexpr double coveredShare = 0.9;
 // across a cut at an edge: a navigation's rows are level with the panel's
 // beside it now and then, a table's cells always.
 constexpr double mostLevelBoxes = 0.5;
+// Across a change of fill (a side navigation beside its page) more of them
+// may: a table's columns share one fill, and all its cells stand level.
+constexpr double mostLevelBoxesAtFill = 0.8;
 constexpr double levelShare = 0.2; // of the lower box's height, between middles
 // A gutter without an edge parts sides of which no two boxes stand level when
 // it is at least this many line heights wide.
@@ -24,6 +29,12 @@ constexpr double clearGutterLines = 1.0;
 // field stays part of its row.
 constexpr int leastPanelRows = 2;
 constexpr double leastPanelSideLines = 2.0;
+// How far rounded corners may shorten a panel's sides, in line heights.
+constexpr double cornerLines = 0.8;
+// Items this near a gap, in line heights, lie along it.
+constexpr double alongGapLines = 2.0;
+// Windows under windows under windows are found; deeper ones are not.
+constexpr int layers = 3;
 // Edges this near the gap between two items still part them.
 constexpr double edgeSlack = 2.0;
 
@@ -49,8 +60,9 @@ bool apart(const Rect& a, const Rect& b, double tolerance)
         || b.bottom <= a.top + tolerance;
 }
 
-// Whether the spans cover most of [from, to] and leave no hole in it longer than `hole`.
-bool covers(std::vector<std::pair<double, double>> spans, double from, double to, double hole)
+// Whether the spans cover most of [from, to] and leave no hole in it longer
+// than `hole`, nor at its ends when `toTheEnds`.
+bool covers(std::vector<std::pair<double, double>> spans, double from, double to, double hole, bool toTheEnds)
 {
     for (auto& [start, end] : spans) {
         start = std::max(start, from);
@@ -67,12 +79,15 @@ bool covers(std::vector<std::pair<double, double>> spans, double from, double to
         covered += std::max(0.0, end - std::max(start, reach));
         reach = std::max(reach, end);
     }
+    if (toTheEnds && !spans.empty())
+        widest = std::max({widest, spans.front().first - from, to - reach});
     return covered >= coveredShare * (to - from) && widest <= hole;
 }
 
 // Whether the edges lying between `low` and `high` cover [from, to] as one
-// line: mostly, with holes no longer than `hole`.
-bool coveredBetween(const std::vector<Separator>& edges, double low, double high, double from, double to, double hole)
+// line: mostly, with holes no longer than `hole` (at its ends too when `toTheEnds`).
+bool coveredBetween(const std::vector<Separator>& edges, double low, double high, double from, double to, double hole,
+    bool toTheEnds = false)
 {
     if (to <= from)
         return false;
@@ -81,14 +96,36 @@ bool coveredBetween(const std::vector<Separator>& edges, double low, double high
         if (e.position >= low && e.position <= high)
             spans.emplace_back(e.from, e.to);
     }
-    return covers(std::move(spans), from, to, hole);
+    return covers(std::move(spans), from, to, hole, toTheEnds);
+}
+
+// The position nearest to `at`, between `low` and `high`, where edges cover
+// [from, to] as one line, to its ends (edges within `band` of it taken
+// together, with no hole longer than twice that); none when there is no such
+// place.
+std::optional<double> sideBetween(
+    const std::vector<Separator>& edges, double at, double low, double high, double from, double to, double band)
+{
+    std::vector<double> places;
+    for (const Separator& e : edges) {
+        if (e.position >= low && e.position <= high && e.to > from && e.from < to)
+            places.push_back(e.position);
+    }
+    std::sort(places.begin(), places.end(), [&](double a, double b) { return std::abs(a - at) < std::abs(b - at); });
+    for (const double place : places) {
+        if (coveredBetween(edges, place - band, place + band, from, to, 2 * band, true))
+            return place;
+    }
+    return std::nullopt;
 }
 
 // Rectangles whose four sides are edges (or the picture's borders): at least
-// `least` on either side, most of each side covered. A slice of a grid, whose
-// two opposite sides run on past the same end (a table's column or row), is
-// no rectangle of its own.
-std::vector<Rect> closedRectangles(const Separators& separators, double least, double tolerance)
+// `least` on either side, most of each side covered. Rounded corners shorten
+// the sides: the top and bottom may stand up to `corner` beyond the ends of
+// the sides' edges, and need only be covered between the corners. A slice of
+// a grid, whose two opposite sides run on past the same end (a table's column
+// or row), is no rectangle of its own.
+std::vector<Rect> closedRectangles(const Separators& separators, double least, double tolerance, double corner)
 {
     std::vector<Separator> across = separators.across;
     std::vector<Separator> down = separators.down;
@@ -105,22 +142,30 @@ std::vector<Rect> closedRectangles(const Separators& separators, double least, d
             const Separator& r = down[j];
             if (r.position - l.position < least)
                 continue;
-            const Rect rect{l.position, std::max(l.from, r.from), r.position, std::min(l.to, r.to)};
+            Rect rect{l.position, std::max(l.from, r.from), r.position, std::min(l.to, r.to)};
             if (rect.bottom - rect.top < least)
                 continue;
-            const auto side = [&](const std::vector<Separator>& edges, double at, double from, double to) {
-                return coveredBetween(edges, at - tolerance, at + tolerance, from, to, 2 * tolerance);
-            };
-            if (!side(across, rect.top, rect.left + tolerance, rect.right - tolerance)
-                || !side(across, rect.bottom, rect.left + tolerance, rect.right - tolerance))
+            const double from = rect.left + corner;
+            const double to = rect.right - corner;
+            const std::optional<double> top
+                = sideBetween(across, rect.top, rect.top - corner, rect.top + tolerance, from, to, tolerance);
+            const std::optional<double> bottom
+                = sideBetween(across, rect.bottom, rect.bottom - tolerance, rect.bottom + corner, from, to, tolerance);
+            if (!top || !bottom)
                 continue;
+            rect.top = std::min(rect.top, *top);
+            rect.bottom = std::max(rect.bottom, *bottom);
+            // Both sides run on through the corners, unbroken (a grid's lines
+            // cross there; two panels side by side leave a gap).
             const double on = 2 * tolerance;
-            const auto slice = [&](const std::vector<Separator>& edges, double first, double second, double from,
-                                   double to) { return side(edges, first, from, to) && side(edges, second, from, to); };
-            if (slice(across, rect.top, rect.bottom, rect.left - tolerance - on, rect.left - tolerance)
-                || slice(across, rect.top, rect.bottom, rect.right + tolerance, rect.right + tolerance + on)
-                || slice(down, rect.left, rect.right, rect.top - tolerance - on, rect.top - tolerance)
-                || slice(down, rect.left, rect.right, rect.bottom + tolerance, rect.bottom + tolerance + on))
+            const auto runsOn = [&](const std::vector<Separator>& edges, double at, double end) {
+                return coveredBetween(edges, at - tolerance, at + tolerance, end - on, end + on, tolerance / 2);
+            };
+            const auto slice = [&](const std::vector<Separator>& edges, double first, double second, double end) {
+                return runsOn(edges, first, end) && runsOn(edges, second, end);
+            };
+            if (slice(across, rect.top, rect.bottom, rect.left) || slice(across, rect.top, rect.bottom, rect.right)
+                || slice(down, rect.left, rect.right, rect.top) || slice(down, rect.left, rect.right, rect.bottom))
                 continue;
             out.push_back(rect);
         }
@@ -142,12 +187,20 @@ struct Panel {
     std::vector<Item> items; // what lies in it and in no smaller panel
 };
 
+// Rectangles that may make panels; `under[k]` holds the rectangles over part
+// of rectangle k (a window over another).
+struct Rectangles {
+    std::vector<Rect> rects;
+    std::vector<std::vector<size_t>> under;
+};
+
 class Blocks {
 public:
     Blocks(const QList<TextBox>& boxes, const Separators& separators);
     QList<Row> rows() const { return order(page_); }
 
 private:
+    Rectangles panelRectangles(const QList<TextBox>& boxes) const;
     void findPanels(const QList<TextBox>& boxes);
     QList<Row> order(const std::vector<Item>& items) const;
     std::vector<std::vector<Item>> cut(const std::vector<Item>& items, Axis axis) const;
@@ -156,6 +209,7 @@ private:
     QList<Row> leaf(const std::vector<Item>& items) const;
 
     const Separators& separators_;
+    std::vector<Separator> fillEdges_; // the vertical edges where the fill changes
     double line_ = 0;
     double tolerance_ = 0;
     std::vector<Panel> panels_;
@@ -176,49 +230,136 @@ Blocks::Blocks(const QList<TextBox>& boxes, const Separators& separators)
     , line_(medianHeight(boxes))
     , tolerance_(std::max(4.0, 0.5 * line_))
 {
+    std::copy_if(separators.down.begin(), separators.down.end(), std::back_inserter(fillEdges_),
+        [](const Separator& s) { return s.fill; });
     findPanels(boxes);
+}
+
+// The picture's edges with those that end at a side of one of the
+// rectangles going on under it to its far side: the sides of a window that
+// another covers in part.
+Separators underneath(const Separators& separators, const std::vector<Rect>& over, double reach)
+{
+    Separators out = separators;
+    for (const Rect& r : over) {
+        for (Separator& e : out.down) {
+            if (e.position > r.left && e.position < r.right) {
+                if (std::abs(e.to - r.top) <= reach)
+                    e.to = std::max(e.to, r.bottom);
+                if (std::abs(e.from - r.bottom) <= reach)
+                    e.from = std::min(e.from, r.top);
+            }
+        }
+        for (Separator& e : out.across) {
+            if (e.position > r.top && e.position < r.bottom) {
+                if (std::abs(e.to - r.left) <= reach)
+                    e.to = std::max(e.to, r.right);
+                if (std::abs(e.from - r.right) <= reach)
+                    e.from = std::min(e.from, r.left);
+            }
+        }
+    }
+    return out;
+}
+
+// Rectangles no text runs across, each inside or apart from every other,
+// first those whose four sides show, then a layer at a time those whose sides
+// go on under them (a window under another).
+Rectangles Blocks::panelRectangles(const QList<TextBox>& boxes) const
+{
+    const double least = leastPanelSideLines * line_;
+    const double corner = std::max(tolerance_, cornerLines * line_);
+    const Rect page{0, 0, separators_.width, separators_.height};
+    const auto partlyUnder = [&](const Rect& a, const Rect& b) {
+        return !inside(a, b, tolerance_) && !inside(b, a, tolerance_) && !apart(a, b, tolerance_);
+    };
+
+    Rectangles out;
+    std::vector<Rect>& kept = out.rects;
+    Separators edges = separators_;
+    for (int layer = 0; layer < layers; ++layer) {
+        const size_t earlier = kept.size();
+        std::vector<Rect> found = closedRectangles(edges, least, tolerance_, corner);
+        std::erase_if(found, [&](const Rect& r) {
+            if (inside(page, r, tolerance_))
+                return true;
+            std::vector<const Rect*> over;
+            for (size_t k = 0; k < earlier; ++k) {
+                if (partlyUnder(r, kept[k]))
+                    over.push_back(&kept[k]);
+            }
+            if (layer > 0 && over.empty())
+                return true;
+            const Rect within{r.left + tolerance_, r.top + tolerance_, r.right - tolerance_, r.bottom - tolerance_};
+            return std::any_of(boxes.begin(), boxes.end(), [&](const TextBox& box) {
+                const Rect b = rectOf(box);
+                return !inside(b, r, tolerance_) && !apart(b, within, 0)
+                    && std::none_of(over.begin(), over.end(), [&](const Rect* o) { return inside(b, *o, tolerance_); });
+            });
+        });
+        // Of nearly the same rectangles the tightest: the sides of two panels
+        // side by side close a rectangle about either.
+        std::vector<Rect> tightest;
+        for (const Rect& r : found) {
+            const bool loose = std::any_of(found.begin(), found.end(),
+                [&](const Rect& q) { return q.area() < r.area() && inside(q, r, 0) && inside(r, q, tolerance_); });
+            if (!loose)
+                tightest.push_back(r);
+        }
+        std::stable_sort(
+            tightest.begin(), tightest.end(), [](const Rect& a, const Rect& b) { return a.area() > b.area(); });
+        for (const Rect& r : tightest) {
+            std::vector<size_t> over;
+            bool fits = true;
+            for (size_t k = 0; k < kept.size() && fits; ++k) {
+                const bool same = inside(kept[k], r, tolerance_) && inside(r, kept[k], tolerance_);
+                if (k < earlier && partlyUnder(r, kept[k]))
+                    over.push_back(k);
+                else
+                    fits = !same
+                        && (inside(r, kept[k], tolerance_) || inside(kept[k], r, tolerance_)
+                            || apart(r, kept[k], tolerance_));
+            }
+            if (fits) {
+                kept.push_back(r);
+                out.under.push_back(std::move(over));
+            }
+        }
+        if (kept.size() == earlier)
+            break;
+        edges = underneath(separators_, kept, corner);
+    }
+    return out;
 }
 
 void Blocks::findPanels(const QList<TextBox>& boxes)
 {
-    // Rectangles no text runs across, largest first, each inside or apart
-    // from every larger one.
-    std::vector<Rect> found = closedRectangles(separators_, leastPanelSideLines * line_, tolerance_);
-    const Rect page{0, 0, separators_.width, separators_.height};
-    std::erase_if(found, [&](const Rect& r) {
-        if (inside(page, r, tolerance_))
-            return true;
-        const Rect within{r.left + tolerance_, r.top + tolerance_, r.right - tolerance_, r.bottom - tolerance_};
-        return std::any_of(boxes.begin(), boxes.end(),
-            [&](const TextBox& box) { return !inside(rectOf(box), r, tolerance_) && !apart(rectOf(box), within, 0); });
-    });
-    std::stable_sort(found.begin(), found.end(), [](const Rect& a, const Rect& b) { return a.area() > b.area(); });
-    std::vector<Rect> kept;
-    for (const Rect& r : found) {
-        const bool fits = std::all_of(kept.begin(), kept.end(), [&](const Rect& k) {
-            const bool same = inside(k, r, tolerance_);
-            return !same && (inside(r, k, tolerance_) || apart(r, k, tolerance_));
-        });
-        if (fits)
-            kept.push_back(r);
-    }
+    const auto [kept, under] = panelRectangles(boxes);
 
-    // Each box and each rectangle belongs to the smallest rectangle holding it.
-    const auto holder = [&](const Rect& r, size_t before) {
+    // Each box and each rectangle belongs to the smallest rectangle holding
+    // it that no other holding it lies over.
+    const auto holder = [&](const Rect& r, double smallest) {
+        std::vector<size_t> holding;
+        for (size_t k = 0; k < kept.size(); ++k) {
+            if (kept[k].area() > smallest && inside(r, kept[k], tolerance_))
+                holding.push_back(k);
+        }
         int best = -1;
-        for (size_t k = 0; k < before; ++k) {
-            if (inside(r, kept[k], tolerance_))
-                best = int(k); // later ones are smaller
+        for (const size_t k : holding) {
+            const bool covered = std::any_of(under[k].begin(), under[k].end(),
+                [&](size_t o) { return std::find(holding.begin(), holding.end(), o) != holding.end(); });
+            if (!covered && (best < 0 || kept[k].area() < kept[best].area()))
+                best = int(k);
         }
         return best;
     };
     std::vector<int> parent(kept.size());
     for (size_t k = 0; k < kept.size(); ++k)
-        parent[k] = holder(kept[k], k);
+        parent[k] = holder(kept[k], kept[k].area());
     std::vector<int> owner(boxes.size());
     std::vector<QList<const TextBox*>> held(kept.size());
     for (qsizetype b = 0; b < boxes.size(); ++b) {
-        owner[b] = holder(rectOf(boxes[b]), kept.size());
+        owner[b] = holder(rectOf(boxes[b]), 0);
         for (int k = owner[b]; k >= 0; k = parent[k])
             held[k].append(&boxes[b]);
     }
@@ -332,11 +473,35 @@ bool Blocks::parts(
     }
     const double low = std::min(from, to) - edgeSlack;
     const double high = std::max(from, to) + edgeSlack;
-    if (axis == Axis::Across)
-        return coveredBetween(separators_.across, low, high, extent.left, extent.right, tolerance_);
+    if (axis == Axis::Across) {
+        // Panels along one side of the gap part it too (rows of cards): only
+        // running text, which may stand in columns, needs an edge.
+        const auto panelsOnly = [&](const std::vector<Item>& side, bool above) {
+            return std::all_of(side.begin(), side.end(), [&](const Item& i) {
+                const bool along
+                    = above ? i.rect.bottom > from - alongGapLines * line_ : i.rect.top < to + alongGapLines * line_;
+                return !along || i.panel >= 0;
+            });
+        };
+        return coveredBetween(separators_.across, low, high, extent.left, extent.right, tolerance_)
+            || panelsOnly(before, true) || panelsOnly(after, false);
+    }
+    // Sides one above the other are read top to bottom, whatever parts them.
+    const auto span = [](const std::vector<Item>& side) {
+        std::pair<double, double> out{side.front().rect.top, side.front().rect.bottom};
+        for (const Item& i : side)
+            out = {std::min(out.first, i.rect.top), std::max(out.second, i.rect.bottom)};
+        return out;
+    };
+    const auto [beforeTop, beforeBottom] = span(before);
+    const auto [afterTop, afterBottom] = span(after);
+    if (beforeBottom <= afterTop || afterBottom <= beforeTop)
+        return false;
     const bool edge = coveredBetween(separators_.down, low, high, extent.top, extent.bottom, tolerance_);
+    const bool fill = edge && coveredBetween(fillEdges_, low, high, extent.top, extent.bottom, tolerance_);
     const double levelled = levelShareAcross(before, after);
-    return (edge && levelled <= mostLevelBoxes) || (levelled == 0 && to - from >= clearGutterLines * line_);
+    return (edge && levelled <= mostLevelBoxes) || (fill && levelled <= mostLevelBoxesAtFill)
+        || (levelled == 0 && to - from >= clearGutterLines * line_);
 }
 
 QList<Row> Blocks::leaf(const std::vector<Item>& items) const
@@ -349,8 +514,15 @@ QList<Row> Blocks::leaf(const std::vector<Item>& items) const
         else
             panels.push_back(&i);
     }
+    // Panels top to bottom, those whose tops stand level left to right.
     std::stable_sort(
         panels.begin(), panels.end(), [](const Item* a, const Item* b) { return a->rect.top < b->rect.top; });
+    for (auto first = panels.begin(); first != panels.end();) {
+        const auto level = std::find_if(
+            first, panels.end(), [&](const Item* p) { return p->rect.top > (*first)->rect.top + tolerance_; });
+        std::stable_sort(first, level, [](const Item* a, const Item* b) { return a->rect.left < b->rect.left; });
+        first = level;
+    }
     // A panel is read where the reading reaches its top.
     QList<Row> out;
     size_t next = 0;

@@ -25,6 +25,16 @@ void addFrame(Separators& s, double left, double top, double right, double botto
     s.down.push_back({right, top, bottom});
 }
 
+// The sides of a rectangle with rounded corners: each side's edge stops
+// `radius` short of the corners.
+void addRounded(Separators& s, double left, double top, double right, double bottom, double radius)
+{
+    s.across.push_back({top, left + radius, right - radius});
+    s.across.push_back({bottom, left + radius, right - radius});
+    s.down.push_back({left, top + radius, bottom - radius});
+    s.down.push_back({right, top + radius, bottom - radius});
+}
+
 Separators page(double width, double height)
 {
     Separators s;
@@ -128,6 +138,88 @@ TEST(TextBlocks, APlainPageReadsAsWithoutEdges)
     Separators separators = page(1000, 500);
     addFrame(separators, 10, 10, 990, 490); // a frame around the whole page
     EXPECT_EQ(lineTexts(lines, separators), lineTexts(lines));
+}
+
+TEST(TextBlocks, CardsSideBySideAreEachReadWholeThoughTheirRowsStandLevel)
+{
+    // Two rows of three cards, 12 apart, their titles, figures and notes
+    // level with the other cards' of their row.
+    for (const double radius : {0.0, 12.0}) {
+        SCOPED_TRACE(radius);
+        Separators separators = page(820, 340);
+        QList<Line> lines{line(20, 15, 120, "Dashboard")};
+        QStringList expected{"Dashboard"};
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                const double left = 20 + 252 * column;
+                const double top = 60 + 130 * row;
+                addRounded(separators, left, top, left + 240, top + 118, radius);
+                const QString card = QStringLiteral("%1%2").arg(QChar(u'A' + 3 * row + column)).arg(row);
+                lines.append(line(left + 16, top + 12, 120, card + " title"));
+                lines.append(line(left + 16, top + 42, 60, card + " 42"));
+                lines.append(line(left + 16, top + 76, 200, card + " note", 16));
+                expected.append({card + " title", card + " 42", card + " note"});
+            }
+        }
+        EXPECT_EQ(lineTexts(lines, separators), expected);
+    }
+}
+
+TEST(TextBlocks, AWindowPartlyUnderAnotherIsReadWholeBeforeIt)
+{
+    // Window A at (20, 20)-(520, 420), B over its lower right from (300, 200):
+    // A's right side and bottom show only as far as B.
+    Separators separators = page(800, 600);
+    separators.across.push_back({20, 20, 520});
+    separators.across.push_back({52, 20, 520});
+    separators.down.push_back({20, 20, 420});
+    separators.down.push_back({520, 20, 200});
+    separators.across.push_back({420, 20, 300});
+    addFrame(separators, 300, 200, 780, 560);
+    separators.across.push_back({232, 300, 780});
+    QList<Line> lines{line(40, 26, 60, "Notes"), line(320, 206, 50, "Chat")};
+    QStringList expected{"Notes"};
+    for (int i = 0; i < 11; ++i) {
+        const double top = 70 + 30 * i;
+        lines.append(line(40, top, top + 20 < 200 ? 380 : 240, QStringLiteral("A line %1").arg(i)));
+        expected.append(QStringLiteral("A line %1").arg(i));
+    }
+    expected.append("Chat");
+    for (int i = 0; i < 10; ++i) {
+        lines.append(line(320, 250 + 30 * i, 400, QStringLiteral("B line %1").arg(i)));
+        expected.append(QStringLiteral("B line %1").arg(i));
+    }
+    EXPECT_EQ(lineTexts(lines, separators), expected);
+}
+
+TEST(TextBlocks, ANavigationToldByItsFillIsReadFirstThoughSomeRowsMeetAndATableIsNot)
+{
+    // Six of the navigation's eight rows happen to stand level with the
+    // page's settings and their values; every row of a table whose first
+    // column is shaded does.
+    Separators separators = page(700, 420);
+    separators.down.push_back({150, 0, 420, true});
+    QList<Line> navigation;
+    QStringList expected;
+    for (const double top : {60, 90, 120, 165, 210, 240, 285, 330}) {
+        navigation.append(line(20, top, 100, QStringLiteral("Page %1").arg(top)));
+        expected.append(QStringLiteral("Page %1").arg(top));
+    }
+    QList<Line> table = navigation;
+    for (int i = 0; i < 11; ++i) {
+        navigation.append(line(180, 60 + 30 * i, 100, QStringLiteral("Setting %1").arg(i)));
+        navigation.append(line(560, 60 + 30 * i, 60, QStringLiteral("On %1").arg(i)));
+        expected.append(QStringLiteral("Setting %1 On %1").arg(i));
+    }
+    EXPECT_EQ(lineTexts(navigation, separators), expected);
+
+    QStringList rows;
+    for (qsizetype i = 0; i < 8; ++i) {
+        const double top = table[i].corners.boundingRect().top();
+        table.append(line(180, top, 80, QStringLiteral("value %1").arg(i)));
+        rows.append(QStringLiteral("Page %1 value %2").arg(top).arg(i));
+    }
+    EXPECT_EQ(lineTexts(table, separators), rows);
 }
 
 } // namespace
