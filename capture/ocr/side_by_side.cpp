@@ -1,7 +1,10 @@
 #include "capture/ocr/side_by_side.h"
 
+#include "capture/ocr/line_reading.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -9,9 +12,12 @@ namespace qx::capture::ocr {
 
 // Side-by-side blocks: a vertical gutter clear through consecutive rows with
 // text beside it on both sides, read block after block when running text
-// (long lines filling their block) stands on at least one side of it.
-// Elsewhere, and where both sides hold short pieces (labels and values, menu
-// items and keys, table cells), rows are read whole.
+// (long lines filling their block) stands on at least one side of it, or
+// columns of running text, narrow ones too, stand on both: most lines
+// sentences of several words starting flush with their column, some of them
+// filling it. Elsewhere,
+// and where both sides hold short pieces (labels and values, menu items and
+// keys, table cells), rows are read whole.
 namespace {
 
 constexpr double gutterWidth = 0.6; // in line heights
@@ -19,21 +25,62 @@ constexpr double fullLineWidth = 10; // in line heights
 constexpr double fullLineFill = 0.8; // of the block's width
 constexpr double raggedEnd = 0.3; // of a line's width
 constexpr int sideRows = 3;
+// A row this many line heights further below the one above it than the
+// block's rows usually are is set apart from the block; lines lower than this
+// share of a line height are of smaller type.
+constexpr double apartRows = 0.5;
+constexpr double smallerType = 0.85;
+// Columns of running text on both sides: their lines at least this many line
+// heights wide with this many words (or wide characters), this many of them
+// filling their column.
+constexpr double columnLineWidth = 5;
+constexpr int columnFullLines = 2;
+constexpr int columnWords = 3;
+constexpr int columnWideCharacters = 8;
 
 struct Segment {
     double left, right;
+    bool sentence; // its boxes hold several words
 };
+
+// Whether the text reads as a piece of a sentence, not a label or a value.
+bool sentenceLike(const QString& text)
+{
+    int wide = 0;
+    int words = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        if (isWideChar(c.unicode())) {
+            ++wide;
+            inWord = false;
+        } else if (c.isSpace()) {
+            inWord = false;
+        } else if (!inWord) {
+            ++words;
+            inWord = true;
+        }
+    }
+    return wide >= columnWideCharacters || words >= columnWords;
+}
 
 // A row's boxes joined where their gap is narrower than a gutter.
 std::vector<Segment> segmentsOf(const Row& row, double height)
 {
     std::vector<Segment> out;
+    QString text;
     for (const TextBox* box : row.boxes) {
-        if (!out.empty() && box->left - out.back().right < gutterWidth * height)
+        if (!out.empty() && box->left - out.back().right < gutterWidth * height) {
             out.back().right = std::max(out.back().right, box->right);
-        else
-            out.push_back({box->left, box->right});
+            text += u' ' + box->text;
+        } else {
+            if (!out.empty())
+                out.back().sentence = sentenceLike(text);
+            out.push_back({box->left, box->right, false});
+            text = box->text;
+        }
     }
+    if (!out.empty())
+        out.back().sentence = sentenceLike(text);
     return out;
 }
 
@@ -76,6 +123,29 @@ bool runningText(const std::vector<Segment>& side, double edge, bool leftOfEdge,
     return full >= sideRows && 3 * full >= 2 * qsizetype(side.size());
 }
 
+// Whether these segments make a column of running text: most of them
+// sentences starting flush with the column, a few filling it (the last lines
+// of paragraphs end short).
+bool textColumn(const std::vector<Segment>& side, double height)
+{
+    double start = side.front().left;
+    double end = side.front().right;
+    for (const Segment& s : side) {
+        start = std::min(start, s.left);
+        end = std::max(end, s.right);
+    }
+    qsizetype lines = 0;
+    qsizetype full = 0;
+    for (const Segment& s : side) {
+        const double width = s.right - s.left;
+        if (s.sentence && s.left - start <= height && width >= columnLineWidth * height) {
+            ++lines;
+            full += width >= fullLineFill * (end - start);
+        }
+    }
+    return lines >= sideRows && 3 * lines >= 2 * qsizetype(side.size()) && full >= columnFullLines;
+}
+
 // The gutter starting at row `first` in the gap (left, right), grown down while
 // the rows leave a band of gutter width clear.
 Gutter grow(const QList<std::vector<Segment>>& rows, qsizetype first, double left, double right, double height)
@@ -103,17 +173,57 @@ Gutter grow(const QList<std::vector<Segment>>& rows, qsizetype first, double lef
 
 bool splits(const QList<std::vector<Segment>>& rows, const Gutter& gutter, double height)
 {
+    // The lines of the blocks next to the gutter: those after it start at it,
+    // those before it reach past the start of the lines that end at it (a
+    // row without a line there shows the block beyond).
     std::vector<Segment> before, after;
+    double start = -std::numeric_limits<double>::max();
     for (qsizetype i = gutter.first; i <= gutter.last; ++i) {
         const auto [b, a] = besideBand(rows[i], gutter.left, gutter.right);
-        if (b)
+        if (b) {
             before.push_back(*b);
-        if (a)
+            if (gutter.left - b->right <= height)
+                start = std::max(start, b->left);
+        }
+        if (a && a->left - gutter.right <= height)
             after.push_back(*a);
     }
+    std::erase_if(before, [&](const Segment& s) { return s.right <= start; });
     if (before.size() < size_t(sideRows) || after.size() < size_t(sideRows))
         return false;
-    return runningText(before, gutter.left, true, height) || runningText(after, gutter.right, false, height);
+    return runningText(before, gutter.left, true, height) || runningText(after, gutter.right, false, height)
+        || (textColumn(before, height) && textColumn(after, height));
+}
+
+// The last row of the gutter's block before it: past the last row with a
+// line after the gutter, the block goes on to the gutter's end unless a line
+// of smaller type set apart below it (a caption, a footer) ends it, to be
+// read after both blocks.
+qsizetype lastBesideTheGutter(
+    const QList<Row>& rows, const QList<std::vector<Segment>>& segments, const Gutter& gutter, double height)
+{
+    qsizetype last = gutter.first;
+    std::vector<double> tops; // of the rows with a line before the gutter
+    for (qsizetype i = gutter.first; i <= gutter.last; ++i) {
+        const auto [before, after] = besideBand(segments[i], gutter.left, gutter.right);
+        if (after)
+            last = i;
+        if (before && after)
+            tops.push_back(rows[i].top);
+    }
+    std::vector<double> pitches;
+    for (size_t i = 1; i < tops.size(); ++i)
+        pitches.push_back(tops[i] - tops[i - 1]);
+    if (pitches.empty())
+        return gutter.last;
+    std::nth_element(pitches.begin(), pitches.begin() + qsizetype(pitches.size() / 2), pitches.end());
+    const double pitch = pitches[pitches.size() / 2];
+    for (qsizetype i = last + 1; i <= gutter.last; ++i) {
+        const bool apart = rows[i].top - rows[i - 1].top > pitch + apartRows * height;
+        if (apart && rows[i].bottom - rows[i].top < smallerType * height)
+            return i - 1;
+    }
+    return gutter.last;
 }
 
 } // namespace
@@ -133,6 +243,7 @@ QList<Row> sideBySide(const QList<Row>& rows, double height)
     }
     if (best.last < best.first)
         return rows;
+    best.last = lastBesideTheGutter(rows, segments, best, height);
 
     QList<const TextBox*> before, after;
     for (qsizetype i = best.first; i <= best.last; ++i) {

@@ -4,7 +4,8 @@
 
 // Side-by-side running text inside one block: a vertical gutter clear through
 // consecutive rows, with long lines filling their side on at least one side
-// of it, makes the rows beside it read side after side.
+// of it or columns of sentences on both, makes the rows beside it read side
+// after side.
 namespace qx::capture::ocr {
 
 // The rows (top to bottom) in reading order; `lineHeight` is the typical

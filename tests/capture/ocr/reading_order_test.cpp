@@ -123,6 +123,20 @@ TEST(ReadingOrder, SideBySideTextIsReadBlockAfterBlockAndAlignedPiecesRowByRow)
             {"ID Description Qty", "1 Apples from the orchard 12", "2 Pears 42", "3 Plums, dried 7"}},
         {"two columns of two rows only",
             {{0, 0, 400, "L1"}, {430, 0, 400, "R1"}, {0, 30, 400, "L2"}, {430, 30, 400, "R2"}}, {"L1 R1", "L2 R2"}},
+        {"two narrow ragged columns, a paragraph ending short in each",
+            {{0, 0, 150, "a weekly report lists"}, {180, 0, 145, "the library is open"},
+                {0, 30, 140, "the work done this"}, {180, 30, 150, "from nine in the"},
+                {0, 60, 150, "week and the plan for"}, {180, 60, 40, "morning."}, {0, 90, 60, "the next."},
+                {180, 90, 150, "This feature is off by"}, {0, 120, 145, "Download speed de-"},
+                {180, 120, 135, "default and can be"}},
+            {"a weekly report lists", "the work done this", "week and the plan for", "the next.", "Download speed de-",
+                "the library is open", "from nine in the", "morning.", "This feature is off by", "default and can be"}},
+        {"names and dates in narrow columns",
+            {{0, 0, 120, "Ada Lovelace"}, {180, 0, 130, "2026-03-02 10:21"}, {0, 30, 110, "Alan Turing"},
+                {180, 30, 130, "2026-02-27 09:14"}, {0, 60, 130, "Grace Hopper"}, {180, 60, 130, "2026-02-20 11:48"},
+                {0, 90, 120, "Edsger Dijkstra"}, {180, 90, 130, "2026-02-18 18:30"}},
+            {"Ada Lovelace 2026-03-02 10:21", "Alan Turing 2026-02-27 09:14", "Grace Hopper 2026-02-20 11:48",
+                "Edsger Dijkstra 2026-02-18 18:30"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
