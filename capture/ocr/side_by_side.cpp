@@ -63,19 +63,23 @@ bool sentenceLike(const QString& text)
     return wide >= columnWideCharacters || words >= columnWords;
 }
 
-// A row's boxes joined where their gap is narrower than a gutter.
-std::vector<Segment> segmentsOf(const Row& row, double height)
+// A row's boxes joined where their gap is narrower than a gutter; mirrored
+// (x to -x) for a right-to-left page, whose lines start at the right.
+std::vector<Segment> segmentsOf(const Row& row, double height, bool mirrored)
 {
     std::vector<Segment> out;
     QString text;
-    for (const TextBox* box : row.boxes) {
-        if (!out.empty() && box->left - out.back().right < gutterWidth * height) {
-            out.back().right = std::max(out.back().right, box->right);
+    for (qsizetype i = 0; i < row.boxes.size(); ++i) {
+        const TextBox* box = row.boxes[mirrored ? row.boxes.size() - 1 - i : i];
+        const double left = mirrored ? -box->right : box->left;
+        const double right = mirrored ? -box->left : box->right;
+        if (!out.empty() && left - out.back().right < gutterWidth * height) {
+            out.back().right = std::max(out.back().right, right);
             text += u' ' + box->text;
         } else {
             if (!out.empty())
                 out.back().sentence = sentenceLike(text);
-            out.push_back({box->left, box->right, false});
+            out.push_back({left, right, false});
             text = box->text;
         }
     }
@@ -228,11 +232,11 @@ qsizetype lastBesideTheGutter(
 
 } // namespace
 
-QList<Row> sideBySide(const QList<Row>& rows, double height)
+QList<Row> sideBySide(const QList<Row>& rows, double height, bool rightToLeft)
 {
     QList<std::vector<Segment>> segments;
     for (const Row& row : rows)
-        segments.append(segmentsOf(row, height));
+        segments.append(segmentsOf(row, height, rightToLeft));
     Gutter best;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         for (size_t s = 1; s < segments[i].size(); ++s) {
@@ -248,12 +252,12 @@ QList<Row> sideBySide(const QList<Row>& rows, double height)
     QList<const TextBox*> before, after;
     for (qsizetype i = best.first; i <= best.last; ++i) {
         for (const TextBox* box : rows[i].boxes)
-            (box->right <= best.left ? before : after).append(box);
+            ((rightToLeft ? -box->left : box->right) <= best.left ? before : after).append(box);
     }
-    QList<Row> out = sideBySide(rows.mid(0, best.first), height);
-    out += sideBySide(groupRowsOf(before), height);
-    out += sideBySide(groupRowsOf(after), height);
-    out += sideBySide(rows.mid(best.last + 1), height);
+    QList<Row> out = sideBySide(rows.mid(0, best.first), height, rightToLeft);
+    out += sideBySide(groupRowsOf(before), height, rightToLeft);
+    out += sideBySide(groupRowsOf(after), height, rightToLeft);
+    out += sideBySide(rows.mid(best.last + 1), height, rightToLeft);
     return out;
 }
 

@@ -8,8 +8,9 @@
 // after side.
 namespace qx::capture::ocr {
 
-// The rows (top to bottom) in reading order; `lineHeight` is the typical
-// height of a line.
-QList<Row> sideBySide(const QList<Row>& rows, double lineHeight);
+// The rows (top to bottom) in reading order, sides left to right or, on a
+// right-to-left page, right to left; `lineHeight` is the typical height of a
+// line.
+QList<Row> sideBySide(const QList<Row>& rows, double lineHeight, bool rightToLeft = false);
 
 } // namespace qx::capture::ocr

@@ -212,6 +212,7 @@ private:
     std::vector<Separator> fillEdges_; // the vertical edges where the fill changes
     double line_ = 0;
     double tolerance_ = 0;
+    bool rightToLeft_ = false; // most of its letters are of right-to-left scripts
     std::vector<Panel> panels_;
     std::vector<Item> page_;
 };
@@ -225,10 +226,26 @@ double medianHeight(const QList<TextBox>& boxes)
     return heights[heights.size() / 2];
 }
 
+// Whether more of the boxes' letters are of right-to-left scripts (Arabic,
+// Hebrew) than of left-to-right ones.
+bool rightToLeftPage(const QList<TextBox>& boxes)
+{
+    qsizetype rightToLeft = 0, leftToRight = 0;
+    for (const TextBox& box : boxes) {
+        for (const QChar c : box.text) {
+            const QChar::Direction direction = c.direction();
+            rightToLeft += direction == QChar::DirR || direction == QChar::DirAL;
+            leftToRight += direction == QChar::DirL;
+        }
+    }
+    return rightToLeft > leftToRight;
+}
+
 Blocks::Blocks(const QList<TextBox>& boxes, const Separators& separators)
     : separators_(separators)
     , line_(medianHeight(boxes))
     , tolerance_(std::max(4.0, 0.5 * line_))
+    , rightToLeft_(rightToLeftPage(boxes))
 {
     std::copy_if(separators.down.begin(), separators.down.end(), std::back_inserter(fillEdges_),
         [](const Separator& s) { return s.fill; });
@@ -389,8 +406,10 @@ QList<Row> Blocks::order(const std::vector<Item>& items) const
     if (items.size() == 1 && items[0].panel >= 0)
         return order(panels_[items[0].panel].items);
     for (const Axis axis : {Axis::Across, Axis::Down}) {
-        const std::vector<std::vector<Item>> pieces = cut(items, axis);
+        std::vector<std::vector<Item>> pieces = cut(items, axis);
         if (pieces.size() > 1) {
+            if (axis == Axis::Down && rightToLeft_)
+                std::reverse(pieces.begin(), pieces.end());
             QList<Row> out;
             for (const std::vector<Item>& piece : pieces)
                 out += order(piece);
@@ -514,19 +533,22 @@ QList<Row> Blocks::leaf(const std::vector<Item>& items) const
         else
             panels.push_back(&i);
     }
-    // Panels top to bottom, those whose tops stand level left to right.
+    // Panels top to bottom, those whose tops stand level left to right (right
+    // to left on a right-to-left page).
     std::stable_sort(
         panels.begin(), panels.end(), [](const Item* a, const Item* b) { return a->rect.top < b->rect.top; });
     for (auto first = panels.begin(); first != panels.end();) {
         const auto level = std::find_if(
             first, panels.end(), [&](const Item* p) { return p->rect.top > (*first)->rect.top + tolerance_; });
-        std::stable_sort(first, level, [](const Item* a, const Item* b) { return a->rect.left < b->rect.left; });
+        std::stable_sort(first, level, [&](const Item* a, const Item* b) {
+            return rightToLeft_ ? a->rect.right > b->rect.right : a->rect.left < b->rect.left;
+        });
         first = level;
     }
     // A panel is read where the reading reaches its top.
     QList<Row> out;
     size_t next = 0;
-    for (const Row& row : sideBySide(groupRowsOf(loose), line_)) {
+    for (const Row& row : sideBySide(groupRowsOf(loose), line_, rightToLeft_)) {
         while (next < panels.size() && panels[next]->rect.top <= row.top)
             out += order(panels_[panels[next++]->panel].items);
         out.append(row);

@@ -11,8 +11,9 @@
 namespace qx::capture::ocr {
 
 // The rows of the boxes in reading order: blocks top to bottom and left to
-// right, a panel where the reading reaches its top, rows inside a block by
-// groupRows with side-by-side running text read side after side.
+// right (right to left on a page of right-to-left script), a panel where the
+// reading reaches its top, rows inside a block by groupRows with side-by-side
+// running text read side after side.
 QList<Row> readingRows(const QList<TextBox>& boxes, const Separators& separators);
 
 } // namespace qx::capture::ocr

@@ -165,6 +165,22 @@ TEST(TextBlocks, CardsSideBySideAreEachReadWholeThoughTheirRowsStandLevel)
     }
 }
 
+TEST(TextBlocks, WindowsSideBySideAreReadFromTheRightOnARightToLeftPage)
+{
+    Separators separators = page(900, 400);
+    addFrame(separators, 20, 20, 430, 380);
+    addFrame(separators, 470, 20, 880, 380);
+    QList<Line> lines;
+    QStringList right, left;
+    for (int i = 0; i < 6; ++i) {
+        lines.append(line(60, 40 + 40 * i, 340, QStringLiteral("النافذة اليسرى %1").arg(i)));
+        lines.append(line(510, 40 + 40 * i, 340, QStringLiteral("النافذة اليمنى %1").arg(i)));
+        left.append(QStringLiteral("النافذة اليسرى %1").arg(i));
+        right.append(QStringLiteral("النافذة اليمنى %1").arg(i));
+    }
+    EXPECT_EQ(lineTexts(lines, separators), right + left);
+}
+
 TEST(TextBlocks, AWindowPartlyUnderAnotherIsReadWholeBeforeIt)
 {
     // Window A at (20, 20)-(520, 420), B over its lower right from (300, 200):
