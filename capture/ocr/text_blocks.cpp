@@ -23,14 +23,18 @@ constexpr double mostLevelBoxes = 0.5;
 constexpr double mostLevelBoxesAtFill = 0.8;
 constexpr double levelShare = 0.2; // of the lower box's height, between middles
 // A gutter without an edge parts sides of which no two boxes stand level when
-// it is at least this many line heights wide.
+// it is at least this many line heights wide, unless the sides take turns
+// down the page this often without any of their lines meeting.
 constexpr double clearGutterLines = 1.0;
+constexpr int mostTurns = 2;
 // A panel is taken whole when it holds this many rows; a button or a text
 // field stays part of its row.
 constexpr int leastPanelRows = 2;
 constexpr double leastPanelSideLines = 2.0;
 // How far rounded corners may shorten a panel's sides, in line heights.
 constexpr double cornerLines = 0.8;
+// Panels standing level for this share of the lower one are side by side.
+constexpr double sideBySideShare = 0.5;
 // Items this near a gap, in line heights, lie along it.
 constexpr double alongGapLines = 2.0;
 // Windows under windows under windows are found; deeper ones are not.
@@ -252,28 +256,36 @@ Blocks::Blocks(const QList<TextBox>& boxes, const Separators& separators)
     findPanels(boxes);
 }
 
-// The picture's edges with those that end at a side of one of the
-// rectangles going on under it to its far side: the sides of a window that
-// another covers in part.
+// The picture's edges with those that run into one of the rectangles from
+// outside, ending at its side or inside it, going on under it to its far
+// side (and under the next one there): the sides of a window that others
+// cover in part.
 Separators underneath(const Separators& separators, const std::vector<Rect>& over, double reach)
 {
-    Separators out = separators;
-    for (const Rect& r : over) {
-        for (Separator& e : out.down) {
-            if (e.position > r.left && e.position < r.right) {
-                if (std::abs(e.to - r.top) <= reach)
-                    e.to = std::max(e.to, r.bottom);
-                if (std::abs(e.from - r.bottom) <= reach)
-                    e.from = std::min(e.from, r.top);
-            }
+    // An edge along [from, to] at a position across [low, high] of a rectangle
+    // spanning [start, end] along it.
+    const auto extend = [&](Separator& e, double low, double high, double start, double end) {
+        if (e.position <= low || e.position >= high)
+            return false;
+        bool changed = false;
+        if (e.from < start - reach && e.to >= start - reach && e.to < end) {
+            e.to = end;
+            changed = true;
         }
-        for (Separator& e : out.across) {
-            if (e.position > r.top && e.position < r.bottom) {
-                if (std::abs(e.to - r.left) <= reach)
-                    e.to = std::max(e.to, r.right);
-                if (std::abs(e.from - r.right) <= reach)
-                    e.from = std::min(e.from, r.left);
-            }
+        if (e.to > end + reach && e.from <= end + reach && e.from > start) {
+            e.from = start;
+            changed = true;
+        }
+        return changed;
+    };
+    Separators out = separators;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const Rect& r : over) {
+            for (Separator& e : out.down)
+                changed = extend(e, r.left, r.right, r.top, r.bottom) || changed;
+            for (Separator& e : out.across)
+                changed = extend(e, r.top, r.bottom, r.left, r.right) || changed;
         }
     }
     return out;
@@ -305,7 +317,16 @@ Rectangles Blocks::panelRectangles(const QList<TextBox>& boxes) const
                 if (partlyUnder(r, kept[k]))
                     over.push_back(&kept[k]);
             }
-            if (layer > 0 && over.empty())
+            // A rectangle found under others has a corner hidden under one.
+            const auto cornerUnder = [&](const Rect* o) {
+                const auto within = [&](double x, double y) {
+                    return x > o->left + tolerance_ && x < o->right - tolerance_ && y > o->top + tolerance_
+                        && y < o->bottom - tolerance_;
+                };
+                return within(r.left, r.top) || within(r.right, r.top) || within(r.left, r.bottom)
+                    || within(r.right, r.bottom);
+            };
+            if (layer > 0 && std::none_of(over.begin(), over.end(), cornerUnder))
                 return true;
             const Rect within{r.left + tolerance_, r.top + tolerance_, r.right - tolerance_, r.bottom - tolerance_};
             return std::any_of(boxes.begin(), boxes.end(), [&](const TextBox& box) {
@@ -314,14 +335,23 @@ Rectangles Blocks::panelRectangles(const QList<TextBox>& boxes) const
                     && std::none_of(over.begin(), over.end(), [&](const Rect* o) { return inside(b, *o, tolerance_); });
             });
         });
-        // Of nearly the same rectangles the tightest: the sides of two panels
-        // side by side close a rectangle about either.
-        std::vector<Rect> tightest;
+        // Of rectangles one inside the other holding the same lines the
+        // tightest: the sides of two panels side by side close a rectangle
+        // about either.
+        std::vector<std::vector<bool>> holds;
         for (const Rect& r : found) {
-            const bool loose = std::any_of(found.begin(), found.end(),
-                [&](const Rect& q) { return q.area() < r.area() && inside(q, r, 0) && inside(r, q, tolerance_); });
+            std::vector<bool> in(size_t(boxes.size()));
+            for (qsizetype b = 0; b < boxes.size(); ++b)
+                in[size_t(b)] = inside(rectOf(boxes[b]), r, tolerance_);
+            holds.push_back(std::move(in));
+        }
+        std::vector<Rect> tightest;
+        for (size_t i = 0; i < found.size(); ++i) {
+            bool loose = false;
+            for (size_t j = 0; j < found.size() && !loose; ++j)
+                loose = found[j].area() < found[i].area() && inside(found[j], found[i], 0) && holds[j] == holds[i];
             if (!loose)
-                tightest.push_back(r);
+                tightest.push_back(found[i]);
         }
         std::stable_sort(
             tightest.begin(), tightest.end(), [](const Rect& a, const Rect& b) { return a.area() > b.area(); });
@@ -454,9 +484,17 @@ bool level(const TextBox& p, const TextBox& q)
     return std::abs(p.top + p.bottom - q.top - q.bottom) / 2 <= levelShare * height;
 }
 
-// The share of the boxes of the side with fewer that stand level with a box
-// of the other side.
-double levelShareAcross(const std::vector<Item>& one, const std::vector<Item>& other)
+// Whether two boxes meet: they share at least half of the lower one's rows.
+bool meet(const TextBox& p, const TextBox& q)
+{
+    const double shared = std::min(p.bottom, q.bottom) - std::max(p.top, q.top);
+    return shared >= 0.5 * std::min(p.bottom - p.top, q.bottom - q.top);
+}
+
+// The share of the boxes of the side with fewer that stand in `relation`
+// (level, meet) with a box of the other side.
+double shareAcross(
+    const std::vector<Item>& one, const std::vector<Item>& other, bool (*relation)(const TextBox&, const TextBox&))
 {
     const auto boxes = [](const std::vector<Item>& items) {
         std::vector<const TextBox*> out;
@@ -472,10 +510,30 @@ double levelShareAcross(const std::vector<Item>& one, const std::vector<Item>& o
         return 0;
     if (a.size() > b.size())
         std::swap(a, b);
-    qsizetype levelled = 0;
+    qsizetype related = 0;
     for (const TextBox* p : a)
-        levelled += std::any_of(b.begin(), b.end(), [&](const TextBox* q) { return level(*p, *q); });
-    return double(levelled) / double(a.size());
+        related += std::any_of(b.begin(), b.end(), [&](const TextBox* q) { return relation(*p, *q); });
+    return double(related) / double(a.size());
+}
+
+// Whether the two sides' boxes take turns down the page, none of them
+// meeting one of the other side: the messages of a chat, left and right.
+bool takingTurns(const std::vector<Item>& before, const std::vector<Item>& after)
+{
+    if (shareAcross(before, after, meet) > 0)
+        return false;
+    std::vector<std::pair<double, bool>> middles;
+    for (const auto& [side, first] : {std::pair{&before, true}, std::pair{&after, false}}) {
+        for (const Item& i : *side) {
+            if (i.box)
+                middles.emplace_back(i.box->top + i.box->bottom, first);
+        }
+    }
+    std::sort(middles.begin(), middles.end());
+    int turns = 0;
+    for (size_t i = 1; i < middles.size(); ++i)
+        turns += middles[i].second != middles[i - 1].second;
+    return turns > mostTurns;
 }
 
 bool Blocks::parts(
@@ -518,9 +576,9 @@ bool Blocks::parts(
         return false;
     const bool edge = coveredBetween(separators_.down, low, high, extent.top, extent.bottom, tolerance_);
     const bool fill = edge && coveredBetween(fillEdges_, low, high, extent.top, extent.bottom, tolerance_);
-    const double levelled = levelShareAcross(before, after);
+    const double levelled = shareAcross(before, after, level);
     return (edge && levelled <= mostLevelBoxes) || (fill && levelled <= mostLevelBoxesAtFill)
-        || (levelled == 0 && to - from >= clearGutterLines * line_);
+        || (levelled == 0 && to - from >= clearGutterLines * line_ && !takingTurns(before, after));
 }
 
 QList<Row> Blocks::leaf(const std::vector<Item>& items) const
@@ -533,17 +591,31 @@ QList<Row> Blocks::leaf(const std::vector<Item>& items) const
         else
             panels.push_back(&i);
     }
-    // Panels top to bottom, those whose tops stand level left to right (right
-    // to left on a right-to-left page).
+    // Panels top to bottom, those side by side (standing level for at least
+    // half of the lower one, even where they overlap: windows in a row) left
+    // to right, right to left on a right-to-left page.
+    const auto first = [&](const Item* a, const Item* b) {
+        const double shared = std::min(a->rect.bottom, b->rect.bottom) - std::max(a->rect.top, b->rect.top);
+        const double lower = std::min(a->rect.bottom - a->rect.top, b->rect.bottom - b->rect.top);
+        if (shared < sideBySideShare * lower)
+            return a->rect.top < b->rect.top;
+        return rightToLeft_ ? a->rect.right > b->rect.right : a->rect.left < b->rect.left;
+    };
     std::stable_sort(
         panels.begin(), panels.end(), [](const Item* a, const Item* b) { return a->rect.top < b->rect.top; });
-    for (auto first = panels.begin(); first != panels.end();) {
-        const auto level = std::find_if(
-            first, panels.end(), [&](const Item* p) { return p->rect.top > (*first)->rect.top + tolerance_; });
-        std::stable_sort(first, level, [&](const Item* a, const Item* b) {
-            return rightToLeft_ ? a->rect.right > b->rect.right : a->rect.left < b->rect.left;
-        });
-        first = level;
+    for (size_t i = 0; i < panels.size(); ++i) {
+        // The highest of those no other one left comes before, else the highest.
+        size_t pick = i;
+        for (size_t j = i; j < panels.size(); ++j) {
+            const bool preceded = std::any_of(panels.begin() + qsizetype(i), panels.end(),
+                [&](const Item* other) { return other != panels[j] && first(other, panels[j]); });
+            if (!preceded) {
+                pick = j;
+                break;
+            }
+        }
+        std::rotate(
+            panels.begin() + qsizetype(i), panels.begin() + qsizetype(pick), panels.begin() + qsizetype(pick) + 1);
     }
     // A panel is read where the reading reaches its top.
     QList<Row> out;

@@ -1,7 +1,12 @@
 #include "capture/ocr/page_separators.h"
 #include "capture/ocr/reading_order.h"
 
+#include <QMap>
+
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace qx::capture::ocr {
 namespace {
@@ -179,6 +184,121 @@ TEST(TextBlocks, WindowsSideBySideAreReadFromTheRightOnARightToLeftPage)
         right.append(QStringLiteral("النافذة اليمنى %1").arg(i));
     }
     EXPECT_EQ(lineTexts(lines, separators), right + left);
+}
+
+// A desktop of framed windows, drawn first to last, each over those before:
+// the edges and lines that show, and the lines in the order given.
+struct Desktop {
+    QList<Line> lines;
+    Separators separators = page(1200, 800);
+    QStringList expected;
+};
+
+struct Window {
+    QRectF rect;
+    QString name;
+};
+
+// The parts of [from, to] along a side at `at` no window in `over` covers.
+std::vector<std::pair<double, double>> shown(
+    double from, double to, double at, bool horizontal, const QList<Window>& over)
+{
+    std::vector<std::pair<double, double>> parts{{from, to}};
+    for (const Window& w : over) {
+        const double low = horizontal ? w.rect.top() : w.rect.left();
+        const double high = horizontal ? w.rect.bottom() : w.rect.right();
+        if (at <= low || at >= high)
+            continue;
+        const double start = horizontal ? w.rect.left() : w.rect.top();
+        const double end = horizontal ? w.rect.right() : w.rect.bottom();
+        std::vector<std::pair<double, double>> left;
+        for (const auto& [a, b] : parts) {
+            if (a < start)
+                left.emplace_back(a, std::min(b, start));
+            if (b > end)
+                left.emplace_back(std::max(a, end), b);
+        }
+        parts = left;
+    }
+    return parts;
+}
+
+Desktop desktop(const QList<Window>& stack, const QList<int>& readingOrder)
+{
+    Desktop d;
+    QMap<int, QStringList> texts;
+    for (qsizetype i = 0; i < stack.size(); ++i) {
+        const QRectF r = stack[i].rect;
+        const QList<Window> over = stack.mid(i + 1);
+        for (const double y : {r.top(), r.top() + 30, r.bottom()}) {
+            for (const auto& [a, b] : shown(r.left(), r.right(), y, true, over))
+                d.separators.across.push_back({y, a, b});
+        }
+        for (const double x : {r.left(), r.right()}) {
+            for (const auto& [a, b] : shown(r.top(), r.bottom(), x, false, over))
+                d.separators.down.push_back({x, a, b});
+        }
+        // Lines as far as they show.
+        const auto place = [&](double top, double width, const QString& text) {
+            double right = r.left() + 16 + width;
+            for (const Window& w : over) {
+                if (w.rect.top() < top + 20 && w.rect.bottom() > top && w.rect.left() < right
+                    && w.rect.right() > r.left() + 16)
+                    right = std::min(right, w.rect.left() - 4);
+            }
+            if (right - r.left() - 16 >= 40) {
+                d.lines.append(line(r.left() + 16, top, right - r.left() - 16, text));
+                texts[int(i)].append(text);
+            }
+        };
+        place(r.top() + 5, 80, stack[i].name + " title");
+        for (int j = 0; r.top() + 50 + 28 * j + 20 < r.bottom(); ++j)
+            place(r.top() + 50 + 28 * j, std::min(300.0, r.width() - 32),
+                QStringLiteral("%1 line %2").arg(stack[i].name).arg(j));
+    }
+    for (const int w : readingOrder)
+        d.expected += texts[w];
+    return d;
+}
+
+TEST(TextBlocks, WindowsOnADesktopAreEachReadWholeInReadingOrder)
+{
+    struct Case {
+        const char* layout;
+        QList<Window> stack; // first to last drawn
+        QList<int> order; // of reading, by place in the stack
+    };
+    const Case cases[] = {
+        {"side by side, the right one higher", {{QRectF(20, 150, 480, 450), "A"}, {QRectF(520, 40, 480, 660), "B"}},
+            {0, 1}},
+        {"in a row, each over the edge of the one before",
+            {{QRectF(20, 100, 400, 500), "A"}, {QRectF(400, 60, 400, 580), "B"}, {QRectF(780, 120, 400, 460), "C"}},
+            {0, 1, 2}},
+        {"two columns of two, their gaps apart",
+            {{QRectF(20, 20, 480, 280), "A"}, {QRectF(20, 320, 480, 380), "B"}, {QRectF(520, 20, 480, 400), "C"},
+                {QRectF(520, 440, 480, 260), "D"}},
+            {0, 1, 2, 3}},
+        {"a cascade of three",
+            {{QRectF(20, 20, 580, 480), "A"}, {QRectF(200, 150, 580, 480), "B"}, {QRectF(380, 280, 580, 480), "C"}},
+            {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const Desktop d = desktop(c.stack, c.order);
+        EXPECT_EQ(lineTexts(d.lines, d.separators), d.expected);
+    }
+}
+
+TEST(TextBlocks, ChatMessagesLeftAndRightAreReadTopToBottom)
+{
+    QList<Line> lines;
+    QStringList expected;
+    for (int i = 0; i < 6; ++i) {
+        const bool own = i % 3 == 1;
+        lines.append(line(own ? 500 : 40, 30 + 60 * i, 260, QStringLiteral("message %1").arg(i)));
+        expected.append(QStringLiteral("message %1").arg(i));
+    }
+    EXPECT_EQ(lineTexts(lines, page(800, 420)), expected);
 }
 
 TEST(TextBlocks, AWindowPartlyUnderAnotherIsReadWholeBeforeIt)
