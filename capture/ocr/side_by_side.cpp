@@ -25,6 +25,8 @@ constexpr double fullLineWidth = 10; // in line heights
 constexpr double fullLineFill = 0.8; // of the block's width
 constexpr double raggedEnd = 0.3; // of a line's width
 constexpr int sideRows = 3;
+// At most one row in this many of a gutter may be crossed by a line.
+constexpr qsizetype mostCrossed = 3;
 // A row this many line heights further below the one above it than the
 // block's rows usually are is set apart from the block; lines lower than this
 // share of a line height are of smaller type.
@@ -151,26 +153,37 @@ bool textColumn(const std::vector<Segment>& side, double height)
 }
 
 // The gutter starting at row `first` in the gap (left, right), grown down while
-// the rows leave a band of gutter width clear.
+// the rows leave a band of gutter width clear, or now and then, between two
+// rows that do, a single line runs across all of it and nothing else enters
+// it (the lines of two columns set close, found as one).
 Gutter grow(const QList<std::vector<Segment>>& rows, qsizetype first, double left, double right, double height)
 {
     Gutter gutter{first, first, left, right};
+    qsizetype crossed = 0;
     for (qsizetype i = first + 1; i < rows.size(); ++i) {
         double l = gutter.left, r = gutter.right;
+        int across = 0;
+        bool entered = false;
         for (const Segment& s : rows[i]) {
             if (s.right <= l || s.left >= r)
                 continue;
+            across += s.left < gutter.left && s.right > gutter.right;
+            entered = entered || s.left >= gutter.left || s.right <= gutter.right;
             // A segment in the band keeps the wider part of the band beside it.
             if (s.left - l >= r - s.right)
                 r = s.left;
             else
                 l = s.right;
         }
-        if (r - l < gutterWidth * height)
+        if (r - l >= gutterWidth * height) {
+            gutter.left = l;
+            gutter.right = r;
+            gutter.last = i;
+        } else if (across != 1 || entered || gutter.last != i - 1 || mostCrossed * (crossed + 1) > i - first) {
             break;
-        gutter.left = l;
-        gutter.right = r;
-        gutter.last = i;
+        } else {
+            ++crossed;
+        }
     }
     return gutter;
 }
@@ -232,8 +245,19 @@ qsizetype lastBesideTheGutter(
 
 } // namespace
 
-QList<Row> sideBySide(const QList<Row>& rows, double height, bool rightToLeft)
+QList<Row> sideBySide(const QList<Row>& rows, double height, bool rightToLeft, const std::vector<QRectF>& panels)
 {
+    // A panel standing in a gutter is what parts the rows beside it (a menu
+    // over a document), no gutter.
+    const auto holdsPanel = [&](const Gutter& g) {
+        const double top = rows[g.first].top;
+        const double bottom = rows[g.last].bottom;
+        return std::any_of(panels.begin(), panels.end(), [&](const QRectF& p) {
+            const double left = rightToLeft ? -p.right() : p.left();
+            const double right = rightToLeft ? -p.left() : p.right();
+            return left < g.right && right > g.left && p.top() < bottom && p.bottom() > top;
+        });
+    };
     QList<std::vector<Segment>> segments;
     for (const Row& row : rows)
         segments.append(segmentsOf(row, height, rightToLeft));
@@ -241,7 +265,8 @@ QList<Row> sideBySide(const QList<Row>& rows, double height, bool rightToLeft)
     for (qsizetype i = 0; i < rows.size(); ++i) {
         for (size_t s = 1; s < segments[i].size(); ++s) {
             const Gutter gutter = grow(segments, i, segments[i][s - 1].right, segments[i][s].left, height);
-            if (gutter.last - gutter.first > best.last - best.first && splits(segments, gutter, height))
+            if (gutter.last - gutter.first > best.last - best.first && !holdsPanel(gutter)
+                && splits(segments, gutter, height))
                 best = gutter;
         }
     }
@@ -251,13 +276,14 @@ QList<Row> sideBySide(const QList<Row>& rows, double height, bool rightToLeft)
 
     QList<const TextBox*> before, after;
     for (qsizetype i = best.first; i <= best.last; ++i) {
+        // A line across the gutter goes with the block it starts in.
         for (const TextBox* box : rows[i].boxes)
-            ((rightToLeft ? -box->left : box->right) <= best.left ? before : after).append(box);
+            ((rightToLeft ? -box->right : box->left) < best.left ? before : after).append(box);
     }
-    QList<Row> out = sideBySide(rows.mid(0, best.first), height, rightToLeft);
-    out += sideBySide(groupRowsOf(before), height, rightToLeft);
-    out += sideBySide(groupRowsOf(after), height, rightToLeft);
-    out += sideBySide(rows.mid(best.last + 1), height, rightToLeft);
+    QList<Row> out = sideBySide(rows.mid(0, best.first), height, rightToLeft, panels);
+    out += sideBySide(groupRowsOf(before), height, rightToLeft, panels);
+    out += sideBySide(groupRowsOf(after), height, rightToLeft, panels);
+    out += sideBySide(rows.mid(best.last + 1), height, rightToLeft, panels);
     return out;
 }
 

@@ -620,7 +620,10 @@ QList<Row> Blocks::leaf(const std::vector<Item>& items) const
     // A panel is read where the reading reaches its top.
     QList<Row> out;
     size_t next = 0;
-    for (const Row& row : sideBySide(groupRowsOf(loose), line_, rightToLeft_)) {
+    std::vector<QRectF> placed;
+    for (const Item* p : panels)
+        placed.emplace_back(QPointF(p->rect.left, p->rect.top), QPointF(p->rect.right, p->rect.bottom));
+    for (const Row& row : sideBySide(groupRowsOf(loose), line_, rightToLeft_, placed)) {
         while (next < panels.size() && panels[next]->rect.top <= row.top)
             out += order(panels_[panels[next++]->panel].items);
         out.append(row);

@@ -109,6 +109,31 @@ TEST(TextBlocks, AMenuIsReadBeforeTheDocumentItCovers)
     EXPECT_EQ(lineTexts(lines, separators), expected);
 }
 
+TEST(TextBlocks, AMenuOverTheMiddleOfADocumentLeavesTheRowsBesideItWhole)
+{
+    Separators separators = page(900, 500);
+    addFrame(separators, 150, 60, 400, 300);
+    QList<Line> lines;
+    QStringList expected;
+    const QStringList items{"New", "Open", "Save", "Print", "Quit"};
+    for (int i = 0; i < items.size(); ++i) {
+        lines.append(line(170, 70 + 44 * i, 60, items[i]));
+        expected.append(items[i]);
+    }
+    for (int i = 0; i < 13; ++i) {
+        const double top = 80 + 30 * i;
+        if (top < 300) {
+            lines.append(line(40, top, 90, QStringLiteral("left %1").arg(i)));
+            lines.append(line(420, top, 400, QStringLiteral("right %1").arg(i)));
+            expected.append(QStringLiteral("left %1 right %1").arg(i));
+        } else {
+            lines.append(line(40, top, 780, QStringLiteral("whole %1").arg(i)));
+            expected.append(QStringLiteral("whole %1").arg(i));
+        }
+    }
+    EXPECT_EQ(lineTexts(lines, separators), expected);
+}
+
 TEST(TextBlocks, ACardsLabelAndNoteComeBeforeItsValueUnlessTheyStandLevel)
 {
     Separators separators = page(900, 300);
