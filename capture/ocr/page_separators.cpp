@@ -29,6 +29,7 @@ constexpr double clusterDistance = 2;
 
 // The picture's red, green and blue values, a plane each, row after row:
 // fills of one brightness but another hue part as well as lighter and darker.
+// A picture in shades of grey alone has one plane.
 std::vector<std::vector<uchar>> channelPlanes(const QImage& picture)
 {
     const QImage rgb = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
@@ -40,15 +41,20 @@ std::vector<std::vector<uchar>> channelPlanes(const QImage& picture)
     uchar* red = planes[0].data();
     uchar* green = planes[1].data();
     uchar* blue = planes[2].data();
+    int hue = 0; // the most any pixel's channels differ
     for (int y = 0; y < rgb.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         const size_t row = size_t(y) * width;
         for (int x = 0; x < width; ++x) {
-            red[row + x] = uchar(qRed(line[x]));
-            green[row + x] = uchar(qGreen(line[x]));
-            blue[row + x] = uchar(qBlue(line[x]));
+            const int r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
+            red[row + x] = uchar(r);
+            green[row + x] = uchar(g);
+            blue[row + x] = uchar(b);
+            hue = std::max({hue, std::abs(r - g), std::abs(g - b)});
         }
     }
+    if (hue <= faintEdges.drift)
+        planes.resize(1);
     return planes;
 }
 
