@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string>
 
 using namespace qx::captureplugin::preview;
 using namespace qx::testhost;
@@ -47,23 +48,33 @@ TEST(PreviewEntry, PrepareSetsTheScalingAndTheRenderer)
         kept[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
     struct Case {
         QStringList arguments;
+        const char* asked; // QT_SCALE_FACTOR before, null for none
         const char* scaling; // null: left unset, the screens' own scaling
         const char* factor;
         const char* quick;
         const char* rhi;
     } cases[] = {
-        {{"--span", "--scale", "2"}, nullptr, nullptr, "software", nullptr},
-        {{"--overlay-pixels", "--scale", "1.5"}, "0", "1.5", "software", nullptr},
-        {{"--overlay-pixels"}, nullptr, nullptr, "software", nullptr},
-        {{"--line"}, nullptr, nullptr, "software", nullptr},
-        {{"--scale", "2", "--renderer", "d3d11"}, "0", "2", nullptr, "opengl"},
-        {{"--renderer", "D3D11"}, "0", "1", "software", nullptr},
+        {{"--span", "--scale", "2"}, nullptr, nullptr, nullptr, "software", nullptr},
+        {{"--overlay-pixels", "--scale", "1.5"}, nullptr, "0", "1.5", "software", nullptr},
+        {{"--overlay-pixels"}, nullptr, nullptr, nullptr, "software", nullptr},
+        {{"--line"}, nullptr, nullptr, nullptr, "software", nullptr},
+        {{"--scale", "2", "--renderer", "d3d11"}, nullptr, "0", "2", nullptr, "opengl"},
+        {{"--renderer", "D3D11"}, nullptr, "0", "1", "software", nullptr},
+        // A scale the environment asks for holds unless "--scale" names another;
+        // one no screen can have gives 1.
+        {{"--preview-ocr", "/o"}, "1.25", "0", "1.25", "software", nullptr},
+        {{"--preview-ocr", "/o", "--scale", "1.5"}, "1.25", "0", "1.5", "software", nullptr},
+        {{"--preview-ocr", "/o"}, "0.3", "0", "1", "software", nullptr},
+        {{"--preview-ocr", "/o"}, "", "0", "1", "software", nullptr},
     };
     for (const auto& c : cases) {
         for (const char* name : names)
             qunsetenv(name);
+        if (c.asked)
+            qputenv("QT_SCALE_FACTOR", c.asked);
         prepare(c.arguments);
         const char* expected[] = {c.scaling, c.factor, c.quick, c.rhi};
+        SCOPED_TRACE(c.asked ? c.asked : "no scale asked");
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(qEnvironmentVariableIsSet(names[i]), expected[i] != nullptr)
                 << names[i] << " " << c.arguments.join(' ').toStdString();
@@ -279,4 +290,31 @@ TEST(PreviewRun, TheEditWindowCheckPassesWithoutAnIconInTheHostFolder)
     const std::string log = readFile(out / "edit/preview.log");
     EXPECT_NE(log.find("\nedit window: passed\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\n0 warning(s)\n"), std::string::npos) << log;
+}
+
+// A scaled desktop runs programs with QT_SCALE_FACTOR: the check sees what a
+// person there sees, its picture as high as the window is at that scale.
+TEST(PreviewRun, TheScaleTheEnvironmentAsksForScalesTheRun)
+{
+    HostFolder host;
+    TempFolder out;
+    const auto pictureAt = [&](const char* scale) {
+        const std::string folder = out / (scale ? scale : "1");
+        auto options = StandInHost::launcher("QuilletCapture", host.path(), {"--preview-ocr", folder});
+        if (scale)
+            options.environment["QT_SCALE_FACTOR"] = scale;
+        else
+            options.unset.push_back("QT_SCALE_FACTOR");
+        PluginProcess process(options);
+        process.closeInput();
+        EXPECT_EQ(process.waitExit(120s), 0) << process.fullLog();
+        return QImage(QString::fromStdString(folder + "/ocr-missing.png")).size();
+    };
+    const QSize plain = pictureAt(nullptr);
+    ASSERT_FALSE(plain.isEmpty());
+    for (const char* scale : {"1.25", "1.5"}) {
+        const QSize scaled = pictureAt(scale);
+        EXPECT_NEAR(scaled.height(), plain.height() * std::stod(scale), 1) << scale;
+        EXPECT_GT(scaled.width(), plain.width()) << scale;
+    }
 }
