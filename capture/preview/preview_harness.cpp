@@ -86,9 +86,12 @@ bool edgesWanted()
     return edges;
 }
 
-void loadEnglish(const QStringList& arguments, QTranslator& translator)
+void loadLanguage(const QStringList& arguments, QTranslator& translator)
 {
-    if (arguments.contains(QLatin1String("--english")) && translator.load(QStringLiteral(":/i18n/capture_en.qm")))
+    const QString catalogue = arguments.contains(QLatin1String("--english")) ? QStringLiteral(":/i18n/capture_en.qm")
+        : arguments.contains(QLatin1String("--russian"))                     ? QStringLiteral(":/i18n/capture_ru.qm")
+                                                                             : QString();
+    if (!catalogue.isEmpty() && translator.load(catalogue))
         QCoreApplication::installTranslator(&translator);
 }
 

@@ -30,9 +30,9 @@ int warningCount();
 void setEdgesWanted(bool wanted);
 bool edgesWanted();
 
-// With "--english", loads the English catalogue into `translator` and
-// installs it when it loaded.
-void loadEnglish(const QStringList& arguments, QTranslator& translator);
+// With "--english" (else "--russian"), loads that language's catalogue into
+// `translator` and installs it when it loaded.
+void loadLanguage(const QStringList& arguments, QTranslator& translator);
 
 // Puts `bytes` at `path` whole: through a new file renamed into place, so a
 // FIFO, a link or an old file there is replaced, never written through or

@@ -815,7 +815,7 @@ int runLongCapture(const QStringList& arguments)
     QDir().mkpath(folder);
     r.out = QDir(folder);
     QTranslator translator;
-    loadEnglish(arguments, translator);
+    loadLanguage(arguments, translator);
     if (r.has("--black-in-frames"))
         qputenv("QUILLET_TEST_LEFT_OUT_BLACK", "1");
     if (r.has("--bitblt"))
