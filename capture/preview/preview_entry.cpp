@@ -48,9 +48,9 @@ constexpr Mode modes[] = {
 constexpr char usage[]
     = "usage: QuilletCapture --preview-capture-tools <folder> [--toolbar-drag] [--scale 1.5] [--dark] [--renderer "
       "d3d11]\n"
-      "       QuilletCapture --preview-recording <folder> --renderer d3d11 --auto [--english|--russian] [--gif] "
-      "[--clicks] [--start-by-key]\n"
-      "       QuilletCapture --preview-long-capture <folder> --renderer d3d11 [--auto [--mouse-in]]\n"
+      "       QuilletCapture --preview-recording <folder> --renderer d3d11 --auto [--gif] [--clicks] "
+      "[--start-by-key]\n"
+      "       QuilletCapture --preview-long-capture <folder> --renderer d3d11 [--auto | --preview-over]\n"
       "       QuilletCapture --preview-presenter <folder> [--laser] [--scale 2] [--renderer d3d11]\n"
       "       QuilletCapture --preview-formula <folder> [--components <dir>] [--english] [--dark] [--scale 1.5]\n"
       "       (with --app-dir <Quillet's folder>, or QX_APP_DIR)\n";

@@ -168,14 +168,24 @@ TEST(PreviewRun, ThroughTheLauncher)
         // The span check comes first; on one monitor it refuses to run.
         {{"--preview-capture-tools", out / "log", "--span", "--selection-keys"}, 5, false},
     };
+    const std::string usage
+        = "usage: QuilletCapture --preview-capture-tools <folder> [--toolbar-drag] [--scale 1.5] [--dark] [--renderer "
+          "d3d11]\n"
+          "       QuilletCapture --preview-recording <folder> --renderer d3d11 --auto [--gif] [--clicks] "
+          "[--start-by-key]\n"
+          "       QuilletCapture --preview-long-capture <folder> --renderer d3d11 [--auto | --preview-over]\n"
+          "       QuilletCapture --preview-presenter <folder> [--laser] [--scale 2] [--renderer d3d11]\n"
+          "       QuilletCapture --preview-formula <folder> [--components <dir>] [--english] [--dark] [--scale 1.5]\n"
+          "       (with --app-dir <Quillet's folder>, or QX_APP_DIR)\n";
     for (const auto& c : cases) {
         PluginProcess process(StandInHost::launcher("QuilletCapture", host.path(), c.arguments));
         process.closeInput();
         EXPECT_EQ(process.waitExit(), c.code);
         EXPECT_FALSE(process.nextLine(1s));
-        EXPECT_EQ(process.fullLog().find("usage: QuilletCapture --preview-capture-tools <folder>") != std::string::npos,
-            c.usage)
-            << process.fullLog();
+        const std::string log = process.fullLog();
+        EXPECT_EQ(
+            log.size() >= usage.size() && log.compare(log.size() - usage.size(), usage.size(), usage) == 0, c.usage)
+            << log;
     }
     EXPECT_EQ(readFile(out / "log/preview.log"), "preparing\nloading the font\nFAIL: two monitors are needed\n");
 }
