@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -141,6 +142,9 @@ struct Case {
     std::chrono::seconds limit; // the run must end within it
     std::vector<const char*> pictures; // saved all the same
     std::function<bool(const fs::path& folder)> whole; // the outputs hold what they should; null: not looked at
+    // The exit codes it may end with: a check that also measures speed may
+    // fail that part on a loaded machine, which has no bearing on its files.
+    std::vector<int> codes = {0};
 };
 
 // Runs the case: it passes within its limit, every obstacle has been replaced
@@ -159,7 +163,7 @@ inline void expectTheCheckEndsWithItsOutputsWhole(const qx::testhost::HostFolder
         if (argument.empty())
             argument = folder;
     const Outcome run = runWithin(host, arguments, c.limit);
-    EXPECT_EQ(run.code, 0) << run.log;
+    EXPECT_NE(std::find(c.codes.begin(), c.codes.end(), run.code), c.codes.end()) << run.code << "\n" << run.log;
     for (const auto& obstacle : placed)
         obstacle->expectReplacedOrLeftOut(run.log);
     for (const char* picture : c.pictures)

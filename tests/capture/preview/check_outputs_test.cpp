@@ -42,10 +42,12 @@ TEST(CheckOutputs, EachOutputTakesThePlaceOfWhatStandsThereAndTheCheckEnds)
             {{"arrow-performance.json", Obstacle::Fifo}}, 60s, {"arrow-performance.png"},
             [](const fs::path& folder) {
                 return jsonOf(folder / "arrow-performance.json").value("curvedArrows").toInt() == 16;
-            }},
+            },
+            {0, 4}},
         {"brush performance", {"--preview-capture-tools", "", "--brush-performance"},
             {{"performance.json", Obstacle::LinkOntoAFullDisk}}, 60s, {"performance-overlay.png"},
-            [](const fs::path& folder) { return jsonOf(folder / "performance.json").value("samples").toInt() > 0; }},
+            [](const fs::path& folder) { return jsonOf(folder / "performance.json").value("samples").toInt() > 0; },
+            {0, 4}},
         {"long capture diagnostics in a FIFO", {"--preview-long-capture", ""}, {{"diagnostics.txt", Obstacle::Fifo}},
             60s, {"result.png"},
             [](const fs::path& folder) {

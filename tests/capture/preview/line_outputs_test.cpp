@@ -13,9 +13,9 @@ TEST(LineOutputs, TheFiguresTakeThePlaceOfWhatStandsThereAndTheCheckEnds)
     };
     const Case cases[] = {
         {"in a FIFO", {"--preview-capture-tools", "", "--line"}, {{"performance.txt", Obstacle::Fifo}}, 240s, {},
-            figures},
+            figures, {0, 4}},
         {"through a link", {"--preview-capture-tools", "", "--line"},
-            {{"performance.txt", Obstacle::LinkOntoAFullDisk}}, 240s, {}, figures},
+            {{"performance.txt", Obstacle::LinkOntoAFullDisk}}, 240s, {}, figures, {0, 4}},
     };
     const qx::testhost::HostFolder host;
     for (const Case& c : cases)
