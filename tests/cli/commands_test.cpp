@@ -1,4 +1,4 @@
-#include "cli/json/value.h"
+#include "plugin-sdk/json/value.h"
 #include "tests/cli/standin.h"
 
 #include <gtest/gtest.h>
