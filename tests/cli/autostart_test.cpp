@@ -76,6 +76,26 @@ TEST(DesktopEntry, ExecLinesAsTheFormatQuotesThem)
         EXPECT_EQ(execOf(line), std::nullopt) << line;
 }
 
+TEST(DesktopEntry, LocalizedValuesByTheFormatsMatchingRules)
+{
+    const DesktopKeys entry{{"Name", "Sleeper"}, {"Name[zh]", "睡"}, {"Name[zh_CN]", "睡眠者"},
+        {"Name[sr@latin]", "Spavac"}, {"Name[sr_RS@latin]", "Spavač"}, {"Name[de_DE]", "Schläfer"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"zh_CN.UTF-8", "睡眠者"},
+        {"zh_TW", "睡"},
+        {"zh", "睡"},
+        {"sr_RS.UTF-8@latin", "Spavač"},
+        {"sr_ME@latin", "Spavac"},
+        {"de_AT", "Sleeper"},
+        {"de_DE.UTF-8", "Schläfer"},
+        {"C", "Sleeper"},
+        {"", "Sleeper"},
+    };
+    for (const auto& [locale, name] : cases)
+        EXPECT_EQ(localizedValue(entry, "Name", locale), name) << locale;
+    EXPECT_EQ(localizedValue(entry, "Comment", "zh_CN"), "");
+}
+
 // One scratch desktop: a user folder, two system folders and a host program.
 class AutostartFolders : public ::testing::Test {
 protected:
@@ -218,3 +238,4 @@ TEST(StartHost, TheUserServiceThenTheAutostartEntryThenTheProgram)
         }
     }
 }
+
