@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Opening or revealing one path with the desktop, and the check that the
 // program at the other end of the pipe is the host.
@@ -20,7 +21,12 @@ std::optional<Error> openPath(const std::string& path, bool reveal, bool fromSea
 bool runsElevated();
 std::string parentPath(std::string_view path);
 std::string installLocation();
-bool isHostPipePeer(std::string_view image, std::string_view ownPath, std::string_view install);
+// Whether the program at `image` (links resolved) is the host: a "Quillet"
+// in the folder above qx's own, in the install location, or one of the
+// programs qx's start rule names (`startPrograms`, compared with their links
+// resolved).
+bool isHostPipePeer(std::string_view image, std::string_view ownPath, std::string_view install,
+    const std::vector<std::string>& startPrograms);
 std::optional<Error> verifyPipePeer(HostConnection& connection);
 
 } // namespace qx::cli

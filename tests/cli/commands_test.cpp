@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace qx::test;
@@ -477,20 +479,68 @@ TEST(QxOpen, OpensTypedPathsAndCheckedMatches)
     EXPECT_EQ(text, "open " + world.folder().path() + "\nuser-open /data/plan.docx\nreveal /data/plan.docx\n");
 }
 
-TEST(QxOpen, TheHostInTheFolderAboveQxPassesThePeerCheck)
+// The pipe's server is trusted where qx's own start rule would start the
+// host: above its bin folder, beside it, the autostart entry's program, the
+// user service's, each compared with links resolved; any other "Quillet" is not.
+TEST(QxOpen, TheHostWhereQxStartsItPassesThePeerCheck)
 {
     const QuilletProcessLock onlyQuillet;
-    HostWorld world;
-    const std::string bin = world.folder().file("bin");
-    std::filesystem::create_directories(bin);
-    std::filesystem::copy_file(qxPath(), bin + "/qx");
-    std::filesystem::copy_file(standinPath(), world.folder().file("Quillet"));
-    const std::string script = tools(R"("search_files": [{"result": {"items": [{"path": "/data/plan.docx"}]}}])");
-    StandinHost host(world, script, {}, world.folder().file("Quillet"));
-    auto options = world.options({{"QX_TEST_OPEN", world.folder().file("opened.log")}});
-    auto r = runProgram(bin + "/qx", {"open", "plan"}, options);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "/data/plan.docx\n");
+    struct Case {
+        const char* name;
+        const char* qxFolder;
+        const char* hostFolder;
+        // Where the desktop's files name the host: "autostart", "unit", or nothing.
+        const char* namedBy;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"above bin", "bin", "", "", true},
+        {"beside qx in bin", "bin", "bin", "", true},
+        {"beside qx elsewhere", "opt/q", "opt/q", "", true},
+        {"a link beside qx", "bin", "bin-link", "", true},
+        {"the autostart entry's", "bin", "apps", "autostart", true},
+        {"the user service's", "bin", "service", "unit", true},
+        {"anywhere else", "bin", "elsewhere", "", false},
+    };
+    for (const Case& c : cases) {
+        HostWorld world;
+        const auto at = [&](const std::string& relative) { return world.folder().file(relative); };
+        const std::string qx = at(c.qxFolder) + "/qx";
+        std::filesystem::create_directories(at(c.qxFolder));
+        std::filesystem::copy_file(qxPath(), qx);
+        std::string host
+            = std::string(c.hostFolder).empty() ? world.folder().path() + "/Quillet" : at(c.hostFolder) + "/Quillet";
+        std::string runAs = host;
+        if (std::string(c.hostFolder) == "bin-link") {
+            // Quillet beside qx is a link to the program in another folder.
+            host = at("real") + "/Quillet";
+            runAs = at(c.qxFolder) + "/Quillet";
+        }
+        std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+        std::filesystem::copy_file(standinPath(), host);
+        if (runAs != host)
+            std::filesystem::create_symlink(host, runAs);
+        if (std::string(c.namedBy) == "autostart")
+            world.folder().write("home/.config/autostart/quillet.desktop",
+                "[Desktop Entry]\nType=Application\nName=Quillet\nExec=" + host + " --background\n");
+        if (std::string(c.namedBy) == "unit")
+            world.folder().write("home/.config/systemd/user/quillet.service",
+                "[Unit]\nDescription=Quillet\n[Service]\nExecStart=" + host + " --background\n");
+        const std::string script = tools(R"("search_files": [{"result": {"items": [{"path": "/data/plan.docx"}]}}])");
+        StandinHost running(world, script, {}, runAs);
+        auto options = world.options({{"QX_TEST_OPEN", at("opened.log")}, {"HOME", at("home")},
+            {"XDG_CONFIG_DIRS", at("xdg")}, {"XDG_DATA_DIRS", at("xdg")}});
+        auto r = runProgram(qx, {"open", "plan"}, options);
+        if (c.trusted) {
+            EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+            EXPECT_EQ(r.out, "/data/plan.docx\n") << c.name;
+        } else {
+            EXPECT_EQ(r.exitCode, 7) << c.name;
+            EXPECT_EQ(r.err,
+                "qx: The program at the other end of the pipe is not Quillet (" + host + "): nothing was opened\n")
+                << c.name;
+        }
+    }
 }
 
 TEST(QxSkill, PrintsAndInstalls)
