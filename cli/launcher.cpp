@@ -4,13 +4,13 @@
 #include "cli/environment.h"
 #include "cli/user_service.h"
 
+#include "qx/platform/files.h"
 #include "qx/platform/identity.h"
 #include "qx/platform/process.h"
 #include "qx/platform/spawn.h"
 #include "qx/platform/sync.h"
 
 #include <chrono>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace qx::cli {
@@ -40,10 +40,9 @@ Launcher systemLauncher(std::string instanceName)
     std::string testStart = envValue("QX_TEST_START");
     if (!testStart.empty()) {
         launcher.start = [testStart] {
-            int fd = ::open(testStart.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            if (fd < 0)
+            // Made as a regular file only: a FIFO there never holds qx up.
+            if (platform::appendToRegularFile(testStart, {}) != platform::error::success)
                 return outcome(StartOutcome::Kind::NothingFound);
-            ::close(fd);
             return outcome(StartOutcome::Kind::Started);
         };
         return launcher;

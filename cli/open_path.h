@@ -13,10 +13,10 @@ namespace qx::cli {
 
 struct HostConnection;
 
-// Opens `path` with the desktop's default program (xdg-open), or shows it in
-// its folder: through the file manager's ShowItems when one answers on the
-// session bus, else by opening the folder. A path found by a search is never
-// opened from an elevated qx.
+// Opens `path` with the desktop's default program (xdg-open, else gio open),
+// or shows it in its folder: through the file manager's ShowItems when one
+// answers on the session bus, else by opening the folder. A path found by a
+// search is never opened from an elevated qx.
 std::optional<Error> openPath(const std::string& path, bool reveal, bool fromSearch);
 bool runsElevated();
 std::string parentPath(std::string_view path);

@@ -479,6 +479,84 @@ TEST(QxOpen, OpensTypedPathsAndCheckedMatches)
     EXPECT_EQ(text, "open " + world.folder().path() + "\nuser-open /data/plan.docx\nreveal /data/plan.docx\n");
 }
 
+namespace {
+
+// qx as run on a system without some programs: in a private mount namespace
+// where they are /dev/null, which is no program. Empty when this machine
+// makes no such namespace.
+std::optional<QxResult> runWithout(const std::vector<std::string>& hidden, const std::string& program,
+    const std::vector<std::string>& args, const QxOptions& options)
+{
+    std::vector<std::string> unshare{"--mount", "--propagation", "private"};
+    if (::geteuid() != 0)
+        unshare.push_back("--map-root-user");
+    std::vector<std::string> probe = unshare;
+    probe.push_back("/bin/true");
+    if (runProgram("/usr/bin/unshare", probe, options).exitCode != 0)
+        return std::nullopt;
+    std::string script = "for p in";
+    for (const std::string& path : hidden)
+        script += " '" + path + "'";
+    script += "; do if [ -e \"$p\" ]; then mount --bind /dev/null \"$p\" || exit 97; fi; done; exec \"$@\"";
+    std::vector<std::string> command = unshare;
+    command.insert(command.end(), {"/bin/sh", "-c", script, "sh", program});
+    command.insert(command.end(), args.begin(), args.end());
+    return runProgram("/usr/bin/unshare", command, options);
+}
+
+std::vector<std::string> everywhere(const std::string& name)
+{
+    return {"/usr/bin/" + name, "/bin/" + name, "/usr/local/bin/" + name};
+}
+
+} // namespace
+
+// Without xdg-open, the desktop's other opener, gio, opens the file with the
+// user's default program; without either, the missing opener is named.
+TEST(QxOpen, TheDesktopsOpenerOpensATypedPath)
+{
+    HostWorld world;
+    const auto at = [&](const std::string& relative) { return world.folder().file(relative); };
+    const std::string opened = at("opened.log");
+    world.folder().write("recorder", "#!/bin/sh\necho \"$@\" >> '" + opened + "'\n");
+    ::chmod(at("recorder").c_str(), 0755);
+    world.folder().write("data/applications/recorder.desktop",
+        "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + at("recorder") + " %f\nMimeType=text/plain;\n");
+    world.folder().write("config/mimeapps.list", "[Default Applications]\ntext/plain=recorder.desktop\n");
+    world.folder().write("notes.txt", "plans\n");
+    auto options = world.options({{"HOME", world.folder().path()}, {"XDG_DATA_HOME", at("data")},
+        {"XDG_CONFIG_HOME", at("config")}, {"XDG_DATA_DIRS", "/usr/share"}});
+
+    const auto byGio = runWithout(everywhere("xdg-open"), qxPath(), {"open", at("notes.txt")}, options);
+    if (!byGio)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(byGio->exitCode, 0) << byGio->err;
+    EXPECT_EQ(byGio->out, at("notes.txt") + "\n");
+    ASSERT_TRUE(waitForFile(opened, 30000));
+    std::ifstream log(opened);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), at("notes.txt") + "\n");
+
+    std::vector<std::string> openers = everywhere("xdg-open");
+    for (const std::string& gio : everywhere("gio"))
+        openers.push_back(gio);
+    const std::pair<const char*, std::string> languages[] = {
+        {"en",
+            "qx: Could not open " + at("notes.txt")
+                + ": neither xdg-open nor gio, the programs that open files, is installed (package xdg-utils or "
+                  "libglib2.0-bin)\n"},
+        {"zh",
+            "qx: 打不开 " + at("notes.txt")
+                + "：没有装打开文件用的程序 xdg-open 或 gio（软件包 xdg-utils 或 libglib2.0-bin）\n"},
+    };
+    for (const auto& [language, message] : languages) {
+        options.env["QX_LANG"] = language;
+        const auto none = runWithout(openers, qxPath(), {"open", at("notes.txt")}, options);
+        ASSERT_TRUE(none);
+        EXPECT_EQ(none->exitCode, 7) << language;
+        EXPECT_EQ(none->err, message);
+    }
+}
+
 // The pipe's server is trusted where qx's own start rule would start the
 // host: above its bin folder, beside it, the autostart entry's program, the
 // user service's, each compared with links resolved; any other "Quillet" is not.

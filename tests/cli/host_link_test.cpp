@@ -323,6 +323,24 @@ TEST(QxHostLink, NoHostNoStart)
     EXPECT_FALSE(std::filesystem::exists(world.folder().file("started")));
 }
 
+// The test hooks' files are opened as qx opens files of others: a FIFO there
+// is no file to write, and nothing waits for a reader.
+TEST(QxHostLink, TestHookFilesThatAreFifosNeverHoldQxUp)
+{
+    HostWorld world;
+    const std::string fifo = world.folder().file("hook.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto start = runQx({"x"}, world.options({{"QX_TEST_START", fifo}}));
+    EXPECT_EQ(start.exitCode, 3);
+    EXPECT_EQ(start.err,
+        "qx: Quillet is not running; starting it...\n"
+        "qx: Quillet is not running and could not be started (no quillet.service user service started, and "
+        "neither an autostart entry nor the Quillet program was found)\n");
+    auto open = runQx({"open", world.folder().path()}, world.options({{"QX_TEST_OPEN", fifo}}));
+    EXPECT_EQ(open.exitCode, 7);
+    EXPECT_EQ(open.err, "qx: Could not open " + world.folder().path() + ": Access is denied\n");
+}
+
 TEST(QxHostLink, AStartedHostThatNeverAnswersIsGivenTwelveSeconds)
 {
     HostWorld world;
