@@ -256,8 +256,12 @@ TEST(UserService, TheProgramOfTheUnitAsSystemdReadsIt)
     const std::pair<const char*, std::string> environment[]
         = {{"HOME", at("home")}, {"XDG_CONFIG_HOME", at("config")}, {"XDG_CONFIG_DIRS", at("xdg")},
             {"XDG_DATA_HOME", at("data")}, {"XDG_DATA_DIRS", at("xdg")}, {"XDG_RUNTIME_DIR", at("runtime")}};
-    for (const auto& [name, value] : environment)
+    std::vector<std::pair<const char*, std::optional<std::string>>> before;
+    for (const auto& [name, value] : environment) {
+        const char* old = std::getenv(name);
+        before.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
         ::setenv(name, value.c_str(), 1);
+    }
     EXPECT_EQ(userUnitFolders().front(), at("config/systemd/user"));
     EXPECT_EQ(userServiceProgram(), "");
 
@@ -288,6 +292,10 @@ TEST(UserService, TheProgramOfTheUnitAsSystemdReadsIt)
     std::filesystem::remove(at("config/systemd/user/quillet.service"));
     std::filesystem::create_symlink("/dev/null", at("config/systemd/user/quillet.service"));
     EXPECT_EQ(userServiceProgram(), "");
-    for (const auto& [name, value] : environment)
-        ::unsetenv(name);
+    for (const auto& [name, value] : before) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
 }
