@@ -1,6 +1,7 @@
 #include "mp4_probe.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -49,8 +50,64 @@ Mp4Facts probeMp4(const QString& path)
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
+    if (videoIndex >= 0 && facts.lastVideoPts >= 0)
+        facts.videoSeconds
+            = static_cast<double>(facts.lastVideoPts + 1) / av_q2d(format->streams[videoIndex]->avg_frame_rate);
     avformat_close_input(&format);
     return facts;
+}
+
+double soundSeconds(const QString& path)
+{
+    AVFormatContext* format = nullptr;
+    const QByteArray name = path.toLocal8Bit();
+    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
+        return 0;
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const AVCodec* codec = index >= 0 ? avcodec_find_decoder(format->streams[index]->codecpar->codec_id) : nullptr;
+    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
+    std::int64_t samples = 0;
+    if (context && avcodec_parameters_to_context(context, format->streams[index]->codecpar) >= 0
+        && avcodec_open2(context, codec, nullptr) >= 0) {
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        const auto take = [&] {
+            while (avcodec_receive_frame(context, frame) >= 0)
+                samples += frame->nb_samples;
+        };
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0)
+                take();
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(context, nullptr);
+        take();
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+    }
+    const double rate = context && context->sample_rate > 0 ? context->sample_rate : 1;
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+    return static_cast<double>(samples) / rate;
+}
+
+QStringList silences(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("/usr/bin/ffmpeg"),
+        {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-i"),
+            path, QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-af"),
+            QStringLiteral("silencedetect=n=-50dB:d=0.05"), QStringLiteral("-f"), QStringLiteral("null"),
+            QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60'000) || ffmpeg.exitCode() != 0)
+        return {QStringLiteral("ffmpeg did not read the sound: ") + QString::fromUtf8(ffmpeg.readAllStandardError())};
+    QStringList found;
+    for (const QString& line : QString::fromUtf8(ffmpeg.readAllStandardError()).split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("silence_start")))
+            found << line.trimmed();
+    }
+    return found;
 }
 
 std::vector<QImage> decodeFrames(const QString& path, std::vector<double>* seconds)
