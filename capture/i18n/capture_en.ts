@@ -2775,6 +2775,10 @@
         <source>无法创建 GIF 临时文件夹，请检查保存位置和剩余空间。</source>
         <translation>Could not create a temporary GIF folder. Check the save location and free space.</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>RecordingOptions</name>

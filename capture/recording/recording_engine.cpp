@@ -48,6 +48,24 @@ void waitTicks(std::int64_t ticks)
     while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) == EINTR) { }
 }
 
+// "录屏失败：%1（0x%2）" for a failure, the step followed by the system's
+// reason in the person's language when the failure is a system error.
+QString failureMessage(const Failure& failure)
+{
+    const std::uint32_t hr = failure.hr();
+    QString what = failure.step();
+    // A system error number without words of its own carries no reason worth telling.
+    const platform::ErrorCode code = hr & 0xFFFFu;
+    if ((hr & 0xFFFF0000u) == 0x80070000u && code != platform::error::genFailure) {
+        QString reason = QString::fromStdString(platform::userErrorText(code)).trimmed();
+        while (reason.endsWith(QChar(0x3002)) || reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        if (!reason.isEmpty())
+            what = Text::tr("%1：%2").arg(what, reason);
+    }
+    return Text::tr("录屏失败：%1（0x%2）").arg(what, hrText(hr));
+}
+
 // Everything one recording holds, released in order whatever way it ends.
 class Recording {
 public:
@@ -571,7 +589,7 @@ Result Recording::run()
             loop();
         finish();
     } catch (const Failure& failure) {
-        result_.error = Text::tr("录屏失败：%1（0x%2）").arg(failure.step(), hrText(failure.hr()));
+        result_.error = failureMessage(failure);
         releaseAfterFailure();
     } catch (const std::exception& e) {
         result_.error = Text::tr("录屏失败：%1").arg(QString::fromLocal8Bit(e.what()));
