@@ -539,6 +539,9 @@ void Recording::settleFile()
     if (control_.discard.load() || result_.frames == 0) {
         QFile::remove(temporary_);
         result_.path.clear();
+    } else if (control_.abandoned.load()) {
+        // No plug-in names it now: its next start finds the take and does.
+        result_.path = temporary_;
     } else if (finalized_ && QFile::rename(temporary_, options_.path)) {
         result_.path = options_.path;
         result_.bytes = QFileInfo(options_.path).size();
