@@ -1,5 +1,6 @@
 // A whole-screen recording through the real plug-in: the panel stays on the
 // screen, in reach, while the pictures show the desktop under it instead.
+#include "tests/capture/screen/x_display.h"
 #include "tests/capture/shell/controller_run.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/capture/shell/x_pointer.h"
@@ -13,6 +14,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -90,6 +92,20 @@ public:
         return double(covered) / std::max(1, w.width * w.height);
     }
 
+    // The screen's picture of a rectangle, for the review pictures.
+    QImage picture(const PluginWindow& w)
+    {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(c_,
+            xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, std::int16_t(w.x), std::int16_t(w.y),
+                std::uint16_t(w.width), std::uint16_t(w.height), ~0u),
+            nullptr);
+        QImage shown;
+        if (image && xcb_get_image_data_length(image) >= w.width * w.height * 4)
+            shown = QImage(xcb_get_image_data(image), w.width, w.height, QImage::Format_RGB32).copy();
+        std::free(image);
+        return shown;
+    }
+
 private:
     xcb_connection_t* c_;
     xcb_window_t root_;
@@ -120,7 +136,10 @@ protected:
     QDir recordings{QString::fromStdString(data / "recordings")};
 
     QStringList files(const char* pattern) const { return recordings.entryList({pattern}, QDir::Files); }
-    void recordTheWholeScreen();
+    // Records the whole monitor `monitor` the region is picked on; with
+    // `otherMonitor` the panel waits on another one meanwhile, at its size,
+    // else it is a pill at the top edge of the recorded one.
+    void recordTheWholeScreen(QRect monitor = QRect(0, 0, 1920, 1080), bool otherMonitor = false);
 };
 
 } // namespace
@@ -146,7 +165,19 @@ TEST_F(FullScreenRun, OnACompositingDesktopTheDesktopIsInThePanelsPlaceToo)
     recordTheWholeScreen();
 }
 
-void FullScreenRun::recordTheWholeScreen()
+TEST_F(FullScreenRun, WithAnotherMonitorThePanelWaitsThereWhole)
+{
+    screen_test::XDisplay display;
+    display.setMonitor("left", QRect(0, 0, 960, 1080), true);
+    display.setMonitor("right", QRect(960, 0, 960, 1080), false);
+    display.sync();
+    recordTheWholeScreen(QRect(0, 0, 960, 1080), true);
+    display.deleteMonitor("right");
+    display.deleteMonitor("left");
+    display.sync();
+}
+
+void FullScreenRun::recordTheWholeScreen(QRect monitor, bool otherMonitor)
 {
     Backdrop backdrop;
     ASSERT_TRUE(QDir().mkpath(recordings.path()));
@@ -157,7 +188,12 @@ void FullScreenRun::recordTheWholeScreen()
     const auto panelShown = [&] { return recordingPanel(pid); };
     movePointer(50, 50);
     host->notify("menu", {{"id", "record"}});
-    ASSERT_TRUE(eventually([&] { return overlayTakesThePointer(pid); }));
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<PluginWindow> windows = pluginWindows(pid);
+        return std::any_of(windows.begin(), windows.end(), [&](const PluginWindow& w) {
+            return w.x == monitor.x() && w.width == monitor.width() && w.takesInput; // the overlay over it
+        });
+    }));
     dragLeft({{200, 150}, {350, 260}, {520, 380}});
     // Typed once the panel has the keyboard, as a person sees it come: to "Full screen", choose it, start.
     std::optional<PluginWindow> shown;
@@ -168,10 +204,24 @@ void FullScreenRun::recordTheWholeScreen()
     keys.type({0xff09, 0xff09, 0x20, 0xff0d});
     ASSERT_TRUE(eventually([&] { return !files("*.partial.mp4").isEmpty(); })) << host->process().log();
 
-    // While it records the panel is on the screen, drawn, in reach.
+    // While it records the panel is on the screen, drawn, in reach: on the
+    // other monitor, or as a pill at the recorded one's top edge.
     std::optional<PluginWindow> panel;
-    ASSERT_TRUE(eventually([&] { return (panel = panelShown()) && backdrop.coveredShare(*panel) > 0.9; }))
-        << host->process().log();
+    const auto placed = [&](const PluginWindow& w) {
+        const QRect r(w.x, w.y, w.width, w.height);
+        return otherMonitor ? !r.intersects(monitor) && w.width > 400 : w.width < 360 && w.y < 48;
+    };
+    ASSERT_TRUE(eventually([&] {
+        return (panel = panelShown()) && placed(*panel) && backdrop.coveredShare(*panel) > 0.9;
+    })) << host->process().log()
+        << (panel ? "panel at " + std::to_string(panel->x) + "," + std::to_string(panel->y) + " "
+                       + std::to_string(panel->width) + "x" + std::to_string(panel->height)
+                  : std::string("no panel"));
+    if (const QByteArray review = qgetenv("QUILLET_REVIEW_DIR"); !review.isEmpty() && QDir().mkpath(review)) {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        backdrop.picture(*panel).save(
+            QDir(review).filePath(QStringLiteral("full-screen-panel-%1.png").arg(test->name())));
+    }
     // A second and a half of pictures, told by the file's fragments.
     qint64 size = 0;
     int growths = 0;
@@ -188,14 +238,14 @@ void FullScreenRun::recordTheWholeScreen()
 
     // No picture shows the panel or a flat block in its place: the desktop
     // under it is there, as everywhere else.
-    const QRect place = QRect(panel->x, panel->y, panel->width, panel->height);
+    const QRect place = QRect(panel->x, panel->y, panel->width, panel->height).translated(-monitor.topLeft());
     // The panel changes its width as the recording begins: a band along its edge is left out.
     const QRect around = place.adjusted(-12, -12, 12, 12);
     const QRect inside = place.adjusted(12, 12, -12, -12);
     int pictures = 0;
     forEachFrame(recordings.filePath(files("*.mp4").first()), [&](const QImage& frame, double) {
         ++pictures;
-        EXPECT_EQ(frame.size(), QSize(1920, 1080));
+        EXPECT_EQ(frame.size(), monitor.size());
         int looked = 0, desktop = 0, insideLooked = 0, insideDesktop = 0, flat = 0;
         for (int y = 0; y < frame.height(); y += 4) {
             for (int x = 0; x < frame.width(); x += 4) {
@@ -203,7 +253,7 @@ void FullScreenRun::recordTheWholeScreen()
                 if (!Backdrop::mid(x, y) || (around.contains(p) && !inside.contains(p)))
                     continue;
                 const QRgb seen = frame.pixel(p);
-                const bool shown = near(seen, backdrop.colourAt(x, y));
+                const bool shown = near(seen, backdrop.colourAt(x + monitor.x(), y + monitor.y()));
                 ++looked;
                 desktop += shown;
                 if (inside.contains(p)) {
@@ -216,6 +266,7 @@ void FullScreenRun::recordTheWholeScreen()
         // A tip the panel showed may cover a little; the panel's place is the desktop.
         EXPECT_GE(desktop, looked * 97 / 100) << "picture " << pictures;
         EXPECT_GE(insideDesktop, insideLooked * 95 / 100) << "picture " << pictures;
+        EXPECT_EQ(insideLooked > 0, !otherMonitor) << "the panel's place is in the pictures";
         EXPECT_LE(flat, insideLooked / 50) << "picture " << pictures << ": the panel's place is flat";
     });
     EXPECT_GE(pictures, 10);
