@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -57,24 +59,27 @@ Mp4Facts probeMp4(const QString& path)
     return facts;
 }
 
-double soundSeconds(const QString& path)
+namespace {
+
+// Decodes the best stream of that type, handing each decoded frame with its stream to `each`.
+void decodeStream(
+    const QString& path, AVMediaType type, const std::function<void(const AVFrame&, const AVStream&)>& each)
 {
     AVFormatContext* format = nullptr;
     const QByteArray name = path.toLocal8Bit();
     if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
-        return 0;
+        return;
     avformat_find_stream_info(format, nullptr);
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const int index = av_find_best_stream(format, type, -1, -1, nullptr, 0);
     const AVCodec* codec = index >= 0 ? avcodec_find_decoder(format->streams[index]->codecpar->codec_id) : nullptr;
     AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
-    std::int64_t samples = 0;
     if (context && avcodec_parameters_to_context(context, format->streams[index]->codecpar) >= 0
         && avcodec_open2(context, codec, nullptr) >= 0) {
         AVPacket* packet = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
         const auto take = [&] {
             while (avcodec_receive_frame(context, frame) >= 0)
-                samples += frame->nb_samples;
+                each(*frame, *format->streams[index]);
         };
         while (av_read_frame(format, packet) >= 0) {
             if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0)
@@ -86,10 +91,19 @@ double soundSeconds(const QString& path)
         av_frame_free(&frame);
         av_packet_free(&packet);
     }
-    const double rate = context && context->sample_rate > 0 ? context->sample_rate : 1;
     avcodec_free_context(&context);
     avformat_close_input(&format);
-    return static_cast<double>(samples) / rate;
+}
+
+} // namespace
+
+double soundSeconds(const QString& path)
+{
+    double seconds = 0;
+    decodeStream(path, AVMEDIA_TYPE_AUDIO, [&](const AVFrame& frame, const AVStream&) {
+        seconds += static_cast<double>(frame.nb_samples) / std::max(1, frame.sample_rate);
+    });
+    return seconds;
 }
 
 QStringList silences(const QString& path)
@@ -124,48 +138,18 @@ std::vector<QImage> decodeFrames(const QString& path, std::vector<double>* secon
 int forEachFrame(const QString& path, const std::function<void(const QImage&, double)>& look)
 {
     int frames = 0;
-    AVFormatContext* format = nullptr;
-    const QByteArray name = path.toLocal8Bit();
-    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
-        return frames;
-    avformat_find_stream_info(format, nullptr);
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* codec = index >= 0 ? avcodec_find_decoder(format->streams[index]->codecpar->codec_id) : nullptr;
-    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (!context || avcodec_parameters_to_context(context, format->streams[index]->codecpar) < 0
-        || avcodec_open2(context, codec, nullptr) < 0) {
-        avcodec_free_context(&context);
-        avformat_close_input(&format);
-        return frames;
-    }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
     SwsContext* scaler = nullptr;
-    auto take = [&] {
-        while (avcodec_receive_frame(context, frame) >= 0) {
-            QImage image(frame->width, frame->height, QImage::Format_RGB32);
-            scaler
-                = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                    frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-            uint8_t* planes[1] = {image.bits()};
-            int pitches[1] = {static_cast<int>(image.bytesPerLine())};
-            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches);
-            ++frames;
-            look(image, static_cast<double>(frame->best_effort_timestamp) * av_q2d(format->streams[index]->time_base));
-        }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0)
-            take();
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(context, nullptr);
-    take();
+    decodeStream(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame& frame, const AVStream& stream) {
+        QImage image(frame.width, frame.height, QImage::Format_RGB32);
+        scaler = sws_getCachedContext(scaler, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+            frame.width, frame.height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+        uint8_t* planes[1] = {image.bits()};
+        int pitches[1] = {static_cast<int>(image.bytesPerLine())};
+        sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, pitches);
+        ++frames;
+        look(image, static_cast<double>(frame.best_effort_timestamp) * av_q2d(stream.time_base));
+    });
     sws_freeContext(scaler);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
-    avformat_close_input(&format);
     return frames;
 }
 
