@@ -114,6 +114,7 @@ Window {
                 objectName: "formulaFormatTitle"
                 width: parent.width
                 text: choice.entry.title
+                textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: Theme.uiBody
                 elide: Text.ElideRight
@@ -122,6 +123,7 @@ Window {
                 objectName: "formulaFormatCaption"
                 width: parent.width
                 text: choice.entry.caption
+                textFormat: Text.PlainText
                 color: Theme.subtext
                 font.pixelSize: Theme.uiCaption
                 elide: Text.ElideRight
