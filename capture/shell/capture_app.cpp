@@ -115,6 +115,7 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
 {
     recentShots_.setLimit(capture::PinHistory::defaultLimit);
     recentShots_.setBudget(48ll << 20);
+    engine_->setNetworkAccessManagerFactory(&network_);
     uikit::prepareEngine(*engine_);
     engine_->addImportPath(hostFolder_ + QStringLiteral("/qml"));
 

@@ -9,6 +9,7 @@
 #include "capture/settings/capture_settings.h"
 #include "capture/settings/pin_group.h"
 #include "capture/shell/capture_features.h"
+#include "capture/shell/local_only_network.h"
 #include "capture/shell/picture_utilities.h"
 #include "capture/stores/pin_history.h"
 
@@ -270,6 +271,8 @@ private:
     const QString dataFolder_;
     QFileSystemWatcher componentsWatcher_;
     CaptureSettings settings_;
+    // Outlives the engine, which only borrows it.
+    LocalOnlyNetwork network_;
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
     std::unique_ptr<IdleTrim> idleTrim_;
