@@ -124,8 +124,8 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
     const QString components = componentsFolderFor(dataFolder_);
     if (!components.isEmpty()) {
         capture::ocr::setComponentsDir(components);
-        if (QDir().mkpath(components))
-            componentsWatcher_.addPath(components);
+        if (capture::makeDataFolder(components))
+            componentsWatch_.watch(components);
     }
 
     const int threads = std::clamp(QThread::idealThreadCount() / 2, 2, 4);

@@ -9,11 +9,11 @@
 #include "capture/settings/capture_settings.h"
 #include "capture/settings/pin_group.h"
 #include "capture/shell/capture_features.h"
+#include "capture/shell/components_watch.h"
 #include "capture/shell/local_only_network.h"
 #include "capture/shell/picture_utilities.h"
 #include "capture/stores/pin_history.h"
 
-#include <QtCore/QFileSystemWatcher>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMap>
@@ -269,7 +269,7 @@ private:
     Protocol& protocol_;
     const QString hostFolder_;
     const QString dataFolder_;
-    QFileSystemWatcher componentsWatcher_;
+    ComponentsWatch componentsWatch_;
     CaptureSettings settings_;
     // Outlives the engine, which only borrows it.
     LocalOnlyNetwork network_;

@@ -135,8 +135,7 @@ capture::CaptureFormula& CaptureApp::captureFormula()
             formulaPanel_->hide();
     });
     connect(formula, &capture::CaptureFormula::modelUnloaded, this, &CaptureApp::releaseCaches);
-    connect(&componentsWatcher_, &QFileSystemWatcher::directoryChanged, formula,
-        &capture::CaptureFormula::retryAfterInstall);
+    connect(&componentsWatch_, &ComponentsWatch::changed, formula, &capture::CaptureFormula::retryAfterInstall);
     return *formula_;
 }
 

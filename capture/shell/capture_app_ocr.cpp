@@ -7,6 +7,7 @@
 #include "capture/pins/pin_manager.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/capture_app.h"
+#include "capture/shell/components_watch.h"
 #include "capture/shell/module_component.h"
 #include "capture/shell/protocol.h"
 #include "capture/uikit/window_frame.h"
@@ -16,7 +17,6 @@
 #include "qx/platform/window.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QFileSystemWatcher>
 #include <QtCore/QJsonObject>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
@@ -113,7 +113,7 @@ void OcrBubbleWatch::fire()
 CaptureOcrShell& CaptureApp::ocrShell()
 {
     if (!ocrShell_) {
-        ocrShell_ = std::make_unique<CaptureOcrShell>(*this, protocol_, componentsWatcher_, [this] {
+        ocrShell_ = std::make_unique<CaptureOcrShell>(*this, protocol_, componentsWatch_, [this] {
             if (idleTrim_)
                 idleTrim_->touch();
         });
@@ -121,14 +121,14 @@ CaptureOcrShell& CaptureApp::ocrShell()
     return *ocrShell_;
 }
 
-CaptureOcrShell::CaptureOcrShell(CaptureApp& app, Protocol& protocol, QFileSystemWatcher& componentsWatcher,
+CaptureOcrShell::CaptureOcrShell(CaptureApp& app, Protocol& protocol, ComponentsWatch& componentsWatch,
     std::function<void()> touchIdle, QObject* parent)
     : QObject(parent)
     , app_(app)
     , protocol_(protocol)
     , touchIdle_(std::move(touchIdle))
 {
-    connect(&componentsWatcher, &QFileSystemWatcher::directoryChanged, this, &CaptureOcrShell::componentsChanged);
+    connect(&componentsWatch, &ComponentsWatch::changed, this, &CaptureOcrShell::componentsChanged);
     connect(&app_.settings(), &CaptureSettings::changed, this, [this] {
         if (ocr_)
             ocr_->setMergeLinesByDefault(mergeOn());

@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 
-class QFileSystemWatcher;
 class QQuickWindow;
 
 namespace qx {
@@ -28,6 +27,7 @@ class PinWindow;
 namespace qx::captureplugin {
 
 class CaptureApp;
+class ComponentsWatch;
 class Protocol;
 
 // The folder the recognition runtime is taken from: the host's folder when it
@@ -70,7 +70,7 @@ public:
     // The step after a quick text read.
     enum class OcrThen { Search = 0, Web = 1, Copy = 2 };
 
-    CaptureOcrShell(CaptureApp& app, Protocol& protocol, QFileSystemWatcher& componentsWatcher,
+    CaptureOcrShell(CaptureApp& app, Protocol& protocol, ComponentsWatch& componentsWatch,
         std::function<void()> touchIdle, QObject* parent = nullptr);
     ~CaptureOcrShell() override;
 
