@@ -9,11 +9,11 @@
 #include "capture/shell/capture_app.h"
 #include "capture/shell/components_watch.h"
 #include "capture/shell/module_component.h"
+#include "capture/shell/ocr_bubble_watch.h"
 #include "capture/shell/protocol.h"
 #include "capture/uikit/window_frame.h"
 #include "capture/uikit/window_functions.h"
 #include "capture/util/capture_util.h"
-#include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
 
 #include <QtCore/QDebug>
@@ -39,74 +39,6 @@ QJsonObject objectOf(const QJsonValue& value)
 }
 
 } // namespace
-
-// ---- the bubble's watch ----
-
-OcrBubbleWatch::OcrBubbleWatch(QObject* parent)
-    : QObject(parent)
-{
-    timer_.setInterval(25);
-    connect(&timer_, &QTimer::timeout, this, &OcrBubbleWatch::poll);
-}
-
-OcrBubbleWatch::~OcrBubbleWatch() = default;
-
-void OcrBubbleWatch::watch(QWindow* window)
-{
-    stop();
-    if (!window)
-        return;
-    watched_ = window;
-    front_ = platform::foregroundWindow();
-    buttonsDown_ = buttonsDown();
-    active_ = true;
-    timer_.start();
-}
-
-void OcrBubbleWatch::stop()
-{
-    timer_.stop();
-    watched_.clear();
-    front_ = 0;
-    active_ = false;
-    buttonsDown_ = false;
-}
-
-bool OcrBubbleWatch::buttonsDown()
-{
-    const auto pointer = platform::queryPointer();
-    return pointer && (pointer->leftDown || pointer->rightDown || pointer->middleDown);
-}
-
-void OcrBubbleWatch::poll()
-{
-    if (!active_ || !watched_ || !watched_->isVisible()) {
-        stop();
-        return;
-    }
-    const platform::WindowId front = platform::foregroundWindow();
-    if (front != 0 && front != platform::WindowId(watched_->winId()) && front != front_) {
-        fire();
-        return;
-    }
-    // A button newly pressed outside the bubble; one held since before does not count.
-    const bool down = buttonsDown();
-    const bool was = std::exchange(buttonsDown_, down);
-    if (!down || was)
-        return;
-    const auto pointer = platform::queryPointer();
-    const QRect frame = watched_->frameGeometry();
-    const qreal dpr = watched_->devicePixelRatio();
-    const QRect native(frame.topLeft() * dpr, frame.size() * dpr);
-    if (pointer && !native.contains(QPoint(pointer->position.x, pointer->position.y)))
-        fire();
-}
-
-void OcrBubbleWatch::fire()
-{
-    stop();
-    emit outsideActivated();
-}
 
 // ---- the controller and the window ----
 
