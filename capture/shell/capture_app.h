@@ -82,6 +82,9 @@ void placeWindowBeside(QWindow* window, const QRect& rect);
 // Centres a window over a rectangle in desktop pixels, inside the work area of
 // the monitor nearest to it.
 void placeWindowOver(QWindow* window, const QRect& rect);
+// The work area of the monitor nearest to a rectangle in desktop pixels, in
+// the units of that monitor's windows; empty when there is no monitor.
+QSize workAreaNear(const QRect& rect);
 // The window of ours with that native id; nullptr when none has it.
 QWindow* windowOf(std::uint32_t nativeId);
 

@@ -180,6 +180,9 @@ void CaptureOcrShell::showOcrPanel(const QImage& picture, double scale, const QR
     }
     panelRect_ = rect;
     panelReplace_ = true;
+    // The window never grows past the work area of the monitor it opens on.
+    if (const QSize room = workAreaNear(rect); !room.isEmpty())
+        panel_->setProperty("roomHeight", room.height());
     if (codes)
         ocr_->showCodes(*codes, tr("二维码"), tr("选区里没有找到二维码。"));
     else
