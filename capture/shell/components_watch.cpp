@@ -2,6 +2,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 
 namespace qx::captureplugin {
 
@@ -52,20 +53,12 @@ void ComponentsWatch::follow()
         if (QFileInfo::exists(component + QStringLiteral("/.ready")))
             wanted.append(component + QStringLiteral("/.ready"));
     }
-    QStringList watched = watcher_.directories() + watcher_.files();
-    QStringList gone;
-    for (const QString& path : watched) {
-        if (!wanted.contains(path))
-            gone.append(path);
-    }
-    if (!gone.isEmpty())
+    const QStringList now = watcher_.directories() + watcher_.files();
+    const QSet<QString> watched(now.begin(), now.end());
+    const QSet<QString> kept(wanted.begin(), wanted.end());
+    if (const QStringList gone = (watched - kept).values(); !gone.isEmpty())
         watcher_.removePaths(gone);
-    QStringList added;
-    for (const QString& path : wanted) {
-        if (!watched.contains(path))
-            added.append(path);
-    }
-    if (!added.isEmpty())
+    if (const QStringList added = (kept - watched).values(); !added.isEmpty())
         watcher_.addPaths(added);
 }
 
