@@ -24,8 +24,8 @@ constexpr xcb_keysym_t returnKey = 0xff0d, eKey = 0x65;
 // The button ids of the capture toolbar's cards, top card first, each left to right.
 std::vector<std::vector<std::string>> toolbarRows(const ProbeWindow& overlay)
 {
-    static const char* const tools[] = {
-        "rect", "ellipse", "arrow", "line", "pen", "marker", "text", "number", "mosaic", "spotlight"};
+    static const char* const tools[]
+        = {"rect", "ellipse", "arrow", "line", "pen", "marker", "text", "number", "mosaic", "spotlight"};
     static const std::map<QString, std::string> named{{"captureToolbarOcr", "ocr"}, {"captureToolbarTable", "table"},
         {"captureToolbarRound", "round"}, {"captureToolbarHang", "hang"}, {"captureSaveButton", "save"},
         {"captureToolbarHelp", "help"}};
