@@ -875,7 +875,7 @@
     </message>
     <message>
         <source>%1。截图时按 , 翻看不到之前的画面。</source>
-        <translation>%1. During a capture , cannot step back to earlier screens.</translation>
+        <translation>%1. During a capture, the , key cannot show earlier screens.</translation>
     </message>
     <message>
         <source>之前的画面没能保存，无法翻看</source>
