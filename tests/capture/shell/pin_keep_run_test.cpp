@@ -124,6 +124,14 @@ TEST_F(PinKeepRun, KeepingSwitchedOffAndOnKeepsBothPinsThroughAMoveAndARestart)
         const std::string picture = item.toObject().value("picture").toString().toStdString();
         EXPECT_TRUE(fs::is_regular_file(data / ("pins/" + picture))) << picture;
     }
+    // The kept pictures are the user's alone.
+    struct stat st { };
+    ASSERT_EQ(::lstat((data / "pins").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    for (const auto& entry : fs::directory_iterator(data / "pins")) {
+        ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << entry.path();
+    }
 
     host = startWith("zh");
     ASSERT_TRUE(pinCountIs(*host, 2)) << host->process().log();
