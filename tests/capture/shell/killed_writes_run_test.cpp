@@ -6,12 +6,11 @@
 // shot, no half-written file and no hung picture its index does not name;
 // the folders are the user's alone.
 #include "controller_run.h"
+#include "test_pictures.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QtEndian>
-#include <QtGui/QImage>
 
 #include <sys/stat.h>
 
@@ -50,36 +49,10 @@ bool endsWith(const std::string& name, const std::string& end)
     return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
 }
 
-// A raw picture for the host is whole: its header's size is the file's.
-bool wholeRawPicture(const std::string& path)
-{
-    const std::string bytes = readFile(path);
-    if (bytes.size() < 24 || bytes.compare(0, 4, "QIMG") != 0)
-        return false;
-    const auto field = [&bytes](int at) { return qFromLittleEndian<quint32>(bytes.data() + at); };
-    return bytes.size() == 24 + std::size_t(field(16)) * field(12) && field(8) > 0 && field(12) > 0;
-}
-
 unsigned modeOf(const std::string& path)
 {
     struct stat st { };
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-// A picture that takes a while to encode: noise does not compress.
-std::string writeNoise(const std::string& path, int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    std::uint32_t state = 2024;
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            line[x] = 0xff000000u | (state >> 8);
-        }
-    }
-    EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
-    return path;
 }
 
 class KilledWritesRun : public ControllerRun {
@@ -180,7 +153,7 @@ TEST_F(KilledWritesRun, AKilledCopyLeavesNoPictureCutShortAndNoUnfinishedShot)
             << "left behind: out " << ::testing::PrintToString(namesIn(out)) << ", history "
             << ::testing::PrintToString(namesIn(history));
         for (const std::string& name : namesIn(out)) {
-            EXPECT_TRUE(wholeRawPicture(out + "/" + name)) << name << " is cut short";
+            EXPECT_TRUE(!readRawPicture(out + "/" + name).isNull()) << name << " is cut short";
             kept.insert(name);
         }
         for (const std::string& name : namesIn(history))

@@ -6,7 +6,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QtEndian>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
@@ -183,18 +182,4 @@ void PersonRun::keepScreen(const std::string& name) const
         return;
     QDir().mkpath(folder);
     QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + QString::fromStdString(name) + ".png");
-}
-
-QImage readRawPicture(const std::string& path)
-{
-    const std::string bytes = readFile(path);
-    if (bytes.size() < 24 || bytes.compare(0, 4, "QIMG") != 0)
-        return {};
-    const auto field = [&bytes](int at) { return qFromLittleEndian<quint32>(bytes.data() + at); };
-    const int width = int(field(8)), height = int(field(12)), stride = int(field(16));
-    if (width < 1 || height < 1 || std::size_t(24) + std::size_t(stride) * std::size_t(height) != bytes.size())
-        return {};
-    return QImage(
-        reinterpret_cast<const uchar*>(bytes.data() + 24), width, height, stride, QImage::Format_ARGB32_Premultiplied)
-        .copy();
 }

@@ -50,6 +50,3 @@ protected:
     // Keeps what the screen shows for review.
     void keepScreen(const std::string& name) const;
 };
-
-// The raw picture handed to the host ("QIMG" header, premultiplied ARGB rows); null when it is not whole.
-QImage readRawPicture(const std::string& path);

@@ -4,6 +4,7 @@
 // after a restart, "恢复默认" gives the default rows back, and a button left
 // off keeps its key. Review pictures go under tests/review/toolbar-order.
 #include "tests/capture/shell/person_run.h"
+#include "tests/capture/shell/test_pictures.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/capture/shell/x_pointer.h"
 
