@@ -497,6 +497,31 @@ TEST_F(PinDesktop, KeepingSwitchedOffAndOnKeepsTheOpenPinsAgain)
     EXPECT_FALSE(manager->pins()[0]->isTopmost());
 }
 
+// An index that does not read, met by the manager's own load: the kept
+// picture is set aside, not swept, and the shell is told where, once.
+TEST_F(PinDesktop, AnUnreadableIndexIsSetAsideAndToldOnce)
+{
+    ScratchFolder data;
+    const QString folder = data.file(QStringLiteral("pins"));
+    {
+        auto manager = makeManager(folder);
+        ASSERT_TRUE(manager->pin(solid({40, 30}, QColor(0, 0, 200)), QPoint(200, 200), true, {}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(folder + "/pin-1-1.png"); }, waitMs));
+    }
+    data.write("pins/index.json", "");
+    QStringList told;
+    PinManager::Callbacks c = callbacks();
+    c.keptSetAside = [&told](const QString& aside) { told.append(aside); };
+    PinManager manager(std::move(c));
+    manager.setKeepFolder(folder);
+    manager.restoreKept({});
+    manager.keepNow();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(manager.pins().empty());
+    EXPECT_TRUE(QFileInfo(told[0] + "/pin-1-1.png").isFile()) << told[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/pin-1-1.png"));
+}
+
 TEST_F(PinDesktop, GroupsAndHidingDecideWhichPinsShow)
 {
     QStringList notices;
