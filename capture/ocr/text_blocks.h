@@ -5,9 +5,11 @@
 
 // The blocks a person reads a screen in before its rows: the page is cut
 // across and down where the picture's own edges part its text (a title bar,
-// a side navigation's edge, the border of a window) or, down, where a clear
-// gutter parts two sides whose rows do not meet; rectangles closed by edges
-// on all four sides (windows, menus, cards) are taken whole.
+// a side navigation's edge, the border of a window), across between rows of
+// panels, and down where a clear gutter parts two sides whose rows do not
+// stand level; rectangles closed by edges on all four sides, their corners
+// rounded or not (windows, menus, cards), and windows partly under others
+// are taken whole.
 namespace qx::capture::ocr {
 
 // The rows of the boxes in reading order: blocks top to bottom and left to
