@@ -1,9 +1,10 @@
 // The editor window as the host and the user open it, in Chinese, English and
 // Russian: with a drawing tool chosen on a small picture, the size text and
-// the zoom button stay whole beside the style row, and drawing the first shape
-// changes neither the window nor the picture's place; the editor wrapped round
-// a pin at the screen's left edge shows them too. Review pictures go under
-// tests/review/editor-fit.
+// the zoom button stay whole beside the style row, drawing the first shape
+// changes neither the window nor the picture's place, and the tips shown on
+// the way leave the title bar plain, under the software renderer and OpenGL;
+// the editor wrapped round a pin at the screen's left edge shows them too.
+// Review pictures go under tests/review/editor-fit.
 #include "tests/capture/shell/fit_run.h"
 #include "tests/capture/shell/plugin_windows.h"
 #include "tests/capture/shell/x_keys.h"
@@ -11,6 +12,7 @@
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 #include "tests/support/fit_desktop.h"
+#include "tests/support/plain_area.h"
 #include "tests/support/window_probe.h"
 
 #include <QtCore/QCoreApplication>
@@ -29,9 +31,11 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 using namespace qx::testhost;
 using qx::testsupport::fitProblems;
+using qx::testsupport::plainAreaProblems;
 using qx::testsupport::ProbeItem;
 using qx::testsupport::ProbeWindow;
 
@@ -40,6 +44,7 @@ namespace {
 constexpr auto patience = 60s;
 constexpr xcb_keysym_t keyE = 'e';
 const char* const locales[] = {"zh", "en", "ru"};
+const char* const renderers[] = {"software", "opengl"};
 
 std::vector<std::string> statusProblems(const ProbeWindow& window);
 
@@ -107,6 +112,69 @@ protected:
 
     static bool styleRowShown(const ProbeWindow& w) { return w.find(QStringLiteral("editStylePanel")) != nullptr; }
 
+    static bool tipShown(const ProbeWindow& w)
+    {
+        return std::any_of(w.items.cbegin(), w.items.cend(),
+            [](const ProbeItem& item) { return item.is(QStringLiteral("HoverTipBody")) && item.opacity > 0; });
+    }
+
+    // Rests the pointer on toolbar buttons from one end to the other, each
+    // until its tip has come, so that tips have stood over the title bar.
+    void showTips(const ProbeWindow& window) const
+    {
+        for (const char* name :
+            {"captureToolbarSelect", "captureToolbarTool0", "captureToolbarTool5", "captureToolbarHelp"}) {
+            const QPoint at = window.screenCenter(QLatin1String(name));
+            if (at.x() < 0)
+                continue;
+            const QPoint p = onScreen(at);
+            movePointer(p.x(), p.y());
+            EXPECT_TRUE(probe.waitWindow("EditWindow", 10s, tipShown)) << "no tip on " << name;
+        }
+    }
+
+    // The title bar between its title and its caption buttons, on the screen
+    // 1 s after the last tip went: plain, as the bar's own colour.
+    std::vector<std::string> titleBarProblems(const std::string& review) const
+    {
+        const auto shown = probe.waitWindow("EditWindow", patience, [](const ProbeWindow& w) { return !tipShown(w); });
+        if (!shown)
+            return {"a tip stays"};
+        std::this_thread::sleep_for(1s); // the time the issue gives the tip to leave nothing behind
+        const auto window = probe.waitWindow("EditWindow");
+        if (!window)
+            return {"no editor window"};
+        const ProbeItem* bar = nullptr;
+        const ProbeItem* title = nullptr;
+        for (const ProbeItem& item : window->items) {
+            if (item.is(QStringLiteral("TitleBar")))
+                bar = &item;
+            else if (bar && !title && item.isText && !item.text.isEmpty() && window->descends(item, *bar))
+                title = &item;
+        }
+        const ProbeItem* minimize = window->find(QStringLiteral("titleBarMinimize"));
+        if (!bar || !title || !minimize)
+            return {"no title bar with a title and caption buttons"};
+        const QPoint from = onScreen(window->geometry.topLeft()
+            + QPoint(int(std::ceil(title->rect.x() + title->contentWidth)) + 4, int(bar->rect.y()) + 2));
+        const QPoint to = onScreen(window->geometry.topLeft()
+            + QPoint(int(minimize->rect.x()) - 4, int(bar->rect.y() + bar->rect.height()) - 2));
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        keepShot(shot, window->geometry, review);
+        return plainAreaProblems(shot, QRect(from, to));
+    }
+
+    void keepShot(const QImage& shot, const QRect& logical, const std::string& name) const
+    {
+        const std::string base = desktop.reviewFolder();
+        if (base.empty())
+            return;
+        const QString folder = QString::fromStdString(base);
+        QDir().mkpath(folder);
+        shot.copy(QRect(onScreen(logical.topLeft()), onScreen(logical.bottomRight())))
+            .save(folder + "/" + QString::fromStdString(name) + ".png");
+    }
+
     TempFolder files;
     double scale = 1;
 };
@@ -151,35 +219,45 @@ std::string describe(const QRect& r)
 TEST_F(EditorFitRun, ASmallPictureKeepsItsSizeAndZoomBesideTheStyleRowAndDrawingMovesNothing)
 {
     const std::string file = picture(QSize(480, 300));
-    for (const char* locale : locales) {
-        SCOPED_TRACE(locale);
-        auto host = start(locale);
-        ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", file}}));
-        const auto opened = probe.waitSettled("EditWindow", patience);
-        ASSERT_TRUE(opened) << host->process().fullLog();
-        const auto chosen = chooseRectangle(*opened);
-        ASSERT_TRUE(chosen) << host->process().fullLog();
-        keep(*chosen, std::string("editor-tool-") + locale);
-        EXPECT_EQ(statusProblems(*chosen), std::vector<std::string>{});
-        EXPECT_EQ(fitProblems(*chosen), std::vector<std::string>{});
+    for (const char* renderer : renderers) {
+        for (const char* locale : locales) {
+            const std::string run = std::string(locale) + "-" + renderer;
+            SCOPED_TRACE(run);
+            FitStart how;
+            how.initialize = {{"appearance", json::Object{{"renderer", renderer}}}};
+            auto host = start(locale, how);
+            ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", file}}));
+            const auto opened = probe.waitSettled("EditWindow", patience);
+            ASSERT_TRUE(opened) << host->process().fullLog();
+            EXPECT_TRUE(host->process().waitForLog(std::string(renderer) == "software"
+                    ? "Capture: drawing with Qt Quick's software renderer;"
+                    : "Capture: drawing with OpenGL;"));
+            showTips(*opened);
+            const auto chosen = chooseRectangle(*opened);
+            ASSERT_TRUE(chosen) << host->process().fullLog();
+            keep(*chosen, "editor-tool-" + run);
+            EXPECT_EQ(statusProblems(*chosen), std::vector<std::string>{});
+            EXPECT_EQ(fitProblems(*chosen), std::vector<std::string>{});
 
-        // The first shape, dragged on the picture, comes selected.
-        const ProbeItem* shown = chosen->find(QStringLiteral("editPicture"));
-        ASSERT_TRUE(shown);
-        const QPoint centre = chosen->screenCenter(*shown);
-        const QPoint c = onScreen(centre);
-        dragLeft({{c.x() - 60, c.y() - 40}, {c.x(), c.y()}, {c.x() + 60, c.y() + 40}});
-        const auto drawn = probe.waitSettled("EditWindow", patience,
-            [](const ProbeWindow& w) { return w.find(QStringLiteral("deleteButton")) != nullptr; });
-        ASSERT_TRUE(drawn) << host->process().fullLog();
-        keep(*drawn, std::string("editor-drawn-") + locale);
-        EXPECT_EQ(describe(drawn->geometry), describe(chosen->geometry)) << "the window keeps its size and place";
-        const ProbeItem* after = drawn->find(QStringLiteral("editPicture"));
-        ASSERT_TRUE(after);
-        EXPECT_EQ(drawn->screenCenter(*after), centre) << "the picture stays where it was";
-        EXPECT_EQ(statusProblems(*drawn), std::vector<std::string>{});
-        EXPECT_EQ(fitProblems(*drawn), std::vector<std::string>{});
-        shutDown(*host);
+            // The first shape, dragged on the picture, comes selected.
+            const ProbeItem* shown = chosen->find(QStringLiteral("editPicture"));
+            ASSERT_TRUE(shown);
+            const QPoint centre = chosen->screenCenter(*shown);
+            const QPoint c = onScreen(centre);
+            dragLeft({{c.x() - 60, c.y() - 40}, {c.x(), c.y()}, {c.x() + 60, c.y() + 40}});
+            const auto drawn = probe.waitSettled("EditWindow", patience,
+                [](const ProbeWindow& w) { return w.find(QStringLiteral("deleteButton")) != nullptr; });
+            ASSERT_TRUE(drawn) << host->process().fullLog();
+            keep(*drawn, "editor-drawn-" + run);
+            EXPECT_EQ(describe(drawn->geometry), describe(chosen->geometry)) << "the window keeps its size and place";
+            const ProbeItem* after = drawn->find(QStringLiteral("editPicture"));
+            ASSERT_TRUE(after);
+            EXPECT_EQ(drawn->screenCenter(*after), centre) << "the picture stays where it was";
+            EXPECT_EQ(statusProblems(*drawn), std::vector<std::string>{});
+            EXPECT_EQ(fitProblems(*drawn), std::vector<std::string>{});
+            EXPECT_EQ(titleBarProblems("editor-title-" + run), std::vector<std::string>{});
+            shutDown(*host);
+        }
     }
 }
 
