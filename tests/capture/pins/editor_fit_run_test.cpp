@@ -3,8 +3,13 @@
 // the zoom button stay whole beside the style row, drawing the first shape
 // changes neither the window nor the picture's place, and the tips shown on
 // the way leave the title bar plain, under the software renderer and OpenGL;
-// the editor wrapped round a pin at the screen's left edge shows them too.
+// every handle and crop edge follows the pointer and each number click places
+// a badge; the editor wrapped round a pin at the screen's left edge shows the
+// size and zoom too.
 // Review pictures go under tests/review/editor-fit.
+#include "capture/annotation/annotation_package.h"
+#include "capture/annotation/hit_testing.h"
+#include "capture/annotation/item_shapes.h"
 #include "tests/capture/shell/fit_run.h"
 #include "tests/capture/shell/plugin_windows.h"
 #include "tests/capture/shell/x_keys.h"
@@ -31,9 +36,11 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <thread>
 
 using namespace qx::testhost;
+namespace annot = qx::capture::annot;
 using qx::testsupport::fitProblems;
 using qx::testsupport::plainAreaProblems;
 using qx::testsupport::ProbeItem;
@@ -111,6 +118,31 @@ protected:
     }
 
     static bool styleRowShown(const ProbeWindow& w) { return w.find(QStringLiteral("editStylePanel")) != nullptr; }
+
+    // Where the picture's top left pixel is on the screen, in its pixels: the
+    // editor's window on the X server and where the editor's last layout line
+    // for the window's present size puts the picture in it. Empty until both tell.
+    std::optional<QPoint> pictureOnScreen(StandInHost& host, pid_t pid) const
+    {
+        const auto window = probe.waitSettled("EditWindow", patience);
+        if (!window)
+            return std::nullopt;
+        std::optional<QPoint> client;
+        for (const PluginWindow& w : shownPluginWindows(pid))
+            if (w.title.rfind("编辑图片", 0) == 0)
+                client = QPoint(w.x, w.y);
+        const std::string log = host.process().log();
+        static const std::regex layout(R"(window (\d+)x(\d+) logical, client at -?\d+,-?\d+ \d+x\d+, viewport )"
+                                       R"(-?\d+,-?\d+ \d+x\d+ device px, top left of the picture in the window )"
+                                       R"((-?\d+),(-?\d+),)");
+        std::optional<QPoint> inWindow;
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), layout); it != std::sregex_iterator(); ++it)
+            if (std::stoi((*it)[1]) == window->geometry.width() && std::stoi((*it)[2]) == window->geometry.height())
+                inWindow = QPoint(std::stoi((*it)[3]), std::stoi((*it)[4]));
+        if (!client || !inWindow)
+            return std::nullopt;
+        return *client + *inWindow;
+    }
 
     static bool tipShown(const ProbeWindow& w)
     {
@@ -259,6 +291,110 @@ TEST_F(EditorFitRun, ASmallPictureKeepsItsSizeAndZoomBesideTheStyleRowAndDrawing
             shutDown(*host);
         }
     }
+}
+
+// Every handle of a rectangle drawn in the editor the host opened and every
+// edge of the crop, dragged with the pointer, and three clicks of the number
+// tool: the project Enter hands over holds the rectangle resized from its far
+// sides, the picture cropped and three badges.
+TEST_F(EditorFitRun, EveryHandleAndCropEdgeFollowsThePointerAndEachNumberClickPlacesABadge)
+{
+    // Wide enough for the editor's rows: the window need not widen when the style row shows.
+    const std::string file = picture(QSize(1700, 600));
+    auto host = start("zh");
+    host->answerTool("clipboard_add_image", ToolAnswer::ok(json::Object{}));
+    const pid_t pid = host->process().pid();
+    ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"file", file}}));
+    const auto opened = probe.waitSettled("EditWindow", patience);
+    ASSERT_TRUE(opened) << host->process().fullLog();
+    ASSERT_TRUE(chooseRectangle(*opened)) << host->process().fullLog();
+    std::optional<QPoint> origin;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!(origin = pictureOnScreen(*host, pid)) && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(origin) << host->process().fullLog();
+    const auto drag = [&](QPoint from, QPoint by) {
+        const QPoint a = *origin + from, b = a + by;
+        dragLeft({{a.x(), a.y()}, {a.x() + by.x() / 3, a.y() + by.y() / 3}, {(a.x() + b.x()) / 2, (a.y() + b.y()) / 2},
+            {b.x(), b.y()}});
+    };
+
+    // A rectangle from (100, 80) to (300, 200), then each handle dragged outwards.
+    drag(QPoint(100, 80), QPoint(200, 120));
+    QRect expected(QPoint(100, 80), QPoint(300, 200));
+    const QPoint moves[8] = {{-10, -8}, {0, -7}, {9, -6}, {8, 0}, {7, 6}, {0, 5}, {-6, 4}, {-5, 0}};
+    for (int handle = 0; handle < 8; ++handle) {
+        annot::Item shape;
+        shape.kind = annot::Kind::Rect;
+        shape.points = annot::rectPoints(expected);
+        drag(annot::floorPoint(annot::handlePoints(shape)[handle]), moves[handle]);
+        if (handle == 0 || handle >= 6)
+            expected.setLeft(expected.left() + moves[handle].x());
+        if (handle >= 2 && handle <= 4)
+            expected.setRight(expected.right() + moves[handle].x());
+        if (handle <= 2)
+            expected.setTop(expected.top() + moves[handle].y());
+        if (handle >= 4 && handle <= 6)
+            expected.setBottom(expected.bottom() + moves[handle].y());
+    }
+
+    // Without a tool, each edge of the crop dragged inwards. Tools are chosen
+    // with the pointer too: a window manager may hold a press back for a
+    // moment, and a key typed meanwhile would overtake it. A click a busy
+    // desktop lost is made again.
+    const auto choose = [&](const char* button, bool selecting) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto window = probe.waitWindow("EditWindow");
+            ASSERT_TRUE(window);
+            click(window->screenCenter(QLatin1String(button)));
+            if (probe.waitWindow("EditWindow", 10s, [&](const ProbeWindow& w) {
+                    const ProbeItem* select = w.find(QStringLiteral("captureToolbarSelect"));
+                    return select && select->current == int(selecting);
+                }))
+                return;
+        }
+        ADD_FAILURE() << button << " was never chosen";
+    };
+    choose("captureToolbarSelect", true);
+    QRect crop(0, 0, 1700, 600);
+    const struct {
+        QPoint grip, by;
+    } edges[] = {{{0, 300}, {40, 0}}, {{850, 0}, {0, 30}}, {{1699, 300}, {-50, 0}}, {{850, 599}, {0, -20}}};
+    for (const auto& edge : edges) {
+        drag(edge.grip, edge.by);
+        crop.adjust(edge.grip.x() == 0 ? edge.by.x() : 0, edge.grip.y() == 0 ? edge.by.y() : 0,
+            edge.grip.x() == 1699 ? edge.by.x() : 0, edge.grip.y() == 599 ? edge.by.y() : 0);
+    }
+
+    // Three clicks of the number tool, away from the rectangle.
+    choose("captureToolbarTool7", false);
+    for (const QPoint at : {QPoint(600, 100), QPoint(800, 400), QPoint(1200, 250)}) {
+        const QPoint p = *origin + at;
+        movePointer(p.x(), p.y());
+        pressLeft(true);
+        pressLeft(false);
+    }
+    const auto window = probe.waitWindow("EditWindow");
+    ASSERT_TRUE(window);
+    click(window->screenCenter(QStringLiteral("captureToolbar_copy")));
+    const auto copied = host->waitToolCall("clipboard_add_image", patience);
+    ASSERT_TRUE(copied) << host->process().fullLog();
+    ASSERT_TRUE(copied->contains("project"));
+    const std::string bytes = readFile(copied->get("project").asString());
+    const auto project = annot::unpack(QByteArray::fromStdString(bytes));
+    ASSERT_TRUE(project);
+    int rectangles = 0, badges = 0;
+    for (const annot::Item& item : project->document.items) {
+        if (item.kind == annot::Kind::Rect) {
+            ++rectangles;
+            EXPECT_EQ(annot::itemRect(item), expected);
+        }
+        badges += item.kind == annot::Kind::Number;
+    }
+    EXPECT_EQ(rectangles, 1);
+    EXPECT_EQ(badges, 3);
+    EXPECT_EQ(project->document.crop, crop);
+    shutDown(*host);
 }
 
 // A pin dragged to the screen's left edge, edited with its key: the window
