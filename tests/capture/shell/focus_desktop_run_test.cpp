@@ -66,6 +66,26 @@ protected:
         return std::nullopt;
     }
 
+    // Pins the picture, clicks the pin for the keys and its key card, and
+    // clicks it once more, which dismisses the card; the pin, or none when a
+    // step failed.
+    std::optional<PluginWindow> pinWithDismissedCard(StandInHost& host, const std::string& shot)
+    {
+        const pid_t pid = host.process().pid();
+        const std::optional<PluginWindow> pin = pinned(host, shot);
+        if (!pin)
+            return std::nullopt;
+        const QPoint middle(pin->x + pin->width / 2, pin->y + pin->height / 2);
+        click(middle);
+        EXPECT_TRUE(eventually([&] { return inputFocus() == pin->id; })) << host.process().fullLog();
+        EXPECT_TRUE(eventually([&] { return cardShown(pid); }, patience)) << host.process().fullLog();
+        // A press on the pin dismisses the card.
+        click(middle);
+        if (!eventually([&] { return !cardShown(pid); }))
+            return std::nullopt;
+        return pin;
+    }
+
     // The pin's menu opened by a right click on it, and the place of its entry
     // that shows `text`, in the submenu `under` opens when one is named.
     std::optional<QPoint> menuEntry(pid_t pid, const PluginWindow& pin, const QString& text, const QString& under = {})
@@ -177,15 +197,9 @@ TEST_F(FocusRun, ADismissedKeyCardStaysAwayAfterThePinsMenu)
     movePointer(900, 500);
     auto host = start(true);
     const pid_t pid = host->process().pid();
-    const std::optional<PluginWindow> pin = pinned(*host, shot);
+    const std::optional<PluginWindow> pin = pinWithDismissedCard(*host, shot);
     ASSERT_TRUE(pin);
     const QPoint middle(pin->x + pin->width / 2, pin->y + pin->height / 2);
-    click(middle);
-    ASSERT_TRUE(eventually([&] { return inputFocus() == pin->id; })) << host->process().fullLog();
-    ASSERT_TRUE(eventually([&] { return cardShown(pid); }, patience)) << host->process().fullLog();
-    // A press on the pin dismisses the card.
-    click(middle);
-    ASSERT_TRUE(eventually([&] { return !cardShown(pid); }));
 
     click(middle, 3);
     std::optional<PluginWindow> menu;
@@ -217,14 +231,9 @@ TEST_F(FocusRun, ADismissedKeyCardStaysAwayAfterThePromptTheSaveDialogAndTheEdit
         movePointer(1300, 700);
         auto host = start(true);
         const pid_t pid = host->process().pid();
-        const std::optional<PluginWindow> pin = pinned(*host, shot);
+        const std::optional<PluginWindow> pin = pinWithDismissedCard(*host, shot);
         ASSERT_TRUE(pin);
         const QPoint middle(pin->x + pin->width / 2, pin->y + pin->height / 2);
-        click(middle);
-        ASSERT_TRUE(eventually([&] { return inputFocus() == pin->id; })) << host->process().fullLog();
-        ASSERT_TRUE(eventually([&] { return cardShown(pid); }, patience)) << host->process().fullLog();
-        click(middle);
-        ASSERT_TRUE(eventually([&] { return !cardShown(pid); }));
 
         struct Away {
             const char* name;
