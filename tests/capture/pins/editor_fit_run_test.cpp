@@ -119,6 +119,20 @@ protected:
 
     static bool styleRowShown(const ProbeWindow& w) { return w.find(QStringLiteral("editStylePanel")) != nullptr; }
 
+    // The selected shape's rectangle in picture pixels, as its outline shows it
+    // (one device pixel outside the shape; a picture pixel is a device pixel).
+    std::optional<QRect> outlined(const ProbeWindow& w) const
+    {
+        const ProbeItem* shown = w.find(QStringLiteral("editPicture"));
+        const ProbeItem* outline = w.find(QStringLiteral("selectionOutline"));
+        if (!shown || !outline)
+            return std::nullopt;
+        const auto pixel = [&](double logical) { return int(std::lround(logical * scale)); };
+        const QRectF r = outline->rect.translated(-shown->rect.topLeft());
+        return QRect(
+            QPoint(pixel(r.left()) + 1, pixel(r.top()) + 1), QPoint(pixel(r.right()) - 2, pixel(r.bottom()) - 2));
+    }
+
     // Where the picture's top left pixel is on the screen, in its pixels: the
     // editor's window on the X server and where the editor's last layout line
     // for the window's present size puts the picture in it. Empty until both tell.
@@ -319,15 +333,24 @@ TEST_F(EditorFitRun, EveryHandleAndCropEdgeFollowsThePointerAndEachNumberClickPl
             {b.x(), b.y()}});
     };
 
-    // A rectangle from (100, 80) to (300, 200), then each handle dragged outwards.
-    drag(QPoint(100, 80), QPoint(200, 120));
+    // A rectangle from (100, 80) to (300, 200), then each handle dragged
+    // outwards, its top left one last: a press where the last one was would
+    // be a double click.
     QRect expected(QPoint(100, 80), QPoint(300, 200));
+    const auto dragged = [&](QPoint from, QPoint by) {
+        drag(from, by);
+        std::optional<QRect> shown;
+        EXPECT_TRUE(probe.waitWindow(
+            "EditWindow", 10s, [&](const ProbeWindow& w) { return (shown = outlined(w)) == expected; }))
+            << "the rectangle shows at " << (shown ? describe(*shown) : "nothing") << ", not " << describe(expected);
+    };
+    dragged(QPoint(100, 80), QPoint(200, 120));
     const QPoint moves[8] = {{-10, -8}, {0, -7}, {9, -6}, {8, 0}, {7, 6}, {0, 5}, {-6, 4}, {-5, 0}};
-    for (int handle = 0; handle < 8; ++handle) {
+    for (const int handle : {1, 2, 3, 4, 5, 6, 7, 0}) {
         annot::Item shape;
         shape.kind = annot::Kind::Rect;
         shape.points = annot::rectPoints(expected);
-        drag(annot::floorPoint(annot::handlePoints(shape)[handle]), moves[handle]);
+        const QPoint grip = annot::floorPoint(annot::handlePoints(shape)[handle]);
         if (handle == 0 || handle >= 6)
             expected.setLeft(expected.left() + moves[handle].x());
         if (handle >= 2 && handle <= 4)
@@ -336,6 +359,7 @@ TEST_F(EditorFitRun, EveryHandleAndCropEdgeFollowsThePointerAndEachNumberClickPl
             expected.setTop(expected.top() + moves[handle].y());
         if (handle >= 4 && handle <= 6)
             expected.setBottom(expected.bottom() + moves[handle].y());
+        dragged(grip, moves[handle]);
     }
 
     // Without a tool, each edge of the crop dragged inwards. Tools are chosen
@@ -364,6 +388,14 @@ TEST_F(EditorFitRun, EveryHandleAndCropEdgeFollowsThePointerAndEachNumberClickPl
         drag(edge.grip, edge.by);
         crop.adjust(edge.grip.x() == 0 ? edge.by.x() : 0, edge.grip.y() == 0 ? edge.by.y() : 0,
             edge.grip.x() == 1699 ? edge.by.x() : 0, edge.grip.y() == 599 ? edge.by.y() : 0);
+        // The size below the picture is the crop's.
+        const QString size = QStringLiteral("%1 × %2").arg(crop.width()).arg(crop.height());
+        EXPECT_TRUE(probe.waitWindow("EditWindow", 10s,
+            [&](const ProbeWindow& w) {
+                const ProbeItem* text = w.find(QStringLiteral("editSizeText"));
+                return text && text->text == size;
+            }))
+            << "the crop is not " << size.toStdString();
     }
 
     // Three clicks of the number tool, away from the rectangle.
