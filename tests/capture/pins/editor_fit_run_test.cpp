@@ -405,6 +405,14 @@ TEST_F(EditorFitRun, EveryHandleAndCropEdgeFollowsThePointerAndEachNumberClickPl
         movePointer(p.x(), p.y());
         pressLeft(true);
         pressLeft(false);
+        // The badge's note opens beside it.
+        EXPECT_TRUE(probe.waitWindow("EditWindow", 10s,
+            [&](const ProbeWindow& w) {
+                const ProbeItem* hint = w.find(QStringLiteral("noteHint"));
+                const QPoint note = hint ? onScreen(w.screenCenter(*hint)) : QPoint(-1000, -1000);
+                return (note - p).manhattanLength() < int(160 * scale);
+            }))
+            << "no badge at " << at.x() << "," << at.y();
     }
     const auto window = probe.waitWindow("EditWindow");
     ASSERT_TRUE(window);

@@ -289,19 +289,25 @@ TEST_F(FocusRun, ADismissedKeyCardStaysAwayAfterThePromptTheSaveDialogAndTheEdit
             })) << "the focus is on "
                 << inputFocus();
             Typist().type({Typist::escape});
+            // Gone, and the pin shown again.
             ASSERT_TRUE(eventually(
                 [&] {
                     const std::vector<PluginWindow> shown = screen.managedWindows(pid);
-                    return std::none_of(
-                        shown.cbegin(), shown.cend(), [&](const PluginWindow& w) { return w.id == other->id; });
+                    const auto is
+                        = [&](std::uint32_t id) { return [id](const PluginWindow& w) { return w.id == id; }; };
+                    return std::none_of(shown.cbegin(), shown.cend(), is(other->id))
+                        && std::any_of(shown.cbegin(), shown.cend(), is(pin->id));
                 },
                 patience))
-                << away.name << " stays";
-            if (away.clickBack)
-                click(middle);
-            ASSERT_TRUE(eventually([&] { return inputFocus() == pin->id; }, patience))
-                << "the focus is on " << inputFocus() << "\n"
-                << pointerAndWindows(pid);
+                << away.name << " stays, or the pin does not come back";
+            // A click a busy desktop lost is made again.
+            bool back = false;
+            for (int attempt = 0; attempt < 3 && !back; ++attempt) {
+                if (away.clickBack)
+                    click(middle);
+                back = eventually([&] { return inputFocus() == pin->id; }, away.clickBack ? 10s : patience);
+            }
+            ASSERT_TRUE(back) << "the focus is on " << inputFocus() << "\n" << pointerAndWindows(pid);
             EXPECT_FALSE(eventually([&] { return cardShown(pid); }, 2s)) << "the card came back after " << away.name;
             screen.review(std::string(composited ? "composited-" : "") + "pin-after-" + away.name);
         }
