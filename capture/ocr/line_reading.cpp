@@ -37,13 +37,15 @@ constexpr int leastWidth = 320;
 constexpr double leastOwnWidthAspect = 2.0;
 constexpr int columnsPerStep = 8;
 constexpr int widestPieceFactor = 250;
-// The share of a blank step's value the space needs to make a word gap.
-constexpr float leastSpace = 0.1f;
+// The value the space needs at a blank step to make a word gap: inside words
+// it stays under 0.02 where it comes next to the blank at all, at gaps the
+// model misses it mostly lies between 0.05 and 0.5.
+constexpr float leastSpace = 0.05f;
 
 // Greedy CTC decoding of one piece's T steps of C class values, the last
-// class the space. Between two Latin characters a word gap is also read
-// where at a blank step between them the space comes next, with at least
-// `leastSpace`: at a word gap the space seldom wins its step by much, so a
+// class the space. Between two characters not both CJK a word gap is also
+// read where at a blank step between them the space comes next, with at
+// least `leastSpace`: at a word gap the space seldom wins its step by much, so a
 // small difference in the model's scores (between its float and 8-bit forms,
 // or a line picture a row taller) would decide the gap; inside a word the
 // space stays near 0.
@@ -82,7 +84,7 @@ PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount,
                 if (best != space && gapSpace > 0 && !out.text.isEmpty() && !character.isEmpty()) {
                     const QChar last = out.text.back();
                     const QChar next = character.front();
-                    if (!last.isSpace() && !isWideChar(last.unicode()) && !isWideChar(next.unicode())) {
+                    if (!last.isSpace() && !(isWideChar(last.unicode()) && isWideChar(next.unicode()))) {
                         if (wantPositions)
                             out.positions.append({int(out.text.size()), centreOf(gapFrom, gapTo)});
                         out.text += u' ';
