@@ -32,6 +32,8 @@ constexpr int widestDetection = 2000;
 // picture at the most when it is read enlarged.
 constexpr qint64 smallReadPixels = 300'000;
 constexpr double smallReadDetection = 1.5;
+constexpr qint64 screenReadPixels = 1'000'000;
+constexpr double screenReadDetection = 1.2;
 // Detection runs over strips at most this wide, in bands: the model's memory
 // grows with the pixels of a run, about 110 bytes a pixel, so a band holds at
 // most the pixels of 320 rows of the widest strip (1056 columns). A narrow
@@ -476,9 +478,20 @@ bool readPicture(
         // A small picture enlarged is detected at no more than one and a half
         // times its own size (about half the detector's work of twice its size;
         // lone small letters are still found there); its lines are read
-        // enlarged. Larger ones detected so were measured to peak higher.
-        if (!ownSize.isNull() && ownSize.width() < ww && qint64(ownSize.width()) * ownSize.height() <= smallReadPixels)
-            s = std::min(s, std::max(smallReadDetection * ownSize.width() / ww, 30.0 / std::min(ww, wh)));
+        // enlarged. Larger ones detected so were measured to peak higher. A
+        // screen or most of one (a million pixels or more) holds screen-sized
+        // text, which the detector finds at about its own size, as on a 1080p
+        // desktop: enlarged, it is detected at no more than 1.2 times its size,
+        // for two fifths less of the detector's work than at 1.56 times (a
+        // 1280 x 800 picture read 2000 wide).
+        if (!ownSize.isNull() && ownSize.width() < ww) {
+            const qint64 own = qint64(ownSize.width()) * ownSize.height();
+            const double most = own <= smallReadPixels ? smallReadDetection
+                : own >= screenReadPixels              ? screenReadDetection
+                                                       : 0.0;
+            if (most > 0)
+                s = std::min(s, std::max(most * ownSize.width() / ww, 30.0 / std::min(ww, wh)));
+        }
         const QImage detection = s == 1.0
             ? working
             : fitPicture(working, std::max(1, int(std::floor(ww * s))), std::max(1, int(std::floor(wh * s))));
