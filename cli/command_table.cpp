@@ -105,9 +105,9 @@ constexpr CommandSpec commandTable[] = {
             "names are read.\nOne result a line: path:line:the line; documents give the page p3, slide s2 or sheet row "
             "[Sheet]r12.\nSlower than finding by name: it stops at --timeout with what it found."},
         {"qx grep \"第三季度 销售额\" -n 20\nqx grep \"TODO ext:py;js\" --in . --timeout 10s\nqx grep "
-         "\"regex:合同编号[A-Z]\\d+\"",
+         "\"regex:合同编号[A-Z][0-9]+\"",
             "qx grep \"quarterly revenue\" -n 20\nqx grep \"TODO ext:py;js\" --in . --timeout 10s\nqx grep "
-            "\"regex:invoice-\\d{4}\""},
+            "\"regex:invoice-[0-9]{4}\""},
         grepOptions, true, cmdGrep, allGlobals},
     {"recent", {"最近改过的文件，最新的在前", "Files changed lately, newest first"},
         {"qx recent [选项]", "qx recent [options]"},
@@ -169,9 +169,9 @@ constexpr CommandSpec commandTable[] = {
             "done; 1 Quillet is asking you: see qx plugin list once you answered (search: nothing found); 6 no such "
             "plugin or file; 7 it could not be done."},
         {"qx plugin list\nqx plugin search 翻译\nqx plugin install quillet.translate\nqx plugin install "
-         ".\\dist\\me.hello-1.0.0.qxplugin\nqx plugin enable me.hello",
+         "./dist/me.hello-1.0.0.qxplugin\nqx plugin enable me.hello",
             "qx plugin list\nqx plugin search translate\nqx plugin install quillet.translate\nqx plugin install "
-            ".\\dist\\me.hello-1.0.0.qxplugin\nqx plugin enable me.hello"},
+            "./dist/me.hello-1.0.0.qxplugin\nqx plugin enable me.hello"},
         pluginOptions, true, cmdPlugin, allGlobals},
     {"status", {"Quillet 在不在运行、索引好了没", "Whether Quillet runs and its index is ready"},
         {"qx status [选项]", "qx status [options]"},

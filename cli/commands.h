@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/json/value.h"
 #include "cli/outcome.h"
+#include "plugin-sdk/json/value.h"
 
 #include <string>
 

@@ -1,10 +1,8 @@
 #include "cli/desktop_entry.h"
 
-#include "cli/environment.h"
+#include "qx/platform/data_files.h"
 
-#include "qx/platform/files.h"
-
-#include <chrono>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,19 +146,49 @@ std::optional<DesktopKeys> parseDesktopEntry(std::string_view text)
     return keys;
 }
 
-std::optional<DesktopKeys> readDesktopEntry(const std::string& path)
+std::optional<DesktopKeys> readDesktopEntry(const std::string& path, std::uint64_t limit)
 {
-    std::uint64_t size = 0;
-    const platform::FileHandle file = platform::openRegularFile(path, desktopEntryLimit, &size);
-    if (!file.isValid())
+    const std::optional<std::string> bytes = platform::readDataFile(path, limit);
+    if (!bytes)
         return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    std::uint64_t read = 0;
-    if (platform::readUpTo(file.get(), bytes.data(), size, &read, std::chrono::milliseconds(1000))
-        != platform::error::success)
-        return std::nullopt;
-    bytes.resize(static_cast<std::size_t>(read));
-    return parseDesktopEntry(bytes);
+    return parseDesktopEntry(*bytes);
+}
+
+std::string localizedValue(const DesktopKeys& entry, std::string_view key, std::string_view locale)
+{
+    // lang_COUNTRY.ENCODING@MODIFIER: the encoding plays no part.
+    const std::size_t at = locale.find('@');
+    const std::string_view modifier = at == std::string_view::npos ? std::string_view() : locale.substr(at + 1);
+    std::string_view name = locale.substr(0, at);
+    name = name.substr(0, name.find('.'));
+    const std::size_t underscore = name.find('_');
+    const std::string_view lang = name.substr(0, underscore);
+    const std::string_view country
+        = underscore == std::string_view::npos ? std::string_view() : name.substr(underscore + 1);
+    const auto variant = [&](std::string_view country, std::string_view modifier) {
+        std::string tag(lang);
+        if (!country.empty())
+            tag.append("_").append(country);
+        if (!modifier.empty())
+            tag.append("@").append(modifier);
+        return std::string(key) + "[" + tag + "]";
+    };
+    std::vector<std::string> candidates;
+    if (!lang.empty()) {
+        if (!country.empty() && !modifier.empty())
+            candidates.push_back(variant(country, modifier));
+        if (!country.empty())
+            candidates.push_back(variant(country, {}));
+        if (!modifier.empty())
+            candidates.push_back(variant({}, modifier));
+        candidates.push_back(variant({}, {}));
+    }
+    candidates.emplace_back(key);
+    for (const std::string& candidate : candidates) {
+        if (const auto found = entry.find(candidate); found != entry.end())
+            return found->second;
+    }
+    return {};
 }
 
 std::optional<std::vector<std::string>> execCommand(const DesktopKeys& entry, const std::string& entryPath)
@@ -230,7 +258,8 @@ std::string findEntryProgram(const std::string& program)
         return isExecutableFile(program) ? program : std::string();
     if (program.find('/') != std::string::npos)
         return {};
-    const std::string path = envValue("PATH");
+    const char* variable = std::getenv("PATH");
+    const std::string path = variable ? variable : "";
     for (std::size_t start = 0; start <= path.size();) {
         const std::size_t end = std::min(path.find(':', start), path.size());
         const std::string folder = path.substr(start, end - start);

@@ -11,7 +11,7 @@
 // "[Desktop Entry]" group and the command line of its Exec key.
 namespace qx::cli {
 
-// Entries are small; a larger file is no entry of ours.
+// An autostart entry is small; a larger file is no entry of ours.
 inline constexpr std::uint64_t desktopEntryLimit = 64 * 1024;
 
 // The keys of the "[Desktop Entry]" group, string escapes (\s \n \t \r \\) undone.
@@ -20,9 +20,16 @@ using DesktopKeys = std::map<std::string, std::string, std::less<>>;
 // nullopt for a text without that group.
 std::optional<DesktopKeys> parseDesktopEntry(std::string_view text);
 
-// The file through the safe reader: a regular file only, not through a last
-// symlink, without blocking, at most desktopEntryLimit bytes.
-std::optional<DesktopKeys> readDesktopEntry(const std::string& path);
+// The file as desktops read entries: through links (desktops and users link
+// entries into their folders), but only to a regular file of at most `limit`
+// bytes, never waiting on a FIFO or a device.
+std::optional<DesktopKeys> readDesktopEntry(const std::string& path, std::uint64_t limit = desktopEntryLimit);
+
+// The value of `key` for a locale (lang_COUNTRY.ENCODING@MODIFIER, each part
+// but lang optional) by the format's matching rules: key[lang_COUNTRY@MODIFIER],
+// key[lang_COUNTRY], key[lang@MODIFIER], key[lang], then key itself; empty
+// when there is none.
+std::string localizedValue(const DesktopKeys& entry, std::string_view key, std::string_view locale);
 
 // The Exec key as a program and its arguments, for a start with no files:
 // quoting undone, then %f %F %u %U and the deprecated codes give nothing, %i

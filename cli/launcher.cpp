@@ -2,14 +2,15 @@
 
 #include "cli/command_table.h"
 #include "cli/environment.h"
+#include "cli/user_service.h"
 
+#include "qx/platform/files.h"
 #include "qx/platform/identity.h"
 #include "qx/platform/process.h"
 #include "qx/platform/spawn.h"
 #include "qx/platform/sync.h"
 
 #include <chrono>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace qx::cli {
@@ -39,10 +40,9 @@ Launcher systemLauncher(std::string instanceName)
     std::string testStart = envValue("QX_TEST_START");
     if (!testStart.empty()) {
         launcher.start = [testStart] {
-            int fd = ::open(testStart.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            if (fd < 0)
+            // Made as a regular file only: a FIFO there never holds qx up.
+            if (platform::appendToRegularFile(testStart, {}) != platform::error::success)
                 return outcome(StartOutcome::Kind::NothingFound);
-            ::close(fd);
             return outcome(StartOutcome::Kind::Started);
         };
         return launcher;
@@ -78,7 +78,27 @@ std::optional<std::uint64_t> hostAgeMs()
 
 StartSteps systemStartSteps()
 {
-    return {runUserService, isElevated, findAutostartCommand, findHostExecutable, launchHostCommand};
+    return {
+        runUserService, isElevated, userServiceProgram, findAutostartCommand, findHostExecutable, launchHostCommand};
+}
+
+std::vector<HostCandidate> hostCandidates(const StartSteps& steps)
+{
+    using Source = HostCandidate::Source;
+    std::vector<HostCandidate> candidates;
+    if (steps.userServiceProgram) {
+        if (std::string program = steps.userServiceProgram(); !program.empty())
+            candidates.push_back({Source::userService, {program, {}, folderOf(program)}});
+    }
+    if (steps.findAutostartCommand) {
+        if (std::optional<HostCommand> autostart = steps.findAutostartCommand())
+            candidates.push_back({Source::autostart, std::move(*autostart)});
+    }
+    if (steps.findHostExecutable) {
+        if (std::string path = steps.findHostExecutable(); !path.empty())
+            candidates.push_back({Source::executable, {path, {"--background"}, folderOf(path)}});
+    }
+    return candidates;
 }
 
 StartOutcome startHost(const StartSteps& steps)
@@ -90,19 +110,15 @@ StartOutcome startHost(const StartSteps& steps)
     if (steps.isElevated())
         return outcome(Kind::Elevated);
     std::optional<StartOutcome> failed;
-    if (const std::optional<HostCommand> autostart = steps.findAutostartCommand()) {
-        const platform::ErrorCode error = steps.launch(*autostart);
+    for (const HostCandidate& candidate : hostCandidates(steps)) {
+        if (candidate.source == HostCandidate::Source::userService)
+            continue;
+        const platform::ErrorCode error = steps.launch(candidate.command);
         if (error == platform::error::success)
             return outcome(Kind::Started);
-        failed = outcome(Kind::NotLaunched, autostart->program, error);
+        failed = outcome(Kind::NotLaunched, candidate.command.program, error);
     }
-    const std::string path = steps.findHostExecutable();
-    if (path.empty())
-        return failed.value_or(outcome(Kind::NothingFound));
-    const platform::ErrorCode error = steps.launch({path, {"--background"}, folderOf(path)});
-    if (error != platform::error::success)
-        return outcome(Kind::NotLaunched, path, error);
-    return outcome(Kind::Started);
+    return failed.value_or(outcome(Kind::NothingFound));
 }
 
 bool runUserService()

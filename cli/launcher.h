@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Seeing, ageing and starting the host, through hooks a test can replace.
 namespace qx::cli {
@@ -39,16 +40,34 @@ Launcher systemLauncher(std::string instanceName);
 bool hostRunning(std::string_view mutexName);
 std::optional<std::uint64_t> hostAgeMs();
 
+// The steps of a start; a source of host programs left empty has none.
 struct StartSteps {
     std::function<bool()> runUserService;
     std::function<bool()> isElevated;
+    std::function<std::string()> userServiceProgram;
     std::function<std::optional<HostCommand>()> findAutostartCommand;
     std::function<std::string()> findHostExecutable;
     std::function<platform::ErrorCode(const HostCommand&)> launch;
 };
 StartSteps systemStartSteps();
-// The host's user service first; else, unless elevated, its autostart entry,
-// then its executable with "--background".
+
+// A place qx's start rule takes the host from.
+struct HostCandidate {
+    enum class Source {
+        userService, // started by the user's service manager, never by qx itself
+        autostart,
+        executable, // "Quillet" beside qx or above its bin folder, with "--background"
+    };
+    Source source;
+    HostCommand command;
+};
+// The host programs qx's start rule names, in the order it tries them: the
+// user service's, the autostart entry's, then the executable's. What starts
+// the host also tells whether a pipe's server is the host.
+std::vector<HostCandidate> hostCandidates(const StartSteps& steps);
+
+// The host's user service first; else, unless elevated, the other candidates
+// in their order until one is launched.
 StartOutcome startHost(const StartSteps& steps);
 
 // `systemctl --user start quillet.service`, done within 5 s with exit code 0.

@@ -3,6 +3,7 @@
 #include "cli/environment.h"
 #include "cli/host_connection.h"
 #include "cli/host_tool.h"
+#include "cli/launcher.h"
 #include "cli/name_search.h"
 #include "cli/notes.h"
 #include "cli/open_path.h"
@@ -10,6 +11,10 @@
 
 #include "qx/platform/process.h"
 #include "qx/platform/registry.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 namespace qx::cli {
 
@@ -34,6 +39,12 @@ std::string withoutTrailingSlashes(std::string path)
     return path;
 }
 
+std::string resolvedPath(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
 } // namespace
 
 std::string parentPath(std::string_view path)
@@ -54,25 +65,33 @@ std::string installLocation()
     return {};
 }
 
-bool isHostPipePeer(std::string_view image, std::string_view ownPath, std::string_view install)
+bool isHostPipePeer(std::string_view image, std::string_view ownPath, std::string_view install,
+    const std::vector<std::string>& startPrograms)
 {
     const std::size_t slash = image.rfind('/');
-    if (slash == std::string_view::npos || image.substr(slash + 1) != "Quillet")
+    if (slash == std::string_view::npos || image.substr(slash + 1) != hostProgramName)
         return false;
     const std::string imageFolder = withoutTrailingSlashes(parentPath(image));
     const std::string ownFolder = parentPath(ownPath);
     if (!ownFolder.empty() && withoutTrailingSlashes(parentPath(ownFolder)) == imageFolder)
         return true;
-    return !install.empty() && withoutTrailingSlashes(std::string(install)) == imageFolder;
+    if (!install.empty() && withoutTrailingSlashes(std::string(install)) == imageFolder)
+        return true;
+    return std::any_of(startPrograms.begin(), startPrograms.end(),
+        [&](const std::string& program) { return resolvedPath(program) == image; });
 }
 
 std::optional<Error> verifyPipePeer(HostConnection& connection)
 {
+    // The pid the socket's peer credentials name, and the program it runs, links resolved.
     const std::uint32_t pid = connection.client.serverProcessId();
     const std::string image = pid ? platform::processImagePath(pid) : std::string();
     if (image.empty())
         return Error{Exit::Failed, std::string(text(peerUnknown))};
-    if (!isHostPipePeer(image, modulePath(), installLocation()))
+    std::vector<std::string> startPrograms;
+    for (const HostCandidate& candidate : hostCandidates(systemStartSteps()))
+        startPrograms.push_back(candidate.command.program);
+    if (!isHostPipePeer(image, modulePath(), installLocation(), startPrograms))
         return Error{Exit::Failed, formatText(peerNotHost, image)};
     return std::nullopt;
 }

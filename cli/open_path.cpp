@@ -3,11 +3,10 @@
 #include "cli/environment.h"
 #include "cli/phrase.h"
 
+#include "qx/platform/files.h"
 #include "qx/platform/identity.h"
 #include "qx/platform/spawn.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace qx::cli {
@@ -19,6 +18,10 @@ constexpr Phrase elevatedHandOff{
     "qx 以 root 身份运行，没能交给桌面打开 {}（搜到的文件不会用 root 权限打开，所以没有直接打开）",
     "qx runs as root and could not hand {} to the desktop to open (a file found by a search is not opened "
     "with root rights, so it was not opened directly)"};
+
+constexpr Phrase noOpener{"打不开 {}：没有装打开文件用的程序 xdg-open 或 gio（软件包 xdg-utils 或 libglib2.0-bin）",
+    "Could not open {}: neither xdg-open nor gio, the programs that open files, is installed (package xdg-utils "
+    "or libglib2.0-bin)"};
 
 constexpr int desktopWaitMs = 5000;
 
@@ -52,11 +55,8 @@ std::string fileUri(std::string_view path)
 
 // Runs a desktop helper with an argument list and waits for it; "" when it
 // ended with exit code 0, else why not.
-std::string runHelper(std::string_view name, std::vector<std::string> arguments)
+std::string runHelper(const std::string& program, std::vector<std::string> arguments)
 {
-    const std::string program = findProgram(name);
-    if (program.empty())
-        return win32ErrorText(platform::error::fileNotFound);
     platform::ErrorCode error = platform::error::success;
     platform::Process process = platform::spawn({program, std::move(arguments)}, &error);
     if (!process.isOpen())
@@ -66,18 +66,29 @@ std::string runHelper(std::string_view name, std::vector<std::string> arguments)
     auto code = process.exitCode();
     if (code && *code == 0)
         return {};
-    return std::string(name) + " ended with exit code " + std::to_string(code.value_or(0));
+    return program.substr(program.rfind('/') + 1) + " ended with exit code " + std::to_string(code.value_or(0));
+}
+
+// Opens a file or a folder with the desktop's opener: xdg-open, else gio open.
+std::optional<Error> openWithDesktop(const std::string& target, const std::string& path)
+{
+    std::string outcome;
+    if (const std::string xdgOpen = findProgram("xdg-open"); !xdgOpen.empty())
+        outcome = runHelper(xdgOpen, {target});
+    else if (const std::string gio = findProgram("gio"); !gio.empty())
+        outcome = runHelper(gio, {"open", target});
+    else
+        return Error{Exit::Failed, formatText(noOpener, path)};
+    if (!outcome.empty())
+        return Error{Exit::Failed, formatText(cannotOpen, path, outcome)};
+    return std::nullopt;
 }
 
 std::optional<Error> logOpen(const std::string& log, std::string_view verb, const std::string& path)
 {
-    int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    const std::string line = std::string(verb) + " " + path + "\n";
-    bool ok = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    const platform::ErrorCode error = platform::lastError();
-    if (fd >= 0)
-        ::close(fd);
-    if (!ok)
+    // A regular file only: a FIFO or a device there never holds qx up.
+    const platform::ErrorCode error = platform::appendToRegularFile(log, std::string(verb) + " " + path + "\n");
+    if (error != platform::error::success)
         return Error{Exit::Failed, formatText(cannotOpen, path, win32ErrorText(error))};
     return std::nullopt;
 }
@@ -103,21 +114,16 @@ std::optional<Error> openPath(const std::string& path, bool reveal, bool fromSea
     if (viaDesktop)
         return Error{Exit::Failed, formatText(elevatedHandOff, path)};
     if (reveal) {
-        std::string shown = runHelper("dbus-send",
-            {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                "org.freedesktop.FileManager1.ShowItems", "array:string:" + fileUri(path), "string:"});
-        if (shown.empty())
+        const std::string dbusSend = findProgram("dbus-send");
+        if (!dbusSend.empty()
+            && runHelper(dbusSend,
+                {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                    "org.freedesktop.FileManager1.ShowItems", "array:string:" + fileUri(path), "string:"})
+                   .empty())
             return std::nullopt;
-        const std::string folder = parentPath(path).empty() ? path : parentPath(path);
-        std::string opened = runHelper("xdg-open", {folder});
-        if (!opened.empty())
-            return Error{Exit::Failed, formatText(cannotOpen, path, opened)};
-        return std::nullopt;
+        return openWithDesktop(parentPath(path).empty() ? path : parentPath(path), path);
     }
-    std::string opened = runHelper("xdg-open", {path});
-    if (!opened.empty())
-        return Error{Exit::Failed, formatText(cannotOpen, path, opened)};
-    return std::nullopt;
+    return openWithDesktop(path, path);
 }
 
 } // namespace qx::cli

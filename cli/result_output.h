@@ -2,8 +2,8 @@
 
 #include "cli/argument_parser.h"
 #include "cli/console_writer.h"
-#include "cli/json/value.h"
 #include "cli/outcome.h"
+#include "plugin-sdk/json/value.h"
 
 #include <cstdint>
 #include <string>

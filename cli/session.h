@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cli/json/value.h"
 #include "cli/line_client.h"
 #include "cli/outcome.h"
+#include "plugin-sdk/json/value.h"
 
 #include <cstdint>
 #include <functional>

@@ -24,6 +24,15 @@ void collectText(png_structp png, png_infop info, PngImage& image)
             image.text[text[i].key] = std::string(text[i].text, text[i].text_length);
 }
 
+void appendBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flushNothing(png_structp)
+{
+}
+
 } // namespace
 
 bool readPng(const std::string& path, std::uint32_t maxSide, PngImage& image)
@@ -78,6 +87,45 @@ bool readPng(const std::string& path, std::uint32_t maxSide, PngImage& image)
     collectText(png, endInfo, image);
     png_destroy_read_struct(&png, &info, &endInfo);
     return true;
+}
+
+std::optional<std::string> encodePng(const PngImage& image)
+{
+    if (image.width < 1 || image.height < 1 || image.pixels.size() != std::size_t(image.width) * image.height * 4)
+        return std::nullopt;
+    std::vector<png_text> texts;
+    for (const auto& [key, value] : image.text) {
+        png_text text{};
+        text.compression = PNG_TEXT_COMPRESSION_NONE;
+        text.key = const_cast<char*>(key.c_str());
+        text.text = const_cast<char*>(value.c_str());
+        text.text_length = value.size();
+        texts.push_back(text);
+    }
+    std::vector<png_const_bytep> rows(image.height);
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        rows[y] = image.pixels.data() + std::size_t(y) * image.width * 4;
+    // The bytes live outside this frame: a longjmp back to setjmp leaves them valid.
+    const auto bytes = std::make_unique<std::string>();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return std::nullopt;
+    }
+    png_set_write_fn(png, bytes.get(), appendBytes, flushNothing);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!texts.empty())
+        png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
+    png_write_info(png, info);
+    png_set_bgr(png);
+    png_write_rows(png, const_cast<png_bytepp>(rows.data()), image.height);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::move(*bytes);
 }
 
 } // namespace qx::extract

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,9 @@ struct PngImage {
 
 // Decodes the file when each side is 1 to `maxSide`; false for anything else.
 bool readPng(const std::string& path, std::uint32_t maxSide, PngImage& image);
+
+// The bytes of a PNG file of the image (RGBA, 8 bits a channel) with its
+// text chunks; nothing when it cannot be made.
+std::optional<std::string> encodePng(const PngImage& image);
 
 } // namespace qx::extract

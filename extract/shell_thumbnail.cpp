@@ -4,6 +4,7 @@
 #include "extract/png_file.h"
 
 #include "qx/platform/data_files.h"
+#include "qx/platform/files.h"
 #include "qx/platform/process.h"
 #include "qx/platform/spawn.h"
 
@@ -34,6 +35,8 @@ struct CacheSize {
     const char* folder;
 };
 constexpr CacheSize cacheSizes[] = {{128, "normal"}, {256, "large"}, {512, "x-large"}, {1024, "xx-large"}};
+// The folder under thumbnails/fail that holds this program's failures.
+constexpr const char* failFolder = "quillet-extract-1";
 
 std::string environment(const char* name, const std::string& fallback)
 {
@@ -71,9 +74,55 @@ bool toThumbnail(PngImage& image, Thumbnail& thumbnail)
     return true;
 }
 
+// The freedesktop thumbnail cache: $XDG_CACHE_HOME/thumbnails, else ~/.cache/thumbnails.
+fs::path cacheFolder()
+{
+    const std::string cache = environment("XDG_CACHE_HOME", "");
+    return fs::path(!cache.empty() && cache.front() == '/' ? cache : home() + "/.cache") / "thumbnails";
+}
+
+// The smallest cache size that holds a thumbnail of `size`.
+const CacheSize& cacheSizeFor(std::uint32_t size)
+{
+    for (const CacheSize& c : cacheSizes)
+        if (c.side >= size)
+            return c;
+    return cacheSizes[std::size(cacheSizes) - 1];
+}
+
+// Whether a cached picture is the one of the file at `uri` as it is now.
+bool describes(const PngImage& image, const std::string& uri, std::int64_t mtime)
+{
+    const auto uriText = image.text.find("Thumb::URI");
+    const auto mtimeText = image.text.find("Thumb::MTime");
+    return uriText != image.text.end() && uriText->second == uri && mtimeText != image.text.end()
+        && mtimeText->second == std::to_string(mtime);
+}
+
+// Writes a cache entry as the cache's readers expect it: the folders 0700,
+// the file 0600, whole or not at all (a link or a FIFO there is replaced).
+void store(const fs::path& file, PngImage image, const std::string& uri, const struct stat& st)
+{
+    image.text["Thumb::URI"] = uri;
+    image.text["Thumb::MTime"] = std::to_string(st.st_mtime);
+    image.text["Thumb::Size"] = std::to_string(st.st_size);
+    image.text["Software"] = "QuilletExtract";
+    const std::optional<std::string> bytes = encodePng(image);
+    if (bytes && platform::makeFolders(file.parent_path().string(), 0700) == platform::error::success)
+        platform::writeFileAtomically(file.string(), *bytes, false, 0600);
+}
+
+// A thumbnailer failed on the file as it is now: its next request runs none.
+bool failedBefore(const std::string& uri, std::int64_t mtime)
+{
+    PngImage image;
+    return readPng((cacheFolder() / "fail" / failFolder / (md5Hex(uri) + ".png")).string(), maxSide, image)
+        && describes(image, uri, mtime);
+}
+
 bool fromCache(const std::string& uri, std::int64_t mtime, std::uint32_t size, Thumbnail& thumbnail)
 {
-    const fs::path cache = fs::path(environment("XDG_CACHE_HOME", home() + "/.cache")) / "thumbnails";
+    const fs::path cache = cacheFolder();
     const std::string name = md5Hex(uri) + ".png";
     std::vector<const CacheSize*> order;
     for (const CacheSize& c : cacheSizes)
@@ -84,14 +133,8 @@ bool fromCache(const std::string& uri, std::int64_t mtime, std::uint32_t size, T
             order.push_back(&*it);
     for (const CacheSize* c : order) {
         PngImage image;
-        if (!readPng((cache / c->folder / name).string(), maxSide, image))
-            continue;
-        auto uriText = image.text.find("Thumb::URI");
-        auto mtimeText = image.text.find("Thumb::MTime");
-        if (uriText == image.text.end() || uriText->second != uri || mtimeText == image.text.end()
-            || mtimeText->second != std::to_string(mtime))
-            continue;
-        return toThumbnail(image, thumbnail);
+        if (readPng((cache / c->folder / name).string(), maxSide, image) && describes(image, uri, mtime))
+            return toThumbnail(image, thumbnail);
     }
     return false;
 }
@@ -240,7 +283,23 @@ std::vector<std::string> commandLine(const std::string& exec, const std::string&
     return args;
 }
 
-bool fromThumbnailer(const std::string& path, const std::string& uri, std::uint32_t size, Thumbnail& thumbnail)
+// Runs the thumbnailer in a process group of its own: at its time limit, and
+// once it has ended, the whole group is ended, so nothing it started stays.
+std::optional<std::uint32_t> runThumbnailer(const std::string& program, std::vector<std::string> arguments)
+{
+    platform::SpawnRequest request(program, std::move(arguments));
+    request.newProcessGroup = true;
+    platform::Process child = platform::spawn(request);
+    if (!child.isOpen())
+        return std::nullopt;
+    child.wait(thumbnailerTimeoutMs);
+    child.terminateGroup();
+    child.wait(-1);
+    return child.exitCode();
+}
+
+bool fromThumbnailer(
+    const std::string& path, const std::string& uri, const struct stat& st, std::uint32_t size, Thumbnail& thumbnail)
 {
     const std::string type = mimeTypeOf(fs::path(path).filename().string());
     if (type.empty())
@@ -253,26 +312,34 @@ bool fromThumbnailer(const std::string& path, const std::string& uri, std::uint3
         return false;
     const fs::path folder = folderTemplate;
     const std::string output = (folder / "thumbnail.png").string();
-    std::vector<std::string> args = commandLine(thumbnailer->exec, path, uri, output, size);
-    bool made = false;
-    if (!args.empty()) {
-        std::string program = findProgram(args[0]);
-        if (!program.empty()) {
-            platform::Process child = platform::spawn(
-                platform::SpawnRequest(program, std::vector<std::string>(args.begin() + 1, args.end())));
-            if (child.isOpen()) {
-                if (!child.wait(thumbnailerTimeoutMs))
-                    child.terminate();
-                child.wait(-1);
-                auto code = child.exitCode();
-                PngImage image;
-                made = code && *code == 0 && readPng(output, maxSide, image) && toThumbnail(image, thumbnail);
-            }
-        }
+    // Made at the size of its cache folder, so that it serves every request that folder does.
+    const CacheSize& cacheSize = cacheSizeFor(size);
+    std::vector<std::string> args = commandLine(thumbnailer->exec, path, uri, output, cacheSize.side);
+    const std::string program = args.empty() ? std::string() : findProgram(args[0]);
+    bool ran = false, made = false;
+    PngImage image;
+    if (!program.empty()) {
+        const std::optional<std::uint32_t> code
+            = runThumbnailer(program, std::vector<std::string>(args.begin() + 1, args.end()));
+        ran = code.has_value();
+        made = code == 0u && readPng(output, maxSide, image);
     }
     std::error_code error;
     fs::remove_all(folder, error);
-    return made;
+    const std::string name = md5Hex(uri) + ".png";
+    if (made) {
+        // A picture larger than its folder's size is no entry of that folder.
+        if (std::max(image.width, image.height) <= cacheSize.side)
+            store(cacheFolder() / cacheSize.folder / name, image, uri, st);
+        return toThumbnail(image, thumbnail);
+    }
+    if (ran) {
+        PngImage mark;
+        mark.width = mark.height = 1;
+        mark.pixels.assign(4, 0);
+        store(cacheFolder() / "fail" / failFolder / name, std::move(mark), uri, st);
+    }
+    return false;
 }
 
 } // namespace
@@ -283,7 +350,9 @@ bool shellThumbnail(const std::string& path, std::uint32_t size, Thumbnail& thum
     if (path.empty() || path[0] != '/' || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     const std::string uri = fileUri(path);
-    return fromCache(uri, st.st_mtime, size, thumbnail) || fromThumbnailer(path, uri, size, thumbnail);
+    if (fromCache(uri, st.st_mtime, size, thumbnail))
+        return true;
+    return !failedBefore(uri, st.st_mtime) && fromThumbnailer(path, uri, st, size, thumbnail);
 }
 
 } // namespace qx::extract

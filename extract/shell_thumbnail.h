@@ -14,8 +14,11 @@ struct Thumbnail {
 
 // The desktop's thumbnail of a file (never its icon): a valid one from the
 // freedesktop cache, else one made by the thumbnailer registered for the
-// file's type, run with an argv, a private output file and a time limit.
-// It may be larger than `size`, up to 8192 a side.
+// file's type, run with an argv, a private output file and a time limit, at
+// the size of the cache folder that holds `size`, and kept in that folder.
+// A thumbnailer that failed on the file as it is now is marked under the
+// cache's fail folder and not run for it again. It may be larger than
+// `size`, up to 8192 a side.
 bool shellThumbnail(const std::string& path, std::uint32_t size, Thumbnail& thumbnail);
 
 } // namespace qx::extract

@@ -1,7 +1,7 @@
 // QuilletKill: the end-process plug-in. Lists the running processes that
 // match a query and ends a process or its tree on an action.
 
-#include "kill/file_description.h"
+#include "kill/file_descriptions.h"
 #include "kill/process_filter.h"
 #include "kill/process_list.h"
 #include "kill/terminate.h"
@@ -34,8 +34,10 @@ private:
     std::wstring description(const std::wstring& path);
     std::string noteText(Blocker blocker) const;
 
-    // Image path to its description; paths are told apart exactly here.
+    FileDescriptions names_;
+    // Image path to its description in `descriptionsLocale_`; paths are told apart exactly here.
     std::unordered_map<std::wstring, std::wstring> descriptions_;
+    std::string descriptionsLocale_;
 };
 
 std::vector<Item> Kill::rows(const std::string& text)
@@ -48,6 +50,11 @@ std::vector<Item> Kill::rows(const std::string& text)
     }
     const bool showSystem = settings.get("showSystem").asBool(false);
 
+    // Entries installed, removed or renamed since the last query, or another language.
+    if (names_.refresh() || descriptionsLocale_ != locale) {
+        descriptions_.clear();
+        descriptionsLocale_ = locale;
+    }
     const WindowTitles titles = windowTitles();
     const RowText matchText = [&](std::uint32_t id) { return rowText(titles, id); };
     const std::uint32_t self = qx::platform::currentProcessId();
@@ -116,7 +123,7 @@ std::wstring Kill::description(const std::wstring& path)
         return found->second;
     if (descriptions_.size() > descriptionCacheLimit)
         descriptions_.clear();
-    return descriptions_[path] = fileDescription(path);
+    return descriptions_[path] = names_.of(path, locale);
 }
 
 std::string Kill::noteText(Blocker blocker) const

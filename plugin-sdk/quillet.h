@@ -5,7 +5,7 @@
 // JSON-RPC 2.0 with it, one compact object per line on standard input and
 // output; diagnostics go to standard error.
 
-#include "cli/json/value.h"
+#include "json/value.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -485,7 +485,8 @@ protected:
     {
         if (trim(line).empty())
             return false;
-        auto parsed = qx::plugin::json::parse(line);
+        // Numbers as written, so that an id such as 1.0 or -0 is answered as it came.
+        auto parsed = qx::plugin::json::parse(line, nullptr, qx::plugin::json::Numbers::asWritten);
         if (!parsed || parsed->kind() != qx::plugin::json::Kind::Object) {
             log("quillet.h: not JSON: " + line.substr(0, 200));
             return false;

@@ -70,7 +70,13 @@ Resumption resumeInterruptedSwap(const Paths& paths)
     case JournalRead::none:
         return fresh(paths);
     case JournalRead::unreadable:
-        log("cannot read the swap journal " + path + " (" + std::to_string(error) + "): nothing replaced");
+        // Not a journal this updater wrote whole: what it says of the folders cannot be known, so
+        // only the person can tell whether the program folder is whole, and then clear the way.
+        log("cannot read the swap journal " + path + " (" + std::to_string(error)
+            + "): nothing replaced; remove it "
+              "once "
+            + paths.app + " holds one whole version (a swap cut short left the rest in " + paths.backup + " and "
+            + paths.stage + ")");
         return stop();
     case JournalRead::found:
         break;

@@ -230,9 +230,14 @@ bool swapFolders(const Paths& paths, Journal& journal, const LogCallback& log, i
         *rollbackComplete = true;
     // A resumed swap has its backup folder, with what it moved out inside.
     const bool resumed = !journal.movedOut.empty() || !journal.movedIn.empty();
-    if (!resumed && prepareBackup(paths.backup) != platform::error::success) {
-        if (log)
-            log("cannot create the backup folder " + paths.backup);
+    if (const platform::ErrorCode prepared = resumed ? platform::error::success : prepareBackup(paths.backup);
+        prepared != platform::error::success) {
+        if (log) {
+            // Entries there could be taken for the swap's own and lost with the backup.
+            log(prepared == platform::error::dirNotEmpty
+                    ? "the backup folder " + paths.backup + " already holds entries: nothing replaced"
+                    : "cannot create the backup folder " + paths.backup);
+        }
         return false;
     }
     auto move = [&](SwapMove::Kind kind, const std::string& name) {

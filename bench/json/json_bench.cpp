@@ -2,7 +2,7 @@
 // of the host's search tool measured beside Python's json module on the
 // same file.
 
-#include "cli/json/value.h"
+#include "plugin-sdk/json/value.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2775,6 +2775,10 @@
         <source>无法创建 GIF 临时文件夹，请检查保存位置和剩余空间。</source>
         <translation>Could not create a temporary GIF folder. Check the save location and free space.</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>RecordingOptions</name>
@@ -4125,6 +4129,18 @@ Original video kept at: %2</translation>
     <message>
         <source>选择录屏保存文件夹</source>
         <translation>Choose recording folder</translation>
+    </message>
+    <message>
+        <source>录屏已找回</source>
+        <translation>Recording recovered</translation>
+    </message>
+    <message>
+        <source>上次录屏没有正常结束，已保存为 %1。</source>
+        <translation>The last recording did not end normally. It was saved as %1.</translation>
+    </message>
+    <message>
+        <source>上次有 %1 段录屏没有正常结束，已保存在 %2。</source>
+        <translation>%1 recordings did not end normally last time. They were saved in %2.</translation>
     </message>
 </context>
 <context>

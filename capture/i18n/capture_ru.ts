@@ -2775,6 +2775,10 @@
         <source>无法创建 GIF 临时文件夹，请检查保存位置和剩余空间。</source>
         <translation>Не удалось создать временную папку для GIF. Проверьте папку сохранения и свободное место.</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>RecordingOptions</name>
@@ -4125,6 +4129,18 @@
     <message>
         <source>选择录屏保存文件夹</source>
         <translation>Выберите папку для записей экрана</translation>
+    </message>
+    <message>
+        <source>录屏已找回</source>
+        <translation>Запись экрана восстановлена</translation>
+    </message>
+    <message>
+        <source>上次录屏没有正常结束，已保存为 %1。</source>
+        <translation>Прошлая запись экрана не завершилась как обычно. Она сохранена как %1.</translation>
+    </message>
+    <message>
+        <source>上次有 %1 段录屏没有正常结束，已保存在 %2。</source>
+        <translation>Прошлые записи экрана (%1) не завершились как обычно. Они сохранены в папке %2.</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_window.h"
 #include "capture/screen/capture.h"
+#include "capture/settings/outside_file.h"
 #include "capture/uikit/quillet_module.h"
 #include "qx/platform/screen.h"
 #include "qx/platform/surface.h"
@@ -39,6 +40,9 @@ namespace qx::captureplugin::preview {
 namespace {
 
 namespace cl = capture::line;
+
+// The drop target's log holds one path.
+constexpr qint64 dropLogLimit = 64 * 1024;
 
 void pause(int ms)
 {
@@ -720,8 +724,8 @@ void LineCheck::dragOut()
     QString path;
     const bool logged = waitUntil(
         [&] {
-            QFile file(logPath);
-            path = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+            const std::optional<QByteArray> said = readOutsideFileStart(logPath, dropLogLimit);
+            path = said ? QString::fromUtf8(*said).trimmed() : QString();
             return path.contains(QLatin1String(".png"));
         },
         3000);
@@ -938,10 +942,9 @@ void LineCheck::end()
     host_.reset();
     capture_.reset();
     engine_.reset();
-    QFile file(QDir(out_).filePath(QStringLiteral("performance.txt")));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write((perf_.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    file.close();
+    // Left out when it cannot be written; the checks' verdict does not hang on it.
+    writeOutput(QDir(out_).filePath(QStringLiteral("performance.txt")),
+        (perf_.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     wipeFolder(folder_);
     check(!QFileInfo::exists(folder_), QStringLiteral("its folder is empty and gone"));
     logLine(QStringLiteral("line checks: %1").arg(passed_ ? QStringLiteral("passed") : QStringLiteral("failed")));

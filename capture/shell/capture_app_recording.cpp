@@ -1,15 +1,22 @@
 // What the recorder asks of the shell: its remembered choices in the
 // settings, the raw-input click window, the plug-in's own capture keys and
-// drawing on the screen while it records.
+// drawing on the screen while it records; and, once at the start, the
+// recordings a plug-in that went away left behind.
 #include "capture/shell/capture_app.h"
 
 #include "capture/recording/key_stream.h"
 #include "capture/recording/raw_click_window.h"
+#include "capture/recording/recording_recovery.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/hotkey_text.h"
 #include "capture/shell/recorder_preferences.h"
 #include "capture/shell/shell_open.h"
 #include "qx/platform/hotkeys.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
 
 namespace qx::captureplugin {
 
@@ -23,6 +30,28 @@ capture::keycaps::Hotkey keyCapsHotkey(int modifiers, int virtualKey)
     const auto bits = static_cast<std::uint8_t>((has(hotkey::control) ? 1 : 0) | (has(hotkey::shift) ? 2 : 0)
         | (has(hotkey::alt) ? 4 : 0) | (has(hotkey::win) ? 8 : 0));
     return {bits, static_cast<std::uint16_t>(virtualKey)};
+}
+
+// Names the takes a plug-in that went away during a recording left in the
+// recording folder, off the GUI thread (a worker may still be finishing
+// one), and tells the person once.
+void recoverInterruptedRecordings(CaptureApp& app)
+{
+    const QString chosen = app.settings().options.recordingFolder;
+    const QString folder = chosen.isEmpty() ? capture::Recorder::defaultFolder() : chosen;
+    QThreadPool::globalInstance()->start([guard = QPointer<CaptureApp>(&app), folder] {
+        const QStringList recovered = capture::recording::recoverInterruptedRecordings(folder);
+        if (recovered.isEmpty())
+            return;
+        QMetaObject::invokeMethod(qApp, [guard, recovered] {
+            if (!guard)
+                return;
+            const capture::recording::RecoveryNotice notice = capture::recording::recoveryNotice(recovered);
+            const QString shown
+                = recovered.size() == 1 ? recovered.first() : QFileInfo(recovered.first()).absolutePath();
+            guard->notify(notice.title, notice.text, shown, recovered.first());
+        });
+    });
 }
 
 } // namespace
@@ -63,8 +92,10 @@ void storeRecorderPreferences(CaptureOptions& o, const capture::Recorder::Prefer
     o.recordingKeysPlace = capture::keycaps::keyPlaceText(p.keysPlace);
 }
 
+// Made once, when the plug-in's capture is made at its start.
 capture::Recorder::Callbacks CaptureApp::recorderCallbacks()
 {
+    recoverInterruptedRecordings(*this);
     capture::Recorder::Callbacks c;
     c.preferences = [this] { return recorderPreferences(settings_.options); };
     c.storePreferences = [this](const capture::Recorder::Preferences& p) {

@@ -440,4 +440,12 @@ ErrorCode Process::requestEnd() const
     return sendSignal(SIGTERM);
 }
 
+ErrorCode Process::terminateGroup() const
+{
+    // An unreaped child keeps its id, and so its group's, from being reused.
+    if (fd_ < 0 || exitCode_)
+        return error::invalidHandle;
+    return ::kill(-static_cast<pid_t>(id_), SIGKILL) == 0 ? error::success : lastError();
+}
+
 } // namespace qx::platform

@@ -4,6 +4,7 @@
 #include "cli/autostart_entry.h"
 #include "cli/desktop_entry.h"
 #include "cli/launcher.h"
+#include "cli/user_service.h"
 
 #include "tests/cli/qx_process.h"
 
@@ -74,6 +75,26 @@ TEST(DesktopEntry, ExecLinesAsTheFormatQuotesThem)
     };
     for (const std::string& line : malformed)
         EXPECT_EQ(execOf(line), std::nullopt) << line;
+}
+
+TEST(DesktopEntry, LocalizedValuesByTheFormatsMatchingRules)
+{
+    const DesktopKeys entry{{"Name", "Sleeper"}, {"Name[zh]", "睡"}, {"Name[zh_CN]", "睡眠者"},
+        {"Name[sr@latin]", "Spavac"}, {"Name[sr_RS@latin]", "Spavač"}, {"Name[de_DE]", "Schläfer"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"zh_CN.UTF-8", "睡眠者"},
+        {"zh_TW", "睡"},
+        {"zh", "睡"},
+        {"sr_RS.UTF-8@latin", "Spavač"},
+        {"sr_ME@latin", "Spavac"},
+        {"de_AT", "Sleeper"},
+        {"de_DE.UTF-8", "Schläfer"},
+        {"C", "Sleeper"},
+        {"", "Sleeper"},
+    };
+    for (const auto& [locale, name] : cases)
+        EXPECT_EQ(localizedValue(entry, "Name", locale), name) << locale;
+    EXPECT_EQ(localizedValue(entry, "Comment", "zh_CN"), "");
 }
 
 // One scratch desktop: a user folder, two system folders and a host program.
@@ -216,5 +237,65 @@ TEST(StartHost, TheUserServiceThenTheAutostartEntryThenTheProgram)
             EXPECT_EQ(launched.back().arguments, Strings{"--background"}) << c.name;
             EXPECT_EQ(launched.back().workingFolder, "/b") << c.name;
         }
+    }
+}
+
+// The unit systemd would run for quillet.service, from the user's folders of a
+// scratch home: the first folder's unit, links followed, drop-ins applied.
+TEST(UserService, TheProgramOfTheUnitAsSystemdReadsIt)
+{
+    qx::test::ScratchFolder scratch;
+    const auto at = [&](const std::string& relative) { return scratch.file(relative); };
+    for (const char* folder :
+        {"home", "config/systemd/user", "data/systemd/user/quillet.service.d", "bin", "q app", "elsewhere"})
+        std::filesystem::create_directories(at(folder));
+    for (const char* program : {"bin/Quillet", "q app/Quillet", "elsewhere/Quillet"}) {
+        scratch.write(program, "#!/bin/sh\n");
+        ::chmod(at(program).c_str(), 0755);
+    }
+    const std::pair<const char*, std::string> environment[]
+        = {{"HOME", at("home")}, {"XDG_CONFIG_HOME", at("config")}, {"XDG_CONFIG_DIRS", at("xdg")},
+            {"XDG_DATA_HOME", at("data")}, {"XDG_DATA_DIRS", at("xdg")}, {"XDG_RUNTIME_DIR", at("runtime")}};
+    std::vector<std::pair<const char*, std::optional<std::string>>> before;
+    for (const auto& [name, value] : environment) {
+        const char* old = std::getenv(name);
+        before.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name, value.c_str(), 1);
+    }
+    EXPECT_EQ(userUnitFolders().front(), at("config/systemd/user"));
+    EXPECT_EQ(userServiceProgram(), "");
+
+    const auto unit = [](const std::string& execStart) {
+        return "[Unit]\nDescription=Quillet\n\n[Service]\nType=simple\nExecStart=" + execStart
+            + "\nRestart=on-failure\n";
+    };
+    scratch.write("data/systemd/user/quillet.service", unit("-" + at("bin/Quillet") + " --background"));
+    EXPECT_EQ(userServiceProgram(), at("bin/Quillet"));
+    // The user's folder comes first; its unit may be a link, as `systemctl link` makes it.
+    scratch.write("linked.service", unit("\"" + at("q app/Quillet") + "\" \\\n  --background"));
+    std::filesystem::create_symlink(at("linked.service"), at("config/systemd/user/quillet.service"));
+    EXPECT_EQ(userServiceProgram(), at("q app/Quillet"));
+    scratch.write("linked.service", unit("@%h/../bin/Quillet quillet --background"));
+    EXPECT_EQ(userServiceProgram(), at("home/../bin/Quillet"));
+    // A drop-in clears the command and gives its own; one of the same name in a folder before it wins.
+    scratch.write("data/systemd/user/quillet.service.d/10-path.conf",
+        "[Service]\nExecStart=\nExecStart=" + at("elsewhere/Quillet") + "\n");
+    EXPECT_EQ(userServiceProgram(), at("elsewhere/Quillet"));
+    std::filesystem::create_directories(at("config/systemd/user/quillet.service.d"));
+    scratch.write("config/systemd/user/quillet.service.d/10-path.conf", "[Service]\nEnvironment=A=1\n");
+    EXPECT_EQ(userServiceProgram(), at("home/../bin/Quillet"));
+    // Nothing that is not an executable file, and a masked unit names none.
+    scratch.write("linked.service", unit(at("missing/Quillet")));
+    EXPECT_EQ(userServiceProgram(), "");
+    scratch.write("linked.service", unit("Quillet-not-installed --background"));
+    EXPECT_EQ(userServiceProgram(), "");
+    std::filesystem::remove(at("config/systemd/user/quillet.service"));
+    std::filesystem::create_symlink("/dev/null", at("config/systemd/user/quillet.service"));
+    EXPECT_EQ(userServiceProgram(), "");
+    for (const auto& [name, value] : before) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
 }

@@ -1,10 +1,12 @@
-#include "cli/json/value.h"
+#include "plugin-sdk/json/value.h"
 #include "tests/cli/standin.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace qx::test;
@@ -477,20 +479,146 @@ TEST(QxOpen, OpensTypedPathsAndCheckedMatches)
     EXPECT_EQ(text, "open " + world.folder().path() + "\nuser-open /data/plan.docx\nreveal /data/plan.docx\n");
 }
 
-TEST(QxOpen, TheHostInTheFolderAboveQxPassesThePeerCheck)
+namespace {
+
+// qx as run on a system without some programs: in a private mount namespace
+// where they are /dev/null, which is no program. Empty when this machine
+// makes no such namespace.
+std::optional<QxResult> runWithout(const std::vector<std::string>& hidden, const std::string& program,
+    const std::vector<std::string>& args, const QxOptions& options)
+{
+    std::vector<std::string> unshare{"--mount", "--propagation", "private"};
+    if (::geteuid() != 0)
+        unshare.push_back("--map-root-user");
+    std::vector<std::string> probe = unshare;
+    probe.push_back("/bin/true");
+    if (runProgram("/usr/bin/unshare", probe, options).exitCode != 0)
+        return std::nullopt;
+    std::string script = "for p in";
+    for (const std::string& path : hidden)
+        script += " '" + path + "'";
+    script += "; do if [ -e \"$p\" ]; then mount --bind /dev/null \"$p\" || exit 97; fi; done; exec \"$@\"";
+    std::vector<std::string> command = unshare;
+    command.insert(command.end(), {"/bin/sh", "-c", script, "sh", program});
+    command.insert(command.end(), args.begin(), args.end());
+    return runProgram("/usr/bin/unshare", command, options);
+}
+
+std::vector<std::string> everywhere(const std::string& name)
+{
+    return {"/usr/bin/" + name, "/bin/" + name, "/usr/local/bin/" + name};
+}
+
+} // namespace
+
+// Without xdg-open, the desktop's other opener, gio, opens the file with the
+// user's default program; without either, the missing opener is named.
+TEST(QxOpen, TheDesktopsOpenerOpensATypedPath)
+{
+    HostWorld world;
+    const auto at = [&](const std::string& relative) { return world.folder().file(relative); };
+    const std::string opened = at("opened.log");
+    world.folder().write("recorder", "#!/bin/sh\necho \"$@\" >> '" + opened + "'\n");
+    ::chmod(at("recorder").c_str(), 0755);
+    world.folder().write("data/applications/recorder.desktop",
+        "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + at("recorder") + " %f\nMimeType=text/plain;\n");
+    world.folder().write("config/mimeapps.list", "[Default Applications]\ntext/plain=recorder.desktop\n");
+    world.folder().write("notes.txt", "plans\n");
+    auto options = world.options({{"HOME", world.folder().path()}, {"XDG_DATA_HOME", at("data")},
+        {"XDG_CONFIG_HOME", at("config")}, {"XDG_DATA_DIRS", "/usr/share"}});
+
+    const auto byGio = runWithout(everywhere("xdg-open"), qxPath(), {"open", at("notes.txt")}, options);
+    if (!byGio)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(byGio->exitCode, 0) << byGio->err;
+    EXPECT_EQ(byGio->out, at("notes.txt") + "\n");
+    ASSERT_TRUE(waitForFile(opened, 30000));
+    std::ifstream log(opened);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), at("notes.txt") + "\n");
+
+    std::vector<std::string> openers = everywhere("xdg-open");
+    for (const std::string& gio : everywhere("gio"))
+        openers.push_back(gio);
+    const std::pair<const char*, std::string> languages[] = {
+        {"en",
+            "qx: Could not open " + at("notes.txt")
+                + ": neither xdg-open nor gio, the programs that open files, is installed (package xdg-utils or "
+                  "libglib2.0-bin)\n"},
+        {"zh",
+            "qx: 打不开 " + at("notes.txt")
+                + "：没有装打开文件用的程序 xdg-open 或 gio（软件包 xdg-utils 或 libglib2.0-bin）\n"},
+    };
+    for (const auto& [language, message] : languages) {
+        options.env["QX_LANG"] = language;
+        const auto none = runWithout(openers, qxPath(), {"open", at("notes.txt")}, options);
+        ASSERT_TRUE(none);
+        EXPECT_EQ(none->exitCode, 7) << language;
+        EXPECT_EQ(none->err, message);
+    }
+}
+
+// The pipe's server is trusted where qx's own start rule would start the
+// host: above its bin folder, beside it, the autostart entry's program, the
+// user service's, each compared with links resolved; any other "Quillet" is not.
+TEST(QxOpen, TheHostWhereQxStartsItPassesThePeerCheck)
 {
     const QuilletProcessLock onlyQuillet;
-    HostWorld world;
-    const std::string bin = world.folder().file("bin");
-    std::filesystem::create_directories(bin);
-    std::filesystem::copy_file(qxPath(), bin + "/qx");
-    std::filesystem::copy_file(standinPath(), world.folder().file("Quillet"));
-    const std::string script = tools(R"("search_files": [{"result": {"items": [{"path": "/data/plan.docx"}]}}])");
-    StandinHost host(world, script, {}, world.folder().file("Quillet"));
-    auto options = world.options({{"QX_TEST_OPEN", world.folder().file("opened.log")}});
-    auto r = runProgram(bin + "/qx", {"open", "plan"}, options);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "/data/plan.docx\n");
+    struct Case {
+        const char* name;
+        const char* qxFolder;
+        const char* hostFolder;
+        // Where the desktop's files name the host: "autostart", "unit", or nothing.
+        const char* namedBy;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"above bin", "bin", "", "", true},
+        {"beside qx in bin", "bin", "bin", "", true},
+        {"beside qx elsewhere", "opt/q", "opt/q", "", true},
+        {"a link beside qx", "bin", "bin-link", "", true},
+        {"the autostart entry's", "bin", "apps", "autostart", true},
+        {"the user service's", "bin", "service", "unit", true},
+        {"anywhere else", "bin", "elsewhere", "", false},
+    };
+    for (const Case& c : cases) {
+        HostWorld world;
+        const auto at = [&](const std::string& relative) { return world.folder().file(relative); };
+        const std::string qx = at(c.qxFolder) + "/qx";
+        std::filesystem::create_directories(at(c.qxFolder));
+        std::filesystem::copy_file(qxPath(), qx);
+        std::string host
+            = std::string(c.hostFolder).empty() ? world.folder().path() + "/Quillet" : at(c.hostFolder) + "/Quillet";
+        std::string runAs = host;
+        if (std::string(c.hostFolder) == "bin-link") {
+            // Quillet beside qx is a link to the program in another folder.
+            host = at("real") + "/Quillet";
+            runAs = at(c.qxFolder) + "/Quillet";
+        }
+        std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+        std::filesystem::copy_file(standinPath(), host);
+        if (runAs != host)
+            std::filesystem::create_symlink(host, runAs);
+        if (std::string(c.namedBy) == "autostart")
+            world.folder().write("home/.config/autostart/quillet.desktop",
+                "[Desktop Entry]\nType=Application\nName=Quillet\nExec=" + host + " --background\n");
+        if (std::string(c.namedBy) == "unit")
+            world.folder().write("home/.config/systemd/user/quillet.service",
+                "[Unit]\nDescription=Quillet\n[Service]\nExecStart=" + host + " --background\n");
+        const std::string script = tools(R"("search_files": [{"result": {"items": [{"path": "/data/plan.docx"}]}}])");
+        StandinHost running(world, script, {}, runAs);
+        auto options = world.options({{"QX_TEST_OPEN", at("opened.log")}, {"HOME", at("home")},
+            {"XDG_CONFIG_DIRS", at("xdg")}, {"XDG_DATA_DIRS", at("xdg")}});
+        auto r = runProgram(qx, {"open", "plan"}, options);
+        if (c.trusted) {
+            EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+            EXPECT_EQ(r.out, "/data/plan.docx\n") << c.name;
+        } else {
+            EXPECT_EQ(r.exitCode, 7) << c.name;
+            EXPECT_EQ(r.err,
+                "qx: The program at the other end of the pipe is not Quillet (" + host + "): nothing was opened\n")
+                << c.name;
+        }
+    }
 }
 
 TEST(QxSkill, PrintsAndInstalls)

@@ -323,6 +323,24 @@ TEST(QxHostLink, NoHostNoStart)
     EXPECT_FALSE(std::filesystem::exists(world.folder().file("started")));
 }
 
+// The test hooks' files are opened as qx opens files of others: a FIFO there
+// is no file to write, and nothing waits for a reader.
+TEST(QxHostLink, TestHookFilesThatAreFifosNeverHoldQxUp)
+{
+    HostWorld world;
+    const std::string fifo = world.folder().file("hook.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto start = runQx({"x"}, world.options({{"QX_TEST_START", fifo}}));
+    EXPECT_EQ(start.exitCode, 3);
+    EXPECT_EQ(start.err,
+        "qx: Quillet is not running; starting it...\n"
+        "qx: Quillet is not running and could not be started (no quillet.service user service started, and "
+        "neither an autostart entry nor the Quillet program was found)\n");
+    auto open = runQx({"open", world.folder().path()}, world.options({{"QX_TEST_OPEN", fifo}}));
+    EXPECT_EQ(open.exitCode, 7);
+    EXPECT_EQ(open.err, "qx: Could not open " + world.folder().path() + ": Access is denied\n");
+}
+
 TEST(QxHostLink, AStartedHostThatNeverAnswersIsGivenTwelveSeconds)
 {
     HostWorld world;
@@ -440,8 +458,10 @@ TEST(QxHostLink, TheHostExecutableBesideQxIsStartedUnlessElevated)
 }
 
 // The desktop's autostart entry in a scratch home starts the host with the
-// entry's own arguments, before any program beside qx; entries there that are
-// a FIFO, a link or too large are passed over without holding qx up.
+// entry's own arguments, before any program beside qx. An entry that is a
+// link to a regular entry is read, as desktops make such links; entries that
+// are a FIFO, a link to a device or too large are passed over without holding
+// qx up.
 TEST(QxHostLink, TheAutostartEntryStartsTheHostAsTheDesktopWould)
 {
     const QuilletProcessLock onlyQuillet;
@@ -466,11 +486,12 @@ TEST(QxHostLink, TheAutostartEntryStartsTheHostAsTheDesktopWould)
     while (huge.size() <= 64 * 1024)
         huge += "# a long comment to make the entry larger than any desktop entry\n";
     world.folder().write("home/.config/autostart/1-huge.desktop", huge);
-    world.folder().write("linked.desktop", entry(wrong));
-    std::filesystem::create_symlink(world.folder().file("linked.desktop"), autostart + "/2-link.desktop");
+    std::filesystem::create_symlink("/dev/zero", autostart + "/2-device.desktop");
+    world.folder().write("linked.desktop", entry(ready));
+    std::filesystem::create_symlink(world.folder().file("linked.desktop"), autostart + "/3-link.desktop");
     world.folder().write(
-        "home/.config/autostart/3-other.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/true\n");
-    world.folder().write("home/.config/autostart/4-quillet.desktop", entry(ready));
+        "home/.config/autostart/4-other.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/true\n");
+    world.folder().write("home/.config/autostart/5-quillet.desktop", entry(wrong));
     // The program beside qx would be started with the environment's script and this ready file.
     const std::string besideReady = world.folder().file("beside-ready");
     const QxOptions options

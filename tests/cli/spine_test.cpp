@@ -164,7 +164,7 @@ Options of every command:
 Examples:
   qx grep "quarterly revenue" -n 20
   qx grep "TODO ext:py;js" --in . --timeout 10s
-  qx grep "regex:invoice-\d{4}"
+  qx grep "regex:invoice-[0-9]{4}"
 )help"},
         {{"help", "grep"}, "zh", R"help(qx grep：按内容找：文件里的文字，Word、Excel、PPT、PDF 也行
 
@@ -193,7 +193,7 @@ Examples:
 例子：
   qx grep "第三季度 销售额" -n 20
   qx grep "TODO ext:py;js" --in . --timeout 10s
-  qx grep "regex:合同编号[A-Z]\d+"
+  qx grep "regex:合同编号[A-Z][0-9]+"
 )help"},
         {{"help", "recent"}, "en", R"help(qx recent: Files changed lately, newest first
 
@@ -340,7 +340,7 @@ Examples:
   qx plugin list
   qx plugin search translate
   qx plugin install quillet.translate
-  qx plugin install .\dist\me.hello-1.0.0.qxplugin
+  qx plugin install ./dist/me.hello-1.0.0.qxplugin
   qx plugin enable me.hello
 )help"},
         {{"help", "status"}, "en", R"help(qx status: Whether Quillet runs and its index is ready
@@ -408,6 +408,29 @@ TEST(QxHelp, EveryWayToAskGivesTheSameText)
         std::string::npos);
     EXPECT_EQ(overview.find("--pipe"), std::string::npos);
     EXPECT_EQ(overview.find("--instance"), std::string::npos);
+}
+
+// Examples are typed into a Linux shell, which takes a backslash as an escape.
+TEST(QxHelp, NoExampleHoldsABackslash)
+{
+    const std::string overview = runQx({"help"}).out;
+    const std::size_t list = overview.find("\nCommands:\n");
+    ASSERT_NE(list, std::string::npos);
+    std::vector<std::string> commands;
+    for (std::size_t at = list + 11; overview.compare(at, 2, "  ") == 0;) {
+        const std::size_t end = overview.find('\n', at);
+        commands.push_back(overview.substr(at + 2, overview.find(' ', at + 2) - at - 2));
+        at = end + 1;
+    }
+    EXPECT_GE(commands.size(), 11u);
+    for (const char* language : {"en", "zh"}) {
+        for (const std::string& command : commands) {
+            const std::string help = runQx({"help", command}, withEnv({{"QX_LANG", language}})).out;
+            const std::size_t examples = help.find(std::string(language) == "en" ? "\nExamples:\n" : "\n例子：\n");
+            ASSERT_NE(examples, std::string::npos) << command << " " << language;
+            EXPECT_EQ(help.find('\\', examples), std::string::npos) << command << " " << language << help;
+        }
+    }
 }
 
 TEST(QxHelp, SectionsFollowTheCommand)

@@ -20,7 +20,7 @@
 //   {"rawResult": {...}}                      the "result" member as given
 // with, optionally: "delayMs", "crlf", "notifyBefore", "errorWithoutId" (text, sent
 // instead of the answer), "silent", "drop", "overlong", "deferred" (sent after the next answer).
-#include "cli/json/value.h"
+#include "plugin-sdk/json/value.h"
 
 #include "qx/platform/identity.h"
 #include "qx/platform/runtime.h"

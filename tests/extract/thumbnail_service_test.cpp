@@ -1,11 +1,15 @@
 #include "extract/md5.h"
+#include "extract/png_file.h"
 #include "extract/thumbnail_service.h"
 #include "tests/extract/extract_process.h"
 #include "tests/extract/png_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -144,13 +148,173 @@ TEST_F(Thumbnails, FromTheRegisteredThumbnailer)
     EXPECT_EQ(answers[1].width, 128u);
     EXPECT_EQ(answers[1].height, 64u);
     EXPECT_EQ(answers[1].payload.substr(0, 4), std::string("\x99\x66\x33\xFF", 4));
-    EXPECT_EQ(answers[2].width, 64u) << "the same file again, its own id and size";
+    EXPECT_EQ(answers[2].id, 2u) << "the same file again, its own id";
+    EXPECT_EQ(answers[2].width, 128u) << "at the size of the cache folder that holds 64";
     EXPECT_EQ(answers[3].status, 1u);
     EXPECT_EQ(answers[3].width, 2048u) << "a larger thumbnail than asked for is sent as it is";
     EXPECT_EQ(answers[3].height, 1536u);
     EXPECT_EQ(answers[4].status, 0u);
     EXPECT_EQ(answers[5].status, 0u) << "no thumbnailer, and never an icon";
     EXPECT_EQ(answers[6].status, 0u);
+    EXPECT_EQ(extractor.finish(), 0);
+}
+
+namespace {
+
+std::vector<std::string> lines(const fs::path& file)
+{
+    std::vector<std::string> found;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        found.push_back(line);
+    return found;
+}
+
+mode_t modeOf(const fs::path& path)
+{
+    struct stat st { };
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Whether the process is gone or only waits to be reaped.
+bool ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return text.empty() || (close != std::string::npos && text.compare(close + 2, 1, "Z") == 0);
+}
+
+} // namespace
+
+// What a thumbnailer makes goes into the freedesktop cache, whole and private,
+// so the next request for the file runs no thumbnailer; a failure is marked
+// and not tried again until the file changes.
+TEST_F(Thumbnails, MadeThumbnailsAndFailuresAreCached)
+{
+    const std::string doc = file("drawing.qtest");
+    const std::string failing = file("fail.qtest");
+    const fs::path runs = root_ / "runs.log";
+    const auto ask = [&](ExtractProcess& extractor, std::uint32_t id, std::uint32_t size, const std::string& path) {
+        const std::string asked = request(id, size, path);
+        EXPECT_TRUE(extractor.write(asked.data(), asked.size()));
+        return read(extractor);
+    };
+    const auto runsOf = [&](const std::string& path) {
+        std::size_t count = 0;
+        for (const std::string& line : lines(runs))
+            count += line.rfind("run " + path + " ", 0) == 0;
+        return count;
+    };
+    struct stat st { };
+    ASSERT_EQ(::stat(doc.c_str(), &st), 0);
+    const std::string uri = "file://" + doc;
+    const fs::path cached = root_ / "cache/thumbnails/large" / (md5Hex(uri) + ".png");
+    const fs::path failMark
+        = root_ / "cache/thumbnails/fail/quillet-extract-1" / (md5Hex("file://" + failing) + ".png");
+    {
+        ExtractProcess extractor("--thumbnails %x", {}, environment({"FAKE_THUMBNAILER_LOG=" + runs.string()}));
+        const Answer made = ask(extractor, 1, 200, doc);
+        EXPECT_EQ(made.status, 1u);
+        EXPECT_EQ(made.width, 256u);
+        EXPECT_EQ(ask(extractor, 2, 129, doc).payload, made.payload) << "the same folder's entry";
+        EXPECT_EQ(ask(extractor, 3, 64, doc).status, 1u) << "a larger entry serves a smaller request";
+        EXPECT_EQ(ask(extractor, 4, 128, failing).status, 0u);
+        EXPECT_EQ(ask(extractor, 5, 128, failing).status, 0u);
+        EXPECT_EQ(extractor.finish(), 0);
+    }
+    EXPECT_EQ(runsOf(doc), 1u);
+    EXPECT_EQ(runsOf(failing), 1u);
+
+    PngImage entry;
+    ASSERT_TRUE(readPng(cached.string(), 8192, entry));
+    EXPECT_EQ(entry.width, 256u);
+    EXPECT_EQ(entry.text["Thumb::URI"], uri);
+    EXPECT_EQ(entry.text["Thumb::MTime"], std::to_string(st.st_mtime));
+    EXPECT_EQ(modeOf(cached), 0600u);
+    for (const char* folder : {"", "/large", "/fail", "/fail/quillet-extract-1"})
+        EXPECT_EQ(modeOf(root_ / ("cache/thumbnails" + std::string(folder))), 0700u) << folder;
+    PngImage mark;
+    ASSERT_TRUE(readPng(failMark.string(), 8192, mark));
+    EXPECT_EQ(mark.text["Thumb::URI"], "file://" + failing);
+    EXPECT_EQ(modeOf(failMark), 0600u);
+    for (const auto& entry : fs::recursive_directory_iterator(root_ / "cache"))
+        EXPECT_TRUE(entry.is_directory() || entry.path().extension() == ".png") << "a temporary file left";
+
+    // Changed files are made again: the entry and the mark describe what they were.
+    const timespec later[2] = {{st.st_mtime + 10, 0}, {st.st_mtime + 10, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, doc.c_str(), later, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, failing.c_str(), later, 0), 0);
+    {
+        ExtractProcess extractor("--thumbnails %x", {}, environment({"FAKE_THUMBNAILER_LOG=" + runs.string()}));
+        EXPECT_EQ(ask(extractor, 6, 256, doc).status, 1u);
+        EXPECT_EQ(ask(extractor, 7, 128, failing).status, 0u);
+        EXPECT_EQ(extractor.finish(), 0);
+    }
+    EXPECT_EQ(runsOf(doc), 2u);
+    EXPECT_EQ(runsOf(failing), 2u);
+    ASSERT_TRUE(readPng(cached.string(), 8192, entry));
+    EXPECT_EQ(entry.text["Thumb::MTime"], std::to_string(st.st_mtime + 10));
+}
+
+// A cache on a full disk: the thumbnail is still answered and no partial
+// entry is left behind.
+TEST_F(Thumbnails, AFullCacheStillAnswersAndLeavesNoPartialEntry)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const fs::path cache = root_ / "cache";
+    fs::create_directories(cache);
+    ASSERT_EQ(::mount("tmpfs", cache.c_str(), "tmpfs", 0, "size=16k,mode=0700"), 0);
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { ::umount(path.c_str()); }
+    } unmount{cache};
+    // Every page of it taken; folders still fit, files do not.
+    const int filler = ::open((cache / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(filler, 0);
+    const std::string page(4096, 'x');
+    while (::write(filler, page.data(), page.size()) > 0) { }
+    ::close(filler);
+
+    ExtractProcess extractor("--thumbnails %x", {}, environment());
+    const std::string asked = request(1, 1024, file("drawing.qtest"));
+    ASSERT_TRUE(extractor.write(asked.data(), asked.size()));
+    const Answer a = read(extractor);
+    EXPECT_EQ(a.status, 1u);
+    EXPECT_EQ(a.width, 1024u);
+    EXPECT_EQ(extractor.finish(), 0);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(cache))
+        if (entry.is_regular_file() && entry.path().filename() != "filler")
+            left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>());
+}
+
+// A thumbnailer that never ends is ended at its time limit with every
+// process it started; the request is answered without a thumbnail.
+TEST_F(Thumbnails, AHungThumbnailerLeavesNothingRunning)
+{
+    const fs::path runs = root_ / "runs.log";
+    ExtractProcess extractor("--thumbnails %x", {}, environment({"FAKE_THUMBNAILER_LOG=" + runs.string()}));
+    const std::string asked = request(9, 128, file("hang.qtest"));
+    ASSERT_TRUE(extractor.write(asked.data(), asked.size()));
+    const Answer a = read(extractor);
+    EXPECT_EQ(a.id, 9u);
+    EXPECT_EQ(a.status, 0u);
+    std::vector<pid_t> started;
+    for (const std::string& line : lines(runs)) {
+        if (line.rfind("hang ", 0) == 0) {
+            std::istringstream fields(line.substr(5));
+            pid_t thumbnailer = 0, helper = 0;
+            fields >> thumbnailer >> helper;
+            started = {thumbnailer, helper};
+        }
+    }
+    ASSERT_EQ(started.size(), 2u);
+    for (pid_t pid : started)
+        EXPECT_TRUE(ended(pid)) << pid;
     EXPECT_EQ(extractor.finish(), 0);
 }
 

@@ -3,7 +3,7 @@
 // the host's response as {"reply": ...}; "write" {text}: writes text as it
 // is; "exit" {code}; "shutdown". Every line read is echoed to standard
 // error as "got: <line>"; a failed write ends it with code 5.
-#include "cli/json/value.h"
+#include "plugin-sdk/json/value.h"
 #include "qx/platform/startup.h"
 
 #include <unistd.h>

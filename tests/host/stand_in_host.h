@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/json/value.h"
+#include "plugin-sdk/json/value.h"
 #include "tests/host/plugin_process.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 // QuilletKill as the host runs it, under the stand-in host: a plug-in process
 // on piped standard handles.
 
-#include "cli/json/value.h"
+#include "plugin-sdk/json/value.h"
 #include "qx/platform/process.h"
 #include "tests/host/stand_in_host.h"
 

@@ -281,6 +281,50 @@ TEST(KillPlugin, AFifoOrALinkAmongTheDesktopEntriesLeavesQueriesAnswered)
     }
 }
 
+// A program's description is its desktop entry's name in the plug-in's
+// language, by the entry format's locale rules, and the applications folders
+// are read again when they change: an entry installed or removed while the
+// plug-in runs shows at the next query.
+TEST(KillPlugin, DescriptionsInThePluginsLanguageFromEntriesAsTheyAreNow)
+{
+    qx::testhost::TempFolder root;
+    const std::string entry = root / "user/applications/sleeper.desktop";
+    const std::string names = "[Desktop Entry]\nType=Application\nName=Sleeper\nName[zh_CN]=睡眠者\n"
+                              "Name[zh_TW]=睡眠者（繁）\nName[ru]=Соня\nExec=/usr/bin/sleep 60\n";
+    platform::Process child = startSleep();
+    const std::string pid = std::to_string(child.id());
+    const auto subtitle = [&](KillPlugin& plugin) {
+        const auto items = plugin.result(query(pid)).get("items").asArray();
+        return items.size() == 1 ? items[0].get("subtitle").asString() : std::string("no row");
+    };
+    const auto withLocale = [&](const char* messages) {
+        return KillPlugin::Launch{{{"HOME", root.path()}, {"XDG_DATA_HOME", root / "user"},
+                                      {"XDG_DATA_DIRS", root / "system"}, {"LC_ALL", messages}},
+            {}};
+    };
+    KillPlugin plugin(withLocale("C.UTF-8"));
+    plugin.ask(initialize("zh"));
+    EXPECT_TRUE(subtitle(plugin).ends_with(" MB · /usr/bin/sleep")) << subtitle(plugin);
+
+    qx::testhost::writeFile(entry, names);
+    EXPECT_TRUE(subtitle(plugin).ends_with(" · 睡眠者")) << subtitle(plugin);
+    const std::pair<const char*, const char*> languages[] = {{"en", "Sleeper"}, {"ru", "Соня"}, {"zh", "睡眠者"}};
+    for (const auto& [language, name] : languages) {
+        plugin.send(
+            std::string(R"({"jsonrpc":"2.0","method":"appearance","params":{"locale":")") + language + R"("}})");
+        EXPECT_TRUE(subtitle(plugin).ends_with(std::string(" · ") + name)) << language << ": " << subtitle(plugin);
+    }
+    std::filesystem::remove(entry);
+    EXPECT_TRUE(subtitle(plugin).ends_with(" MB · /usr/bin/sleep")) << subtitle(plugin);
+
+    // Chinese where the session's locale names Taiwan is the entry's zh_TW.
+    qx::testhost::writeFile(entry, names);
+    KillPlugin taiwan(withLocale("zh_TW.UTF-8"));
+    taiwan.ask(initialize("zh"));
+    EXPECT_TRUE(subtitle(taiwan).ends_with(" · 睡眠者（繁）")) << subtitle(taiwan);
+    child.terminate();
+}
+
 TEST(KillPlugin, AnotherUsersProcessGetsTheAdviceADesktopUserCanFollow)
 {
     if (!platform::callerIsPrivileged())

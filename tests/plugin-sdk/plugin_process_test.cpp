@@ -20,12 +20,12 @@ qx::testhost::PluginProcess::Options killPlugin()
 TEST(SdkPluginProcess, RequestIdsComeBackExactlyAsSent)
 {
     qx::testhost::StandInHost host(killPlugin());
+    // A JSON-RPC peer matches its answers by the id as it wrote it.
     const char* ids[] = {"12345678901234567890", "-12345678901234567890", "9007199254740993",
-        "123456789012345678901234567890", "-0", "7.5", "\"a\""};
+        "123456789012345678901234567890", "-0", "1.0", "7.5", "1e3", "-2.50E+1", "0", "\"a\""};
     for (const char* id : ids) {
         ASSERT_TRUE(host.process().sendLine(std::string(R"({"id":)") + id + R"(,"method":"showSettings"})"));
-        const std::string expected
-            = std::string(R"({"id":)") + (std::string(id) == "-0" ? "0" : id) + R"(,"jsonrpc":"2.0","result":{}})";
+        const std::string expected = std::string(R"({"id":)") + id + R"(,"jsonrpc":"2.0","result":{}})";
         EXPECT_EQ(host.process().nextLine().value_or(""), expected) << id;
     }
 }

@@ -193,6 +193,7 @@ TEST_F(Updater, AJournalPathHoldingSomethingElse)
         {"a link to a file of ours", [this] { fs::create_symlink(root_ / "own.txt", journal_); }, 0},
         {"a link to a device", [this] { fs::create_symlink("/dev/zero", journal_); }, 0},
         {"a file that is no journal", [this] { writeFile(journal_, "not a journal\n"); }, 3},
+        {"an empty file", [this] { writeFile(journal_, ""); }, 3},
     };
     for (const Case& c : cases) {
         freshVersions();
@@ -207,10 +208,21 @@ TEST_F(Updater, AJournalPathHoldingSomethingElse)
             EXPECT_EQ(differences(newWhole_, app_), std::vector<std::string>()) << c.what;
             EXPECT_FALSE(fs::exists(fs::symlink_status(journal_))) << c.what;
         } else {
-            EXPECT_EQ(lines[2], "cannot read the swap journal " + journal_.string() + " (13): nothing replaced");
-            EXPECT_EQ(differences(oldWhole_, app_), std::vector<std::string>());
-            EXPECT_EQ(readFile(stage_ / "version.txt"), "new");
-            EXPECT_EQ(readFile(journal_), "not a journal\n");
+            // What to remove, and when, so that later updates are not stopped for good.
+            EXPECT_EQ(lines[2],
+                "cannot read the swap journal " + journal_.string() + " (13): nothing replaced; remove it once "
+                    + app_.string() + " holds one whole version (a swap cut short left the rest in " + backup_.string()
+                    + " and " + stage_.string() + ")")
+                << c.what;
+            EXPECT_EQ(differences(oldWhole_, app_), std::vector<std::string>()) << c.what;
+            EXPECT_EQ(readFile(stage_ / "version.txt"), "new") << c.what;
+            const std::string kept = readFile(journal_);
+            EXPECT_TRUE(kept == "not a journal\n" || kept.empty()) << c.what;
+            // Done as the line says, the next update goes through.
+            endHosts();
+            fs::remove(journal_);
+            EXPECT_EQ(run(portable()), 0) << c.what;
+            EXPECT_EQ(differences(newWhole_, app_), std::vector<std::string>()) << c.what;
         }
         EXPECT_EQ(readFile(root_ / "own.txt"), "the test's own") << c.what;
         endHosts();

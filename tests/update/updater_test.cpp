@@ -91,7 +91,7 @@ TEST_F(Updater, ABackupFolderThatHoldsFilesIsRefused)
         EXPECT_EQ(run(portable()), 3) << name;
         EXPECT_EQ(logLines(),
             (std::vector<std::string>{"cannot hold process 0 (87)", "portable update of " + app_.string(),
-                "cannot create the backup folder " + backup_.string(), startedLine()}))
+                "the backup folder " + backup_.string() + " already holds entries: nothing replaced", startedLine()}))
             << name;
         EXPECT_EQ(readFile(backup_ / name), "do not touch") << name;
         EXPECT_EQ(differences(oldWhole_, app_), std::vector<std::string>()) << name;

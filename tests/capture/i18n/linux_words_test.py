@@ -6,8 +6,11 @@ in the programs' sources (groups of string literals of which one holds Chinese:
 Phrase{zh, en}, tr(zh, en), tr(zh)), the assistant skill file and its note, and
 fails on "Windows", ".exe", ".dll", "PowerShell", the file manager's Windows name
 in English, Chinese or Russian (Explorer, 资源管理器, Проводник), a drive letter
-("C:\\", "D:/") or the words for one (盘符, "drive letter", "буква диска") unless
-the README's line of texts kept on Linux quotes the part that holds it.
+("C:\\", "D:/") or the words for one (盘符, "drive letter", "буква диска"), or a
+path written with backslashes (".\\dist\\a.zip", "docs\\plan.docx"), which a
+Linux shell takes as escapes, unless the README's line of texts kept on Linux
+quotes the part that holds it. Texts are read as the person sees them: the C
+escapes of the sources and of the Russian table undone.
 """
 
 import pathlib
@@ -22,7 +25,10 @@ ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__)
 WORDS = re.compile(
     r"Windows|(?i:\.exe|\.dll)\b|PowerShell|Explorer|资源管理器|[Пп]роводник|(?<![A-Za-z])[A-Z]:[\\/]|盘符"
     r"|(?i:drive letter|with the drive|букв\w* диска)"
+    # A backslash path: a relative start (.\ ..\ ~\), two separators, or a file with its extension.
+    r"|(?<![\w\\])(?:\.{1,2}|~)\\\w|\w\\[\w.-]+\\\w|\w\\[\w-]+\.[A-Za-z]\w{0,4}\b"
 )
+C_ESCAPE = re.compile(r"\\(.)", re.S)
 SOURCE_FOLDERS = ["cli", "kill", "switches", "extract", "update", "launchers", "plugin-sdk", "capture"]
 SKIPPED = {"build", ".deps", "node_modules", "tests"}
 CJK = re.compile(r"[\u3000-\u303f\u4e00-\u9fff\uff00-\uffef]")
@@ -52,7 +58,12 @@ def catalogue_texts(root=ROOT):
     for path in (root / "scripts").rglob("*.tsv"):
         for line in path.read_text(encoding="utf-8").splitlines():
             for cell in line.split("\t"):
-                yield path, cell
+                yield path, unescaped(cell)
+
+
+def unescaped(text):
+    """A C literal's text as it reads once compiled: \\n a line break, \\\\ one backslash."""
+    return C_ESCAPE.sub(lambda m: {"n": "\n", "t": "\t", "r": "\r"}.get(m.group(1), m.group(1)), text)
 
 
 def literal_groups(code):
@@ -60,7 +71,7 @@ def literal_groups(code):
     groups, group, run, last_end = [], [], [], None
     for match in LITERAL.finditer(code):
         between = code[last_end:match.start()] if last_end is not None else None
-        text = match.group("raw") if match.group("raw") is not None else match.group("text")
+        text = match.group("raw") if match.group("raw") is not None else unescaped(match.group("text"))
         if between is not None and between.strip() == "":
             run.append(text)
         else:
@@ -120,6 +131,7 @@ class LinuxWords(unittest.TestCase):
         self.assertGreater(sum(1 for _ in catalogue_texts()), 1000)
         code = 'constexpr Phrase note{"受 Windows 保护", "protected "\n "by Windows"}; log("Windows %1", x);'
         self.assertEqual(literal_groups(code), [["受 Windows 保护", "protected by Windows"], ["Windows %1"]])
+        self.assertEqual(literal_groups(r'tr("一\n二", "a \\ b \"c\"")'), [["一\n二", 'a \\ b "c"']])
 
     def test_planted_words_are_found(self):
         planted = [
@@ -133,8 +145,13 @@ class LinuxWords(unittest.TestCase):
             "Qt6Core.dll 缺失",
             "没有 QuilletCaptureApp.DLL",
             "Explorer",
+            "qx plugin install .\\\\dist\\\\me.hello-1.0.0.qxplugin",
+            "打开 docs\\\\plan.docx",
+            "在 项目\\\\报告\\\\2024 里",
+            "..\\\\上一级",
         ]
-        harmless = ["%1:%2", "时间 12:30", "比例 16:9", "http://example.com 链接", "“Windows only”", "点击 URL:/x"]
+        harmless = ["%1:%2", "时间 12:30", "比例 16:9", "http://example.com 链接", "“Windows only”", "点击 URL:/x",
+                    "换行写成 \\\\n", "regex:[A-Z]\\\\d+", "invoice-\\\\d{4}", "第一行\\n第二行", "~/Docs/plan.docx"]
         with tempfile.TemporaryDirectory() as folder:
             root = pathlib.Path(folder)
             shutil.copy(ROOT / "README.md", root / "README.md")
@@ -143,7 +160,7 @@ class LinuxWords(unittest.TestCase):
             lines = [f'Phrase{{"文字", "{text}"}};' for text in planted + harmless]
             (root / "capture" / "planted.cpp").write_text("\n".join(lines), encoding="utf-8")
             found = windows_words(root)
-        self.assertEqual(found, sorted(f"capture/planted.cpp: {text!r}" for text in planted))
+        self.assertEqual(found, sorted(f"capture/planted.cpp: {unescaped(text)!r}" for text in planted))
 
     def test_no_text_names_windows(self):
         found = windows_words()

@@ -304,7 +304,8 @@ TEST_F(HostFilesRun, TheBadgeAfterTheLargestNumberDoesNotWrapRound)
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
-// Screen contents the plug-in keeps in its data folder are its user's alone.
+// Screen contents the plug-in keeps in its data folder, and the folders it
+// makes there, models' included, are its user's alone.
 TEST_F(HostFilesRun, PicturesInTheDataFolderAreOwnerOnly)
 {
     writeSettings("ScreenAction=copy\nLine=true\n");
@@ -317,7 +318,7 @@ TEST_F(HostFilesRun, PicturesInTheDataFolderAreOwnerOnly)
     EXPECT_EQ(host->process().waitExit(), 0);
 
     std::size_t pictures = 0;
-    for (const char* folder : {"out", "line"}) {
+    for (const char* folder : {"out", "line", "components"}) {
         struct stat st { };
         ASSERT_EQ(::stat((data / folder).c_str(), &st), 0) << folder;
         EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;

@@ -114,6 +114,12 @@ public:
     ErrorCode terminate() const;
     // Asks the process to end (SIGTERM).
     ErrorCode requestEnd() const;
+    // For a child of ours that leads its own process group
+    // (SpawnRequest::newProcessGroup): ends every process of the group at
+    // once (SIGKILL), those it started included. Only until the child is
+    // reaped, so that its group id cannot have passed to another group:
+    // invalidHandle after exitCode gave a value.
+    ErrorCode terminateGroup() const;
 
 private:
     ErrorCode sendSignal(int signalNumber) const;

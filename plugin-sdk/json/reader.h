@@ -1,7 +1,10 @@
-#include "cli/json/value.h"
+#pragma once
 
-#include "cli/json/byte_scan.h"
-#include "cli/json/staged_append.h"
+// The reader of the JSON value; included by value.h.
+
+#include "byte_scan.h"
+#include "staged_append.h"
+#include "value.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,11 +13,11 @@
 
 namespace qx::plugin::json {
 
-namespace {
+namespace detail {
 
-constexpr int maxDepth = 64;
+inline constexpr int maxDepth = 64;
 // Whole numbers with at most this many digits are exact as doubles.
-constexpr std::size_t exactDigitCount = 15;
+inline constexpr std::size_t exactDigitCount = 15;
 
 class WholeText final : public Source {
 public:
@@ -33,21 +36,22 @@ private:
     std::string_view text_;
 };
 
-bool isDigit(unsigned char c)
+inline bool isDigit(unsigned char c)
 {
     return c >= '0' && c <= '9';
 }
 
-bool isNumberByte(unsigned char c)
+inline bool isNumberByte(unsigned char c)
 {
     return isDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
 }
 
 class Reader {
 public:
-    Reader(Source& source, const ElementTap* tap)
+    Reader(Source& source, const ElementTap* tap, Numbers numbers)
         : source_(source)
         , tap_(tap)
+        , numbers_(numbers)
     {
         load();
     }
@@ -72,6 +76,7 @@ public:
 private:
     Source& source_;
     const ElementTap* tap_;
+    Numbers numbers_;
     const char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t pos_ = 0;
@@ -207,7 +212,7 @@ private:
         std::string_view digits = run.substr(negative ? 1 : 0);
         const bool whole = !digits.empty()
             && std::all_of(digits.begin(), digits.end(), [](char c) { return isDigit(static_cast<unsigned char>(c)); });
-        if (whole) {
+        if (whole && numbers_ == Numbers::values) {
             digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
             if (digits.size() <= exactDigitCount) {
                 std::int64_t magnitude = 0;
@@ -230,8 +235,10 @@ private:
         }
         if (error != std::errc() || end != run.data() + run.size() || !std::isfinite(x))
             return fail("bad number");
-        if (whole && std::fabs(x) >= 9007199254740992.0)
-            out = Value::integer((negative ? "-" : "") + std::string(digits));
+        if (numbers_ == Numbers::asWritten)
+            out = Value::verbatim(std::string(run));
+        else if (whole && std::fabs(x) >= 9007199254740992.0)
+            out = Value::verbatim((negative ? "-" : "") + std::string(digits));
         else
             out = Value(x);
         return true;
@@ -525,17 +532,17 @@ private:
     }
 };
 
-} // namespace
+} // namespace detail
 
-std::optional<Value> parse(std::string_view text, std::string* error)
+inline std::optional<Value> parse(std::string_view text, std::string* error, Numbers numbers)
 {
-    WholeText whole(text);
-    return Reader(whole, nullptr).document(error);
+    detail::WholeText whole(text);
+    return detail::Reader(whole, nullptr, numbers).document(error);
 }
 
-std::optional<Value> parse(Source& source, std::string* error, const ElementTap* tap)
+inline std::optional<Value> parse(Source& source, std::string* error, const ElementTap* tap)
 {
-    return Reader(source, tap).document(error);
+    return detail::Reader(source, tap, Numbers::values).document(error);
 }
 
 } // namespace qx::plugin::json

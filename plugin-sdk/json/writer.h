@@ -1,18 +1,21 @@
-#include "cli/json/value.h"
+#pragma once
 
-#include "cli/json/byte_scan.h"
-#include "cli/json/staged_append.h"
+// The writer of the JSON value; included by value.h.
+
+#include "byte_scan.h"
+#include "staged_append.h"
+#include "value.h"
 
 #include <charconv>
 #include <cmath>
 
 namespace qx::plugin::json {
 
-namespace {
+namespace detail {
 
-void writeNumber(std::string& out, const Value& value)
+inline void writeNumber(std::string& out, const Value& value)
 {
-    if (const std::string& digits = value.exactDigits(); !digits.empty()) {
+    if (const std::string& digits = value.verbatimText(); !digits.empty()) {
         out += digits;
         return;
     }
@@ -26,13 +29,13 @@ void writeNumber(std::string& out, const Value& value)
     out.append(buffer, written.ptr);
 }
 
-bool isContinuation(unsigned char c)
+inline bool isContinuation(unsigned char c)
 {
     return c >= 0x80 && c <= 0xBF;
 }
 
 // Length of the well-formed UTF-8 sequence at text[i] (lead byte >= 0x80), or 0.
-std::size_t utf8SequenceLength(std::string_view text, std::size_t i)
+inline std::size_t utf8SequenceLength(std::string_view text, std::size_t i)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
@@ -66,9 +69,9 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i)
     return length;
 }
 
-} // namespace
+} // namespace detail
 
-void appendEscaped(std::string& text, std::string_view bytes)
+inline void appendEscaped(std::string& text, std::string_view bytes)
 {
     static constexpr char hex[] = "0123456789abcdef";
     StagedAppend out(text);
@@ -81,7 +84,7 @@ void appendEscaped(std::string& text, std::string_view bytes)
             break;
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         if (c >= 0x80) {
-            if (std::size_t length = utf8SequenceLength(bytes, i)) {
+            if (std::size_t length = detail::utf8SequenceLength(bytes, i)) {
                 i += length;
                 continue;
             }
@@ -117,14 +120,14 @@ void appendEscaped(std::string& text, std::string_view bytes)
     out.put('"');
 }
 
-std::string escape(std::string_view text)
+inline std::string escape(std::string_view text)
 {
     std::string out;
     appendEscaped(out, text);
     return out;
 }
 
-void write(std::string& out, const Value& value)
+inline void write(std::string& out, const Value& value)
 {
     switch (value.kind()) {
     case Kind::Null:
@@ -134,7 +137,7 @@ void write(std::string& out, const Value& value)
         out += value.asBool() ? "true" : "false";
         break;
     case Kind::Number:
-        writeNumber(out, value);
+        detail::writeNumber(out, value);
         break;
     case Kind::String:
         appendEscaped(out, value.asString());
@@ -168,7 +171,7 @@ void write(std::string& out, const Value& value)
     }
 }
 
-std::string dump(const Value& value)
+inline std::string dump(const Value& value)
 {
     std::string out;
     write(out, value);

@@ -1,4 +1,4 @@
-#include "cli/json/value.h"
+#include "plugin-sdk/json/value.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +382,42 @@ TEST(JsonNumbers, WholeNumbersBeyondADoubleStayExact)
     EXPECT_EQ(dump(Value(std::int64_t(-42))), "-42");
     const Value copy = *parse("[18446744073709551615]");
     EXPECT_EQ(dump(Value(copy.asArray())), "[18446744073709551615]");
+}
+
+// Read as written, numbers come back with the spelling they came in and still
+// read as the same values.
+TEST(JsonNumbers, AsWrittenTheyKeepTheirSpelling)
+{
+    struct Case {
+        std::string text;
+        std::string converted; // written back after a plain read
+        std::int64_t integer;
+    };
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const std::vector<Case> cases = {
+        {"1.0", "1", 1},
+        {"-0", "0", 0},
+        {"012", "12", 12},
+        {"12.9", "12.9", 12},
+        {"0.10", "0.10000000000000001", 0},
+        {"-2.50E+1", "-25", -25},
+        {"1e3", "1000", 1000},
+        {"-.5", "-0.5", 0},
+        {"12345678901234567890", "12345678901234567890", max},
+        {"7", "7", 7},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "{\"id\":" + c.text + "}";
+        const std::optional<Value> kept = parse(text, nullptr, Numbers::asWritten);
+        ASSERT_TRUE(kept) << c.text;
+        EXPECT_EQ(dump(*kept), text) << c.text;
+        EXPECT_EQ(kept->get("id").asInt(), c.integer) << c.text;
+        EXPECT_EQ(kept->get("id").asNumber(), std::strtod(c.text.c_str(), nullptr)) << c.text;
+        EXPECT_EQ(dump(parse(text)->get("id")), c.converted) << c.text;
+    }
+    std::string error;
+    EXPECT_FALSE(parse("[1e400]", &error, Numbers::asWritten));
+    EXPECT_EQ(error, "bad number at 6");
 }
 
 TEST(JsonValue, ObjectsKeepTheirKeysInByteOrder)
