@@ -1,12 +1,11 @@
 #include "platform/linux/desktop/portal_settings.h"
 
 #include "platform/linux/desktop/settings_thread.h"
+#include "platform/linux/session_bus_address.h"
 
 #include <gio/gio.h>
-#include <sys/stat.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -20,24 +19,6 @@ constexpr char settingsInterface[] = "org.freedesktop.portal.Settings";
 constexpr char appearance[] = "org.freedesktop.appearance";
 // A portal that hangs delays the first look by this much, once.
 constexpr int callTimeoutMs = 1000;
-
-// The session bus's address as the desktop gives it; empty without one (no bus is launched).
-std::string sessionBusAddress()
-{
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
-        return address;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime)
-        return {};
-    const std::string socket = std::string(runtime) + "/bus";
-    struct stat status { };
-    if (::stat(socket.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode))
-        return {};
-    gchar* escaped = g_dbus_address_escape_value(socket.c_str());
-    std::string address = std::string("unix:path=") + escaped;
-    g_free(escaped);
-    return address;
-}
 
 // A value inside any number of variants.
 GVariant* unboxed(GVariant* value)

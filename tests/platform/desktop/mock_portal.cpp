@@ -38,6 +38,15 @@ bool MockPortal::setAccent(double red, double green, double blue) const
         >= 0;
 }
 
+bool MockPortal::setFileChooser(std::uint32_t version) const
+{
+    BusConnection bus(address());
+    return bus.get()
+        && sd_bus_call_method(
+               bus.get(), service, object, mockInterface, "SetFileChooser", nullptr, nullptr, "u", version)
+        >= 0;
+}
+
 std::vector<json::Value> MockPortal::fileCalls() const
 {
     BusConnection bus(address());

@@ -26,6 +26,8 @@ public:
     // Changes an appearance setting as the desktop does, with its signal.
     bool setColorScheme(std::uint32_t scheme) const;
     bool setAccent(double red, double green, double blue) const;
+    // Offers the file chooser in that version from now on; 0 offers none.
+    bool setFileChooser(std::uint32_t version) const;
 
     // Every OpenFile and SaveFile call so far: {method, parent, title, path,
     // closed, and the options: current_folder, current_name, filters, ...}.

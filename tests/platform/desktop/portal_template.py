@@ -2,11 +2,12 @@
 
 Parameters: "color-scheme" (a number), "accent-color" (three numbers),
 "reduced-motion" (a number): the appearance settings it starts with;
-"file-chooser" (false): no file chooser.
+"file-chooser" (a number): the file chooser's version, 0 for none (3).
 
 Mock methods: SetAppearance(key, value) changes a setting and signals it;
-FileCalls() tells every OpenFile and SaveFile call as JSON; Respond(response,
-uris, filter name) ends the open dialog's request as the person would.
+SetFileChooser(version) offers another version, 0 none; FileCalls() tells
+every OpenFile and SaveFile call as JSON; Respond(response, uris, filter
+name) ends the open dialog's request as the person would.
 '''
 
 import json
@@ -39,8 +40,19 @@ def load(mock, parameters):
     mock.file_calls = []
     mock.open_request = None
     mock.AddProperties(MAIN_IFACE, dbus.Dictionary({'version': dbus.UInt32(1)}, signature='sv'))
-    if parameters.get('file-chooser', True):
-        mock.AddProperties(FILE_CHOOSER, dbus.Dictionary({'version': dbus.UInt32(3)}, signature='sv'))
+    offer_file_chooser(mock, parameters.get('file-chooser', 3))
+
+
+def offer_file_chooser(mock, version):
+    if version:
+        mock.props[FILE_CHOOSER] = {'version': dbus.UInt32(version)}
+    else:
+        mock.props.pop(FILE_CHOOSER, None)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='u', out_signature='')
+def SetFileChooser(self, version):
+    offer_file_chooser(self, version)
 
 
 @dbus.service.method(MAIN_IFACE, in_signature='as', out_signature='a{sa{sv}}')
