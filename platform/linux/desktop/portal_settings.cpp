@@ -1,6 +1,7 @@
 #include "platform/linux/desktop/portal_settings.h"
 
 #include "platform/linux/desktop/settings_thread.h"
+#include "platform/linux/portal_names.h"
 #include "platform/linux/session_bus_address.h"
 
 #include <gio/gio.h>
@@ -13,8 +14,8 @@ namespace qx::platform::detail {
 
 namespace {
 
-constexpr char portalName[] = "org.freedesktop.portal.Desktop";
-constexpr char portalPath[] = "/org/freedesktop/portal/desktop";
+using portal::object;
+using portal::service;
 constexpr char settingsInterface[] = "org.freedesktop.portal.Settings";
 constexpr char appearance[] = "org.freedesktop.appearance";
 // A portal that hangs delays the first look by this much, once.
@@ -113,10 +114,10 @@ private:
         g_dbus_connection_set_exit_on_close(bus_, FALSE);
         closedHandler_ = g_signal_connect(bus_, "closed", G_CALLBACK(&Portal::closed), this);
         ownerSubscription_ = g_dbus_connection_signal_subscribe(bus_, "org.freedesktop.DBus", "org.freedesktop.DBus",
-            "NameOwnerChanged", "/org/freedesktop/DBus", portalName, G_DBUS_SIGNAL_FLAGS_NONE, &Portal::ownerChanged,
-            this, nullptr);
-        settingSubscription_ = g_dbus_connection_signal_subscribe(bus_, portalName, settingsInterface, "SettingChanged",
-            portalPath, appearance, G_DBUS_SIGNAL_FLAGS_NONE, &Portal::settingChanged, this, nullptr);
+            "NameOwnerChanged", "/org/freedesktop/DBus", service, G_DBUS_SIGNAL_FLAGS_NONE, &Portal::ownerChanged, this,
+            nullptr);
+        settingSubscription_ = g_dbus_connection_signal_subscribe(bus_, service, settingsInterface, "SettingChanged",
+            object, appearance, G_DBUS_SIGNAL_FLAGS_NONE, &Portal::settingChanged, this, nullptr);
         readAll();
     }
 
@@ -137,7 +138,7 @@ private:
         values_ = {};
         const gchar* namespaces[] = {appearance, nullptr};
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(bus_, portalName, portalPath, settingsInterface, "ReadAll",
+        GVariant* reply = g_dbus_connection_call_sync(bus_, service, object, settingsInterface, "ReadAll",
             g_variant_new("(^as)", namespaces), G_VARIANT_TYPE("(a{sa{sv}})"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
             callTimeoutMs, nullptr, &error);
         // Without an answer (no portal runs, or it has no settings) GNOME's own settings answer.

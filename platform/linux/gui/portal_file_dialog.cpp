@@ -1,6 +1,7 @@
 #include "platform/linux/gui/portal_file_dialog.h"
 
 #include "platform/linux/gui/dialog_stacking.h"
+#include "platform/linux/portal_names.h"
 #include "platform/linux/session_bus_address.h"
 
 #include <QCoreApplication>
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr char portalService[] = "org.freedesktop.portal.Desktop";
-constexpr char portalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char chooserInterface[] = "org.freedesktop.portal.FileChooser";
 constexpr char requestInterface[] = "org.freedesktop.portal.Request";
 // Answers to calls (not the dialog, whose answer is the Response signal) come within this.
@@ -140,10 +139,11 @@ public:
         QString sender = bus_.baseService().mid(1);
         sender.replace(u'.', u'_');
         // Heard before the call, so that an answer right after it is not missed.
-        listen(QStringLiteral("%1/request/%2/%3").arg(QLatin1String(portalPath), sender, token));
+        listen(
+            QStringLiteral("%1/request/%2/%3").arg(QLatin1String(qx::platform::detail::portal::object), sender, token));
 
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QLatin1String(portalService), QLatin1String(portalPath), QLatin1String(chooserInterface), method);
+        QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(qx::platform::detail::portal::service),
+            QLatin1String(qx::platform::detail::portal::object), QLatin1String(chooserInterface), method);
         call << parent << title << options;
         auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
@@ -182,18 +182,18 @@ private:
     void listen(const QString& handle)
     {
         if (!handle_.isEmpty())
-            bus_.disconnect(QLatin1String(portalService), handle_, QLatin1String(requestInterface),
-                QStringLiteral("Response"), this, SLOT(response(uint, QVariantMap)));
+            bus_.disconnect(QLatin1String(qx::platform::detail::portal::service), handle_,
+                QLatin1String(requestInterface), QStringLiteral("Response"), this, SLOT(response(uint, QVariantMap)));
         handle_ = handle;
-        bus_.connect(QLatin1String(portalService), handle_, QLatin1String(requestInterface), QStringLiteral("Response"),
-            this, SLOT(response(uint, QVariantMap)));
+        bus_.connect(QLatin1String(qx::platform::detail::portal::service), handle_, QLatin1String(requestInterface),
+            QStringLiteral("Response"), this, SLOT(response(uint, QVariantMap)));
     }
 
     void close()
     {
         if (!handle_.isEmpty())
-            bus_.asyncCall(QDBusMessage::createMethodCall(
-                QLatin1String(portalService), handle_, QLatin1String(requestInterface), QStringLiteral("Close")));
+            bus_.asyncCall(QDBusMessage::createMethodCall(QLatin1String(qx::platform::detail::portal::service), handle_,
+                QLatin1String(requestInterface), QStringLiteral("Close")));
     }
 
     void finish(PortalPick::Outcome outcome)
@@ -218,11 +218,13 @@ uint chooserVersion(const QDBusConnection& bus)
 {
     QDBusConnectionInterface* names = bus.interface();
     if (!names
-        || (!names->isServiceRegistered(QLatin1String(portalService))
-            && !names->activatableServiceNames().value().contains(QLatin1String(portalService))))
+        || (!names->isServiceRegistered(QLatin1String(qx::platform::detail::portal::service))
+            && !names->activatableServiceNames().value().contains(
+                QLatin1String(qx::platform::detail::portal::service))))
         return 0;
-    QDBusMessage get = QDBusMessage::createMethodCall(QLatin1String(portalService), QLatin1String(portalPath),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(QLatin1String(qx::platform::detail::portal::service),
+        QLatin1String(qx::platform::detail::portal::object), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
     get << QLatin1String(chooserInterface) << QStringLiteral("version");
     // Waited for in a loop of its own, so that the GUI keeps going while a portal starts.
     QEventLoop loop;
