@@ -115,6 +115,7 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
 {
     recentShots_.setLimit(capture::PinHistory::defaultLimit);
     recentShots_.setBudget(48ll << 20);
+    engine_->setNetworkAccessManagerFactory(&network_);
     uikit::prepareEngine(*engine_);
     engine_->addImportPath(hostFolder_ + QStringLiteral("/qml"));
 
@@ -123,8 +124,8 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
     const QString components = componentsFolderFor(dataFolder_);
     if (!components.isEmpty()) {
         capture::ocr::setComponentsDir(components);
-        if (QDir().mkpath(components))
-            componentsWatcher_.addPath(components);
+        if (capture::makeDataFolder(components))
+            componentsWatch_.watch(components);
     }
 
     const int threads = std::clamp(QThread::idealThreadCount() / 2, 2, 4);
@@ -204,6 +205,7 @@ void CaptureApp::start(const QJsonObject& look, bool hostHotkeys)
     appearance(look);
     started_ = true;
     apply();
+    recoverInterruptedRecordings();
 }
 
 void CaptureApp::appearance(const QJsonObject& look)
