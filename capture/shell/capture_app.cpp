@@ -139,10 +139,9 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
 
     idleTrim_ = std::make_unique<IdleTrim>(
         [this]() -> const char* { return captureBusy() ? "capturing or recording" : nullptr; }, [] { return false; },
+        // What the captures touch stays in memory; locked, up to 24 MiB, while the system is short of it.
         [this](IdleTrim::Keep keep) {
-            if (keep == IdleTrim::Keep::NextUse)
-                return hotPagesUnion({hotPages_.get()}, 24ull << 20);
-            return PageSet();
+            return hotPagesUnion({hotPages_.get()}, keep == IdleTrim::Keep::NextUse ? 24ull << 20 : ~0ull);
         });
     idleTrim_->slack = 4ull << 20;
 
@@ -331,6 +330,7 @@ void CaptureApp::showSettings()
             QTimer::singleShot(1000, this, [this] {
                 if (settingsWindow_ && !settingsWindow_->isVisible())
                     settingsWindow_->releaseResources();
+                qInfo("Capture: the settings window gave its graphics and pages back");
                 releaseCaches();
             });
         });

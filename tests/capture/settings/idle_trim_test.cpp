@@ -34,9 +34,10 @@ struct Trimmer {
         trim.probes.unbiased = [this] { return unbiased; };
         trim.probes.process = [this] { return platform::ProcessMemory{processBytes, true}; };
         trim.probes.memory = [this] { return memory; };
-        trim.probes.giveBack = [this] {
+        trim.probes.giveBack = [this](const PageSet&) {
             ++givenBack;
             processBytes -= std::min(processBytes, comesBack);
+            return std::uint64_t(0);
         };
         trim.sink = [this](const QJsonObject& details) { reports.push_back(details); };
     }
