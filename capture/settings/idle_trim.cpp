@@ -216,6 +216,8 @@ void IdleTrim::runJob(Job job, std::stop_token stop)
             }
         }
         std::uint64_t filesBack = 0;
+        if (job.over && !stop.stop_requested() && learnBeforeTrim && learnBeforeTrim() && keepPages_)
+            job.keepSet = keepPages_(job.shortOfMemory ? Keep::NextUse : Keep::None);
         if (job.over && !stop.stop_requested() && probes.giveBack)
             filesBack = probes.giveBack(job.keepSet);
         if (stop.stop_requested()) {

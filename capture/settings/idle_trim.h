@@ -70,6 +70,9 @@ public:
     Probes probes;
     std::uint64_t slack = 32ull << 20;
     int period = 20000;
+    // On the worker before a trim gives memory back: true when it learned
+    // what the next use needs, which keepPages then gives.
+    std::function<bool()> learnBeforeTrim;
     // Where reports go; by default the "idle-trim" event of the event log.
     std::function<void(const QJsonObject&)> sink;
 

@@ -12,6 +12,7 @@
 #include "capture/settings/event_log.h"
 #include "capture/settings/hot_pages.h"
 #include "capture/settings/idle_trim.h"
+#include "capture/settings/page_set.h"
 #include "capture/settings/ui_stall_watch.h"
 #include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/module_component.h"
@@ -29,6 +30,7 @@
 #include "capture/uikit/window_functions.h"
 #include "qx/platform/errors.h"
 #include "qx/platform/hotkeys.h"
+#include "qx/platform/memory.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
@@ -139,11 +141,18 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
 
     idleTrim_ = std::make_unique<IdleTrim>(
         [this]() -> const char* { return captureBusy() ? "capturing or recording" : nullptr; }, [] { return false; },
-        // What the captures touch stays in memory; locked, up to 24 MiB, while the system is short of it.
         [this](IdleTrim::Keep keep) {
-            return hotPagesUnion({hotPages_.get()}, keep == IdleTrim::Keep::NextUse ? 24ull << 20 : ~0ull);
+            if (keep == IdleTrim::Keep::NextUse)
+                return hotPagesUnion({hotPages_.get()}, 24ull << 20);
+            return PageSet();
         });
     idleTrim_->slack = 4ull << 20;
+    idleTrim_->learnBeforeTrim = [hot = hotPages_, out = startPagesOut_] {
+        if (!out->exchange(false) || hot->bytes() != 0)
+            return false;
+        hot->add(workingSetPages());
+        return true;
+    };
 
     applyTimer_.setSingleShot(true);
     applyTimer_.setInterval(0);
@@ -204,6 +213,12 @@ void CaptureApp::start(const QJsonObject& look, bool hostHotkeys)
     appearance(look);
     started_ = true;
     apply();
+    // Start-up's own pages go before the overlays warm up, so that what the
+    // warm-up brings back is what the first capture keeps.
+    startPages_ = std::jthread([out = startPagesOut_] {
+        platform::releaseFilePages({});
+        *out = true;
+    });
 }
 
 void CaptureApp::appearance(const QJsonObject& look)

@@ -128,15 +128,21 @@ std::string fileText(const char* path)
 
 } // namespace
 
-std::vector<MemoryRange> committedRanges(const MemoryRange& range)
+std::vector<MemoryRange> committedRanges(const std::vector<MemoryRange>& ranges)
 {
     std::vector<MemoryRange> result;
-    const std::uint64_t end = range.start + range.length;
-    for (const Mapping& mapping : accessibleMappings()) {
-        const std::uint64_t from = std::max(mapping.start, range.start);
-        const std::uint64_t to = std::min(mapping.end, end);
-        if (from < to)
-            result.push_back({from, to - from});
+    const std::vector<Mapping> mappings = accessibleMappings();
+    std::size_t first = 0;
+    for (const MemoryRange& range : ranges) {
+        const std::uint64_t end = range.start + range.length;
+        while (first < mappings.size() && mappings[first].end <= range.start)
+            ++first;
+        for (std::size_t m = first; m < mappings.size() && mappings[m].start < end; ++m) {
+            const std::uint64_t from = std::max(mappings[m].start, range.start);
+            const std::uint64_t to = std::min(mappings[m].end, end);
+            if (from < to)
+                result.push_back({from, to - from});
+        }
     }
     return result;
 }
@@ -300,8 +306,12 @@ std::uint64_t releaseFilePages(const std::vector<MemoryRange>& keep)
 
 void prefetch(const std::vector<MemoryRange>& ranges)
 {
-    for (const MemoryRange& range : ranges)
-        ::madvise(address(range.start), range.length, MADV_WILLNEED);
+    for (const MemoryRange& range : ranges) {
+        // Mapped in from the file cache (read from the disk where it went),
+        // else, before Linux 5.14, read ahead into the cache only.
+        if (::madvise(address(range.start), range.length, MADV_POPULATE_READ) != 0 && errno == EINVAL)
+            ::madvise(address(range.start), range.length, MADV_WILLNEED);
+    }
 }
 
 void trimHeap()

@@ -31,14 +31,14 @@ TEST(Memory, ResidencyFollowsUse)
     EXPECT_EQ(residentIn(), 0u);
     std::memset(block, 1, 4 * pageSize);
     EXPECT_EQ(residentIn(), 4 * pageSize);
-    EXPECT_EQ(committedRanges({start, length}).size(), 1u);
+    EXPECT_EQ(committedRanges({{start, length}}).size(), 1u);
 
     EXPECT_EQ(lockRange({start, pageSize}), error::success);
     EXPECT_EQ(unlockRange({start, pageSize}), error::success);
     EXPECT_EQ(static_cast<unsigned char*>(block)[0], 1);
 
     ::mprotect(block, length, PROT_NONE);
-    EXPECT_TRUE(committedRanges({start, length}).empty());
+    EXPECT_TRUE(committedRanges({{start, length}}).empty());
     ::munmap(block, length);
 }
 

@@ -17,9 +17,9 @@ struct MemoryRange {
     std::uint64_t length = 0;
 };
 
-// The accessible mappings (not PROT_NONE) of this process that overlap
-// `range`, clipped to it.
-std::vector<MemoryRange> committedRanges(const MemoryRange& range);
+// The parts of `ranges` (sorted, not overlapping) that accessible mappings
+// (not PROT_NONE) of this process cover, in address order.
+std::vector<MemoryRange> committedRanges(const std::vector<MemoryRange>& ranges);
 
 // The pages of every accessible mapping that this process has mapped in
 // (its working set, from /proc/self/pagemap), as ranges of whole pages in
@@ -37,7 +37,8 @@ std::vector<MemoryRange> residentRanges();
 // library is unloaded meanwhile. The bytes taken out.
 std::uint64_t releaseFilePages(const std::vector<MemoryRange>& keep);
 
-// Asks for the pages to be read in ahead of use (MADV_WILLNEED).
+// Maps the pages in ahead of use, reading them from their files where
+// needed (MADV_POPULATE_READ; MADV_WILLNEED where the system lacks it).
 void prefetch(const std::vector<MemoryRange>& ranges);
 
 // Gives the heap's free memory back to the system (malloc_trim).
