@@ -213,6 +213,7 @@ void CaptureApp::start(const QJsonObject& look, bool hostHotkeys)
     appearance(look);
     started_ = true;
     apply();
+    recoverInterruptedRecordings();
     // Start-up's own pages go before the overlays warm up, so that what the
     // warm-up brings back is what the first capture keeps.
     startPages_ = std::jthread([out = startPagesOut_] {
