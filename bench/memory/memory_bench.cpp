@@ -1,10 +1,10 @@
 // The capture plug-in's memory beside flameshot's, on one X server in one
 // run: the plug-in started through its launcher under the stand-in host,
-// warm and idle, 30 s after its settings window, shown and closed with
-// Escape, gave its graphics back (beside its idle figure), with its overlay
-// up after the capture key, with a selection dragged, with the editor open on
-// a small picture and after the editor closed; flameshot's daemon idle and its `flameshot gui` process with its
-// overlay up and a selection dragged. Keys and drags go through XTest.
+// warm and idle, with its overlay up after the capture key, with a selection
+// dragged, with the editor open on a small picture and after the editor
+// closed; a second plug-in idle and 30 s after its settings window, shown and
+// closed with Escape, gave its graphics back (beside that idle figure); flameshot's daemon idle and its `flameshot gui`
+// process with its overlay up and a selection dragged. Keys and drags go through XTest.
 //
 //   memory_bench [--mappings] [--software | --opengl]
 //
@@ -48,7 +48,7 @@ constexpr auto closedAfter = 25s;
 constexpr char settingsReleased[] = "Capture: the settings window gave its graphics and pages back";
 constexpr auto afterRelease = 30s;
 
-enum Stage { idle, settingsClosed, overlayUp, selection, editorOpen, editorClosed };
+enum Stage { idle, overlayUp, selection, editorOpen, editorClosed, settingsIdle, settingsClosed };
 constexpr double mb = 1e6;
 
 struct Row {
@@ -170,10 +170,6 @@ bool measureOurs(ScreenWatch& screen, const std::string& picture, const std::str
     std::this_thread::sleep_for(idleAfter);
     rows[idle].ours = settledMemory(pid);
 
-    if (!settingsShownAndClosed(screen, ours, desktop))
-        return false;
-    rows[settingsClosed].ours = settledMemory(pid);
-
     if (!screen.timePress('a', person) || !waitLogCount(ours, "overlay up", 1))
         return fail("the capture key brought no overlay", &ours);
     rows[overlayUp].ours = settledMemory(pid);
@@ -193,6 +189,24 @@ bool measureOurs(ScreenWatch& screen, const std::string& picture, const std::str
         return fail("Escape did not close the editor", &ours);
     std::this_thread::sleep_for(closedAfter);
     rows[editorClosed].ours = settledMemory(pid);
+    return true;
+}
+
+// The settings window in a plug-in of its own, so that neither it nor the
+// capture leaves anything in the other's figures: idle, then 30 s after the
+// window gave its graphics back.
+bool measureSettings(ScreenWatch& screen, const std::string& renderer, std::vector<Row>& rows)
+{
+    OurPlugin ours(renderer);
+    if (!ours.ready())
+        return fail("the plug-in did not start");
+    const pid_t pid = ours.host().process().pid();
+    const std::vector<std::uint8_t> desktop = screen.sample();
+    std::this_thread::sleep_for(idleAfter);
+    rows[settingsIdle].ours = settledMemory(pid);
+    if (!settingsShownAndClosed(screen, ours, desktop))
+        return false;
+    rows[settingsClosed].ours = settledMemory(pid);
     return true;
 }
 
@@ -261,9 +275,9 @@ void print(const std::vector<Row>& rows, int width, int height, const std::strin
         if (row.ours && row.peer && row.peer->rss > 0 && row.peer->privately > 0)
             std::printf("  %5.2f %5.2f  (%s)", double(row.ours->rss) / double(row.peer->rss),
                 double(row.ours->privately) / double(row.peer->privately), row.peerProcess);
-        if (&row == &rows[settingsClosed] && row.ours && rows[idle].ours)
+        if (&row == &rows[settingsClosed] && row.ours && rows[settingsIdle].ours)
             std::printf("  %+.1f MB private beside idle",
-                (double(row.ours->privately) - double(rows[idle].ours->privately)) / mb);
+                (double(row.ours->privately) - double(rows[settingsIdle].ours->privately)) / mb);
         std::printf("\n");
     }
     std::printf("ours by kind of mapping, MB resident / private:\n  %-24s", "");
@@ -317,11 +331,11 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<Row> rows;
-    for (const char* stage : {"idle, warm", "settings closed, +30 s", "overlay up", "selection made",
-             "editor open, 320 x 200", "editor closed, 25 s on"})
+    for (const char* stage : {"idle, warm", "overlay up", "selection made", "editor open, 320 x 200",
+             "editor closed, 25 s on", "idle (a second plug-in)", "settings closed, +30 s"})
         rows.push_back(Row{stage});
     std::string chosen;
-    bool ok = measureOurs(screen, picture, renderer, rows, chosen);
+    bool ok = measureOurs(screen, picture, renderer, rows, chosen) && measureSettings(screen, renderer, rows);
     std::remove(picture.c_str());
     if (ok && peerInstalled())
         ok = measurePeer(screen, rows);
