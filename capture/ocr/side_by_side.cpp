@@ -15,9 +15,8 @@ namespace qx::capture::ocr {
 // (long lines filling their block) stands on at least one side of it, or
 // columns of running text, narrow ones too, stand on both: most lines
 // sentences of several words starting flush with their column, some of them
-// filling it. Elsewhere,
-// and where both sides hold short pieces (labels and values, menu items and
-// keys, table cells), rows are read whole.
+// filling it. Elsewhere, and where both sides hold short pieces (labels and
+// values, menu items and keys, table cells), rows are read whole.
 namespace {
 
 constexpr double gutterWidth = 0.6; // in line heights
