@@ -10,7 +10,9 @@
 // flags and a virtual key. Each key is grabbed on the X server's root window
 // for every combination of the Num, Caps and Scroll lock modifiers, so it
 // fires whatever locks are on; presses arrive through a native event filter
-// on the GUI thread. Needs a QGuiApplication on the xcb platform.
+// on the GUI thread. While another client holds the keyboard (an open menu)
+// the grab cannot fire: the press is then taken from the server's raw key
+// events, once. Needs a QGuiApplication on the xcb platform.
 namespace qx::platform {
 
 namespace hotkey {
