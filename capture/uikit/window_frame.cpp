@@ -199,6 +199,15 @@ int WindowFrame::resizeBorder(qreal dpr)
     return static_cast<int>(std::lround(8 * std::max<qreal>(dpr, 1)));
 }
 
+int WindowFrame::sizeOnStep(qreal logical, qreal devicePixelRatio)
+{
+    const long step = std::max(1L, std::lround(devicePixelRatio));
+    auto size = static_cast<int>(std::ceil(logical));
+    while (std::lround(size * devicePixelRatio) % step != 0)
+        ++size;
+    return size;
+}
+
 qreal WindowFrame::resizeMargin(qreal devicePixelRatio) const
 {
     const qreal windowRatio = window_ ? window_->devicePixelRatio() : 1;
