@@ -46,26 +46,29 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds within
 
 class SettingsWindowFitRun : public FitRun {
 protected:
-    std::unique_ptr<StandInHost> open(const std::string& locale)
+    void SetUp() override
+    {
+        FitRun::SetUp();
+        manager = desktop.managerUnlessRunning();
+        ASSERT_TRUE(!manager || manager->manages()) << manager->failure();
+    }
+
+    struct Opened {
+        std::unique_ptr<StandInHost> host;
+        std::optional<ProbeWindow> window; // once it has the keyboard, as a person waits for it
+    };
+    Opened open(const std::string& locale)
     {
         std::filesystem::remove(data / "state.ini"); // a new user's window, not the place the last one left
         FitStart how;
         how.patience = patience;
-        auto host = start(locale, how);
-        EXPECT_TRUE(host->request("showSettings", {}, patience));
-        return host;
-    }
-
-    // The settings window once it has the keyboard, as a person waits for it.
-    std::optional<ProbeWindow> focused(StandInHost& host)
-    {
-        const auto window = probe.waitSettled("CaptureSettingsWindow", patience);
-        if (!window)
-            return window;
-        const pid_t pid = host.process().pid();
-        const bool keyed = waitFor([&] { return focusOwner() == pid; }); // the window is its only one
-        EXPECT_TRUE(keyed) << "the settings window never got the keyboard: " << pointerAndWindows(pid);
-        return window;
+        Opened opened{start(locale, how), std::nullopt};
+        EXPECT_TRUE(opened.host->request("showSettings", {}, patience));
+        opened.window = probe.waitSettled("CaptureSettingsWindow", patience);
+        const pid_t pid = opened.host->process().pid();
+        if (opened.window && !waitFor([&] { return focusOwner() == pid; })) // the window is its only one
+            ADD_FAILURE() << "the settings window never got the keyboard: " << pointerAndWindows(pid);
+        return opened;
     }
 
     // Where a logical point of the window lies on the screen.
@@ -73,6 +76,35 @@ protected:
     {
         const QPointF global = QPointF(window.geometry.topLeft()) + at;
         return QPoint(int(std::lround(global.x() * desktop.factor())), int(std::lround(global.y() * desktop.factor())));
+    }
+
+    // A click at a logical point of the window.
+    void click(const ProbeWindow& window, QPointF at) const
+    {
+        const QPoint on = onScreen(window, at);
+        movePointer(on.x(), on.y());
+        pressLeft(true);
+        pressLeft(false);
+    }
+
+    // Clicks the tab's label and returns the window once it shows that tab.
+    std::optional<ProbeWindow> showTab(const ProbeWindow& window, std::size_t tab) const
+    {
+        std::vector<QPointF> labels;
+        for (const ProbeItem& strip : window.items)
+            if (strip.is(QStringLiteral("PageTabs")))
+                for (const ProbeItem& label : window.items)
+                    if (label.isText && window.descends(label, strip))
+                        labels.push_back(label.rect.center());
+        if (tab >= labels.size())
+            return std::nullopt;
+        click(window, labels[tab]);
+        return probe.waitSettled("CaptureSettingsWindow", patience, [&](const ProbeWindow& w) {
+            for (const ProbeItem& item : w.items)
+                if (item.is(QStringLiteral("PageTabs")))
+                    return item.current == int(tab);
+            return false;
+        });
     }
 
     void keep(const ProbeWindow& window, const std::string& name) const
@@ -87,6 +119,8 @@ protected:
             ->grabWindow(0, corner.x(), corner.y(), end.x() - corner.x(), end.y() - corner.y())
             .save(folder + "/" + QString::fromStdString(name) + ".png");
     }
+
+    std::unique_ptr<qx::testsupport::WindowManager> manager; // unless the whole run has one
 };
 
 // The settings window's place on the screen as the X server has it (its
@@ -104,14 +138,11 @@ std::optional<QRect> serverPlace(pid_t pid, const QString& title)
 // window manager moves it or the window itself.
 TEST_F(SettingsWindowFitRun, ATitleBarDragMovesTheWindowExactlyByThePointersWay)
 {
-    const auto own = desktop.managerUnlessRunning();
-    ASSERT_TRUE(!own || own->manages()) << own->failure();
     for (const char* locale : locales) {
         SCOPED_TRACE(locale);
-        auto host = open(locale);
-        const pid_t pid = host->process().pid();
-        const auto window = focused(*host);
+        auto [host, window] = open(locale);
         ASSERT_TRUE(window) << host->process().fullLog();
+        const pid_t pid = host->process().pid();
         const ProbeItem* bar = nullptr;
         for (const ProbeItem& item : window->items)
             if (item.is(QStringLiteral("TitleBar")))
@@ -120,6 +151,7 @@ TEST_F(SettingsWindowFitRun, ATitleBarDragMovesTheWindowExactlyByThePointersWay)
         const QString title = window->title.left(4);
         const std::optional<QRect> before = serverPlace(pid, title);
         ASSERT_TRUE(before) << pointerAndWindows(pid);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(*before)) << "it opens off its monitor";
         const QPoint from
             = onScreen(*window, QPointF(bar->rect.x() + bar->rect.width() * 0.45, bar->rect.center().y()));
         const QPoint by(200, 100);
@@ -178,38 +210,15 @@ std::optional<QRectF> focusedInView(const ProbeWindow& window, const ProbeItem& 
 // part of the window that scrolls.
 TEST_F(SettingsWindowFitRun, TabShowsEveryControlItReachesWhole)
 {
-    const auto own = desktop.managerUnlessRunning();
-    ASSERT_TRUE(!own || own->manages()) << own->failure();
     for (const char* locale : locales) {
         SCOPED_TRACE(locale);
-        auto host = open(locale);
-        auto window = focused(*host);
+        auto [host, window] = open(locale);
         ASSERT_TRUE(window) << host->process().fullLog();
-        const ProbeItem* strip = nullptr;
-        for (const ProbeItem& item : window->items)
-            if (item.is(QStringLiteral("PageTabs")))
-                strip = &item;
-        ASSERT_TRUE(strip);
-        std::vector<QPointF> tabs;
-        for (const ProbeItem& label : window->items)
-            if (label.isText && window->descends(label, *strip))
-                tabs.push_back(label.rect.center());
-        ASSERT_GE(tabs.size(), 5u);
         XKeys keys;
-        int reached = 0, belowTheFold = 0;
-        for (std::size_t tab = 0; tab < tabs.size(); ++tab) {
-            SCOPED_TRACE(tab);
-            const QPoint at = onScreen(*window, tabs[tab]);
-            movePointer(at.x(), at.y());
-            pressLeft(true);
-            pressLeft(false);
-            window = probe.waitSettled("CaptureSettingsWindow", patience, [&](const ProbeWindow& w) {
-                for (const ProbeItem& item : w.items)
-                    if (item.is(QStringLiteral("PageTabs")))
-                        return item.current == int(tab);
-                return false;
-            });
-            ASSERT_TRUE(window);
+        int reached = 0, belowTheFold = 0, tabs = 0;
+        for (std::optional<ProbeWindow> shown; (shown = showTab(*window, std::size_t(tabs))); ++tabs) {
+            SCOPED_TRACE(tabs);
+            window = shown;
             std::vector<QRectF> seen;
             int elsewhere = 0; // presses in a row that left the focus outside the scrolling part
             for (int press = 0; press < 80 && elsewhere < 3; ++press) {
@@ -242,13 +251,14 @@ TEST_F(SettingsWindowFitRun, TabShowsEveryControlItReachesWhole)
                 ++reached;
                 belowTheFold += scrolled > 0.5;
                 if (!(shown->top() >= view.top() - 0.5 && shown->bottom() <= view.bottom() + 0.5)) {
-                    keep(*moved, std::string("tab-cut-") + locale + "-" + std::to_string(tab));
+                    keep(*moved, std::string("tab-cut-") + locale + "-" + std::to_string(tabs));
                     ADD_FAILURE() << "the focused control at " << shown->x() << "," << shown->y() << " "
                                   << shown->width() << "x" << shown->height() << " is cut by the view from "
                                   << view.top() << " to " << view.bottom() << " after " << press + 1 << " Tab";
                 }
             }
         }
+        EXPECT_GE(tabs, 5) << "the tabs were not all shown";
         EXPECT_GT(reached, 10) << "Tab reached hardly any control";
         EXPECT_GT(belowTheFold, 0) << "Tab never went below the first screenful";
         shutDown(*host);
@@ -259,26 +269,17 @@ TEST_F(SettingsWindowFitRun, TabShowsEveryControlItReachesWhole)
 // the first tab and the capture's key boxes on the second.
 TEST_F(SettingsWindowFitRun, AKeyBoxRecordingShowsItsWholePrompt)
 {
-    const auto own = desktop.managerUnlessRunning();
-    ASSERT_TRUE(!own || own->manages()) << own->failure();
     for (const char* locale : locales) {
         SCOPED_TRACE(locale);
-        auto host = open(locale);
-        auto window = focused(*host);
+        auto [host, window] = open(locale);
         ASSERT_TRUE(window) << host->process().fullLog();
         const auto recording = [](const ProbeWindow& w) { return w.find("recorderLabel") != nullptr; };
-        const auto clickCentre = [&](const ProbeWindow& w, const ProbeItem& item) {
-            const QPoint at = onScreen(w, item.rect.center());
-            movePointer(at.x(), at.y());
-            pressLeft(true);
-            pressLeft(false);
-        };
         const ProbeItem* box = nullptr;
         for (const ProbeItem& item : window->items)
             if (item.is(QStringLiteral("HotkeyRecorder")) && !box)
                 box = &item;
         ASSERT_TRUE(box);
-        clickCentre(*window, *box);
+        click(*window, box->rect.center());
         const auto hotkeyBox = probe.waitSettled("CaptureSettingsWindow", patience, recording);
         ASSERT_TRUE(hotkeyBox);
         keep(*hotkeyBox, std::string("hotkey-box-") + locale);
@@ -288,21 +289,9 @@ TEST_F(SettingsWindowFitRun, AKeyBoxRecordingShowsItsWholePrompt)
             probe.waitSettled("CaptureSettingsWindow", patience, [&](const ProbeWindow& w) { return !recording(w); }));
 
         // The capture's keys, on the second tab.
-        const ProbeItem* strip = nullptr;
-        for (const ProbeItem& item : hotkeyBox->items)
-            if (item.is(QStringLiteral("PageTabs")))
-                strip = &item;
-        ASSERT_TRUE(strip);
-        std::vector<const ProbeItem*> labels;
-        for (const ProbeItem& label : hotkeyBox->items)
-            if (label.isText && hotkeyBox->descends(label, *strip))
-                labels.push_back(&label);
-        ASSERT_GE(labels.size(), 2u);
-        clickCentre(*hotkeyBox, *labels[1]);
-        const auto keysTab = probe.waitSettled(
-            "CaptureSettingsWindow", patience, [](const ProbeWindow& w) { return w.find("captureKeyPin") != nullptr; });
-        ASSERT_TRUE(keysTab);
-        clickCentre(*keysTab, *keysTab->find("captureKeyPin"));
+        const auto keysTab = showTab(*hotkeyBox, 1);
+        ASSERT_TRUE(keysTab && keysTab->find("captureKeyPin"));
+        click(*keysTab, keysTab->find("captureKeyPin")->rect.center());
         const auto keyBox = probe.waitSettled("CaptureSettingsWindow", patience, recording);
         ASSERT_TRUE(keyBox);
         keep(*keyBox, std::string("key-box-") + locale);
