@@ -100,6 +100,7 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         xcb_keycode_t keycode = 0;
         std::uint16_t mask = 0;
         bool noRepeat = false;
+        bool throughGrabs = false;
     };
 
     Pressed pressed;
@@ -118,7 +119,7 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
 
     // While another client holds the keyboard (an open menu) no grab of ours
     // fires, but the server's raw key events still tell of the press. A raw
-    // press of a registered key is answered once the core press would have
+    // press of a key that goes through grabs is answered once the core press would have
     // come: a message to `marker`, sent after the raw press was read, comes
     // back behind every event the server sent before it. A core press with
     // the raw press's time means the grab had it.
@@ -278,6 +279,7 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         key->keycode = codes.front();
         key->mask = modifierMask(modifiers);
         key->noRepeat = (modifiers & hotkey::noRepeat) != 0;
+        key->throughGrabs = (modifiers & hotkey::throughGrabs) != 0;
         return error::success;
     }
 
@@ -296,15 +298,20 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         noteOwnKey(code, true);
     }
 
-    // Keeps the listener's copy of the registered keys, and listens once there
-    // is a key to listen for.
+    // Keeps the listener's copy of the keys that go through grabs, and listens
+    // once there is one.
     void shareKeys()
     {
         {
             std::lock_guard lock(rawKeysLock);
-            rawKeys = keys;
+            rawKeys.clear();
+            for (const auto& [id, key] : keys)
+                if (key.throughGrabs)
+                    rawKeys[id] = key;
+            if (rawKeys.empty())
+                return;
         }
-        if (raw || rawTried || keys.empty())
+        if (raw || rawTried)
             return;
         rawTried = true;
         raw = input::RawInputListener::open(
@@ -368,7 +375,8 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         if (core != corePress.end() && core->second == press.time)
             return;
         const auto key = keys.find(press.id);
-        if (key == keys.end() || key->second.keycode != press.keycode || (press.repeat && key->second.noRepeat))
+        if (key == keys.end() || key->second.keycode != press.keycode || !key->second.throughGrabs
+            || (press.repeat && key->second.noRepeat))
             return;
         if (pressed)
             pressed(press.id);

@@ -139,14 +139,16 @@ private:
 
 } // namespace
 
-// A press while another client holds the keyboard reaches no grab; it still
-// reaches its id, once, and is no key of ours. A press that the grab takes
-// is not taken a second time from the raw events: a later press that can only
-// come from them would come after such a second one.
+// A press while another client holds the keyboard reaches no grab; a key
+// that goes through grabs still reaches its id, once, and is no key of ours,
+// while any other key stays the holder's. A press that the grab takes is not
+// taken a second time from the raw events: a later press that can only come
+// from them would come after such a second one.
 TEST_F(GlobalHotkeysTest, APressWhileAnotherClientHoldsTheKeyboardReachesItsIdOnce)
 {
-    ASSERT_EQ(hotkeys.registerKey(1, ctrlAlt, 'F'), 0u);
-    ASSERT_EQ(hotkeys.registerKey(2, ctrlAlt, 'G'), 0u);
+    ASSERT_EQ(hotkeys.registerKey(1, ctrlAlt | hotkey::throughGrabs, 'F'), 0u);
+    ASSERT_EQ(hotkeys.registerKey(2, ctrlAlt | hotkey::throughGrabs, 'G'), 0u);
+    ASSERT_EQ(hotkeys.registerKey(3, ctrlAlt, 'H'), 0u);
     user.chord({XKeys::controlL, XKeys::altL}, 'f');
     ASSERT_TRUE(waitUntil([&] { return !presses.empty(); }));
     {
@@ -155,6 +157,7 @@ TEST_F(GlobalHotkeysTest, APressWhileAnotherClientHoldsTheKeyboardReachesItsIdOn
         Fingers fingers;
         fingers.down(XKeys::controlL);
         fingers.down(XKeys::altL);
+        user.type({'h'});
         fingers.down('g');
         ASSERT_TRUE(waitUntil([&] { return presses.size() >= 2; }));
         EXPECT_FALSE(ownKeyHeld()) << "the held keyboard is the other client's";
