@@ -130,7 +130,8 @@ void CaptureApp::applyHotkeys()
             if (hostHotkeys_)
                 return;
             // A capture closes a menu that holds the keyboard, so its keys reach it through such a menu.
-            const unsigned flags = static_cast<unsigned>(modifiers) | (guarded(id) ? platform::hotkey::throughGrabs : 0u);
+            const unsigned flags
+                = static_cast<unsigned>(modifiers) | (guarded(id) ? platform::hotkey::throughGrabs : 0u);
             if (hotkeys_->registerKey(id, flags, static_cast<unsigned>(key)) == 0)
                 return;
         }
