@@ -205,6 +205,7 @@ void CaptureApp::start(const QJsonObject& look, bool hostHotkeys)
     appearance(look);
     started_ = true;
     apply();
+    recoverInterruptedRecordings();
 }
 
 void CaptureApp::appearance(const QJsonObject& look)

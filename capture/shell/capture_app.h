@@ -267,6 +267,7 @@ private:
     void loadHistoryShot(bool clipboardEmpty);
     void applyPresenter();
     capture::Recorder::Callbacks recorderCallbacks();
+    void recoverInterruptedRecordings();
     bool attachClicks(std::shared_ptr<capture::recording::ClickStream> stream);
 
     Protocol& protocol_;
