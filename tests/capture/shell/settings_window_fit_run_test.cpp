@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 
 using namespace qx::testhost;
@@ -133,12 +135,16 @@ std::optional<QRect> serverPlace(pid_t pid, const QString& title)
     return std::nullopt;
 }
 
-// A press on the title bar, away from its buttons, and a drag of +200,+100
-// screen pixels in twenty steps: the window moves exactly as far, whether the
-// window manager moves it or the window itself.
+// A press on the title bar, away from its buttons, and a drag in twenty steps
+// (long and short ones, each way, the shortest passing the drag distance only
+// after some steps): the window moves exactly as far, whether the window
+// manager moves it or the window itself.
 TEST_F(SettingsWindowFitRun, ATitleBarDragMovesTheWindowExactlyByThePointersWay)
 {
-    for (const char* locale : locales) {
+    const QPoint drags[] = {{200, 100}, {-137, 41}, {53, 17}};
+    for (std::size_t round = 0; round < std::size(locales); ++round) {
+        const char* const locale = locales[round];
+        const QPoint by = drags[round];
         SCOPED_TRACE(locale);
         auto [host, window] = open(locale);
         ASSERT_TRUE(window) << host->process().fullLog();
@@ -154,7 +160,6 @@ TEST_F(SettingsWindowFitRun, ATitleBarDragMovesTheWindowExactlyByThePointersWay)
         EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(*before)) << "it opens off its monitor";
         const QPoint from
             = onScreen(*window, QPointF(bar->rect.x() + bar->rect.width() * 0.45, bar->rect.center().y()));
-        const QPoint by(200, 100);
         movePointer(from.x(), from.y());
         pressLeft(true);
         for (int step = 1; step <= 20; ++step)
