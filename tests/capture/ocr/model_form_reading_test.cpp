@@ -12,6 +12,20 @@
 namespace qx::capture::ocr {
 namespace {
 
+// The float models and the 8-bit ones (computed exactly in float where the
+// processor has no VNNI).
+void loadBothForms(test::ComponentsFolder& folder, std::unique_ptr<Engine>& floats, std::unique_ptr<Engine>& eightBit)
+{
+    QString error;
+    floats = loadEngine(folder.path(), 2, &error, ModelForm::Float);
+    ASSERT_NE(floats, nullptr) << error.toStdString();
+    eightBit = loadEngine(folder.path(), 2, &error, ModelForm::EightBit);
+    ASSERT_NE(eightBit, nullptr) << error.toStdString();
+    eightBit->awaitReader();
+    ASSERT_EQ(eightBit->detectorForm, ModelForm::EightBit);
+    ASSERT_EQ(eightBit->readerForm, ModelForm::EightBit);
+}
+
 // An engine runs the form this process asks for: the processor's pick, or
 // the one QX_OCR_MODEL_FORM names (this program runs once with float forced).
 TEST(ModelFormReading, TheEngineRunsTheFormTheProcessAsksFor)
@@ -34,14 +48,9 @@ TEST(ModelFormReading, TheEngineRunsTheFormTheProcessAsksFor)
 TEST(ModelFormReading, BothFormsReadTheSameLinesAndWordGaps)
 {
     test::ComponentsFolder folder;
+    std::unique_ptr<Engine> floats, eightBit;
+    ASSERT_NO_FATAL_FAILURE(loadBothForms(folder, floats, eightBit));
     QString error;
-    const std::unique_ptr<Engine> floats = loadEngine(folder.path(), 2, &error, ModelForm::Float);
-    ASSERT_NE(floats, nullptr) << error.toStdString();
-    const std::unique_ptr<Engine> eightBit = loadEngine(folder.path(), 2, &error, ModelForm::EightBit);
-    ASSERT_NE(eightBit, nullptr) << error.toStdString();
-    eightBit->awaitReader();
-    ASSERT_EQ(eightBit->detectorForm, ModelForm::EightBit);
-    ASSERT_EQ(eightBit->readerForm, ModelForm::EightBit);
 
     const QStringList words = QString("the of and to in is you that it was for on are as with they at be this have "
                                       "from or one had by word but not what all were when your can said there use "
@@ -92,11 +101,9 @@ TEST(ModelFormReading, BothFormsReadTheSameLinesAndWordGaps)
 TEST(ModelFormReading, TheGapAfterAClosingMarkIsReadAsDrawnInBothForms)
 {
     test::ComponentsFolder folder;
+    std::unique_ptr<Engine> floats, eightBit;
+    ASSERT_NO_FATAL_FAILURE(loadBothForms(folder, floats, eightBit));
     QString error;
-    const std::unique_ptr<Engine> floats = loadEngine(folder.path(), 2, &error, ModelForm::Float);
-    ASSERT_NE(floats, nullptr) << error.toStdString();
-    const std::unique_ptr<Engine> eightBit = loadEngine(folder.path(), 2, &error, ModelForm::EightBit);
-    ASSERT_NE(eightBit, nullptr) << error.toStdString();
 
     const QStringList chinese
         = QString("备份已完成 识别文字 屏幕上的 不需要联网 截图以后 保持原样 会议纪要").split(u' ');
