@@ -873,6 +873,14 @@
         <source>之前的画面 %1/%2 · %3 · , 更早  . 更近</source>
         <translation>Earlier screen %1/%2 · %3 · , earlier  . later</translation>
     </message>
+    <message>
+        <source>%1。截图时按 , 翻看不到之前的画面。</source>
+        <translation>%1. During a capture, the , key cannot show earlier screens.</translation>
+    </message>
+    <message>
+        <source>之前的画面没能保存，无法翻看</source>
+        <translation>Earlier screens could not be kept, so there are none to step back to</translation>
+    </message>
 </context>
 <context>
     <name>CaptureCodeMarks</name>
@@ -2775,6 +2783,10 @@
         <source>无法创建 GIF 临时文件夹，请检查保存位置和剩余空间。</source>
         <translation>Could not create a temporary GIF folder. Check the save location and free space.</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>RecordingOptions</name>
@@ -4126,6 +4138,18 @@ Original video kept at: %2</translation>
         <source>选择录屏保存文件夹</source>
         <translation>Choose recording folder</translation>
     </message>
+    <message>
+        <source>录屏已找回</source>
+        <translation>Recording recovered</translation>
+    </message>
+    <message>
+        <source>上次录屏没有正常结束，已保存为 %1。</source>
+        <translation>The last recording did not end normally. It was saved as %1.</translation>
+    </message>
+    <message>
+        <source>上次有 %1 段录屏没有正常结束，已保存在 %2。</source>
+        <translation>%1 recordings did not end normally last time. They were saved in %2.</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureApp</name>
@@ -4621,6 +4645,14 @@ Original video kept at: %2</translation>
     <message>
         <source>%1。重启后这些贴图不会回来。</source>
         <translation>%1. These pins will not come back after a restart.</translation>
+    </message>
+    <message>
+        <source>保留的贴图没能恢复</source>
+        <translation>The kept pins could not be restored</translation>
+    </message>
+    <message>
+        <source>记录保留贴图的文件读不出来。贴图的图片没有删除，已原样移到 %1。</source>
+        <translation>The file that lists the kept pins cannot be read. Their pictures were not deleted: they were moved as they are to %1.</translation>
     </message>
 </context>
 <context>

@@ -873,6 +873,14 @@
         <source>之前的画面 %1/%2 · %3 · , 更早  . 更近</source>
         <translation>Прежний кадр %1/%2 · %3 · «,» — раньше  «.» — позже</translation>
     </message>
+    <message>
+        <source>%1。截图时按 , 翻看不到之前的画面。</source>
+        <translation>%1. Во время снимка клавиша , не покажет прежние кадры.</translation>
+    </message>
+    <message>
+        <source>之前的画面没能保存，无法翻看</source>
+        <translation>Прежние кадры не удалось сохранить, листать нечего</translation>
+    </message>
 </context>
 <context>
     <name>CaptureCodeMarks</name>
@@ -2775,6 +2783,10 @@
         <source>无法创建 GIF 临时文件夹，请检查保存位置和剩余空间。</source>
         <translation>Не удалось создать временную папку для GIF. Проверьте папку сохранения и свободное место.</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>RecordingOptions</name>
@@ -4126,6 +4138,18 @@
         <source>选择录屏保存文件夹</source>
         <translation>Выберите папку для записей экрана</translation>
     </message>
+    <message>
+        <source>录屏已找回</source>
+        <translation>Запись экрана восстановлена</translation>
+    </message>
+    <message>
+        <source>上次录屏没有正常结束，已保存为 %1。</source>
+        <translation>Прошлая запись экрана не завершилась как обычно. Она сохранена как %1.</translation>
+    </message>
+    <message>
+        <source>上次有 %1 段录屏没有正常结束，已保存在 %2。</source>
+        <translation>Прошлые записи экрана (%1) не завершились как обычно. Они сохранены в папке %2.</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureApp</name>
@@ -4621,6 +4645,14 @@
     <message>
         <source>%1。重启后这些贴图不会回来。</source>
         <translation>%1. После перезапуска эти закреплённые снимки не вернутся.</translation>
+    </message>
+    <message>
+        <source>保留的贴图没能恢复</source>
+        <translation>Не удалось восстановить сохранённые закреплённые снимки</translation>
+    </message>
+    <message>
+        <source>记录保留贴图的文件读不出来。贴图的图片没有删除，已原样移到 %1。</source>
+        <translation>Не удаётся прочитать файл со списком сохранённых закреплённых снимков. Их изображения не удалены: они перемещены без изменений в %1.</translation>
     </message>
 </context>
 <context>

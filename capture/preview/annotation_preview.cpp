@@ -310,7 +310,7 @@ int runAnnotationPreview(const QStringList& arguments)
     const QString folder = valueAfter(arguments, QStringLiteral("--preview-capture-tools"));
     QDir().mkpath(folder.isEmpty() ? QStringLiteral(".") : folder);
     QTranslator english;
-    loadEnglish(arguments, english);
+    loadLanguage(arguments, english);
 
     // Destroyed after the window, in this order: component, engine, model.
     auto model = std::make_unique<AnnotationModel>();

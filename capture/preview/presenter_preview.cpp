@@ -155,7 +155,7 @@ int runPresenter(const QStringList& arguments)
     const QString folder = valueAfter(arguments, QStringLiteral("--preview-presenter"));
     QDir().mkpath(folder);
     QTranslator english;
-    loadEnglish(arguments, english);
+    loadLanguage(arguments, english);
     const bool laser = arguments.contains(QLatin1String("--laser"));
     const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
     // Keeps the presenter's types, which the module registers on import, linked in.

@@ -610,7 +610,7 @@ int SaveCheck::run()
     QDir().mkpath(chosenFolder);
     chosenFile_ = chosenFolder + QStringLiteral("/自选截图.png");
     QTranslator translator;
-    loadEnglish(arguments_, translator);
+    loadLanguage(arguments_, translator);
 
     QQmlApplicationEngine engine;
     uikit::prepareEngine(engine);

@@ -129,7 +129,7 @@ int runCodeMarks(const QStringList& arguments)
     const QDir folder(valueAfter(arguments, QStringLiteral("--preview-capture-tools")));
     QDir().mkpath(folder.path());
     QTranslator translator;
-    loadEnglish(arguments, translator);
+    loadLanguage(arguments, translator);
 
     const double dpr = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
     const QImage picture = fixture(dpr);

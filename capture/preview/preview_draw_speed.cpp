@@ -9,7 +9,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
-#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTimer>
@@ -178,12 +177,10 @@ QJsonObject phaseJson(const PhaseStats& stats)
         {QStringLiteral("frameMaxMs"), percentile(stats.frameMs, 1)}};
 }
 
-// Writes the object indented; true when the file opened and took more than 0 bytes.
+// Writes the object indented, whole; true when all of it is in place.
 bool writeJson(const QString& path, const QJsonObject& object)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) > 0;
+    return writeOutput(path, QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 QString compact(const QJsonObject& object)

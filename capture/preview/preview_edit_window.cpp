@@ -245,7 +245,7 @@ int runEditWindow(const QStringList& arguments)
     const QString folder = valueAfter(arguments, QStringLiteral("--preview-capture-tools"));
     QDir().mkpath(folder);
     QTranslator translator;
-    loadEnglish(arguments, translator);
+    loadLanguage(arguments, translator);
     const bool english = arguments.contains(QLatin1String("--english"));
 
     EditSetup setup;
@@ -365,7 +365,8 @@ int runEditPin(const QStringList& arguments)
 
         const bool status = statusClearOfStyleRow(window);
         log(QStringLiteral("edit pin %1: size and zoom %2")
-                .arg(name, status ? QStringLiteral("beside the style row") : QStringLiteral("NOT beside the style row")));
+                .arg(name,
+                    status ? QStringLiteral("beside the style row") : QStringLiteral("NOT beside the style row")));
 
         const bool saved = saveShot(window, QDir(folder).filePath(name + QStringLiteral(".png")));
         passed = passed && saved && geometry && pinForm && status;

@@ -8,6 +8,7 @@
 #include "capture/preview/preview_ocr.h"
 #include "capture/preview/recording_preview.h"
 #include "capture/preview/settings_check.h"
+#include "capture/settings/ini_writer.h"
 #include "capture/shell/ui_font.h"
 #include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/system_theme.h"
@@ -48,9 +49,9 @@ constexpr Mode modes[] = {
 constexpr char usage[]
     = "usage: QuilletCapture --preview-capture-tools <folder> [--toolbar-drag] [--scale 1.5] [--dark] [--renderer "
       "d3d11]\n"
-      "       QuilletCapture --preview-recording <folder> --renderer d3d11 --auto [--english|--russian] [--gif] "
-      "[--clicks] [--start-by-key]\n"
-      "       QuilletCapture --preview-long-capture <folder> --renderer d3d11 [--auto [--mouse-in]]\n"
+      "       QuilletCapture --preview-recording <folder> --renderer d3d11 --auto [--gif] [--clicks] "
+      "[--start-by-key]\n"
+      "       QuilletCapture --preview-long-capture <folder> --renderer d3d11 [--auto | --preview-over]\n"
       "       QuilletCapture --preview-presenter <folder> [--laser] [--scale 2] [--renderer d3d11]\n"
       "       QuilletCapture --preview-formula <folder> [--components <dir>] [--english] [--dark] [--scale 1.5]\n"
       "       (with --app-dir <Quillet's folder>, or QX_APP_DIR)\n";
@@ -80,14 +81,29 @@ QStringList commandLine()
 constexpr double smallestScale = 1.0;
 constexpr double largestScale = 5.0;
 
+bool isScreenScale(const QString& text)
+{
+    bool ok = false;
+    const double scale = text.toDouble(&ok);
+    return ok && scale >= smallestScale && scale <= largestScale;
+}
+
 // Whether "--scale", when given, names a scale a screen can have.
 bool scaleIsPossible(const QStringList& arguments)
 {
-    if (!arguments.contains(QLatin1String("--scale")))
-        return true;
-    bool ok = false;
-    const double scale = valueAfter(arguments, QStringLiteral("--scale")).toDouble(&ok);
-    return ok && scale >= smallestScale && scale <= largestScale;
+    return !arguments.contains(QLatin1String("--scale"))
+        || isScreenScale(valueAfter(arguments, QStringLiteral("--scale")));
+}
+
+// "--scale", else the scale the environment already asks Qt for (the way a
+// desktop runs a program scaled), else 1.
+QByteArray runScale(const QStringList& arguments)
+{
+    const QString given = valueAfter(arguments, QStringLiteral("--scale"));
+    if (!given.isEmpty())
+        return given.toLatin1();
+    const QString asked = qEnvironmentVariable("QT_SCALE_FACTOR");
+    return isScreenScale(asked) ? asked.toLatin1() : QByteArray("1");
 }
 
 } // namespace
@@ -133,9 +149,8 @@ void prepare(const QStringList& arguments)
         || arguments.contains(QLatin1String("--task-view")) || arguments.contains(QLatin1String("--start-search"))
         || (arguments.contains(QLatin1String("--overlay-pixels")) && !arguments.contains(QLatin1String("--scale")));
     if (!realScaling) {
-        const QString scale = valueAfter(arguments, QStringLiteral("--scale"));
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-        qputenv("QT_SCALE_FACTOR", scale.isEmpty() ? QByteArray("1") : scale.toLatin1());
+        qputenv("QT_SCALE_FACTOR", runScale(arguments));
     }
     // The hardware renderer here is OpenGL.
     if (valueAfter(arguments, QStringLiteral("--renderer")) == QLatin1String("d3d11")) {
@@ -190,6 +205,9 @@ int runPreviewEntry(const QString& hostFolder)
     loadUiFont(hostFolder);
     icons::loadPhosphorFonts();
     const int result = run(arguments);
+    // Settings a check changed are written before the program's statics go.
+    if (!ini::flush(5000))
+        std::fprintf(stderr, "preview: settings were still being written at exit\n");
     application.reset();
     return result;
 }

@@ -245,7 +245,7 @@ int runFormula(const QStringList& arguments)
 {
     const QDir output(valueAfter(arguments, QStringLiteral("--preview-formula")));
     QTranslator translator;
-    loadEnglish(arguments, translator);
+    loadLanguage(arguments, translator);
     capture::ocr::setComponentsDir(output.filePath(QStringLiteral("components")));
 
     const QString appDir = valueAfter(arguments, QStringLiteral("--app-dir"));

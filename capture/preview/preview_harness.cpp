@@ -1,5 +1,6 @@
 #include "capture/preview/preview_harness.h"
 
+#include "capture/settings/whole_file.h"
 #include "qx/platform/files.h"
 #include "qx/platform/memory.h"
 
@@ -85,10 +86,23 @@ bool edgesWanted()
     return edges;
 }
 
-void loadEnglish(const QStringList& arguments, QTranslator& translator)
+void loadLanguage(const QStringList& arguments, QTranslator& translator)
 {
-    if (arguments.contains(QLatin1String("--english")) && translator.load(QStringLiteral(":/i18n/capture_en.qm")))
+    const QString catalogue = arguments.contains(QLatin1String("--english")) ? QStringLiteral(":/i18n/capture_en.qm")
+        : arguments.contains(QLatin1String("--russian"))                     ? QStringLiteral(":/i18n/capture_ru.qm")
+                                                                             : QString();
+    if (!catalogue.isEmpty() && translator.load(catalogue))
         QCoreApplication::installTranslator(&translator);
+}
+
+bool writeOutput(const QString& path, const QByteArray& bytes, bool quiet)
+{
+    const platform::ErrorCode code = writeWholeFile(path, bytes);
+    if (code != platform::error::success && !quiet)
+        log(QStringLiteral("NOT written %1: %2 (error %3)")
+                .arg(path, QString::fromStdString(platform::errorText(code)))
+                .arg(code));
+    return code == platform::error::success;
 }
 
 bool faultWanted(const char* name)

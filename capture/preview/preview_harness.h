@@ -30,9 +30,16 @@ int warningCount();
 void setEdgesWanted(bool wanted);
 bool edgesWanted();
 
-// With "--english", loads the English catalogue into `translator` and
-// installs it when it loaded.
-void loadEnglish(const QStringList& arguments, QTranslator& translator);
+// With "--english" (else "--russian"), loads that language's catalogue into
+// `translator` and installs it when it loaded.
+void loadLanguage(const QStringList& arguments, QTranslator& translator);
+
+// Puts `bytes` at `path` whole: through a new file renamed into place, so a
+// FIFO, a link or an old file there is replaced, never written through or
+// waited on, and a disk that cannot hold it leaves the old file as it was.
+// False when it cannot; the reason is logged ("NOT written <path>: ...")
+// unless `quiet`.
+bool writeOutput(const QString& path, const QByteArray& bytes, bool quiet = false);
 
 // True when QX_PREVIEW_FAULT names this fault: the check's own driver then
 // does one step wrong on purpose, so a test can see the check fail.

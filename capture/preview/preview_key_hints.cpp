@@ -140,9 +140,7 @@ int runKeyHints(const QStringList& arguments)
     const QString output = valueAfter(arguments, QStringLiteral("--preview-capture-tools"), QStringLiteral("."));
     QDir().mkpath(output);
     QTranslator translator;
-    loadEnglish(arguments, translator);
-    if (arguments.contains(QLatin1String("--russian")) && translator.load(QStringLiteral(":/i18n/capture_ru.qm")))
-        QCoreApplication::installTranslator(&translator);
+    loadLanguage(arguments, translator);
 
     const qreal dpr = QGuiApplication::primaryScreen()->devicePixelRatio();
     const QImage picture = desktopPicture(dpr);

@@ -7,6 +7,7 @@
 #include "capture/preview/preview_harness.h"
 #include "capture/preview/preview_window.h"
 #include "capture/screen/capture.h"
+#include "capture/settings/outside_file.h"
 #include "capture/uikit/quillet_module.h"
 #include "qx/platform/screen.h"
 #include "qx/platform/surface.h"
@@ -39,6 +40,9 @@ namespace qx::captureplugin::preview {
 namespace {
 
 namespace cl = capture::line;
+
+// The drop target's log holds one path.
+constexpr qint64 dropLogLimit = 64 * 1024;
 
 void pause(int ms)
 {
@@ -720,8 +724,8 @@ void LineCheck::dragOut()
     QString path;
     const bool logged = waitUntil(
         [&] {
-            QFile file(logPath);
-            path = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+            const std::optional<QByteArray> said = readOutsideFileStart(logPath, dropLogLimit);
+            path = said ? QString::fromUtf8(*said).trimmed() : QString();
             return path.contains(QLatin1String(".png"));
         },
         3000);
@@ -825,22 +829,15 @@ void LineCheck::editAndTakeDown(QPoint top, QPoint centre, QPoint below)
     const qsizetype items0 = host_->store().items().size();
     const LineWindow::Metrics m = LineWindow::metrics(host_->window().twine());
     const int off = int(std::lround((m.gap + m.pegRise) * s_));
-    QPoint spot;
     for (int k = 1; k <= 2; ++k) {
         const QList<QRect> rects = host_->window().itemRects();
-        std::optional<QRect> card;
-        if (k == 1 && !rects.isEmpty())
-            card = rects.last();
-        for (const QRect& r : rects) {
-            if (k == 2 && !card && r.contains(spot))
-                card = r;
-        }
-        check(card.has_value(), QStringLiteral("a card is under the pointer for 取下 %1").arg(k));
-        if (!card)
+        check(!rects.isEmpty(), QStringLiteral("a card is under the pointer for 取下 %1").arg(k));
+        if (rects.isEmpty())
             break;
+        const QRect card = rects.last();
         const int inset = int(std::lround(14 * s_));
-        spot = QPoint(card->right() - inset, card->top() + inset + off);
-        pointAt(faultWanted("line-take-down-beside") ? QPoint(card->left() + inset, card->center().y()) : spot);
+        const QPoint spot(card.right() - inset, card.top() + inset + off);
+        pointAt(faultWanted("line-take-down-beside") ? QPoint(card.left() + inset, card.center().y()) : spot);
         pause(250);
         platform::pressButton(platform::PointerButton::Left, true);
         platform::pressButton(platform::PointerButton::Left, false);
@@ -848,11 +845,9 @@ void LineCheck::editAndTakeDown(QPoint top, QPoint centre, QPoint below)
             QStringLiteral("取下 takes card %1 from the right down").arg(k));
         pause(700);
         check(down(), QStringLiteral("and the line stays down, the pointer where it was"));
-        if (k == 1) {
-            const QList<QRect> after = host_->window().itemRects();
-            check(std::any_of(after.cbegin(), after.cend(), [&](const QRect& r) { return r.contains(spot); }),
-                QStringLiteral("the next card has come under the pointer"));
-        }
+        if (k == 1)
+            check(host_->window().itemRects() == rects.mid(0, rects.size() - 1),
+                QStringLiteral("the other cards hang where they were"));
     }
     pointAt(below);
     check(waitUntil([&] { return !down(); }, 2000), QStringLiteral("and goes up once the pointer has left"));
@@ -938,10 +933,9 @@ void LineCheck::end()
     host_.reset();
     capture_.reset();
     engine_.reset();
-    QFile file(QDir(out_).filePath(QStringLiteral("performance.txt")));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write((perf_.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    file.close();
+    // Left out when it cannot be written; the checks' verdict does not hang on it.
+    writeOutput(QDir(out_).filePath(QStringLiteral("performance.txt")),
+        (perf_.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     wipeFolder(folder_);
     check(!QFileInfo::exists(folder_), QStringLiteral("its folder is empty and gone"));
     logLine(QStringLiteral("line checks: %1").arg(passed_ ? QStringLiteral("passed") : QStringLiteral("failed")));
@@ -951,6 +945,7 @@ int LineCheck::run()
 {
     if (!setUp()) {
         check(false, QStringLiteral("a monitor under the pointer"));
+        wipeFolder(folder_);
         return 4;
     }
     hangAndWatch();
@@ -959,6 +954,7 @@ int LineCheck::run()
         host_.reset();
         capture_.reset();
         engine_.reset();
+        wipeFolder(folder_);
         return 4;
     }
     goUp();

@@ -12,6 +12,7 @@
 #include "capture/uikit/quillet_module.h"
 #include "capture/uikit/window_functions.h"
 #include "qx/platform/screen.h"
+#include "qx/platform/spawn.h"
 #include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
 
@@ -19,7 +20,6 @@
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QThread>
 #include <QtCore/QTranslator>
@@ -356,10 +356,11 @@ struct Controller {
             r.exported = true;
             r.editorOpened = true;
         };
+        // Rewritten twice a second: a copy that cannot be written is logged
+        // once, when the copies begin to fail, and the run goes on.
         callbacks.copyText = [&r](const QString& text) {
-            QFile file(r.out.filePath(QStringLiteral("diagnostics.txt")));
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                file.write(text.toUtf8());
+            r.diagnosticsFailing
+                = !writeOutput(r.out.filePath(QStringLiteral("diagnostics.txt")), text.toUtf8(), r.diagnosticsFailing);
         };
         callbacks.pins = [this] { return pins.get(); };
         if (all) {
@@ -620,7 +621,8 @@ struct FixtureProcess {
         const qsizetype at = arguments.indexOf(QStringLiteral("--preview-long-capture"));
         if (at >= 0 && at + 1 < arguments.size())
             arguments[at + 1] = r.out.filePath(QStringLiteral("auto-fixture"));
-        arguments << QStringLiteral("--fixture-only");
+        arguments << QStringLiteral("--fixture-only") << QStringLiteral("--fixture-of")
+                  << QString::number(QCoreApplication::applicationPid());
         process.start(QCoreApplication::applicationFilePath(), arguments, QIODevice::ReadWrite);
         return process.waitForStarted(3000);
     }
@@ -813,7 +815,7 @@ int runLongCapture(const QStringList& arguments)
     QDir().mkpath(folder);
     r.out = QDir(folder);
     QTranslator translator;
-    loadEnglish(arguments, translator);
+    loadLanguage(arguments, translator);
     if (r.has("--black-in-frames"))
         qputenv("QUILLET_TEST_LEFT_OUT_BLACK", "1");
     if (r.has("--bitblt"))
@@ -823,6 +825,10 @@ int runLongCapture(const QStringList& arguments)
     if (r.has("--square"))
         win::setRoundedCorners(false);
     r.shadowMargin = win::roundedCornersFor(1) ? 64 : 0;
+    // The page of an automatic run ends with the check that shows it, even one killed.
+    if (r.has("--fixture-only") && arguments.contains(QLatin1String("--fixture-of"))
+        && !platform::endWithStarter(valueAfter(arguments, QStringLiteral("--fixture-of")).toUInt()))
+        return 3;
     if (r.has("--mouse-in") && !r.has("--auto")) {
         qWarning().noquote() << "long capture: --mouse-in needs --auto";
         return 3;

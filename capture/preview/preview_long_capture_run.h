@@ -42,6 +42,7 @@ struct Run {
     bool copied = false;
     bool editorOpened = false;
     bool saved = false;
+    bool diagnosticsFailing = false; // the last copy of the diagnostics text was not written
     QImage result;
     bool leftOutOnShow = false;
     QImage header, body, footer; // upright

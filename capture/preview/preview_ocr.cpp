@@ -143,7 +143,7 @@ int OcrCheck::run()
     // The fixtures' Windows font; its nearest kin here.
     QFont::insertSubstitution(fixtureFont, QStringLiteral("Noto Sans CJK SC"));
     QTranslator translator;
-    loadEnglish(arguments_, translator);
+    loadLanguage(arguments_, translator);
     capture::ocr::setComponentsDir(out_.filePath(QStringLiteral("components")));
     const QString appDir = valueAfter(arguments_, QStringLiteral("--app-dir"));
     if (hasFlag(arguments_, "--table") || hasFlag(arguments_, "--picture"))

@@ -90,7 +90,7 @@ bool FullScreenCheck::open(const QStringList& arguments, const QByteArray& qml, 
 {
     output = valueAfter(arguments, QStringLiteral("--preview-capture-tools"), QStringLiteral("."));
     QDir().mkpath(output);
-    loadEnglish(arguments, translator);
+    loadLanguage(arguments, translator);
     uikit::prepareEngine(engine);
     fixture.reset(createFixtureWindow(component, qml, url));
     if (!fixture)

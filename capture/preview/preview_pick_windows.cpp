@@ -131,7 +131,7 @@ int runPickWindows(const QStringList& arguments)
     const QDir output(valueAfter(arguments, QStringLiteral("--preview-capture-tools"), QStringLiteral(".")));
     QDir().mkpath(output.path());
     QTranslator translator;
-    loadEnglish(arguments, translator);
+    loadLanguage(arguments, translator);
 
     const double dpr = OverlayFixture::primaryDpr();
     OverlayFixture fixture;

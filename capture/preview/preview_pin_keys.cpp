@@ -47,7 +47,7 @@ int runPinKeys(const QStringList& arguments)
     if (!output.isEmpty())
         QDir().mkpath(output);
     QTranslator translator;
-    loadEnglish(arguments, translator);
+    loadLanguage(arguments, translator);
 
     QQmlEngine engine;
     uikit::prepareEngine(engine);

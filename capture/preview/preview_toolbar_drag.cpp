@@ -473,7 +473,7 @@ int runToolbarDrag(const QStringList& arguments)
     const QDir output(valueAfter(arguments, QStringLiteral("--preview-capture-tools")));
     QDir().mkpath(output.path());
     QTranslator translator;
-    loadEnglish(arguments, translator);
+    loadLanguage(arguments, translator);
 
     const double dpr = OverlayFixture::primaryDpr();
     OverlayFixture fixture;

@@ -6,7 +6,6 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTextStream>
 #include <QtGui/QColor>
@@ -111,11 +110,12 @@ bool saveShot(QQuickWindow* window, const QString& path)
 {
     const QImage grab = window->grabWindow();
     if (edgesWanted()) {
-        QFile edges(path + QStringLiteral(".edges.txt"));
-        if (edges.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-            QTextStream out(&edges);
-            writeEdges(out, window->contentItem(), 0, QString(), window->effectiveDevicePixelRatio());
-        }
+        // An edge list that cannot be written is left out; the picture is still saved.
+        QString edges;
+        QTextStream out(&edges);
+        writeEdges(out, window->contentItem(), 0, QString(), window->effectiveDevicePixelRatio());
+        out.flush();
+        writeOutput(path + QStringLiteral(".edges.txt"), edges.toUtf8());
     }
     const bool saved = savePicture(grab, path, "PNG");
     log(QStringLiteral("%1 %2 %3x%4")

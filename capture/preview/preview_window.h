@@ -34,7 +34,7 @@ bool showsFixture(const QImage& picture, QQuickWindow* fixture, const QRect& rec
 // it when the edges flag is set); logs "saved" or "NOT saved".
 bool saveShot(QQuickWindow* window, const QString& path);
 // The edge lines of the rectangles below `item` whose device edges fall off
-// whole pixels (Part of saveShot, exposed for its own checks).
+// whole pixels (the edge list saveShot writes, exposed for its own checks).
 void writeEdges(QTextStream& out, QQuickItem* item, int depth, const QString& parentPath, qreal dpr);
 
 // Lets layout and rendering finish: passes of 200 ms, each ending with a

@@ -16,7 +16,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
-#include <QtCore/QFile>
 #include <QtCore/QTimer>
 #include <QtCore/QTranslator>
 #include <QtGui/QGuiApplication>
@@ -506,10 +505,9 @@ int Check::uiOnly()
 
 int Check::failureRun()
 {
-    QFile file(output.filePath(QStringLiteral("not-a-folder")));
-    expect(file.open(QIODevice::WriteOnly));
-    file.close();
-    preferences.folder = file.fileName();
+    const QString notAFolder = output.filePath(QStringLiteral("not-a-folder"));
+    expect(writeOutput(notAFolder, {}));
+    preferences.folder = notAFolder;
     preferences.countdown = false;
     reopen(region);
     click("recordingStart");

@@ -8,6 +8,7 @@
 #include "capture/uikit/quillet_module.h"
 #include "capture/uikit/window_frame.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTranslator>
@@ -20,6 +21,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -63,6 +65,18 @@ QQuickItem* keyRowOf(QQuickItem* box)
     return nullptr;
 }
 
+// The window's base height, and the least width the check gives it: the
+// window's own minimum width is larger where its tabs need more room.
+constexpr int baseHeight = 640;
+constexpr int leastWidth = 560;
+
+int shownWidth(const QWindow* window, int wanted = leastWidth)
+{
+    // The fault: the window narrower than it can be, as a desktop never shows it.
+    const int minimum = faultWanted("settings-below-minimum-width") ? leastWidth : window->minimumWidth();
+    return std::max({leastWidth, wanted, minimum});
+}
+
 // The application icon the title bar shows, as the plug-in run provides it.
 class AppIconProvider : public QQuickImageProvider {
 public:
@@ -103,6 +117,9 @@ private:
     int readInt(KeyAction action) const { return keyInt(loadOptions().keys[static_cast<int>(action)]); }
     QString readString() const { return loadOptions().copyCaptureHotkey; }
     QString shotPath(const QString& name) const { return QDir(output_).filePath(name); }
+    bool tabsWhole(const QString& picture) const;
+    bool saveWindow(const QString& name) const;
+    void backToBase() const;
     void settle4() const { settle(window_, 4); }
     template <typename T> void setField(T CaptureOptions::*field, const T& value)
     {
@@ -204,9 +221,50 @@ QString SettingsCheck::pressKeyBox(QQuickItem* box, int key, int modifiers)
     return row ? row->property("error").toString() : QString();
 }
 
+// Each group tab's caption lies wholly inside the window, as the picture shows it.
+bool SettingsCheck::tabsWhole(const QString& picture) const
+{
+    QQuickItem* tabs = object("captureGroupTabs");
+    if (!tabs) {
+        qWarning().noquote() << "capture settings: no group tabs in" << picture;
+        return false;
+    }
+    QQuickItem* content = window_->contentItem();
+    bool whole = true;
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        const QString caption = item->property("text").toString();
+        if (item->isVisible() && item->inherits("QQuickText") && !caption.isEmpty()) {
+            const QRectF shown = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+            if (shown.left() < 0 || shown.right() > content->width() || item->property("truncated").toBool()) {
+                qWarning().noquote() << QStringLiteral("capture settings: the tab \"%1\" is cut in %2 (%3 of %4 px)")
+                                            .arg(caption, picture)
+                                            .arg(std::ceil(shown.right()))
+                                            .arg(content->width());
+                whole = false;
+            }
+        }
+        for (QQuickItem* child : item->childItems())
+            visit(child);
+    };
+    visit(tabs);
+    return whole;
+}
+
+// Saves the window's picture; false also when a tab's caption is cut in it.
+bool SettingsCheck::saveWindow(const QString& name) const
+{
+    const bool whole = tabsWhole(name);
+    return saveShot(window_, shotPath(name)) && whole;
+}
+
+void SettingsCheck::backToBase() const
+{
+    window_->resize(shownWidth(window_), baseHeight);
+}
+
 void SettingsCheck::resizeForContent(int width)
 {
-    window_->resize(width, 640);
+    window_->resize(width, baseHeight);
     settle4();
     if (QQuickItem* flick = object("captureSettingsFlick")) {
         const double content = flick->property("contentHeight").toDouble();
@@ -397,7 +455,7 @@ bool SettingsCheck::toolbarEditor()
         systemMouse(QEvent::MouseMove, {std::round(away.x()), std::round(away.y())}, Qt::NoButton);
         settle4();
         pump(400);
-        const bool picture = saveShot(window_, shotPath(QStringLiteral("capture-toolbar-order.png")));
+        const bool picture = saveWindow(QStringLiteral("capture-toolbar-order.png"));
 
         QQuickItem* reset = below("captureToolbarReset");
         const bool offered = reset && reset->isVisible()
@@ -445,8 +503,8 @@ bool SettingsCheck::keyBoxes()
         = plain && !e4.isEmpty() && readInt(KeyAction::PinClose) == keyInt(QKeyCombination(Qt::Key_Escape));
     log(QStringLiteral("key boxes: refused \"%1\", \"%2\"; taken: %3").arg(e1, e4, okOrWrong(result)));
 
-    resizeForContent(std::max(560, window_->minimumWidth()));
-    const bool picture = saveShot(window_, shotPath(QStringLiteral("capture-keys-states.png")));
+    resizeForContent(shownWidth(window_));
+    const bool picture = saveWindow(QStringLiteral("capture-keys-states.png"));
 
     editor_.resetCaptureKey(QStringLiteral("Save"));
     editor_.resetCaptureKey(QStringLiteral("Long"));
@@ -457,7 +515,7 @@ bool SettingsCheck::keyBoxes()
         && keyRowOf(pinCloseBox)->property("error").toString().isEmpty();
 
     options->setProperty("currentGroup", group);
-    window_->resize(560, 640);
+    backToBase();
     settle4();
     return picture && result && restored;
 }
@@ -509,13 +567,13 @@ bool SettingsCheck::copyOnSelectNote(QQuickItem* options)
         setField(&CaptureOptions::copyOnSelect, true);
         settle4();
         if (hidden && note->isVisible() && note->height() > 0) {
-            window_->resize(std::max(560, window_->minimumWidth()), 520);
+            window_->resize(shownWidth(window_), 520);
             settle4();
-            const bool picture = saveShot(window_, shotPath(QStringLiteral("capture-toolbar-copy-on-select.png")));
+            const bool picture = saveWindow(QStringLiteral("capture-toolbar-copy-on-select.png"));
             QMetaObject::invokeMethod(button, "clicked");
             settle4();
             ok = picture && !editor_.options.copyOnSelect && !note->isVisible() && !loadOptions().copyOnSelect;
-            window_->resize(560, 640);
+            backToBase();
         }
         setField(&CaptureOptions::copyOnSelect, false);
         options->setProperty("currentGroup", group);
@@ -531,26 +589,26 @@ bool SettingsCheck::lineAuto(QQuickItem* options)
     if (options) {
         const int group = options->property("currentGroup").toInt();
         options->setProperty("currentGroup", 2);
-        window_->resize(std::max(560, window_->minimumWidth()), 2400);
+        window_->resize(shownWidth(window_), 2400);
         settle4();
         QQuickItem* autoRow = object("captureLineAutoRow");
         QQuickItem* peekRow = object("captureLinePeekRow");
         const bool before = autoRow && peekRow && autoRow->isVisible() && !peekRow->isVisible()
-            && !editor_.options.lineAuto && saveShot(window_, shotPath(QStringLiteral("capture-line.png")));
+            && !editor_.options.lineAuto && saveWindow(QStringLiteral("capture-line.png"));
         if (before) {
             QQuickItem* control = findItem(autoRow, QStringLiteral("toggleRowSwitch"));
             const bool delivered = control && QMetaObject::invokeMethod(control, "toggled", Q_ARG(bool, true));
             settle4();
             const bool autoOn = delivered && editor_.options.lineAuto && loadOptions().lineAuto && autoRow->isVisible()
                 && peekRow->isVisible();
-            const bool picture = saveShot(window_, shotPath(QStringLiteral("capture-line-auto.png")));
+            const bool picture = saveWindow(QStringLiteral("capture-line-auto.png"));
             setField(&CaptureOptions::line, false);
             settle4();
             ok = picture && autoOn && !autoRow->isVisible();
             setField(&CaptureOptions::line, true);
             setField(&CaptureOptions::lineAuto, false);
         }
-        window_->resize(560, 640);
+        backToBase();
         options->setProperty("currentGroup", group);
         settle4();
     }
@@ -628,7 +686,7 @@ bool SettingsCheck::run(bool pinImage)
 bool SettingsCheck::savePictures(bool groups, int width)
 {
     if (!groups)
-        return saveShot(window_, shotPath(QStringLiteral("capture-settings.png")));
+        return saveWindow(QStringLiteral("capture-settings.png"));
     QQuickItem* options = object("captureOptions");
     QQuickItem* flick = object("captureSettingsFlick");
     if (!options || !flick)
@@ -636,13 +694,13 @@ bool SettingsCheck::savePictures(bool groups, int width)
     const int count = options->property("groups").toList().size();
     for (int j = 0; j < count; ++j) {
         options->setProperty("currentGroup", j);
-        const int shownWidth = std::max(window_->minimumWidth(), width);
-        window_->resize(shownWidth, 640);
+        const int groupWidth = shownWidth(window_, width);
+        window_->resize(groupWidth, baseHeight);
         settle4();
-        window_->resize(shownWidth,
+        window_->resize(groupWidth,
             int(std::ceil(window_->height() - flick->height() + flick->property("contentHeight").toDouble())));
         settle4();
-        if (!saveShot(window_, shotPath(QStringLiteral("capture-settings-%1.png").arg(j))))
+        if (!saveWindow(QStringLiteral("capture-settings-%1.png").arg(j)))
             return false;
     }
     return true;
@@ -657,7 +715,7 @@ int runSettings(const QStringList& arguments)
     if (!isolated.isValid())
         return 4;
     QTranslator translator;
-    loadEnglish(arguments, translator);
+    loadLanguage(arguments, translator);
     auto editor = std::make_unique<CaptureSettings>(isolated.filePath(QStringLiteral("capture.ini")));
     auto frame = std::make_unique<WindowFrame>(false);
     QQmlEngine engine;
@@ -681,7 +739,7 @@ int runSettings(const QStringList& arguments)
         return 3;
     }
     frame->attach(window);
-    window->resize(560, 640);
+    window->resize(shownWidth(window), baseHeight);
     showOffScreen(window);
     settle(window, 4);
 

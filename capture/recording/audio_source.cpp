@@ -10,7 +10,8 @@ namespace qx::capture::recording {
 
 namespace {
 constexpr std::int64_t clockFrequency = 10'000'000; // the recording clock counts 100-ns ticks
-}
+constexpr std::int64_t rate = 48'000; // sound frames a second
+} // namespace
 
 AudioSource::AudioSource(bool systemSound)
     : name_(systemSound ? QStringLiteral("system") : QStringLiteral("microphone"))
@@ -33,20 +34,46 @@ void AudioSource::stop()
     stream_->stop();
 }
 
-void AudioSource::pump(const PauseClock& clock, std::int64_t now, bool discarding)
+bool AudioSource::delivering() const
+{
+    return stream_->delivering();
+}
+
+void AudioSource::pump(const PauseClock& clock)
 {
     for (const platform::audio::Packet& packet : stream_->take()) {
-        if (discarding)
-            continue;
-        const std::int64_t time = mapPacketTime(packet.time, packet.timeValid, now, packet.frames, clockFrequency);
-        if (time != packet.time)
+        if (packet.timeCorrected)
             ++correctedTimes_;
-        const std::int64_t position = clock.recordingTime(time) * 48'000 / 10'000'000;
-        timeline_.place(
-            position, packet.samples.empty() ? nullptr : packet.samples.data(), packet.frames, packet.discontinuity);
+        placePacket(timeline_, clock, packet.time, packet.samples.empty() ? nullptr : packet.samples.data(),
+            packet.frames, packet.discontinuity);
     }
-    if (discarding)
-        timeline_.reset();
+}
+
+void placePacket(AudioTimeline& timeline, const PauseClock& clock, std::int64_t time, const std::int16_t* samples,
+    std::int64_t frames, bool discontinuity)
+{
+    // The frames where the packet crosses the start or a pause's edges.
+    std::vector<std::int64_t> cuts{0, frames};
+    for (const std::int64_t edge : {clock.start, clock.lastPauseBegan, clock.lastPauseEnded, clock.pausedAt}) {
+        if (edge <= time)
+            continue;
+        const std::int64_t frame = ((edge - time) * rate + clockFrequency - 1) / clockFrequency;
+        if (frame < frames)
+            cuts.push_back(frame);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const std::int64_t first = cuts[i];
+        // Each piece lies wholly on one side of every edge: its first frame's middle tells which.
+        const std::int64_t middle = time + (2 * first + 1) * clockFrequency / (2 * rate);
+        const std::optional<std::int64_t> at = clock.soundTime(middle);
+        if (!at)
+            continue;
+        timeline.place(
+            *at * rate / clockFrequency, samples ? samples + first * 2 : nullptr, cuts[i + 1] - first, discontinuity);
+        discontinuity = false;
+    }
 }
 
 QString audioTimingLine(const AudioSource& source)

@@ -19,11 +19,14 @@ public:
     // Opens the device; throws Failure with the step that failed.
     explicit AudioSource(bool systemSound);
 
+    // Starts capturing; what comes before the recording's start is left out
+    // when it is pumped.
     void start();
     void stop();
-    // Places every packet captured since the last pump on the timeline;
-    // while discarding they are dropped and the timeline starts anew.
-    void pump(const PauseClock& clock, std::int64_t now, bool discarding);
+    // Sound has come since start().
+    bool delivering() const;
+    // Places every packet captured since the last pump on the timeline.
+    void pump(const PauseClock& clock);
 
     const QString& name() const { return name_; }
     AudioTimeline& timeline() { return timeline_; }
@@ -36,6 +39,12 @@ private:
     AudioTimeline timeline_;
     std::int64_t correctedTimes_ = 0;
 };
+
+// Places the frames of a packet captured from clock time `time` on the
+// timeline at their recording time, leaving out what was captured before the
+// recording's start or during a pause. `samples` may be null for silence.
+void placePacket(AudioTimeline& timeline, const PauseClock& clock, std::int64_t time, const std::int16_t* samples,
+    std::int64_t frames, bool discontinuity);
 
 // "%1: %2, %3 device times set right" for one source.
 QString audioTimingLine(const AudioSource& source);

@@ -66,8 +66,6 @@ void AudioTimeline::place(std::int64_t position, const std::int16_t* samples, st
     expected_ = point + n;
     hasPrevious_ = true;
     chunks_.push_back(std::move(chunk));
-    while (chunks_.size() > 1 && chunks_.back().start - chunks_.front().start > 24'000)
-        chunks_.pop_front();
 }
 
 void AudioTimeline::mixInto(std::int32_t* buffer, std::int64_t frames, std::int64_t first)
@@ -86,14 +84,6 @@ void AudioTimeline::mixInto(std::int32_t* buffer, std::int64_t frames, std::int6
     }
 }
 
-void AudioTimeline::reset()
-{
-    std::deque<AudioChunk>().swap(chunks_);
-    hasPrevious_ = false;
-    correcting_ = false;
-    drift_ = 0;
-}
-
 QString AudioTimeline::statistics() const
 {
     return QStringLiteral("%1 packets, %2 breaks, %3 late (moved %4 ms), %5 frames corrected, times within %6 ms")
@@ -103,19 +93,6 @@ QString AudioTimeline::statistics() const
         .arg(static_cast<double>(shift_) * 1000.0 / 48000.0, 0, 'f', 1)
         .arg(framesCorrected_)
         .arg(static_cast<double>(maxDeviation_) * 1000.0 / 48000.0, 0, 'f', 1);
-}
-
-std::int64_t mapPacketTime(
-    std::int64_t position, bool valid, std::int64_t now, std::int64_t frames, std::int64_t counterFrequency)
-{
-    if (valid && counterFrequency > 0) {
-        const double wrap = 18446744073709551616.0 / static_cast<double>(counterFrequency);
-        const double turns = std::round(static_cast<double>(now - position) / wrap);
-        position += std::llround(turns * wrap);
-    }
-    if (valid && now - 10'000'000 <= position && position <= now + 1'000'000)
-        return position;
-    return now - frames * 10'000'000 / 48'000;
 }
 
 } // namespace qx::capture::recording

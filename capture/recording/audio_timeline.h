@@ -16,13 +16,13 @@ struct AudioChunk {
 
 // One sound source's packets placed in frames of 1/48,000 s since the
 // recording began; small clock drifts are absorbed by stretching packets.
+// What the writer has not mixed yet is kept.
 class AudioTimeline {
 public:
     // `samples` may be null for silence; `count` frames either way.
     void place(std::int64_t position, const std::int16_t* samples, std::int64_t count, bool discontinuity);
     // Adds this timeline's samples for [first, first + frames) to `buffer` (frames x 2 values).
     void mixInto(std::int32_t* buffer, std::int64_t frames, std::int64_t first);
-    void reset();
     QString statistics() const;
 
     const std::deque<AudioChunk>& chunks() const { return chunks_; }
@@ -46,10 +46,5 @@ private:
     bool correcting_ = false;
     double drift_ = 0;
 };
-
-// The time of a captured packet (100-ns units): its device time, unwrapped,
-// when that is plausible; else the packet is taken to end now.
-std::int64_t mapPacketTime(
-    std::int64_t position, bool valid, std::int64_t now, std::int64_t frames, std::int64_t counterFrequency);
 
 } // namespace qx::capture::recording

@@ -40,7 +40,11 @@ ScreenSource::ScreenSource(const Options& options, const QRect& region, const pl
     if (!grabber_)
         throw Failure(
             QStringLiteral("screen device context"), code ? platform::media::fromWin32(code) : generalFailure);
-    grabber_->keepOut(options.keptOut);
+    underPanel_ = std::make_unique<UnderPanelFill>(*grabber_);
+    grabber_->keepOut(options.keptOut,
+        [this](std::uint8_t* bgra, const platform::grab::Rect& area, const std::vector<platform::grab::Rect>& places) {
+            underPanel_->fill(bgra, area, places);
+        });
 }
 
 const std::uint8_t* ScreenSource::nextFrame()

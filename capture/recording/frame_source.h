@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/recording/under_panel_fill.h"
 #include "capture/recording/worker_protocol.h"
 
 #include "qx/platform/grab.h"
@@ -29,7 +30,8 @@ public:
 
 // Copies of the region from the X server, taken into the grabber's own
 // buffer (shared memory when the server has it) and handed over from there,
-// with the pointer drawn in when the recording shows it without a trail.
+// with the pointer drawn in when the recording shows it without a trail and
+// the places of the recording's own windows filled from the windows under them.
 class ScreenSource : public Source {
 public:
     // `display`: the monitor that holds the region; the recording fails
@@ -40,6 +42,7 @@ public:
     bool sharedMemory() const { return grabber_->sharedMemory(); }
 
 private:
+    std::unique_ptr<UnderPanelFill> underPanel_; // called by the grabber, which goes first
     std::unique_ptr<platform::grab::RegionGrabber> grabber_;
     const std::uint8_t* last_ = nullptr; // the grabber's buffer after its last copy
     platform::grab::Rect display_;

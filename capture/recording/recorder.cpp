@@ -135,7 +135,7 @@ void Recorder::open(const QRect& region, const QString& monitor, double devicePi
     monitor_ = monitor;
     devicePixelRatio_ = devicePixelRatio;
     prefs_ = repaired(callbacks_.preferences ? callbacks_.preferences() : Preferences{});
-    gifStage_ = softwareFallback_ = false;
+    gifStage_ = softwareFallback_ = pill_ = false;
     progress_ = recording::Progress{};
     path_.clear();
     error_.clear();
@@ -171,7 +171,22 @@ QSize Recorder::wantedPanelSize() const
         static_cast<int>(panel_->property("wantedHeight").toReal()));
 }
 
-// Where a panel of that size goes beside the region, in the panel's units.
+// The work areas of the monitors, the region's own first.
+std::vector<QRect> Recorder::workAreas() const
+{
+    std::vector<QRect> areas;
+    for (const platform::screen::Monitor& m : platform::screen::monitors()) {
+        if (QString::fromStdString(m.name) == monitor_)
+            areas.insert(areas.begin(), toQRect(m.workArea));
+        else
+            areas.push_back(toQRect(m.workArea));
+    }
+    return areas;
+}
+
+// Where a panel of that size goes, in the panel's units: beside the region;
+// while it records, where it covers nothing recorded (another monitor), else
+// at the top edge of the region's monitor.
 std::optional<QPoint> Recorder::besidePosition(const QSize& size) const
 {
     const auto monitor = monitorNamed(monitor_);
@@ -179,8 +194,13 @@ std::optional<QPoint> Recorder::besidePosition(const QSize& size) const
         return std::nullopt;
     const QSize device(static_cast<int>(std::lround(size.width() * devicePixelRatio_)),
         static_cast<int>(std::lround(size.height() * devicePixelRatio_)));
-    const QPoint position = placeBeside(
-        region_, device, toQRect(monitor->workArea), static_cast<int>(std::lround(12 * devicePixelRatio_)));
+    const QRect work = toQRect(monitor->workArea);
+    const int gap = static_cast<int>(std::lround(12 * devicePixelRatio_));
+    QPoint position = placeBeside(region_, device, work, gap);
+    if (control_) {
+        const std::optional<QPoint> off = placeOffRegion(region_, device, workAreas(), gap);
+        position = off ? *off : QPoint(work.x() + (work.width() - device.width()) / 2, work.y());
+    }
     const qreal scale = panel_->devicePixelRatio() > 0 ? panel_->devicePixelRatio() : 1.0;
     return QPoint(
         static_cast<int>(std::lround(position.x() / scale)), static_cast<int>(std::lround(position.y() / scale)));
@@ -195,8 +215,8 @@ void Recorder::sizePanel()
     if (!panel_)
         return;
     const QSize wanted = wantedPanelSize();
-    const auto beside = panel_->isVisible() && !panel_->property("movedByUser").toBool() ? besidePosition(wanted)
-                                                                                          : std::nullopt;
+    const auto beside
+        = panel_->isVisible() && !panel_->property("movedByUser").toBool() ? besidePosition(wanted) : std::nullopt;
     if (beside && (*beside != panel_->position() || wanted != panel_->size()))
         panel_->setGeometry(QRect(*beside, wanted));
     else if (!beside && wanted != panel_->size())
@@ -490,6 +510,17 @@ void Recorder::begin()
     control_ = std::make_unique<recording::Control>();
     stage_ = Starting;
     emit changed();
+    // The panel moves off what is recorded, as a pill when no screen has room
+    // for it as it shows a recording.
+    if (panel_) {
+        const QSize size = wantedPanelSize();
+        const QSize device(static_cast<int>(std::lround(size.width() * devicePixelRatio_)),
+            static_cast<int>(std::lround(size.height() * devicePixelRatio_)));
+        pill_ = !placeOffRegion(region_, device, workAreas(), static_cast<int>(std::lround(12 * devicePixelRatio_)));
+        if (pill_)
+            emit changed();
+        sizePanel();
+    }
     try {
         thread_ = std::thread(&Recorder::runRecording, this, std::move(options), gif, std::move(gifOptions),
             control_.get(), workerProgram());
@@ -597,6 +628,7 @@ void Recorder::applyResult(const recording::Result& result, Notes notes)
     detachClicks();
     stopKeyHooks();
     control_.reset();
+    pill_ = false;
     const bool closeAfter = closeAfter_;
     closeAfter_ = false;
     progress_ = result;

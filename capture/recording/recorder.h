@@ -52,6 +52,7 @@ class Recorder : public QObject {
     Q_PROPERTY(KeyDisplay keys READ keys WRITE setKeys NOTIFY changed)
     Q_PROPERTY(KeyPlace keysPlace READ keysPlace WRITE setKeysPlace NOTIFY changed)
     Q_PROPERTY(bool canDraw READ canDraw NOTIFY changed)
+    Q_PROPERTY(bool pill READ pill NOTIFY changed)
 
 public:
     enum Stage { Ready, Counting, Starting, Recording, Paused, Saving, Done, Failed };
@@ -158,6 +159,10 @@ public:
     KeyPlace keysPlace() const { return static_cast<KeyPlace>(prefs_.keysPlace); }
     void setKeysPlace(KeyPlace value);
     bool canDraw() const { return static_cast<bool>(callbacks_.draw); }
+    // While it records, the panel is a small pill at the screen's top edge:
+    // beside the region and on every other screen it would cover part of
+    // what is recorded.
+    bool pill() const { return pill_; }
 
     OutputPlan plan() const;
     // The folder the recordings go to when the preference is empty.
@@ -218,6 +223,7 @@ private:
     bool gifStage_ = false;
     bool closeAfter_ = false;
     bool softwareFallback_ = false;
+    bool pill_ = false;
     int refits_ = 0; // resizes asked again for the panel's current content
     QSize refitFor_; // the size those resizes asked for
     std::array<QSize, 4> fittedSizes_; // the last sizes the panel had as its content wanted
@@ -245,6 +251,7 @@ private:
     void placePanel();
     QSize wantedPanelSize() const;
     std::optional<QPoint> besidePosition(const QSize& size) const;
+    std::vector<QRect> workAreas() const;
     void activatePanel();
     void keepPanelOnScreen();
     void fitPanel();

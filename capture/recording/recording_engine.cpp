@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -30,6 +31,9 @@ namespace {
 
 constexpr std::int64_t ticksPerSecond = 10'000'000;
 constexpr std::uint32_t waitTimeoutHr = 0x80070102;
+// How late sound may come: a sound server holds up to two seconds of it
+// before handing it over.
+constexpr std::int64_t soundPatience = 3 * ticksPerSecond;
 
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(Recording)
@@ -42,6 +46,24 @@ void waitTicks(std::int64_t ticks)
     ts.tv_sec = static_cast<time_t>(ticks / ticksPerSecond);
     ts.tv_nsec = static_cast<long>((ticks % ticksPerSecond) * 100);
     while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) == EINTR) { }
+}
+
+// "录屏失败：%1（0x%2）" for a failure, the step followed by the system's
+// reason in the person's language when the failure is a system error.
+QString failureMessage(const Failure& failure)
+{
+    const std::uint32_t hr = failure.hr();
+    QString what = failure.step();
+    // A system error number without words of its own carries no reason worth telling.
+    const platform::ErrorCode code = hr & 0xFFFFu;
+    if ((hr & 0xFFFF0000u) == 0x80070000u && code != platform::error::genFailure) {
+        QString reason = QString::fromStdString(platform::userErrorText(code)).trimmed();
+        while (reason.endsWith(QChar(0x3002)) || reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        if (!reason.isEmpty())
+            what = Text::tr("%1：%2").arg(what, reason);
+    }
+    return Text::tr("录屏失败：%1（0x%2）").arg(what, hrText(hr));
 }
 
 // Everything one recording holds, released in order whatever way it ends.
@@ -121,11 +143,14 @@ private:
     const std::uint8_t* waitForFirstFrame();
     void loop();
     void finish();
-    void pumpAll(std::int64_t now, bool discarding)
+    void pumpAll()
     {
         for (auto& s : sources_)
-            s->pump(clock_, now, discarding);
+            s->pump(clock_);
     }
+    void waitForFirstSound();
+    std::int64_t soundTarget(std::int64_t t) const;
+    void waitForLastSound(std::int64_t end);
     void writeSound(std::int64_t target)
     {
         std::vector<AudioTimeline*> timelines;
@@ -355,17 +380,12 @@ void Recording::loop()
         const std::int64_t now = clockNow();
         const bool paused = control_.paused.load() != 0;
         if (paused != wasPaused) {
-            if (paused) {
-                pumpAll(now, false);
-                if (sound_)
-                    writeSound(clock_.recordingTime(now) * 48'000 / ticksPerSecond);
-                if (clock_.pausedAt < 0)
-                    clock_.pausedAt = std::max(clock_.start, now);
-            } else {
-                pumpAll(now, true);
-                clock_.pausedTotal += std::max<std::int64_t>(0, now - clock_.pausedAt);
-                clock_.pausedAt = -1;
-            }
+            // The sound captured before the pause still counts when it comes;
+            // what comes from the pause is left out.
+            if (paused)
+                clock_.pause(now);
+            else
+                clock_.resume(now);
             resetOverlays();
             if (options_.clickStream)
                 options_.clickStream->start(now);
@@ -376,7 +396,7 @@ void Recording::loop()
         const std::int64_t t = clock_.recordingTime(now);
         if (synthetic_ && t >= syntheticTicks_)
             break;
-        pumpAll(now, paused);
+        pumpAll();
         takeEvents(t, paused);
 
         if (!paused) {
@@ -400,7 +420,7 @@ void Recording::loop()
                 n = std::max(n + 1, t * fps / ticksPerSecond);
             }
             if (sound_)
-                writeSound(std::max<std::int64_t>(0, t * 48'000 / ticksPerSecond - 4'800));
+                writeSound(soundTarget(t));
         }
 
         result_.elapsed = t / 10'000;
@@ -422,6 +442,46 @@ void Recording::loop()
     inLoop_ = false;
 }
 
+// A sound server hands over the first sound of a stream when its device
+// next delivers (a sink's monitor when the sink next renders, up to its
+// latency later): the recording begins once every source has sound, so
+// that its first frame has sound, as long as a sound server may hold it.
+void Recording::waitForFirstSound()
+{
+    const std::int64_t deadline = clockNow() + soundPatience;
+    while (!control_.stop.load() && clockNow() < deadline
+        && !std::all_of(sources_.begin(), sources_.end(), [](const auto& s) { return s->delivering(); }))
+        waitTicks(50'000);
+}
+
+// How far the sound is written at recording time t: 100 ms behind it, and
+// no further than every source has delivered, unless a source is further
+// behind than a sound server holds sound (it may have stopped delivering).
+std::int64_t Recording::soundTarget(std::int64_t t) const
+{
+    const std::int64_t now = t * 48'000 / ticksPerSecond;
+    std::int64_t target = now - 4'800;
+    for (const auto& source : sources_)
+        target = std::min(target, source->timeline().expected());
+    return std::max<std::int64_t>({0, target, now - soundPatience * 48'000 / ticksPerSecond});
+}
+
+// The sound of the last moments is still on its way from the sound server:
+// waits until every source has delivered up to `end`, as long as a sound
+// server may hold sound at most.
+void Recording::waitForLastSound(std::int64_t end)
+{
+    const std::int64_t deadline = clockNow() + soundPatience;
+    for (;;) {
+        pumpAll();
+        const bool delivered = std::all_of(
+            sources_.begin(), sources_.end(), [end](const auto& s) { return s->timeline().expected() >= end; });
+        if (delivered || clockNow() >= deadline)
+            return;
+        waitTicks(50'000);
+    }
+}
+
 void Recording::finish()
 {
     const std::int64_t now = clockNow();
@@ -429,9 +489,9 @@ void Recording::finish()
     result_.elapsed = elapsed / 10'000;
     const bool keep = result_.frames > 0 && !control_.discard.load();
     if (sound_ && keep) {
-        if (clock_.pausedAt < 0)
-            pumpAll(now, false);
-        writeSound(elapsed * 48'000 / ticksPerSecond);
+        const std::int64_t end = elapsed * 48'000 / ticksPerSecond;
+        waitForLastSound(end);
+        writeSound(end);
     }
     report("capture shutdown");
     source_.reset();
@@ -479,6 +539,9 @@ void Recording::settleFile()
     if (control_.discard.load() || result_.frames == 0) {
         QFile::remove(temporary_);
         result_.path.clear();
+    } else if (control_.abandoned.load()) {
+        // No plug-in names it now: its next start finds the take and does.
+        result_.path = temporary_;
     } else if (finalized_ && QFile::rename(temporary_, options_.path)) {
         result_.path = options_.path;
         result_.bytes = QFileInfo(options_.path).size();
@@ -502,6 +565,10 @@ Result Recording::run()
         report("audio startup");
         if (!synthetic_)
             openSound();
+        // The sound runs from before the first frame, so that the recording's
+        // start has it; what came before the start is left out.
+        for (auto& s : sources_)
+            s->start();
         report("screen capture startup");
         const QSize size = options_.region.size();
         bool haveFrame = true;
@@ -510,6 +577,7 @@ Result Recording::run()
             frameImage_ = QImage(size, QImage::Format_RGB32);
         } else {
             source_ = openSource(options_, &result_.screen);
+            waitForFirstSound();
             haveFrame = waitForFirstFrame() != nullptr;
         }
         if (haveFrame && !control_.stop.load())
@@ -519,14 +587,12 @@ Result Recording::run()
             options_.clickStream->start(clock_.start);
         if (options_.keyStream)
             options_.keyStream->start(clock_.start);
-        for (auto& s : sources_)
-            s->start();
         report("encoding");
         if (haveFrame)
             loop();
         finish();
     } catch (const Failure& failure) {
-        result_.error = Text::tr("录屏失败：%1（0x%2）").arg(failure.step(), hrText(failure.hr()));
+        result_.error = failureMessage(failure);
         releaseAfterFailure();
     } catch (const std::exception& e) {
         result_.error = Text::tr("录屏失败：%1").arg(QString::fromLocal8Bit(e.what()));

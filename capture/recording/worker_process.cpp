@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 
 #include <poll.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -118,15 +117,21 @@ void writeLine(const QJsonObject& object)
     std::fflush(stdout);
 }
 
-void controlReader(int intervalMs, InputBuffer& input, Control& control, const Options& options, std::stop_token stop)
+void controlReader(
+    int intervalMs, InputBuffer& input, Control& control, const Options& options, bool recording, std::stop_token stop)
 {
     while (!stop.stop_requested()) {
         QJsonObject line;
         while (readLine(input, line))
             applyControlLine(line, control, options);
         if (input.ended) {
+            // Nobody waits for the result any more. A take is never lost
+            // because its plug-in went: it is finished for the next start.
+            if (recording)
+                control.abandoned = 1;
+            else
+                control.discard = 1;
             control.stop = 1;
-            control.discard = 1;
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
@@ -173,7 +178,7 @@ int runWorker()
     options.keyStream = std::make_shared<KeyStream>();
     Control control;
     const int interval = options.clickHighlights || options.keys != 0 ? 8 : 16;
-    std::jthread reader([&](std::stop_token stop) { controlReader(interval, input, control, options, stop); });
+    std::jthread reader([&](std::stop_token stop) { controlReader(interval, input, control, options, !gif, stop); });
 
     const auto progress = [](const Progress& p) { writeLine(progressToJson(p)); };
     Result result;
@@ -201,9 +206,10 @@ int runWorker()
 
 int workerMain()
 {
-    // The worker ends with the plug-in thread that started it (and blocks
-    // for its whole run), however the plug-in ends.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A plug-in that went away closes the worker's input, which ends the
+    // run; writing to it after that fails instead of ending the worker
+    // before its take is whole.
+    ::signal(SIGPIPE, SIG_IGN);
     int code = 1;
     std::thread worker([&code] { code = runWorker(); });
     worker.join();

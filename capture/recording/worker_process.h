@@ -26,9 +26,11 @@ bool readLine(InputBuffer& input, QJsonObject& line);
 // Writes the object as one compact JSON line and flushes it.
 void writeLine(const QJsonObject& object);
 
-// Applies every control line to `control` and the streams until stopped;
-// the end of input sets stop and discard.
-void controlReader(int intervalMs, InputBuffer& input, Control& control, const Options& options, std::stop_token stop);
+// Applies every control line to `control` and the streams until stopped.
+// The end of input (the plug-in went away) sets stop, and then abandoned for
+// a recording, whose take is kept, or discard for a conversion.
+void controlReader(
+    int intervalMs, InputBuffer& input, Control& control, const Options& options, bool recording, std::stop_token stop);
 
 // The whole worker: the exit code (0 after the final line, 2 without a usable request).
 int runWorker();

@@ -24,6 +24,10 @@ struct Control {
     std::atomic<std::uint8_t> paused{0};
     std::atomic<std::uint8_t> stop{0};
     std::atomic<std::uint8_t> discard{0};
+    // In the worker: the plug-in went away during a recording. The take is
+    // finished and left under its temporary name, for the plug-in's next
+    // start to name.
+    std::atomic<std::uint8_t> abandoned{0};
 };
 
 struct Options {

@@ -249,8 +249,8 @@ void Grabber::Worker::prepare()
         anyHdr |= m.hdr;
     }
     if (anyHdr)
-        qWarning().noquote() << "Screen capture: Windows.Graphics.Capture is not supported here; BitBlt is used";
-    qInfo().noquote() << QStringLiteral("Screen capture: prepared in %1 ms (%2 monitor(s), WGC no, borderless no)")
+        qWarning().noquote() << "Screen capture: the X server has no HDR copies; 8-bit copies are used";
+    qInfo().noquote() << QStringLiteral("Screen capture: prepared in %1 ms (%2 monitor(s), copies from the X server)")
                              .arg(timer.elapsed())
                              .arg(monitors_.size());
 }
@@ -262,6 +262,7 @@ std::vector<Grabber::Shot> Grabber::Worker::grabAll(QString* log, bool keepHdr)
     timer.start();
     std::vector<Shot> shots;
     shots.reserve(monitors_.size());
+    int shared = 0;
     for (std::size_t i = 0; i < monitors_.size(); ++i) {
         Monitor& m = monitors_[i];
         Shot shot;
@@ -269,14 +270,16 @@ std::vector<Grabber::Shot> Grabber::Worker::grabAll(QString* log, bool keepHdr)
         shot.rect = m.rect;
         HdrPixels kept;
         shot.image = readMonitor(m, keepHdr && m.hdr ? &kept : nullptr);
+        shared += m.grabber && m.grabber->sharedMemory();
         shot.hdr = m.hdr && !shot.image.isNull();
         if (!kept.isEmpty() && !shot.image.isNull())
             shot.hdrPixels = std::make_shared<const HdrPixels>(std::move(kept));
         shots.push_back(std::move(shot));
     }
     if (log)
-        *log = QStringLiteral("%1 monitor(s), 0 by WGC (frames in 0 ms), the rest by BitBlt, %2 ms in all")
+        *log = QStringLiteral("%1 monitor(s) copied from the X server, %2 through shared memory, %3 ms in all")
                    .arg(shots.size())
+                   .arg(shared)
                    .arg(timer.elapsed());
     return shots;
 }

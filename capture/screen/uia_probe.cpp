@@ -147,7 +147,7 @@ std::unique_ptr<UiaProbe> UiaProbe::start(
             }
         }).detach();
     } catch (const std::system_error& e) {
-        qWarning("Screen capture: UI Automation is off for this capture: its thread could not start (%s)", e.what());
+        qWarning("Screen capture: AT-SPI is off for this capture: its thread could not start (%s)", e.what());
         return nullptr;
     }
     return std::unique_ptr<UiaProbe>(new UiaProbe(std::move(shared)));

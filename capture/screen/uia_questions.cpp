@@ -17,7 +17,7 @@ QString answerLine(const QList<QRect>& rects, std::int64_t ms)
     QStringList written;
     for (const QRect& r : rects)
         written << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-    return QStringLiteral("Screen capture: UI Automation gave %1 controls in %2 ms%3%4")
+    return QStringLiteral("Screen capture: AT-SPI gave %1 controls in %2 ms%3%4")
         .arg(rects.size())
         .arg(ms)
         .arg(ms > UiaProbe::budgetMs ? QStringLiteral(" (over the budget: this window's child windows only)")
@@ -73,7 +73,7 @@ bool UiaQuestions::shouldAsk(const Window& window)
     if (window.browser) {
         if (!skipped_.contains(window.handle)) {
             skipped_.insert(window.handle);
-            qInfo().noquote() << QStringLiteral("Screen capture: UI Automation skipped for a Chromium window (class "
+            qInfo().noquote() << QStringLiteral("Screen capture: AT-SPI skipped for a Chromium window (class "
                                                 "%1): its elements are read from the picture")
                                      .arg(window.className);
         }

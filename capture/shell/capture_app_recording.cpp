@@ -1,15 +1,22 @@
 // What the recorder asks of the shell: its remembered choices in the
 // settings, the raw-input click window, the plug-in's own capture keys and
-// drawing on the screen while it records.
+// drawing on the screen while it records; and, once at the start, the
+// recordings a plug-in that went away left behind.
 #include "capture/shell/capture_app.h"
 
 #include "capture/recording/key_stream.h"
 #include "capture/recording/raw_click_window.h"
+#include "capture/recording/recording_recovery.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/hotkey_text.h"
 #include "capture/shell/recorder_preferences.h"
 #include "capture/shell/shell_open.h"
 #include "qx/platform/hotkeys.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
 
 namespace qx::captureplugin {
 
@@ -61,6 +68,28 @@ void storeRecorderPreferences(CaptureOptions& o, const capture::Recorder::Prefer
     o.recordingFrameRate = p.frameRate;
     o.recordingCursorTrail = p.cursorTrail;
     o.recordingKeysPlace = capture::keycaps::keyPlaceText(p.keysPlace);
+}
+
+// Names the takes a plug-in that went away during a recording left in the
+// recording folder, off the GUI thread (a worker may still be finishing
+// one), and tells the person once.
+void CaptureApp::recoverInterruptedRecordings()
+{
+    const QString chosen = settings_.options.recordingFolder;
+    const QString folder = chosen.isEmpty() ? capture::Recorder::defaultFolder() : chosen;
+    QThreadPool::globalInstance()->start([guard = QPointer<CaptureApp>(this), folder] {
+        const QStringList recovered = capture::recording::recoverInterruptedRecordings(folder);
+        if (recovered.isEmpty())
+            return;
+        QMetaObject::invokeMethod(qApp, [guard, recovered] {
+            if (!guard)
+                return;
+            const capture::recording::RecoveryNotice notice = capture::recording::recoveryNotice(recovered);
+            const QString shown
+                = recovered.size() == 1 ? recovered.first() : QFileInfo(recovered.first()).absolutePath();
+            guard->notify(notice.title, notice.text, shown, recovered.first());
+        });
+    });
 }
 
 capture::Recorder::Callbacks CaptureApp::recorderCallbacks()

@@ -428,6 +428,34 @@ QPoint placeBeside(const QRect& r, const QSize& s, const QRect& a, int gap)
         clampInto(a.y() + (a.height() - s.height()) / 2, a.y(), bottomEdge(a) - s.height())};
 }
 
+std::optional<QPoint> placeOffRegion(const QRect& r, const QSize& s, const std::vector<QRect>& areas, int gap)
+{
+    if (areas.empty())
+        return std::nullopt;
+    const QPoint beside = placeBeside(r, s, areas.front(), gap);
+    if (!QRect(beside, s).intersects(r) && areas.front().contains(QRect(beside, s)))
+        return beside;
+    const auto distance = [&r](const QRect& a) {
+        const QPoint d = a.center() - r.center();
+        return static_cast<std::int64_t>(d.x()) * d.x() + static_cast<std::int64_t>(d.y()) * d.y();
+    };
+    std::optional<QPoint> best;
+    std::int64_t bestDistance = 0;
+    for (std::size_t i = 1; i < areas.size(); ++i) {
+        const QRect& a = areas[i];
+        if (a.width() < s.width() || a.height() < s.height())
+            continue;
+        const QPoint at = placeBeside(r, s, a, gap);
+        const QPoint inside(
+            clampInto(at.x(), a.x(), rightEdge(a) - s.width()), clampInto(at.y(), a.y(), bottomEdge(a) - s.height()));
+        if (QRect(inside, s).intersects(r) || (best && distance(a) >= bestDistance))
+            continue;
+        best = inside;
+        bestDistance = distance(a);
+    }
+    return best;
+}
+
 QPoint placeBesideAligned(const QRect& r, const QSize& s, const QRect& a, int gap)
 {
     const int x = clampInto(rightEdge(r) - s.width(), a.x(), rightEdge(a) - s.width());

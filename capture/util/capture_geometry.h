@@ -10,6 +10,8 @@
 #include <QSize>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace qx::capture {
 
@@ -83,6 +85,11 @@ struct ToolbarPlacement {
 ToolbarPlacement toolbarPosition(const QRect& selection, const QSize& size, const QRect& area, int gap);
 QPoint placeBeside(const QRect& region, const QSize& size, const QRect& screen, int gap);
 QPoint placeBesideAligned(const QRect& region, const QSize& size, const QRect& screen, int gap);
+// Where a panel of `size` covers nothing of `region`: beside it in the first
+// of `areas` (the region's own screen) when it fits there, else in the area
+// nearest to the region among the others (other screens), moved into it;
+// none when no area has room for it.
+std::optional<QPoint> placeOffRegion(const QRect& region, const QSize& size, const std::vector<QRect>& areas, int gap);
 
 struct EdgeStrips {
     QRect top, bottom, left, right;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -132,6 +133,14 @@ Process spawn(const SpawnRequest& request, ErrorCode* errorOut)
         return fail(fromErrno(result));
     // Our child: its pid stays ours until we reap it.
     return Process::open(static_cast<ProcessId>(pid), errorOut);
+}
+
+bool endWithStarter(ProcessId starter)
+{
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        return false;
+    // A starter that ended before the tie was made left us to another parent.
+    return static_cast<ProcessId>(::getppid()) == starter;
 }
 
 std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& changes)

@@ -1,29 +1,4 @@
 #pragma once
 
-#include "tests/host/plugin_process.h"
-#include "tests/host/temp_folder.h"
-
-#include <memory>
-#include <string>
-
-namespace qx::testhost {
-
-// A private sound server with one silent output ("Quillet-Test"), reached
-// through `address()` as PULSE_SERVER. Ended when destroyed.
-class SoundServer {
-public:
-    SoundServer();
-    ~SoundServer();
-
-    // False when no server program is installed or it did not come up.
-    bool running() const { return running_; }
-    std::string address() const { return "unix:" + socket_; }
-
-private:
-    TempFolder folder_;
-    std::string socket_;
-    std::unique_ptr<PluginProcess> process_;
-    bool running_ = false;
-};
-
-} // namespace qx::testhost
+// The sound server the switches' tests started is the tests' shared one now.
+#include "tests/support/sound_server.h"

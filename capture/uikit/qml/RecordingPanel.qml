@@ -11,8 +11,11 @@ Window {
     readonly property bool completed: recorder.stage === Recorder.Done || recorder.stage === Recorder.Failed
     readonly property bool recording: recorder.stage === Recorder.Recording || recorder.stage === Recorder.Paused
     readonly property bool gif: recorder.format === Recorder.Gif
+    // While it records where no screen has room for the whole panel: a small
+    // pill with the time and the buttons' icons.
+    readonly property bool pill: recorder.pill
     property bool optionsShown: false
-    readonly property int padding: 10
+    readonly property int padding: pill ? 4 : 10
     property real maximumOptionsHeight: Math.max(80, Screen.desktopAvailableHeight - 100
         - (errorView.visible ? errorView.height : 0))
 
@@ -25,12 +28,13 @@ Window {
     // the difference from the status area. Narrower still, the tool bar is
     // compact: closer and narrower buttons, the area choices and the start
     // button without their words, and before the start no status area.
-    readonly property real statusPreferred: Math.max(ready ? 168 : (recording || completed) ? 152 : 250,
-        recording ? 0 : statusWords.implicitWidth + (dot.visible ? 12 : 0))
+    readonly property real statusPreferred: pill ? statusWords.implicitWidth + 12
+        : Math.max(ready ? 168 : (recording || completed) ? 152 : 250,
+            recording ? 0 : statusWords.implicitWidth + (dot.visible ? 12 : 0))
     readonly property real statusMinimum: ready ? 24 : 60
     readonly property real toolBarOthers: othersWidth(false)
     readonly property real naturalOthers: othersWidth(true)
-    readonly property bool compact: width < naturalOthers + statusMinimum + 2 * padding
+    readonly property bool compact: pill || width < naturalOthers + statusMinimum + 2 * padding
     function othersWidth(natural) {
         let sum = 0
         let count = 0
@@ -237,7 +241,7 @@ Window {
                                 elide: Text.ElideRight
                             }
                             Text {
-                                visible: panel.recording || panel.completed
+                                visible: (panel.recording || panel.completed) && !panel.pill
                                 width: parent.width
                                 text: panel.completed ? "%1 · %2".arg(panel.recorder.timeText).arg(panel.recorder.sizeText)
                                     : panel.recorder.stage === Recorder.Paused
@@ -321,9 +325,11 @@ Window {
                         objectName: "recordingPause"
                         visible: panel.recording
                         readonly property bool paused: panel.recorder.stage === Recorder.Paused
-                        text: paused ? qsTr("继续") : qsTr("暂停")
+                        readonly property string words: paused ? qsTr("继续") : qsTr("暂停")
+                        text: panel.pill ? "" : words
+                        tip: panel.pill ? words : ""
                         glyph: paused ? "\uE768" : "\uE769"
-                        width: Math.max(resumeWidth.implicitWidth, pauseWidth.implicitWidth) + 42
+                        width: panel.pill ? panel.iconWidth : Math.max(resumeWidth.implicitWidth, pauseWidth.implicitWidth) + 42
                         fullWidth: width
                         tipsEnabled: panel.recording
                         onClicked: panel.recorder.pause()

@@ -245,7 +245,7 @@ QImage WindowMirror::read(const WindowRect& source)
     return picture;
 }
 
-bool WindowMirror::readArea(const WindowRect& area, std::uint8_t* bgra)
+bool WindowMirror::readArea(const WindowRect& area, std::uint8_t* bgra, bool opaque)
 {
     xcb_connection_t* c = connection_->c;
     connection_->dropEvents();
@@ -278,7 +278,7 @@ bool WindowMirror::readArea(const WindowRect& area, std::uint8_t* bgra)
     xcb_free_pixmap(c, pixmap);
     if (!copied)
         return false;
-    for (std::size_t i = 3; i < bytes; i += 4)
+    for (std::size_t i = 3; opaque && i < bytes; i += 4)
         bgra[i] = 0xFF;
     return true;
 }

@@ -6,9 +6,12 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace qx::platform::audio {
 
@@ -16,7 +19,9 @@ namespace {
 
 constexpr int rate = 48000;
 constexpr int packetFrames = 480;
-constexpr std::size_t maxQueued = 200; // 2 s of packets when nobody takes them
+constexpr std::size_t maxQueued = 500; // 5 s of packets when nobody takes them
+// A reading of a packet's time further than this from its counted time, in 100-ns ticks.
+constexpr std::int64_t offReading = 200'000;
 
 media::HResult fromPulseError(int code)
 {
@@ -35,12 +40,44 @@ media::HResult fromPulseError(int code)
     }
 }
 
+std::int64_t ticksOf(std::int64_t frames)
+{
+    return frames * 10'000'000 / rate;
+}
+
+// When a stream's sound began on the monotonic clock, measured once: the
+// median of what its first half second of packets say, each packet taken to
+// have ended when it was read and taken back by the frames before it. The
+// sound server's latency readings are left out: they start from a latency
+// the server has not settled on yet (for a monitor, the sink's old one) and
+// are seconds off until its timing catches up. A reader that wakes late is
+// outvoted by the others.
+class StreamStart {
+public:
+    static constexpr std::size_t packets = 50;
+
+    // `reading`: when the first frame of the packet that has `framesBefore`
+    // frames before it was captured, as far as its reading says.
+    void add(std::int64_t reading, std::int64_t framesBefore) { said_.push_back(reading - ticksOf(framesBefore)); }
+    bool settled() const { return said_.size() >= packets; }
+    std::int64_t origin()
+    {
+        std::vector<std::int64_t> sorted = said_;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+
+private:
+    std::vector<std::int64_t> said_;
+};
+
 } // namespace
 
 struct CaptureStream::State {
     pa_simple* stream = nullptr;
     std::thread reader;
     std::atomic<bool> running{false};
+    std::atomic<bool> delivering{false};
     std::mutex mutex;
     std::vector<Packet> queue;
     bool dropped = false;
@@ -54,28 +91,63 @@ struct CaptureStream::State {
             pa_simple_free(stream);
     }
 
+    void publish(Packet packet)
+    {
+        std::lock_guard lock(mutex);
+        if (queue.size() >= maxQueued) {
+            queue.erase(queue.begin());
+            dropped = true;
+        }
+        packet.discontinuity = dropped;
+        dropped = false;
+        queue.push_back(std::move(packet));
+    }
+
+    // Every packet is stamped by counting frames from the stream's measured
+    // start, so that one read late is stamped where its sound belongs, not
+    // when it came. The first half second waits here until the start is known.
     void readLoop()
     {
+        StreamStart start;
+        std::vector<Packet> early;
+        std::vector<std::int64_t> earlyReadings;
+        std::int64_t origin = -1;
+        std::int64_t frames = 0;
+        const auto stampTheEarlyOnes = [&] {
+            if (early.empty())
+                return;
+            origin = start.origin();
+            for (std::size_t i = 0; i < early.size(); ++i) {
+                early[i].time = origin + ticksOf(static_cast<std::int64_t>(i) * packetFrames);
+                early[i].timeCorrected = std::llabs(earlyReadings[i] - early[i].time) > offReading;
+                publish(std::move(early[i]));
+            }
+            early.clear();
+        };
         while (running) {
             Packet packet;
             packet.frames = packetFrames;
             packet.samples.resize(packetFrames * 2);
             int code = 0;
             if (pa_simple_read(stream, packet.samples.data(), packet.samples.size() * sizeof(std::int16_t), &code) < 0)
-                return;
-            const pa_usec_t latency = pa_simple_get_latency(stream, &code);
-            const std::int64_t end = unbiasedTicks() - (latency == static_cast<pa_usec_t>(-1) ? 0 : latency * 10);
-            packet.time = end - static_cast<std::int64_t>(packetFrames) * 10'000'000 / rate;
-            packet.timeValid = latency != static_cast<pa_usec_t>(-1);
-            std::lock_guard lock(mutex);
-            if (queue.size() >= maxQueued) {
-                queue.erase(queue.begin());
-                dropped = true;
+                break;
+            delivering = true;
+            const std::int64_t reading = unbiasedTicks() - ticksOf(packetFrames);
+            const std::int64_t before = frames;
+            frames += packetFrames;
+            if (origin < 0) {
+                start.add(reading, before);
+                early.push_back(std::move(packet));
+                earlyReadings.push_back(reading);
+                if (start.settled())
+                    stampTheEarlyOnes();
+                continue;
             }
-            packet.discontinuity = dropped;
-            dropped = false;
-            queue.push_back(std::move(packet));
+            packet.time = origin + ticksOf(before);
+            packet.timeCorrected = std::llabs(reading - packet.time) > offReading;
+            publish(std::move(packet));
         }
+        stampTheEarlyOnes();
     }
 };
 
@@ -130,6 +202,11 @@ void CaptureStream::stop()
     state_->running = false;
     if (state_->reader.joinable())
         state_->reader.join();
+}
+
+bool CaptureStream::delivering() const
+{
+    return state_->delivering;
 }
 
 std::vector<Packet> CaptureStream::take()

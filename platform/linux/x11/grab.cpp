@@ -67,6 +67,7 @@ struct RegionGrabber::State {
     xcb_shm_seg_t segment = 0;
     std::uint8_t* shared = nullptr;
     std::unique_ptr<KeptOutWindows> keptOut;
+    RegionGrabber::KeptOutFill fillKeptOut;
     xcb_get_image_reply_t* held = nullptr; // the last picture without shared memory
 
     ~State()
@@ -237,19 +238,65 @@ const std::uint8_t* RegionGrabber::grabInPlace()
         s.held = reply;
         picture = xcb_get_image_data(reply);
     }
-    if (s.keptOut)
-        KeptOutWindows::fill(picture, r.width, r.height, r, keptOutPlaces());
+    if (s.keptOut) {
+        std::vector<Rect> places = keptOutPlaces();
+        KeptOutWindows::fill(picture, r.width, r.height, r, places);
+        if (s.fillKeptOut) {
+            for (Rect& place : places)
+                place = place.intersected(r);
+            places.erase(
+                std::remove_if(places.begin(), places.end(), [](const Rect& p) { return p.isEmpty(); }), places.end());
+            if (!places.empty())
+                s.fillKeptOut(picture, r, places);
+        }
+    }
     if (s.drawPointer)
         s.overlayPointer(picture);
     return picture;
 }
 
-void RegionGrabber::keepOut(std::uint32_t window)
+void RegionGrabber::keepOut(std::uint32_t window, KeptOutFill fill)
 {
     State& s = *state_;
     s.keptOut.reset();
+    s.fillKeptOut = std::move(fill);
     if (window)
         s.keptOut = std::make_unique<KeptOutWindows>(s.connection, s.root, window);
+}
+
+std::vector<RegionGrabber::Shown> RegionGrabber::windowsOver(const Rect& area)
+{
+    State& s = *state_;
+    std::vector<Shown> shown;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(s.connection, xcb_query_tree(s.connection, s.root), nullptr);
+    if (!tree)
+        return shown;
+    // The root's children come bottom to top; all questions go out before the first answer is read.
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> questions;
+    questions.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        questions.emplace_back(
+            xcb_get_window_attributes(s.connection, children[i]), xcb_get_geometry(s.connection, children[i]));
+    for (int i = 0; i < count; ++i) {
+        xcb_get_window_attributes_reply_t* attributes
+            = xcb_get_window_attributes_reply(s.connection, questions[static_cast<std::size_t>(i)].first, nullptr);
+        xcb_get_geometry_reply_t* geometry
+            = xcb_get_geometry_reply(s.connection, questions[static_cast<std::size_t>(i)].second, nullptr);
+        if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE
+            && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT
+            && !(s.keptOut && s.keptOut->keepsOut(children[i]))) {
+            const int border = geometry->border_width;
+            const Rect outer{geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border};
+            if (outer.intersects(area))
+                shown.push_back({children[i], outer, geometry->depth});
+        }
+        std::free(attributes);
+        std::free(geometry);
+    }
+    std::free(tree);
+    return shown;
 }
 
 bool RegionGrabber::sharedMemory() const

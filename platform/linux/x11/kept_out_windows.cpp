@@ -141,6 +141,11 @@ std::vector<screen::Rect> KeptOutWindows::answer()
     return result;
 }
 
+bool KeptOutWindows::keepsOut(xcb_window_t window) const
+{
+    return window == topLevel_ || std::find(tips_.begin(), tips_.end(), window) != tips_.end();
+}
+
 void KeptOutWindows::fill(
     std::uint8_t* bgra, int width, int height, const screen::Rect& origin, const std::vector<screen::Rect>& rectangles)
 {

@@ -24,6 +24,9 @@ public:
     // window viewable in either of them, the rectangle that holds both places.
     std::vector<screen::Rect> answer();
 
+    // Whether `window`, a child of the root, is one of the kept-out windows.
+    bool keepsOut(xcb_window_t window) const;
+
     // Fills each rectangle, moved by -`origin`, inside the width x height copy.
     static void fill(std::uint8_t* bgra, int width, int height, const screen::Rect& origin,
         const std::vector<screen::Rect>& rectangles);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string>
 
 using namespace qx::captureplugin::preview;
 using namespace qx::testhost;
@@ -47,23 +48,33 @@ TEST(PreviewEntry, PrepareSetsTheScalingAndTheRenderer)
         kept[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
     struct Case {
         QStringList arguments;
+        const char* asked; // QT_SCALE_FACTOR before, null for none
         const char* scaling; // null: left unset, the screens' own scaling
         const char* factor;
         const char* quick;
         const char* rhi;
     } cases[] = {
-        {{"--span", "--scale", "2"}, nullptr, nullptr, "software", nullptr},
-        {{"--overlay-pixels", "--scale", "1.5"}, "0", "1.5", "software", nullptr},
-        {{"--overlay-pixels"}, nullptr, nullptr, "software", nullptr},
-        {{"--line"}, nullptr, nullptr, "software", nullptr},
-        {{"--scale", "2", "--renderer", "d3d11"}, "0", "2", nullptr, "opengl"},
-        {{"--renderer", "D3D11"}, "0", "1", "software", nullptr},
+        {{"--span", "--scale", "2"}, nullptr, nullptr, nullptr, "software", nullptr},
+        {{"--overlay-pixels", "--scale", "1.5"}, nullptr, "0", "1.5", "software", nullptr},
+        {{"--overlay-pixels"}, nullptr, nullptr, nullptr, "software", nullptr},
+        {{"--line"}, nullptr, nullptr, nullptr, "software", nullptr},
+        {{"--scale", "2", "--renderer", "d3d11"}, nullptr, "0", "2", nullptr, "opengl"},
+        {{"--renderer", "D3D11"}, nullptr, "0", "1", "software", nullptr},
+        // A scale the environment asks for holds unless "--scale" names another;
+        // one no screen can have gives 1.
+        {{"--preview-ocr", "/o"}, "1.25", "0", "1.25", "software", nullptr},
+        {{"--preview-ocr", "/o", "--scale", "1.5"}, "1.25", "0", "1.5", "software", nullptr},
+        {{"--preview-ocr", "/o"}, "0.3", "0", "1", "software", nullptr},
+        {{"--preview-ocr", "/o"}, "", "0", "1", "software", nullptr},
     };
     for (const auto& c : cases) {
         for (const char* name : names)
             qunsetenv(name);
+        if (c.asked)
+            qputenv("QT_SCALE_FACTOR", c.asked);
         prepare(c.arguments);
         const char* expected[] = {c.scaling, c.factor, c.quick, c.rhi};
+        SCOPED_TRACE(c.asked ? c.asked : "no scale asked");
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(qEnvironmentVariableIsSet(names[i]), expected[i] != nullptr)
                 << names[i] << " " << c.arguments.join(' ').toStdString();
@@ -157,14 +168,24 @@ TEST(PreviewRun, ThroughTheLauncher)
         // The span check comes first; on one monitor it refuses to run.
         {{"--preview-capture-tools", out / "log", "--span", "--selection-keys"}, 5, false},
     };
+    const std::string usage
+        = "usage: QuilletCapture --preview-capture-tools <folder> [--toolbar-drag] [--scale 1.5] [--dark] [--renderer "
+          "d3d11]\n"
+          "       QuilletCapture --preview-recording <folder> --renderer d3d11 --auto [--gif] [--clicks] "
+          "[--start-by-key]\n"
+          "       QuilletCapture --preview-long-capture <folder> --renderer d3d11 [--auto | --preview-over]\n"
+          "       QuilletCapture --preview-presenter <folder> [--laser] [--scale 2] [--renderer d3d11]\n"
+          "       QuilletCapture --preview-formula <folder> [--components <dir>] [--english] [--dark] [--scale 1.5]\n"
+          "       (with --app-dir <Quillet's folder>, or QX_APP_DIR)\n";
     for (const auto& c : cases) {
         PluginProcess process(StandInHost::launcher("QuilletCapture", host.path(), c.arguments));
         process.closeInput();
         EXPECT_EQ(process.waitExit(), c.code);
         EXPECT_FALSE(process.nextLine(1s));
-        EXPECT_EQ(process.fullLog().find("usage: QuilletCapture --preview-capture-tools <folder>") != std::string::npos,
-            c.usage)
-            << process.fullLog();
+        const std::string log = process.fullLog();
+        EXPECT_EQ(
+            log.size() >= usage.size() && log.compare(log.size() - usage.size(), usage.size(), usage) == 0, c.usage)
+            << log;
     }
     EXPECT_EQ(readFile(out / "log/preview.log"), "preparing\nloading the font\nFAIL: two monitors are needed\n");
 }
@@ -279,4 +300,31 @@ TEST(PreviewRun, TheEditWindowCheckPassesWithoutAnIconInTheHostFolder)
     const std::string log = readFile(out / "edit/preview.log");
     EXPECT_NE(log.find("\nedit window: passed\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\n0 warning(s)\n"), std::string::npos) << log;
+}
+
+// A scaled desktop runs programs with QT_SCALE_FACTOR: the check sees what a
+// person there sees, its picture as high as the window is at that scale.
+TEST(PreviewRun, TheScaleTheEnvironmentAsksForScalesTheRun)
+{
+    HostFolder host;
+    TempFolder out;
+    const auto pictureAt = [&](const char* scale) {
+        const std::string folder = out / (scale ? scale : "1");
+        auto options = StandInHost::launcher("QuilletCapture", host.path(), {"--preview-ocr", folder});
+        if (scale)
+            options.environment["QT_SCALE_FACTOR"] = scale;
+        else
+            options.unset.push_back("QT_SCALE_FACTOR");
+        PluginProcess process(options);
+        process.closeInput();
+        EXPECT_EQ(process.waitExit(120s), 0) << process.fullLog();
+        return QImage(QString::fromStdString(folder + "/ocr-missing.png")).size();
+    };
+    const QSize plain = pictureAt(nullptr);
+    ASSERT_FALSE(plain.isEmpty());
+    for (const char* scale : {"1.25", "1.5"}) {
+        const QSize scaled = pictureAt(scale);
+        EXPECT_NEAR(scaled.height(), plain.height() * std::stod(scale), 1) << scale;
+        EXPECT_GT(scaled.width(), plain.width()) << scale;
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 using namespace qx::testhost;
@@ -16,29 +17,42 @@ struct CheckRun {
     std::string log;
 };
 
-// The check as the launcher runs it, with the user's data folder at `data`.
-CheckRun runSettingsCheck(
-    const HostFolder& host, const std::string& folder, const std::string& data, std::vector<std::string> extra = {})
+// The check as the launcher runs it, with the user's data folder at `data`
+// and QX_PREVIEW_FAULT set to `fault` when it is not empty.
+CheckRun runSettingsCheck(const HostFolder& host, const std::string& folder, const std::string& data,
+    std::vector<std::string> extra = {}, const std::string& fault = {})
 {
     std::vector<std::string> arguments = {"--preview-capture-settings", folder};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     PluginProcess::Options options = StandInHost::launcher("QuilletCapture", host.path(), arguments);
     options.environment["XDG_DATA_HOME"] = data;
     options.environment["QX_DATA_DIR"] = data + "/quillet/capture";
+    if (!fault.empty())
+        options.environment["QX_PREVIEW_FAULT"] = fault;
+    else
+        options.unset.push_back("QX_PREVIEW_FAULT");
     PluginProcess process(options);
     process.closeInput();
     const int code = process.waitExit(280s).value_or(-1);
     return {code, fs::exists(folder + "/preview.log") ? readFile(folder + "/preview.log") : std::string()};
 }
 
-// Keeps the check's pictures with the build's review pictures.
-void keepForReview(const std::string& folder)
+// Keeps the check's pictures with the build's review pictures, their names after `prefix`.
+void keepForReview(const std::string& folder, const std::string& prefix = {})
 {
     const fs::path review = fs::path(binDir()) / "../tests/review/settings";
     fs::create_directories(review);
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().extension() == ".png")
-            fs::copy_file(entry.path(), review / entry.path().filename(), fs::copy_options::overwrite_existing);
+            fs::copy_file(entry.path(), review / (prefix + entry.path().filename().string()),
+                fs::copy_options::overwrite_existing);
+}
+
+// The width of the picture `name` as the log's line of its saving gives it; 0 without one.
+int savedWidth(const std::string& log, const std::string& name)
+{
+    const std::size_t at = log.find("/" + name + " ");
+    return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + name.size() + 2);
 }
 
 } // namespace
@@ -70,6 +84,39 @@ TEST(SettingsCheck, EveryStepPassesWithItsLinesAndPicturesAndTheUsersSettingsSta
         EXPECT_TRUE(fs::exists(out / (std::string("settings/") + picture))) << picture;
     EXPECT_EQ(readFile(userIni), "[Capture]\nDelaySeconds=10\nKeyHints=false\n");
     keepForReview(out / "settings");
+}
+
+// The window is shown at its own minimum width at the least, which is wider
+// than the base width in English and Russian: no tab's caption is cut in any
+// picture. Shown narrower, the check fails and names the tab.
+TEST(SettingsCheck, InEveryLanguageThePicturesShowTheWholeTabsAtTheWindowsOwnWidth)
+{
+    const struct {
+        const char* language;
+        const char* flag;
+    } cases[] = {{"en", "--english"}, {"ru", "--russian"}};
+    HostFolder host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        TempFolder out;
+        TempFolder data;
+        const CheckRun run = runSettingsCheck(host, out / "settings", data.path(), {c.flag});
+        EXPECT_EQ(run.code, 0) << run.log;
+        EXPECT_EQ(run.log.find("WARNING"), std::string::npos) << run.log;
+        for (const char* picture :
+            {"capture-toolbar-order.png", "capture-keys-states.png", "capture-line.png", "capture-settings.png"})
+            EXPECT_GT(savedWidth(run.log, picture), 560) << picture << "\n" << run.log;
+        keepForReview(out / "settings", std::string(c.language) + "-");
+    }
+    TempFolder out;
+    TempFolder data;
+    const CheckRun narrow
+        = runSettingsCheck(host, out / "narrow", data.path(), {"--english"}, "settings-below-minimum-width");
+    EXPECT_EQ(narrow.code, 4) << narrow.log;
+    EXPECT_NE(narrow.log.find("WARNING: capture settings: the tab \"Toolbar\" is cut in capture-settings.png ("),
+        std::string::npos)
+        << narrow.log;
+    EXPECT_EQ(savedWidth(narrow.log, "capture-settings.png"), 560) << narrow.log;
 }
 
 TEST(SettingsCheck, GroupPicturesAreOneAGroupAtTheLeastWidthAndThePinImageRowIsShown)

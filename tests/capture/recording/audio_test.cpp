@@ -74,13 +74,59 @@ TEST(AudioTimeline, LatePacketsMovePastTheWriter)
     EXPECT_NE(timeline.statistics().indexOf("1 late (moved 100.0 ms)"), -1);
 }
 
-TEST(AudioTimeline, MapsOnlyPlausibleDeviceTimes)
+TEST(AudioTimeline, KeepsWhatTheWriterHasNotMixed)
 {
-    const std::int64_t now = 100'000'000;
-    EXPECT_EQ(mapPacketTime(now - 5'000'000, true, now, 480, 10'000'000), now - 5'000'000);
-    EXPECT_EQ(mapPacketTime(now - 10'000'001, true, now, 480, 10'000'000), now - 100'000); // over a second old
-    EXPECT_EQ(mapPacketTime(now + 1'000'001, true, now, 480, 10'000'000), now - 100'000); // too far ahead
-    EXPECT_EQ(mapPacketTime(now, false, now, 480, 10'000'000), now - 100'000); // marked bad
+    // A writer that waits for slow sound: a second of packets ahead of it.
+    AudioTimeline timeline;
+    for (std::int16_t i = 0; i < 100; ++i) {
+        auto p = packet(480, static_cast<std::int16_t>(i + 1));
+        timeline.place(std::int64_t{i} * 480, p.data(), 480, false);
+    }
+    std::vector<std::int32_t> mix(2 * 48'000, 0);
+    timeline.mixInto(mix.data(), 48'000, 0);
+    for (std::int64_t frame : {0, 479, 480, 24'480, 47'999})
+        EXPECT_EQ(mix[static_cast<std::size_t>(frame * 2)], frame / 480 + 1) << "frame " << frame;
+}
+
+// Where the frames of one packet land: captured across the start, or across
+// a pause's edges, and arriving after the pause began or ended.
+TEST(AudioPlacement, LeavesOutWhatCameBeforeTheStartAndInAPause)
+{
+    constexpr std::int64_t start = 1'000'000;
+    constexpr std::int64_t second = 10'000'000;
+    constexpr std::int64_t frame = second / 48'000; // 208 ticks, rounded down
+    struct Case {
+        const char* name;
+        std::int64_t pausedAt; // 0: none
+        std::int64_t resumedAt; // 0: still paused
+        std::int64_t time;
+        std::vector<std::pair<std::int64_t, std::int64_t>> pieces; // timeline start, frames
+    };
+    const Case cases[] = {
+        {"across the start", 0, 0, start - 100 * frame - 33, {{0, 380}}},
+        {"all before the start", 0, 0, start - 481 * frame, {}},
+        {"across the pause's beginning", start + second, 0, start + second - 50'000, {{47'760, 240}}},
+        {"all in the pause", start + second, 0, start + second + 1, {}},
+        {"across the pause's end", start + second, start + 3 * second, start + 3 * second - 50'000, {{48'000, 240}}},
+        {"from before the pause, after it", start + second, start + 3 * second, start + second - 100'000,
+            {{47'520, 480}}},
+        {"after the pause", start + second, start + 3 * second, start + 4 * second, {{96'000, 480}}},
+    };
+    for (const Case& c : cases) {
+        PauseClock clock;
+        clock.start = start;
+        if (c.pausedAt)
+            clock.pause(c.pausedAt);
+        if (c.resumedAt)
+            clock.resume(c.resumedAt);
+        AudioTimeline timeline;
+        auto p = packet(480, 1);
+        placePacket(timeline, clock, c.time, p.data(), 480, false);
+        std::vector<std::pair<std::int64_t, std::int64_t>> pieces;
+        for (const AudioChunk& chunk : timeline.chunks())
+            pieces.emplace_back(chunk.start, chunk.frames());
+        EXPECT_EQ(pieces, c.pieces) << c.name;
+    }
 }
 
 TEST(AudioWriter, MixesInTenMillisecondBlocksAndClips)

@@ -1,10 +1,12 @@
 // A whole-screen recording through the real plug-in: the panel stays on the
-// screen, in reach, while no picture of the recording shows it.
+// screen, in reach, while the pictures show the desktop under it instead.
+#include "tests/capture/screen/x_display.h"
 #include "tests/capture/shell/controller_run.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/capture/shell/x_pointer.h"
 
 #include "mp4_probe.h"
+#include "tests/support/compositor.h"
 #include "tests/support/window_manager.h"
 
 #include <QDir>
@@ -12,17 +14,19 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 
 using namespace qx::testhost;
 
 namespace {
 
-constexpr std::uint32_t backdropColour = 0x3C8C50;
-constexpr std::uint32_t fillColour = 0x2B2B2B; // what the kept-out windows are filled with
+constexpr std::uint32_t fillColour = 0x2B2B2B; // what a kept-out place is when nothing can fill it
+constexpr int tile = 32;
 
-// A plain window of one colour under everything, so that the recorded
-// desktop is known.
+// The desktop under everything: tiles of seeded random colours, so that a
+// flat block anywhere in a picture is not the desktop.
 class Backdrop {
 public:
     Backdrop()
@@ -30,11 +34,29 @@ public:
     {
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         root_ = screen->root;
+        const int width = screen->width_in_pixels, height = screen->height_in_pixels;
+        std::mt19937 random(20'111);
+        for (int i = 0; i < (width / tile + 1) * (height / tile + 1); ++i)
+            colours_.push_back(random() & 0xFFFFFF);
+        columns_ = width / tile + 1;
+        const xcb_pixmap_t pattern = xcb_generate_id(c_);
+        xcb_create_pixmap(c_, screen->root_depth, pattern, root_, std::uint16_t(width), std::uint16_t(height));
+        const xcb_gcontext_t gc = xcb_generate_id(c_);
+        xcb_create_gc(c_, gc, pattern, 0, nullptr);
+        for (int y = 0; y < height; y += tile) {
+            for (int x = 0; x < width; x += tile) {
+                const std::uint32_t colour = colourAt(x, y);
+                xcb_change_gc(c_, gc, XCB_GC_FOREGROUND, &colour);
+                const xcb_rectangle_t r{std::int16_t(x), std::int16_t(y), tile, tile};
+                xcb_poly_fill_rectangle(c_, pattern, gc, 1, &r);
+            }
+        }
+        xcb_free_gc(c_, gc);
         const xcb_window_t window = xcb_generate_id(c_);
-        const std::uint32_t values[] = {backdropColour, 1};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, screen->width_in_pixels,
-            screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-            XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        const std::uint32_t values[] = {pattern, 1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, std::uint16_t(width), std::uint16_t(height), 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_free_pixmap(c_, pattern);
         xcb_map_window(c_, window);
         const std::uint32_t below = XCB_STACK_MODE_BELOW;
         xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_STACK_MODE, &below);
@@ -42,7 +64,17 @@ public:
     }
     ~Backdrop() { xcb_disconnect(c_); }
 
-    // The share of the rectangle's pixels on the screen that are not the backdrop.
+    std::uint32_t colourAt(int x, int y) const
+    {
+        return colours_[static_cast<std::size_t>((y / tile) * columns_ + x / tile)];
+    }
+    // A point in the middle of a tile, away from the edges the encoder blurs.
+    static bool mid(int x, int y)
+    {
+        return x % tile >= 8 && x % tile < tile - 8 && y % tile >= 8 && y % tile < tile - 8;
+    }
+
+    // The share of the rectangle's pixels on the screen that are not the desktop.
     double coveredShare(const PluginWindow& w)
     {
         xcb_get_image_reply_t* image = xcb_get_image_reply(c_,
@@ -52,17 +84,33 @@ public:
         if (!image)
             return 0;
         const auto* pixels = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image));
-        const int count = xcb_get_image_data_length(image) / 4;
         int covered = 0;
-        for (int i = 0; i < count; ++i)
-            covered += (pixels[i] & 0xFFFFFF) != backdropColour;
+        for (int y = 0; y < w.height; ++y)
+            for (int x = 0; x < w.width; ++x)
+                covered += (pixels[y * w.width + x] & 0xFFFFFF) != colourAt(w.x + x, w.y + y);
         std::free(image);
-        return count ? double(covered) / count : 0;
+        return double(covered) / std::max(1, w.width * w.height);
+    }
+
+    // The screen's picture of a rectangle, for the review pictures.
+    QImage picture(const PluginWindow& w)
+    {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(c_,
+            xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, std::int16_t(w.x), std::int16_t(w.y),
+                std::uint16_t(w.width), std::uint16_t(w.height), ~0u),
+            nullptr);
+        QImage shown;
+        if (image && xcb_get_image_data_length(image) >= w.width * w.height * 4)
+            shown = QImage(xcb_get_image_data(image), w.width, w.height, QImage::Format_RGB32).copy();
+        std::free(image);
+        return shown;
     }
 
 private:
     xcb_connection_t* c_;
     xcb_window_t root_;
+    std::vector<std::uint32_t> colours_;
+    int columns_ = 0;
 };
 
 // The recording panel of the process as the screen shows it, found also
@@ -78,20 +126,9 @@ std::optional<PluginWindow> recordingPanel(pid_t pid)
 
 bool near(QRgb seen, std::uint32_t wanted)
 {
-    const auto close = [](int a, int b) { return std::abs(a - b) <= 14; };
+    const auto close = [](int a, int b) { return std::abs(a - b) <= 40; };
     return close(qRed(seen), int(wanted >> 16 & 0xFF)) && close(qGreen(seen), int(wanted >> 8 & 0xFF))
         && close(qBlue(seen), int(wanted & 0xFF));
-}
-
-// Whether a pixel within 3 of the point has the fill's colour: the encoder
-// blurs and rings along the edge of a filled place.
-bool besideFill(const QImage& frame, QPoint p)
-{
-    for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -3; dx <= 3; ++dx)
-            if (frame.rect().contains(p + QPoint(dx, dy)) && near(frame.pixel(p + QPoint(dx, dy)), fillColour))
-                return true;
-    return false;
 }
 
 class FullScreenRun : public ControllerRun {
@@ -99,12 +136,15 @@ protected:
     QDir recordings{QString::fromStdString(data / "recordings")};
 
     QStringList files(const char* pattern) const { return recordings.entryList({pattern}, QDir::Files); }
-    void recordTheWholeScreen();
+    // Records the whole monitor `monitor` the region is picked on; with
+    // `otherMonitor` the panel waits on another one meanwhile, at its size,
+    // else it is a pill at the top edge of the recorded one.
+    void recordTheWholeScreen(QRect monitor = QRect(0, 0, 1920, 1080), bool otherMonitor = false);
 };
 
 } // namespace
 
-TEST_F(FullScreenRun, TheWholeScreenIsRecordedWithThePanelOnItButNotInIt)
+TEST_F(FullScreenRun, TheWholeScreenIsRecordedWithThePanelOnItButTheDesktopInItsPlace)
 {
     recordTheWholeScreen();
 }
@@ -116,7 +156,28 @@ TEST_F(FullScreenRun, UnderAWindowManagerThePanelsFrameIsKeptOutToo)
     recordTheWholeScreen();
 }
 
-void FullScreenRun::recordTheWholeScreen()
+TEST_F(FullScreenRun, OnACompositingDesktopTheDesktopIsInThePanelsPlaceToo)
+{
+    qx::testsupport::WindowManager manager;
+    ASSERT_TRUE(manager.manages()) << manager.failure();
+    qx::testsupport::Compositor compositor;
+    ASSERT_TRUE(compositor.up());
+    recordTheWholeScreen();
+}
+
+TEST_F(FullScreenRun, WithAnotherMonitorThePanelWaitsThereWhole)
+{
+    screen_test::XDisplay display;
+    display.setMonitor("left", QRect(0, 0, 960, 1080), true);
+    display.setMonitor("right", QRect(960, 0, 960, 1080), false);
+    display.sync();
+    recordTheWholeScreen(QRect(0, 0, 960, 1080), true);
+    display.deleteMonitor("right");
+    display.deleteMonitor("left");
+    display.sync();
+}
+
+void FullScreenRun::recordTheWholeScreen(QRect monitor, bool otherMonitor)
 {
     Backdrop backdrop;
     ASSERT_TRUE(QDir().mkpath(recordings.path()));
@@ -127,20 +188,40 @@ void FullScreenRun::recordTheWholeScreen()
     const auto panelShown = [&] { return recordingPanel(pid); };
     movePointer(50, 50);
     host->notify("menu", {{"id", "record"}});
-    ASSERT_TRUE(eventually([&] { return overlayTakesThePointer(pid); }));
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<PluginWindow> windows = pluginWindows(pid);
+        return std::any_of(windows.begin(), windows.end(), [&](const PluginWindow& w) {
+            return w.x == monitor.x() && w.width == monitor.width() && w.takesInput; // the overlay over it
+        });
+    }));
     dragLeft({{200, 150}, {350, 260}, {520, 380}});
     // Typed once the panel has the keyboard, as a person sees it come: to "Full screen", choose it, start.
     std::optional<PluginWindow> shown;
     ASSERT_TRUE(eventually([&] { return (shown = panelShown()) && inputFocus() == shown->id; }))
-        << "the focus is on " << inputFocus() << "\n" << host->process().log();
+        << "the focus is on " << inputFocus() << "\n"
+        << host->process().log();
     XKeys keys;
     keys.type({0xff09, 0xff09, 0x20, 0xff0d});
     ASSERT_TRUE(eventually([&] { return !files("*.partial.mp4").isEmpty(); })) << host->process().log();
 
-    // While it records the panel is on the screen, drawn, in reach.
+    // While it records the panel is on the screen, drawn, in reach: on the
+    // other monitor, or as a pill at the recorded one's top edge.
     std::optional<PluginWindow> panel;
-    ASSERT_TRUE(eventually([&] { return (panel = panelShown()) && backdrop.coveredShare(*panel) > 0.9; }))
-        << host->process().log();
+    const auto placed = [&](const PluginWindow& w) {
+        const QRect r(w.x, w.y, w.width, w.height);
+        return otherMonitor ? !r.intersects(monitor) && w.width > 400 : w.width < 360 && w.y < 48;
+    };
+    ASSERT_TRUE(eventually([&] {
+        return (panel = panelShown()) && placed(*panel) && backdrop.coveredShare(*panel) > 0.9;
+    })) << host->process().log()
+        << (panel ? "panel at " + std::to_string(panel->x) + "," + std::to_string(panel->y) + " "
+                       + std::to_string(panel->width) + "x" + std::to_string(panel->height)
+                  : std::string("no panel"));
+    if (const QByteArray review = qgetenv("QUILLET_REVIEW_DIR"); !review.isEmpty() && QDir().mkpath(review)) {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        backdrop.picture(*panel).save(
+            QDir(review).filePath(QStringLiteral("full-screen-panel-%1.png").arg(test->name())));
+    }
     // A second and a half of pictures, told by the file's fragments.
     qint64 size = 0;
     int growths = 0;
@@ -155,31 +236,38 @@ void FullScreenRun::recordTheWholeScreen()
     ASSERT_TRUE(eventually([&] { return files("*.mp4").size() == 1 && files("*.partial.mp4").isEmpty(); }, 20s))
         << host->process().log();
 
-    // No picture shows the panel: its place is filled, and elsewhere there is
-    // only the desktop or the fill of a tip it showed.
-    const QRect place = QRect(panel->x, panel->y, panel->width, panel->height);
-    // The panel changes its width as the recording begins, and the encoder
-    // blurs edges: a band along the edge is left out of both rules.
-    const QRect inside = place.adjusted(12, 12, -12, -12);
+    // No picture shows the panel or a flat block in its place: the desktop
+    // under it is there, as everywhere else.
+    const QRect place = QRect(panel->x, panel->y, panel->width, panel->height).translated(-monitor.topLeft());
+    // The panel changes its width as the recording begins: a band along its edge is left out.
     const QRect around = place.adjusted(-12, -12, 12, 12);
+    const QRect inside = place.adjusted(12, 12, -12, -12);
     int pictures = 0;
-    int failures = 0;
     forEachFrame(recordings.filePath(files("*.mp4").first()), [&](const QImage& frame, double) {
         ++pictures;
-        EXPECT_EQ(frame.size(), QSize(1920, 1080));
-        for (int y = 0; y < frame.height() && failures < 5; y += 12) {
-            for (int x = 0; x < frame.width() && failures < 5; x += 12) {
+        EXPECT_EQ(frame.size(), monitor.size());
+        int looked = 0, desktop = 0, insideLooked = 0, insideDesktop = 0, flat = 0;
+        for (int y = 0; y < frame.height(); y += 4) {
+            for (int x = 0; x < frame.width(); x += 4) {
                 const QPoint p(x, y);
-                if (around.contains(p) && !inside.contains(p))
+                if (!Backdrop::mid(x, y) || (around.contains(p) && !inside.contains(p)))
                     continue;
                 const QRgb seen = frame.pixel(p);
-                const bool filled = near(seen, fillColour);
-                if (inside.contains(p) ? !filled : !filled && !near(seen, backdropColour) && !besideFill(frame, p)) {
-                    ++failures;
-                    ADD_FAILURE() << "picture " << pictures << " at " << x << "," << y << ": " << std::hex << seen;
+                const bool shown = near(seen, backdrop.colourAt(x + monitor.x(), y + monitor.y()));
+                ++looked;
+                desktop += shown;
+                if (inside.contains(p)) {
+                    ++insideLooked;
+                    insideDesktop += shown;
+                    flat += !shown && near(seen, fillColour);
                 }
             }
         }
+        // A tip the panel showed may cover a little; the panel's place is the desktop.
+        EXPECT_GE(desktop, looked * 97 / 100) << "picture " << pictures;
+        EXPECT_GE(insideDesktop, insideLooked * 95 / 100) << "picture " << pictures;
+        EXPECT_EQ(insideLooked > 0, !otherMonitor) << "the panel's place is in the pictures";
+        EXPECT_LE(flat, insideLooked / 50) << "picture " << pictures << ": the panel's place is flat";
     });
     EXPECT_GE(pictures, 10);
     EXPECT_EQ(fileMode(recordings.filePath(files("*.mp4").first())), 0600);

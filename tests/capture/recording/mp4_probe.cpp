@@ -1,8 +1,11 @@
 #include "mp4_probe.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -49,8 +52,76 @@ Mp4Facts probeMp4(const QString& path)
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
+    if (videoIndex >= 0 && facts.lastVideoPts >= 0)
+        facts.videoSeconds
+            = static_cast<double>(facts.lastVideoPts + 1) / av_q2d(format->streams[videoIndex]->avg_frame_rate);
     avformat_close_input(&format);
     return facts;
+}
+
+namespace {
+
+// Decodes the best stream of that type, handing each decoded frame with its stream to `each`.
+void decodeStream(
+    const QString& path, AVMediaType type, const std::function<void(const AVFrame&, const AVStream&)>& each)
+{
+    AVFormatContext* format = nullptr;
+    const QByteArray name = path.toLocal8Bit();
+    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
+        return;
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, type, -1, -1, nullptr, 0);
+    const AVCodec* codec = index >= 0 ? avcodec_find_decoder(format->streams[index]->codecpar->codec_id) : nullptr;
+    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (context && avcodec_parameters_to_context(context, format->streams[index]->codecpar) >= 0
+        && avcodec_open2(context, codec, nullptr) >= 0) {
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        const auto take = [&] {
+            while (avcodec_receive_frame(context, frame) >= 0)
+                each(*frame, *format->streams[index]);
+        };
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0)
+                take();
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(context, nullptr);
+        take();
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+    }
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+}
+
+} // namespace
+
+double soundSeconds(const QString& path)
+{
+    double seconds = 0;
+    decodeStream(path, AVMEDIA_TYPE_AUDIO, [&](const AVFrame& frame, const AVStream&) {
+        seconds += static_cast<double>(frame.nb_samples) / std::max(1, frame.sample_rate);
+    });
+    return seconds;
+}
+
+QStringList silences(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("/usr/bin/ffmpeg"),
+        {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-i"),
+            path, QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-af"),
+            QStringLiteral("silencedetect=n=-50dB:d=0.05"), QStringLiteral("-f"), QStringLiteral("null"),
+            QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60'000) || ffmpeg.exitCode() != 0)
+        return {QStringLiteral("ffmpeg did not read the sound: ") + QString::fromUtf8(ffmpeg.readAllStandardError())};
+    QStringList found;
+    for (const QString& line : QString::fromUtf8(ffmpeg.readAllStandardError()).split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("silence_start")))
+            found << line.trimmed();
+    }
+    return found;
 }
 
 std::vector<QImage> decodeFrames(const QString& path, std::vector<double>* seconds)
@@ -67,48 +138,18 @@ std::vector<QImage> decodeFrames(const QString& path, std::vector<double>* secon
 int forEachFrame(const QString& path, const std::function<void(const QImage&, double)>& look)
 {
     int frames = 0;
-    AVFormatContext* format = nullptr;
-    const QByteArray name = path.toLocal8Bit();
-    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
-        return frames;
-    avformat_find_stream_info(format, nullptr);
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* codec = index >= 0 ? avcodec_find_decoder(format->streams[index]->codecpar->codec_id) : nullptr;
-    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (!context || avcodec_parameters_to_context(context, format->streams[index]->codecpar) < 0
-        || avcodec_open2(context, codec, nullptr) < 0) {
-        avcodec_free_context(&context);
-        avformat_close_input(&format);
-        return frames;
-    }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
     SwsContext* scaler = nullptr;
-    auto take = [&] {
-        while (avcodec_receive_frame(context, frame) >= 0) {
-            QImage image(frame->width, frame->height, QImage::Format_RGB32);
-            scaler
-                = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                    frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-            uint8_t* planes[1] = {image.bits()};
-            int pitches[1] = {static_cast<int>(image.bytesPerLine())};
-            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches);
-            ++frames;
-            look(image, static_cast<double>(frame->best_effort_timestamp) * av_q2d(format->streams[index]->time_base));
-        }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0)
-            take();
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(context, nullptr);
-    take();
+    decodeStream(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame& frame, const AVStream& stream) {
+        QImage image(frame.width, frame.height, QImage::Format_RGB32);
+        scaler = sws_getCachedContext(scaler, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+            frame.width, frame.height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+        uint8_t* planes[1] = {image.bits()};
+        int pitches[1] = {static_cast<int>(image.bytesPerLine())};
+        sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, pitches);
+        ++frames;
+        look(image, static_cast<double>(frame.best_effort_timestamp) * av_q2d(stream.time_base));
+    });
     sws_freeContext(scaler);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
-    avformat_close_input(&format);
     return frames;
 }
 

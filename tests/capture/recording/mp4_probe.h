@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@ struct Mp4Facts {
     int height = 0;
     std::int64_t videoPackets = 0;
     std::int64_t lastVideoPts = -1; // in frames of 1 / fps
+    double videoSeconds = 0; // up to the end of the last picture
     double durationSeconds = 0;
     QString audioCodec; // "aac" when there is sound
     int audioRate = 0;
@@ -23,6 +25,12 @@ struct Mp4Facts {
 };
 
 Mp4Facts probeMp4(const QString& path);
+
+// The seconds of sound the first sound stream decodes to; 0 without one.
+double soundSeconds(const QString& path);
+// What ffmpeg's silencedetect (-50 dB for 0.05 s or more) finds in the
+// file's sound: one line for each silence that starts.
+QStringList silences(const QString& path);
 
 // The decoded pictures of the video stream, as RGB, with their times in seconds.
 std::vector<QImage> decodeFrames(const QString& path, std::vector<double>* seconds = nullptr);

@@ -3,6 +3,7 @@
 #include "capture/recording/recording_engine.h"
 
 #include "mp4_probe.h"
+#include "qx/platform/errors.h"
 
 #include <QTemporaryDir>
 
@@ -222,14 +223,15 @@ TEST(ScreenRecording, AKeptOutWindowAndItsTipsAreFilledWhereverTheyAre)
 
 TEST(ScreenRecording, RegionsOutsideOrAcrossTheScreenAreRefused)
 {
+    qx::platform::setUserLocale("zh_CN"); // the system's reason in the worker's language
     QTemporaryDir dir;
     struct Case {
         QRect region;
         const char* message;
     };
     const Case cases[] = {
-        {QRect(5000, 5000, 100, 100), "录屏失败：recording display（0x80070057）"},
-        {QRect(1900, 0, 100, 100), "录屏失败：recording region crosses displays（0x80070057）"},
+        {QRect(5000, 5000, 100, 100), "录屏失败：recording display：参数错误（0x80070057）"},
+        {QRect(1900, 0, 100, 100), "录屏失败：recording region crosses displays：参数错误（0x80070057）"},
     };
     for (const Case& c : cases) {
         Options o;
@@ -246,6 +248,7 @@ TEST(ScreenRecording, RegionsOutsideOrAcrossTheScreenAreRefused)
 TEST(ScreenRecording, MissingSoundServerIsTheSystemSoundMessage)
 {
     qputenv("PULSE_SERVER", "unix:/nonexistent/quillet-test");
+    qx::platform::setUserLocale("zh_CN");
     QTemporaryDir dir;
     Options o;
     o.region = QRect(0, 0, 100, 100);
@@ -253,7 +256,7 @@ TEST(ScreenRecording, MissingSoundServerIsTheSystemSoundMessage)
     o.systemAudio = true;
     Control control;
     const Result r = recordScreen(o, control, {});
-    EXPECT_TRUE(r.error.startsWith(QString::fromUtf8("录屏失败：系统声音不可用，请检查播放设备，或关闭“系统声音”（0x")))
+    EXPECT_TRUE(r.error.startsWith(QString::fromUtf8("录屏失败：系统声音不可用，请检查播放设备，或关闭“系统声音”：")))
         << r.error.toStdString();
     EXPECT_EQ(r.stage, "audio startup");
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());

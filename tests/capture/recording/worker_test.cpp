@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -217,21 +218,29 @@ TEST(RecordingWorker, RecordsARequestSentInPieces)
     EXPECT_EQ(worker.exitCode(), 0);
 }
 
-TEST(RecordingWorker, ClosedInputDiscardsTheRecordingButStillAnswers)
+// A plug-in that goes away closes the worker's input: the worker finishes the
+// take it has and leaves it under its temporary name for the next start.
+TEST(RecordingWorker, ClosedInputFinishesTheTakeUnderItsTemporaryName)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("gone.mp4");
     Worker worker;
     worker.send(recordRequest(path, 20000));
-    ASSERT_FALSE(worker.readLine(5000).empty());
+    for (QJsonObject line; line.value("frames").toInt() < 10;) {
+        line = parse(worker.readLine(10000));
+        ASSERT_FALSE(line.isEmpty());
+    }
     worker.closeInput();
     QJsonObject last;
     for (std::string text; !(text = worker.readLine(10000)).empty();)
         last = parse(text);
     EXPECT_TRUE(last.value("done").toBool());
-    EXPECT_EQ(last.value("path").toString(), "");
+    const QString kept = last.value("path").toString();
+    EXPECT_TRUE(kept.startsWith(path + ".") && kept.endsWith(".partial.mp4")) << kept.toStdString();
+    EXPECT_EQ(last.value("error").toString(), "");
     EXPECT_EQ(worker.exitCode(), 0);
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(kept).fileName()});
+    EXPECT_GE(decodeFrames(kept).size(), 10u);
 }
 
 TEST(RecordingWorker, ControlLinesApplyInOrder)
@@ -249,7 +258,7 @@ TEST(RecordingWorker, ControlLinesApplyInOrder)
                               "{\"clicks\":[[5,7,1234,false],[1,2,3]],\"keys\":[[9,65,1,true,false,true,0,97,0],[1]]}\n"
                               "garbage\n";
     ASSERT_EQ(::write(fds[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-    std::jthread reader([&](std::stop_token stop) { controlReader(8, input, control, options, stop); });
+    std::jthread reader([&](std::stop_token stop) { controlReader(8, input, control, options, false, stop); });
     // The third line's click and key are the last effects: once both are in, the lines before were applied.
     ClickBatch clicks;
     KeyBatch keys;

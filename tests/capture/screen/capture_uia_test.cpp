@@ -84,7 +84,7 @@ TEST(DesktopAccessibility, HoveringAControlPicksItsRectangle)
     ControlsWindow controls;
     ASSERT_NE(controls.id(), 0u);
     ASSERT_TRUE(waitForTree(controls.id()));
-    LogLines log(QStringLiteral("Screen capture: UI Automation gave "));
+    LogLines log(QStringLiteral("Screen capture: AT-SPI gave "));
     CaptureDriver driver;
     movePointer({windowRect.x() + 10, windowRect.bottom() - 10});
     ASSERT_TRUE(driver.startAndWait());

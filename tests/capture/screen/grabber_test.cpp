@@ -116,11 +116,12 @@ TEST_F(GrabberTest, EveryMonitorGrabsWithExactPixels)
         EXPECT_EQ(shot.hdrPixels, nullptr);
     }
     const QString count = QString::number(shots.size());
-    EXPECT_TRUE(log.startsWith(count + QStringLiteral(" monitor(s), 0 by WGC (frames in 0 ms), the rest by BitBlt, ")));
+    EXPECT_TRUE(log.startsWith(count + QStringLiteral(" monitor(s) copied from the X server, ")));
     EXPECT_TRUE(log.endsWith(QStringLiteral(" ms in all")));
     ASSERT_FALSE(messages().isEmpty());
     EXPECT_TRUE(messages().first().startsWith(QStringLiteral("Screen capture: prepared in ")));
-    EXPECT_TRUE(messages().first().endsWith(QStringLiteral(" ms (%1 monitor(s), WGC no, borderless no)").arg(count)));
+    EXPECT_TRUE(
+        messages().first().endsWith(QStringLiteral(" ms (%1 monitor(s), copies from the X server)").arg(count)));
     // The next grab makes the copy buffer it gave back again.
     for (const Grabber::Shot& shot : grabber.grab(nullptr, false))
         EXPECT_TRUE(matches(shot));
@@ -144,8 +145,8 @@ TEST_F(GrabberTest, TestSwitchMakesMonitorsHdr)
         EXPECT_EQ(shot.hdrPixels->width, shot.rect.width());
         EXPECT_EQ(shot.hdrPixels->height, shot.rect.height());
     }
-    EXPECT_TRUE(messages().contains(
-        QStringLiteral("Screen capture: Windows.Graphics.Capture is not supported here; BitBlt is used")));
+    EXPECT_TRUE(
+        messages().contains(QStringLiteral("Screen capture: the X server has no HDR copies; 8-bit copies are used")));
     EXPECT_EQ(grabber.grab(nullptr, false)[0].hdrPixels, nullptr); // kept only when asked
 }
 
@@ -242,11 +243,11 @@ TEST_F(TwoMonitorGrabberTest, EachMonitorGrabsWithExactPixels)
         EXPECT_EQ(shots[i].image.size(), shots[i].rect.size());
         EXPECT_TRUE(matches(shots[i])) << i;
     }
-    EXPECT_TRUE(log.startsWith(QStringLiteral("2 monitor(s), 0 by WGC (frames in 0 ms), the rest by BitBlt, ")));
+    EXPECT_TRUE(log.startsWith(QStringLiteral("2 monitor(s) copied from the X server, ")));
     const QStringList said = messages();
     EXPECT_TRUE(said.contains(QStringLiteral("Screen capture: the monitors changed with no word of it; listed again")));
     EXPECT_TRUE(said.last().startsWith(QStringLiteral("Screen capture: prepared in ")));
-    EXPECT_TRUE(said.last().endsWith(QStringLiteral(" ms (2 monitor(s), WGC no, borderless no)")));
+    EXPECT_TRUE(said.last().endsWith(QStringLiteral(" ms (2 monitor(s), copies from the X server)")));
 
     // A stream takes the monitor that holds its region, and none spans both.
     EXPECT_NE(grabber.stream(QRect(right_.x() + 5, 5, 20, 20)), nullptr);

@@ -304,7 +304,7 @@ QStringList logged;
 QtMessageHandler previous = nullptr;
 void collectLines(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (text.startsWith(QLatin1String("Screen capture: UI Automation")))
+    if (text.startsWith(QLatin1String("Screen capture: AT-SPI")))
         logged << text;
     else
         previous(type, context, text);
@@ -326,19 +326,19 @@ TEST_F(UiaQuestionsLog, AnswersAreLoggedAndUsedWithinTheBudget)
     const QRect window(0, 0, 400, 300);
     UiaProbe::Answer answer{5, {20, 20}, {window, {10, 10, 80, 24}}, 12, true};
     EXPECT_EQ(questions.take(answer, window), (QList<QRect>{{10, 10, 80, 24}}));
-    EXPECT_EQ(logged.value(0), QStringLiteral("Screen capture: UI Automation gave 1 controls in 12 ms: 10,10 80x24"));
+    EXPECT_EQ(logged.value(0), QStringLiteral("Screen capture: AT-SPI gave 1 controls in 12 ms: 10,10 80x24"));
 
     // Only the window itself: nothing added, a miss, logged without a list.
     answer.rects = {window};
     EXPECT_TRUE(questions.take(answer, window).isEmpty());
-    EXPECT_EQ(logged.value(1), QStringLiteral("Screen capture: UI Automation gave 0 controls in 12 ms"));
+    EXPECT_EQ(logged.value(1), QStringLiteral("Screen capture: AT-SPI gave 0 controls in 12 ms"));
 
     // 151 ms: logged over the budget, not used, and the window is not asked again.
     answer.rects = {{10, 10, 80, 24}};
     answer.elapsedMs = 151;
     EXPECT_TRUE(questions.take(answer, window).isEmpty());
     EXPECT_EQ(logged.value(2),
-        QStringLiteral("Screen capture: UI Automation gave 1 controls in 151 ms (over the budget: this window's child "
+        QStringLiteral("Screen capture: AT-SPI gave 1 controls in 151 ms (over the budget: this window's child "
                        "windows only): 10,10 80x24"));
     EXPECT_FALSE(questions.shouldAsk({5, QStringLiteral("qt_widgets"), 0, false}));
 }
@@ -364,7 +364,7 @@ TEST_F(UiaQuestionsLog, ABrowserIsSkippedAndLoggedOncePerCapture)
     EXPECT_FALSE(questions.shouldAsk(browser));
     EXPECT_FALSE(questions.shouldAsk(browser));
     EXPECT_EQ(logged,
-        QStringList{QStringLiteral("Screen capture: UI Automation skipped for a Chromium window (class "
+        QStringList{QStringLiteral("Screen capture: AT-SPI skipped for a Chromium window (class "
                                    "Chrome_WidgetWin_1): its elements are read from the picture")});
     questions.clear();
     EXPECT_FALSE(questions.shouldAsk(browser));

@@ -202,3 +202,25 @@ TEST(DevicePixels, RoundingAndSnapping)
     EXPECT_DOUBLE_EQ(snapScale(0.5, 1.5), 1.5);
     EXPECT_DOUBLE_EQ(snapScale(10, 0), 1.0);
 }
+
+TEST(CaptureGeometry, PlaceOffRegionTakesTheRegionsScreenThenTheNearestOther)
+{
+    const QRect left(0, 0, 1920, 1080), right(1920, 0, 1920, 1080), far(-3840, 0, 1920, 1080);
+    const QSize panel(640, 56);
+    struct Case {
+        const char* name;
+        QRect region;
+        std::vector<QRect> areas;
+        std::optional<QPoint> at;
+    };
+    const Case cases[] = {
+        {"beside on its own screen", QRect(100, 100, 400, 300), {left, right}, QPoint(512, 100)},
+        {"the whole screen: the nearest other screen, beside its edge", left, {left, far, right}, QPoint(1932, 0)},
+        {"the whole screen: the next screen, beside its edge", right, {right, left}, QPoint(1268, 0)},
+        {"the whole screen, no other screen", left, {left}, std::nullopt},
+        {"the other screen too small", left, {left, QRect(1920, 0, 320, 240)}, std::nullopt},
+        {"no screen", left, {}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(placeOffRegion(c.region, panel, c.areas, 12), c.at) << c.name;
+}

@@ -5,6 +5,7 @@
 #include "tests/host/plugin_process.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
+#include "tests/support/small_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,12 @@ namespace {
 
 class Worker {
 public:
-    explicit Worker(const HostFolder& host, const TempFolder& home)
+    explicit Worker(const HostFolder& host, const TempFolder& home, const std::string& locale = "zh_CN")
     {
         auto options
             = StandInHost::launcher("QuilletCapture", host.path(), {"--app-dir", host.path(), "--recording-worker"});
         options.environment["HOME"] = home.path();
-        options.environment["QUILLET_RECORDING_LOCALE"] = "zh_CN";
+        options.environment["QUILLET_RECORDING_LOCALE"] = locale;
         process_ = std::make_unique<PluginProcess>(options);
     }
 
@@ -153,4 +154,29 @@ TEST_F(RecordingWorkerRun, EachRefusedHardwareEncoderIsOneLogLineWithoutTheLibra
         refusalLines += line.rfind("Recording: no hardware encoder opened: ", 0) == 0;
     }
     EXPECT_EQ(refusalLines, gpuRefusals) << refused;
+}
+
+// A recording that meets a full disk says why, in the person's language,
+// beside the failing step and its code.
+TEST_F(RecordingWorkerRun, AFullDiskIsTheFailuresReasonInThePersonsLanguage)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"zh_CN", "录屏失败：write video：磁盘空间不足（0x80070070）"},
+        {"en_US", "Recording failed: write video: There is not enough space on the disk (0x80070070)"},
+        {"ru_RU", "Запись не удалась: write video: Недостаточно места на диске (0x80070070)"},
+    };
+    for (const auto& [locale, message] : cases) {
+        SCOPED_TRACE(locale);
+        TempFolder folder;
+        qx::testsupport::SmallDisk disk(folder.path(), "256k");
+        ASSERT_TRUE(disk.mounted());
+        ASSERT_TRUE(disk.fill(48 * 1024));
+        Worker worker(host, home, locale);
+        const json::Value last = worker.run({{"operation", "record"}, {"path", folder / "full.mp4"},
+            {"region", json::Array{0, 0, 640, 480}}, {"fps", 30}, {"quality", 100}, {"syntheticMs", 60000}});
+        EXPECT_EQ(last.get("error").asString().substr(0, std::string(message).size()), message)
+            << last.get("error").asString();
+        EXPECT_GT(last.get("frames").asNumber(), 0);
+        EXPECT_EQ(worker.process().waitExit(), 0);
+    }
 }

@@ -10,7 +10,7 @@
 
 // The default playback device's volume, and sound capture of the default
 // playback device (its monitor) or the default microphone, as 16-bit stereo
-// PCM at 48 kHz in packets of about 10 ms.
+// PCM at 48 kHz in packets of 10 ms.
 namespace qx::platform::audio {
 
 enum class Device { SystemSound, Microphone };
@@ -18,8 +18,10 @@ enum class Device { SystemSound, Microphone };
 struct Packet {
     std::vector<std::int16_t> samples; // interleaved left/right
     int frames = 0;
-    std::int64_t time = 0; // CLOCK_MONOTONIC, 100-ns units, of the first frame
-    bool timeValid = true;
+    // CLOCK_MONOTONIC, 100-ns units, of the first frame: counted in frames
+    // from the stream's measured start.
+    std::int64_t time = 0;
+    bool timeCorrected = false; // the clock's reading of this packet was more than 20 ms off the count
     bool discontinuity = false; // frames were lost before this packet
 };
 
@@ -35,6 +37,9 @@ public:
 
     media::HResult start();
     void stop();
+    // The server has handed over sound since start(): a sink's monitor
+    // begins only when the sink next renders, up to its latency later.
+    bool delivering() const;
     // The packets captured since the last call; never blocks.
     std::vector<Packet> take();
 

@@ -4,6 +4,7 @@
 #include "qx/platform/screen.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,11 +32,27 @@ public:
     static std::unique_ptr<RegionGrabber> open(
         const Rect& region, bool drawPointer, ErrorCode* error, bool sharedMemory = true);
 
+    // What fills the places of the kept-out windows in a copy, after they
+    // were made flat grey: the copy (rows of the region's width x 4 bytes),
+    // the region and the places on the desktop, each inside the region.
+    using KeptOutFill = std::function<void(std::uint8_t* bgra, const Rect& region, const std::vector<Rect>& places)>;
+
     // Keeps `window` (an X window id; 0 for none) out of every copy: its
     // top-level window and the override-redirect windows transient for it
     // are filled with a flat grey wherever they are at the time of the copy,
-    // while they stay on the screen.
-    void keepOut(std::uint32_t window);
+    // while they stay on the screen, and then with `fill` when it is given.
+    void keepOut(std::uint32_t window, KeptOutFill fill = {});
+
+    // A top-level window on the screen: its outer rectangle on the desktop
+    // and its depth (32: its pixels carry premultiplied alpha).
+    struct Shown {
+        std::uint32_t window = 0;
+        Rect rect;
+        int depth = 24;
+    };
+    // The viewable top-level windows that lie over `area`, bottom to top,
+    // without the kept-out ones.
+    std::vector<Shown> windowsOver(const Rect& area);
 
     // Copies the region into `bgra` (width x height x 4 bytes, rows of
     // width x 4). False when the server refused the copy.

@@ -42,6 +42,12 @@ struct SpawnRequest {
 // accessDenied, badExeFormat as the system reports.
 Process spawn(const SpawnRequest& request, ErrorCode* errorOut = nullptr);
 
+// Called early by a program that `starter` started, to end with it: this
+// process gets SIGKILL when the starter's thread that started it ends, however
+// it ends. False when the starter is no longer our parent (it has ended
+// already, and this process should end too) or the tie cannot be made.
+bool endWithStarter(ProcessId starter);
+
 // Our environment as "NAME=value" entries with each {name, value} of
 // `changes` added or replaced; a base for SpawnRequest::environment.
 std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& changes);

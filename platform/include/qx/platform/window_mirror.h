@@ -33,9 +33,10 @@ public:
     // it cannot be read.
     QImage read(const WindowRect& source = {});
     // Copies the root rectangle `area` out of the window's pixmap into
-    // `bgra` (opaque, rows of area.width × 4 bytes). False when the window is
+    // `bgra` (rows of area.width × 4 bytes), opaque, or with the window's
+    // own (premultiplied) alpha unless `opaque`. False when the window is
     // gone or not mapped, or no longer covers the whole of `area`.
-    bool readArea(const WindowRect& area, std::uint8_t* bgra);
+    bool readArea(const WindowRect& area, std::uint8_t* bgra, bool opaque = true);
     // The pixmap's size when it was opened.
     int width() const { return width_; }
     int height() const { return height_; }

@@ -1,7 +1,8 @@
-#include "tests/switches/sound_server.h"
+#include "tests/support/sound_server.h"
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace qx::testhost {
@@ -12,19 +13,28 @@ constexpr char program[] = "/usr/bin/pulseaudio";
 
 } // namespace
 
-SoundServer::SoundServer()
+SoundServer::SoundServer(Sounds sounds)
     : socket_(folder_ / "pulse.sock")
 {
     if (!std::filesystem::exists(program))
         return;
     std::filesystem::create_directories(folder_ / "home");
     std::filesystem::create_directories(folder_ / "run");
+    const std::string script = folder_ / "server.pa";
+    {
+        std::ofstream out(script);
+        out << "load-module module-null-sink sink_name=quillet_test sink_properties=device.description=Quillet-Test\n";
+        if (sounds.outputTone > 0)
+            out << "load-module module-sine sink=quillet_test frequency=" << sounds.outputTone << "\n";
+        if (sounds.inputTone > 0)
+            out << "load-module module-sine-source source_name=quillet_tone rate=48000 frequency=" << sounds.inputTone
+                << "\nset-default-source quillet_tone\n";
+        out << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket_ << "\n";
+    }
     PluginProcess::Options options;
     options.program = program;
     options.arguments = {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
-        "--log-target=stderr", "-L",
-        "module-null-sink sink_name=quillet_test sink_properties=device.description=Quillet-Test", "-L",
-        "module-native-protocol-unix auth-anonymous=1 socket=" + socket_};
+        "--log-target=stderr", "-F", script};
     options.environment = {{"HOME", folder_ / "home"}, {"XDG_RUNTIME_DIR", folder_ / "run"}};
     options.unset = {"PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY"};
     process_ = std::make_unique<PluginProcess>(options);
