@@ -900,10 +900,12 @@ void fillShape(QPainter& painter, const Shape& shape, const QColor& color, const
     // Across a wide region the rasteriser's work grows faster than the edges
     // a row crosses, so the shape is filled a tile column at a time, each cut
     // to its column: the polygons are split at the tile lines, so the cut
-    // makes no new edge inside it and the pixels are those of one fill.
+    // makes no new edge inside it and the pixels are those of one fill. A
+    // shape reaching past a single tile's column is cut to it the same way,
+    // so the edges beside the tile cost nothing.
     const double left = std::max(r.left() + grid, std::floor(shape.bounds.left() / grid) * grid);
     const double right = std::min(r.right() - grid, std::ceil(shape.bounds.right() / grid) * grid);
-    if (right - left > 2 * grid) {
+    if (right - left > 2 * grid || (right > left && !r.contains(shape.bounds))) {
         for (double x = left; x < right; x += grid) {
             const QRectF cut(QPointF(x, r.top()), QPointF(x + grid, r.bottom()));
             const QRectF area = cut.intersected(QRectF(shown));

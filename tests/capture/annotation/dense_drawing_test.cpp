@@ -88,6 +88,40 @@ TEST(TiledStrokes, LongStrokesDrawAsTheyDidWholeTileByTileAndAtOnce)
     }
 }
 
+// Scribbles of a few hundred points whose edges cross each row by the
+// hundred, below where they are filled by accumulated coverage: each tile
+// holds the pixels of the picture drawn whole, however far past the tile
+// the scribble reaches.
+TEST(TiledStrokes, DenseScribblesDrawTheSameInTilesAsWhole)
+{
+    const QImage base = checkerPicture(QSize(1000, 700));
+    struct Scribble {
+        Kind kind;
+        MarkerMode mode;
+        int width;
+        QList<QPointF> points;
+    };
+    const std::vector<Scribble> scribbles = {
+        {Kind::Marker, MarkerMode::Line, 30, zigzag(200, 20.5, 960.5, 60.5, 500)},
+        {Kind::Marker, MarkerMode::Freehand, 24, zigzag(120, 100.5, 900.5, 30.5, 640)},
+        {Kind::Marker, MarkerMode::Line, 18, wander(5, 3000, QRectF(10, 10, 980, 680))},
+    };
+    for (std::size_t i = 0; i < scribbles.size(); ++i) {
+        SCOPED_TRACE(i);
+        Item item;
+        item.kind = scribbles[i].kind;
+        item.style.markerMode = scribbles[i].mode;
+        item.style.width = scribbles[i].width;
+        item.style.markerOpacity = 70;
+        item.style.color = qRgb(230, 120, 20);
+        item.points = scribbles[i].points;
+        const Document d = documentOf(base.size(), {item});
+        Compositor compositor;
+        EXPECT_EQ(
+            largestDifference(composedInTiles(compositor, d, base), Compositor().render(d, base, base.rect())), 0);
+    }
+}
+
 // A half-opaque highlighter zigzag whose legs lie a tenth of a pixel apart:
 // as a shape of a few thousand points, and as a stroke of a quarter million
 // drawn by cells, it darkens what it covers once, however often it passes.
