@@ -11,6 +11,7 @@
 #include "x_pointer.h"
 
 #include "capture/annotation/item_shapes.h"
+#include "tests/capture/annotation/dense_packages.h"
 #include "tests/capture/annotation/huge_items.h"
 #include "tests/capture/annotation/inflating_package.h"
 
@@ -22,13 +23,14 @@
 
 using namespace qx::testhost;
 namespace annot = qx::capture::annot;
+using qx::capture::test::gradientPicture;
 using qx::capture::test::manyLines;
 using qx::capture::test::zigzag;
 
 namespace {
 
 constexpr xcb_keysym_t escapeKey = 0xff1b;
-constexpr QSize canvas(1280, 800);
+constexpr QSize canvas = qx::capture::test::densePicture;
 // How long the plug-in may take on a loaded machine to open and draw a
 // package; a wait that is met returns at once.
 constexpr auto patience = 120s;
@@ -50,36 +52,11 @@ std::size_t occurrences(const std::string& text, const std::string& what)
     return found;
 }
 
-annot::Item item(annot::Kind kind)
-{
-    annot::Item made;
-    made.kind = kind;
-    made.style.color = qRgb(220, 30, 30);
-    return made;
-}
-
-// A picture that mosaic, blur and smooth redactions each draw differently.
-QImage gradient()
-{
-    QImage picture(canvas, QImage::Format_RGB32);
-    for (int y = 0; y < canvas.height(); ++y)
-        for (int x = 0; x < canvas.width(); ++x)
-            picture.setPixel(x, y, qRgb(x % 256, y % 256, 200));
-    return picture;
-}
-
-QString longChineseLine()
-{
-    QString text;
-    while (text.size() < annot::maxItemText)
-        text += QStringLiteral("一行很长的中文注释，从头到尾没有换行。");
-    text.truncate(annot::maxItemText);
-    return text;
-}
+const auto item = qx::capture::test::redItem;
 
 void writeInflatingPackage(const std::string& path)
 {
-    ASSERT_TRUE(qx::capture::test::writeInflatingPackage(path, gradient()));
+    ASSERT_TRUE(qx::capture::test::writeInflatingPackage(path, gradientPicture(canvas)));
 }
 
 struct Case {
@@ -93,167 +70,114 @@ struct Case {
 
 const std::vector<Case>& cases()
 {
-    static const std::vector<Case> all = {
+    static const std::vector<Case> all = [] {
+        std::vector<Case> made;
         // Dense over the picture, and many.
-        {"pen of 200,000 points zigzagging across the picture",
-            [] {
-                annot::Item pen = item(annot::Kind::Pen);
-                pen.points = zigzag(200000, 20, 1260, 100, 600);
-                return QList{pen};
-            }},
-        {"marker line of the most points across the picture",
-            [] {
-                annot::Item marker = item(annot::Kind::Marker);
-                marker.style.markerMode = annot::MarkerMode::Line;
-                marker.style.width = 30;
-                marker.points = zigzag(annot::maxItemPoints, 40, 1240, 60, 680);
-                return QList{marker};
-            }},
-        {"100,000 box redactions",
-            [] {
-                QList<annot::Item> boxes;
-                for (int i = 0; i < 100000; ++i) {
-                    annot::Item box = item(annot::Kind::Redact);
-                    box.style.redact = annot::RedactMode(i % 4);
-                    box.seed = std::uint64_t(i + 1);
-                    box.points
-                        = annot::rectPoints(QRect((i * 37) % 1270, (i * 53 + i / 1270) % 790, 4 + i % 9, 4 + i % 7));
-                    boxes.append(box);
-                }
-                return boxes;
-            }},
-        {"100,000 number badges",
-            [] {
-                QList<annot::Item> badges;
-                for (int i = 0; i < 100000; ++i) {
-                    annot::Item badge = item(annot::Kind::Number);
-                    badge.points = {QPointF((i * 37) % 1280, (i * 53 + i / 1280) % 800)};
-                    badges.append(badge);
-                }
-                return badges;
-            }},
-        {"one line of the most CJK characters",
-            [] {
-                annot::Item text = item(annot::Kind::Text);
-                text.points = {QPointF(20, 300)};
-                text.text = longChineseLine();
-                text.style.textStroke = 3;
-                return QList{text};
-            }},
-        {"badge with a note of the most characters",
-            [] {
-                annot::Item badge = item(annot::Kind::Number);
-                badge.points = {QPointF(60, 60), QPointF(900, 700)};
-                badge.text = manyLines(annot::maxItemText);
-                badge.style.fontPx = 200;
-                return QList{badge};
-            }},
-        {"badge with a one-line note of the most CJK characters",
-            [] {
-                annot::Item badge = item(annot::Kind::Number);
-                badge.points = {QPointF(60, 400)};
-                badge.text = longChineseLine();
-                return QList{badge};
-            }},
-        {"1 MB package whose picture inflates to a gigabyte (refused)", {}, true, writeInflatingPackage},
-        // Far larger than the picture.
-        {"ten mosaic brush redactions 30,000 px long",
-            [] {
-                QList<annot::Item> brushes;
-                for (int i = 0; i < 10; ++i) {
-                    annot::Item brush = item(annot::Kind::Redact);
-                    brush.style.shape = annot::RedactShape::Brush;
-                    brush.style.width = 10000;
-                    brush.seed = std::uint64_t(i + 1);
-                    brush.points = zigzag(12, -15000, 15000, 100 + i * 60, 400);
-                    brushes.append(brush);
-                }
-                return brushes;
-            }},
-        {"brush redactions 30,000 px long, smooth and blurred",
-            [] {
-                QList<annot::Item> smooth;
-                for (const annot::RedactMode mode : {annot::RedactMode::Smooth, annot::RedactMode::Blur}) {
-                    annot::Item brush = item(annot::Kind::Redact);
-                    brush.style.shape = annot::RedactShape::Brush;
-                    brush.style.redact = mode;
-                    brush.style.width = 10000;
-                    brush.points = {QPointF(-14000, 400), QPointF(16000, 420)};
-                    smooth.append(brush);
-                }
-                return smooth;
-            }},
-        {"marker line of the most points, 32 million px long",
-            [] {
-                annot::Item marker = item(annot::Kind::Marker);
-                marker.style.markerMode = annot::MarkerMode::Line;
-                marker.style.width = 10000;
-                marker.points = zigzag(annot::maxItemPoints, -16000000, 16000000, 400, 300);
-                return QList{marker};
-            }},
-        {"text of the most characters",
-            [] {
-                annot::Item text = item(annot::Kind::Text);
-                text.points = {QPointF(20, -40000)};
-                text.text = manyLines(annot::maxItemText);
-                text.style.textStroke = 16;
-                text.style.boxed = true;
-                return QList{text};
-            }},
-        {"text of 60 million characters (refused)",
-            [] {
-                annot::Item text = item(annot::Kind::Text);
-                text.points = {QPointF(20, -40000)};
-                text.text = QString(60000000, QLatin1Char('W'));
-                return QList{text};
-            },
-            true},
-        {"hollow arrows 32 million px long with a slight slope",
-            [] {
-                annot::Item arrow = item(annot::Kind::Arrow);
-                arrow.style.hollowArrow = true;
-                arrow.style.width = 10000;
-                arrow.points = {QPointF(-16000000, 300), QPointF(16000000, 500)};
-                annot::Item thin = arrow;
-                thin.style.width = 60;
-                return QList{arrow, thin};
-            }},
-        {"freehand spotlight of the most points",
-            [] {
-                annot::Item spotlight = item(annot::Kind::Spotlight);
-                spotlight.style.spotlightShape = annot::SpotlightShape::Freehand;
-                for (int k = 0; k < annot::maxItemPoints; ++k) {
-                    const double a = k * 2 * M_PI / annot::maxItemPoints;
-                    spotlight.points.append(QPointF(640 + 16000000 * std::cos(a), 400 + 300 * std::sin(a)));
-                }
-                return QList{spotlight};
-            }},
-        {"box redactions 32 million px across",
-            [] {
-                QList<annot::Item> boxes;
-                for (const annot::RedactMode mode : {annot::RedactMode::Blur, annot::RedactMode::Mosaic,
-                         annot::RedactMode::Smooth, annot::RedactMode::Solid}) {
-                    annot::Item box = item(annot::Kind::Redact);
-                    box.style.redact = mode;
-                    box.style.cell = 10000;
-                    box.points = {QPointF(-16000000, -16000000), QPointF(16000000, 16000000)};
-                    boxes.append(box);
-                }
-                return boxes;
-            }},
-        {"dashed outlines 32 million px across",
-            [] {
-                QList<annot::Item> outlines;
-                for (const annot::Kind kind : {annot::Kind::Rect, annot::Kind::Ellipse, annot::Kind::Line}) {
-                    annot::Item shape = item(kind);
-                    shape.style.width = 10000;
-                    shape.style.lineStyle = annot::LineStyle::Dashed;
-                    shape.points = {QPointF(-16000000, -16000000), QPointF(16000000, 700)};
-                    outlines.append(shape);
-                }
-                return outlines;
-            }},
-    };
+        for (const qx::capture::test::DenseCase& dense : qx::capture::test::denseCases())
+            made.push_back({dense.name, dense.items});
+        made.insert(made.end(),
+            {
+                {"1 MB package whose picture inflates to a gigabyte (refused)", {}, true, writeInflatingPackage},
+                // Far larger than the picture.
+                {"ten mosaic brush redactions 30,000 px long",
+                    [] {
+                        QList<annot::Item> brushes;
+                        for (int i = 0; i < 10; ++i) {
+                            annot::Item brush = item(annot::Kind::Redact);
+                            brush.style.shape = annot::RedactShape::Brush;
+                            brush.style.width = 10000;
+                            brush.seed = std::uint64_t(i + 1);
+                            brush.points = zigzag(12, -15000, 15000, 100 + i * 60, 400);
+                            brushes.append(brush);
+                        }
+                        return brushes;
+                    }},
+                {"brush redactions 30,000 px long, smooth and blurred",
+                    [] {
+                        QList<annot::Item> smooth;
+                        for (const annot::RedactMode mode : {annot::RedactMode::Smooth, annot::RedactMode::Blur}) {
+                            annot::Item brush = item(annot::Kind::Redact);
+                            brush.style.shape = annot::RedactShape::Brush;
+                            brush.style.redact = mode;
+                            brush.style.width = 10000;
+                            brush.points = {QPointF(-14000, 400), QPointF(16000, 420)};
+                            smooth.append(brush);
+                        }
+                        return smooth;
+                    }},
+                {"marker line of the most points, 32 million px long",
+                    [] {
+                        annot::Item marker = item(annot::Kind::Marker);
+                        marker.style.markerMode = annot::MarkerMode::Line;
+                        marker.style.width = 10000;
+                        marker.points = zigzag(annot::maxItemPoints, -16000000, 16000000, 400, 300);
+                        return QList{marker};
+                    }},
+                {"text of the most characters",
+                    [] {
+                        annot::Item text = item(annot::Kind::Text);
+                        text.points = {QPointF(20, -40000)};
+                        text.text = manyLines(annot::maxItemText);
+                        text.style.textStroke = 16;
+                        text.style.boxed = true;
+                        return QList{text};
+                    }},
+                {"text of 60 million characters (refused)",
+                    [] {
+                        annot::Item text = item(annot::Kind::Text);
+                        text.points = {QPointF(20, -40000)};
+                        text.text = QString(60000000, QLatin1Char('W'));
+                        return QList{text};
+                    },
+                    true},
+                {"hollow arrows 32 million px long with a slight slope",
+                    [] {
+                        annot::Item arrow = item(annot::Kind::Arrow);
+                        arrow.style.hollowArrow = true;
+                        arrow.style.width = 10000;
+                        arrow.points = {QPointF(-16000000, 300), QPointF(16000000, 500)};
+                        annot::Item thin = arrow;
+                        thin.style.width = 60;
+                        return QList{arrow, thin};
+                    }},
+                {"freehand spotlight of the most points",
+                    [] {
+                        annot::Item spotlight = item(annot::Kind::Spotlight);
+                        spotlight.style.spotlightShape = annot::SpotlightShape::Freehand;
+                        for (int k = 0; k < annot::maxItemPoints; ++k) {
+                            const double a = k * 2 * M_PI / annot::maxItemPoints;
+                            spotlight.points.append(QPointF(640 + 16000000 * std::cos(a), 400 + 300 * std::sin(a)));
+                        }
+                        return QList{spotlight};
+                    }},
+                {"box redactions 32 million px across",
+                    [] {
+                        QList<annot::Item> boxes;
+                        for (const annot::RedactMode mode : {annot::RedactMode::Blur, annot::RedactMode::Mosaic,
+                                 annot::RedactMode::Smooth, annot::RedactMode::Solid}) {
+                            annot::Item box = item(annot::Kind::Redact);
+                            box.style.redact = mode;
+                            box.style.cell = 10000;
+                            box.points = {QPointF(-16000000, -16000000), QPointF(16000000, 16000000)};
+                            boxes.append(box);
+                        }
+                        return boxes;
+                    }},
+                {"dashed outlines 32 million px across",
+                    [] {
+                        QList<annot::Item> outlines;
+                        for (const annot::Kind kind : {annot::Kind::Rect, annot::Kind::Ellipse, annot::Kind::Line}) {
+                            annot::Item shape = item(kind);
+                            shape.style.width = 10000;
+                            shape.style.lineStyle = annot::LineStyle::Dashed;
+                            shape.points = {QPointF(-16000000, -16000000), QPointF(16000000, 700)};
+                            outlines.append(shape);
+                        }
+                        return outlines;
+                    }},
+            });
+        return made;
+    }();
     return all;
 }
 
@@ -303,7 +227,7 @@ TEST_P(HugePackagesRun, OpensWhileEveryQueryIsAnsweredAtOnceInBoundedMemory)
     if (c.write)
         c.write(project);
     else
-        writePackage(project, canvas, c.items(), gradient());
+        writePackage(project, canvas, c.items(), gradientPicture(canvas));
 
     host = start(true);
     XKeys user;
