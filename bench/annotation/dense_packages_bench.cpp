@@ -4,11 +4,10 @@
 // package whose picture would inflate to a gigabyte. Each is opened from its
 // bytes as the editor opens it and drawn in 256-pixel tiles: first the tiles
 // of a view showing the picture's middle at 2x, then the rest, in frames of
-// the canvas's budget. Counters: the package's size, the time to open it,
-// to the first frame that shows the whole view (its redactions drawn, items
-// over them still coming) and to the whole picture (each from the start),
-// the frames drawn, and the peak memory above what was held before it was
-// opened.
+// the canvas's budget. Counters: the package's size; the time to open it,
+// to the first frame that shows part of the document, to the view drawn
+// whole and to the whole picture, each from the start; the frames drawn;
+// the peak memory above what was held before it was opened.
 #include "capture/annotation/annotation_canvas.h"
 #include "capture/annotation/annotation_model.h"
 #include "capture/annotation/annotation_package.h"
@@ -28,7 +27,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <functional>
 #include <string>
 
 using namespace qx::capture::annot;
@@ -80,21 +78,32 @@ struct Tile {
     bool done = false;
 };
 
+// When each step was reached, in milliseconds from the start.
+struct Steps {
+    double opened = 0;
+    double firstFrame = 0; // the first frame that shows a tile of the document
+    double view = 0; // every tile of the view drawn whole
+    double complete = 0;
+    int frames = 0;
+};
+
 // Draws the picture as the editor's canvas does: frames of its budget, the
-// tiles of the view first; a tile shows once its redactions are drawn.
-// Calls `viewShown` once every tile of the view shows; the frames drawn.
-int drawInFrames(const Document& d, const QImage& base, Compositor& compositor, const std::function<void()>& viewShown)
+// tiles of the view first, a tile going on from where the last frame left
+// it; a tile shows once its redactions are drawn.
+void drawInFrames(
+    const Document& d, const QImage& base, Compositor& compositor, const QElapsedTimer& timer, Steps& steps)
 {
     std::vector<Tile> tiles;
     for (int y = 0; y < base.height(); y += AnnotationCanvas::tileSize)
         for (int x = 0; x < base.width(); x += AnnotationCanvas::tileSize)
             tiles.emplace_back().rect
                 = QRect(x, y, AnnotationCanvas::tileSize, AnnotationCanvas::tileSize).intersected(base.rect());
-    std::stable_partition(tiles.begin(), tiles.end(), [](const Tile& t) { return t.rect.intersects(view); });
-    const auto inView = [](const Tile& t) { return !t.rect.intersects(view) || t.shown; };
-    bool announced = false;
-    int frames = 0;
-    for (auto next = tiles.begin(); next != tiles.end(); ++frames) {
+    const auto inView = [](const Tile& t) { return t.rect.intersects(view); };
+    std::stable_partition(tiles.begin(), tiles.end(), inView);
+    const auto now = [&] { return timer.nsecsElapsed() / 1e6; };
+    steps.firstFrame = steps.view = 0;
+    steps.frames = 0;
+    for (auto next = tiles.begin(); next != tiles.end(); ++steps.frames) {
         QDeadlineTimer deadline(AnnotationCanvas::drawBudgetNs / 1000000, Qt::PreciseTimer);
         while (next != tiles.end() && !deadline.hasExpired()) {
             Tile& tile = *next;
@@ -103,19 +112,19 @@ int drawInFrames(const Document& d, const QImage& base, Compositor& compositor, 
             if (tile.done)
                 ++next;
         }
-        if (!announced && std::all_of(tiles.cbegin(), tiles.cend(), inView)) {
-            announced = true;
-            viewShown();
-        }
+        if (steps.firstFrame == 0 && std::any_of(tiles.cbegin(), tiles.cend(), [](const Tile& t) { return t.shown; }))
+            steps.firstFrame = now();
+        if (steps.view == 0 && (next == tiles.end() || !inView(*next)))
+            steps.view = now();
     }
-    return frames;
+    steps.complete = now();
 }
 
 void openAndDraw(benchmark::State& state, const QByteArray& bytes)
 {
-    double openMs = 0, firstMs = 0, completeMs = 0, peak = 0;
+    Steps steps;
+    double peak = 0;
     bool opened = false;
-    int frames = 0;
     for (auto _ : state) {
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
@@ -131,20 +140,19 @@ void openAndDraw(benchmark::State& state, const QByteArray& bytes)
             package->document.canvas = test::densePicture;
             package->document.crop = package->picture.rect();
         }
-        openMs = timer.nsecsElapsed() / 1e6;
+        steps.opened = timer.nsecsElapsed() / 1e6;
         Compositor compositor(Compositor::budgetFor(package->picture.size()));
         compositor.focus = view;
-        frames = drawInFrames(
-            package->document, package->picture, compositor, [&] { firstMs = timer.nsecsElapsed() / 1e6; });
-        completeMs = timer.nsecsElapsed() / 1e6;
+        drawInFrames(package->document, package->picture, compositor, timer, steps);
         peak = statusBytes("VmHWM:") - held;
     }
     state.counters["package_KiB"] = bytes.size() / 1024.0;
     state.counters["opened"] = opened;
-    state.counters["open_ms"] = openMs;
-    state.counters["first_frame_ms"] = firstMs;
-    state.counters["complete_ms"] = completeMs;
-    state.counters["frames"] = frames;
+    state.counters["open_ms"] = steps.opened;
+    state.counters["first_frame_ms"] = steps.firstFrame;
+    state.counters["view_ms"] = steps.view;
+    state.counters["complete_ms"] = steps.complete;
+    state.counters["frames"] = steps.frames;
     state.counters["peak_MiB"] = peak / 1048576;
 }
 
