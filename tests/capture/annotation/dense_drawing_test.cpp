@@ -60,13 +60,6 @@ int largestDifference(const QImage& a, const QImage& b)
     return largest;
 }
 
-QImage uniform(QSize size, QRgb colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
 } // namespace
 
 // Pictures drawn by the compositor when every stroke was stroked whole.
@@ -128,14 +121,14 @@ TEST(TiledStrokes, DenseScribblesDrawTheSameInTilesAsWhole)
 TEST(TiledStrokes, StrokesPiledThousandsDeepCoverTheirOverlapsOnce)
 {
     const QRgb under = qRgb(180, 200, 220);
-    const QImage base = uniform(QSize(512, 384), under);
+    const QImage base = uniformPicture(QSize(512, 384), under);
     Item marker;
     marker.kind = Kind::Marker;
     marker.style.markerMode = MarkerMode::Line;
     marker.style.width = 24;
     marker.style.markerOpacity = 50;
     marker.style.color = qRgb(240, 200, 0);
-    QImage once = uniform(QSize(1, 1), under);
+    QImage once = uniformPicture(QSize(1, 1), under);
     {
         QPainter painter(&once);
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);

@@ -87,6 +87,14 @@ inline QList<capture::annot::Item> longStrokes()
     return strokes;
 }
 
+// A picture of one colour.
+inline QImage uniformPicture(QSize size, QRgb colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
 // The picture the long strokes are drawn over: squares of two greys, so a
 // highlighter's multiplying shows.
 inline QImage checkerPicture(QSize size)
