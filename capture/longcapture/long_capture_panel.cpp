@@ -212,9 +212,14 @@ void LongCapture::placePanel(QRect region, QRect monitor)
     moveToPhysical(panel_, screen, monitor, panelAt, dpr);
     if (previewWindow_) {
         const QSize size = physicalSize(previewWindow_, dpr);
-        const QPoint at = placeBeside(avoid, size, bounds, gap);
+        const QRect panelRect(panelAt, panelSize);
+        QPoint at = placeBeside(avoid, size, bounds, gap);
+        // Beside the region but on the panel, it would hide the panel's switches
+        // once shown: it goes beside the region and the panel together instead.
+        if (QRect(at, size).intersects(panelRect))
+            at = placeBeside(avoid.united(panelRect), size, bounds, gap);
         const QRect rect(at, size);
-        panel_->setProperty("previewVisible", !rect.intersects(avoid) && !rect.intersects(QRect(panelAt, panelSize)));
+        panel_->setProperty("previewVisible", !rect.intersects(avoid) && !rect.intersects(panelRect));
         moveToPhysical(previewWindow_, screen, monitor, at, dpr);
     }
 }
