@@ -4638,6 +4638,14 @@ Original video kept at: %2</translation>
         <source>%1。重启后这些贴图不会回来。</source>
         <translation>%1. These pins will not come back after a restart.</translation>
     </message>
+    <message>
+        <source>演示设置没有保存</source>
+        <translation>Presenter settings not saved</translation>
+    </message>
+    <message>
+        <source>笔的样式、工具和工具条的位置没能写入设置文件，重新启动后不会保留。%1</source>
+        <translation>The pen styles, the tool and the toolbar&apos;s place could not be written to the settings file and will not be kept after a restart. %1</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>

@@ -4638,6 +4638,14 @@
         <source>%1。重启后这些贴图不会回来。</source>
         <translation>%1. После перезапуска эти закреплённые снимки не вернутся.</translation>
     </message>
+    <message>
+        <source>演示设置没有保存</source>
+        <translation>Настройки демонстрации не сохранены</translation>
+    </message>
+    <message>
+        <source>笔的样式、工具和工具条的位置没能写入设置文件，重新启动后不会保留。%1</source>
+        <translation>Стили пера, инструмент и место панели не удалось записать в файл настроек, после перезапуска они не сохранятся. %1</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>
