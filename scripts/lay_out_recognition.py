@@ -8,11 +8,12 @@ was made from ("<size>:<mtime ms>"), which the engine checks. With the tool,
 "<name>.optimized.ort" goes beside it too: the prepared graph with every
 optimisation of this runtime on this processor, in the runtime's own format,
 recording the stamp and the runtime and processor it was made for, which the
-engine loads as it is when both still hold. On a processor with 8-bit dot
-products (VNNI) the optimized forms of the two models are made from their
-8-bit forms instead (capture/ocr/tools/quantize_model.py), calibrated over
-pictures the tool draws; a model that cannot be quantized keeps its float
-form.
+engine loads as it is when both still hold. The two models' 8-bit forms go
+beside them as "<name>.8bit.onnx" (capture/ocr/tools/quantize_model.py),
+calibrated over pictures the tool draws, and on a processor with 8-bit dot
+products (VNNI) optimized as "<name>.8bit.optimized.ort"; a model that cannot
+be quantized has none. "ocr/optimized_for" records what the optimized files
+were made for, so that the set-up makes them again on another processor.
 
 usage: lay_out_recognition.py DEPS_DIR FOLDER [PREPARE_TOOL]
 """
@@ -50,9 +51,10 @@ def stamp(path):
 
 def prepare(folder, model, tool=None, kind=None):
     """Writes the prepared form of `model` (a path inside `folder`) and, with
-    the tool, its optimized form; of a model of a calibration `kind`, from its
-    8-bit form where the processor has VNNI."""
-    target = model[: -len(".onnx")] + ".prepared.onnx"
+    the tool, its optimized form; of a model of a calibration `kind`, its
+    8-bit form too, optimized where the processor has VNNI."""
+    stem = model[: -len(".onnx")]
+    target = stem + ".prepared.onnx"
     folded_model = fold(onnx.load(model))
     folded = target + ".folded"
     onnx.save(folded_model, folded)
@@ -67,20 +69,26 @@ def prepare(folder, model, tool=None, kind=None):
     entry = prepared.metadata_props.add()
     entry.key, entry.value = "prepared_from", stamp(model)
     place(lambda p: onnx.save(prepared, p), target)
+    for stale in (stem + ".8bit.onnx", stem + ".8bit.optimized.ort"):
+        if os.path.exists(stale):
+            os.remove(stale)
     if not tool:
         return
     made_for = subprocess.run([tool, "--target", folder], check=True, capture_output=True,
                               text=True).stdout.strip()
-    source = prepared
-    if kind and {"avx512vnni", "avxvnni"} & set(made_for.split()):
-        try:
-            source = eight_bit(folder, folded_model, kind, tool)
-            entry = source.metadata_props.add()
-            entry.key, entry.value = "prepared_from", stamp(model)
-        except (ValueError, subprocess.CalledProcessError) as error:
-            print("lay_out_recognition: %s keeps its float form: %s" % (os.path.basename(model), error),
-                  file=sys.stderr)
-    optimize(folder, source, made_for, model[: -len(".onnx")] + ".optimized.ort", tool)
+    optimize(folder, prepared, made_for, stem + ".optimized.ort", tool)
+    if not kind:
+        return
+    try:
+        quantized = eight_bit(folder, folded_model, kind, tool)
+    except (ValueError, subprocess.CalledProcessError) as error:
+        print("lay_out_recognition: %s has no 8-bit form: %s" % (os.path.basename(model), error), file=sys.stderr)
+        return
+    entry = quantized.metadata_props.add()
+    entry.key, entry.value = "prepared_from", stamp(model)
+    place(lambda p: onnx.save(quantized, p), stem + ".8bit.onnx")
+    if {"avx512vnni", "avxvnni"} & set(made_for.split()):
+        optimize(folder, quantized, made_for, stem + ".8bit.optimized.ort", tool)
 
 
 def eight_bit(folder, folded, kind, tool):
@@ -131,6 +139,10 @@ def lay_out(deps, folder, tool=None):
         os.chmod(path, 0o755)
     for name, kind in zip(MODELS, KINDS):
         prepare(folder, os.path.join(models, name), tool, kind)
+    if tool:
+        made_for = subprocess.run([tool, "--target", folder], check=True, capture_output=True,
+                                  text=True).stdout
+        place(lambda p: open(p, "w", encoding="utf-8").write(made_for), os.path.join(models, "optimized_for"))
 
 
 if __name__ == "__main__":

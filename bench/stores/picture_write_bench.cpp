@@ -3,6 +3,7 @@
 #include "capture/stores/pdf_writer.h"
 #include "capture/stores/picture_write.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -30,6 +31,24 @@ void rawPicture(benchmark::State& state, QImage::Format format)
     state.SetBytesProcessed(state.iterations() * picture.sizeInBytes());
 }
 
+// As the copies write it: each picture under a name of its own, the last one
+// deleted outside the timing. Renaming over the same name, as above, also
+// pays for the file system flushing the new file before it replaces the old.
+void rawPictureNewName(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QImage picture = screen(QImage::Format_ARGB32_Premultiplied);
+    int n = 0;
+    for (auto _ : state) {
+        const QString path = dir.filePath(QStringLiteral("shot-%1.qimg").arg(++n));
+        benchmark::DoNotOptimize(qx::capture::writeRawPicture(path, picture));
+        state.PauseTiming();
+        QFile::remove(path);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * picture.sizeInBytes());
+}
+
 void savedPicture(benchmark::State& state, const char* name)
 {
     QTemporaryDir dir;
@@ -43,5 +62,6 @@ void savedPicture(benchmark::State& state, const char* name)
 
 BENCHMARK_CAPTURE(rawPicture, premultiplied, QImage::Format_ARGB32_Premultiplied)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(rawPicture, rgb32, QImage::Format_RGB32)->Unit(benchmark::kMillisecond);
+BENCHMARK(rawPictureNewName)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(savedPicture, png, "shot.png")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(savedPicture, pdf, "shot.pdf")->Unit(benchmark::kMillisecond);

@@ -118,7 +118,11 @@ public:
     // Runs one change of the document through the undo stack and publishes.
     void runCommand(annot::CommandPtr command);
 
-    // Pointer input, in picture pixels.
+    // Pointer input, in picture pixels. A press goes to the controls first
+    // (an open path, colour picking, the selected shape's handles, the crop's
+    // edges, the words being typed), then to the tools and the selection;
+    // press does both, for a surface with no frame of its own between them.
+    bool press(QPoint point, int modifiers);
     bool pressControl(QPoint point, int modifiers);
     bool pressed(QPoint point, int modifiers);
     void pointerDrag(QPoint point, int modifiers);

@@ -114,6 +114,11 @@ bool AnnotationModel::pathActive() const
 
 // Pressing.
 
+bool AnnotationModel::press(QPoint point, int modifiers)
+{
+    return pressControl(point, modifiers) || pressed(point, modifiers);
+}
+
 bool AnnotationModel::pressControl(QPoint point, int modifiers)
 {
     if (m_picture.isNull())

@@ -59,6 +59,9 @@ struct PinManagerCallbacks {
     // Pins could not be kept in the folder: their files or the index were not
     // written (a Win32 error number); told once until something is kept again.
     std::function<void(const QString& folder, unsigned error)> keepFailed;
+    // The kept pins' index did not read: their files were moved, untouched,
+    // into this folder and no pin came back from it.
+    std::function<void(const QString& folder)> keptSetAside;
     std::function<void(PinWindow*)> promptNewGroup;
 };
 

@@ -873,6 +873,14 @@
         <source>之前的画面 %1/%2 · %3 · , 更早  . 更近</source>
         <translation>Earlier screen %1/%2 · %3 · , earlier  . later</translation>
     </message>
+    <message>
+        <source>%1。截图时按 , 翻看不到之前的画面。</source>
+        <translation>%1. During a capture, the , key cannot show earlier screens.</translation>
+    </message>
+    <message>
+        <source>之前的画面没能保存，无法翻看</source>
+        <translation>Earlier screens could not be kept, so there are none to step back to</translation>
+    </message>
 </context>
 <context>
     <name>CaptureCodeMarks</name>
@@ -4637,6 +4645,14 @@ Original video kept at: %2</translation>
     <message>
         <source>%1。重启后这些贴图不会回来。</source>
         <translation>%1. These pins will not come back after a restart.</translation>
+    </message>
+    <message>
+        <source>保留的贴图没能恢复</source>
+        <translation>The kept pins could not be restored</translation>
+    </message>
+    <message>
+        <source>记录保留贴图的文件读不出来。贴图的图片没有删除，已原样移到 %1。</source>
+        <translation>The file that lists the kept pins cannot be read. Their pictures were not deleted: they were moved as they are to %1.</translation>
     </message>
     <message>
         <source>演示设置没有保存</source>

@@ -873,6 +873,14 @@
         <source>之前的画面 %1/%2 · %3 · , 更早  . 更近</source>
         <translation>Прежний кадр %1/%2 · %3 · «,» — раньше  «.» — позже</translation>
     </message>
+    <message>
+        <source>%1。截图时按 , 翻看不到之前的画面。</source>
+        <translation>%1. Во время снимка клавиша , не покажет прежние кадры.</translation>
+    </message>
+    <message>
+        <source>之前的画面没能保存，无法翻看</source>
+        <translation>Прежние кадры не удалось сохранить, листать нечего</translation>
+    </message>
 </context>
 <context>
     <name>CaptureCodeMarks</name>
@@ -4637,6 +4645,14 @@
     <message>
         <source>%1。重启后这些贴图不会回来。</source>
         <translation>%1. После перезапуска эти закреплённые снимки не вернутся.</translation>
+    </message>
+    <message>
+        <source>保留的贴图没能恢复</source>
+        <translation>Не удалось восстановить сохранённые закреплённые снимки</translation>
+    </message>
+    <message>
+        <source>记录保留贴图的文件读不出来。贴图的图片没有删除，已原样移到 %1。</source>
+        <translation>Не удаётся прочитать файл со списком сохранённых закреплённых снимков. Их изображения не удалены: они перемещены без изменений в %1.</translation>
     </message>
     <message>
         <source>演示设置没有保存</source>

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <future>
@@ -19,6 +20,26 @@
 namespace qx::capture::ocr {
 
 namespace {
+
+// A session for one of our models in the form this process asks for; where
+// its 8-bit files are missing or made for another processor, its float form,
+// said once in the log.
+ModelSession sessionInForm(
+    OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options, ModelForm asked, ModelForm* form)
+{
+    ModelSource source;
+    ModelSession session = createModelSession(env, modelPath, options, &source, asked);
+    static std::mutex saidMutex;
+    static QSet<QString> said;
+    const std::lock_guard lock(saidMutex);
+    if (source.form != asked && !said.contains(modelPath)) {
+        said.insert(modelPath);
+        qWarning().noquote() << QStringLiteral("Text recognition: %1 has no 8-bit form beside it; its float form runs")
+                                    .arg(QFileInfo(modelPath).fileName());
+    }
+    *form = source.form;
+    return session;
+}
 
 std::mutex tablePathMutex;
 QString tablePath;
@@ -77,7 +98,8 @@ Engine::Engine()
 
 void Engine::loadReadingModel(const QString& modelPath, const QString& dictionaryPath, const OrtSessionOptions* options)
 {
-    ModelSession session = createModelSession(env.get(), modelPath, options);
+    ModelForm form = ModelForm::Float;
+    ModelSession session = sessionInForm(env.get(), modelPath, options, askedForm, &form);
     QStringList list;
     if (const std::optional<QString> value = sessionMetadata(session.get(), "character")) {
         list = splitCharacterList(*value);
@@ -92,6 +114,7 @@ void Engine::loadReadingModel(const QString& modelPath, const QString& dictionar
     std::string input = inputName(session.get(), 0);
     std::string output = outputName(session.get(), 0);
     reader = std::move(session);
+    readerForm = form;
     readerInput = std::move(input);
     readerOutput = std::move(output);
     characters = std::move(list);
@@ -109,7 +132,7 @@ void Engine::awaitReader()
         loadReadingModels(*this, readingFiles);
 }
 
-std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* error)
+std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* error, std::optional<ModelForm> form)
 {
     const QString files = recognitionFilesDir(folder);
     if (files.isEmpty()) {
@@ -125,6 +148,7 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
         engine->threads = std::max(1, threads);
         engine->tensors.registerIn(engine->env.get());
         engine->readingFiles = files;
+        engine->askedForm = form.value_or(requestedModelForm());
         if (engine->threads > 1) {
             engine->readerLoad = std::async(std::launch::async, [engine = engine.get()] {
                 platform::setCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
@@ -133,7 +157,8 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
         }
         OrtPtr<OrtSessionOptions> options = ownPoolSessionOptions(engine->detectionThreads());
         useSharedArena(options.get());
-        engine->detector = createModelSession(engine->env.get(), modelFile(files, detectionModelName), options.get());
+        engine->detector = sessionInForm(engine->env.get(), modelFile(files, detectionModelName), options.get(),
+            engine->askedForm, &engine->detectorForm);
         engine->detectorInput = inputName(engine->detector.get(), 0);
         engine->detectorOutput = outputName(engine->detector.get(), 0);
         OrtRuntime::dropCode();

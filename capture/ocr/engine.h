@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 // The loaded state of on-device text recognition. Used by one thread at a
@@ -26,6 +27,9 @@ struct Engine {
     ModelSession reader;
     std::string detectorInput, detectorOutput;
     std::string readerInput, readerOutput;
+    // The forms the two models run in (requestedModelForm where its files are there).
+    ModelForm detectorForm = ModelForm::Float;
+    ModelForm readerForm = ModelForm::Float;
     // Class labels of the reading model: the CTC blank "", the characters, a space.
     QStringList characters;
     bool largerModel = false;
@@ -45,8 +49,9 @@ struct Engine {
     QStringList tableWords;
     bool tableTried = false;
 
-    // The folder of the tiny reading model, for a load left for later.
+    // The folder of the tiny reading model and the form asked for, for a load left for later.
     QString readingFiles;
+    ModelForm askedForm = ModelForm::Float;
     std::mutex readerMutex;
     // The reading model's load on a thread of its own; last, so that a load
     // under way ends before what it fills goes.
@@ -69,7 +74,10 @@ struct Engine {
 // with `error` set on failure. With more than one thread the reading model
 // loads beside the detection model and on while detection runs; with one it
 // loads when a line is first read.
-std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* error);
+// The models run in `form`, by default the one this process asks for
+// (requestedModelForm).
+std::unique_ptr<Engine> loadEngine(
+    const QString& folder, int threads, QString* error, std::optional<ModelForm> form = std::nullopt);
 // Whether loadEngine can find its files.
 bool available(const QString& folder);
 

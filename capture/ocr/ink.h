@@ -14,6 +14,8 @@ public:
     Ink(const QImage& rgb, const QRect& part);
 
     bool at(int x, int y) const;
+    // The background's grey.
+    int background() const { return background_; }
     // Inked pixels of a row from `left` to `right` (exclusive), or of a
     // column from `top` to `bottom`, clamped to the picture.
     int inRow(int y, int left, int right) const;

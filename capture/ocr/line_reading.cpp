@@ -37,33 +37,66 @@ constexpr int leastWidth = 320;
 constexpr double leastOwnWidthAspect = 2.0;
 constexpr int columnsPerStep = 8;
 constexpr int widestPieceFactor = 250;
+// The value the space needs at a blank step to make a word gap: inside words
+// it stays under 0.02 where it comes next to the blank at all, at gaps the
+// model misses it mostly lies between 0.05 and 0.5.
+constexpr float leastSpace = 0.05f;
 
-// Greedy CTC decoding of one piece's T steps of C class values.
+// Greedy CTC decoding of one piece's T steps of C class values, the last
+// class the space. Between two characters not both CJK a word gap is also
+// read where at a blank step between them the space comes next, with at
+// least `leastSpace`: at a word gap the space seldom wins its step by much, so a
+// small difference in the model's scores (between its float and 8-bit forms,
+// or a line picture a row taller) would decide the gap; inside a word the
+// space stays near 0.
 PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount, const QStringList& characters,
     double columnsPerStep, int scaledWidth, bool wantPositions)
 {
     PieceText out;
     int64_t previous = 0;
     int64_t firstStep = 0;
+    const int64_t space = classCount - 1;
+    float gapSpace = 0.0f; // the most the space had at a blank step since the last character
+    int64_t gapFrom = 0, gapTo = 0;
+    const auto centreOf = [&](double from, double to) {
+        return float(std::clamp(((from + to) / 2.0 + 0.5) * columnsPerStep / scaledWidth, 0.0, 1.0));
+    };
     auto closeCharacter = [&](int64_t lastStep) {
         if (!wantPositions || out.positions.isEmpty() || out.positions.last().x >= 0)
             return;
-        const double centre = ((firstStep + lastStep) / 2.0 + 0.5) * columnsPerStep / scaledWidth;
-        out.positions.last().x = float(std::clamp(centre, 0.0, 1.0));
+        out.positions.last().x = centreOf(firstStep, lastStep);
     };
     for (int64_t t = 0; t < stepCount; ++t) {
         const float* row = steps + t * classCount;
         const int64_t best = firstLargest(row, classCount);
+        if (best == 0 && space > 0 && row[space] >= leastSpace && row[space] >= gapSpace
+            && std::all_of(row + 1, row + space, [&](float value) { return value < row[space]; })) {
+            if (row[space] > gapSpace)
+                gapFrom = t;
+            gapSpace = row[space];
+            gapTo = t;
+        }
         if (best != previous) {
             if (previous != 0)
                 closeCharacter(t - 1);
             if (best != 0) {
+                const QString& character = characters[best];
+                if (best != space && gapSpace > 0 && !out.text.isEmpty() && !character.isEmpty()) {
+                    const QChar last = out.text.back();
+                    const QChar next = character.front();
+                    if (!last.isSpace() && !(isWideChar(last.unicode()) && isWideChar(next.unicode()))) {
+                        if (wantPositions)
+                            out.positions.append({int(out.text.size()), centreOf(gapFrom, gapTo)});
+                        out.text += u' ';
+                    }
+                }
                 if (wantPositions)
                     out.positions.append({int(out.text.size()), -1.0f});
-                out.text += characters[best];
+                out.text += character;
                 out.sum += row[best];
                 ++out.count;
                 firstStep = t;
+                gapSpace = 0.0f;
             }
         }
         previous = best;

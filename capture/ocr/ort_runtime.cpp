@@ -52,21 +52,35 @@ bool OrtRuntime::load(const QString& folder, QString* error)
     // before it starts.
     qputenv("ORT_DISABLE_TELEMETRY", "1");
 
+    // The failures name the library file tried and the system's reason; the
+    // error number is the one callers know from the Windows loader.
     platform::ErrorCode code = platform::error::success;
-    const std::string path = platform::findTrustedModule(
-        QFile::encodeName(QDir::toNativeSeparators(folder)).toStdString(), runtimeLibraryName, &code);
+    const std::string nativeFolder = QFile::encodeName(QDir::toNativeSeparators(folder)).toStdString();
+    const std::string path = platform::findTrustedModule(nativeFolder, runtimeLibraryName, &code);
     platform::Module module;
     if (!path.empty())
         module = platform::Module::load(path, &code);
-    if (!module.isLoaded())
-        return fail(QStringLiteral("onnxruntime.dll did not load (error %1)").arg(code));
+    if (!module.isLoaded()) {
+        QString tried = QFile::decodeName(path.c_str());
+        QString reason = QString::fromLocal8Bit(module.loaderMessage().c_str());
+        if (path.empty()) {
+            const std::string found = platform::findModule(nativeFolder, runtimeLibraryName);
+            tried = found.empty()
+                ? QDir(folder).filePath(QString::fromStdString(platform::nativeModuleName(runtimeLibraryName) + "*"))
+                : QFile::decodeName(found.c_str());
+            reason = found.empty() ? QStringLiteral("no such file")
+                                   : QStringLiteral("it or its folder is not this user's alone");
+        }
+        return fail(QStringLiteral("%1 did not load (error %2): %3").arg(tried).arg(code).arg(reason));
+    }
 
     auto getApiBase = module.function<OrtGetApiBaseFn>("OrtGetApiBase");
     const OrtApiBase* base = getApiBase ? getApiBase() : nullptr;
     const OrtApi* table = base ? base->GetApi(ortApiVersion) : nullptr;
     runtimeModules.push_back(std::move(module));
     if (!table) {
-        versionFailure = QStringLiteral("onnxruntime.dll is not version %1 or later").arg(ortApiVersion);
+        versionFailure
+            = QStringLiteral("%1 is not version %2 or later").arg(QFile::decodeName(path.c_str())).arg(ortApiVersion);
         return fail(versionFailure);
     }
     loadedApi = table;
@@ -211,8 +225,7 @@ OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const Or
     return OrtPtr<OrtSession>(session);
 }
 
-OrtPtr<OrtSession> createSessionFromBytes(
-    OrtEnv* env, const void* data, size_t size, const OrtSessionOptions* options)
+OrtPtr<OrtSession> createSessionFromBytes(OrtEnv* env, const void* data, size_t size, const OrtSessionOptions* options)
 {
     OrtSession* session = nullptr;
     check(ort().CreateSessionFromArray(env, data, size, options, &session));

@@ -2,10 +2,13 @@
 
 #include "qx/platform/module.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <utility>
 
 namespace qx::capture::ocr {
 
@@ -14,6 +17,8 @@ namespace {
 constexpr const char* modelSuffix = ".onnx";
 constexpr const char* preparedSuffix = ".prepared.onnx";
 constexpr const char* optimizedSuffix = ".optimized.ort";
+constexpr const char* eightBitSuffix = ".8bit.onnx";
+constexpr const char* eightBitOptimizedSuffix = ".8bit.optimized.ort";
 // The runtime's own format holds no more.
 constexpr qint64 mostOptimizedBytes = qint64(2) << 30;
 
@@ -32,7 +37,8 @@ QString besideModel(const QString& modelPath, const char* suffix)
 }
 
 // The session when its records are `records` (key, value), else null.
-OrtPtr<OrtSession> withRecords(OrtPtr<OrtSession> session, std::initializer_list<std::pair<const char*, QString>> records)
+OrtPtr<OrtSession> withRecords(
+    OrtPtr<OrtSession> session, std::initializer_list<std::pair<const char*, QString>> records)
 {
     for (const auto& [key, value] : records) {
         const std::optional<QString> recorded = sessionMetadata(session.get(), key);
@@ -42,9 +48,10 @@ OrtPtr<OrtSession> withRecords(OrtPtr<OrtSession> session, std::initializer_list
     return session;
 }
 
-std::optional<ModelSession> optimizedSession(OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options)
+std::optional<ModelSession> optimizedSession(
+    OrtEnv* env, const QString& modelPath, const QString& optimized, const OrtSessionOptions* options)
 {
-    const QString file = trustedModelFile(optimizedModelFile(modelPath));
+    const QString file = trustedModelFile(optimized);
     if (file.isEmpty())
         return std::nullopt;
     ModelSession result;
@@ -59,9 +66,17 @@ std::optional<ModelSession> optimizedSession(OrtEnv* env, const QString& modelPa
         check(ort().AddSessionConfigEntry(own.get(), "session.load_model_format", "ORT"));
         check(ort().AddSessionConfigEntry(own.get(), "session.use_ort_model_bytes_directly", "1"));
         check(ort().AddSessionConfigEntry(own.get(), "session.use_ort_model_bytes_for_initializers", "1"));
-        result.session = withRecords(
-            createSessionFromBytes(env, result.bytes->data(), result.bytes->size(), own.get()),
-            {{preparedFromKey, modelStamp(modelPath)}, {optimizedForKey, optimizationTarget()}});
+        result.session = withRecords(createSessionFromBytes(env, result.bytes->data(), result.bytes->size(), own.get()),
+            {{preparedFromKey, modelStamp(modelPath)}});
+        const QString target = optimizationTarget();
+        const std::optional<QString> madeFor
+            = result.session ? sessionMetadata(result.session.get(), optimizedForKey) : std::nullopt;
+        if (result.session && madeFor != target) {
+            qInfo().noquote() << QStringLiteral("Text recognition: %1 was made for \"%2\", not this runtime and "
+                                                "processor (\"%3\"); a slower load of the model instead")
+                                     .arg(QFileInfo(file).fileName(), madeFor.value_or(QString()), target);
+            result.session = nullptr;
+        }
     } catch (const Ort::Exception&) {
         return std::nullopt;
     }
@@ -83,6 +98,16 @@ QString preparedModelFile(const QString& modelPath)
 QString optimizedModelFile(const QString& modelPath)
 {
     return besideModel(modelPath, optimizedSuffix);
+}
+
+QString eightBitModelFile(const QString& modelPath)
+{
+    return besideModel(modelPath, eightBitSuffix);
+}
+
+QString eightBitOptimizedModelFile(const QString& modelPath)
+{
+    return besideModel(modelPath, eightBitOptimizedSuffix);
 }
 
 QString modelStamp(const QString& modelPath)
@@ -148,30 +173,43 @@ std::optional<QString> sessionMetadata(const OrtSession* session, const char* ke
 }
 
 ModelSession createModelSession(
-    OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options, ModelForm* form)
+    OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options, ModelSource* source, ModelForm form)
 {
-    if (form)
-        *form = ModelForm::Model;
-    if (std::optional<ModelSession> optimized = optimizedSession(env, modelPath, options)) {
-        if (form)
-            *form = ModelForm::Optimized;
-        return std::move(*optimized);
-    }
-    const QString file = trustedModelFile(preparedModelFile(modelPath));
-    if (!file.isEmpty()) {
+    const auto done = [&](ModelFile file, ModelForm made, ModelSession session) {
+        if (source)
+            *source = {file, made};
+        return session;
+    };
+    const std::pair<QString, QString> forms[] = {
+        {eightBitOptimizedModelFile(modelPath), eightBitModelFile(modelPath)},
+        {optimizedModelFile(modelPath), preparedModelFile(modelPath)},
+    };
+    // The 8-bit files first when asked for, then the float ones.
+    for (size_t k = form == ModelForm::EightBit ? 0 : 1; k < std::size(forms); ++k) {
+        const auto& [optimized, prepared] = forms[k];
+        const ModelForm made = k == 0 ? ModelForm::EightBit : ModelForm::Float;
+        if (std::optional<ModelSession> session = optimizedSession(env, modelPath, optimized, options))
+            return done(ModelFile::Optimized, made, std::move(*session));
+        const QString file = trustedModelFile(prepared);
+        if (file.isEmpty())
+            continue;
         // A prepared file this runtime cannot load, or one made from another
-        // model, is passed over for the model itself.
+        // model, is passed over for the next one. Without VNNI the 8-bit
+        // form's quantize steps are run as they stand, in float: its products
+        // then come out exact, as VNNI's, if slower, rather than saturated.
         try {
-            if (OrtPtr<OrtSession> session
-                = withRecords(createSession(env, file, options), {{preparedFromKey, modelStamp(modelPath)}})) {
-                if (form)
-                    *form = ModelForm::Prepared;
-                return {nullptr, std::move(session)};
+            OrtPtr<OrtSessionOptions> exact;
+            if (made == ModelForm::EightBit && !hasVnni()) {
+                exact = cloneSessionOptions(options);
+                check(ort().AddSessionConfigEntry(exact.get(), "session.disable_quant_qdq", "1"));
             }
+            if (OrtPtr<OrtSession> session = withRecords(createSession(env, file, exact ? exact.get() : options),
+                    {{preparedFromKey, modelStamp(modelPath)}}))
+                return done(ModelFile::Prepared, made, {nullptr, std::move(session)});
         } catch (const Ort::Exception&) {
         }
     }
-    return {nullptr, createSession(env, modelPath, options)};
+    return done(ModelFile::Model, ModelForm::Float, {nullptr, createSession(env, modelPath, options)});
 }
 
 } // namespace qx::capture::ocr

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/ocr/mapped_file.h"
+#include "capture/ocr/model_form.h"
 #include "capture/ocr/ort_runtime.h"
 
 #include <QString>
@@ -16,7 +17,10 @@
 // A prepared or optimized file is used only when it is as safe from others as
 // the runtime library and its records name the model as it is now (and, for
 // the optimized file, this runtime and processor); otherwise the next one
-// down, finally the model itself.
+// down, finally the model itself. The 8-bit form of a model lies beside it
+// likewise: "<name>.8bit.onnx", prepared (a stamp recorded) with quantize
+// steps about its convolutions, and "<name>.8bit.optimized.ort", made from it
+// where the processor has 8-bit dot products.
 namespace qx::capture::ocr {
 
 // The metadata keys of the records.
@@ -27,6 +31,9 @@ inline constexpr const char* optimizedForKey = "optimized_for";
 QString preparedModelFile(const QString& modelPath);
 // "<folder>/<name>.optimized.ort" for "<folder>/<name>.onnx".
 QString optimizedModelFile(const QString& modelPath);
+// "<folder>/<name>.8bit.onnx" and "<folder>/<name>.8bit.optimized.ort".
+QString eightBitModelFile(const QString& modelPath);
+QString eightBitOptimizedModelFile(const QString& modelPath);
 // The model file's byte size and modification time in milliseconds, as
 // "<size>:<msecs>"; empty when there is no such file.
 QString modelStamp(const QString& modelPath);
@@ -39,8 +46,12 @@ QString optimizationTarget();
 // folder; empty otherwise.
 QString trustedModelFile(const QString& file);
 
-// Which file a session was made from.
-enum class ModelForm { Model, Prepared, Optimized };
+// Which file a session was made from, and of which form.
+enum class ModelFile { Model, Prepared, Optimized };
+struct ModelSource {
+    ModelFile file = ModelFile::Model;
+    ModelForm form = ModelForm::Float;
+};
 
 // A session and, when it was made from a mapped file whose bytes it uses in
 // place, that mapping; released after the session.
@@ -55,9 +66,13 @@ struct ModelSession {
 // A session for a model: from its trusted optimized file when that loads and
 // its records match, else from its trusted prepared file likewise, else from
 // the model itself. `options` apply to all three, but for the optimized file,
-// which no optimisation is run over again.
-ModelSession createModelSession(
-    OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options, ModelForm* form = nullptr);
+// which no optimisation is run over again. Asked for the 8-bit form, the
+// 8-bit optimized and prepared files are tried first (on a processor without
+// VNNI the prepared one computed exactly, in float); without either the
+// float form loads. An optimized file made for another runtime or processor
+// is passed over with a line in the log.
+ModelSession createModelSession(OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options,
+    ModelSource* source = nullptr, ModelForm form = ModelForm::Float);
 
 // The model's metadata value for `key`, if it has one.
 std::optional<QString> sessionMetadata(const OrtSession* session, const char* key);

@@ -3,6 +3,7 @@
 #include "capture/ocr/content_map.h"
 #include "capture/ocr/engine.h"
 #include "capture/ocr/ink.h"
+#include "capture/ocr/line_framing.h"
 #include "capture/ocr/line_reading.h"
 #include "capture/ocr/rule_removal.h"
 #include "capture/ocr/ruled_grid.h"
@@ -31,6 +32,8 @@ constexpr int widestDetection = 2000;
 // picture at the most when it is read enlarged.
 constexpr qint64 smallReadPixels = 300'000;
 constexpr double smallReadDetection = 1.5;
+constexpr qint64 screenReadPixels = 1'000'000;
+constexpr double screenReadDetection = 1.2;
 // Detection runs over strips at most this wide, in bands: the model's memory
 // grows with the pixels of a run, about 110 bytes a pixel, so a band holds at
 // most the pixels of 320 rows of the widest strip (1056 columns). A narrow
@@ -219,20 +222,23 @@ QList<Box> joinStripBoxes(const QList<StripBox>& boxes)
 
 namespace {
 
-// Room added above and below a line, as a share of its height; and at most
-// on either side of a short line, shorter than twice its height.
+// Room added above and below a line, as a share of its height (more where
+// its ink needs it: rowsAboutInk); and at most on either side of a short
+// line, shorter than twice its height.
 constexpr double roomAcross = 0.1;
 constexpr double roomAlong = 0.25;
 constexpr double shortAspect = 2.0;
+// A slanted line is straightened with this much room above and below it,
+// as much as its ink may need, then cut to the rows it needs.
+constexpr double slantedRoom = 0.25;
 
-// The box grown across its line. The reading model reads letters with room
-// above and below them, as its training lines have; a detected box hugs the
-// letters so closely that the model loses the narrow gaps between words.
-Box withRoomAcross(const Box& p)
+// The box grown across its line by `room` of its height (of its width for a
+// tall box) on either side.
+Box withRoomAcross(const Box& p, double room)
 {
     Box q = p;
     const auto grow = [&](int from, int to) {
-        const QPointF step = (p[to] - p[from]) * roomAcross;
+        const QPointF step = (p[to] - p[from]) * room;
         q[from] -= step;
         q[to] += step;
     };
@@ -258,9 +264,15 @@ std::optional<QRect> levelRect(const Box& p)
         if (std::abs(p[i].x() - corners[i].x()) > 1 || std::abs(p[i].y() - corners[i].y()) > 1)
             return std::nullopt;
     }
-    const QRect rect(int(std::floor(b.left)), int(std::floor(b.top)), int(std::floor(b.right - b.left)),
+    return QRect(int(std::floor(b.left)), int(std::floor(b.top)), int(std::floor(b.right - b.left)),
         int(std::floor(b.bottom - b.top)));
-    if (tallBox(p)) {
+}
+
+// A rectangle with `room` of its height above and below it (of its width on
+// either side when tall).
+QRect withRoom(const QRect& rect, bool tall)
+{
+    if (tall) {
         const int room = int(std::lround(rect.width() * roomAcross));
         return rect.adjusted(-room, 0, room, 0);
     }
@@ -295,24 +307,40 @@ QImage turnedWhenTall(const QImage& line)
     return line;
 }
 
+// The picture of a level line `own` of `rgb`: its rows with their room
+// (`room`), or for a line at least twice as long as it is high, the rows its
+// ink needs when those are more. A shorter one is read padded wide, where the
+// letters' share of the height counts for less.
+QImage levelLine(const QImage& rgb, const QRect& own, const QRect& room)
+{
+    if (own.width() >= shortAspect * own.height()) {
+        if (const std::optional<LineRows> rows = rowsAboutInk(rgb, own, room))
+            return turnedWhenTall(cutRows(rgb, room.left(), room.width(), *rows));
+    }
+    return turnedWhenTall(rgb.copy(room));
+}
+
 } // namespace
 
 QImage straightenLine(const QImage& working, const Box& box)
 {
+    const bool tall = tallBox(box);
     if (const std::optional<QRect> level = levelRect(box)) {
-        QRect cut = level->intersected(working.rect());
-        if (!tallBox(box) && !cut.isEmpty())
-            cut = withRoomAlong(onWhite(working), cut);
+        const QImage rgb = onWhite(working);
+        QRect cut = withRoom(*level, tall).intersected(working.rect());
+        if (!tall && !cut.isEmpty())
+            cut = withRoomAlong(rgb, cut);
         if (cut.width() < 1 || cut.height() < 1)
             return {};
-        return turnedWhenTall(working.copy(cut).convertToFormat(QImage::Format_RGB888));
+        return tall ? turnedWhenTall(rgb.copy(cut)) : levelLine(rgb, *level, cut);
     }
-    const Box p = withRoomAcross(box);
+    const double room = tall ? roomAcross : slantedRoom;
+    const Box p = withRoomAcross(box, room);
     const int w = int(std::floor(std::max(distance(p[0], p[1]), distance(p[3], p[2]))));
     const int h = int(std::floor(std::max(distance(p[0], p[3]), distance(p[1], p[2]))));
     if (w < 1 || h < 1)
         return {};
-    const QImage source = working.convertToFormat(QImage::Format_RGB888);
+    const QImage source = onWhite(working);
     const int sw = source.width();
     const int sh = source.height();
     QImage line(w, h, QImage::Format_RGB888);
@@ -340,7 +368,12 @@ QImage straightenLine(const QImage& working, const Box& box)
             }
         }
     }
-    return turnedWhenTall(line);
+    if (tall)
+        return turnedWhenTall(line);
+    // Straightened, the line is level: its own rows lie in the middle.
+    const int own = int(std::lround(h / (1 + 2 * room)));
+    const QRect ownRows(0, (h - own) / 2, w, own);
+    return levelLine(line, ownRows, withRoom(ownRows, false).intersected(line.rect()));
 }
 
 namespace {
@@ -445,9 +478,20 @@ bool readPicture(
         // A small picture enlarged is detected at no more than one and a half
         // times its own size (about half the detector's work of twice its size;
         // lone small letters are still found there); its lines are read
-        // enlarged. Larger ones detected so were measured to peak higher.
-        if (!ownSize.isNull() && ownSize.width() < ww && qint64(ownSize.width()) * ownSize.height() <= smallReadPixels)
-            s = std::min(s, std::max(smallReadDetection * ownSize.width() / ww, 30.0 / std::min(ww, wh)));
+        // enlarged. Larger ones detected so were measured to peak higher. A
+        // screen or most of one (a million pixels or more) holds screen-sized
+        // text, which the detector finds at about its own size, as on a 1080p
+        // desktop: enlarged, it is detected at no more than 1.2 times its size,
+        // for two fifths less of the detector's work than at 1.56 times (a
+        // 1280 x 800 picture read 2000 wide).
+        if (!ownSize.isNull() && ownSize.width() < ww) {
+            const qint64 own = qint64(ownSize.width()) * ownSize.height();
+            const double most = own <= smallReadPixels ? smallReadDetection
+                : own >= screenReadPixels              ? screenReadDetection
+                                                       : 0.0;
+            if (most > 0)
+                s = std::min(s, std::max(most * ownSize.width() / ww, 30.0 / std::min(ww, wh)));
+        }
         const QImage detection = s == 1.0
             ? working
             : fitPicture(working, std::max(1, int(std::floor(ww * s))), std::max(1, int(std::floor(wh * s))));

@@ -248,7 +248,7 @@ void CaptureEditor::mousePressed(double x, double y, int button, int modifiers)
     } else if (button == Qt::LeftButton) {
         const QPoint q = toImagePoint(d, pan_, zoom_);
         leftDown_ = true;
-        model_->pressed(q, modifiers);
+        model_->press(q, modifiers);
         updateCursor(q);
     } else if (button == Qt::RightButton) {
         if (!model_->finishPath(false))

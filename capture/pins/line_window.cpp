@@ -341,24 +341,20 @@ void LineWindow::setItems(const QList<Entry>& entries, std::uint64_t newId)
 {
     endReorder(false);
     if (target_ && visible() && entries.size() + 1 == entries_.size()) {
-        // One card taken out of the row: the row keeps its places and the
-        // next card moves into the freed one, so the pointer that took a card
-        // down is on the next card's control. After the rightmost card the
-        // next one is its left neighbour, after any other its right one.
+        // One card taken out of the row: the others keep their places until
+        // the count changes again or the line is placed anew.
+        QList<double> kept;
         qsizetype j = 0;
         int takenOut = -1;
         for (qsizetype i = 0; i < entries_.size() && takenOut > -2; ++i) {
-            if (j < entries.size() && entries[j].id == entries_[i].id)
+            if (j < entries.size() && entries[j].id == entries_[i].id) {
+                kept.append(entries_[i].x);
                 ++j;
-            else
+            } else {
                 takenOut = takenOut < 0 ? int(i) : -2;
+            }
         }
-        slotCache_.clear();
-        if (takenOut >= 0 && j == entries.size()) {
-            const bool last = takenOut == entries_.size() - 1;
-            for (qsizetype i = last ? 1 : 0; i < entries_.size() - (last ? 0 : 1); ++i)
-                slotCache_.append(entries_[i].x);
-        }
+        slotCache_ = takenOut >= 0 && j == entries.size() ? kept : QList<double>();
     } else if (slotCache_.size() != entries.size()) {
         slotCache_.clear();
     }

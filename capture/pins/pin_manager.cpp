@@ -568,15 +568,37 @@ void PinManager::setKeepFolder(const QString& folder)
         const QString clean = QDir::cleanPath(folder);
         if (store_ && store_->folder().compare(clean, Qt::CaseInsensitive) == 0)
             return;
-        store_ = std::make_unique<pinkeep::Store>(clean);
+        startStore(std::make_unique<pinkeep::Store>(clean));
         scheduleKeep();
         return;
     }
     if (store_) {
         keepTimer_.stop();
         store_->clear();
-        store_.reset();
+        startStore(nullptr);
     }
+}
+
+void PinManager::startStore(std::unique_ptr<pinkeep::Store> store)
+{
+    // The records of another store mean nothing in this one: every open pin is
+    // kept anew, the new store is loaded before it is used, and work of the
+    // old store that comes back later is dropped.
+    store_ = std::move(store);
+    ++storeGeneration_;
+    keptIds_.clear();
+    restoreStarted_ = false;
+    pendingRestores_ = 0;
+    if (std::function<void()> done = std::exchange(restoreDone_, {}))
+        done();
+}
+
+void PinManager::loadStore()
+{
+    restoreStarted_ = true;
+    store_->load();
+    if (const QString aside = store_->setAsideFolder(); !aside.isEmpty() && callbacks_.keptSetAside)
+        callbacks_.keptSetAside(aside);
 }
 
 void PinManager::scheduleKeep()
@@ -598,8 +620,7 @@ void PinManager::restoreKept(std::function<void()> done)
             done();
         return;
     }
-    restoreStarted_ = true;
-    store_->load();
+    loadStore();
     if (store_->items().empty()) {
         if (done)
             done();
@@ -609,8 +630,8 @@ void PinManager::restoreKept(std::function<void()> done)
     pendingRestores_ = int(store_->items().size());
     for (const pinkeep::Item& item : store_->items()) {
         pool_.start(
-            [this, work = keptWork_, item] {
-                KeptRead read{item, pinkeep::readFiles(item.files)};
+            [this, work = keptWork_, item, generation = storeGeneration_] {
+                KeptRead read{item, pinkeep::readFiles(item.files), generation};
                 {
                     const std::lock_guard lock(work->mutex);
                     work->read.push_back(std::move(read));
@@ -625,10 +646,8 @@ void PinManager::keepNow()
 {
     if (!store_ || closing_)
         return;
-    if (!restoreStarted_) {
-        restoreStarted_ = true;
-        store_->load();
-    }
+    if (!restoreStarted_)
+        loadStore();
     for (const auto& owned : pins_) {
         PinWindow* p = owned.get();
         if (!p->hasWindow())
@@ -655,7 +674,7 @@ void PinManager::keepNow()
         ref.version = p->revision();
         ref.translated = p->hasTranslation();
         ref.writing = true;
-        KeptWrite job{p, ref.id, store_->fileNames(ref.id, content), p->pictureSize(), false};
+        KeptWrite job{p, ref.id, store_->fileNames(ref.id, content), p->pictureSize(), false, 0, storeGeneration_};
         pool_.start([this, work = keptWork_, job = std::move(job), content = std::move(content)]() mutable {
             job.ok = pinkeep::writeFiles(job.files, content, &job.error);
             {
@@ -690,12 +709,17 @@ void PinManager::mergeKeptWork()
     }
     bool again = false;
     for (const KeptWrite& write : written) {
-        const auto it = keptIds_.find(write.pin);
+        const bool current = store_ && write.generation == storeGeneration_;
+        const auto it = current ? keptIds_.find(write.pin) : keptIds_.end();
         const bool same = it != keptIds_.end() && it->second.id == write.id;
         if (same)
             it->second.writing = false;
-        if (!store_) {
-            pinkeep::Store(QFileInfo(write.files.picture).path()).discardFiles(write.files);
+        if (!current) {
+            // Keeping was switched off, or went to a store of its own, meanwhile.
+            if (store_ && QFileInfo(write.files.picture).path() == store_->folder())
+                store_->discardFiles(write.files);
+            else
+                pinkeep::Store(QFileInfo(write.files.picture).path()).discardFiles(write.files);
         } else if (write.ok) {
             store_->updateFiles(write.id, write.files, write.size);
             if (store_->isDirty())
@@ -715,6 +739,8 @@ void PinManager::mergeKeptWork()
     }
     if (!closing_) {
         for (const KeptRead& r : read) {
+            if (r.generation != storeGeneration_)
+                continue;
             restoreOne(r.item, r.content);
             if (--pendingRestores_ == 0) {
                 applyGroups();

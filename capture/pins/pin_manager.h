@@ -49,10 +49,12 @@ public:
         QSize size;
         bool ok = false;
         unsigned error = 0; // the Win32 number of a failed write
+        int generation = 0; // of the store it was written for
     };
     struct KeptRead {
         pinkeep::Item item;
         pinkeep::Content content;
+        int generation = 0;
     };
     struct KeptWork {
         std::mutex mutex;
@@ -143,6 +145,8 @@ private:
     void groupsChangedNow();
     void startDeferredScan(PinWindow* pin);
     pinkeep::State stateOf(const PinWindow* pin) const;
+    void startStore(std::unique_ptr<pinkeep::Store> store);
+    void loadStore();
     void scheduleKeep();
     void mergeKeptWork();
     // Tells the shell once that pins are not kept, until something is kept again.
@@ -163,6 +167,7 @@ private:
     PinWindow* menuPin_ = nullptr;
     std::vector<std::unique_ptr<PinWindow>> removed_;
     std::unique_ptr<pinkeep::Store> store_;
+    int storeGeneration_ = 0; // counts the stores kept in
     std::map<const PinWindow*, KeptRef> keptIds_;
     std::set<const PinWindow*> deferredScans_;
     QTimer keepTimer_;

@@ -120,8 +120,7 @@ void PresenterScreen::mousePressed(double x, double y, int button, int modifiers
     const QPoint p = pagePoint(x, y);
     m_pressing = true;
     AnnotationModel* model = page();
-    if (!model->pressControl(p, modifiers))
-        model->pressed(p, modifiers);
+    model->press(p, modifiers);
     updateCursor(p);
 }
 

@@ -21,6 +21,8 @@
 #include "capture/preview/preview_toolbar_drag.h"
 #include "capture/preview/preview_whole.h"
 
+#include <QtCore/QDir>
+
 namespace qx::captureplugin::preview {
 
 namespace {
@@ -71,6 +73,17 @@ const SubCheck* subCheckOf(const QStringList& arguments)
     return nullptr;
 }
 
+// The arguments with the output folder made absolute: the files a check
+// keeps there (a store's pictures, the pictures its log names) are found,
+// and deleted again, by their full paths.
+QStringList withAbsoluteFolder(QStringList arguments)
+{
+    const qsizetype flag = arguments.indexOf(QLatin1String("--preview-capture-tools"));
+    if (flag >= 0 && flag + 1 < arguments.size())
+        arguments[flag + 1] = QDir::cleanPath(QDir::current().absoluteFilePath(arguments[flag + 1]));
+    return arguments;
+}
+
 } // namespace
 
 QString captureToolsCheck(const QStringList& arguments)
@@ -79,8 +92,9 @@ QString captureToolsCheck(const QStringList& arguments)
     return sub ? QLatin1String(sub->name) : QString();
 }
 
-int runCaptureTools(const QStringList& arguments)
+int runCaptureTools(const QStringList& given)
 {
+    const QStringList arguments = withAbsoluteFolder(given);
     const SubCheck* sub = subCheckOf(arguments);
     if (!sub)
         return runAnnotationPreview(arguments);

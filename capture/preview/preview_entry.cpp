@@ -8,6 +8,7 @@
 #include "capture/preview/preview_ocr.h"
 #include "capture/preview/recording_preview.h"
 #include "capture/preview/settings_check.h"
+#include "capture/settings/ini_writer.h"
 #include "capture/shell/ui_font.h"
 #include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/system_theme.h"
@@ -204,6 +205,9 @@ int runPreviewEntry(const QString& hostFolder)
     loadUiFont(hostFolder);
     icons::loadPhosphorFonts();
     const int result = run(arguments);
+    // Settings a check changed are written before the program's statics go.
+    if (!ini::flush(5000))
+        std::fprintf(stderr, "preview: settings were still being written at exit\n");
     application.reset();
     return result;
 }

@@ -829,22 +829,15 @@ void LineCheck::editAndTakeDown(QPoint top, QPoint centre, QPoint below)
     const qsizetype items0 = host_->store().items().size();
     const LineWindow::Metrics m = LineWindow::metrics(host_->window().twine());
     const int off = int(std::lround((m.gap + m.pegRise) * s_));
-    QPoint spot;
     for (int k = 1; k <= 2; ++k) {
         const QList<QRect> rects = host_->window().itemRects();
-        std::optional<QRect> card;
-        if (k == 1 && !rects.isEmpty())
-            card = rects.last();
-        for (const QRect& r : rects) {
-            if (k == 2 && !card && r.contains(spot))
-                card = r;
-        }
-        check(card.has_value(), QStringLiteral("a card is under the pointer for 取下 %1").arg(k));
-        if (!card)
+        check(!rects.isEmpty(), QStringLiteral("a card is under the pointer for 取下 %1").arg(k));
+        if (rects.isEmpty())
             break;
+        const QRect card = rects.last();
         const int inset = int(std::lround(14 * s_));
-        spot = QPoint(card->right() - inset, card->top() + inset + off);
-        pointAt(faultWanted("line-take-down-beside") ? QPoint(card->left() + inset, card->center().y()) : spot);
+        const QPoint spot(card.right() - inset, card.top() + inset + off);
+        pointAt(faultWanted("line-take-down-beside") ? QPoint(card.left() + inset, card.center().y()) : spot);
         pause(250);
         platform::pressButton(platform::PointerButton::Left, true);
         platform::pressButton(platform::PointerButton::Left, false);
@@ -852,11 +845,9 @@ void LineCheck::editAndTakeDown(QPoint top, QPoint centre, QPoint below)
             QStringLiteral("取下 takes card %1 from the right down").arg(k));
         pause(700);
         check(down(), QStringLiteral("and the line stays down, the pointer where it was"));
-        if (k == 1) {
-            const QList<QRect> after = host_->window().itemRects();
-            check(std::any_of(after.cbegin(), after.cend(), [&](const QRect& r) { return r.contains(spot); }),
-                QStringLiteral("the next card has come under the pointer"));
-        }
+        if (k == 1)
+            check(host_->window().itemRects() == rects.mid(0, rects.size() - 1),
+                QStringLiteral("the other cards hang where they were"));
     }
     pointAt(below);
     check(waitUntil([&] { return !down(); }, 2000), QStringLiteral("and goes up once the pointer has left"));
@@ -954,6 +945,7 @@ int LineCheck::run()
 {
     if (!setUp()) {
         check(false, QStringLiteral("a monitor under the pointer"));
+        wipeFolder(folder_);
         return 4;
     }
     hangAndWatch();
@@ -962,6 +954,7 @@ int LineCheck::run()
         host_.reset();
         capture_.reset();
         engine_.reset();
+        wipeFolder(folder_);
         return 4;
     }
     goUp();

@@ -4,10 +4,13 @@
 
 namespace qx::capture::recording {
 
-// Built for AVX2 as well, chosen at run time; the plain loops let the
-// compiler vectorise them (the file is compiled with the dynamic cost model).
-__attribute__((target_clones("avx2", "default"))) void bgraToNv12(const std::uint8_t* source, int sourcePitch,
-    int width, int height, std::uint8_t* yPlane, int yStride, std::uint8_t* uvPlane, int uvStride)
+namespace {
+
+// The conversion, compiled into each variant below for its instructions; the
+// plain loops let the compiler vectorise them (the file is compiled with the
+// dynamic cost model).
+[[gnu::always_inline]] inline void convertRows(const std::uint8_t* source, int sourcePitch, int width, int height,
+    std::uint8_t* yPlane, int yStride, std::uint8_t* uvPlane, int uvStride)
 {
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = source + static_cast<std::ptrdiff_t>(y) * sourcePitch;
@@ -31,6 +34,37 @@ __attribute__((target_clones("avx2", "default"))) void bgraToNv12(const std::uin
             uv[x + 1] = static_cast<std::uint8_t>(((28785 * sr - 26148 * sg - 2637 * sb + 131072) >> 18) + 128);
         }
     }
+}
+
+} // namespace
+
+namespace kernels {
+
+void bgraToNv12Plain(const std::uint8_t* source, int sourcePitch, int width, int height, std::uint8_t* yPlane,
+    int yStride, std::uint8_t* uvPlane, int uvStride)
+{
+    convertRows(source, sourcePitch, width, height, yPlane, yStride, uvPlane, uvStride);
+}
+
+__attribute__((target("avx2"))) void bgraToNv12Avx2(const std::uint8_t* source, int sourcePitch, int width, int height,
+    std::uint8_t* yPlane, int yStride, std::uint8_t* uvPlane, int uvStride)
+{
+    convertRows(source, sourcePitch, width, height, yPlane, yStride, uvPlane, uvStride);
+}
+
+bool avx2Here()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+} // namespace kernels
+
+void bgraToNv12(const std::uint8_t* source, int sourcePitch, int width, int height, std::uint8_t* yPlane, int yStride,
+    std::uint8_t* uvPlane, int uvStride)
+{
+    static const auto chosen = kernels::avx2Here() ? kernels::bgraToNv12Avx2 : kernels::bgraToNv12Plain;
+    chosen(source, sourcePitch, width, height, yPlane, yStride, uvPlane, uvStride);
 }
 
 void doublePicture(const std::uint8_t* source, QSize size, std::uint8_t* target)

@@ -2,9 +2,11 @@
 
 #include "capture/annotation/annotation_package.h"
 #include "capture/settings/size_presets.h"
+#include "capture/stores/picture_write.h"
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QPointer>
 
 // Stepping through previous shots inside the overlay, and the session's
 // settings that the user changes from there.
@@ -13,6 +15,16 @@ namespace qx::capture {
 void Capture::Impl::connectBrowsing()
 {
     QObject::connect(&session, &CaptureSession::historyStep, q, [this](int step) { onHistoryStep(step); });
+    history.setFailureHook([guard = QPointer<Capture>(q), this](unsigned error) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, this, error] {
+                if (guard && callbacks.notice)
+                    callbacks.notice(QCoreApplication::translate("Capture", "%1。截图时按 , 翻看不到之前的画面。")
+                                         .arg(saveErrorText(history.folder(), error)));
+            },
+            Qt::QueuedConnection);
+    });
     QObject::connect(&session, &CaptureSession::sizePresetsEdited, q, [this] {
         if (callbacks.saveSizePresets)
             callbacks.saveSizePresets(captureplugin::sizePresetsText(session.sizePresetList()));
@@ -98,7 +110,9 @@ void Capture::Impl::onHistoryStep(int step)
             return;
         }
         if (c >= count) {
-            session.showNotice(count > 0 ? QCoreApplication::translate("Capture", "没有更早的画面了") : QCoreApplication::translate("Capture", "还没有之前的画面"));
+            session.showNotice(count > 0 ? QCoreApplication::translate("Capture", "没有更早的画面了")
+                    : history.cannotKeep() ? QCoreApplication::translate("Capture", "之前的画面没能保存，无法翻看")
+                                           : QCoreApplication::translate("Capture", "还没有之前的画面"));
             return;
         }
         std::optional<HistoryShot> shot;
@@ -150,8 +164,10 @@ void Capture::Impl::showHistoryShot(const HistoryShot& shot)
     const bool today = taken.date() == QDate::currentDate();
     const QString when = QLocale().toString(taken, today ? QStringLiteral("HH:mm") : QStringLiteral("M/d HH:mm"));
     const int count = int(browsing.names.size());
-    session.showNotice(
-        QCoreApplication::translate("Capture", "之前的画面 %1/%2 · %3 · , 更早  . 更近").arg(browsing.current + 1).arg(count).arg(when));
+    session.showNotice(QCoreApplication::translate("Capture", "之前的画面 %1/%2 · %3 · , 更早  . 更近")
+                           .arg(browsing.current + 1)
+                           .arg(count)
+                           .arg(when));
     qInfo().noquote() << QStringLiteral("Screen capture: history %1 of %2 shown").arg(browsing.current + 1).arg(count);
 }
 

@@ -9,10 +9,11 @@
 #include "capture/settings/capture_settings.h"
 #include "capture/settings/pin_group.h"
 #include "capture/shell/capture_features.h"
+#include "capture/shell/components_watch.h"
+#include "capture/shell/local_only_network.h"
 #include "capture/shell/picture_utilities.h"
 #include "capture/stores/pin_history.h"
 
-#include <QtCore/QFileSystemWatcher>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMap>
@@ -81,6 +82,9 @@ void placeWindowBeside(QWindow* window, const QRect& rect);
 // Centres a window over a rectangle in desktop pixels, inside the work area of
 // the monitor nearest to it.
 void placeWindowOver(QWindow* window, const QRect& rect);
+// The work area of the monitor nearest to a rectangle in desktop pixels, in
+// the units of that monitor's windows; empty when there is no monitor.
+QSize workAreaNear(const QRect& rect);
 // The window of ours with that native id; nullptr when none has it.
 QWindow* windowOf(std::uint32_t nativeId);
 
@@ -263,17 +267,25 @@ private:
     void loadHistoryShot(bool clipboardEmpty);
     void applyPresenter();
     capture::Recorder::Callbacks recorderCallbacks();
+    void recoverInterruptedRecordings();
     bool attachClicks(std::shared_ptr<capture::recording::ClickStream> stream);
 
     Protocol& protocol_;
     const QString hostFolder_;
     const QString dataFolder_;
-    QFileSystemWatcher componentsWatcher_;
+    ComponentsWatch componentsWatch_;
     CaptureSettings settings_;
+    // Outlives the engine, which only borrows it.
+    LocalOnlyNetwork network_;
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
     std::unique_ptr<IdleTrim> idleTrim_;
     std::shared_ptr<HotPages> hotPages_;
+    // Set once the pages of files mapped at start-up went out, before the
+    // overlays warm up: the first trim takes what came back as what the first
+    // capture needs.
+    std::shared_ptr<std::atomic<bool>> startPagesOut_ = std::make_shared<std::atomic<bool>>(false);
+    std::jthread startPages_;
     std::unique_ptr<diagnostics::UiStallWatch> stallWatch_;
     std::unique_ptr<capture::Capture> capture_;
     std::unique_ptr<LineHost> line_;

@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace qx::captureplugin {
 
@@ -62,37 +63,62 @@ QMimeData* mathmlData(const QString& text)
 
 namespace {
 
+// The monitor nearest to a rectangle in desktop pixels, with its screen.
+struct NearMonitor {
+    QScreen* screen = nullptr;
+    QRect rect, work; // desktop pixels
+    double dpr = 1.0;
+};
+
+std::optional<NearMonitor> monitorNear(const QRect& rect)
+{
+    const auto monitors = platform::screen::monitors();
+    const int index = nearestMonitor(monitors, rect);
+    if (index < 0)
+        return std::nullopt;
+    const platform::screen::Monitor& monitor = monitors[static_cast<std::size_t>(index)];
+    // The screen of that name, else the one that starts where the monitor does.
+    NearMonitor near;
+    for (QScreen* candidate : QGuiApplication::screens()) {
+        if (candidate->name() == QString::fromStdString(monitor.name))
+            near.screen = candidate;
+        else if (!near.screen && candidate->geometry().topLeft() == QPoint(monitor.rect.x, monitor.rect.y))
+            near.screen = candidate;
+    }
+    if (!near.screen)
+        return std::nullopt;
+    near.dpr = near.screen->devicePixelRatio() > 0 ? near.screen->devicePixelRatio() : 1.0;
+    near.rect = QRect(monitor.rect.x, monitor.rect.y, monitor.rect.width, monitor.rect.height);
+    near.work = QRect(monitor.workArea.x, monitor.workArea.y, monitor.workArea.width, monitor.workArea.height);
+    return near;
+}
+
 // Places a window on the monitor nearest to a rectangle in desktop pixels,
 // where `place` puts its size (desktop pixels) in that monitor's work area.
 void placeNear(QWindow* window, const QRect& rect,
     const std::function<QPoint(const QSize& size, const QRect& work, double dpr)>& place)
 {
-    const auto monitors = platform::screen::monitors();
-    const int index = nearestMonitor(monitors, rect);
-    if (index < 0)
+    const std::optional<NearMonitor> near = monitorNear(rect);
+    if (!near)
         return;
-    const platform::screen::Monitor& monitor = monitors[static_cast<std::size_t>(index)];
-    // The screen of that name, else the one that starts where the monitor does.
-    QScreen* screen = nullptr;
-    for (QScreen* candidate : QGuiApplication::screens()) {
-        if (candidate->name() == QString::fromStdString(monitor.name))
-            screen = candidate;
-        else if (!screen && candidate->geometry().topLeft() == QPoint(monitor.rect.x, monitor.rect.y))
-            screen = candidate;
-    }
-    if (!screen)
-        return;
-    const double dpr = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
-    const QRect work(monitor.workArea.x, monitor.workArea.y, monitor.workArea.width, monitor.workArea.height);
+    const double dpr = near->dpr;
     const QSize size(roundedInt(window->width() * dpr), roundedInt(window->height() * dpr));
-    const QPoint corner = place(size, work, dpr);
-    window->setScreen(screen);
-    const QPoint origin = screen->geometry().topLeft();
-    window->setPosition(roundedInt(origin.x() + (corner.x() - monitor.rect.x) / dpr),
-        roundedInt(origin.y() + (corner.y() - monitor.rect.y) / dpr));
+    const QPoint corner = place(size, near->work, dpr);
+    window->setScreen(near->screen);
+    const QPoint origin = near->screen->geometry().topLeft();
+    window->setPosition(roundedInt(origin.x() + (corner.x() - near->rect.x()) / dpr),
+        roundedInt(origin.y() + (corner.y() - near->rect.y()) / dpr));
 }
 
 } // namespace
+
+QSize workAreaNear(const QRect& rect)
+{
+    const std::optional<NearMonitor> near = monitorNear(rect);
+    if (!near)
+        return {};
+    return QSize(int(near->work.width() / near->dpr), int(near->work.height() / near->dpr));
+}
 
 void placeWindowBeside(QWindow* window, const QRect& rect)
 {
@@ -135,8 +161,7 @@ capture::CaptureFormula& CaptureApp::captureFormula()
             formulaPanel_->hide();
     });
     connect(formula, &capture::CaptureFormula::modelUnloaded, this, &CaptureApp::releaseCaches);
-    connect(&componentsWatcher_, &QFileSystemWatcher::directoryChanged, formula,
-        &capture::CaptureFormula::retryAfterInstall);
+    connect(&componentsWatch_, &ComponentsWatch::changed, formula, &capture::CaptureFormula::retryAfterInstall);
     return *formula_;
 }
 

@@ -14,11 +14,13 @@
 #include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/picture_utilities.h"
 #include "capture/shell/protocol.h"
+#include "capture/stores/out_folder.h"
 #include "capture/stores/picture_write.h"
 #include "capture/uikit/system_theme.h"
 #include "capture/uikit/window_functions.h"
 #include "capture/util/capture_util.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -197,6 +199,8 @@ void CaptureApp::pushCaptureSettings()
     session.setLineAvailable(features_.line && o.line);
     session.setSaveDirect(!o.saveFolder.isEmpty());
     session.setMouseActions({o.mouseDoubleLeft, o.mouseRight, o.mouseMiddle, o.mouseBack, o.mouseForward});
+    session.setHiddenButtons(o.toolbarHidden.split(QLatin1Char(','), Qt::SkipEmptyParts));
+    session.setToolbarRows(o.toolbarOrder);
     session.setColorFormat(capture::colorFormatFromName(o.colorFormat));
     session.setKeyHintsEnabled(o.keyHints);
     session.setSizePresets(parseSizePresets(o.sizePresets, 12));
@@ -217,8 +221,16 @@ void CaptureApp::apply()
     if (!started_)
         return;
     applyTimer_.stop(); // this pass covers every change made so far
-    if (!capture_)
+    if (!capture_) {
         makeCapture();
+        // What copies a killed run left half written goes; copies from now on stay.
+        if (!dataFolder_.isEmpty()) {
+            std::thread([folder = QDir(dataFolder_).filePath(QStringLiteral("out")),
+                            since = QDateTime::currentDateTime()] {
+                capture::openOutFolder(folder, since);
+            }).detach();
+        }
+    }
     pushCaptureSettings();
     applyEditorSettings();
     const CaptureOptions& o = settings_.options;

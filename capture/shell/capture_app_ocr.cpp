@@ -7,16 +7,16 @@
 #include "capture/pins/pin_manager.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/capture_app.h"
+#include "capture/shell/components_watch.h"
 #include "capture/shell/module_component.h"
+#include "capture/shell/ocr_bubble_watch.h"
 #include "capture/shell/protocol.h"
 #include "capture/uikit/window_frame.h"
 #include "capture/uikit/window_functions.h"
 #include "capture/util/capture_util.h"
-#include "qx/platform/synthetic_input.h"
 #include "qx/platform/window.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QFileSystemWatcher>
 #include <QtCore/QJsonObject>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
@@ -40,80 +40,12 @@ QJsonObject objectOf(const QJsonValue& value)
 
 } // namespace
 
-// ---- the bubble's watch ----
-
-OcrBubbleWatch::OcrBubbleWatch(QObject* parent)
-    : QObject(parent)
-{
-    timer_.setInterval(25);
-    connect(&timer_, &QTimer::timeout, this, &OcrBubbleWatch::poll);
-}
-
-OcrBubbleWatch::~OcrBubbleWatch() = default;
-
-void OcrBubbleWatch::watch(QWindow* window)
-{
-    stop();
-    if (!window)
-        return;
-    watched_ = window;
-    front_ = platform::foregroundWindow();
-    buttonsDown_ = buttonsDown();
-    active_ = true;
-    timer_.start();
-}
-
-void OcrBubbleWatch::stop()
-{
-    timer_.stop();
-    watched_.clear();
-    front_ = 0;
-    active_ = false;
-    buttonsDown_ = false;
-}
-
-bool OcrBubbleWatch::buttonsDown()
-{
-    const auto pointer = platform::queryPointer();
-    return pointer && (pointer->leftDown || pointer->rightDown || pointer->middleDown);
-}
-
-void OcrBubbleWatch::poll()
-{
-    if (!active_ || !watched_ || !watched_->isVisible()) {
-        stop();
-        return;
-    }
-    const platform::WindowId front = platform::foregroundWindow();
-    if (front != 0 && front != platform::WindowId(watched_->winId()) && front != front_) {
-        fire();
-        return;
-    }
-    // A button newly pressed outside the bubble; one held since before does not count.
-    const bool down = buttonsDown();
-    const bool was = std::exchange(buttonsDown_, down);
-    if (!down || was)
-        return;
-    const auto pointer = platform::queryPointer();
-    const QRect frame = watched_->frameGeometry();
-    const qreal dpr = watched_->devicePixelRatio();
-    const QRect native(frame.topLeft() * dpr, frame.size() * dpr);
-    if (pointer && !native.contains(QPoint(pointer->position.x, pointer->position.y)))
-        fire();
-}
-
-void OcrBubbleWatch::fire()
-{
-    stop();
-    emit outsideActivated();
-}
-
 // ---- the controller and the window ----
 
 CaptureOcrShell& CaptureApp::ocrShell()
 {
     if (!ocrShell_) {
-        ocrShell_ = std::make_unique<CaptureOcrShell>(*this, protocol_, componentsWatcher_, [this] {
+        ocrShell_ = std::make_unique<CaptureOcrShell>(*this, protocol_, componentsWatch_, [this] {
             if (idleTrim_)
                 idleTrim_->touch();
         });
@@ -121,14 +53,14 @@ CaptureOcrShell& CaptureApp::ocrShell()
     return *ocrShell_;
 }
 
-CaptureOcrShell::CaptureOcrShell(CaptureApp& app, Protocol& protocol, QFileSystemWatcher& componentsWatcher,
+CaptureOcrShell::CaptureOcrShell(CaptureApp& app, Protocol& protocol, ComponentsWatch& componentsWatch,
     std::function<void()> touchIdle, QObject* parent)
     : QObject(parent)
     , app_(app)
     , protocol_(protocol)
     , touchIdle_(std::move(touchIdle))
 {
-    connect(&componentsWatcher, &QFileSystemWatcher::directoryChanged, this, &CaptureOcrShell::componentsChanged);
+    connect(&componentsWatch, &ComponentsWatch::changed, this, &CaptureOcrShell::componentsChanged);
     connect(&app_.settings(), &CaptureSettings::changed, this, [this] {
         if (ocr_)
             ocr_->setMergeLinesByDefault(mergeOn());
@@ -248,6 +180,9 @@ void CaptureOcrShell::showOcrPanel(const QImage& picture, double scale, const QR
     }
     panelRect_ = rect;
     panelReplace_ = true;
+    // The window never grows past the work area of the monitor it opens on.
+    if (const QSize room = workAreaNear(rect); !room.isEmpty())
+        panel_->setProperty("roomHeight", room.height());
     if (codes)
         ocr_->showCodes(*codes, tr("二维码"), tr("选区里没有找到二维码。"));
     else

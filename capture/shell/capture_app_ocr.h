@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 
-class QFileSystemWatcher;
 class QQuickWindow;
 
 namespace qx {
@@ -28,38 +27,14 @@ class PinWindow;
 namespace qx::captureplugin {
 
 class CaptureApp;
+class ComponentsWatch;
+class OcrBubbleWatch;
 class Protocol;
 
 // The folder the recognition runtime is taken from: the host's folder when it
 // holds the recognition files, else the plug-in's own folder, where the
 // set-up installs them here. Text and formula recognition both use it.
 QString recognitionFolder(const QString& hostFolder);
-
-// Dismisses the recognition bubble when another window comes to the front
-// or a mouse button is newly pressed outside it.
-class OcrBubbleWatch : public QObject {
-    Q_OBJECT
-public:
-    explicit OcrBubbleWatch(QObject* parent = nullptr);
-    ~OcrBubbleWatch() override;
-    void watch(QWindow* window);
-    void stop();
-    bool active() const { return active_; }
-
-signals:
-    void outsideActivated();
-
-private:
-    void poll();
-    void fire();
-    static bool buttonsDown();
-
-    QPointer<QWindow> watched_;
-    std::uint32_t front_ = 0; // the window in front when watching began
-    QTimer timer_;
-    bool active_ = false;
-    bool buttonsDown_ = false; // at the last sample
-};
 
 // The shell's side of text recognition: the one CaptureOcr, the recognition
 // window beside a capture, the quick reads with their bubble and the
@@ -70,7 +45,7 @@ public:
     // The step after a quick text read.
     enum class OcrThen { Search = 0, Web = 1, Copy = 2 };
 
-    CaptureOcrShell(CaptureApp& app, Protocol& protocol, QFileSystemWatcher& componentsWatcher,
+    CaptureOcrShell(CaptureApp& app, Protocol& protocol, ComponentsWatch& componentsWatch,
         std::function<void()> touchIdle, QObject* parent = nullptr);
     ~CaptureOcrShell() override;
 

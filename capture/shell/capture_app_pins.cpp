@@ -56,6 +56,17 @@ QString unreadableClipboard()
     return CaptureApp::tr("剪贴板里的图片读不出来，请重新复制。");
 }
 
+QString keptSetAsideTitle()
+{
+    return CaptureApp::tr("保留的贴图没能恢复");
+}
+
+QString keptSetAsideText(const QString& folder)
+{
+    return CaptureApp::tr("记录保留贴图的文件读不出来。贴图的图片没有删除，已原样移到 %1。")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
 // Where the group prompt stands, in desktop pixels: over its pin, else over
 // the monitor the pointer is on.
 QRect groupPromptPlace(const capture::PinWindow* pin)
@@ -201,6 +212,7 @@ capture::PinManager& CaptureApp::pins()
     c.keepFailed = [this](const QString& folder, unsigned error) {
         notify(tr("贴图没能保留"), tr("%1。重启后这些贴图不会回来。").arg(capture::saveErrorText(folder, error)));
     };
+    c.keptSetAside = [this](const QString& folder) { notify(keptSetAsideTitle(), keptSetAsideText(folder)); };
     c.promptNewGroup = [this](capture::PinWindow* pin) { promptNewGroupForPin(pin); };
     pins_ = std::make_unique<capture::PinManager>(std::move(c));
     pushPinSettings();
@@ -243,6 +255,8 @@ void CaptureApp::applyPinKeep()
         return;
     capture::pinkeep::Store store(folder);
     store.load();
+    if (const QString aside = store.setAsideFolder(); !aside.isEmpty())
+        notify(keptSetAsideTitle(), keptSetAsideText(aside));
     if (!keep)
         store.clear();
     else if (!store.items().empty())
@@ -449,9 +463,8 @@ void CaptureApp::loadHistoryShot(bool clipboardEmpty)
 {
     QString name;
     if (capture_ && !dataFolder_.isEmpty() && int(recentShots_.entries().size()) < recentShots_.limit()) {
-        capture::CaptureHistory history;
-        history.setFolder(QDir(dataFolder_).filePath(QStringLiteral("capture-history")));
-        for (const QString& candidate : history.list())
+        const QString folder = QDir(dataFolder_).filePath(QStringLiteral("capture-history"));
+        for (const QString& candidate : capture::CaptureHistory::shotNames(folder))
             if (!recentShots_.containsHistoryName(candidate) && !unreadableShots_.contains(candidate)) {
                 name = candidate;
                 break;

@@ -32,28 +32,6 @@ capture::keycaps::Hotkey keyCapsHotkey(int modifiers, int virtualKey)
     return {bits, static_cast<std::uint16_t>(virtualKey)};
 }
 
-// Names the takes a plug-in that went away during a recording left in the
-// recording folder, off the GUI thread (a worker may still be finishing
-// one), and tells the person once.
-void recoverInterruptedRecordings(CaptureApp& app)
-{
-    const QString chosen = app.settings().options.recordingFolder;
-    const QString folder = chosen.isEmpty() ? capture::Recorder::defaultFolder() : chosen;
-    QThreadPool::globalInstance()->start([guard = QPointer<CaptureApp>(&app), folder] {
-        const QStringList recovered = capture::recording::recoverInterruptedRecordings(folder);
-        if (recovered.isEmpty())
-            return;
-        QMetaObject::invokeMethod(qApp, [guard, recovered] {
-            if (!guard)
-                return;
-            const capture::recording::RecoveryNotice notice = capture::recording::recoveryNotice(recovered);
-            const QString shown
-                = recovered.size() == 1 ? recovered.first() : QFileInfo(recovered.first()).absolutePath();
-            guard->notify(notice.title, notice.text, shown, recovered.first());
-        });
-    });
-}
-
 } // namespace
 
 capture::Recorder::Preferences recorderPreferences(const CaptureOptions& o)
@@ -92,10 +70,30 @@ void storeRecorderPreferences(CaptureOptions& o, const capture::Recorder::Prefer
     o.recordingKeysPlace = capture::keycaps::keyPlaceText(p.keysPlace);
 }
 
-// Made once, when the plug-in's capture is made at its start.
+// Names the takes a plug-in that went away during a recording left in the
+// recording folder, off the GUI thread (a worker may still be finishing
+// one), and tells the person once.
+void CaptureApp::recoverInterruptedRecordings()
+{
+    const QString chosen = settings_.options.recordingFolder;
+    const QString folder = chosen.isEmpty() ? capture::Recorder::defaultFolder() : chosen;
+    QThreadPool::globalInstance()->start([guard = QPointer<CaptureApp>(this), folder] {
+        const QStringList recovered = capture::recording::recoverInterruptedRecordings(folder);
+        if (recovered.isEmpty())
+            return;
+        QMetaObject::invokeMethod(qApp, [guard, recovered] {
+            if (!guard)
+                return;
+            const capture::recording::RecoveryNotice notice = capture::recording::recoveryNotice(recovered);
+            const QString shown
+                = recovered.size() == 1 ? recovered.first() : QFileInfo(recovered.first()).absolutePath();
+            guard->notify(notice.title, notice.text, shown, recovered.first());
+        });
+    });
+}
+
 capture::Recorder::Callbacks CaptureApp::recorderCallbacks()
 {
-    recoverInterruptedRecordings(*this);
     capture::Recorder::Callbacks c;
     c.preferences = [this] { return recorderPreferences(settings_.options); };
     c.storePreferences = [this](const capture::Recorder::Preferences& p) {

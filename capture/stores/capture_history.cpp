@@ -67,12 +67,14 @@ void removeFolder(const QString& path)
     pf::removeTree(native(path));
 }
 
-void writeShot(const QString& folder, const HistoryShot& shot)
+// The shot's folder, written as "<name>.part" and renamed when whole; the
+// Win32 error number of a failure, which leaves nothing behind.
+pf::ErrorCode writeShot(const QString& folder, const HistoryShot& shot)
 {
     const QString part = folder + QLatin1Char('/') + shot.name + QLatin1String(".part");
     if (!makeDataFolder(part)) {
         qWarning().noquote() << "Capture history: cannot make" << part;
-        return;
+        return pf::error::pathNotFound;
     }
     QJsonArray screens;
     for (qsizetype i = 0; i < shot.screens.size(); ++i) {
@@ -86,7 +88,7 @@ void writeShot(const QString& folder, const HistoryShot& shot)
             qWarning().noquote() << "Capture history: cannot write" << part + QLatin1Char('/') + file
                                  << QString::fromStdString(pf::errorText(code));
             removeFolder(part);
-            return;
+            return code;
         }
         screens.append(QJsonObject{{QLatin1String("rect"), rectJson(screen.rect)}, {QLatin1String("dpr"), screen.dpr},
             {QLatin1String("file"), file}, {QLatin1String("format"), int(screen.picture.format())}});
@@ -108,13 +110,13 @@ void writeShot(const QString& folder, const HistoryShot& shot)
         qWarning().noquote() << "Capture history: cannot write"
                              << "meta.json" << QString::fromStdString(pf::errorText(code));
         removeFolder(part);
-        return;
+        return code;
     }
 
     const QByteArray from = QFile::encodeName(part);
     const QByteArray to = QFile::encodeName(folder + QLatin1Char('/') + shot.name);
     if (::rename(from.constData(), to.constData()) == 0)
-        return;
+        return pf::error::success;
     int waited = 0;
     for (const int wait : renameWaitsMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(wait));
@@ -124,12 +126,33 @@ void writeShot(const QString& folder, const HistoryShot& shot)
                 "Capture history: %1 put in place after %2 ms (a file in it was held open)")
                                      .arg(shot.name)
                                      .arg(waited);
-            return;
+            return pf::error::success;
         }
     }
+    const pf::ErrorCode code = pf::lastError();
     qWarning().noquote()
         << QStringLiteral("Capture history: cannot finish %1 (still held open after %2 ms)").arg(part).arg(waited);
     removeFolder(part);
+    return code;
+}
+
+bool isPartName(const QString& name)
+{
+    return name.endsWith(QLatin1String(".part"));
+}
+
+// What opening the folder does: it is closed to others, and the shots a
+// killed writer left unfinished go.
+void openFolder(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink())
+        return;
+    makeDataFolder(folder);
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+        if (isPartName(name))
+            removeFolder(dir.filePath(name));
+    }
 }
 
 void prune(const QString& folder, int keep, const QString& replaced)
@@ -137,12 +160,11 @@ void prune(const QString& folder, int keep, const QString& replaced)
     QDir dir(folder);
     const QDir::Filters filters = QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks;
     for (const QString& name : dir.entryList(filters)) {
-        if (name.endsWith(QLatin1String(".part")) || (!replaced.isEmpty() && name == replaced))
+        if (isPartName(name) || (!replaced.isEmpty() && name == replaced))
             removeFolder(dir.filePath(name));
     }
     QStringList names = dir.entryList(filters);
-    names.removeIf(
-        [&replaced](const QString& name) { return name.endsWith(QLatin1String(".part")) || name == replaced; });
+    names.removeIf([&replaced](const QString& name) { return isPartName(name) || name == replaced; });
     std::sort(names.begin(), names.end(), CaptureHistory::newerName);
     for (qsizetype i = std::max(0, keep); i < names.size(); ++i)
         removeFolder(dir.filePath(names[i]));
@@ -221,18 +243,40 @@ void CaptureHistory::wait()
         writer_.join();
 }
 
+void CaptureHistory::setFolder(const QString& folder)
+{
+    if (folder == folder_)
+        return;
+    folder_ = folder;
+    failure_->store(pf::error::success);
+    if (!folder.isEmpty())
+        queue([folder] { openFolder(folder); });
+}
+
+bool CaptureHistory::cannotKeep() const
+{
+    if (failure_->load() != pf::error::success)
+        return true;
+    const QFileInfo info(folder_);
+    return !folder_.isEmpty() && (info.exists() || info.isSymLink()) && (!info.isDir() || info.isSymLink());
+}
+
 void CaptureHistory::add(HistoryShot shot, const QString& replacedName)
 {
     if (limit_ < 1 || folder_.isEmpty() || shot.screens.isEmpty())
         return;
-    queue([folder = folder_, keep = limit_, shot = std::move(shot), replacedName, hook = hook_]() mutable {
-        bool written = false;
+    queue([folder = folder_, keep = limit_, shot = std::move(shot), replacedName, hook = hook_, failed = failedHook_,
+              failure = failure_]() mutable {
+        pf::ErrorCode code = pf::error::genFailure;
         try {
-            writeShot(folder, shot);
-            written = true;
+            code = writeShot(folder, shot);
         } catch (const std::exception& e) {
             qWarning().noquote() << "Capture history: writing" << shot.name << "failed:" << e.what();
         }
+        // Told once until a shot is kept again.
+        if (failure->exchange(code) == pf::error::success && code != pf::error::success && failed)
+            failed(code);
+        const bool written = code == pf::error::success;
         if (written) {
             try {
                 prune(folder, keep, replacedName);
@@ -264,8 +308,13 @@ QStringList CaptureHistory::list() const
 {
     if (limit_ < 1 || folder_.isEmpty())
         return {};
-    QStringList names = QDir(folder_).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
-    names.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".part")); });
+    return shotNames(folder_);
+}
+
+QStringList CaptureHistory::shotNames(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    names.removeIf([](const QString& name) { return isPartName(name); });
     std::sort(names.begin(), names.end(), newerName);
     return names;
 }

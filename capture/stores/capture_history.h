@@ -12,7 +12,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -52,17 +54,26 @@ public:
     CaptureHistory& operator=(const CaptureHistory&) = delete;
 
     QString folder() const { return folder_; }
-    void setFolder(const QString& folder) { folder_ = folder; }
+    // A new folder is opened on the writer thread: closed to others, and the
+    // ".part" folders of writes a killed process left go.
+    void setFolder(const QString& folder);
     int limit() const { return limit_; }
     void setLimit(int n);
     // Called on the writer thread after each write job.
     void setCompletionHook(std::function<void()> hook) { hook_ = std::move(hook); }
+    // Called on the writer thread with the Win32 error number when a shot
+    // cannot be kept, once until one is kept again.
+    void setFailureHook(std::function<void(unsigned error)> hook) { failedHook_ = std::move(hook); }
+    // Shots are not kept: the last write failed, or the folder is not a folder.
+    bool cannotKeep() const;
 
     void add(HistoryShot shot, const QString& replacedName);
     QStringList list() const;
     // Waits for the queued jobs.
     void wait();
 
+    // The finished shots in a folder, newest first, without opening it.
+    static QStringList shotNames(const QString& folder);
     static std::optional<HistoryShot> read(const QString& folder, const QString& name);
     static std::optional<HistoryEdit> historyEdit(const HistoryShot& shot);
     // Longer names first, equal lengths in descending order: newest first.
@@ -74,6 +85,9 @@ private:
     QString folder_;
     int limit_ = defaultLimit;
     std::function<void()> hook_;
+    std::function<void(unsigned)> failedHook_;
+    // The Win32 error number of the last write, 0 when it kept its shot.
+    std::shared_ptr<std::atomic<unsigned>> failure_ = std::make_shared<std::atomic<unsigned>>(0);
     std::thread writer_;
 };
 

@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -21,6 +23,14 @@ namespace {
 namespace pf = qx::platform;
 
 constexpr qint64 maxIndexBytes = 16777216;
+
+// The names the store gives its files: pictures by defaultFileName, thumbnails, packages.
+bool isStoreFileName(const QString& name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(Quillet_\\d{8}_\\d{6}(_\\d{1,4})?\\.png|thumb-\\d{1,20}\\.png|project-\\d{1,20}\\.qxedit)$"));
+    return pattern.match(name).hasMatch();
+}
 
 } // namespace
 
@@ -79,10 +89,15 @@ void Store::load()
 {
     items_.clear();
     nextId_ = 1;
-    const QByteArray bytes = readFileUpTo(folder_ + QLatin1String("/index.json"), maxIndexBytes);
-    if (bytes.isEmpty())
+    const QString indexFile = folder_ + QLatin1String("/index.json");
+    const QJsonDocument document = QJsonDocument::fromJson(readFileUpTo(indexFile, maxIndexBytes));
+    if (!document.isObject()) {
+        // An index that is there but does not read says nothing about the files: none goes.
+        if (!entryExists(indexFile))
+            sweep();
         return;
-    const QJsonObject index = QJsonDocument::fromJson(bytes).object();
+    }
+    const QJsonObject index = document.object();
     bool rewrite = false;
     QList<Item> dropped; // their files go once every kept item is known
     for (const QJsonValue& value : index.value(QLatin1String("items")).toArray()) {
@@ -124,6 +139,7 @@ void Store::load()
     }
     for (const Item& item : dropped)
         deleteUnsharedFiles(item);
+    sweep();
     nextId_ = std::max<std::uint64_t>(
         nextId_, std::uint64_t(std::max<qint64>(0, index.value(QLatin1String("next")).toInteger())));
     if (index.value(QLatin1String("version")).toInt() < 2) {
@@ -134,6 +150,24 @@ void Store::load()
     } else if (rewrite) {
         save();
     }
+}
+
+void Store::sweep() const
+{
+    // What a process killed between a picture's write and the index's left.
+    QSet<QString> named;
+    for (const Item& item : items_) {
+        for (const QString* path : {&item.file, &item.thumb, &item.project}) {
+            if (!path->isEmpty())
+                named.insert(QFileInfo(*path).fileName());
+        }
+    }
+    removeFilesIn(folder_, [&named](const QFileInfo& entry) {
+        const QString name = entry.fileName();
+        const QString target = atomicWriteTargetOf(name);
+        return (isStoreFileName(name) && !named.contains(name)) || target == QLatin1String("index.json")
+            || isStoreFileName(target);
+    });
 }
 
 unsigned Store::save()

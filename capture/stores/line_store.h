@@ -37,6 +37,9 @@ public:
     const QList<Item>& items() const { return items_; }
     std::optional<Item> find(std::uint64_t id) const;
 
+    // Reads the index, then deletes the store's files it does not name and
+    // what interrupted writes left; an index that is there but does not read
+    // deletes nothing.
     void load();
     // Writes the index; the Win32 error number of a failed write, 0 when it was written.
     unsigned save();
@@ -58,6 +61,7 @@ public:
 
 private:
     int indexOf(std::uint64_t id) const;
+    void sweep() const;
     void deleteFiles(const Item& item) const;
     // Deletes the item's files that no item in the line names.
     void deleteUnsharedFiles(const Item& item) const;

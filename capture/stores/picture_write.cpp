@@ -16,7 +16,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qx::capture {
@@ -300,31 +299,35 @@ bool writeRawPicture(const QString& path, const QImage& picture, unsigned* error
     };
     if (picture.isNull() || quint32(picture.width()) > maxRawWidth)
         return failed(0);
-    const QByteArray file = QFile::encodeName(QDir::toNativeSeparators(path));
-    // A FIFO or a device that took the name is never waited on nor written into.
-    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return failed(pf::lastError());
-    struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return failed(pf::error::accessDenied);
-    }
+    // Written whole under a temporary name, then renamed over the path: a
+    // process killed meanwhile leaves no part of a picture under its name, and
+    // whatever stood there (a FIFO, a link) is replaced, never written into.
+    const std::string target = native(QDir::toNativeSeparators(path));
+    std::string temporary;
+    pf::ErrorCode code = pf::error::success;
+    pf::FileHandle file = pf::createAtomicTemporary(target, temporary, 0600, &code);
+    if (!file.isValid())
+        return failed(code);
     const quint32 width = quint32(picture.width());
     const quint32 fields[6] = {qToLittleEndian(quint32(0x474D4951)), // "QIMG"
         qToLittleEndian(quint32(1)), qToLittleEndian(width), qToLittleEndian(quint32(picture.height())),
         qToLittleEndian(width * 4), qToLittleEndian(quint32(QImage::Format_ARGB32_Premultiplied))};
     errno = 0;
+    const int fd = file.release();
     bool ok = writeAll(fd, reinterpret_cast<const uchar*>(fields), sizeof fields) && writeRawRows(fd, picture);
     // A conversion that runs out of memory sets no errno.
-    pf::ErrorCode code = ok ? pf::error::success : errno ? pf::lastError() : pf::error::notEnoughMemory;
+    code = ok ? pf::error::success : errno ? pf::lastError() : pf::error::notEnoughMemory;
     if (::close(fd) != 0 && ok) {
         ok = false;
         code = pf::lastError();
     }
+    if (ok) {
+        code = pf::replaceFile(temporary, target);
+        ok = code == pf::error::success;
+    }
     if (ok)
         return true;
-    ::unlink(file.constData());
+    ::unlink(temporary.c_str());
     return failed(code);
 }
 

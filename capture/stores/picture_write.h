@@ -19,8 +19,9 @@ QString writePicture(const QImage& picture, const QString& path);
 
 // The raw picture file: a 24-byte header ("QIMG", version 1, width, height,
 // stride, format 6) and premultiplied ARGB32 rows, top row first, all little
-// endian. On failure nothing is left at the path and `errorOut`, when given,
-// gets the Win32 error number (0 for a picture that cannot be written).
+// endian. The file appears under its name only once it is whole; on failure
+// what stood at the path stays, nothing else is left and `errorOut`, when
+// given, gets the Win32 error number (0 for a picture that cannot be written).
 bool writeRawPicture(const QString& path, const QImage& picture, unsigned* errorOut = nullptr);
 
 // The error text for a failure with a Win32 error number.

@@ -5,6 +5,8 @@
 #include "capture/stores/store_paths.h"
 #include "qx/platform/files.h"
 
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +17,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <limits>
+#include <sys/stat.h>
 
 namespace qx::capture::pinkeep {
 
@@ -57,11 +61,23 @@ QString fileBase(const QString& folder, qint64 id, qint64 number)
 // A temporary file an interrupted atomic write of the store left behind.
 bool isLeftTemporary(const QString& name)
 {
-    const std::optional<std::string> target = pf::atomicWriteTarget(QFile::encodeName(name).toStdString());
-    if (!target)
-        return false;
-    const QString file = QFile::decodeName(QByteArray::fromStdString(*target));
+    const QString file = atomicWriteTargetOf(name);
     return file == QLatin1String("index.json") || isPinFileName(file);
+}
+
+// A new owner-only folder "unreadable-<time>" in the store's folder.
+QString makeAsideFolder(const QString& folder)
+{
+    const QString base = folder + QStringLiteral("/unreadable-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n < 100; ++n) {
+        const QString aside = n == 1 ? base : base + QStringLiteral("-%1").arg(n);
+        if (::mkdir(QFile::encodeName(aside).constData(), 0700) == 0)
+            return aside;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
 }
 
 QString indexPath(const QString& folder)
@@ -135,7 +151,7 @@ bool isPinFileName(const QString& name)
 
 bool hasIndex(const QString& folder)
 {
-    return isRegularFile(indexPath(folder));
+    return entryExists(indexPath(folder));
 }
 
 bool writeAtomically(const QString& path, const QByteArray& bytes, unsigned* errorOut)
@@ -252,8 +268,15 @@ void Store::load()
     nextId_ = 1;
     nextFile_ = 1;
     dirty_ = false;
+    setAside_.clear();
 
-    const QJsonObject index = QJsonDocument::fromJson(readFileUpTo(indexPath(folder_), maxIndexBytes)).object();
+    const QJsonDocument document = QJsonDocument::fromJson(readFileUpTo(indexPath(folder_), maxIndexBytes));
+    if (!document.isObject() && entryExists(indexPath(folder_))) {
+        setAsideUnreadable();
+        save();
+        return;
+    }
+    const QJsonObject index = document.object();
     QSet<qint64> ids;
     QSet<QString> named;
     for (const QJsonValue& value : index.value(QLatin1String("items")).toArray()) {
@@ -313,14 +336,41 @@ void Store::load()
     nextId_ = std::max(nextId_, index.value(QLatin1String("nextId")).toInteger(0));
     nextFile_ = std::max(nextFile_, index.value(QLatin1String("nextFile")).toInteger(0));
 
-    const QFileInfoList entries = QDir(folder_).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo& entry : entries) {
-        if (isPinFileName(entry.fileName()) && !named.contains(entry.fileName()))
-            removeIfPinFile(folder_, entry.absoluteFilePath());
-        else if (isLeftTemporary(entry.fileName()))
-            removeFileInFolder(folder_, entry.absoluteFilePath());
-    }
+    removeFilesIn(folder_, [&named](const QFileInfo& entry) {
+        const QString name = entry.fileName();
+        return (isPinFileName(name) && !named.contains(name)) || isLeftTemporary(name);
+    });
     save();
+}
+
+void Store::setAsideUnreadable()
+{
+    // The index says nothing about the files then: none is swept. When there
+    // are pictures, they go aside whole with the index, for the person.
+    const QStringList names
+        = QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const bool pictures
+        = std::any_of(names.begin(), names.end(), [](const QString& name) { return isPinFileName(name); });
+    dirty_ = true;
+    if (!pictures)
+        return;
+    const QString aside = makeAsideFolder(folder_);
+    if (aside.isEmpty()) {
+        qWarning().noquote() << "Screen capture: kept pins cannot be set aside in" << folder_;
+        return;
+    }
+    int moved = 0;
+    for (const QString& name : names) {
+        if (name != QLatin1String("index.json") && !isPinFileName(name) && !isLeftTemporary(name))
+            continue;
+        const pf::ErrorCode code
+            = pf::moveFileNoReplace(QFile::encodeName(folder_ + QLatin1Char('/') + name).toStdString(),
+                QFile::encodeName(aside + QLatin1Char('/') + name).toStdString());
+        moved += code == pf::error::success;
+    }
+    qWarning().noquote() << "Screen capture: the kept pins' index does not read;" << moved << "files set aside in"
+                         << aside;
+    setAside_ = aside;
 }
 
 bool Store::save()
@@ -423,12 +473,12 @@ bool Store::remove(qint64 id)
 
 void Store::clear()
 {
+    // Written even when no record had a picture, so that the counters stay
+    // past every name handed out and a store opened here later takes new ones.
+    dirty_ = true;
     QList<Files> dropped;
-    for (const Item& item : items_) {
-        if (!item.files.picture.isEmpty())
-            dirty_ = true;
+    for (const Item& item : items_)
         dropped.append(item.files);
-    }
     items_.clear();
     saveThenRemove(dropped);
 }

@@ -72,7 +72,13 @@ public:
     QString folder() const { return folder_; }
     bool isDirty() const { return dirty_; }
 
+    // Reads the index and sweeps the files it does not name. An index that is
+    // there but does not read sweeps nothing: the pictures and the index are
+    // moved into a new "unreadable-<time>" folder (setAsideFolder) and the
+    // store starts empty.
     void load();
+    // Where the last load set the files of an unreadable index aside; empty when it did not.
+    QString setAsideFolder() const { return setAside_; }
     // Writes the index when dirty; true when nothing is left to write.
     bool save();
     // The Win32 error number of the last index write, 0 when it worked.
@@ -91,6 +97,7 @@ public:
 
 private:
     void saveThenRemove(const QList<Files>& dropped);
+    void setAsideUnreadable();
 
     QString folder_;
     std::vector<Item> items_;
@@ -98,10 +105,12 @@ private:
     qint64 nextFile_ = 1;
     bool dirty_ = false;
     unsigned saveError_ = 0;
+    QString setAside_;
     // Files the index no longer names, removed once a save has succeeded.
     QList<Files> dropped_;
 };
 
+// Whether anything stands where the folder's index goes, readable or not.
 bool hasIndex(const QString& folder);
 // Writes a pin's files. Without its picture nothing is kept and the result is
 // false, with the Win32 error number in `errorOut` when given; a part that

@@ -53,10 +53,30 @@ bool removeFileInFolder(const QString& folder, const QString& path)
         == pf::error::success;
 }
 
+bool entryExists(const QString& path)
+{
+    return pf::fileAttributes(QFile::encodeName(path).toStdString()).exists;
+}
+
 bool isRegularFile(const QString& path)
 {
     const QFileInfo info(path);
     return info.isFile() && !info.isSymLink();
+}
+
+void removeFilesIn(const QString& folder, const std::function<bool(const QFileInfo&)>& unwanted)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (unwanted(entry))
+            removeFileInFolder(folder, entry.absoluteFilePath());
+    }
+}
+
+QString atomicWriteTargetOf(const QString& name)
+{
+    const std::optional<std::string> target = pf::atomicWriteTarget(QFile::encodeName(name).toStdString());
+    return target ? QFile::decodeName(QByteArray::fromStdString(*target)) : QString();
 }
 
 QByteArray readFileUpTo(const QString& path, qint64 limit)

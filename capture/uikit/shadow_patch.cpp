@@ -3,6 +3,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGImageNode>
 #include <QtQuick/QSGTexture>
+#include <QtQuick/QSGTransformNode>
 
 #include <array>
 #include <memory>
@@ -11,8 +12,11 @@ namespace qx::uikit {
 
 namespace {
 
-// The patch's pieces under one node that owns their texture.
-class PatchNode : public QSGNode {
+// The patch's pieces under one node that owns their texture. A transform
+// node, not a plain one: the software renderer keeps the place, opacity and
+// clip of transform nodes only, and pieces added later under a plain node
+// would be drawn at the window's origin, unclipped and fully opaque.
+class PatchNode : public QSGTransformNode {
 public:
     QImage image;
     std::unique_ptr<QSGTexture> texture;

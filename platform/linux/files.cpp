@@ -223,23 +223,37 @@ ErrorCode syncPath(const std::string& path)
     return syncOpened(file.get());
 }
 
-ErrorCode writeFileAtomically(const std::string& path, std::string_view bytes, bool writeThrough, unsigned mode)
+FileHandle createAtomicTemporary(const std::string& path, std::string& temporaryOut, unsigned mode, ErrorCode* errorOut)
 {
     static std::atomic<unsigned> counter{0};
     const std::string folder = parentOf(path);
     const std::string base = nameOf(path);
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        temporary = folder + "/." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-"
+        temporaryOut = folder + "/." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-"
             + std::to_string(stamp % 1000000) + ".tmp";
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST)
-            return lastError();
+        FileHandle file(::open(temporaryOut.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (file.isValid()) {
+            setError(errorOut, error::success);
+            return file;
+        }
+        if (errno != EEXIST) {
+            setError(errorOut, lastError());
+            return {};
+        }
     }
-    if (fd < 0)
-        return error::alreadyExists;
+    setError(errorOut, error::alreadyExists);
+    return {};
+}
+
+ErrorCode writeFileAtomically(const std::string& path, std::string_view bytes, bool writeThrough, unsigned mode)
+{
+    std::string temporary;
+    ErrorCode opened = error::success;
+    FileHandle file = createAtomicTemporary(path, temporary, mode, &opened);
+    if (!file.isValid())
+        return opened;
+    const int fd = file.release();
 
     ErrorCode code = error::success;
     std::size_t written = 0;

@@ -80,6 +80,7 @@ Item {
             color: Theme.text
             font.pixelSize: Theme.fontCaption
             text: bar.words
+            textFormat: Text.PlainText
         }
         MouseArea {
             anchors.fill: parent

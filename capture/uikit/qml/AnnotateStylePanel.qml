@@ -840,6 +840,7 @@ Item {
             anchors.centerIn: parent
             anchors.verticalCenterOffset: wordButton.markOffsetY
             text: wordButton.words
+            textFormat: Text.PlainText
             color: wordButton.foreground
             font.pixelSize: Theme.fontCaption
         }
@@ -856,6 +857,7 @@ Item {
             id: text
             anchors.centerIn: parent
             text: wordLabel.words
+            textFormat: Text.PlainText
             color: wordLabel.strong ? Theme.text : Theme.subtext
             font.pixelSize: Theme.fontCaption
         }
@@ -878,6 +880,7 @@ Item {
             id: widestText
             visible: false
             text: valueLabel.widest + valueLabel.suffix
+            textFormat: Text.PlainText
             font.pixelSize: Theme.fontCaption
         }
         MouseArea {

@@ -268,6 +268,7 @@ Item {
                 anchors.centerIn: parent
                 anchors.verticalCenterOffset: capFace.out("contentOffsetY", 0)
                 text: cap.text
+                textFormat: Text.PlainText
                 font.pixelSize: hints.capFont
                 color: capFace.out("foreground", Theme.text)
             }

@@ -125,6 +125,7 @@ Row {
                             color: Theme.text
                             font.pixelSize: Theme.fontCaption
                             text: modelData.text
+                            textFormat: Text.PlainText
                         }
                         MouseArea {
                             id: area

@@ -436,6 +436,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     elide: Text.ElideRight
                     text: row.text
+                    textFormat: Text.PlainText
                     color: row.enabled ? Theme.text : Theme.faint
                     font.pixelSize: Theme.menuTextSize
                 }
@@ -445,6 +446,7 @@ Item {
                     x: row.width - 10 - implicitWidth
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.note
+                    textFormat: Text.PlainText
                     color: Theme.faint
                     font.pixelSize: Theme.menuCaptionSize
                 }

@@ -126,6 +126,7 @@ Item {
                         x: 36
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.text
+                        textFormat: Text.PlainText
                         color: parent.ink
                         font.pixelSize: Theme.menuCaptionSize
                     }

@@ -80,6 +80,7 @@ Item {
         Text {
             visible: button.text !== ""
             text: button.text
+            textFormat: Text.PlainText
             color: button.foreground
             font.pixelSize: button.fontSize
             font.weight: face.out("fontWeight", Font.Normal)

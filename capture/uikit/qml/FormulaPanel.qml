@@ -60,7 +60,8 @@ Window {
         function onNoticed(text, failed) {
             panel.noticeText = text
             panel.noticeFailed = failed
-            noticeTimer.restart()
+            if (!noticeHover.hovered)
+                noticeTimer.restart()
         }
     }
     Timer {
@@ -114,6 +115,7 @@ Window {
                 objectName: "formulaFormatTitle"
                 width: parent.width
                 text: choice.entry.title
+                textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: Theme.uiBody
                 elide: Text.ElideRight
@@ -122,6 +124,7 @@ Window {
                 objectName: "formulaFormatCaption"
                 width: parent.width
                 text: choice.entry.caption
+                textFormat: Text.PlainText
                 color: Theme.subtext
                 font.pixelSize: Theme.uiCaption
                 elide: Text.ElideRight
@@ -212,25 +215,50 @@ Window {
                 font.pixelSize: Theme.uiTitle
                 font.weight: Theme.fontStrong
             }
+            // Between the title and ×; a path too long for that room is cut in
+            // its middle, and a hover shows it whole.
             Row {
+                id: notice
                 objectName: "formulaNotice"
                 visible: panel.noticeText !== ""
                 x: titleText.x + titleText.width + 16
+                width: Math.max(0, closeButton.x - 8 - x)
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
                 Glyph {
+                    id: noticeMark
                     anchors.verticalCenter: parent.verticalCenter
                     size: 16
                     iconName: panel.noticeFailed ? "warning" : "check"
                     color: panel.noticeFailed ? Theme.danger : Theme.success
                 }
                 Text {
+                    id: noticeWords
+                    objectName: "formulaNoticeText"
                     anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, notice.width - noticeMark.width - notice.spacing)
                     text: panel.noticeText
                     textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
                     color: panel.noticeFailed ? Theme.danger : Theme.text
                     font.pixelSize: Theme.uiBody
                 }
+                HoverHandler {
+                    id: noticeHover
+                    // The notice stays while it is read, and its time starts again after.
+                    onHoveredChanged: {
+                        if (hovered)
+                            noticeTimer.stop()
+                        else if (panel.noticeText !== "")
+                            noticeTimer.restart()
+                    }
+                }
+            }
+            HoverTip {
+                target: noticeHover.hovered && noticeWords.truncated ? notice : null
+                text: panel.noticeText
+                kind: "path"
+                dpr: panel.dpr
             }
             FlatButton {
                 id: closeButton

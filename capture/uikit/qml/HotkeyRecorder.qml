@@ -170,6 +170,7 @@ Rectangle {
         width: Math.min(implicitWidth, recorder.width - 28)
         elide: Text.ElideRight
         text: recorder.partial !== "" ? recorder.partial : recorder.prompt
+        textFormat: Text.PlainText
         color: recorder.partialIsHint ? Theme.danger : Theme.text
         font.pixelSize: Theme.fontBody
     }
@@ -180,7 +181,7 @@ Rectangle {
         spacing: 6
         readonly property color ink: mouse.containsMouse ? Theme.accent : Theme.subtext
         Glyph { glyph: "\ue765"; size: 16; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
-        Text { text: recorder.placeholder; color: parent.ink; font.pixelSize: Theme.fontCaption; anchors.verticalCenter: parent.verticalCenter }
+        Text { text: recorder.placeholder; textFormat: Text.PlainText; color: parent.ink; font.pixelSize: Theme.fontCaption; anchors.verticalCenter: parent.verticalCenter }
     }
     Row {
         id: caps
@@ -208,6 +209,7 @@ Rectangle {
                         anchors.centerIn: parent
                         anchors.verticalCenterOffset: cap.out("contentOffsetY", 0)
                         text: modelData
+                        textFormat: Text.PlainText
                         color: cap.out("foreground", Theme.text)
                         font.pixelSize: Theme.fontCaption
                         font.weight: Theme.fontStrong

@@ -24,7 +24,7 @@ Item {
     Behavior on x { enabled: body.tip.shown && SystemTheme.animations; NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
     Behavior on width { enabled: body.tip.shown && SystemTheme.animations; NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
 
-    Text { id: one; visible: false; text: body.tip.shownText; font.pixelSize: Theme.fontCaption }
+    Text { id: one; visible: false; text: body.tip.shownText; textFormat: Text.PlainText; font.pixelSize: Theme.fontCaption }
     Hook { anchors.fill: parent; lazy: true; part: Theme.menuFrame }
     Row {
         anchors.centerIn: parent
@@ -33,6 +33,7 @@ Item {
             id: label
             width: body.labelWidth
             text: body.tip.shownText
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.text
             font.pixelSize: Theme.fontCaption
@@ -41,6 +42,7 @@ Item {
             id: keys
             visible: body.tip.shownShortcut !== ""
             text: body.tip.shownShortcut
+            textFormat: Text.PlainText
             color: Theme.faint
             font.pixelSize: Theme.fontCaption
         }

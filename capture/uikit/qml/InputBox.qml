@@ -77,6 +77,7 @@ Item {
         width: field.width
         anchors.verticalCenter: parent.verticalCenter
         text: box.placeholder
+        textFormat: Text.PlainText
         color: face.out("placeholderColor", Theme.faint)
         font.pixelSize: Theme.fontBody
         elide: Text.ElideRight

@@ -14,6 +14,17 @@ Window {
     readonly property int padding: 16
     readonly property real dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
     function onPixel(v) { return Math.round(v * dpr) / dpr }
+    // A window manager sizes a scaled window in steps of round(dpr) device
+    // pixels counted from -round(dpr), as the size hints Qt gives it on X11
+    // say: a size between two steps comes out a pixel short. The window
+    // takes the next whole size on a step.
+    function onStep(v) {
+        const step = Math.round(dpr)
+        let size = Math.ceil(v)
+        while ((Math.round(size * dpr) + step) % step !== 0)
+            ++size
+        return size
+    }
 
     readonly property bool pictureShown: pictureWanted && ocr.pictureSize.width > 0 && ocr.pictureSize.height > 0
     readonly property size natural: Qt.size(ocr.pictureSize.width / dpr, ocr.pictureSize.height / dpr)
@@ -26,14 +37,25 @@ Window {
         ? Math.max(84, Math.min(pictureShown ? 516 : 436, Math.ceil(words.contentHeight) + 2 * wordsMargin))
         : (ocr.needsPackage ? 132 : 84)
     readonly property real headerHeight: [44, 48, 52][Theme.step]
-    readonly property real plainHeight: headerHeight
-        + Math.max(wordsHeight, pictureShown ? Math.min(516, Math.round(natural.height) + 2 * pictureMargin) : 0)
+    readonly property real plainHeight: onStep(headerHeight
+        + Math.max(wordsHeight, pictureShown ? Math.min(516, Math.round(natural.height) + 2 * pictureMargin) : 0))
     // The window is the words' part, at least 400 wide, beside the picture;
     // the header runs over both, and the words' part widens only when the
-    // header's buttons need more than that.
+    // header's buttons, or the set-up buttons under the words, need more.
     readonly property real headerNeed: actions.x + actions.width + 6 + copiedMark.size + 16 + tools.width + 8
-    readonly property real wordsWidth: Math.max(400, Math.ceil(headerNeed - pictureWidth))
+    readonly property real setupNeed: Math.max(setupButton.visible ? setupButton.implicitWidth : 0,
+        translationPart.visible && setupTranslationButton.visible ? setupTranslationButton.implicitWidth : 0)
+        + 2 * padding
+    readonly property real wordsWidth: onStep(Math.max(400, Math.ceil(headerNeed - pictureWidth), Math.ceil(setupNeed))
+        + pictureWidth) - pictureWidth
     readonly property int translationHeight: 200
+    // The height of the work area of the window's monitor, set by the shell;
+    // 0 when unknown. A taller window gives up height from the words and
+    // the picture, which then scroll and fit in less.
+    property real roomHeight: 0
+    readonly property real fullHeight: plainHeight + (ocr.translationShown ? translationHeight : 0)
+    readonly property real bodyHeight: Math.max(84, plainHeight - headerHeight
+        - (roomHeight > 0 ? Math.max(0, fullHeight - roomHeight) : 0))
     property var marks: []
     property bool linesMerged: false
     property string textBeforeMerge: ""
@@ -42,7 +64,7 @@ Window {
     // The picture part's scale: `zoom` 0 is fitted.
     property real zoom: 0
     readonly property real viewWidth: Math.max(1, pictureWidth - 2 * pictureMargin)
-    readonly property real viewHeight: Math.max(1, plainHeight - headerHeight - 2 * pictureMargin)
+    readonly property real viewHeight: Math.max(1, bodyHeight - 2 * pictureMargin)
     readonly property real fitScale: natural.width > 0 && natural.height > 0
         ? Math.min(1, viewWidth / natural.width, viewHeight / natural.height) : 1
     readonly property real scale: zoom > 0 ? zoom : fitScale
@@ -56,8 +78,8 @@ Window {
     // drop a request, or answer an older one after the last: the window then
     // keeps another size. It looks again shortly after each change and asks
     // again while the size is not the one wanted, a few times for one size.
-    readonly property int wantedWidth: Math.ceil(wordsWidth + pictureWidth)
-    readonly property int wantedHeight: Math.ceil(plainHeight + (ocr.translationShown ? translationHeight : 0))
+    readonly property int wantedWidth: wordsWidth + pictureWidth
+    readonly property int wantedHeight: onStep(headerHeight + bodyHeight + (ocr.translationShown ? translationHeight : 0))
     property int sizeTries: 0
     width: wantedWidth
     height: wantedHeight
@@ -413,7 +435,7 @@ Window {
         anchors.left: parent.left
         anchors.top: header.bottom
         width: panel.pictureWidth
-        height: panel.plainHeight - panel.headerHeight
+        height: panel.bodyHeight
 
         Flickable {
             id: view
@@ -630,7 +652,7 @@ Window {
         anchors.left: picturePart.visible ? picturePart.right : parent.left
         anchors.right: parent.right
         anchors.top: header.bottom
-        height: panel.plainHeight - panel.headerHeight
+        height: panel.bodyHeight
 
         Flickable {
             id: wordsView
@@ -704,6 +726,7 @@ Window {
                 font.pixelSize: Theme.fontBody
             }
             FlatButton {
+                id: setupButton
                 objectName: "setupEnhancedOcr"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: panel.ocr.needsPackage
@@ -838,6 +861,7 @@ Window {
                 font.pixelSize: Theme.fontBody
             }
             FlatButton {
+                id: setupTranslationButton
                 objectName: "setupTranslation"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: !panel.ocr.translating && panel.ocr.translationNeeds !== ""

@@ -64,6 +64,7 @@ Item {
                     anchors.centerIn: parent
                     anchors.verticalCenterOffset: (tabs.tracked ? 1 : -2) + track.call("labelOffsetY", [index], 0)
                     text: modelData
+                    textFormat: Text.PlainText
                     font.pixelSize: Theme.fontBody
                     font.weight: track.call("labelWeight", [index], parent.isCurrent ? Theme.fontStrong : Font.Normal)
                     color: track.call("labelColor", [index],

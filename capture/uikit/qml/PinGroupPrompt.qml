@@ -94,6 +94,7 @@ Window {
             width: parent.width
             visible: prompt.hint !== ""
             text: prompt.hint
+            textFormat: Text.PlainText
             color: Theme.subtext
             font.pixelSize: Theme.fontCaption
             wrapMode: Text.Wrap
@@ -115,6 +116,7 @@ Window {
             width: parent.width
             visible: prompt.errorText !== ""
             text: prompt.errorText
+            textFormat: Text.PlainText
             color: Theme.danger
             font.pixelSize: Theme.fontCaption
             wrapMode: Text.Wrap

@@ -152,6 +152,13 @@ Item {
                 y = at.y
                 visible = true
             }
+            // An edge, so that the tip never reads as stray words over the controls below it.
+            Rectangle {
+                anchors.fill: parent
+                color: "transparent"
+                border.width: 1
+                border.color: Theme.menuEdge
+            }
             TextMetrics {
                 id: metrics
                 text: button.tip

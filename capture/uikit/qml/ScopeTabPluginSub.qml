@@ -61,6 +61,7 @@ Item {
             x: 30
             anchors.verticalCenter: parent.verticalCenter
             text: chip.tabs.pluginLabel
+            textFormat: Text.PlainText
             color: Theme.accentText
             font.pixelSize: chip.tabs.captionSize
             font.weight: Theme.fontStrong

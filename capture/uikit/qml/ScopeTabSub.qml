@@ -25,6 +25,7 @@ Item {
             id: words
             anchors.centerIn: parent
             text: sub.tabs.subLabel
+            textFormat: Text.PlainText
             font.pixelSize: sub.tabs.captionSize
             font.weight: sub.isCurrent ? Theme.fontStrong : Font.Normal
             color: sub.isCurrent ? Theme.accentText : mouse.containsMouse ? Theme.text : Theme.subtext

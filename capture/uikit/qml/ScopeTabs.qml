@@ -118,6 +118,7 @@ Rectangle {
                     x: scopeTabs.multiSelect ? 26 : scopeTab.lead
                     y: scopeTabs.onPixel((scopeTab.height - height) / 2) + (scopeTabs.segmentedPart ? face.call("labelOffsetY", [index], 0) : 0)
                     text: modelData
+                    textFormat: Text.PlainText
                     font.pixelSize: scopeTabs.bodySize
                     readonly property color own: scopeTab.off ? Theme.faint : scopeTab.active && !scopeTab.holdsSub ? Theme.text : Theme.subtext
                     color: scopeTabs.segmentedPart && !scopeTab.off && !scopeTab.holdsSub ? face.call("labelColor", [index], own) : own

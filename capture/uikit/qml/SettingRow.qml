@@ -108,6 +108,7 @@ Item {
             width: texts.width
             visible: row.unlocked
             text: qsTr("打开后可以设置：%1").arg(row.unlockedRows.map(other => other.title).join("、"))
+            textFormat: Text.PlainText
             color: Theme.accent
             font.pixelSize: Theme.fontCaption
             wrapMode: Text.Wrap
@@ -165,6 +166,7 @@ Item {
                     id: titleText
                     width: texts.width - (row.tipBadge && row.tipBadge.visible ? 24 : 0)
                     text: row.title
+                    textFormat: Text.PlainText
                     color: Theme.text
                     font.pixelSize: Theme.fontBody
                     wrapMode: Text.Wrap
@@ -173,6 +175,7 @@ Item {
                     width: texts.width
                     visible: row.description !== ""
                     text: row.description
+                    textFormat: Text.PlainText
                     color: Theme.subtext
                     font.pixelSize: Theme.fontCaption
                     wrapMode: Text.Wrap

@@ -78,6 +78,7 @@ Column {
         }
         Text {
             text: section.title
+            textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.fontBody
             font.weight: Theme.fontStrong
@@ -88,6 +89,7 @@ Column {
         visible: section.note !== ""
         width: section.width
         text: section.note
+        textFormat: Text.PlainText
         color: Theme.subtext
         font.pixelSize: Theme.fontCaption
         wrapMode: Text.Wrap

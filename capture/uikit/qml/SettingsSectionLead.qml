@@ -14,6 +14,7 @@ Item {
         Glyph { glyph: lead.info ? lead.info.glyph : ""; size: 18; color: Theme.text; anchors.verticalCenter: parent.verticalCenter }
         Text {
             text: lead.info ? lead.info.title : ""
+            textFormat: Text.PlainText
             font.pixelSize: Theme.fontTitle
             font.weight: Theme.fontStrong
             color: Theme.text
@@ -24,6 +25,7 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         text: qsTr("在“%1”中查看").arg(lead.info ? lead.info.title : "") + "  ›"
+        textFormat: Text.PlainText
         font.pixelSize: Theme.fontCaption
         font.underline: link.containsMouse
         color: link.pressed ? Theme.subtext : Theme.accent

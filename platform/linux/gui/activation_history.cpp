@@ -22,6 +22,12 @@ bool ourWindow(xcb_window_t id)
         [id](const QWindow* window) { return window->handle() && xcb_window_t(window->winId()) == id; });
 }
 
+// The arrival of that window among the last ones, or their end.
+template <typename Arrivals> auto arrivalOf(Arrivals& arrivals, xcb_window_t window)
+{
+    return std::find_if(arrivals.begin(), arrivals.end(), [window](const auto& a) { return a.window == window; });
+}
+
 } // namespace
 
 ActivationHistory& ActivationHistory::instance()
@@ -68,28 +74,42 @@ void ActivationHistory::readActive(xcb_connection_t* c)
     managerSays_ = true;
     previous_ = current_;
     current_ = {id, ourWindow(id)};
+    othersSince_ = othersSince_ || !current_.ours;
 }
 
 void ActivationHistory::focusIn(xcb_window_t window, std::uint8_t mode)
 {
-    focused_ = window;
+    bool fromOurs = false;
     if (mode == XCB_NOTIFY_MODE_UNGRAB) {
         // A grab ended (our own pop-up menu's): the focus never left the window.
-        fromOurs_ = true;
-    } else if (managerSays_) {
+        fromOurs = true;
+    } else if (managerSays_ && current_.id != window) {
         // The manager names the new window after it has focused it: the one
-        // that lost the activation is the active one, or the one before when
-        // the manager has named the new one already.
-        fromOurs_ = (current_.id == window ? previous_ : current_).ours;
+        // that lost the activation is the active one.
+        fromOurs = current_.ours;
+    } else if (managerSays_) {
+        // The manager names the window already: it named it before it
+        // focused it, after the one before; or it never named another, and
+        // the focus went to windows of ours it does not manage (a menu) and
+        // came back from the last of them.
+        const xcb_window_t before = arrivals_.front().window;
+        fromOurs = previous_.ours || (before != 0 && before != window && !othersSince_);
     } else {
         // Qt moves its focus on once the events are through: still another of ours, or none.
-        fromOurs_ = QGuiApplication::focusWindow() != nullptr;
+        fromOurs = QGuiApplication::focusWindow() != nullptr;
     }
+    auto last = arrivalOf(arrivals_, window);
+    if (last == arrivals_.end())
+        last = arrivals_.end() - 1;
+    std::move_backward(arrivals_.begin(), last, last + 1);
+    arrivals_.front() = {window, fromOurs};
+    othersSince_ = false;
 }
 
 bool ActivationHistory::cameFromOurs(xcb_window_t window) const
 {
-    return window == focused_ && fromOurs_;
+    const auto arrival = arrivalOf(arrivals_, window);
+    return window != 0 && arrival != arrivals_.end() && arrival->fromOurs;
 }
 
 bool ActivationHistory::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)

@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
+
 namespace qx::platform {
 
 // Which window had the activation before one of ours got it, so that a window
@@ -16,8 +18,10 @@ public:
     // The one history of the process, watching from its first use on.
     static ActivationHistory& instance();
 
-    // After the X server's FocusIn of `window`: whether the window that lost
-    // the activation to it belongs to this process.
+    // After a FocusIn of `window`: whether the window that lost the
+    // activation to it, at the window's last FocusIn from the X server,
+    // belongs to this process. Qt may hand the window its FocusIn after the
+    // server has moved the focus on (a menu's grab ends and a prompt opens).
     bool cameFromOurs(xcb_window_t window) const;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -26,6 +30,11 @@ private:
     struct Active {
         xcb_window_t id = 0;
         bool ours = false;
+    };
+    // Where the focus came from when it came to a window.
+    struct Arrival {
+        xcb_window_t window = 0;
+        bool fromOurs = false;
     };
 
     ActivationHistory();
@@ -36,8 +45,8 @@ private:
     xcb_atom_t activeAtom_ = 0;
     bool managerSays_ = false; // a window manager has published the active window
     Active current_, previous_; // the manager's last two active windows, None passed over
-    xcb_window_t focused_ = 0; // the window of the last FocusIn, and where its focus came from
-    bool fromOurs_ = false;
+    bool othersSince_ = false; // the manager has named another program's window since the last FocusIn
+    std::array<Arrival, 8> arrivals_{}; // the last FocusIns, one a window, the newest first
 };
 
 } // namespace qx::platform

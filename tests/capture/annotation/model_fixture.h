@@ -56,7 +56,7 @@ struct ModelFixture {
 
     void tool(annot::Kind kind) { model.setTool(toolIndex(kind)); }
 
-    bool press(QPoint p, int modifiers = 0) { return model.pressControl(p, modifiers) || model.pressed(p, modifiers); }
+    bool press(QPoint p, int modifiers = 0) { return model.press(p, modifiers); }
 
     void drag(QPoint from, QPoint to, int modifiers = 0)
     {

@@ -77,6 +77,35 @@ TEST_F(LineReadingTest, GreedyDecodingMergesRepeatsUnlessABlankSeparatesThem)
     EXPECT_TRUE(positions[2].isEmpty());
 }
 
+// A blank step at which the space comes next is a word gap once the space
+// has a twentieth or more there: word gaps the model sees but does not let
+// the space win stay gaps whatever small differences its scores have.
+TEST_F(LineReadingTest, ABlankStepWhereTheSpaceComesNextIsAWordGap)
+{
+    // "ab", a blank step, "ab"; at the blank step the space's row has `lit`
+    // of its 8 pixels white: a class's value there is the sum over its row.
+    const auto gap = [](int lit) {
+        QImage picture = stepsPicture({1, 2, 0, 1, 2});
+        QPainter painter(&picture);
+        painter.fillRect(16, 0, 8, 1, Qt::white);
+        painter.fillRect(16, 4, lit, 1, Qt::white);
+        return picture;
+    };
+    QList<LineReading> readings;
+    QList<QList<CharPosition>> positions;
+    // Space values 0.5 (a tie, which the blank wins), 0.12 and 0.018.
+    readLines(*engine, {gap(8), gap(7), gap(6)}, readings, &positions);
+    ASSERT_EQ(readings.size(), 3);
+    EXPECT_EQ(readings[0].text, "ab ab");
+    EXPECT_EQ(readings[1].text, "ab ab");
+    EXPECT_EQ(readings[2].text, "abab");
+    // The gap's place is its step's middle; the letters' scores alone make the line's.
+    ASSERT_EQ(positions[1].size(), 5);
+    EXPECT_EQ(positions[1][2].index, 2);
+    EXPECT_FLOAT_EQ(positions[1][2].x, 2.5f * 8 / 40);
+    EXPECT_GT(readings[1].score, 0.99f);
+}
+
 // Read side by side, every line still gets its own reading in its place.
 TEST_F(LineReadingTest, LinesReadOnSeveralThreadsKeepTheirOrder)
 {

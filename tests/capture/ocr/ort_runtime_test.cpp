@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ TEST_F(OrtRuntimeLoad, MissingLibraryIsModuleNotFoundAndLoadsOnceInstalled)
     QTemporaryDir folder;
     QString error;
     EXPECT_FALSE(OrtRuntime::load(folder.path(), &error));
-    EXPECT_EQ(error, "onnxruntime.dll did not load (error 126)");
+    EXPECT_EQ(error, folder.path() + "/libonnxruntime.so* did not load (error 126): no such file");
     EXPECT_EQ(OrtRuntime::api(), nullptr);
 
     // Installed later: the next load finds it.
@@ -100,20 +101,39 @@ TEST_F(OrtRuntimeLoad, FolderOrLibraryWritableByOthersIsRefused)
         ASSERT_TRUE(QFile(folder.path()).setPermissions(c.folder));
         QString error;
         EXPECT_FALSE(OrtRuntime::load(folder.path(), &error));
-        EXPECT_EQ(error, "onnxruntime.dll did not load (error 5)");
+        EXPECT_EQ(error, library + " did not load (error 5): it or its folder is not this user's alone");
         EXPECT_EQ(OrtRuntime::api(), nullptr);
     }
+}
+
+// A file of the library's name that is no library: the loader's own words.
+TEST_F(OrtRuntimeLoad, FileThatIsNoLibraryNamesItAndTheLoadersReason)
+{
+    QTemporaryDir folder;
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString library = folder.path() + "/libonnxruntime.so.1";
+    QFile file(library);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    QString error;
+    EXPECT_FALSE(OrtRuntime::load(folder.path(), &error));
+    const QString start = QFileInfo(library).canonicalFilePath() + " did not load (error 193): ";
+    EXPECT_TRUE(error.startsWith(start)) << error.toStdString();
+    EXPECT_GT(error.size(), start.size() + 5) << error.toStdString();
+    EXPECT_FALSE(error.contains("onnxruntime.dll"));
 }
 
 TEST_F(OrtRuntimeLoad, LibraryWithoutTheApiVersionStaysFailed)
 {
     QString error;
     EXPECT_FALSE(OrtRuntime::load(fakeRuntime(), &error));
-    EXPECT_EQ(error, "onnxruntime.dll is not version 30 or later");
+    const QString fake = QFileInfo(fakeRuntime() + "/libonnxruntime.so").canonicalFilePath();
+    EXPECT_EQ(error, fake + " is not version 30 or later");
     // Remembered: the real library is not tried any more.
     error.clear();
     EXPECT_FALSE(OrtRuntime::load(test::runtimeComponent(), &error));
-    EXPECT_EQ(error, "onnxruntime.dll is not version 30 or later");
+    EXPECT_EQ(error, fake + " is not version 30 or later");
 }
 
 // Every slot of the table we call, against the real library.
@@ -170,7 +190,8 @@ TEST_F(OrtRuntimeLoad, TableSlotsMatchTheLibrary)
     {
         OrtPtr<OrtSessionOptions> shared = sessionOptions();
         useSharedArena(shared.get());
-        OrtPtr<OrtSession> onArena = createSession(engine.env.get(), test::standInModel("reader_abc.onnx"), shared.get());
+        OrtPtr<OrtSession> onArena
+            = createSession(engine.env.get(), test::standInModel("reader_abc.onnx"), shared.get());
         std::vector<OrtPtr<OrtValue>> out = runSession(onArena.get(), "x", input.get(), {"y"});
         EXPECT_GT(engine.tensors.arena().usedBytes(), 0u);
         EXPECT_NEAR(tensorData(out[0].get())[0], 0.2f, 1e-5);

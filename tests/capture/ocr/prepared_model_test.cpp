@@ -65,54 +65,57 @@ float largestDifference(const std::vector<float>& a, const std::vector<float>& b
     return most;
 }
 
-// Whether the install step made the optimized forms from the models' 8-bit
-// forms: on processors with 8-bit dot products.
-bool eightBitHere()
-{
-    const QStringList features = optimizationTarget().split(u' ');
-    return features.contains(QStringLiteral("avx512vnni")) || features.contains(QStringLiteral("avxvnni"));
-}
-
-// The install step prepares and optimizes both models. The prepared graphs
-// compute what the models do: the same text map and the same classes at
-// every step. The optimized files compute exactly what the prepared ones do
-// once the runtime has optimized them on loading, but where the processor
-// has 8-bit dot products: there they are the 8-bit forms, whose text map
-// finds the same text and whose classes are the same at nearly every step.
+// The install step prepares and optimizes both models and makes their 8-bit
+// forms. The prepared graphs compute what the models do: the same text map
+// and the same classes at every step. The optimized files compute exactly
+// what the prepared ones do once the runtime has optimized them on loading.
+// The 8-bit forms (optimized where the processor has 8-bit dot products,
+// elsewhere computed exactly in float) find the same text at nearly every
+// pixel and read the same characters.
 TEST_F(PreparedModel, PreparedModelsGiveTheModelsOutputs)
 {
     const QImage page = test::drawText(QSize(640, 160),
         {{"Invoice 4711 total 1234.56 EUR", QRect(10, 10, 620, 60)}, {"截图以后可以复制文字", QRect(10, 90, 620, 60)}});
-    const bool eightBit = eightBitHere();
-    ModelForm form = ModelForm::Model;
-    const ModelSession detector = createModelSession(env.get(), fixtureModel(detectionModelName), options.get(), &form);
-    EXPECT_EQ(form, ModelForm::Optimized);
+    const ModelFile eightBitFile = hasVnni() ? ModelFile::Optimized : ModelFile::Prepared;
+    ModelSource source;
+    const ModelSession detector
+        = createModelSession(env.get(), fixtureModel(detectionModelName), options.get(), &source);
+    EXPECT_EQ(source.file, ModelFile::Optimized);
+    EXPECT_EQ(source.form, ModelForm::Float);
     EXPECT_NE(detector.bytes, nullptr);
+    const ModelSession eightBitDetector
+        = createModelSession(env.get(), fixtureModel(detectionModelName), options.get(), &source, ModelForm::EightBit);
+    EXPECT_EQ(source.file, eightBitFile);
+    EXPECT_EQ(source.form, ModelForm::EightBit);
     const OrtPtr<OrtSession> preparedDetector
         = createSession(env.get(), preparedModelFile(fixtureModel(detectionModelName)), options.get());
     const OrtPtr<OrtSession> plainDetector = createSession(env.get(), fixtureModel(detectionModelName), options.get());
     const std::vector<float> map = run(detector.get(), page, 640, 160);
+    const std::vector<float> eightBitMap = run(eightBitDetector.get(), page, 640, 160);
     const std::vector<float> plainMap = run(plainDetector.get(), page, 640, 160);
     const std::vector<float> preparedMap = run(preparedDetector.get(), page, 640, 160);
     ASSERT_EQ(map.size(), plainMap.size());
     EXPECT_LT(largestDifference(preparedMap, plainMap), 1e-3f);
-    if (eightBit) {
-        // Text where the model finds it, at nearly every pixel.
-        size_t text = 0, disagree = 0;
-        for (size_t i = 0; i < map.size(); ++i) {
-            text += plainMap[i] > 0.3f;
-            disagree += (map[i] > 0.3f) != (plainMap[i] > 0.3f);
-        }
-        EXPECT_GT(text, map.size() / 20);
-        EXPECT_LT(disagree, text / 50);
-        EXPECT_NE(map, preparedMap);
-    } else {
-        EXPECT_EQ(map, preparedMap);
+    EXPECT_EQ(map, preparedMap);
+    // Text where the model finds it, at nearly every pixel.
+    size_t text = 0, disagree = 0;
+    for (size_t i = 0; i < map.size(); ++i) {
+        text += plainMap[i] > 0.3f;
+        disagree += (eightBitMap[i] > 0.3f) != (plainMap[i] > 0.3f);
     }
+    EXPECT_GT(text, map.size() / 20);
+    EXPECT_LT(disagree, text / 50);
+    EXPECT_NE(eightBitMap, preparedMap);
 
-    const ModelSession reader = createModelSession(env.get(), fixtureModel(tinyReadingModelName), options.get(), &form);
-    EXPECT_EQ(form, ModelForm::Optimized);
+    const ModelSession reader
+        = createModelSession(env.get(), fixtureModel(tinyReadingModelName), options.get(), &source);
+    EXPECT_EQ(source.file, ModelFile::Optimized);
     EXPECT_TRUE(sessionMetadata(reader.get(), "character").has_value());
+    const ModelSession eightBitReader = createModelSession(
+        env.get(), fixtureModel(tinyReadingModelName), options.get(), &source, ModelForm::EightBit);
+    EXPECT_EQ(source.file, eightBitFile);
+    EXPECT_EQ(source.form, ModelForm::EightBit);
+    EXPECT_TRUE(sessionMetadata(eightBitReader.get(), "character").has_value());
     const OrtPtr<OrtSession> preparedReader
         = createSession(env.get(), preparedModelFile(fixtureModel(tinyReadingModelName)), options.get());
     const OrtPtr<OrtSession> plainReader = createSession(env.get(), fixtureModel(tinyReadingModelName), options.get());
@@ -141,6 +144,7 @@ TEST_F(PreparedModel, PreparedModelsGiveTheModelsOutputs)
     for (const QRect line : {QRect(0, 10, 640, 60), QRect(0, 90, 640, 60)}) {
         const QImage picture = page.copy(line);
         const std::vector<float> steps = run(reader.get(), picture, 512, 48);
+        const std::vector<float> eightBitSteps = run(eightBitReader.get(), picture, 512, 48);
         const std::vector<float> plainSteps = run(plainReader.get(), picture, 512, 48);
         const std::vector<float> preparedSteps = run(preparedReader.get(), picture, 512, 48);
         ASSERT_EQ(steps.size(), plainSteps.size());
@@ -149,13 +153,10 @@ TEST_F(PreparedModel, PreparedModelsGiveTheModelsOutputs)
         EXPECT_EQ(classesOf(preparedSteps), plain);
         EXPECT_GT(
             std::count_if(plain.begin(), plain.end(), [](long c) { return c != 0; }), 5); // the line is read at all
-        if (eightBit) {
-            // The same characters; where one begins or ends may move by a step.
-            EXPECT_EQ(read(classesOf(steps)), read(plain));
-            EXPECT_NE(steps, preparedSteps);
-        } else {
-            EXPECT_EQ(steps, preparedSteps);
-        }
+        EXPECT_EQ(steps, preparedSteps);
+        // The same characters; where one begins or ends may move by a step.
+        EXPECT_EQ(read(classesOf(eightBitSteps)), read(plain));
+        EXPECT_NE(eightBitSteps, preparedSteps);
     }
 }
 
@@ -176,9 +177,9 @@ TEST_F(PreparedModel, FoldedStepsComputeWhatTheyReplace)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
         const QString model = test::standInModel(c.model);
-        ModelForm form = ModelForm::Model;
-        const ModelSession folded = createModelSession(env.get(), model, options.get(), &form);
-        ASSERT_EQ(form, ModelForm::Optimized);
+        ModelSource source;
+        const ModelSession folded = createModelSession(env.get(), model, options.get(), &source);
+        ASSERT_EQ(source.file, ModelFile::Optimized);
         const OrtPtr<OrtSession> plain = createSession(env.get(), model, options.get());
         const std::vector<float> expected = run(plain.get(), noise, 40, 32);
         const std::vector<float> got = run(folded.get(), noise, 40, 32);
@@ -208,24 +209,30 @@ protected:
         ASSERT_TRUE(QFile::copy(fixtureModel(detectionModelName), model));
         ASSERT_TRUE(QFile::copy(preparedModelFile(fixtureModel(detectionModelName)), preparedModelFile(model)));
         ASSERT_TRUE(QFile::copy(optimizedModelFile(fixtureModel(detectionModelName)), optimizedModelFile(model)));
+        ASSERT_TRUE(QFile::copy(eightBitModelFile(fixtureModel(detectionModelName)), eightBitModelFile(model)));
+        if (hasVnni()) {
+            ASSERT_TRUE(QFile::copy(
+                eightBitOptimizedModelFile(fixtureModel(detectionModelName)), eightBitOptimizedModelFile(model)));
+        }
         QFile file(model);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(
             QFileInfo(fixtureModel(detectionModelName)).lastModified(), QFileDevice::FileModificationTime));
     }
 
-    ModelForm loadedForm()
+    ModelFile loadedFile()
     {
-        ModelForm form = ModelForm::Model;
-        const ModelSession session = createModelSession(env.get(), model, options.get(), &form);
+        ModelSource source;
+        const ModelSession session = createModelSession(env.get(), model, options.get(), &source);
         EXPECT_TRUE(session);
-        EXPECT_EQ(session.bytes != nullptr, form == ModelForm::Optimized);
-        return form;
+        EXPECT_EQ(session.bytes != nullptr, source.file == ModelFile::Optimized);
+        return source.file;
     }
 
     void removeCopies()
     {
-        for (const QString& file : {model, preparedModelFile(model), optimizedModelFile(model)})
+        for (const QString& file : {model, preparedModelFile(model), optimizedModelFile(model),
+                 eightBitModelFile(model), eightBitOptimizedModelFile(model)})
             QFile::remove(file);
     }
 
@@ -240,7 +247,54 @@ TEST_F(PreparedModelTrust, NamesAndStamp)
     EXPECT_EQ(modelStamp(model),
         QStringLiteral("%1:%2").arg(QFileInfo(model).size()).arg(QFileInfo(model).lastModified().toMSecsSinceEpoch()));
     EXPECT_EQ(modelStamp(folder.path() + "/missing.onnx"), "");
-    EXPECT_EQ(loadedForm(), ModelForm::Optimized);
+    EXPECT_EQ(loadedFile(), ModelFile::Optimized);
+}
+
+// Asked for, the 8-bit form loads from its own trusted files whose records
+// match; else the float form does, from its optimized file.
+TEST_F(PreparedModelTrust, TheEightBitFormOnlyFromItsOwnTrustedFiles)
+{
+    EXPECT_EQ(eightBitModelFile("/a/b/det.onnx"), "/a/b/det.8bit.onnx");
+    EXPECT_EQ(eightBitOptimizedModelFile("/a/b/det.onnx"), "/a/b/det.8bit.optimized.ort");
+    const QString eightBit = eightBitModelFile(model);
+    const QString optimized = eightBitOptimizedModelFile(model);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        ModelForm form;
+    } cases[] = {
+        {"private and recorded", [] {}, ModelForm::EightBit},
+        {"no 8-bit files",
+            [&] {
+                QFile::remove(eightBit);
+                QFile::remove(optimized);
+            },
+            ModelForm::Float},
+        {"8-bit files others can write",
+            [&] {
+                for (const QString& file : {eightBit, optimized})
+                    QFile::setPermissions(file, QFile::permissions(file) | QFile::WriteOther);
+            },
+            ModelForm::Float},
+        {"8-bit files of another model",
+            [&] {
+                QFile::remove(optimized);
+                QFile::remove(eightBit);
+                QFile::copy(model, eightBit);
+            },
+            ModelForm::Float},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeCopies();
+        placeCopies();
+        c.change();
+        ModelSource source;
+        const ModelSession session = createModelSession(env.get(), model, options.get(), &source, ModelForm::EightBit);
+        EXPECT_TRUE(session);
+        EXPECT_EQ(source.form, c.form);
+        EXPECT_EQ(source.file, c.form == ModelForm::Float || hasVnni() ? ModelFile::Optimized : ModelFile::Prepared);
+    }
 }
 
 // `from` in the file changed to `to` of the same length; whether it was there.
@@ -269,9 +323,9 @@ TEST_F(PreparedModelTrust, OnlyPrivateMatchingFilesAreUsed)
     const struct {
         const char* what;
         std::function<void()> change;
-        ModelForm used = ModelForm::Prepared;
+        ModelFile used = ModelFile::Prepared;
     } cases[] = {
-        {"private and recorded", [] {}, ModelForm::Optimized},
+        {"private and recorded", [] {}, ModelFile::Optimized},
         {"no optimized file", [&] { QFile::remove(optimized); }},
         {"optimized file others can write",
             [&] { QFile::setPermissions(optimized, QFile::permissions(optimized) | QFile::WriteOther); }},
@@ -304,36 +358,36 @@ TEST_F(PreparedModelTrust, OnlyPrivateMatchingFilesAreUsed)
                 QFile::remove(optimized);
                 QFile::remove(prepared);
             },
-            ModelForm::Model},
+            ModelFile::Model},
         {"prepared file others can write, no optimized file",
             [&] {
                 QFile::remove(optimized);
                 QFile::setPermissions(prepared, QFile::permissions(prepared) | QFile::WriteOther);
             },
-            ModelForm::Model},
+            ModelFile::Model},
         {"prepared file the group can write, no optimized file",
             [&] {
                 QFile::remove(optimized);
                 QFile::setPermissions(prepared, QFile::permissions(prepared) | QFile::WriteGroup);
             },
-            ModelForm::Model},
+            ModelFile::Model},
         {"folder others can write",
             [&] { QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::WriteOther); },
-            ModelForm::Model},
+            ModelFile::Model},
         {"prepared file a link out of the folder, no optimized file",
             [&] {
                 QFile::remove(optimized);
                 QFile::rename(prepared, outside);
                 QFile::link(outside, prepared);
             },
-            ModelForm::Model},
+            ModelFile::Model},
         {"model changed since it was prepared",
             [&] {
                 QFile file(model);
                 file.open(QIODevice::ReadWrite);
                 file.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime);
             },
-            ModelForm::Model},
+            ModelFile::Model},
         {"prepared file the runtime cannot load, no optimized file",
             [&] {
                 QFile::remove(optimized);
@@ -341,14 +395,14 @@ TEST_F(PreparedModelTrust, OnlyPrivateMatchingFilesAreUsed)
                 file.open(QIODevice::WriteOnly | QIODevice::Truncate);
                 file.write("not a model");
             },
-            ModelForm::Model},
+            ModelFile::Model},
         {"prepared file without a stamp, no optimized file",
             [&] {
                 QFile::remove(optimized);
                 QFile::remove(prepared);
                 QFile::copy(model, prepared);
             },
-            ModelForm::Model},
+            ModelFile::Model},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -357,7 +411,7 @@ TEST_F(PreparedModelTrust, OnlyPrivateMatchingFilesAreUsed)
         removeCopies();
         placeCopies();
         c.change();
-        EXPECT_EQ(loadedForm(), c.used);
+        EXPECT_EQ(loadedFile(), c.used);
     }
     QFile::remove(outside);
 }

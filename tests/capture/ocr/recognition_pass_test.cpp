@@ -201,7 +201,8 @@ TEST_F(RecognitionPass, LinesFarApartAreReadOnceEach)
 // apart, and each line is still read once.
 TEST_F(RecognitionPass, LinesAboutWhereTwoBandsMeetAreReadOnce)
 {
-    const QString text = QString::fromUtf8("Settings saved to the data folder at 21:45 识别结果按照阅读顺序排列，表格保持原样。");
+    const QString text
+        = QString::fromUtf8("Settings saved to the data folder at 21:45 识别结果按照阅读顺序排列，表格保持原样。");
     const struct {
         int height;
         int centre;
@@ -282,11 +283,13 @@ TEST(StraightenLine, TallBoxesAreTurnedAndFlatOnesKeptUpright)
 
 // A level box whose corners lost their fractions (one pixel lower at the
 // right) is cut out as its bounds, pixel for pixel and with all its rows; a
-// box slanted further is resampled along its slant.
+// box slanted further is resampled along its slant. Either keeps a tenth of
+// its height of room when its ink needs no more.
 TEST(StraightenLine, LevelBoxesAreCutOutAndSlantedOnesResampled)
 {
     QImage working(200, 60, QImage::Format_RGB888);
-    for (int y = 0; y < working.height(); ++y)
+    working.fill(Qt::white);
+    for (int y = 26; y < 34; ++y)
         for (int x = 0; x < working.width(); ++x)
             working.setPixelColor(x, y, (x / 3 + y) % 2 ? Qt::black : Qt::white);
     const QImage level
@@ -296,6 +299,24 @@ TEST(StraightenLine, LevelBoxesAreCutOutAndSlantedOnesResampled)
     const QImage resampled = straightenLine(working, slanted);
     EXPECT_EQ(resampled.size(), QSize(140, 24));
     EXPECT_NE(resampled, working.copy(QRect(9, 18, 141, 24)));
+}
+
+// A line whose box hugs its letters is cut with room about its ink, as much
+// whatever the box's height; the rows gained are the picture's own.
+TEST(StraightenLine, ABoxThatHugsItsLettersIsGivenRoomAboutTheirInk)
+{
+    QImage working(200, 80, QImage::Format_RGB888);
+    working.fill(Qt::white);
+    for (int y = 30; y < 50; ++y)
+        for (int x = 20; x < 180; ++x)
+            working.setPixelColor(x, y, (x / 3 + y) % 2 ? Qt::black : Qt::white);
+    // 20 rows of ink: 30 rows about them, whether the box takes 20 or 22.
+    for (const auto& [top, bottom] : {std::pair{30, 50}, std::pair{29, 51}}) {
+        SCOPED_TRACE(bottom - top);
+        const QImage line = straightenLine(
+            working, Box{QPointF(15, top), QPointF(185, top), QPointF(185, bottom), QPointF(15, bottom)});
+        EXPECT_EQ(line, working.copy(QRect(15, 25, 170, 30)));
+    }
 }
 
 TEST(RecognitionPassScale, DetectionBandsHoldFewerRowsOfWiderStrips)

@@ -2,6 +2,8 @@
 // hand to the callbacks for each origin, projects read back, keys and zoom.
 #include "capture/annotation/annotation_package.h"
 #include "capture/annotation/annotation_styles.h"
+#include "capture/annotation/hit_testing.h"
+#include "capture/annotation/item_shapes.h"
 #include "capture/pins/capture_editor.h"
 #include "capture/util/capture_util.h"
 
@@ -21,11 +23,11 @@ QImage picture(QSize size = QSize(400, 300))
     return image;
 }
 
-int rectTool()
+int toolOf(annot::Kind kind)
 {
     const QList<annot::ToolInfo>& table = annot::tools();
     for (int i = 0; i < table.size(); ++i)
-        if (table[i].kind == annot::Kind::Rect)
+        if (table[i].kind == kind)
             return i;
     return -1;
 }
@@ -80,7 +82,7 @@ struct EditorTest : ::testing::Test {
     void drawRect()
     {
         AnnotationModel* model = editor.model();
-        model->setTool(rectTool());
+        model->setTool(toolOf(annot::Kind::Rect));
         model->pressed(QPoint(20, 20), 0);
         model->pointerDrag(QPoint(120, 90), 0);
         model->released(QPoint(120, 90));
@@ -88,6 +90,24 @@ struct EditorTest : ::testing::Test {
     }
 
     bool key(int key, int modifiers = 0) { return editor.keyPressed(key, modifiers); }
+
+    // The pointer at a picture pixel, through the editor's own mouse input
+    // (the window forwards its mouse area's points in window units).
+    QPointF onWindow(QPoint pixel) const
+    {
+        return editor.contentOrigin()
+            + QPointF((pixel.x() + 0.5) * editor.scaleX(), (pixel.y() + 0.5) * editor.scaleY());
+    }
+    void drag(QPoint from, QPoint to)
+    {
+        const QPointF a = onWindow(from), b = onWindow(to);
+        editor.mouseMoved(a.x(), a.y(), 0);
+        editor.mousePressed(a.x(), a.y(), Qt::LeftButton, 0);
+        editor.mouseMoved((a.x() + b.x()) / 2, (a.y() + b.y()) / 2, 0);
+        editor.mouseMoved(b.x(), b.y(), 0);
+        editor.mouseReleased(b.x(), b.y(), Qt::LeftButton);
+    }
+    void click(QPoint at) { drag(at, at); }
 
     // A project is unpacked on a worker: its session begins once the
     // result comes back to this thread, or the open fails.
@@ -466,7 +486,7 @@ TEST_F(EditorTest, HoldingSpaceTurnsALeftDragIntoPanning)
     ASSERT_TRUE(editor.openPicture(picture(QSize(3000, 2000)), QString()));
     key(Qt::Key_Z); // 100 %
     key(Qt::Key_Home);
-    editor.model()->setTool(rectTool());
+    editor.model()->setTool(toolOf(annot::Kind::Rect));
     editor.mouseMoved(300, 300, 0);
     const int toolCursor = editor.cursorShape();
 
@@ -500,11 +520,79 @@ TEST_F(EditorTest, AltWheelSizesTheToolInsteadOfPanning)
     ASSERT_TRUE(editor.openPicture(picture(QSize(3000, 2000)), QString()));
     key(Qt::Key_Z);
     key(Qt::Key_Home);
-    editor.model()->setTool(rectTool());
+    editor.model()->setTool(toolOf(annot::Kind::Rect));
     const QVariant before = editor.model()->panel().value(QStringLiteral("width"));
     editor.wheeled(300, 300, 120, 0, Qt::AltModifier);
     EXPECT_EQ(editor.pan(), QPoint(0, 0));
     EXPECT_NE(editor.model()->panel().value(QStringLiteral("width")), before);
+}
+
+// The editor's presses meet the model's controls before its tools, as the
+// overlay's do: a selected shape's handles resize it from the opposite side,
+// and a picture cropped by its handles keeps the corners it was not dragged by.
+TEST_F(EditorTest, EveryHandleOfASelectedShapeResizesItAndTheNearSidesStay)
+{
+    const QPoint by(23, 17);
+    for (int handle = 0; handle < 8; ++handle) {
+        SCOPED_TRACE(handle);
+        ASSERT_TRUE(editor.openPicture(picture(), QString()));
+        AnnotationModel* model = editor.model();
+        model->setTool(toolOf(annot::Kind::Rect));
+        drag(QPoint(100, 80), QPoint(220, 170));
+        ASSERT_EQ(model->itemCount(), 1);
+        ASSERT_EQ(model->selectedCount(), 1);
+        const annot::Item before = model->document().items.first();
+        const QRect start = annot::itemRect(before);
+        const QPoint grip = annot::floorPoint(annot::handlePoints(before)[handle]);
+        drag(grip, grip + by);
+        ASSERT_EQ(model->itemCount(), 1) << "the drag drew a second shape";
+        const QRect after = annot::itemRect(model->document().items.first());
+        const bool left = handle == 0 || handle == 6 || handle == 7;
+        const bool right = handle >= 2 && handle <= 4;
+        const bool top = handle <= 2;
+        const bool bottom = handle >= 4 && handle <= 6;
+        EXPECT_EQ(after.left(), start.left() + (left ? by.x() : 0));
+        EXPECT_EQ(after.right(), start.right() + (right ? by.x() : 0));
+        EXPECT_EQ(after.top(), start.top() + (top ? by.y() : 0));
+        EXPECT_EQ(after.bottom(), start.bottom() + (bottom ? by.y() : 0));
+        editor.close();
+    }
+}
+
+TEST_F(EditorTest, DraggingACropEdgeOrCornerCropsThePicture)
+{
+    struct Case {
+        QPoint grip, to;
+        QRect crop;
+    } cases[] = {
+        {{0, 150}, {40, 150}, QRect(40, 0, 360, 300)},
+        {{200, 0}, {200, 30}, QRect(0, 30, 400, 270)},
+        {{399, 150}, {350, 150}, QRect(0, 0, 351, 300)},
+        {{200, 299}, {200, 250}, QRect(0, 0, 400, 251)},
+        {{0, 0}, {20, 10}, QRect(20, 10, 380, 290)},
+        {{399, 299}, {300, 200}, QRect(0, 0, 301, 201)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.grip.x() << "," << c.grip.y());
+        ASSERT_TRUE(editor.openPicture(picture(), QString()));
+        ASSERT_EQ(editor.model()->crop(), QRect(0, 0, 400, 300));
+        drag(c.grip, c.to);
+        EXPECT_EQ(editor.model()->crop(), c.crop);
+        EXPECT_EQ(editor.model()->itemCount(), 0);
+        editor.close();
+    }
+}
+
+TEST_F(EditorTest, EachClickOfTheNumberToolPlacesABadge)
+{
+    ASSERT_TRUE(editor.openPicture(picture(), QString()));
+    AnnotationModel* model = editor.model();
+    model->setTool(toolOf(annot::Kind::Number));
+    const QPoint spots[] = {{60, 60}, {200, 80}, {120, 220}};
+    for (int k = 0; k < 3; ++k) {
+        click(spots[k]);
+        EXPECT_EQ(model->itemCount(), k + 1) << "click " << k + 1;
+    }
 }
 
 // With a window, a pin at 100 % lands where the picture is shown; at any

@@ -57,7 +57,7 @@ void expectEveryStageRuns()
         "PASS: on a card the window takes the mouse\n",
         "PASS: between two cards the mouse goes through",
         "PASS: and the click takes no focus",
-        "PASS: the next card has come under the pointer",
+        "PASS: the other cards hang where they were",
         "PASS: 取下 takes card 2 from the right down",
         "PASS: the end of the band is aside of the one picture that hangs",
         "PASS: resting there it stays down: went up 0 times",

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace qx::captureplugin;
 namespace line = qx::capture::line;
 namespace pf = qx::platform;
@@ -225,9 +227,14 @@ TEST(LineHostOnTheDesktop, HangsDropsCopiesOnAClickAndTakesDownFromTheMenu)
     EXPECT_FALSE(QFile::exists(second.thumb));
     EXPECT_FALSE(zoom.isShown());
 
-    // Dragged along the rope past its neighbour, a card changes places with it.
+    // The cards beside it stay where they hung.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.window().animating(); }, waitMs));
     const QList<QRect> left = host.window().itemRects();
     ASSERT_EQ(left.size(), 2);
+    EXPECT_EQ(left[0].center(), cards[0].center());
+    EXPECT_EQ(left[1].center(), cards[2].center());
+
+    // Dragged along the rope past its neighbour, a card changes places with it.
     const std::uint64_t firstId = host.store().items()[0].id;
     const QPoint from = left[0].center();
     const QPoint to = left[1].center();
@@ -243,6 +250,45 @@ TEST(LineHostOnTheDesktop, HangsDropsCopiesOnAClickAndTakesDownFromTheMenu)
     host.hang(gradient({50, 50}, 0), {}, true);
     EXPECT_EQ(host.store().items().size(), 2);
     EXPECT_TRUE(QFile::exists(first.file));
+}
+
+// A card taken down while the line is shown leaves every other card where it
+// hung: the last, one in the middle or the first, among cards of many sizes.
+TEST(LineStrip, ATakeDownLeavesTheOtherCardsWhereTheyHung)
+{
+    std::mt19937 random(104);
+    for (int round = 0; round < 6; ++round) {
+        const int count = 3 + int(random() % 6);
+        QList<LineWindow::Entry> entries;
+        for (int i = 0; i < count; ++i) {
+            LineWindow::Entry entry;
+            entry.id = std::uint64_t(i + 1);
+            entry.size = QSize(200 + int(random() % 1800), 150 + int(random() % 1200));
+            entry.timeText = QStringLiteral("12:00");
+            entries.append(entry);
+        }
+        const int gone = round % 3 == 0 ? count - 1 : round % 3 == 1 ? count / 2 : 0;
+        SCOPED_TRACE(::testing::Message() << count << " cards, taking down card " << gone);
+        LineWindow window({});
+        window.place(monitor, round % 2 ? 1.5 : 1, 60);
+        window.setItems(entries, 0);
+        window.setShown(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isShown() && !window.animating(); }, waitMs));
+        const QList<QRect> before = window.itemRects();
+        ASSERT_EQ(before.size(), count);
+
+        window.startRemoval(entries[gone].id);
+        entries.removeAt(gone);
+        window.setItems(entries, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.animating(); }, waitMs));
+        const QList<QRect> after = window.itemRects();
+        ASSERT_EQ(after.size(), count - 1);
+        for (int i = 0; i < count - 1; ++i) {
+            const int was = i < gone ? i : i + 1;
+            EXPECT_EQ(after[i].center(), before[was].center()) << "card " << was;
+        }
+        window.hideNow();
+    }
 }
 
 // Without a family from the host the labels are in the application's font, as

@@ -456,6 +456,72 @@ TEST_F(PinDesktop, RestoreCallsItsDoneOnceAndKeepingOffDeletesTheKeptFiles)
     }
 }
 
+// Keeping switched off and on again in one run keeps every open pin anew,
+// and a later move reaches the index; a new manager brings them all back.
+TEST_F(PinDesktop, KeepingSwitchedOffAndOnKeepsTheOpenPinsAgain)
+{
+    ScratchFolder data;
+    const QString folder = data.file(QStringLiteral("pins"));
+    const auto keptItems
+        = [&] { return QJsonDocument::fromJson(data.read("pins/index.json")).object().value("items").toArray(); };
+    {
+        auto manager = makeManager(folder);
+        PinWindow* first = manager->pin(solid({60, 40}, QColor(200, 40, 40)), QPoint(300, 500), true, {});
+        PinWindow* second = manager->pin(solid({70, 50}, QColor(40, 200, 40)), QPoint(600, 500), true, {});
+        ASSERT_TRUE(first && second);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keptItems().size() == 2; }, waitMs));
+        manager->setKeepFolder(QString());
+        EXPECT_EQ(data.entries("pins"), QStringList{"index.json"});
+        manager->setKeepFolder(folder);
+        manager->restoreKept({});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keptItems().size() == 2; }, waitMs))
+            << data.read("pins/index.json").toStdString();
+        manager->setTopmostAll(false);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QJsonArray items = keptItems();
+                return items.size() == 2 && !items[0].toObject().value("topmost").toBool(true)
+                    && !items[1].toObject().value("topmost").toBool(true);
+            },
+            waitMs));
+        for (const QJsonValue& item : keptItems())
+            EXPECT_TRUE(QFileInfo(folder + "/" + item.toObject().value("picture").toString()).isFile());
+    }
+    auto manager = makeManager(folder);
+    bool done = false;
+    manager->restoreKept([&done] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, waitMs));
+    ASSERT_EQ(manager->pins().size(), 2u);
+    EXPECT_EQ(manager->pins()[0]->pictureRect(), QRect(300, 500, 60, 40));
+    EXPECT_EQ(manager->pins()[1]->pictureRect(), QRect(600, 500, 70, 50));
+    EXPECT_FALSE(manager->pins()[0]->isTopmost());
+}
+
+// An index that does not read, met by the manager's own load: the kept
+// picture is set aside, not swept, and the shell is told where, once.
+TEST_F(PinDesktop, AnUnreadableIndexIsSetAsideAndToldOnce)
+{
+    ScratchFolder data;
+    const QString folder = data.file(QStringLiteral("pins"));
+    {
+        auto manager = makeManager(folder);
+        ASSERT_TRUE(manager->pin(solid({40, 30}, QColor(0, 0, 200)), QPoint(200, 200), true, {}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(folder + "/pin-1-1.png"); }, waitMs));
+    }
+    data.write("pins/index.json", "");
+    QStringList told;
+    PinManager::Callbacks c = callbacks();
+    c.keptSetAside = [&told](const QString& aside) { told.append(aside); };
+    PinManager manager(std::move(c));
+    manager.setKeepFolder(folder);
+    manager.restoreKept({});
+    manager.keepNow();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(manager.pins().empty());
+    EXPECT_TRUE(QFileInfo(told[0] + "/pin-1-1.png").isFile()) << told[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/pin-1-1.png"));
+}
+
 TEST_F(PinDesktop, GroupsAndHidingDecideWhichPinsShow)
 {
     QStringList notices;

@@ -67,7 +67,7 @@ inline void expectTheCardsHold()
             "PASS: the line stays down while a card is dragged", "PASS: and the picture is still on the line",
             "PASS: the mouse button is up again", "PASS: a double click edits unless chosen otherwise",
             "PASS: and the line gets out of the editing window's way", "PASS: a card is under the pointer for 取下 1",
-            "PASS: 取下 takes card 1 from the right down", "PASS: the next card has come under the pointer",
+            "PASS: 取下 takes card 1 from the right down", "PASS: the other cards hang where they were",
             "PASS: a card is under the pointer for 取下 2", "PASS: 取下 takes card 2 from the right down",
             "PASS: and goes up once the pointer has left"});
     EXPECT_TRUE(run.has("PASS: dragged into another program, it is given the picture's file (Quillet_")) << run.log;

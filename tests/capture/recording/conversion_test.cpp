@@ -39,6 +39,57 @@ TEST(FrameConversion, Bt709StudioRangeValues)
     EXPECT_EQ(mixed[5], 156); // the chroma of the block's average
 }
 
+// Every variant this processor can run gives the formula's bytes, on seeded
+// pictures of widths that leave the vector loops a tail, with row pitches
+// and strides wider than the rows.
+TEST(FrameConversion, EachVariantGivesTheSameBytesAsTheFormula)
+{
+    using Kernel = void (*)(const std::uint8_t*, int, int, int, std::uint8_t*, int, std::uint8_t*, int);
+    std::vector<std::pair<const char*, Kernel>> variants{{"plain", kernels::bgraToNv12Plain}};
+    if (kernels::avx2Here())
+        variants.emplace_back("avx2", kernels::bgraToNv12Avx2);
+    std::uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return std::uint8_t(seed >> 24);
+    };
+    for (const auto& [width, height] : {std::pair{2, 2}, std::pair{30, 4}, std::pair{64, 2}, std::pair{98, 6}}) {
+        const int pitch = 4 * width + 12;
+        std::vector<std::uint8_t> bgra(std::size_t(pitch) * height);
+        for (std::uint8_t& byte : bgra)
+            byte = next();
+        std::vector<std::uint8_t> y(std::size_t(width + 3) * height), uv(std::size_t(width + 5) * height / 2);
+        std::vector<std::uint8_t> wantY(y.size()), wantUv(uv.size());
+        for (int row = 0; row < height; ++row) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = &bgra[std::size_t(row) * pitch + 4 * x];
+                wantY[std::size_t(row) * (width + 3) + x]
+                    = std::uint8_t(((4064 * p[0] + 40254 * p[1] + 11966 * p[2] + 32768) >> 16) + 16);
+            }
+        }
+        for (int row = 0; row < height; row += 2) {
+            for (int x = 0; x < width; x += 2) {
+                int sum[3] = {};
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        for (int c = 0; c < 3; ++c)
+                            sum[c] += bgra[std::size_t(row + dy) * pitch + 4 * (x + dx) + c];
+                std::uint8_t* out = &wantUv[std::size_t(row / 2) * (width + 5) + x];
+                out[0] = std::uint8_t(((28785 * sum[0] - 22188 * sum[1] - 6597 * sum[2] + 131072) >> 18) + 128);
+                out[1] = std::uint8_t(((28785 * sum[2] - 26148 * sum[1] - 2637 * sum[0] + 131072) >> 18) + 128);
+            }
+        }
+        for (const auto& [name, kernel] : variants) {
+            SCOPED_TRACE(testing::Message() << name << " " << width << "x" << height);
+            std::fill(y.begin(), y.end(), 0);
+            std::fill(uv.begin(), uv.end(), 0);
+            kernel(bgra.data(), pitch, width, height, y.data(), width + 3, uv.data(), width + 5);
+            EXPECT_EQ(y, wantY);
+            EXPECT_EQ(uv, wantUv);
+        }
+    }
+}
+
 TEST(FrameConversion, DoublingRepeatsEveryPixelInATwoByTwoBlock)
 {
     std::vector<std::uint32_t> source(9);

@@ -22,6 +22,8 @@ namespace {
 class Options : public ::testing::Test {
 protected:
     void SetUp() override { path_ = dir_.filePath(QStringLiteral("capture.ini")); }
+    // A load queues its defaults; they are written before the folder and the program's statics go.
+    void TearDown() override { EXPECT_TRUE(qx::ini::flush(5000)); }
     CaptureOptions loadFrom(const char* text)
     {
         // The defaults an earlier load queued are written first; like the host, the test writes after them.

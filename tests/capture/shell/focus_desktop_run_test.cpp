@@ -4,7 +4,8 @@
 // the pin's own menu gives the keys back, a click on a title bar leaves the
 // window taking Tab, and the windows that never take the focus stand where
 // they belong: the quick-read bubble over a full-screen program, the group
-// prompt over its pin.
+// prompt over its pin; the card stays away after the group prompt, the save
+// dialog and the editor give the keys back.
 #include "managed_desktop_run.h"
 #include "x_pointer.h"
 
@@ -13,6 +14,7 @@
 #include "tests/support/compositor.h"
 
 #include <filesystem>
+#include <functional>
 
 using namespace qx::testhost;
 
@@ -62,6 +64,62 @@ protected:
                 && window.className.rfind("Quillet.Pin", 0) != 0 && window.height > 60)
                 return window;
         return std::nullopt;
+    }
+
+    // Pins the picture, clicks the pin for the keys and its key card, and
+    // clicks it once more, which dismisses the card; the pin, or none when a
+    // step failed.
+    std::optional<PluginWindow> pinWithDismissedCard(StandInHost& host, const std::string& shot)
+    {
+        const pid_t pid = host.process().pid();
+        const std::optional<PluginWindow> pin = pinned(host, shot);
+        if (!pin)
+            return std::nullopt;
+        const QPoint middle(pin->x + pin->width / 2, pin->y + pin->height / 2);
+        click(middle);
+        EXPECT_TRUE(eventually([&] { return inputFocus() == pin->id; })) << host.process().fullLog();
+        EXPECT_TRUE(eventually([&] { return cardShown(pid); }, patience)) << host.process().fullLog();
+        // A press on the pin dismisses the card.
+        click(middle);
+        if (!eventually([&] { return !cardShown(pid); }))
+            return std::nullopt;
+        return pin;
+    }
+
+    // The pin's menu opened by a right click on it, and the place of its entry
+    // that shows `text`, in the submenu `under` opens when one is named.
+    std::optional<QPoint> menuEntry(pid_t pid, const PluginWindow& pin, const QString& text, const QString& under = {})
+    {
+        click(QPoint(pin.x + pin.width / 2, pin.y + pin.height / 2), 3);
+        std::optional<PluginWindow> menu;
+        std::optional<QPoint> entry;
+        const QString first = under.isEmpty() ? text : under;
+        const bool found = eventually(
+            [&] {
+                menu = menuOf(pid, pin);
+                return menu
+                    && (entry = whereTextShows(screen, QRect(menu->x, menu->y, menu->width, menu->height), first));
+            },
+            patience);
+        if (!found || under.isEmpty()) {
+            if (!found)
+                screen.review("pin-menu-without-" + first.toStdString());
+            return entry;
+        }
+        movePointer(entry->x(), entry->y());
+        const std::uint32_t parent = menu->id;
+        if (!eventually(
+                [&] {
+                    const std::optional<PluginWindow> submenu = menuOf(pid, pin, parent);
+                    return submenu
+                        && (entry = whereTextShows(
+                                screen, QRect(submenu->x, submenu->y, submenu->width, submenu->height), text));
+                },
+                patience)) {
+            screen.review("pin-submenu-without-" + text.toStdString());
+            return std::nullopt;
+        }
+        return entry;
     }
 
     // The visible focus rings of the window, as the probe reads them.
@@ -139,15 +197,9 @@ TEST_F(FocusRun, ADismissedKeyCardStaysAwayAfterThePinsMenu)
     movePointer(900, 500);
     auto host = start(true);
     const pid_t pid = host->process().pid();
-    const std::optional<PluginWindow> pin = pinned(*host, shot);
+    const std::optional<PluginWindow> pin = pinWithDismissedCard(*host, shot);
     ASSERT_TRUE(pin);
     const QPoint middle(pin->x + pin->width / 2, pin->y + pin->height / 2);
-    click(middle);
-    ASSERT_TRUE(eventually([&] { return inputFocus() == pin->id; })) << host->process().fullLog();
-    ASSERT_TRUE(eventually([&] { return cardShown(pid); }, patience)) << host->process().fullLog();
-    // A press on the pin dismisses the card.
-    click(middle);
-    ASSERT_TRUE(eventually([&] { return !cardShown(pid); }));
 
     click(middle, 3);
     std::optional<PluginWindow> menu;
@@ -161,6 +213,108 @@ TEST_F(FocusRun, ADismissedKeyCardStaysAwayAfterThePinsMenu)
 
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// The card stays away too when the pin gets the keys back from the group
+// prompt cancelled with Esc, from the save dialog cancelled with Esc and from
+// the editor left with Esc.
+TEST_F(FocusRun, ADismissedKeyCardStaysAwayAfterThePromptTheSaveDialogAndTheEditor)
+{
+    writeSettings("PinKeep=false\n");
+    const std::string shot = writePicture("shot.png", {400, 300}, QColor(40, 120, 200));
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
+        std::optional<qx::testsupport::Compositor> compositor;
+        if (composited) {
+            ASSERT_TRUE(compositor.emplace().up());
+        }
+        movePointer(1300, 700);
+        auto host = start(true);
+        const pid_t pid = host->process().pid();
+        const std::optional<PluginWindow> pin = pinWithDismissedCard(*host, shot);
+        ASSERT_TRUE(pin);
+        const QPoint middle(pin->x + pin->width / 2, pin->y + pin->height / 2);
+
+        struct Away {
+            const char* name;
+            std::function<std::optional<PluginWindow>()> open; // the window that took the keys
+            bool clickBack; // the pin takes the keys again from a click on it, not by itself
+        } aways[] = {
+            {"the group prompt",
+                [&]() -> std::optional<PluginWindow> {
+                    const auto entry = menuEntry(pid, *pin, QStringLiteral("新建分组并移入"), QStringLiteral("分组"));
+                    if (!entry)
+                        return std::nullopt;
+                    click(*entry);
+                    std::optional<PluginWindow> prompt;
+                    eventually([&] { return (prompt = titled(pid, "新建分组并移入贴图")).has_value(); }, patience);
+                    return prompt;
+                },
+                false},
+            {"the save dialog",
+                [&]() -> std::optional<PluginWindow> {
+                    const auto entry = menuEntry(pid, *pin, QStringLiteral("另存为"));
+                    if (!entry)
+                        return std::nullopt;
+                    click(*entry);
+                    std::optional<PluginWindow> dialog;
+                    eventually([&] { return (dialog = titled(pid, "另存为")).has_value(); }, patience);
+                    return dialog;
+                },
+                false},
+            {"the editor",
+                [&]() -> std::optional<PluginWindow> {
+                    Typist().type({'e'});
+                    std::optional<PluginWindow> editor;
+                    eventually(
+                        [&] {
+                            // The editor wraps the pin in its rows: a window taller than the pin.
+                            for (const PluginWindow& w : screen.managedWindows(pid))
+                                if (w.id != pin->id && w.title.rfind("Quillet 贴图", 0) != 0 && w.height > pin->height)
+                                    editor = w;
+                            return editor.has_value();
+                        },
+                        patience);
+                    return editor;
+                },
+                true},
+        };
+        for (const Away& away : aways) {
+            SCOPED_TRACE(away.name);
+            const std::optional<PluginWindow> other = away.open();
+            ASSERT_TRUE(other) << host->process().fullLog()
+                               << (screen.review(std::string("pin-away-") + away.name), "");
+            ASSERT_TRUE(eventually([&] {
+                return inputFocus() == pf::topLevelOf(other->id) || inputFocus() == other->id;
+            })) << "the focus is on "
+                << inputFocus();
+            Typist().type({Typist::escape});
+            // Gone, and the pin shown again.
+            ASSERT_TRUE(eventually(
+                [&] {
+                    const std::vector<PluginWindow> shown = screen.managedWindows(pid);
+                    const auto is
+                        = [&](std::uint32_t id) { return [id](const PluginWindow& w) { return w.id == id; }; };
+                    return std::none_of(shown.cbegin(), shown.cend(), is(other->id))
+                        && std::any_of(shown.cbegin(), shown.cend(), is(pin->id));
+                },
+                patience))
+                << away.name << " stays, or the pin does not come back";
+            // A click a busy desktop lost is made again.
+            bool back = false;
+            for (int attempt = 0; attempt < 3 && !back; ++attempt) {
+                if (away.clickBack)
+                    click(middle);
+                back = eventually([&] { return inputFocus() == pin->id; }, away.clickBack ? 10s : patience);
+            }
+            ASSERT_TRUE(back) << "the focus is on " << inputFocus() << "\n" << pointerAndWindows(pid);
+            EXPECT_FALSE(eventually([&] { return cardShown(pid); }, 2s)) << "the card came back after " << away.name;
+            screen.review(std::string(composited ? "composited-" : "") + "pin-after-" + away.name);
+        }
+
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(), 0);
+    }
 }
 
 // A plain click on the settings window's title bar leaves the window where it
@@ -275,29 +429,8 @@ TEST_F(FocusRun, TheGroupPromptOfAPinOpensCentredOverThePin)
     const std::optional<PluginWindow> pin = pinned(*host, shot);
     ASSERT_TRUE(pin);
     const QRect pinRect(pin->x, pin->y, pin->width, pin->height);
-    click(pinRect.center(), 3);
-    std::optional<PluginWindow> menu;
-    std::optional<QPoint> groups;
-    ASSERT_TRUE(eventually(
-        [&] {
-            menu = menuOf(pid, *pin);
-            return menu
-                && (groups = whereTextShows(
-                        screen, QRect(menu->x, menu->y, menu->width, menu->height), QStringLiteral("分组")));
-        },
-        patience))
-        << host->process().fullLog() << (screen.review("pin-menu-groups"), "");
-    movePointer(groups->x(), groups->y());
-    std::optional<QPoint> entry;
-    ASSERT_TRUE(eventually(
-        [&] {
-            const std::optional<PluginWindow> submenu = menuOf(pid, *pin, menu->id);
-            return submenu
-                && (entry = whereTextShows(screen, QRect(submenu->x, submenu->y, submenu->width, submenu->height),
-                        QStringLiteral("新建分组并移入")));
-        },
-        patience))
-        << (screen.review("pin-menu-group-submenu"), "");
+    const std::optional<QPoint> entry = menuEntry(pid, *pin, QStringLiteral("新建分组并移入"), QStringLiteral("分组"));
+    ASSERT_TRUE(entry) << host->process().fullLog();
     click(*entry);
     std::optional<PluginWindow> prompt;
     ASSERT_TRUE(eventually([&] { return (prompt = titled(pid, "新建分组并移入贴图")).has_value(); }, patience))

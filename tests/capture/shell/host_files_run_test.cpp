@@ -3,12 +3,12 @@
 // on disk, with the real launcher and library under the stand-in host.
 #include "controller_run.h"
 #include "package_files.h"
+#include "test_pictures.h"
 #include "x_keys.h"
 #include "x_pointer.h"
 
 #include "capture/annotation/annotation_package.h"
 
-#include <QtCore/QtEndian>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
@@ -48,20 +48,6 @@ std::int64_t memoryBytes(pid_t pid, const std::string& field = "VmRSS")
 }
 
 // The picture of a raw picture file ("QIMG" header, premultiplied rows).
-QImage readRawPicture(const std::string& path)
-{
-    const std::string bytes = readFile(path);
-    if (bytes.size() < 24 || bytes.compare(0, 4, "QIMG") != 0)
-        return {};
-    const auto field = [&bytes](int at) { return qFromLittleEndian<quint32>(bytes.data() + at); };
-    const int width = int(field(8)), height = int(field(12)), stride = int(field(16));
-    if (std::size_t(24) + std::size_t(stride) * std::size_t(height) > bytes.size())
-        return {};
-    return QImage(
-        reinterpret_cast<const uchar*>(bytes.data() + 24), width, height, stride, QImage::Format_ARGB32_Premultiplied)
-        .copy();
-}
-
 // The width of the red run through row y within [from, to).
 int redWidth(const QImage& picture, int y, int from, int to)
 {
@@ -304,7 +290,8 @@ TEST_F(HostFilesRun, TheBadgeAfterTheLargestNumberDoesNotWrapRound)
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
-// Screen contents the plug-in keeps in its data folder are its user's alone.
+// Screen contents the plug-in keeps in its data folder, and the folders it
+// makes there, models' included, are its user's alone.
 TEST_F(HostFilesRun, PicturesInTheDataFolderAreOwnerOnly)
 {
     writeSettings("ScreenAction=copy\nLine=true\n");
@@ -317,7 +304,7 @@ TEST_F(HostFilesRun, PicturesInTheDataFolderAreOwnerOnly)
     EXPECT_EQ(host->process().waitExit(), 0);
 
     std::size_t pictures = 0;
-    for (const char* folder : {"out", "line"}) {
+    for (const char* folder : {"out", "line", "components"}) {
         struct stat st { };
         ASSERT_EQ(::stat((data / folder).c_str(), &st), 0) << folder;
         EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;

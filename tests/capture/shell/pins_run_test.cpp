@@ -2,6 +2,7 @@
 // the tray's pin items, the launcher's groups and pins kept across restarts,
 // with the real launcher and library under the stand-in host.
 #include "controller_run.h"
+#include "test_pictures.h"
 #include "x_keys.h"
 #include "x_pointer.h"
 
@@ -21,22 +22,6 @@ std::string writePicture(const std::string& path, int width, int height)
 {
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(QColor(40, 120, 200));
-    EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
-    return path;
-}
-
-// A picture that takes a while to decode: noise does not compress.
-std::string writeNoise(const std::string& path, int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    std::uint32_t state = 12345;
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            line[x] = 0xff000000u | (state >> 8);
-        }
-    }
     EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
     return path;
 }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -202,6 +204,79 @@ TEST(CaptureHistory, RenameThatNeverSucceedsRemovesThePartFolder)
     history.wait();
     EXPECT_EQ(data.entries(), QStringList{"7"});
     EXPECT_EQ(data.entries("7"), QStringList{"occupied"});
+}
+
+// Opening the folder removes the shots a killed writer left unfinished and
+// closes the folder to others; finished shots and other files stay.
+TEST(CaptureHistory, OpeningTheFolderRemovesUnfinishedShots)
+{
+    ScratchFolder data;
+    const QString folder = data.file("capture-history");
+    {
+        CaptureHistory earlier;
+        earlier.setFolder(folder);
+        earlier.add(twoScreens(QStringLiteral("1700000000000")), QString());
+    }
+    data.write("capture-history/1700000000001.part/0.png", "half a screen");
+    QDir().mkpath(data.file("capture-history/1700000000002.part"));
+    data.write("capture-history/notes.txt", "the user's");
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(CaptureHistory::shotNames(folder), QStringList{"1700000000000"});
+
+    CaptureHistory history;
+    history.setFolder(folder);
+    history.wait();
+    EXPECT_EQ(data.entries("capture-history"), (QStringList{"1700000000000", "notes.txt"}));
+    EXPECT_EQ(ScratchFolder::mode(folder), 0700u);
+    EXPECT_EQ(history.list(), QStringList{"1700000000000"});
+    EXPECT_FALSE(history.cannotKeep());
+}
+
+// A history that cannot be kept (its folder is a FIFO or a file, or the
+// write fails) says so, and tells once until a shot is kept again.
+TEST(CaptureHistory, AFolderThatCannotHoldShotsIsToldOnceAndKnown)
+{
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"a file",
+            [](const QString& path) {
+                QFile f(path);
+                f.open(QIODevice::WriteOnly);
+                f.write("x");
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder data;
+        const QString folder = data.file("capture-history");
+        c.make(folder);
+        CaptureHistory history;
+        history.setFolder(folder);
+        std::vector<unsigned> told;
+        history.setFailureHook([&told](unsigned error) { told.push_back(error); });
+        EXPECT_TRUE(history.cannotKeep());
+        history.add(twoScreens(QStringLiteral("1")), QString());
+        history.add(twoScreens(QStringLiteral("2")), QString());
+        history.wait();
+        EXPECT_EQ(told, std::vector<unsigned>{3});
+        EXPECT_TRUE(history.cannotKeep());
+        EXPECT_TRUE(history.list().isEmpty());
+
+        ASSERT_TRUE(QFile::remove(folder));
+        EXPECT_TRUE(history.cannotKeep()); // until a write works
+        history.add(twoScreens(QStringLiteral("3")), QString());
+        history.wait();
+        EXPECT_FALSE(history.cannotKeep());
+        EXPECT_EQ(history.list(), QStringList{"3"});
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        c.make(folder);
+        history.add(twoScreens(QStringLiteral("4")), QString());
+        history.wait();
+        EXPECT_EQ(told, (std::vector<unsigned>{3, 3}));
+    }
 }
 
 TEST(CaptureHistory, CutsTheSelectionWithItsAnnotations)

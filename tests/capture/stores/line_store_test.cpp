@@ -153,6 +153,48 @@ TEST(LineStore, MissingIndexGivesAnEmptyLineAndWritesNothing)
     EXPECT_TRUE(folder.entries().isEmpty());
 }
 
+// What a process killed during a hang leaves (pictures written before the
+// index named them, half-written temporary files) goes at the next load,
+// also before any index was written; an index that is there but does not
+// read deletes nothing. Other files stay.
+TEST(LineStore, LoadingSweepsWhatAKilledHangLeft)
+{
+    const QStringList left{"Quillet_20250102_030405.png", "Quillet_20250102_030405_2.png", "thumb-7.png",
+        "project-7.qxedit", ".Quillet_20250102_030406.png.41-3-88.tmp", ".index.json.41-4-89.tmp"};
+    const QStringList others{"Quillet_shot.png", "notes.txt", ".notes.txt.41-5-90.tmp"};
+    const struct {
+        const char* what;
+        QByteArray index; // null: none
+        bool sweeps;
+    } cases[] = {
+        {"a readable index", QJsonDocument(QJsonObject{{"version", 2}, {"items", QJsonArray{element(1, 1)}}}).toJson(),
+            true},
+        {"no index", QByteArray(), true},
+        {"an empty index", QByteArray(""), false},
+        {"a damaged index", QByteArray("{\"version\":2,\"items\":[{\"id\""), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        writeFilesOf(folder, 1);
+        for (const QString& name : left + others)
+            folder.write(name, "x");
+        if (!c.index.isNull())
+            folder.write("index.json", c.index);
+        Store store(folder.path());
+        store.load();
+        // Without an index nothing names the thumbnail either.
+        QStringList expected = others + QStringList{"p1.png"};
+        if (!c.index.isNull())
+            expected << "index.json"
+                     << "thumb-1.png";
+        if (!c.sweeps)
+            expected += left;
+        expected.sort();
+        EXPECT_EQ(folder.entries(), expected);
+    }
+}
+
 TEST(LineStore, HangsWithFreshNamesAndTrimsTheOldestUnkept)
 {
     ScratchFolder data;

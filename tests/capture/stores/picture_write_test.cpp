@@ -215,6 +215,39 @@ TEST(PictureWrite, RawPictureFailureLeavesNothingAndSaysWhy)
     EXPECT_TRUE(folder.entries().isEmpty()) << folder.entries().join(' ').toStdString();
 }
 
+// The picture appears under its name only whole: a write that fails leaves
+// what stood there as it was, and what a desktop may hold at the name is
+// replaced, never written into.
+TEST(PictureWrite, RawPictureTakesItsNameOnlyWhole)
+{
+    ScratchFolder folder;
+    qx::testsupport::SmallDisk disk(folder.path().toStdString(), "256k");
+    ASSERT_TRUE(disk.mounted());
+    const QByteArray earlier = "an earlier run's picture";
+    folder.write("earlier.qimg", earlier);
+    QImage picture(200, 100, QImage::Format_RGB32); // 80 024 bytes raw
+    picture.fill(qRgb(10, 20, 30));
+    ASSERT_TRUE(disk.fill());
+    unsigned error = 0;
+    EXPECT_FALSE(writeRawPicture(folder.file("earlier.qimg"), picture, &error));
+    EXPECT_EQ(error, 112u);
+    EXPECT_EQ(folder.read("earlier.qimg"), earlier);
+    disk.empty();
+
+    folder.write("own.txt", "the user's own words");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file("fifo.qimg")).constData(), 0600), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(folder.file("own.txt")).constData(),
+                  QFile::encodeName(folder.file("link.qimg")).constData()),
+        0);
+    for (const char* name : {"earlier.qimg", "fifo.qimg", "link.qimg"}) {
+        ASSERT_TRUE(writeRawPicture(folder.file(QString::fromLatin1(name)), picture)) << name;
+        EXPECT_EQ(folder.read(QString::fromLatin1(name)).size(), 24 + 200 * 100 * 4) << name;
+        EXPECT_EQ(ScratchFolder::mode(folder.file(QString::fromLatin1(name))), 0600u) << name;
+    }
+    EXPECT_EQ(folder.read("own.txt"), QByteArray("the user's own words"));
+    EXPECT_EQ(folder.entries(), (QStringList{"earlier.qimg", "fifo.qimg", "link.qimg", "own.txt"}));
+}
+
 TEST(PictureWrite, SuffixesAndKinds)
 {
     const struct {

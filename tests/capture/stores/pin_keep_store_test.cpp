@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <functional>
 #include <limits>
 
 using namespace qx::capture;
@@ -111,6 +113,73 @@ TEST(PinKeepStore, DropsBadRecordsAndSweepsStrayFiles)
 
     store.load();
     EXPECT_EQ(store.fileNames(3, Content()).picture, folder.file("pin-3-9.png"));
+}
+
+// An index that is there but does not read says nothing about the pictures:
+// they go aside whole with it, a fresh index starts, and the next load finds
+// nothing more to set aside. With no pictures there is nothing to keep.
+TEST(PinKeepStore, AnUnreadableIndexSetsThePicturesAsideAndSweepsNothing)
+{
+    ScratchFolder files;
+    files.write("own.json", QByteArray(R"({"items":[]})"));
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"an empty file", [](const QString& path) { QFile(path).open(QIODevice::WriteOnly); }},
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"a link", [&files](const QString& path) { QFile::link(files.file("own.json"), path); }},
+        {"garbage",
+            [](const QString& path) {
+                QFile f(path);
+                f.open(QIODevice::WriteOnly);
+                f.write("{\"items\":[{\"id\":1,\"pic");
+            }},
+        {"a JSON array",
+            [](const QString& path) {
+                QFile f(path);
+                f.open(QIODevice::WriteOnly);
+                f.write("[]");
+            }},
+        {"a folder", [](const QString& path) { QDir().mkdir(path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        folder.write("pin-1-1.png", png());
+        folder.write("pin-1-1.txt", "words");
+        folder.write(".pin-2-1.png.1-1-1.tmp", "half");
+        folder.write("notes.txt", "the user's");
+        c.make(folder.file("index.json"));
+        Store store(folder.path());
+        store.load();
+        EXPECT_TRUE(store.items().empty());
+        const QString aside = store.setAsideFolder();
+        ASSERT_FALSE(aside.isEmpty());
+        EXPECT_EQ(QFileInfo(aside).path(), folder.path());
+        EXPECT_TRUE(QFileInfo(aside).fileName().startsWith("unreadable-")) << aside.toStdString();
+        EXPECT_EQ(ScratchFolder::mode(aside), 0700u);
+        const QString name = QFileInfo(aside).fileName();
+        EXPECT_EQ(
+            folder.entries(name), (QStringList{".pin-2-1.png.1-1-1.tmp", "index.json", "pin-1-1.png", "pin-1-1.txt"}));
+        EXPECT_EQ(folder.read(name + "/pin-1-1.png"), png());
+        EXPECT_EQ(folder.entries(), (QStringList{"index.json", "notes.txt", name}));
+        EXPECT_TRUE(indexOf(folder).value("items").toArray().isEmpty());
+
+        Store again(folder.path());
+        again.load();
+        EXPECT_TRUE(again.setAsideFolder().isEmpty());
+        EXPECT_EQ(folder.entries(), (QStringList{"index.json", "notes.txt", name}));
+    }
+    EXPECT_EQ(files.read("own.json"), QByteArray(R"({"items":[]})"));
+
+    ScratchFolder empty;
+    empty.write("index.json", "");
+    Store store(empty.path());
+    store.load();
+    EXPECT_TRUE(store.setAsideFolder().isEmpty());
+    EXPECT_EQ(empty.entries(), QStringList{"index.json"});
+    EXPECT_TRUE(indexOf(empty).contains("items"));
 }
 
 TEST(PinKeepStore, ClampsAtTheOtherEnd)

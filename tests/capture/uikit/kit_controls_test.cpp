@@ -248,6 +248,33 @@ Rectangle {
     EXPECT_EQ(tip->property("placedAt").toPointF(), before + QPointF(0, 80));
 }
 
+// Words from outside (a code's text) show as they are, tags and all.
+TEST(KitControls, AHoverTipShowsItsWordsAsPlainText)
+{
+    QuickFixture fixture;
+    ASSERT_TRUE(fixture.load(R"(
+import QtQuick
+import Quillet
+Rectangle {
+    readonly property string words: "二维码：<b>a=1&amp;b=2</b>"
+    Rectangle { id: anchor; x: 40; y: 150; width: 60; height: 30 }
+    HoverTip { objectName: "tip"; target: anchor; text: parent.words; shortcut: "<i>K</i>" }
+    Text { objectName: "plain"; visible: false; text: parent.words; textFormat: Text.PlainText
+           font.pixelSize: Theme.fontCaption }
+    Text { objectName: "plainKeys"; visible: false; text: "<i>K</i>"; textFormat: Text.PlainText
+           font.pixelSize: Theme.fontCaption }
+}
+)"));
+    QQuickItem* tip = fixture.find("tip");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("shown").toBool(); }, 5000));
+    const auto* bubble = tip->property("bubble").value<QQuickItem*>();
+    ASSERT_TRUE(bubble);
+    const qreal words = std::ceil(fixture.find("plain")->implicitWidth());
+    const qreal keys = fixture.find("plainKeys")->implicitWidth();
+    EXPECT_EQ(bubble->property("labelWidth").toReal(), words);
+    EXPECT_DOUBLE_EQ(bubble->property("fullWidth").toReal(), words + 10 + keys + 20);
+}
+
 TEST(KitControls, TitleBarRegistersItsCaptionAndButtons)
 {
     QuickFixture fixture;

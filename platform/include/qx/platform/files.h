@@ -47,6 +47,13 @@ ErrorCode syncPath(const std::string& path);
 ErrorCode writeFileAtomically(
     const std::string& path, std::string_view bytes, bool writeThrough = false, unsigned mode = 0600);
 
+// The temporary file writeFileAtomically writes into, for a caller that writes
+// it itself (a stream too large to hold whole) and then renames it over
+// `path`: created exclusively beside `path` with `mode`, not through a
+// symlink, open for writing; `temporaryOut` gets its path.
+FileHandle createAtomicTemporary(
+    const std::string& path, std::string& temporaryOut, unsigned mode = 0600, ErrorCode* errorOut = nullptr);
+
 // Whether `name` is a temporary file name writeFileAtomically makes; then the
 // name of the file it was to replace. A crash leaves such files behind.
 std::optional<std::string> atomicWriteTarget(std::string_view name);

@@ -1,0 +1,62 @@
+#include "capture/ocr/model_form.h"
+
+#include <QDebug>
+
+#include <mutex>
+
+namespace qx::capture::ocr {
+
+namespace {
+
+constexpr const char* formVariable = "QX_OCR_MODEL_FORM";
+
+} // namespace
+
+QString modelFormName(ModelForm form)
+{
+    return form == ModelForm::EightBit ? QStringLiteral("8bit") : QStringLiteral("float");
+}
+
+ModelFormChoice chooseModelForm(const QString& request, bool vnni)
+{
+    const ModelForm own = vnni ? ModelForm::EightBit : ModelForm::Float;
+    if (request.isEmpty())
+        return {own, {}};
+    if (request == modelFormName(ModelForm::Float))
+        return {ModelForm::Float, {}};
+    if (request == modelFormName(ModelForm::EightBit)) {
+        if (vnni)
+            return {ModelForm::EightBit, {}};
+        return {ModelForm::Float,
+            QStringLiteral("Text recognition: %1=8bit refused: this processor has no 8-bit dot products (VNNI), "
+                           "where the runtime's 8-bit products can saturate and gain little; the float models run")
+                .arg(QLatin1String(formVariable))};
+    }
+    return {own,
+        QStringLiteral("Text recognition: %1=%2 is neither float nor 8bit; the %3 models run")
+            .arg(QLatin1String(formVariable), request, modelFormName(own))};
+}
+
+bool hasVnni()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512vnni") || __builtin_cpu_supports("avxvnni");
+#else
+    return false;
+#endif
+}
+
+ModelForm requestedModelForm()
+{
+    static std::once_flag once;
+    static ModelFormChoice choice;
+    std::call_once(once, [] {
+        choice = chooseModelForm(qEnvironmentVariable(formVariable), hasVnni());
+        if (!choice.note.isEmpty())
+            qWarning().noquote() << choice.note;
+    });
+    return choice.form;
+}
+
+} // namespace qx::capture::ocr

@@ -1,0 +1,87 @@
+#include "capture/ocr/engine.h"
+#include "capture/ocr/model_form.h"
+#include "capture/ocr/reading_order.h"
+#include "capture/ocr/recognition_pass.h"
+#include "ocr_fixture.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace qx::capture::ocr {
+namespace {
+
+// An engine runs the form this process asks for: the processor's pick, or
+// the one QX_OCR_MODEL_FORM names (this program runs once with float forced).
+TEST(ModelFormReading, TheEngineRunsTheFormTheProcessAsksFor)
+{
+    test::ComponentsFolder folder;
+    QString error;
+    const std::unique_ptr<Engine> engine = loadEngine(folder.path(), 2, &error);
+    ASSERT_NE(engine, nullptr) << error.toStdString();
+    engine->awaitReader();
+    const ModelForm asked = chooseModelForm(qEnvironmentVariable("QX_OCR_MODEL_FORM"), hasVnni()).form;
+    EXPECT_EQ(requestedModelForm(), asked);
+    EXPECT_EQ(engine->detectorForm, asked);
+    EXPECT_EQ(engine->readerForm, asked);
+}
+
+// Pages of seeded words and of the recognition tests' lines, read with the
+// float models and with the 8-bit ones (computed exactly in float where the
+// processor has no VNNI): the same lines, with their word gaps in the same
+// places.
+TEST(ModelFormReading, BothFormsReadTheSameLinesAndWordGaps)
+{
+    test::ComponentsFolder folder;
+    QString error;
+    const std::unique_ptr<Engine> floats = loadEngine(folder.path(), 2, &error, ModelForm::Float);
+    ASSERT_NE(floats, nullptr) << error.toStdString();
+    const std::unique_ptr<Engine> eightBit = loadEngine(folder.path(), 2, &error, ModelForm::EightBit);
+    ASSERT_NE(eightBit, nullptr) << error.toStdString();
+    eightBit->awaitReader();
+    ASSERT_EQ(eightBit->detectorForm, ModelForm::EightBit);
+    ASSERT_EQ(eightBit->readerForm, ModelForm::EightBit);
+
+    const QStringList words = QString("the of and to in is you that it was for on are as with they at be this have "
+                                      "from or one had by word but not what all were when your can said there use "
+                                      "each which do how their if will up other about out many then them these so "
+                                      "file Settings Cancel Open Save copy page 2026 21:45 备份 已完成 识别 文字")
+                                  .split(u' ');
+    QList<QImage> pages;
+    QRandomGenerator random(100);
+    for (int page = 0; page < 3; ++page) {
+        QList<test::DrawnLine> drawn;
+        const int size = 14 + 4 * page;
+        for (int line = 0; line < 8; ++line) {
+            QStringList picked;
+            for (int k = 3 + int(random.bounded(5)); k > 0; --k)
+                picked.append(words[random.bounded(words.size())]);
+            drawn.append({picked.join(u' '), QRect(20, 20 + line * 3 * size, 1000, 2 * size)});
+        }
+        pages.append(test::drawText(QSize(1040, 40 + 24 * size), drawn, size));
+    }
+    const QString backup = QString::fromUtf8("Backup finished at 21:45 备份已完成");
+    QList<test::DrawnLine> apart;
+    for (const int top : {10, 430, 560, 1040})
+        apart.append({backup, QRect(20, top, 700, 28)});
+    pages.append(test::drawText(QSize(1040, 1080), apart, 21));
+
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(testing::Message() << "page " << p);
+        QStringList texts[2];
+        for (int k = 0; k < 2; ++k) {
+            QList<Line> lines;
+            ASSERT_TRUE(readPicture(k == 0 ? *floats : *eightBit, pages[p], lines, false, &error))
+                << error.toStdString();
+            texts[k] = lineTexts(lines);
+        }
+        ASSERT_EQ(texts[0].size(), texts[1].size()) << texts[0].join(u'\n').toStdString();
+        for (qsizetype i = 0; i < texts[0].size(); ++i) {
+            EXPECT_EQ(texts[0][i].split(u' ').size(), texts[1][i].split(u' ').size())
+                << texts[0][i].toStdString() << " | " << texts[1][i].toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace qx::capture::ocr
