@@ -4662,6 +4662,14 @@ Original video kept at: %2</translation>
         <source>笔的样式、工具和工具条的位置没能写入设置文件，重新启动后不会保留。%1</source>
         <translation>The pen styles, the tool and the toolbar&apos;s place could not be written to the settings file and will not be kept after a restart. %1</translation>
     </message>
+    <message>
+        <source>没能打开标注</source>
+        <translation>Could not open the annotations</translation>
+    </message>
+    <message>
+        <source>读不出标注文件，打开的是原图。</source>
+        <translation>The annotation file cannot be read; the picture is open without it.</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>

@@ -4662,6 +4662,14 @@
         <source>笔的样式、工具和工具条的位置没能写入设置文件，重新启动后不会保留。%1</source>
         <translation>Стили пера, инструмент и место панели не удалось записать в файл настроек, после перезапуска они не сохранятся. %1</translation>
     </message>
+    <message>
+        <source>没能打开标注</source>
+        <translation>Не удалось открыть пометки</translation>
+    </message>
+    <message>
+        <source>读不出标注文件，打开的是原图。</source>
+        <translation>Файл пометок не читается; картинка открыта без него.</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>
