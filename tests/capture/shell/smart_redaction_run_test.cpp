@@ -3,10 +3,10 @@
 // recognition under the stand-in host: a selection whose top and bottom edges
 // cut through lines of the page hides every address that shows in it, those
 // the edges cut included, in pages drawn from seeds.
-#include "controller_run.h"
+#include "person_run.h"
+#include "plugin_windows.h"
 #include "serving_wait.h"
 #include "x_keys.h"
-#include "x_pointer.h"
 
 #include "capture/annotation/annotation_package.h"
 #include "capture/annotation/item_shapes.h"
@@ -23,8 +23,6 @@
 using namespace qx::testhost;
 
 namespace {
-
-constexpr auto patience = 90s;
 
 // A line of the page and the screen places of the addresses it holds.
 struct PageLine {
@@ -65,18 +63,18 @@ Page makePage(std::uint32_t seed, QRect where)
         line.baseline = baseline;
         QList<std::pair<int, int>> spans; // of the addresses in the text
         const int parts = between(2, 3);
+        // Parts that would run past the page's right margin are left off.
         for (int part = 0; part < parts; ++part) {
-            if (!line.text.isEmpty())
-                line.text += QStringLiteral("  ");
-            line.text += words[between(0, int(words.size()) - 1)] + QStringLiteral(" ");
+            QString text = line.text.isEmpty() ? QString() : line.text + QStringLiteral("  ");
+            text += words[between(0, int(words.size()) - 1)] + QStringLiteral(" ");
             const QString secret = between(0, 1) == 0
                 ? QStringLiteral("1%1%2").arg(between(3, 9)).arg(between(100000000, 999999999))
                 : names[between(0, int(names.size()) - 1)] + QLatin1Char('@') + domains[between(0, 3)];
-            spans.append({int(line.text.size()), int(secret.size())});
-            line.text += secret;
+            if (metrics.horizontalAdvance(text + secret) > where.width() - 40)
+                break;
+            spans.append({int(text.size()), int(secret.size())});
+            line.text = text + secret;
         }
-        if (metrics.horizontalAdvance(line.text) > where.width() - 40)
-            continue;
         painter.drawText(QPoint(20, baseline), line.text);
         for (const auto& [start, length] : spans) {
             const int x = 20 + metrics.horizontalAdvance(line.text.left(start));
@@ -123,7 +121,7 @@ std::pair<int, int> inkIn(const Page& page, const QRect& box, const QRect& selec
     return {ink, uncovered};
 }
 
-class SmartRedactionRun : public ControllerRun {
+class SmartRedactionRun : public PersonRun {
 protected:
     // The capture overlay drawn over the screen and holding the keyboard.
     static bool overlayTakesKeys(pid_t pid)
@@ -140,11 +138,11 @@ protected:
 
 TEST_F(SmartRedactionRun, ShiftBHidesEveryAddressThatShowsInTheSelectionThoseItsEdgesCutIncluded)
 {
-    writeSettings("ScreenAction=none\n");
-    auto host = start(true);
+    auto host = startWith("zh", "[Capture]\nScreenAction=none\n");
+    host->answerTool("clipboard_add_image", ToolAnswer::ok(json::Object{}));
     const pid_t pid = host->process().pid();
     std::size_t copies = 0;
-    for (const std::uint32_t seed : {11u, 2027u, 90001u}) {
+    for (const std::uint32_t seed : {3u, 99u, 4242u, 65537u, 271828u, 1618u, 5u, 1234u, 8888u, 424242u, 97u, 31u}) {
         SCOPED_TRACE("page " + std::to_string(seed));
         std::mt19937 random(seed * 31u);
         const auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -158,25 +156,20 @@ TEST_F(SmartRedactionRun, ShiftBHidesEveryAddressThatShowsInTheSelectionThoseIts
             const QRect ink = line.secrets.front();
             return ink.top() + ink.height() * between(30, 70) / 100;
         };
-        const int first = between(1, 3);
-        const int last = int(page.lines.size()) - 1 - between(1, 3);
+        const int first = between(1, 2);
+        const int last = int(page.lines.size()) - 1 - between(1, 2);
         const QRect selection(QPoint(page.where.left() + between(4, 16), cutThrough(page.lines[first])),
             QPoint(page.where.right() - between(4, 16), cutThrough(page.lines[last])));
 
-        ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "start"}}}}));
+        ASSERT_TRUE(captureArea(*host, selection.topLeft(), selection.bottomRight())) << host->process().fullLog();
         ASSERT_TRUE(waitServing([&] { return overlayTakesKeys(pid); }, patience)) << host->process().fullLog();
         XKeys user;
         const std::string hid = "Screen capture: smart redaction hid ";
         const auto hidBefore = host->process().log().size();
-        bool selected = false;
-        for (int attempt = 0; attempt < 5 && !selected; ++attempt) {
-            dragLeft({{selection.left(), selection.top()}, {selection.center().x(), selection.center().y()},
-                {selection.right(), selection.bottom()}});
-            user.chord({0xffe1}, 'b'); // Shift+B
-            selected = waitServing(
-                [&] { return host->process().log().find(hid, hidBefore) != std::string::npos; }, patience);
-        }
-        ASSERT_TRUE(selected) << host->process().fullLog();
+        user.chord({0xffe1}, 'b'); // Shift+B
+        ASSERT_TRUE(
+            waitServing([&] { return host->process().log().find(hid, hidBefore) != std::string::npos; }, patience))
+            << host->process().fullLog();
         user.chord({XKeys::controlL}, 'c');
         ++copies;
         const auto copied = host->waitToolCalls("clipboard_add_image", copies, patience);
@@ -186,6 +179,7 @@ TEST_F(SmartRedactionRun, ShiftBHidesEveryAddressThatShowsInTheSelectionThoseIts
         const auto package = qx::capture::annot::unpack(project.readAll());
         ASSERT_TRUE(package);
         // The package is the selection's: its origin is the selection's top-left.
+        ASSERT_EQ(package->picture.size(), selection.size());
         const QPoint origin = selection.topLeft();
         QList<QRect> hidden;
         for (const qx::capture::annot::Item& item : package->document.items) {
@@ -214,6 +208,7 @@ TEST_F(SmartRedactionRun, ShiftBHidesEveryAddressThatShowsInTheSelectionThoseIts
         EXPECT_GE(cut, 2) << "the edges cut through lines of addresses";
         EXPECT_EQ(shown, 0) << shown << " of " << seen << " shown, in\n" << left.join(QLatin1Char('\n')).toStdString();
         window.hide();
+        ASSERT_TRUE(captureClosed(*host));
     }
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
