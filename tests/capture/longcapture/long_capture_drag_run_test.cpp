@@ -11,7 +11,7 @@
 #include "tests/capture/shell/fit_run.h"
 #include "tests/capture/shell/plugin_windows.h"
 #include "tests/capture/shell/x_pointer.h"
-#include "tests/host/raw_picture.h"
+#include "tests/capture/shell/test_pictures.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
