@@ -10,8 +10,8 @@
 #include "tests/capture/shell/controller_run.h"
 #include "tests/capture/shell/fit_run.h"
 #include "tests/capture/shell/plugin_windows.h"
-#include "tests/capture/shell/x_pointer.h"
 #include "tests/capture/shell/test_pictures.h"
+#include "tests/capture/shell/x_pointer.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
