@@ -137,6 +137,7 @@ void Capture::Impl::makeOverlays(bool warm)
             black.fill(Qt::black);
             model->setImage(black);
             overlay.warmFrames = 2;
+            overlay.framePages = new FramePages(window->contentItem());
             window->setProperty("warming", true);
             window->show();
         }
@@ -149,6 +150,22 @@ void Capture::Impl::makeOverlays(bool warm)
         platform::releaseFilePages({});
     if (overlays.empty())
         warmupDone();
+}
+
+// The first capture paints its whole screen: until then the warmed backing
+// store's pages hold nothing worth keeping. The range is taken only when the
+// store still has the window's size, so that it is the one the frame drew in.
+void Capture::Impl::giveFramePagesBack(Overlay& o)
+{
+    if (!o.framePages)
+        return;
+    const FramePages::Seen seen = o.framePages->seen();
+    delete o.framePages;
+    const QSize pixels = o.window ? o.window->size() * o.window->devicePixelRatio() : QSize();
+    if (seen.range.length == 0 || seen.pixels != pixels)
+        return;
+    if (platform::discardPages(seen.range) != 0)
+        framePagesGiven.push_back(seen.range);
 }
 
 void Capture::Impl::warmupDone()
@@ -194,6 +211,7 @@ void Capture::Impl::destroyOverlays()
         delete o.model;
     }
     overlays.clear();
+    framePagesGiven.clear();
 }
 
 QQuickWindow* Capture::Impl::overlayAtCursor() const
@@ -235,6 +253,7 @@ void Capture::Impl::showOverlays()
         o.model->place(o.nativeRect, o.window->devicePixelRatio(), o.window->size());
         o.cloaked = true;
         o.warmFrames = 0;
+        delete o.framePages;
         ++o.epoch->current;
         o.window->setProperty("warming", false);
         // Veiled before a warm-up's cloak comes off, whose input the veil keeps
@@ -330,6 +349,7 @@ void Capture::Impl::frameDrawn(QQuickWindow* window, int epoch)
         o->cloaked = false;
         window->hide();
         shape(*o, false);
+        giveFramePagesBack(*o);
         if (std::none_of(overlays.begin(), overlays.end(), [](const Overlay& x) { return x.warmFrames > 0; }))
             warmupDone();
         return;

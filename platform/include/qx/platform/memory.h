@@ -41,6 +41,17 @@ std::uint64_t releaseFilePages(const std::vector<MemoryRange>& keep);
 // needed (MADV_POPULATE_READ; MADV_WILLNEED where the system lacks it).
 void prefetch(const std::vector<MemoryRange>& ranges);
 
+// Maps the pages in writable ahead of a write that fills them
+// (MADV_POPULATE_WRITE), so that the write meets no page fault; nothing where
+// the system lacks it.
+void prefetchWritable(const std::vector<MemoryRange>& ranges);
+
+// Gives back the whole pages inside `range`, whose contents are no longer
+// wanted: each reads as zeros when touched again. Memory shared with another
+// process (a shared memory segment) is freed for both (MADV_REMOVE), private
+// memory for this process (MADV_DONTNEED). The bytes given back.
+std::uint64_t discardPages(const MemoryRange& range);
+
 // Gives the heap's free memory back to the system (malloc_trim).
 void trimHeap();
 
