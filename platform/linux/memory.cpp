@@ -323,6 +323,11 @@ void shareHeapArenas()
     ::mallopt(M_ARENA_MAX, 2);
 }
 
+void mapBlocksFrom(std::size_t bytes)
+{
+    ::mallopt(M_MMAP_THRESHOLD, int(bytes));
+}
+
 ErrorCode lockRange(const MemoryRange& range)
 {
     return ::mlock(address(range.start), range.length) == 0 ? error::success : lockError(errno);

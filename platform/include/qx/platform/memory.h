@@ -2,6 +2,7 @@
 
 #include "qx/platform/errors.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -59,6 +60,13 @@ void trimHeap();
 // eight a core, each keeping what its threads freed. Call it before the
 // first thread starts.
 void shareHeapArenas();
+
+// Has each heap block of `bytes` or more get a mapping of its own
+// (M_MMAP_THRESHOLD), given back whole when freed: without it the threshold
+// grows with each such block freed, up to 32 MiB, and later pictures land in
+// the heap, where a freed one stays among live blocks. Call it before the
+// first thread starts.
+void mapBlocksFrom(std::size_t bytes);
 
 // mlock / munlock. Errors: notEnoughMemory (8) when the lock limit is
 // reached, privilegeNotHeld (1314) when locking is not allowed.
