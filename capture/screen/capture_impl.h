@@ -83,7 +83,7 @@ struct Capture::Impl {
         bool graphicsHeld = false;
         int closingFrames = 0;
         int warmFrames = 0;
-        // Notes the backing store's pages while the warm-up draws.
+        // Notes where its frames are painted.
         QPointer<FramePages> framePages;
         // Bumped when the overlay is shown for a capture or closed; a frame
         // synced before the bump drew the earlier state and reveals nothing.
@@ -148,8 +148,8 @@ struct Capture::Impl {
     int countdownSeconds = 0;
     bool startedByCountdown = false;
     QTimer warmTimer;
-    // The warmed overlays' backing stores, given back once hidden, and the
-    // work that maps them in again at the next capture's start.
+    // The hidden overlays' backing stores given back, and the work that maps
+    // them in again at the next capture's start.
     std::vector<platform::MemoryRange> framePagesGiven;
     std::future<void> framePagesBack;
     bool warmWanted = false;

@@ -129,6 +129,7 @@ void Capture::Impl::makeOverlays(bool warm)
             window, &QQuickWindow::sceneGraphInitialized, window,
             [renderer = watch.renderer] { renderer->noteCurrent(); }, Qt::DirectConnection);
         model->place(overlay.nativeRect, window->devicePixelRatio(), window->size());
+        overlay.framePages = new FramePages(window->contentItem());
         window->create();
         if (warm) {
             overlay.cloaked = true;
@@ -137,7 +138,6 @@ void Capture::Impl::makeOverlays(bool warm)
             black.fill(Qt::black);
             model->setImage(black);
             overlay.warmFrames = 2;
-            overlay.framePages = new FramePages(window->contentItem());
             window->setProperty("warming", true);
             window->show();
         }
@@ -152,17 +152,18 @@ void Capture::Impl::makeOverlays(bool warm)
         warmupDone();
 }
 
-// The first capture paints its whole screen: until then the warmed backing
-// store's pages hold nothing worth keeping. The range is taken only when the
-// store still has the window's size, so that it is the one the frame drew in.
+// A capture paints its whole screen in its first frame: until then a hidden
+// overlay's backing store holds nothing worth keeping. The range is taken
+// only while the store has the window's size, so that it is the one the last
+// frame drew in.
 void Capture::Impl::giveFramePagesBack(Overlay& o)
 {
-    if (!o.framePages)
+    if (!o.framePages || !o.window)
         return;
     const FramePages::Seen seen = o.framePages->seen();
-    delete o.framePages;
-    const QSize pixels = o.window ? o.window->size() * o.window->devicePixelRatio() : QSize();
-    if (seen.range.length == 0 || seen.pixels != pixels)
+    if (seen.range.length == 0 || seen.pixels != o.window->size() * o.window->devicePixelRatio()
+        || std::any_of(framePagesGiven.begin(), framePagesGiven.end(),
+            [&](const platform::MemoryRange& r) { return r.start == seen.range.start; }))
         return;
     if (platform::discardPages(seen.range) != 0)
         framePagesGiven.push_back(seen.range);
@@ -253,7 +254,6 @@ void Capture::Impl::showOverlays()
         o.model->place(o.nativeRect, o.window->devicePixelRatio(), o.window->size());
         o.cloaked = true;
         o.warmFrames = 0;
-        delete o.framePages;
         ++o.epoch->current;
         o.window->setProperty("warming", false);
         // Veiled before a warm-up's cloak comes off, whose input the veil keeps
@@ -496,6 +496,7 @@ void Capture::Impl::releaseGraphics()
         o.window->setPersistentGraphics(false);
         o.window->releaseResources();
         o.graphicsHeld = false;
+        giveFramePagesBack(o);
         released = true;
     }
     if (grabber && !longActive()) {
