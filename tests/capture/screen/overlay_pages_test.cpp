@@ -3,6 +3,7 @@
 // went; the next capture still shows the whole frozen screen.
 
 #include "tests/capture/screen/capture_driver.h"
+#include "tests/capture/screen/log_lines.h"
 #include "tests/capture/screen/x_display.h"
 
 #include <QFile>
@@ -16,15 +17,6 @@ namespace {
 
 const QRect leftHalf(0, 0, 960, 1080);
 const QRect rightHalf(960, 0, 960, 1080);
-
-QStringList warmed;
-QtMessageHandler previousHandler = nullptr;
-void collectWarmUps(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (text.contains(QLatin1String(" overlay(s) warmed in ")))
-        warmed << text;
-    previousHandler(type, context, text);
-}
 
 // The places of a coarse grid over the top of the screen, clear of the
 // magnifier at the pointer below, where the screen shows no pixel of the
@@ -67,10 +59,10 @@ TEST(OverlayPages, CapturesAfterTheWarmUpAndAfterTheGraphicsWentShowTheWholeScre
     XDisplay display;
     display.paintRoot({{leftHalf, 0x336699}, {rightHalf, 0xCC5500}});
     movePointer({700, 900});
-    previousHandler = qInstallMessageHandler(collectWarmUps);
+    const LogLines warmed(QStringLiteral("Screen capture: 1 overlay(s) warmed in "));
     CaptureDriver driver;
     driver.capture->prewarmIn(0);
-    ASSERT_TRUE(driver.waitFor([&] { return warmed.size() == 1; }));
+    ASSERT_TRUE(driver.waitFor([&] { return !warmed.lines().isEmpty(); }));
     driver.settle();
     const QSize screen
         = QGuiApplication::primaryScreen()->size() * QGuiApplication::primaryScreen()->devicePixelRatio();
@@ -93,7 +85,6 @@ TEST(OverlayPages, CapturesAfterTheWarmUpAndAfterTheGraphicsWentShowTheWholeScre
         driver.key(XK_Escape);
         ASSERT_TRUE(driver.waitIdle());
     }
-    qInstallMessageHandler(previousHandler);
 }
 
 } // namespace
