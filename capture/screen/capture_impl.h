@@ -15,6 +15,7 @@
 #include "capture/screen/capture_surface_bridge.h"
 #include "capture/screen/countdown_window.h"
 #include "capture/screen/element_reader.h"
+#include "capture/screen/frame_pages.h"
 #include "capture/screen/grabber.h"
 #include "capture/screen/history_browsing.h"
 #include "capture/screen/hover_sources.h"
@@ -59,6 +60,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <memory>
 
 namespace qx::capture {
@@ -81,6 +83,8 @@ struct Capture::Impl {
         bool graphicsHeld = false;
         int closingFrames = 0;
         int warmFrames = 0;
+        // Notes where its frames are painted.
+        QPointer<FramePages> framePages;
         // Bumped when the overlay is shown for a capture or closed; a frame
         // synced before the bump drew the earlier state and reveals nothing.
         std::shared_ptr<FrameEpoch> epoch = std::make_shared<FrameEpoch>();
@@ -144,6 +148,10 @@ struct Capture::Impl {
     int countdownSeconds = 0;
     bool startedByCountdown = false;
     QTimer warmTimer;
+    // The hidden overlays' backing stores given back, and the work that maps
+    // them in again at the next capture's start.
+    std::vector<platform::MemoryRange> framePagesGiven;
+    std::future<void> framePagesBack;
     bool warmWanted = false;
     QElapsedTimer warmClock;
     QPointer<Recorder> recorder;
@@ -208,6 +216,7 @@ struct Capture::Impl {
     void shape(Overlay& o, bool hidden, bool input = true);
     void veil(Overlay& o, bool on);
     void warmupDone();
+    void giveFramePagesBack(Overlay& o);
     Overlay* overlayOf(QQuickWindow* window);
     Overlay* overlayForScreen(int index);
     void refit(QQuickWindow* window);

@@ -129,6 +129,7 @@ void Capture::Impl::makeOverlays(bool warm)
             window, &QQuickWindow::sceneGraphInitialized, window,
             [renderer = watch.renderer] { renderer->noteCurrent(); }, Qt::DirectConnection);
         model->place(overlay.nativeRect, window->devicePixelRatio(), window->size());
+        overlay.framePages = new FramePages(window->contentItem());
         window->create();
         if (warm) {
             overlay.cloaked = true;
@@ -149,6 +150,23 @@ void Capture::Impl::makeOverlays(bool warm)
         platform::releaseFilePages({});
     if (overlays.empty())
         warmupDone();
+}
+
+// A capture paints its whole screen in its first frame: until then a hidden
+// overlay's backing store holds nothing worth keeping. The range is taken
+// only while the store has the window's size, so that it is the one the last
+// frame drew in.
+void Capture::Impl::giveFramePagesBack(Overlay& o)
+{
+    if (!o.framePages || !o.window)
+        return;
+    const FramePages::Seen seen = o.framePages->seen();
+    if (seen.range.length == 0 || seen.pixels != o.window->size() * o.window->devicePixelRatio()
+        || std::any_of(framePagesGiven.begin(), framePagesGiven.end(),
+            [&](const platform::MemoryRange& r) { return r.start == seen.range.start; }))
+        return;
+    if (platform::discardPages(seen.range) != 0)
+        framePagesGiven.push_back(seen.range);
 }
 
 void Capture::Impl::warmupDone()
@@ -194,6 +212,7 @@ void Capture::Impl::destroyOverlays()
         delete o.model;
     }
     overlays.clear();
+    framePagesGiven.clear();
 }
 
 QQuickWindow* Capture::Impl::overlayAtCursor() const
@@ -330,6 +349,7 @@ void Capture::Impl::frameDrawn(QQuickWindow* window, int epoch)
         o->cloaked = false;
         window->hide();
         shape(*o, false);
+        giveFramePagesBack(*o);
         if (std::none_of(overlays.begin(), overlays.end(), [](const Overlay& x) { return x.warmFrames > 0; }))
             warmupDone();
         return;
@@ -476,6 +496,7 @@ void Capture::Impl::releaseGraphics()
         o.window->setPersistentGraphics(false);
         o.window->releaseResources();
         o.graphicsHeld = false;
+        giveFramePagesBack(o);
         released = true;
     }
     if (grabber && !longActive()) {

@@ -214,6 +214,10 @@ void Capture::Impl::start(int why)
     overlayUpMs = -1;
     faultsToUp = -1;
     grabLog.clear();
+    // The warmed overlays' pages come back while the screen is grabbed.
+    if (!framePagesGiven.empty())
+        framePagesBack = std::async(
+            std::launch::async, [ranges = std::exchange(framePagesGiven, {})] { platform::prefetchWritable(ranges); });
     shots = grabberMade().grab(&grabLog, hdrFile);
     if (includeCursor)
         drawCursor();

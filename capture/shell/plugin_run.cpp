@@ -60,6 +60,7 @@ int runPlugin(const QString& hostFolder)
 {
     qInstallMessageHandler(writeLogMessage);
     platform::shareHeapArenas();
+    platform::mapBlocksFrom(128 * 1024);
     platform::raiseOpenFileLimit(8192);
 
     QByteArray leftover;

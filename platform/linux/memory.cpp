@@ -293,6 +293,26 @@ void prefetch(const std::vector<MemoryRange>& ranges)
     }
 }
 
+void prefetchWritable(const std::vector<MemoryRange>& ranges)
+{
+    for (const MemoryRange& range : ranges)
+        ::madvise(address(range.start), range.length, MADV_POPULATE_WRITE);
+}
+
+std::uint64_t discardPages(const MemoryRange& range)
+{
+    const std::uint64_t first = (range.start + pageSize - 1) & ~(pageSize - 1);
+    const std::uint64_t end = (range.start + range.length) & ~(pageSize - 1);
+    if (end <= first)
+        return 0;
+    void* at = address(first);
+    // MADV_REMOVE refuses a private mapping, whose pages MADV_DONTNEED frees.
+    if (::madvise(at, end - first, MADV_REMOVE) == 0
+        || (errno == EINVAL && ::madvise(at, end - first, MADV_DONTNEED) == 0))
+        return end - first;
+    return 0;
+}
+
 void trimHeap()
 {
     ::malloc_trim(0);
@@ -301,6 +321,11 @@ void trimHeap()
 void shareHeapArenas()
 {
     ::mallopt(M_ARENA_MAX, 2);
+}
+
+void mapBlocksFrom(std::size_t bytes)
+{
+    ::mallopt(M_MMAP_THRESHOLD, int(bytes));
 }
 
 ErrorCode lockRange(const MemoryRange& range)

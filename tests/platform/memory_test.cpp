@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,4 +220,52 @@ TEST(Memory, FilePagesOutsideTheKeptOnesLeaveTheWorkingSetAndWrittenPagesStay)
     EXPECT_EQ(static_cast<const char*>(file)[length - 1], 'f');
     ::munmap(file, length);
     ::unlink(filePath.c_str());
+}
+
+// Memory shared with another process (a memfd both map, as an X server's
+// shared-memory segment) and private memory: the whole pages inside the range
+// are freed and read as zeros, the partial pages at its ends keep their bytes,
+// and a write-ahead maps them in again.
+TEST(Memory, DiscardedPagesAreFreedForEveryMapperAndComeBackZeroed)
+{
+    constexpr std::size_t pages = 64, length = pages * pageSize;
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared memfd" : "private anonymous");
+        const int fd = shared ? memfd_create("discard-test", MFD_CLOEXEC) : -1;
+        ASSERT_TRUE(!shared || (fd >= 0 && ftruncate(fd, length) == 0));
+        auto* bytes = static_cast<unsigned char*>(shared
+                ? mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                : mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(bytes, MAP_FAILED);
+        // A second mapping stands for the other process's.
+        auto* other
+            = static_cast<unsigned char*>(shared ? mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0) : nullptr);
+        std::memset(bytes, 0x5a, length);
+        const auto start = reinterpret_cast<std::uint64_t>(bytes);
+
+        // From the middle of the first page to the middle of the last.
+        const MemoryRange range{start + pageSize / 2, length - pageSize};
+        EXPECT_EQ(discardPages(range), (pages - 2) * pageSize);
+        EXPECT_EQ(residentWithin(start + pageSize, (pages - 2) * pageSize), 0u);
+        if (shared) {
+            struct stat info = {};
+            ASSERT_EQ(fstat(fd, &info), 0);
+            EXPECT_EQ(std::uint64_t(info.st_blocks) * 512, 2 * pageSize) << "the segment kept its pages";
+            EXPECT_EQ(other[pageSize], 0) << "the other mapping still reads the old bytes";
+        }
+        EXPECT_EQ(bytes[pageSize - 1], 0x5a);
+        EXPECT_EQ(bytes[pageSize], 0);
+        EXPECT_EQ(bytes[length - pageSize - 1], 0);
+        EXPECT_EQ(bytes[length - pageSize], 0x5a);
+
+        prefetchWritable({{start, length}});
+        EXPECT_EQ(residentWithin(start, length), length);
+        EXPECT_EQ(discardPages({start + 1, pageSize}), 0u) << "no whole page inside";
+
+        if (other)
+            munmap(other, length);
+        munmap(bytes, length);
+        if (fd >= 0)
+            close(fd);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "qx/platform/errors.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +42,17 @@ std::uint64_t releaseFilePages(const std::vector<MemoryRange>& keep);
 // needed (MADV_POPULATE_READ; MADV_WILLNEED where the system lacks it).
 void prefetch(const std::vector<MemoryRange>& ranges);
 
+// Maps the pages in writable ahead of a write that fills them
+// (MADV_POPULATE_WRITE), so that the write meets no page fault; nothing where
+// the system lacks it.
+void prefetchWritable(const std::vector<MemoryRange>& ranges);
+
+// Gives back the whole pages inside `range`, whose contents are no longer
+// wanted: each reads as zeros when touched again. Memory shared with another
+// process (a shared memory segment) is freed for both (MADV_REMOVE), private
+// memory for this process (MADV_DONTNEED). The bytes given back.
+std::uint64_t discardPages(const MemoryRange& range);
+
 // Gives the heap's free memory back to the system (malloc_trim).
 void trimHeap();
 
@@ -48,6 +60,13 @@ void trimHeap();
 // eight a core, each keeping what its threads freed. Call it before the
 // first thread starts.
 void shareHeapArenas();
+
+// Has each heap block of `bytes` or more get a mapping of its own
+// (M_MMAP_THRESHOLD), given back whole when freed: without it the threshold
+// grows with each such block freed, up to 32 MiB, and later pictures land in
+// the heap, where a freed one stays among live blocks. Call it before the
+// first thread starts.
+void mapBlocksFrom(std::size_t bytes);
 
 // mlock / munlock. Errors: notEnoughMemory (8) when the lock limit is
 // reached, privilegeNotHeld (1314) when locking is not allowed.
