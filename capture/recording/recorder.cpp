@@ -104,6 +104,7 @@ Recorder::Recorder(QQmlEngine* engine, Callbacks callbacks, QObject* parent)
 {
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &Recorder::countdownTick);
+    connect(this, &Recorder::changed, this, &Recorder::keepOutputAwake);
 }
 
 Recorder::~Recorder()
@@ -229,6 +230,20 @@ void Recorder::activatePanel()
         panel_->raise();
         panel_->requestActivate();
     }
+}
+
+// A playback device with nothing playing hands a new capture its first
+// sound only when it wakes, up to two seconds later, and the recording waits
+// for it: while a recording with system sound is being set up and starts,
+// its device is kept awake, so that it starts when the person asks.
+void Recorder::keepOutputAwake()
+{
+    const bool settingUp = stage_ == Ready || stage_ == Counting || stage_ == Starting;
+    const bool wanted = settingUp && panel_ && panel_->isVisible() && prefs_.systemAudio && prefs_.format != Gif;
+    if (!wanted)
+        outputWake_.reset();
+    else if (!outputWake_)
+        outputWake_ = std::make_unique<platform::audio::OutputWake>();
 }
 
 void Recorder::setFullScreen(bool on)
@@ -807,6 +822,7 @@ void Recorder::showPanel()
         connect(window, signal, this, &Recorder::keepPanelOnScreen, Qt::QueuedConnection);
     }
     connect(window, &QWindow::visibleChanged, this, &Recorder::fitPanel, Qt::QueuedConnection);
+    connect(window, &QWindow::visibleChanged, this, &Recorder::keepOutputAwake);
 }
 
 // The panel takes the size its content asks for whenever that changes. A

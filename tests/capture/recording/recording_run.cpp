@@ -27,7 +27,7 @@ std::unique_ptr<StandInHost> RecordingRun::start(
     return host;
 }
 
-void RecordingRun::startRecording(StandInHost& host)
+void RecordingRun::openPanel(StandInHost& host)
 {
     const pid_t pid = host.process().pid();
     movePointer(50, 50);
@@ -42,6 +42,11 @@ void RecordingRun::startRecording(StandInHost& host)
         }
         return false;
     })) << host.process().log();
+}
+
+void RecordingRun::startRecording(StandInHost& host)
+{
+    ASSERT_NO_FATAL_FAILURE(openPanel(host));
     XKeys().type({0xff0d}); // Enter starts
     // The panel offers to pause once the first picture is recorded.
     ASSERT_TRUE(probe.waitWindow("RecordingPanel", 30s, [](const qx::testsupport::ProbeWindow& panel) {

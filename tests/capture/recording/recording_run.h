@@ -29,6 +29,8 @@ protected:
     // test's folder) and `environment` added to its own.
     std::unique_ptr<StandInHost> start(
         const std::string& settings, const std::map<std::string, std::string>& environment = {});
+    // Picks a region; returns once the recording panel has the keyboard.
+    void openPanel(StandInHost& host);
     // Picks a region and starts recording it; returns once the panel shows
     // the recording running (its first picture is taken).
     void startRecording(StandInHost& host);
