@@ -253,7 +253,12 @@ private:
     void placePanel();
     QSize wantedPanelSize() const;
     std::optional<QPoint> besidePosition(const QSize& size) const;
+    std::optional<QPoint> offRegionPosition(const QSize& size) const;
+    QSize inPixels(const QSize& size) const;
+    int panelGap() const;
+    QPoint toPanelUnits(const QPoint& pixels) const;
     std::vector<QRect> workAreas() const;
+    void pillUnlessRoom();
     void activatePanel();
     void keepOutputAwake();
     void keepPanelOnScreen();

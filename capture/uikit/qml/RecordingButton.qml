@@ -144,12 +144,14 @@ Item {
                 | Qt.WindowTransparentForInput
             transientParent: button.Window.window
             color: Theme.menuBackground
-            width: Math.min(480, Screen.desktopAvailableWidth - 16, Math.ceil(metrics.advanceWidth) + 16)
+            // The button's monitor: the tip stays whole on it.
+            readonly property var monitor: button.Window.window.screen
+            width: Math.min(480, monitor.width - 16, Math.ceil(metrics.advanceWidth) + 16)
             height: tipText.implicitHeight + 16
             Component.onCompleted: {
                 const at = button.mapToGlobal(0, button.tipAbove ? -4 - height : button.height + 4)
-                x = at.x
-                y = at.y
+                x = Math.max(monitor.virtualX + 8, Math.min(at.x, monitor.virtualX + monitor.width - width - 8))
+                y = Math.max(monitor.virtualY, Math.min(at.y, monitor.virtualY + monitor.height - height))
                 visible = true
             }
             // An edge, so that the tip never reads as stray words over the controls below it.
