@@ -146,8 +146,17 @@ Item {
             color: Theme.menuBackground
             // The button's monitor: the tip stays whole on it.
             readonly property var monitor: button.Window.window.screen
-            width: Math.min(480, monitor.width - 16, Math.ceil(metrics.advanceWidth) + 16)
-            height: tipText.implicitHeight + 16
+            readonly property real dpr: monitor.devicePixelRatio
+            // A window's size is whole units: the least one of at least `size`
+            // that is whole pixels too, so that the edge is whole all round.
+            function wholePixels(size) {
+                let units = Math.ceil(size - 0.000001)
+                for (let i = 0; i < 8 && Math.abs(units * dpr - Math.round(units * dpr)) > 0.01; ++i)
+                    ++units
+                return units
+            }
+            width: wholePixels(Math.min(480, monitor.width - 16, Math.ceil(metrics.advanceWidth) + 16))
+            height: wholePixels(tipText.implicitHeight + 16)
             Component.onCompleted: {
                 const at = button.mapToGlobal(0, button.tipAbove ? -4 - height : button.height + 4)
                 x = Math.max(monitor.virtualX + 8, Math.min(at.x, monitor.virtualX + monitor.width - width - 8))
@@ -158,7 +167,7 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 color: "transparent"
-                border.width: 1
+                border.width: Theme.edge(tipWindow.dpr)
                 border.color: Theme.menuEdge
             }
             TextMetrics {
