@@ -2,8 +2,9 @@
 // run: the plug-in started through its launcher under the stand-in host,
 // warm and idle, with its overlay up after the capture key, with a selection
 // dragged, with the editor open on a small picture and after the editor
-// closed; flameshot's daemon idle and its `flameshot gui` process with its
-// overlay up and a selection dragged. Keys and drags go through XTest.
+// closed; a second plug-in idle and 30 s after its settings window, shown and
+// closed with Escape, gave its graphics back (beside that idle figure); flameshot's daemon idle and its `flameshot gui`
+// process with its overlay up and a selection dragged. Keys and drags go through XTest.
 //
 //   memory_bench [--mappings] [--software | --opengl]
 //
@@ -42,6 +43,12 @@ constexpr Fingers person{"a person's press", false, 120ms};
 constexpr auto idleAfter = 25s;
 // Past the release of a hidden window's graphics, 20 s after it was hidden.
 constexpr auto closedAfter = 25s;
+// The settings window's graphics went, logged 21 s after it was hidden; the
+// reading comes this long after.
+constexpr char settingsReleased[] = "Capture: the settings window gave its graphics and pages back";
+constexpr auto afterRelease = 30s;
+
+enum Stage { idle, overlayUp, selection, editorOpen, editorClosed, settingsIdle, settingsClosed };
 constexpr double mb = 1e6;
 
 struct Row {
@@ -57,16 +64,16 @@ struct Row {
 
 void movePointer(ScreenWatch& screen, int x, int y)
 {
-    xcb_test_fake_input(
-        screen.connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen.root(), std::int16_t(x), std::int16_t(y), 0);
+    xcb_test_fake_input(screen.connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen.root(), std::int16_t(x),
+        std::int16_t(y), 0);
     xcb_flush(screen.connection());
     std::this_thread::sleep_for(15ms); // a person's hand moves at about 60 events a second
 }
 
 void button(ScreenWatch& screen, bool down)
 {
-    xcb_test_fake_input(screen.connection(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME,
-        XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(
+        screen.connection(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(screen.connection());
 }
 
@@ -99,9 +106,9 @@ std::size_t count(const std::string& text, const std::string& what)
     return n;
 }
 
-bool waitLogCount(OurPlugin& ours, const std::string& what, std::size_t times)
+bool waitLogCount(OurPlugin& ours, const std::string& what, std::size_t times, std::chrono::seconds within = 15s)
 {
-    const auto deadline = Clock::now() + 15s;
+    const auto deadline = Clock::now() + within;
     while (Clock::now() < deadline) {
         if (count(ours.log(), what) >= times)
             return true;
@@ -130,6 +137,27 @@ std::string rendererLine(const std::string& log)
     return log.substr(from, log.find('\n', from) - from);
 }
 
+// The settings window shown, closed with Escape, and left until 30 s after
+// its graphics went; false when it did not show or close.
+bool settingsShownAndClosed(ScreenWatch& screen, OurPlugin& ours, const std::vector<std::uint8_t>& desktop)
+{
+    const std::size_t released = count(ours.log(), settingsReleased);
+    if (!ours.host().request("showSettings"))
+        return fail("the settings window was not asked for", &ours);
+    const auto deadline = Clock::now() + 15s;
+    while (screen.sample() == desktop) {
+        if (Clock::now() > deadline)
+            return fail("the settings window did not show", &ours);
+        std::this_thread::sleep_for(20ms); // polls the screen
+    }
+    if (!screen.closeWithEscape(desktop))
+        return fail("Escape did not close the settings window", &ours);
+    if (!waitLogCount(ours, settingsReleased, released + 1, 40s))
+        return fail("the settings window's graphics were not released", &ours);
+    std::this_thread::sleep_for(afterRelease);
+    return true;
+}
+
 bool measureOurs(ScreenWatch& screen, const std::string& picture, const std::string& renderer, std::vector<Row>& rows,
     std::string& chosen)
 {
@@ -140,27 +168,45 @@ bool measureOurs(ScreenWatch& screen, const std::string& picture, const std::str
     const pid_t pid = ours.host().process().pid();
     const std::vector<std::uint8_t> desktop = screen.sample();
     std::this_thread::sleep_for(idleAfter);
-    rows[0].ours = settledMemory(pid);
+    rows[idle].ours = settledMemory(pid);
 
     if (!screen.timePress('a', person) || !waitLogCount(ours, "overlay up", 1))
         return fail("the capture key brought no overlay", &ours);
-    rows[1].ours = settledMemory(pid);
+    rows[overlayUp].ours = settledMemory(pid);
     if (!dragSelection(screen))
         return fail("the drag made no selection", &ours);
-    rows[2].ours = settledMemory(pid);
+    rows[selection].ours = settledMemory(pid);
     if (!screen.closeWithEscape(desktop))
         return fail("Escape did not close the capture", &ours);
 
     if (!ours.host().request("picture", {{"action", "edit"}, {"file", picture}})
         || !waitLogCount(ours, "Editor: settled", 1))
         return fail("the editor did not open", &ours);
-    rows[3].ours = settledMemory(pid);
+    rows[editorOpen].ours = settledMemory(pid);
     std::this_thread::sleep_for(300ms); // the editor takes the keyboard
     screen.type({escape});
     if (!waitLogCount(ours, "Editor: closed", 1))
         return fail("Escape did not close the editor", &ours);
     std::this_thread::sleep_for(closedAfter);
-    rows[4].ours = settledMemory(pid);
+    rows[editorClosed].ours = settledMemory(pid);
+    return true;
+}
+
+// The settings window in a plug-in of its own, so that neither it nor the
+// capture leaves anything in the other's figures: idle, then 30 s after the
+// window gave its graphics back.
+bool measureSettings(ScreenWatch& screen, const std::string& renderer, std::vector<Row>& rows)
+{
+    OurPlugin ours(renderer);
+    if (!ours.ready())
+        return fail("the plug-in did not start");
+    const pid_t pid = ours.host().process().pid();
+    const std::vector<std::uint8_t> desktop = screen.sample();
+    std::this_thread::sleep_for(idleAfter);
+    rows[settingsIdle].ours = settledMemory(pid);
+    if (!settingsShownAndClosed(screen, ours, desktop))
+        return false;
+    rows[settingsClosed].ours = settledMemory(pid);
     return true;
 }
 
@@ -172,20 +218,20 @@ bool measurePeer(ScreenWatch& screen, std::vector<Row>& rows)
         return fail("flameshot did not start");
     const std::vector<std::uint8_t> desktop = screen.sample();
     std::this_thread::sleep_for(idleAfter);
-    rows[0].peer = settledMemory(peer.daemon());
-    rows[0].peerProcess = "its daemon";
+    rows[idle].peer = settledMemory(peer.daemon());
+    rows[idle].peerProcess = "its daemon";
     // On a loaded machine `flameshot gui` may take longer than a press waits: a second press then.
     bool shown = false;
     for (int press = 0; press < 2 && !shown; ++press)
         shown = screen.timePress('f', person, [&] { peer.onPress(); }) && peer.lastGui();
     if (!shown)
         return fail("Ctrl+Alt+F brought no flameshot gui");
-    rows[1].peer = settledMemory(peer.lastGui());
-    rows[1].peerProcess = "flameshot gui";
+    rows[overlayUp].peer = settledMemory(peer.lastGui());
+    rows[overlayUp].peerProcess = "flameshot gui";
     if (!dragSelection(screen))
         return fail("the drag made no selection in flameshot gui");
-    rows[2].peer = settledMemory(peer.lastGui());
-    rows[2].peerProcess = "flameshot gui";
+    rows[selection].peer = settledMemory(peer.lastGui());
+    rows[selection].peerProcess = "flameshot gui";
     if (!screen.closeWithEscape(desktop))
         return fail("Escape did not close flameshot gui");
     return true;
@@ -196,8 +242,8 @@ std::string figures(const std::optional<ProcessMemory>& m)
     if (!m || !m->read)
         return "        -        -        -";
     char text[64];
-    std::snprintf(text, sizeof text, " %8.1f %8.1f %8.1f", double(m->rss) / mb, double(m->privately) / mb,
-        double(m->pss) / mb);
+    std::snprintf(
+        text, sizeof text, " %8.1f %8.1f %8.1f", double(m->rss) / mb, double(m->privately) / mb, double(m->pss) / mb);
     return text;
 }
 
@@ -229,6 +275,9 @@ void print(const std::vector<Row>& rows, int width, int height, const std::strin
         if (row.ours && row.peer && row.peer->rss > 0 && row.peer->privately > 0)
             std::printf("  %5.2f %5.2f  (%s)", double(row.ours->rss) / double(row.peer->rss),
                 double(row.ours->privately) / double(row.peer->privately), row.peerProcess);
+        if (&row == &rows[settingsClosed] && row.ours && rows[settingsIdle].ours)
+            std::printf("  %+.1f MB private beside idle",
+                (double(row.ours->privately) - double(rows[settingsIdle].ours->privately)) / mb);
         std::printf("\n");
     }
     std::printf("ours by kind of mapping, MB resident / private:\n  %-24s", "");
@@ -282,11 +331,11 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<Row> rows;
-    for (const char* stage :
-        {"idle, warm", "overlay up", "selection made", "editor open, 320 x 200", "editor closed, 25 s on"})
+    for (const char* stage : {"idle, warm", "overlay up", "selection made", "editor open, 320 x 200",
+             "editor closed, 25 s on", "idle (a second plug-in)", "settings closed, +30 s"})
         rows.push_back(Row{stage});
     std::string chosen;
-    bool ok = measureOurs(screen, picture, renderer, rows, chosen);
+    bool ok = measureOurs(screen, picture, renderer, rows, chosen) && measureSettings(screen, renderer, rows);
     std::remove(picture.c_str());
     if (ok && peerInstalled())
         ok = measurePeer(screen, rows);

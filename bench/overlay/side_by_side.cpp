@@ -20,6 +20,10 @@ using namespace qx::bench;
 constexpr int rounds = 11;
 constexpr Fingers person{"a person's press", false, 120ms};
 constexpr auto between = 2000ms; // a person's captures are seconds apart
+// The first press comes as a person's first comes, after the programs sat
+// idle: past the plug-in's trims after its warm-up and at 20 s, and past the
+// release of its overlays' graphics 15 s after the warm-up.
+constexpr auto idleFirst = 30s;
 
 struct Figures {
     std::vector<double> ms;
@@ -45,6 +49,7 @@ struct Contestant {
 bool measure(ScreenWatch& screen, const std::vector<Contestant*>& contestants)
 {
     const std::vector<std::uint8_t> desktop = screen.sample();
+    std::this_thread::sleep_for(idleFirst);
     for (int i = 0; i <= rounds; ++i) {
         for (Contestant* c : contestants) {
             const std::optional<double> ms = screen.timePress(c->letter, person, c->onPress);
@@ -82,10 +87,13 @@ int runSideBySide()
 {
     ScreenWatch screen;
     screen.paint(0x5a7fa6);
-    std::printf("side by side, Ctrl+Alt+key to the first changed pixel, median of %d warm presses each and the first:\n", rounds);
+    std::printf(
+        "side by side, Ctrl+Alt+key to the first changed pixel, median of %d warm presses each and the first:\n",
+        rounds);
     // One after the other, each alone on the machine: neither's idle work
     // falls into the other's presses.
     Contestant plugin{"ours", 'a', {}, {}};
+    std::vector<int> ownFigures; // the plug-in's own "overlay up", press by press
     {
         OurPlugin ours;
         if (!ours.ready())
@@ -94,8 +102,14 @@ int runSideBySide()
             std::fprintf(stderr, "%s\n", ours.log().c_str());
             return 1;
         }
+        ownFigures = ours.overlayUpFigures();
     }
     print(plugin);
+    if (!ownFigures.empty()) {
+        std::vector<double> warm(ownFigures.begin() + 1, ownFigures.end());
+        std::printf("  %-10s %6.0f ms  the plug-in's own \"overlay up\", warm (median); %d ms the first\n", "",
+            Figures{warm}.median(), ownFigures.front());
+    }
     if (!peerInstalled()) {
         std::printf("  flameshot is not installed (Debian's flameshot); no ratio\n");
         return 0;

@@ -12,6 +12,7 @@ namespace qx::capture::ocr {
 struct Separator {
     double position = 0; // the y of a horizontal edge, the x of a vertical one
     double from = 0, to = 0; // where it runs, along it
+    bool fill = false; // the fills on its two sides differ: no line drawn on one background
 };
 
 struct Separators {

@@ -3,6 +3,8 @@
 #include "capture/ocr/side_by_side.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,14 +18,27 @@ constexpr double coveredShare = 0.9;
 // across a cut at an edge: a navigation's rows are level with the panel's
 // beside it now and then, a table's cells always.
 constexpr double mostLevelBoxes = 0.5;
+// Across a change of fill (a side navigation beside its page) more of them
+// may: a table's columns share one fill, and all its cells stand level.
+constexpr double mostLevelBoxesAtFill = 0.8;
 constexpr double levelShare = 0.2; // of the lower box's height, between middles
 // A gutter without an edge parts sides of which no two boxes stand level when
-// it is at least this many line heights wide.
+// it is at least this many line heights wide, unless the sides take turns
+// down the page this often without any of their lines meeting.
 constexpr double clearGutterLines = 1.0;
+constexpr int mostTurns = 2;
 // A panel is taken whole when it holds this many rows; a button or a text
 // field stays part of its row.
 constexpr int leastPanelRows = 2;
 constexpr double leastPanelSideLines = 2.0;
+// How far rounded corners may shorten a panel's sides, in line heights.
+constexpr double cornerLines = 0.8;
+// Panels standing level for this share of the lower one are side by side.
+constexpr double sideBySideShare = 0.5;
+// Items this near a gap, in line heights, lie along it.
+constexpr double alongGapLines = 2.0;
+// Windows under windows under windows are found; deeper ones are not.
+constexpr int layers = 3;
 // Edges this near the gap between two items still part them.
 constexpr double edgeSlack = 2.0;
 
@@ -49,8 +64,9 @@ bool apart(const Rect& a, const Rect& b, double tolerance)
         || b.bottom <= a.top + tolerance;
 }
 
-// Whether the spans cover most of [from, to] and leave no hole in it longer than `hole`.
-bool covers(std::vector<std::pair<double, double>> spans, double from, double to, double hole)
+// Whether the spans cover most of [from, to] and leave no hole in it longer
+// than `hole`, nor at its ends when `toTheEnds`.
+bool covers(std::vector<std::pair<double, double>> spans, double from, double to, double hole, bool toTheEnds)
 {
     for (auto& [start, end] : spans) {
         start = std::max(start, from);
@@ -67,12 +83,15 @@ bool covers(std::vector<std::pair<double, double>> spans, double from, double to
         covered += std::max(0.0, end - std::max(start, reach));
         reach = std::max(reach, end);
     }
+    if (toTheEnds && !spans.empty())
+        widest = std::max({widest, spans.front().first - from, to - reach});
     return covered >= coveredShare * (to - from) && widest <= hole;
 }
 
 // Whether the edges lying between `low` and `high` cover [from, to] as one
-// line: mostly, with holes no longer than `hole`.
-bool coveredBetween(const std::vector<Separator>& edges, double low, double high, double from, double to, double hole)
+// line: mostly, with holes no longer than `hole` (at its ends too when `toTheEnds`).
+bool coveredBetween(const std::vector<Separator>& edges, double low, double high, double from, double to, double hole,
+    bool toTheEnds = false)
 {
     if (to <= from)
         return false;
@@ -81,14 +100,36 @@ bool coveredBetween(const std::vector<Separator>& edges, double low, double high
         if (e.position >= low && e.position <= high)
             spans.emplace_back(e.from, e.to);
     }
-    return covers(std::move(spans), from, to, hole);
+    return covers(std::move(spans), from, to, hole, toTheEnds);
+}
+
+// The position nearest to `at`, between `low` and `high`, where edges cover
+// [from, to] as one line, to its ends (edges within `band` of it taken
+// together, with no hole longer than twice that); none when there is no such
+// place.
+std::optional<double> sideBetween(
+    const std::vector<Separator>& edges, double at, double low, double high, double from, double to, double band)
+{
+    std::vector<double> places;
+    for (const Separator& e : edges) {
+        if (e.position >= low && e.position <= high && e.to > from && e.from < to)
+            places.push_back(e.position);
+    }
+    std::sort(places.begin(), places.end(), [&](double a, double b) { return std::abs(a - at) < std::abs(b - at); });
+    for (const double place : places) {
+        if (coveredBetween(edges, place - band, place + band, from, to, 2 * band, true))
+            return place;
+    }
+    return std::nullopt;
 }
 
 // Rectangles whose four sides are edges (or the picture's borders): at least
-// `least` on either side, most of each side covered. A slice of a grid, whose
-// two opposite sides run on past the same end (a table's column or row), is
-// no rectangle of its own.
-std::vector<Rect> closedRectangles(const Separators& separators, double least, double tolerance)
+// `least` on either side, most of each side covered. Rounded corners shorten
+// the sides: the top and bottom may stand up to `corner` beyond the ends of
+// the sides' edges, and need only be covered between the corners. A slice of
+// a grid, whose two opposite sides run on past the same end (a table's column
+// or row), is no rectangle of its own.
+std::vector<Rect> closedRectangles(const Separators& separators, double least, double tolerance, double corner)
 {
     std::vector<Separator> across = separators.across;
     std::vector<Separator> down = separators.down;
@@ -105,22 +146,30 @@ std::vector<Rect> closedRectangles(const Separators& separators, double least, d
             const Separator& r = down[j];
             if (r.position - l.position < least)
                 continue;
-            const Rect rect{l.position, std::max(l.from, r.from), r.position, std::min(l.to, r.to)};
+            Rect rect{l.position, std::max(l.from, r.from), r.position, std::min(l.to, r.to)};
             if (rect.bottom - rect.top < least)
                 continue;
-            const auto side = [&](const std::vector<Separator>& edges, double at, double from, double to) {
-                return coveredBetween(edges, at - tolerance, at + tolerance, from, to, 2 * tolerance);
-            };
-            if (!side(across, rect.top, rect.left + tolerance, rect.right - tolerance)
-                || !side(across, rect.bottom, rect.left + tolerance, rect.right - tolerance))
+            const double from = rect.left + corner;
+            const double to = rect.right - corner;
+            const std::optional<double> top
+                = sideBetween(across, rect.top, rect.top - corner, rect.top + tolerance, from, to, tolerance);
+            const std::optional<double> bottom
+                = sideBetween(across, rect.bottom, rect.bottom - tolerance, rect.bottom + corner, from, to, tolerance);
+            if (!top || !bottom)
                 continue;
+            rect.top = std::min(rect.top, *top);
+            rect.bottom = std::max(rect.bottom, *bottom);
+            // Both sides run on through the corners, unbroken (a grid's lines
+            // cross there; two panels side by side leave a gap).
             const double on = 2 * tolerance;
-            const auto slice = [&](const std::vector<Separator>& edges, double first, double second, double from,
-                                   double to) { return side(edges, first, from, to) && side(edges, second, from, to); };
-            if (slice(across, rect.top, rect.bottom, rect.left - tolerance - on, rect.left - tolerance)
-                || slice(across, rect.top, rect.bottom, rect.right + tolerance, rect.right + tolerance + on)
-                || slice(down, rect.left, rect.right, rect.top - tolerance - on, rect.top - tolerance)
-                || slice(down, rect.left, rect.right, rect.bottom + tolerance, rect.bottom + tolerance + on))
+            const auto runsOn = [&](const std::vector<Separator>& edges, double at, double end) {
+                return coveredBetween(edges, at - tolerance, at + tolerance, end - on, end + on, tolerance / 2);
+            };
+            const auto slice = [&](const std::vector<Separator>& edges, double first, double second, double end) {
+                return runsOn(edges, first, end) && runsOn(edges, second, end);
+            };
+            if (slice(across, rect.top, rect.bottom, rect.left) || slice(across, rect.top, rect.bottom, rect.right)
+                || slice(down, rect.left, rect.right, rect.top) || slice(down, rect.left, rect.right, rect.bottom))
                 continue;
             out.push_back(rect);
         }
@@ -142,12 +191,20 @@ struct Panel {
     std::vector<Item> items; // what lies in it and in no smaller panel
 };
 
+// Rectangles that may make panels; `under[k]` holds the rectangles over part
+// of rectangle k (a window over another).
+struct Rectangles {
+    std::vector<Rect> rects;
+    std::vector<std::vector<size_t>> under;
+};
+
 class Blocks {
 public:
     Blocks(const QList<TextBox>& boxes, const Separators& separators);
     QList<Row> rows() const { return order(page_); }
 
 private:
+    Rectangles panelRectangles(const QList<TextBox>& boxes) const;
     void findPanels(const QList<TextBox>& boxes);
     QList<Row> order(const std::vector<Item>& items) const;
     std::vector<std::vector<Item>> cut(const std::vector<Item>& items, Axis axis) const;
@@ -156,8 +213,10 @@ private:
     QList<Row> leaf(const std::vector<Item>& items) const;
 
     const Separators& separators_;
+    std::vector<Separator> fillEdges_; // the vertical edges where the fill changes
     double line_ = 0;
     double tolerance_ = 0;
+    bool rightToLeft_ = false; // most of its letters are of right-to-left scripts
     std::vector<Panel> panels_;
     std::vector<Item> page_;
 };
@@ -171,54 +230,183 @@ double medianHeight(const QList<TextBox>& boxes)
     return heights[heights.size() / 2];
 }
 
+// Whether more of the boxes' letters are of right-to-left scripts (Arabic,
+// Hebrew) than of left-to-right ones.
+bool rightToLeftPage(const QList<TextBox>& boxes)
+{
+    qsizetype rightToLeft = 0, leftToRight = 0;
+    for (const TextBox& box : boxes) {
+        for (const QChar c : box.text) {
+            const QChar::Direction direction = c.direction();
+            rightToLeft += direction == QChar::DirR || direction == QChar::DirAL;
+            leftToRight += direction == QChar::DirL;
+        }
+    }
+    return rightToLeft > leftToRight;
+}
+
 Blocks::Blocks(const QList<TextBox>& boxes, const Separators& separators)
     : separators_(separators)
     , line_(medianHeight(boxes))
     , tolerance_(std::max(4.0, 0.5 * line_))
+    , rightToLeft_(rightToLeftPage(boxes))
 {
+    std::copy_if(separators.down.begin(), separators.down.end(), std::back_inserter(fillEdges_),
+        [](const Separator& s) { return s.fill; });
     findPanels(boxes);
+}
+
+// The picture's edges with those that run into one of the rectangles from
+// outside, ending at its side or inside it, going on under it to its far
+// side (and under the next one there): the sides of a window that others
+// cover in part.
+Separators underneath(const Separators& separators, const std::vector<Rect>& over, double reach)
+{
+    // An edge along [from, to] at a position across [low, high] of a rectangle
+    // spanning [start, end] along it.
+    const auto extend = [&](Separator& e, double low, double high, double start, double end) {
+        if (e.position <= low || e.position >= high)
+            return false;
+        bool changed = false;
+        if (e.from < start - reach && e.to >= start - reach && e.to < end) {
+            e.to = end;
+            changed = true;
+        }
+        if (e.to > end + reach && e.from <= end + reach && e.from > start) {
+            e.from = start;
+            changed = true;
+        }
+        return changed;
+    };
+    Separators out = separators;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const Rect& r : over) {
+            for (Separator& e : out.down)
+                changed = extend(e, r.left, r.right, r.top, r.bottom) || changed;
+            for (Separator& e : out.across)
+                changed = extend(e, r.top, r.bottom, r.left, r.right) || changed;
+        }
+    }
+    return out;
+}
+
+// Rectangles no text runs across, each inside or apart from every other,
+// first those whose four sides show, then a layer at a time those whose sides
+// go on under them (a window under another).
+Rectangles Blocks::panelRectangles(const QList<TextBox>& boxes) const
+{
+    const double least = leastPanelSideLines * line_;
+    const double corner = std::max(tolerance_, cornerLines * line_);
+    const Rect page{0, 0, separators_.width, separators_.height};
+    const auto partlyUnder = [&](const Rect& a, const Rect& b) {
+        return !inside(a, b, tolerance_) && !inside(b, a, tolerance_) && !apart(a, b, tolerance_);
+    };
+
+    Rectangles out;
+    std::vector<Rect>& kept = out.rects;
+    Separators edges = separators_;
+    for (int layer = 0; layer < layers; ++layer) {
+        const size_t earlier = kept.size();
+        std::vector<Rect> found = closedRectangles(edges, least, tolerance_, corner);
+        std::erase_if(found, [&](const Rect& r) {
+            if (inside(page, r, tolerance_))
+                return true;
+            std::vector<const Rect*> over;
+            for (size_t k = 0; k < earlier; ++k) {
+                if (partlyUnder(r, kept[k]))
+                    over.push_back(&kept[k]);
+            }
+            // A rectangle found under others has a corner hidden under one.
+            const auto cornerUnder = [&](const Rect* o) {
+                const auto within = [&](double x, double y) {
+                    return x > o->left + tolerance_ && x < o->right - tolerance_ && y > o->top + tolerance_
+                        && y < o->bottom - tolerance_;
+                };
+                return within(r.left, r.top) || within(r.right, r.top) || within(r.left, r.bottom)
+                    || within(r.right, r.bottom);
+            };
+            if (layer > 0 && std::none_of(over.begin(), over.end(), cornerUnder))
+                return true;
+            const Rect within{r.left + tolerance_, r.top + tolerance_, r.right - tolerance_, r.bottom - tolerance_};
+            return std::any_of(boxes.begin(), boxes.end(), [&](const TextBox& box) {
+                const Rect b = rectOf(box);
+                return !inside(b, r, tolerance_) && !apart(b, within, 0)
+                    && std::none_of(over.begin(), over.end(), [&](const Rect* o) { return inside(b, *o, tolerance_); });
+            });
+        });
+        // Of rectangles one inside the other holding the same lines the
+        // tightest: the sides of two panels side by side close a rectangle
+        // about either.
+        std::vector<std::vector<bool>> holds;
+        for (const Rect& r : found) {
+            std::vector<bool> in(size_t(boxes.size()));
+            for (qsizetype b = 0; b < boxes.size(); ++b)
+                in[size_t(b)] = inside(rectOf(boxes[b]), r, tolerance_);
+            holds.push_back(std::move(in));
+        }
+        std::vector<Rect> tightest;
+        for (size_t i = 0; i < found.size(); ++i) {
+            bool loose = false;
+            for (size_t j = 0; j < found.size() && !loose; ++j)
+                loose = found[j].area() < found[i].area() && inside(found[j], found[i], 0) && holds[j] == holds[i];
+            if (!loose)
+                tightest.push_back(found[i]);
+        }
+        std::stable_sort(
+            tightest.begin(), tightest.end(), [](const Rect& a, const Rect& b) { return a.area() > b.area(); });
+        for (const Rect& r : tightest) {
+            std::vector<size_t> over;
+            bool fits = true;
+            for (size_t k = 0; k < kept.size() && fits; ++k) {
+                const bool same = inside(kept[k], r, tolerance_) && inside(r, kept[k], tolerance_);
+                if (k < earlier && partlyUnder(r, kept[k]))
+                    over.push_back(k);
+                else
+                    fits = !same
+                        && (inside(r, kept[k], tolerance_) || inside(kept[k], r, tolerance_)
+                            || apart(r, kept[k], tolerance_));
+            }
+            if (fits) {
+                kept.push_back(r);
+                out.under.push_back(std::move(over));
+            }
+        }
+        if (kept.size() == earlier)
+            break;
+        edges = underneath(separators_, kept, corner);
+    }
+    return out;
 }
 
 void Blocks::findPanels(const QList<TextBox>& boxes)
 {
-    // Rectangles no text runs across, largest first, each inside or apart
-    // from every larger one.
-    std::vector<Rect> found = closedRectangles(separators_, leastPanelSideLines * line_, tolerance_);
-    const Rect page{0, 0, separators_.width, separators_.height};
-    std::erase_if(found, [&](const Rect& r) {
-        if (inside(page, r, tolerance_))
-            return true;
-        const Rect within{r.left + tolerance_, r.top + tolerance_, r.right - tolerance_, r.bottom - tolerance_};
-        return std::any_of(boxes.begin(), boxes.end(),
-            [&](const TextBox& box) { return !inside(rectOf(box), r, tolerance_) && !apart(rectOf(box), within, 0); });
-    });
-    std::stable_sort(found.begin(), found.end(), [](const Rect& a, const Rect& b) { return a.area() > b.area(); });
-    std::vector<Rect> kept;
-    for (const Rect& r : found) {
-        const bool fits = std::all_of(kept.begin(), kept.end(), [&](const Rect& k) {
-            const bool same = inside(k, r, tolerance_);
-            return !same && (inside(r, k, tolerance_) || apart(r, k, tolerance_));
-        });
-        if (fits)
-            kept.push_back(r);
-    }
+    const auto [kept, under] = panelRectangles(boxes);
 
-    // Each box and each rectangle belongs to the smallest rectangle holding it.
-    const auto holder = [&](const Rect& r, size_t before) {
+    // Each box and each rectangle belongs to the smallest rectangle holding
+    // it that no other holding it lies over.
+    const auto holder = [&](const Rect& r, double smallest) {
+        std::vector<size_t> holding;
+        for (size_t k = 0; k < kept.size(); ++k) {
+            if (kept[k].area() > smallest && inside(r, kept[k], tolerance_))
+                holding.push_back(k);
+        }
         int best = -1;
-        for (size_t k = 0; k < before; ++k) {
-            if (inside(r, kept[k], tolerance_))
-                best = int(k); // later ones are smaller
+        for (const size_t k : holding) {
+            const bool covered = std::any_of(under[k].begin(), under[k].end(),
+                [&](size_t o) { return std::find(holding.begin(), holding.end(), o) != holding.end(); });
+            if (!covered && (best < 0 || kept[k].area() < kept[best].area()))
+                best = int(k);
         }
         return best;
     };
     std::vector<int> parent(kept.size());
     for (size_t k = 0; k < kept.size(); ++k)
-        parent[k] = holder(kept[k], k);
+        parent[k] = holder(kept[k], kept[k].area());
     std::vector<int> owner(boxes.size());
     std::vector<QList<const TextBox*>> held(kept.size());
     for (qsizetype b = 0; b < boxes.size(); ++b) {
-        owner[b] = holder(rectOf(boxes[b]), kept.size());
+        owner[b] = holder(rectOf(boxes[b]), 0);
         for (int k = owner[b]; k >= 0; k = parent[k])
             held[k].append(&boxes[b]);
     }
@@ -248,8 +436,10 @@ QList<Row> Blocks::order(const std::vector<Item>& items) const
     if (items.size() == 1 && items[0].panel >= 0)
         return order(panels_[items[0].panel].items);
     for (const Axis axis : {Axis::Across, Axis::Down}) {
-        const std::vector<std::vector<Item>> pieces = cut(items, axis);
+        std::vector<std::vector<Item>> pieces = cut(items, axis);
         if (pieces.size() > 1) {
+            if (axis == Axis::Down && rightToLeft_)
+                std::reverse(pieces.begin(), pieces.end());
             QList<Row> out;
             for (const std::vector<Item>& piece : pieces)
                 out += order(piece);
@@ -294,9 +484,17 @@ bool level(const TextBox& p, const TextBox& q)
     return std::abs(p.top + p.bottom - q.top - q.bottom) / 2 <= levelShare * height;
 }
 
-// The share of the boxes of the side with fewer that stand level with a box
-// of the other side.
-double levelShareAcross(const std::vector<Item>& one, const std::vector<Item>& other)
+// Whether two boxes meet: they share at least half of the lower one's rows.
+bool meet(const TextBox& p, const TextBox& q)
+{
+    const double shared = std::min(p.bottom, q.bottom) - std::max(p.top, q.top);
+    return shared >= 0.5 * std::min(p.bottom - p.top, q.bottom - q.top);
+}
+
+// The share of the boxes of the side with fewer that stand in `relation`
+// (level, meet) with a box of the other side.
+double shareAcross(
+    const std::vector<Item>& one, const std::vector<Item>& other, bool (*relation)(const TextBox&, const TextBox&))
 {
     const auto boxes = [](const std::vector<Item>& items) {
         std::vector<const TextBox*> out;
@@ -312,10 +510,30 @@ double levelShareAcross(const std::vector<Item>& one, const std::vector<Item>& o
         return 0;
     if (a.size() > b.size())
         std::swap(a, b);
-    qsizetype levelled = 0;
+    qsizetype related = 0;
     for (const TextBox* p : a)
-        levelled += std::any_of(b.begin(), b.end(), [&](const TextBox* q) { return level(*p, *q); });
-    return double(levelled) / double(a.size());
+        related += std::any_of(b.begin(), b.end(), [&](const TextBox* q) { return relation(*p, *q); });
+    return double(related) / double(a.size());
+}
+
+// Whether the two sides' boxes take turns down the page, none of them
+// meeting one of the other side: the messages of a chat, left and right.
+bool takingTurns(const std::vector<Item>& before, const std::vector<Item>& after)
+{
+    if (shareAcross(before, after, meet) > 0)
+        return false;
+    std::vector<std::pair<double, bool>> middles;
+    for (const auto& [side, first] : {std::pair{&before, true}, std::pair{&after, false}}) {
+        for (const Item& i : *side) {
+            if (i.box)
+                middles.emplace_back(i.box->top + i.box->bottom, first);
+        }
+    }
+    std::sort(middles.begin(), middles.end());
+    int turns = 0;
+    for (size_t i = 1; i < middles.size(); ++i)
+        turns += middles[i].second != middles[i - 1].second;
+    return turns > mostTurns;
 }
 
 bool Blocks::parts(
@@ -332,11 +550,35 @@ bool Blocks::parts(
     }
     const double low = std::min(from, to) - edgeSlack;
     const double high = std::max(from, to) + edgeSlack;
-    if (axis == Axis::Across)
-        return coveredBetween(separators_.across, low, high, extent.left, extent.right, tolerance_);
+    if (axis == Axis::Across) {
+        // Panels along one side of the gap part it too (rows of cards): only
+        // running text, which may stand in columns, needs an edge.
+        const auto panelsOnly = [&](const std::vector<Item>& side, bool above) {
+            return std::all_of(side.begin(), side.end(), [&](const Item& i) {
+                const bool along
+                    = above ? i.rect.bottom > from - alongGapLines * line_ : i.rect.top < to + alongGapLines * line_;
+                return !along || i.panel >= 0;
+            });
+        };
+        return coveredBetween(separators_.across, low, high, extent.left, extent.right, tolerance_)
+            || panelsOnly(before, true) || panelsOnly(after, false);
+    }
+    // Sides one above the other are read top to bottom, whatever parts them.
+    const auto span = [](const std::vector<Item>& side) {
+        std::pair<double, double> out{side.front().rect.top, side.front().rect.bottom};
+        for (const Item& i : side)
+            out = {std::min(out.first, i.rect.top), std::max(out.second, i.rect.bottom)};
+        return out;
+    };
+    const auto [beforeTop, beforeBottom] = span(before);
+    const auto [afterTop, afterBottom] = span(after);
+    if (beforeBottom <= afterTop || afterBottom <= beforeTop)
+        return false;
     const bool edge = coveredBetween(separators_.down, low, high, extent.top, extent.bottom, tolerance_);
-    const double levelled = levelShareAcross(before, after);
-    return (edge && levelled <= mostLevelBoxes) || (levelled == 0 && to - from >= clearGutterLines * line_);
+    const bool fill = edge && coveredBetween(fillEdges_, low, high, extent.top, extent.bottom, tolerance_);
+    const double levelled = shareAcross(before, after, level);
+    return (edge && levelled <= mostLevelBoxes) || (fill && levelled <= mostLevelBoxesAtFill)
+        || (levelled == 0 && to - from >= clearGutterLines * line_ && !takingTurns(before, after));
 }
 
 QList<Row> Blocks::leaf(const std::vector<Item>& items) const
@@ -349,12 +591,39 @@ QList<Row> Blocks::leaf(const std::vector<Item>& items) const
         else
             panels.push_back(&i);
     }
+    // Panels top to bottom, those side by side (standing level for at least
+    // half of the lower one, even where they overlap: windows in a row) left
+    // to right, right to left on a right-to-left page.
+    const auto first = [&](const Item* a, const Item* b) {
+        const double shared = std::min(a->rect.bottom, b->rect.bottom) - std::max(a->rect.top, b->rect.top);
+        const double lower = std::min(a->rect.bottom - a->rect.top, b->rect.bottom - b->rect.top);
+        if (shared < sideBySideShare * lower)
+            return a->rect.top < b->rect.top;
+        return rightToLeft_ ? a->rect.right > b->rect.right : a->rect.left < b->rect.left;
+    };
     std::stable_sort(
         panels.begin(), panels.end(), [](const Item* a, const Item* b) { return a->rect.top < b->rect.top; });
+    for (size_t i = 0; i < panels.size(); ++i) {
+        // The highest of those no other one left comes before, else the highest.
+        size_t pick = i;
+        for (size_t j = i; j < panels.size(); ++j) {
+            const bool preceded = std::any_of(panels.begin() + qsizetype(i), panels.end(),
+                [&](const Item* other) { return other != panels[j] && first(other, panels[j]); });
+            if (!preceded) {
+                pick = j;
+                break;
+            }
+        }
+        std::rotate(
+            panels.begin() + qsizetype(i), panels.begin() + qsizetype(pick), panels.begin() + qsizetype(pick) + 1);
+    }
     // A panel is read where the reading reaches its top.
     QList<Row> out;
     size_t next = 0;
-    for (const Row& row : sideBySide(groupRowsOf(loose), line_)) {
+    std::vector<QRectF> placed;
+    for (const Item* p : panels)
+        placed.emplace_back(QPointF(p->rect.left, p->rect.top), QPointF(p->rect.right, p->rect.bottom));
+    for (const Row& row : sideBySide(groupRowsOf(loose), line_, rightToLeft_, placed)) {
         while (next < panels.size() && panels[next]->rect.top <= row.top)
             out += order(panels_[panels[next++]->panel].items);
         out.append(row);

@@ -310,7 +310,8 @@ int runKeyHints(const QStringList& arguments)
     s.key(Qt::Key_F1);
     s.move({640, 330});
     s.shot(QStringLiteral("blocked"));
-    s.check(s.opacity() == 0, QStringLiteral("selection over both corners: out of the way"));
+    s.check(s.opacity() > 0.5 && s.opacity() < 1,
+        QStringLiteral("selection over both corners: over it, see-through (%1)").arg(shortNumber(s.opacity())));
     s.key(Qt::Key_Escape);
     s.move({300, 250});
     s.press({300, 250});

@@ -1,5 +1,7 @@
 #include "capture/screen/capture_impl.h"
 
+#include "qx/platform/memory.h"
+
 #include <QSurfaceFormat>
 
 // Making, showing, revealing and closing the overlay windows, and the
@@ -140,6 +142,11 @@ void Capture::Impl::makeOverlays(bool warm)
         }
         overlays.push_back(overlay);
     }
+    // The library pages that made the windows go out again before any frame:
+    // what the warm-up's frames bring back is what a capture's frames need,
+    // which the idle trim learns.
+    if (warm && !overlays.empty())
+        platform::releaseFilePages({});
     if (overlays.empty())
         warmupDone();
 }

@@ -1,7 +1,10 @@
 #include "capture/screen/countdown_window.h"
 
+#include "capture/uikit/window_frame.h"
+
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,10 +15,23 @@ namespace qx::capture {
 
 namespace {
 
-constexpr int badgeWidth = 172;
+constexpr int badgeWidth = 172; // the least; a longer caption widens it
 constexpr int badgeHeight = 64;
 constexpr int margin = 16;
 constexpr int numberWidth = 64;
+constexpr int captionEnd = 8; // room right of the caption's longest line
+
+QString caption()
+{
+    return QCoreApplication::translate("qx::capture::CountdownWindow", "秒后截图\n点这里取消");
+}
+
+QFont captionFont(double scale)
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(int(std::lround(14 * scale)));
+    return font;
+}
 
 } // namespace
 
@@ -39,17 +55,29 @@ double CountdownWindow::scale() const
     return std::max(1.0, devicePixelRatio());
 }
 
+QSize CountdownWindow::logicalSize() const
+{
+    const double s = scale();
+    // The caption's longest line, ink and advance, in device pixels.
+    const QFontMetricsF metrics(captionFont(s));
+    double line = 0;
+    for (const QString& text : caption().split(QLatin1Char('\n')))
+        line = std::max({line, metrics.horizontalAdvance(text), metrics.boundingRect(text).right()});
+    const double width = std::max(badgeWidth * s, (numberWidth + captionEnd) * s + line);
+    return QSize(qx::WindowFrame::sizeOnStep(width / s, s), qx::WindowFrame::sizeOnStep(badgeHeight, s));
+}
+
 void CountdownWindow::setSeconds(int seconds)
 {
     if (seconds == seconds_)
         return;
     seconds_ = seconds;
     const double s = scale();
-    const int w = int(std::lround(badgeWidth * s));
-    const int h = int(std::lround(badgeHeight * s));
+    const QSize size = logicalSize();
+    const int w = int(std::lround(size.width() * s));
     const int m = int(std::lround(margin * s));
     // Desktop pixels to the window's logical ones.
-    setGeometry(QRect(int((target_.right() - m - w + 1) / s), int((target_.top() + m) / s), int(w / s), int(h / s)));
+    setGeometry(QRect(QPoint(int((target_.right() - m - w + 1) / s), int((target_.top() + m) / s)), size));
     if (!isVisible())
         show();
     update();
@@ -58,8 +86,9 @@ void CountdownWindow::setSeconds(int seconds)
 QImage CountdownWindow::badge() const
 {
     const double s = scale();
-    const int w = int(std::lround(badgeWidth * s));
-    const int h = int(std::lround(badgeHeight * s));
+    const QSize size = logicalSize();
+    const int w = int(std::lround(size.width() * s));
+    const int h = int(std::lround(size.height() * s));
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -73,11 +102,10 @@ QImage CountdownWindow::badge() const
     number.setWeight(QFont::Bold);
     p.setFont(number);
     p.drawText(QRectF(0, 0, numberWidth * s, h), Qt::AlignCenter, QString::number(std::max(0, seconds_)));
-    QFont caption = QGuiApplication::font();
-    caption.setPixelSize(int(std::lround(14 * s)));
-    p.setFont(caption);
-    p.drawText(QRectF(numberWidth * s, 0, w - 72 * s, h), Qt::AlignLeft | Qt::AlignVCenter,
-        QCoreApplication::translate("qx::capture::CountdownWindow", "秒后截图\n点这里取消"));
+    // The badge is as wide as the caption; unclipped, a line that did not fit would still show whole.
+    p.setFont(captionFont(s));
+    p.drawText(QRectF(numberWidth * s, 0, w - (numberWidth + captionEnd) * s, h),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, caption());
     return image;
 }
 

@@ -2,7 +2,8 @@
 
 // The badge of a delayed capture: a rounded rectangle in the accent colour
 // near the top-right corner of the work area, with the seconds left and the
-// caption; a click on it cancels. It never takes the focus.
+// caption, as wide as the caption needs; a click on it cancels. It never
+// takes the focus.
 
 #include <QColor>
 #include <QImage>
@@ -32,6 +33,9 @@ protected:
 
 private:
     double scale() const;
+    // The window's size: the caption's and the number's, on the steps a
+    // window manager sizes it in.
+    QSize logicalSize() const;
 
     std::function<void()> onCancel_;
     QColor color_;

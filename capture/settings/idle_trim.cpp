@@ -44,7 +44,14 @@ IdleTrim::IdleTrim(WaitReason waitReason, InUse inUse, KeepPages keepPages, QObj
         const platform::SystemMemory system = platform::systemMemory();
         return Memory{system.load, system.available};
     };
-    probes.giveBack = [] { platform::trimHeap(); };
+    probes.giveBack = [](const PageSet& keep) {
+        platform::trimHeap();
+        std::vector<platform::MemoryRange> ranges;
+        ranges.reserve(keep.ranges().size());
+        for (const PageRange& range : keep.ranges())
+            ranges.push_back({range.start, range.length});
+        return platform::releaseFilePages(ranges);
+    };
     sink = [](const QJsonObject& details) { diagnostics::record(QStringLiteral("idle-trim"), details); };
     lastTick_ = probes.tick();
     lastUnbiased_ = probes.unbiased();
@@ -136,7 +143,7 @@ void IdleTrim::check()
     restart(30000);
 }
 
-void IdleTrim::trim()
+void IdleTrim::trim(bool asked)
 {
     if (running_.load())
         return;
@@ -154,8 +161,8 @@ void IdleTrim::trim()
     }
     const bool unpin = !isShort && pins_.bytes() != 0;
     const platform::ProcessMemory p = probes.process();
-    const bool over
-        = p.bytes > slack + stayed_.load() && !(probes.tick() < fruitlessUntil_ && p.bytes <= fruitlessBytes_ + slack);
+    const bool backOff = !asked && probes.tick() < fruitlessUntil_ && p.bytes <= fruitlessBytes_ + slack;
+    const bool over = p.bytes > slack + stayed_.load() && !backOff;
     if (!over && !keep && !unpin)
         return;
     PageSet keepSet = keepPages_ ? keepPages_(isShort ? Keep::NextUse : Keep::None) : PageSet();
@@ -185,8 +192,8 @@ void IdleTrim::trim()
     }
 
     running_ = true;
-    Job job{p.bytes, std::int64_t(keepSet.bytes() >> 20), slack, over, keep, unpin, keepLimit_, std::move(keepSet),
-        details};
+    Job job{p.bytes, std::int64_t(keepSet.bytes() >> 20), slack, over, keep, unpin, isShort, keepLimit_,
+        std::move(keepSet), details};
     if (worker_.joinable())
         worker_.join();
     worker_
@@ -208,18 +215,27 @@ void IdleTrim::runJob(Job job, std::stop_token stop)
                 }
             }
         }
+        std::uint64_t filesBack = 0;
+        if (job.over && !stop.stop_requested() && learnBeforeTrim && learnBeforeTrim() && keepPages_)
+            job.keepSet = keepPages_(job.shortOfMemory ? Keep::NextUse : Keep::None);
         if (job.over && !stop.stop_requested() && probes.giveBack)
-            probes.giveBack();
+            filesBack = probes.giveBack(job.keepSet);
         if (stop.stop_requested()) {
             job.details.insert(QStringLiteral("stopped"), true);
         } else if (job.over) {
             const platform::ProcessMemory q = probes.process();
             const bool reading = q.bytes != ~std::uint64_t(0);
-            stayed_ = !job.keepSet.empty() && reading ? q.bytes : 0;
+            // What stays beside the pages kept for a system short of memory.
+            stayed_ = job.shortOfMemory && !job.keepSet.empty() && reading ? q.bytes : 0;
             trimmed_ = true;
             const std::int64_t stayedMB = reading ? std::int64_t(q.bytes >> 20) : -1;
             if (stayedMB >= 0)
                 job.details.insert(QStringLiteral("stayed_mb"), qint64(stayedMB));
+            if (filesBack != 0) {
+                job.details.insert(QStringLiteral("files_mb"), qint64(filesBack >> 20));
+                qInfo("Idle trim: %llu MB of library and font pages out of memory",
+                    static_cast<unsigned long long>(filesBack >> 20));
+            }
             notable = stayedMB > std::int64_t(job.slack >> 20) + job.keepMB;
             if (notable)
                 qInfo("Idle trim: %lld MB stayed", static_cast<long long>(stayedMB));

@@ -17,11 +17,14 @@
 namespace qx {
 
 // Gives the process's memory back while it sits in the background: the
-// heap's free memory and the caches that are made again on use, never live
-// pages to swap. A trim that gave nothing back is not tried again for 10
-// minutes unless the memory grew past the slack meanwhile. When the system is
-// short of memory it keeps what the next use needs locked resident. Lives on
-// the GUI thread; the page work runs on one worker at a time.
+// heap's free memory, the caches that are made again on use and the mapped
+// pages of its libraries and fonts outside what the next use needs (the keep
+// set), never live pages to swap. A check whose trim gave nothing back does
+// not trim again for 10 minutes unless the memory grew past the slack
+// meanwhile; a trim asked for (trimNow, after caches were let go) always
+// runs. When the system is short of memory it keeps what the next use needs
+// locked resident. Lives on the GUI thread; the page work runs on one worker
+// at a time.
 class IdleTrim : public QObject {
 public:
     struct Memory {
@@ -40,7 +43,9 @@ public:
         std::function<std::uint64_t()> unbiased; // ms, stands still while it sleeps
         std::function<platform::ProcessMemory()> process;
         std::function<Memory()> memory;
-        std::function<void()> giveBack; // on the worker: the heap's free memory
+        // On the worker: the heap's free memory and the file pages outside the
+        // keep set; the bytes of file pages taken out of the working set.
+        std::function<std::uint64_t(const PageSet& keep)> giveBack;
     };
 
     IdleTrim(WaitReason waitReason, InUse inUse, KeepPages keepPages, QObject* parent = nullptr);
@@ -49,13 +54,14 @@ public:
     // The user just did something: the next check comes 5 s from now at the
     // earliest, and a period after the application left the active state.
     void touch();
-    // Trims at once; the timer is left alone.
-    void trimNow() { trim(); }
+    // Trims at once, also within the back-off after a trim that gave nothing
+    // back: the caller has just let something go. The timer is left alone.
+    void trimNow() { trim(true); }
     // Read and cleared by the capture controller at capture start.
     bool takeTrimmed() { return trimmed_.exchange(false); }
 
     void check();
-    void trim();
+    void trim(bool asked = false);
     void onApplicationState(Qt::ApplicationState state);
     bool isRunning() const { return running_.load(); }
     // Waits for the current job to end (tests and shutdown).
@@ -64,6 +70,9 @@ public:
     Probes probes;
     std::uint64_t slack = 32ull << 20;
     int period = 20000;
+    // On the worker before a trim gives memory back: true when it learned
+    // what the next use needs, which keepPages then gives.
+    std::function<bool()> learnBeforeTrim;
     // Where reports go; by default the "idle-trim" event of the event log.
     std::function<void(const QJsonObject&)> sink;
 
@@ -77,6 +86,7 @@ private:
         bool over = false;
         bool keep = false;
         bool unpin = false;
+        bool shortOfMemory = false;
         std::uint64_t keepLimit = 0;
         PageSet keepSet;
         QJsonObject details;

@@ -36,7 +36,7 @@ QString pickSaveFile(
         request.filterIndex = std::clamp(selectedIndex, 0, int(filters.size()) - 1);
         request.defaultSuffix = filters[request.filterIndex].extension;
         for (const FileFilter& filter : filters)
-            request.nameFilters.append(filter.name + QStringLiteral(" (") + filter.pattern + QLatin1Char(')'));
+            request.filters.append({filter.name, filter.pattern.split(u';', Qt::SkipEmptyParts)});
     }
     const QString chosen = platform::runFileDialog(request);
     return chosen.isEmpty() ? QString() : pickedPath(chosen, false);

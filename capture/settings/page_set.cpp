@@ -101,10 +101,8 @@ PageSet PageSet::limit(const PageSet& set, std::uint64_t maxBytes)
 PageSet PageSet::committed(const PageSet& set)
 {
     std::vector<PageRange> result;
-    for (const PageRange& range : set.ranges_) {
-        for (const platform::MemoryRange& part : platform::committedRanges({range.start, range.length}))
-            result.push_back({part.start, part.length});
-    }
+    for (const platform::MemoryRange& part : platform::committedRanges(toPlatform(set)))
+        result.push_back({part.start, part.length});
     return PageSet(std::move(result));
 }
 

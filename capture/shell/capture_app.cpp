@@ -12,6 +12,7 @@
 #include "capture/settings/event_log.h"
 #include "capture/settings/hot_pages.h"
 #include "capture/settings/idle_trim.h"
+#include "capture/settings/page_set.h"
 #include "capture/settings/ui_stall_watch.h"
 #include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/module_component.h"
@@ -29,6 +30,7 @@
 #include "capture/uikit/window_functions.h"
 #include "qx/platform/errors.h"
 #include "qx/platform/hotkeys.h"
+#include "qx/platform/memory.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
@@ -145,6 +147,12 @@ CaptureApp::CaptureApp(Protocol& protocol, QString hostFolder, QString dataFolde
             return PageSet();
         });
     idleTrim_->slack = 4ull << 20;
+    idleTrim_->learnBeforeTrim = [hot = hotPages_, out = startPagesOut_] {
+        if (!out->exchange(false) || hot->bytes() != 0)
+            return false;
+        hot->add(workingSetPages());
+        return true;
+    };
 
     applyTimer_.setSingleShot(true);
     applyTimer_.setInterval(0);
@@ -206,6 +214,12 @@ void CaptureApp::start(const QJsonObject& look, bool hostHotkeys)
     started_ = true;
     apply();
     recoverInterruptedRecordings();
+    // Start-up's own pages go before the overlays warm up, so that what the
+    // warm-up brings back is what the first capture keeps.
+    startPages_ = std::jthread([out = startPagesOut_] {
+        platform::releaseFilePages({});
+        *out = true;
+    });
 }
 
 void CaptureApp::appearance(const QJsonObject& look)
@@ -332,6 +346,7 @@ void CaptureApp::showSettings()
             QTimer::singleShot(1000, this, [this] {
                 if (settingsWindow_ && !settingsWindow_->isVisible())
                     settingsWindow_->releaseResources();
+                qInfo("Capture: the settings window gave its graphics and pages back");
                 releaseCaches();
             });
         });

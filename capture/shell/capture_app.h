@@ -281,6 +281,11 @@ private:
     std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
     std::unique_ptr<IdleTrim> idleTrim_;
     std::shared_ptr<HotPages> hotPages_;
+    // Set once the pages of files mapped at start-up went out, before the
+    // overlays warm up: the first trim takes what came back as what the first
+    // capture needs.
+    std::shared_ptr<std::atomic<bool>> startPagesOut_ = std::make_shared<std::atomic<bool>>(false);
+    std::jthread startPages_;
     std::unique_ptr<diagnostics::UiStallWatch> stallWatch_;
     std::unique_ptr<capture::Capture> capture_;
     std::unique_ptr<LineHost> line_;

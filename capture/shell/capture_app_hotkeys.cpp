@@ -39,6 +39,7 @@ int problemIndex(int slot)
     return -1;
 }
 
+// The slots whose key starts a capture.
 bool guarded(int slot)
 {
     return slot == 1 || slot == 2 || (slot >= 7 && slot <= 10) || slot == 12;
@@ -128,7 +129,10 @@ void CaptureApp::applyHotkeys()
             registered.append(text);
             if (hostHotkeys_)
                 return;
-            if (hotkeys_->registerKey(id, static_cast<unsigned>(modifiers), static_cast<unsigned>(key)) == 0)
+            // A capture closes a menu that holds the keyboard, so its keys reach it through such a menu.
+            const unsigned flags
+                = static_cast<unsigned>(modifiers) | (guarded(id) ? platform::hotkey::throughGrabs : 0u);
+            if (hotkeys_->registerKey(id, flags, static_cast<unsigned>(key)) == 0)
                 return;
         }
         retry = true;

@@ -1,6 +1,8 @@
 #include "capture/uikit/desktop_look_watch.h"
 
+#include "qx/platform/desktop_settings.h"
 #include "qx/platform/registry_watch.h"
+#include "qx/platform/window_style.h"
 
 #include <QtCore/QSocketNotifier>
 
@@ -26,6 +28,20 @@ struct DesktopLookWatch::Key {
 DesktopLookWatch::DesktopLookWatch(QObject* parent)
     : QObject(parent)
 {
+    if (!platform::desktopSettingsStandIn()) {
+        platform::ErrorCode error = platform::error::success;
+        desktop_ = platform::DesktopLookWatch::open(&error);
+        if (!desktop_) {
+            qWarning("SystemTheme: not following the desktop's look (error %u)", error);
+            return;
+        }
+        desktopNotifier_ = std::make_unique<QSocketNotifier>(desktop_->descriptor(), QSocketNotifier::Read);
+        connect(desktopNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+            if (desktop_->takeChange())
+                emit changed();
+        });
+        return;
+    }
     for (const char* path : watchedKeys) {
         auto key = std::make_unique<Key>();
         key->path = path;

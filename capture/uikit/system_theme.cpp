@@ -31,6 +31,7 @@ struct ProcessLook {
     bool dark = false;
     std::optional<bool> darkScheme;
     QColor accent;
+    bool animations = true;
     bool desktopRead = false;
     QVariantMap lookMap;
     QPointer<QTimer> lookTimer;
@@ -50,6 +51,7 @@ void readDesktop()
     s.dark = platform::appsUseDarkTheme().value_or(false);
     const std::optional<std::uint32_t> accent = platform::accentColor();
     s.accent = accent ? QColor::fromRgba(*accent) : QColor();
+    s.animations = platform::clientAreaAnimations().value_or(true);
 }
 
 const ProcessLook& desktop()
@@ -95,7 +97,7 @@ SystemTheme::SystemTheme(QObject* parent)
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
-    // Dark mode, the accent and the transparency effects follow the desktop's values as they change.
+    // Dark mode, the accent, animations, high contrast and the transparency effects follow the desktop as they change.
     auto* watch = new DesktopLookWatch(this);
     connect(watch, &DesktopLookWatch::changed, this, [this] {
         readDesktop();
@@ -134,7 +136,7 @@ QColor SystemTheme::accentFill() const
 
 bool SystemTheme::animations() const
 {
-    return platform::clientAreaAnimations().value_or(true);
+    return desktop().animations;
 }
 
 bool SystemTheme::backdropAvailable() const
@@ -347,10 +349,10 @@ void SystemTheme::setDarkScheme(std::optional<bool> dark)
 
 void SystemTheme::refreshDesktopLook()
 {
-    const bool dark = desktop().dark;
-    const QColor accent = desktop().accent;
+    const ProcessLook before = desktop();
     readDesktop();
-    if (state().dark != dark || state().accent != accent)
+    const ProcessLook& now = state();
+    if (now.dark != before.dark || now.accent != before.accent || now.animations != before.animations)
         notifyChanged();
 }
 

@@ -87,7 +87,7 @@ public:
     // The application's colour scheme, dark or light, in place of the desktop's;
     // none follows the desktop again.
     static void setDarkScheme(std::optional<bool> dark);
-    // Re-reads the desktop's look (dark mode, accent) and notifies on a change.
+    // Re-reads the desktop's look (dark mode, accent, animations) and notifies on a change.
     static void refreshDesktopLook();
 
     static QColor lookColor(const char* key, const QColor& fallback);

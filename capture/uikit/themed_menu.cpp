@@ -118,6 +118,7 @@ private:
         entry.enabled = kept.item.enabled && !kept.separator;
         entry.isDefault = kept.item.isDefault;
         entry.separator = kept.separator;
+        entry.spacer = kept.spacer;
         entry.children = std::move(children);
         entry.data = &kept;
         return entry;
@@ -142,11 +143,7 @@ ThemedRow themedRow(const MenuItem& item, bool spacer)
     row.item = item;
     row.title = item.text.section(QLatin1Char('\t'), 0, 0);
     row.shortcut = item.text.section(QLatin1Char('\t'), 1);
-    for (qsizetype i = 0; i < item.text.size(); ++i) {
-        if (item.text[i] == QLatin1Char('&') && ++i >= item.text.size())
-            break;
-        row.plainText.append(item.text[i]);
-    }
+    row.plainText = platform::withoutMnemonics(item.text);
     row.separator = item.isSeparator();
     row.spacer = spacer;
     return row;

@@ -5,6 +5,7 @@
 #include "capture/uikit/window_functions.h"
 
 #include "qx/platform/menu.h"
+#include "qx/platform/pointer_move.h"
 #include "qx/platform/window_stacking.h"
 
 #include <QtCore/QDebug>
@@ -74,6 +75,15 @@ bool beyondDragDistance(QPointF from, QPointF to)
 {
     const int distance = QGuiApplication::styleHints()->startDragDistance();
     return std::abs(to.x() - from.x()) >= distance || std::abs(to.y() - from.y()) >= distance;
+}
+
+// A global point of Qt's in the X server's pixels: Qt keeps each screen's
+// origin and scales what lies beyond it.
+QPoint serverPoint(const QWindow* window, QPointF global)
+{
+    const QScreen* screen = window->screen();
+    const QPointF origin = screen ? QPointF(screen->geometry().topLeft()) : QPointF();
+    return (origin + (global - origin) * window->devicePixelRatio()).toPoint();
 }
 
 } // namespace
@@ -197,6 +207,15 @@ int WindowFrame::resizeBorder(qreal dpr)
 {
     // The padded border and sizing frame of the system, 4 + 4 pixels at 100 %.
     return static_cast<int>(std::lround(8 * std::max<qreal>(dpr, 1)));
+}
+
+int WindowFrame::sizeOnStep(qreal logical, qreal devicePixelRatio)
+{
+    const long step = std::max(1L, std::lround(devicePixelRatio));
+    auto size = static_cast<int>(std::ceil(logical));
+    while (std::lround(size * devicePixelRatio) % step != 0)
+        ++size;
+    return size;
 }
 
 qreal WindowFrame::resizeMargin(qreal devicePixelRatio) const
@@ -394,9 +413,14 @@ void WindowFrame::showWindowMenu(QPoint global)
 
 void WindowFrame::startMove(QPointF globalPress)
 {
-    // No window manager moves a window that bypasses it: the frame does.
+    // No window manager moves a window that bypasses it: the frame does. The
+    // manager's move counts from the press, so the window catches up with a
+    // pointer that has gone on since.
     const bool managed = !window_->flags().testAnyFlags(Qt::BypassWindowManagerHint | Qt::X11BypassWindowManagerHint);
-    if (managed && window_->startSystemMove())
+    const QPoint press = serverPoint(window_, globalPress);
+    constexpr unsigned leftButton = 1; // the X server's number
+    if (managed
+        && platform::startWindowManagerMove(platform::WindowId(window_->winId()), press.x(), press.y(), leftButton))
         return;
     drag_ = Drag::Move;
     dragStart_ = globalPress;
@@ -462,6 +486,15 @@ bool WindowFrame::mousePress(QMouseEvent* event)
 bool WindowFrame::mouseMove(QMouseEvent* event)
 {
     const QPointF global = event->globalPosition();
+    if (pressButton_ != Qt::NoButton && beyondDragDistance(pressPoint_, global)) {
+        const bool left = pressButton_ == Qt::LeftButton;
+        pressButton_ = Qt::NoButton;
+        if (left && (event->buttons() & Qt::LeftButton)) {
+            startMove(pressPoint_);
+            if (drag_ == Drag::None)
+                return true;
+        }
+    }
     if (drag_ != Drag::None) {
         const QPoint delta = (global - dragStart_).toPoint();
         QRect g = dragGeometry_;
@@ -486,16 +519,6 @@ bool WindowFrame::mouseMove(QMouseEvent* event)
         }
         window_->setGeometry(g);
         return true;
-    }
-    if (pressButton_ != Qt::NoButton && beyondDragDistance(pressPoint_, global)) {
-        const bool left = pressButton_ == Qt::LeftButton;
-        pressButton_ = Qt::NoButton;
-        if (left && (event->buttons() & Qt::LeftButton)) {
-            // The window first catches up with the pointer, then follows it.
-            window_->setPosition(window_->position() + (global - pressPoint_).toPoint());
-            startMove(global);
-            return true;
-        }
     }
     const int hit = hitTest(event->position());
     setPointer(hit == HitCaption ? event->position() : QPointF(-1, -1));

@@ -67,6 +67,11 @@ public:
     static int resizeBorder(qreal dpr);
     // The application icon URL that every frame's icon returns, set once at start-up.
     static void setApplicationIcon(const QString& url);
+    // The logical length to ask for so that a window manager gives a window at
+    // least `logical` at that device pixel ratio: Qt's size hints on X11 let it
+    // size a scaled window only in steps of round(ratio) device pixels, which
+    // leave a length between two steps a pixel short.
+    static int sizeOnStep(qreal logical, qreal devicePixelRatio);
 
     Q_INVOKABLE void addDragArea(QQuickItem* item);
     Q_INVOKABLE void addDragHandle(QQuickItem* item);
@@ -77,6 +82,10 @@ public:
     Q_INVOKABLE void addHandle(QQuickItem* item);
     Q_INVOKABLE void setMaximizeButton(QQuickItem* item);
     Q_INVOKABLE void afterNextFrame();
+    Q_INVOKABLE int stepSize(qreal logical, qreal devicePixelRatio) const
+    {
+        return sizeOnStep(logical, devicePixelRatio);
+    }
 
 signals:
     void pointerChanged();

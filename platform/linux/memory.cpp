@@ -1,5 +1,9 @@
 #include "qx/platform/memory.h"
 
+#include "platform/linux/read_only_segments.h"
+
+#include <fcntl.h>
+#include <link.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,6 +24,8 @@ namespace {
 struct Mapping {
     std::uint64_t start;
     std::uint64_t end;
+    bool writable = false;
+    std::string path; // empty for anonymous mappings; "[heap]" and the like for the kernel's
 };
 
 // Accessible mappings from /proc/self/maps, in address order.
@@ -32,17 +38,61 @@ std::vector<Mapping> accessibleMappings()
         unsigned long long start = 0;
         unsigned long long end = 0;
         char perms[5] = {};
-        if (std::sscanf(line.c_str(), "%llx-%llx %4s", &start, &end, perms) != 3)
+        int pathAt = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx %4s %*s %*s %*s %n", &start, &end, perms, &pathAt) != 3)
             continue;
         if (perms[0] == '-' && perms[1] == '-' && perms[2] == '-')
             continue;
         // The vsyscall page cannot be queried.
         if (line.find("[vsyscall]") != std::string::npos)
             continue;
-        mappings.push_back({start, end});
+        mappings.push_back(
+            {start, end, perms[1] == 'w', pathAt > 0 ? line.substr(std::size_t(pathAt)) : std::string()});
     }
     return mappings;
 }
+
+// The entries of /proc/self/pagemap: one 64-bit word a page.
+class PageMap {
+public:
+    static constexpr std::uint64_t present = 1ull << 63;
+    static constexpr std::uint64_t filePage = 1ull << 61; // the file's own page (or shared memory)
+    static constexpr std::uint64_t exclusive = 1ull << 56; // mapped by this process alone
+
+    PageMap()
+        : fd_(::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~PageMap()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    PageMap(const PageMap&) = delete;
+    PageMap& operator=(const PageMap&) = delete;
+
+    // The entries of the pages from `start` to `end`; empty when they cannot be read.
+    const std::vector<std::uint64_t>& read(std::uint64_t start, std::uint64_t end)
+    {
+        entries_.assign((end - start) / pageSize, 0);
+        const std::size_t bytes = entries_.size() * sizeof(std::uint64_t);
+        std::size_t got = 0;
+        while (fd_ >= 0 && got < bytes) {
+            const ssize_t n = ::pread(fd_, reinterpret_cast<char*>(entries_.data()) + got, bytes - got,
+                off_t(start / pageSize * sizeof(std::uint64_t) + got));
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        if (got < bytes)
+            entries_.clear();
+        return entries_;
+    }
+
+private:
+    int fd_;
+    std::vector<std::uint64_t> entries_;
+};
 
 ErrorCode lockError(int e)
 {
@@ -80,15 +130,21 @@ std::string fileText(const char* path)
 
 } // namespace
 
-std::vector<MemoryRange> committedRanges(const MemoryRange& range)
+std::vector<MemoryRange> committedRanges(const std::vector<MemoryRange>& ranges)
 {
     std::vector<MemoryRange> result;
-    const std::uint64_t end = range.start + range.length;
-    for (const Mapping& mapping : accessibleMappings()) {
-        const std::uint64_t from = std::max(mapping.start, range.start);
-        const std::uint64_t to = std::min(mapping.end, end);
-        if (from < to)
-            result.push_back({from, to - from});
+    const std::vector<Mapping> mappings = accessibleMappings();
+    std::size_t first = 0;
+    for (const MemoryRange& range : ranges) {
+        const std::uint64_t end = range.start + range.length;
+        while (first < mappings.size() && mappings[first].end <= range.start)
+            ++first;
+        for (std::size_t m = first; m < mappings.size() && mappings[m].start < end; ++m) {
+            const std::uint64_t from = std::max(mappings[m].start, range.start);
+            const std::uint64_t to = std::min(mappings[m].end, end);
+            if (from < to)
+                result.push_back({from, to - from});
+        }
     }
     return result;
 }
@@ -96,14 +152,11 @@ std::vector<MemoryRange> committedRanges(const MemoryRange& range)
 std::vector<MemoryRange> residentRanges()
 {
     std::vector<MemoryRange> result;
-    std::vector<unsigned char> residency;
+    PageMap pageMap;
     for (const Mapping& mapping : accessibleMappings()) {
-        const std::uint64_t pages = (mapping.end - mapping.start) / pageSize;
-        residency.assign(pages, 0);
-        if (::mincore(address(mapping.start), mapping.end - mapping.start, residency.data()) != 0)
-            continue;
-        for (std::uint64_t page = 0; page < pages; ++page) {
-            if (!(residency[page] & 1))
+        const std::vector<std::uint64_t>& entries = pageMap.read(mapping.start, mapping.end);
+        for (std::size_t page = 0; page < entries.size(); ++page) {
+            if (!(entries[page] & PageMap::present))
                 continue;
             const std::uint64_t start = mapping.start + page * pageSize;
             if (!result.empty() && result.back().start + result.back().length == start)
@@ -115,10 +168,129 @@ std::vector<MemoryRange> residentRanges()
     return result;
 }
 
+namespace {
+
+// The pages of the loaded objects' read-only segments, less those a writable
+// segment or the part made read-only after relocation shares; call it under
+// the loader's lock.
+std::vector<MemoryRange> libraryCode()
+{
+    std::vector<MemoryRange> ranges;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* ranges = static_cast<std::vector<MemoryRange>*>(data);
+            for (const MemoryRange& range : readOnlySegmentPages(*info))
+                ranges->push_back(range);
+            return 0;
+        },
+        &ranges);
+    std::sort(
+        ranges.begin(), ranges.end(), [](const MemoryRange& a, const MemoryRange& b) { return a.start < b.start; });
+    return ranges;
+}
+
+// Whether a path names a file on a disk, not shared memory or a device.
+bool diskFile(const std::string& path)
+{
+    if (path.empty() || path[0] != '/')
+        return false;
+    for (const char* prefix : {"/memfd:", "/dev/", "/SYSV", "/proc/", "/sys/"}) {
+        if (path.rfind(prefix, 0) == 0)
+            return false;
+    }
+    return path.find(" (deleted)") == std::string::npos;
+}
+
+// Walks sorted, non-overlapping ranges along rising addresses.
+class RangeCursor {
+public:
+    explicit RangeCursor(const std::vector<MemoryRange>& ranges)
+        : ranges_(ranges)
+    {
+    }
+    bool contains(std::uint64_t address)
+    {
+        while (at_ < ranges_.size() && ranges_[at_].start + ranges_[at_].length <= address)
+            ++at_;
+        return at_ < ranges_.size() && ranges_[at_].start <= address;
+    }
+
+private:
+    const std::vector<MemoryRange>& ranges_;
+    std::size_t at_ = 0;
+};
+
+struct FileRelease {
+    const std::vector<MemoryRange>& keep;
+    std::uint64_t released = 0;
+};
+
+void releaseFilePagesLocked(FileRelease& work)
+{
+    const std::vector<MemoryRange> code = libraryCode();
+    RangeCursor inCode(code);
+    RangeCursor kept(work.keep);
+    PageMap pageMap;
+    for (const Mapping& mapping : accessibleMappings()) {
+        if (mapping.writable || !diskFile(mapping.path))
+            continue;
+        const std::vector<std::uint64_t>& entries = pageMap.read(mapping.start, mapping.end);
+        std::uint64_t runStart = 0;
+        std::uint64_t runEnd = 0;
+        bool runIsCode = false;
+        const auto flush = [&] {
+            if (runEnd <= runStart)
+                return;
+            void* at = address(runStart);
+            ::madvise(at, runEnd - runStart, MADV_COLD);
+            if (::madvise(at, runEnd - runStart, runIsCode ? MADV_DONTNEED : MADV_PAGEOUT) == 0)
+                work.released += runEnd - runStart;
+            runStart = runEnd = 0;
+        };
+        for (std::size_t page = 0; page < entries.size(); ++page) {
+            const std::uint64_t start = mapping.start + page * pageSize;
+            const bool isCode = inCode.contains(start);
+            // Another file's page is reclaimed only where this process alone maps it.
+            const std::uint64_t wanted = PageMap::present | PageMap::filePage | (isCode ? 0 : PageMap::exclusive);
+            const bool release = (entries[page] & wanted) == wanted && !kept.contains(start);
+            if (!release || isCode != runIsCode || start != runEnd)
+                flush();
+            if (!release)
+                continue;
+            if (runEnd == 0) {
+                runStart = start;
+                runIsCode = isCode;
+            }
+            runEnd = start + pageSize;
+        }
+        flush();
+    }
+}
+
+} // namespace
+
+std::uint64_t releaseFilePages(const std::vector<MemoryRange>& keep)
+{
+    FileRelease work{keep};
+    // The loader holds its lock through the whole iteration, and takes it
+    // again for the nested one: no library comes or goes while its pages go.
+    ::dl_iterate_phdr(
+        [](dl_phdr_info*, std::size_t, void* data) {
+            releaseFilePagesLocked(*static_cast<FileRelease*>(data));
+            return 1;
+        },
+        &work);
+    return work.released;
+}
+
 void prefetch(const std::vector<MemoryRange>& ranges)
 {
-    for (const MemoryRange& range : ranges)
-        ::madvise(address(range.start), range.length, MADV_WILLNEED);
+    for (const MemoryRange& range : ranges) {
+        // Mapped in from the file cache (read from the disk where it went),
+        // else, before Linux 5.14, read ahead into the cache only.
+        if (::madvise(address(range.start), range.length, MADV_POPULATE_READ) != 0 && errno == EINVAL)
+            ::madvise(address(range.start), range.length, MADV_WILLNEED);
+    }
 }
 
 void trimHeap()

@@ -1,5 +1,7 @@
 #include "qx/platform/module.h"
 
+#include "platform/linux/read_only_segments.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -217,29 +219,9 @@ std::size_t Module::dropReadOnlyPages() const
             auto* search = static_cast<Search*>(data);
             if (info->dlpi_addr != search->base)
                 return 0;
-            const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-            const auto pagesOf = [&](const ElfW(Phdr)& segment) {
-                const std::uintptr_t from = info->dlpi_addr + segment.p_vaddr;
-                return std::pair{from / page * page, (from + segment.p_memsz + page - 1) / page * page};
-            };
-            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
-                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-                if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W))
-                    continue;
-                auto [start, end] = pagesOf(segment);
-                // A page a writable segment shares is that segment's: its data stays.
-                for (ElfW(Half) j = 0; j < info->dlpi_phnum; ++j) {
-                    const ElfW(Phdr)& other = info->dlpi_phdr[j];
-                    if (other.p_type != PT_LOAD || !(other.p_flags & PF_W))
-                        continue;
-                    const auto [otherStart, otherEnd] = pagesOf(other);
-                    if (otherStart < end && otherEnd > end)
-                        end = otherStart;
-                    if (otherEnd > start && otherStart < start)
-                        start = otherEnd;
-                }
-                if (end > start && ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) == 0)
-                    search->dropped += end - start;
+            for (const MemoryRange& range : readOnlySegmentPages(*info)) {
+                if (::madvise(reinterpret_cast<void*>(range.start), range.length, MADV_DONTNEED) == 0)
+                    search->dropped += range.length;
             }
             return 1;
         },

@@ -24,6 +24,32 @@ const Setting& settingOf(const QString& id)
     return id == QLatin1String("hidden-files") ? hiddenFiles : fileExtensions;
 }
 
+// The desktop's keys for hidden files, the one a read reports first: GTK 4's
+// file chooser, which GNOME Files reads, then GTK 3's, then Nemo's and Caja's
+// own where they are installed.
+const std::vector<platform::DesktopSetting> hiddenFileKeys
+    = {platform::DesktopSetting::ShowHiddenFilesGtk4, platform::DesktopSetting::ShowHiddenFiles,
+        platform::DesktopSetting::NemoShowHiddenFiles, platform::DesktopSetting::CajaShowHiddenFiles};
+
+// The first installed key's value; none when no key is installed.
+std::optional<bool> hiddenFilesShown()
+{
+    for (const platform::DesktopSetting key : hiddenFileKeys)
+        if (const std::optional<bool> shown = platform::readDesktopBool(key))
+            return shown;
+    return std::nullopt;
+}
+
+// The installed keys, the one a read reports first.
+std::vector<platform::DesktopSetting> installedHiddenFileKeys()
+{
+    std::vector<platform::DesktopSetting> installed;
+    for (const platform::DesktopSetting key : hiddenFileKeys)
+        if (platform::readDesktopBool(key))
+            installed.push_back(key);
+    return installed;
+}
+
 } // namespace
 
 const QString SwitchExplorer::advancedKey
@@ -46,8 +72,7 @@ void SwitchExplorer::watch(std::function<void(const QString&)> onChange)
         onChange(QStringLiteral("file-extensions"));
     };
     if (source_ == SettingsSource::Desktop)
-        desktopWatch_ = std::make_unique<DesktopWatch>(
-            std::vector<platform::DesktopSetting>{platform::DesktopSetting::ShowHiddenFiles}, report);
+        desktopWatch_ = std::make_unique<DesktopWatch>(hiddenFileKeys, report);
     else
         registryWatch_ = std::make_unique<RegistryWatch>(advancedKey, report);
 }
@@ -56,9 +81,7 @@ SwitchState SwitchExplorer::read(const QString& id)
 {
     SwitchState state;
     if (source_ == SettingsSource::Desktop) {
-        const std::optional<bool> shown = id == QLatin1String("hidden-files")
-            ? platform::readDesktopBool(platform::DesktopSetting::ShowHiddenFiles)
-            : std::nullopt;
+        const std::optional<bool> shown = id == QLatin1String("hidden-files") ? hiddenFilesShown() : std::nullopt;
         state.availability = shown ? SwitchAvailability::Available : SwitchAvailability::Absent;
         if (shown)
             state.on = *shown ? 1 : 0;
@@ -70,13 +93,21 @@ SwitchState SwitchExplorer::read(const QString& id)
     return state;
 }
 
-platform::ErrorCode SwitchExplorer::store(const QString& id, bool on)
+platform::ErrorCode SwitchExplorer::store(const QString& id, bool on, bool* wrote)
 {
-    if (source_ == SettingsSource::Desktop)
-        return platform::writeDesktopBool(platform::DesktopSetting::ShowHiddenFiles, on);
+    if (source_ == SettingsSource::Desktop) {
+        // Every installed key follows, so that each file manager and dialog shows the
+        // same; the one a read reports goes first, and a failure ends the write.
+        std::size_t written = 0;
+        const platform::ErrorCode result = platform::writeDesktopBools(installedHiddenFileKeys(), on, &written);
+        *wrote = written > 0;
+        return result;
+    }
     const Setting& setting = settingOf(id);
-    return platform::writeRegistryValue(platform::RegistryHive::CurrentUser, advancedKey.toStdString(),
-        setting.valueName, platform::RegistryValue::dword(on ? setting.on : setting.off));
+    const platform::ErrorCode result = platform::writeRegistryValue(platform::RegistryHive::CurrentUser,
+        advancedKey.toStdString(), setting.valueName, platform::RegistryValue::dword(on ? setting.on : setting.off));
+    *wrote = result == platform::error::success;
+    return result;
 }
 
 // The system's own settings call has no counterpart here: the value is
@@ -95,11 +126,10 @@ SwitchWriteResult SwitchExplorer::write(const QString& id, const SwitchIntent& i
         result.ok = true;
         return result;
     }
-    const platform::ErrorCode written = store(id, target);
+    const platform::ErrorCode written = store(id, target, &result.wrote);
     if (written != platform::error::success)
         qWarning("SwitchExplorer: %s not written: %u", qPrintable(id), written);
     result.after = read(id);
-    result.wrote = written == platform::error::success;
     if (result.after.on == (target ? 1 : 0)) {
         result.ok = true;
         return result;

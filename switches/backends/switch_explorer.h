@@ -16,8 +16,9 @@ enum class SettingsSource { Registry, Desktop };
 
 // "hidden-files" and "file-extensions": the file manager's view settings,
 // DWORD values of the current user's Explorer key. On the desktop hidden
-// files are the file chooser's setting; file extensions are always shown
-// there, so that switch is absent.
+// files are the file choosers' and file managers' settings (GTK 4's, GTK 3's,
+// Nemo's, Caja's, those installed); file extensions are always shown there,
+// so that switch is absent.
 class SwitchExplorer : public SwitchBackend {
     Q_DECLARE_TR_FUNCTIONS(qx::SwitchExplorer)
 public:
@@ -34,8 +35,9 @@ public:
     SwitchWriteResult write(const QString& id, const SwitchIntent& intent) override;
 
 private:
-    // Writes the switch's value; the error code of a failed write.
-    platform::ErrorCode store(const QString& id, bool on);
+    // Writes the switch's value; the error code of a failed write. `wrote`:
+    // whether a value was written (on the desktop, the first of its keys).
+    platform::ErrorCode store(const QString& id, bool on, bool* wrote);
 
     SettingsSource source_;
     std::unique_ptr<RegistryWatch> registryWatch_;

@@ -69,6 +69,7 @@ ProbeItem itemFrom(const QJsonObject& o)
     item.opacity = o.value(QLatin1String("opacity")).toDouble(1);
     item.enabled = o.value(QLatin1String("enabled")).toBool(true);
     item.clip = o.value(QLatin1String("clip")).toBool();
+    item.activeFocus = o.value(QLatin1String("activeFocus")).toBool();
     item.truncated = o.value(QLatin1String("truncated")).toBool();
     item.contentWidth = o.value(QLatin1String("contentWidth")).toDouble();
     item.contentHeight = o.value(QLatin1String("contentHeight")).toDouble();

@@ -44,6 +44,7 @@ struct ProbeItem {
     double opacity = 1; // with its ancestors'
     bool enabled = true;
     bool clip = false;
+    bool activeFocus = false; // the keyboard focus is on it or inside it
     bool isText = false;
     bool truncated = false; // an elided or line-limited text
     double contentWidth = 0, contentHeight = 0; // texts and flickables; 0 when the item has none

@@ -66,7 +66,7 @@ void describe(const QQuickItem* item, int parent, double opacity, QJsonArray& it
     const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     QJsonObject out{{"types", typesOf(item)}, {"name", item->objectName()}, {"parent", parent}, {"x", rect.x()},
         {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}, {"opacity", opacity},
-        {"enabled", item->isEnabled()}, {"clip", item->clip()}};
+        {"enabled", item->isEnabled()}, {"clip", item->clip()}, {"activeFocus", item->hasActiveFocus()}};
     if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput")) {
         out.insert(QLatin1String("text"), item->property("text").toString());
         out.insert(QLatin1String("truncated"), item->property("truncated").toBool());

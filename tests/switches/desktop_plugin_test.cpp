@@ -67,9 +67,10 @@ protected:
         return line.value_or("");
     }
     // Turns the theme and hidden files on while the store cannot keep them:
-    // each is a failed write and reads as before. Then, once `makeWritable`
-    // ran, the same writes are kept.
-    void expectRefusedUntilWritable(StandInHost& host, const std::function<void()>& makeWritable)
+    // each is a failed write, reads as before and is heard by nobody. Then,
+    // once `makeWritable` ran, the same writes are kept and heard.
+    void expectRefusedUntilWritable(StandInHost& host, const std::function<void()>& makeWritable,
+        const std::map<std::string, std::string>& store = {})
     {
         const struct {
             const char* id;
@@ -96,6 +97,13 @@ protected:
             EXPECT_EQ(kept.get("error").asString(), "") << c.id;
             EXPECT_EQ(kept.get("after").get("on").asNumber(), 1) << c.id;
         }
+        // Changes by another program, in the other order, end the notices: the
+        // refused writes, put back, sent none before them.
+        gsettings({"set", "org.gtk.Settings.FileChooser", "show-hidden", "false"}, store);
+        gsettings({"set", "org.gnome.desktop.a11y.interface", "high-contrast", "true"}, store);
+        const std::vector<std::string> theme{"theme"}, hidden{"file-extensions", "hidden-files"};
+        for (const auto& expected : {theme, hidden, hidden, theme})
+            EXPECT_EQ(nextChange(host), expected);
     }
 
     MockLogind logind;
@@ -194,12 +202,11 @@ TEST_F(DesktopSwitchesPlugin, KeepAwakeSaysItCouldNotWithoutASystemBus)
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
-TEST_F(DesktopSwitchesPlugin, TheThemeAndHiddenFilesFollowTheDesktopsSettings)
+TEST_F(DesktopSwitchesPlugin, TheThemeFollowsTheDesktopsSettings)
 {
     auto host = start();
     EXPECT_EQ(json::dump(readSwitch(*host, "theme")),
         R"({"availability":1,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"","on":0,"openInstead":""})");
-    EXPECT_EQ(readSwitch(*host, "hidden-files").get("on").asNumber(), 0);
     EXPECT_EQ(json::dump(readSwitch(*host, "file-extensions")),
         R"({"availability":2,"carriesInternet":false,"error":"","level":-1,"mixedToggleOn":false,"note":"","on":-1,"openInstead":""})");
 
@@ -210,9 +217,6 @@ TEST_F(DesktopSwitchesPlugin, TheThemeAndHiddenFilesFollowTheDesktopsSettings)
     gsettings({"set", "org.gnome.desktop.interface", "color-scheme", "prefer-dark"});
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
     EXPECT_EQ(readSwitch(*host, "theme").get("on").asNumber(), 1);
-    gsettings({"set", "org.gtk.Settings.FileChooser", "show-hidden", "true"});
-    EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"file-extensions", "hidden-files"}));
-    EXPECT_EQ(readSwitch(*host, "hidden-files").get("on").asNumber(), 1);
     gsettings({"set", "org.gnome.desktop.a11y.interface", "high-contrast", "true"});
     EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"theme"}));
     const json::Value blocked = readSwitch(*host, "theme");
@@ -230,12 +234,59 @@ TEST_F(DesktopSwitchesPlugin, TheThemeAndHiddenFilesFollowTheDesktopsSettings)
     EXPECT_TRUE(light.get("ok").asBool() && light.get("wrote").asBool());
     EXPECT_EQ(light.get("after").get("on").asNumber(), 0);
     EXPECT_EQ(gsettings({"get", "org.gnome.desktop.interface", "color-scheme"}), "'default'");
-    const json::Value hidden = writeSwitch(*host, "hidden-files", "off").get("result");
-    EXPECT_TRUE(hidden.get("ok").asBool() && hidden.get("wrote").asBool());
-    EXPECT_EQ(gsettings({"get", "org.gtk.Settings.FileChooser", "show-hidden"}), "false");
     const json::Value extensions = writeSwitch(*host, "file-extensions", "off").get("result");
     EXPECT_FALSE(extensions.get("ok").asBool());
     EXPECT_EQ(extensions.get("error").asString(), "");
+
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// GNOME Files and GTK 4's dialogs read GTK 4's key, GTK 3's dialogs their own,
+// Nemo its own: the switch reports GTK 4's, writes them all and hears each.
+TEST_F(DesktopSwitchesPlugin, HiddenFilesReportGtk4sKeyAndWriteEveryFileManagersKey)
+{
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {"org.gtk.gtk4.Settings.FileChooser", "show-hidden"},
+        {"org.gtk.Settings.FileChooser", "show-hidden"},
+        {"org.nemo.preferences", "show-hidden-files"},
+    };
+    const auto values = [&] {
+        std::vector<std::string> all;
+        for (const auto& [schema, key] : keys)
+            all.push_back(gsettings({"get", schema, key}));
+        return all;
+    };
+    auto host = start();
+    EXPECT_EQ(readSwitch(*host, "hidden-files").get("on").asNumber(), 0);
+
+    // Others change one key at a time; where the keys differ GTK 4's is read.
+    const struct {
+        std::size_t key;
+        const char* value;
+        int reads;
+    } changes[] = {{1, "true", 0}, {0, "true", 1}, {2, "true", 1}, {1, "false", 1}, {0, "false", 0}};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(keys[c.key].first + " " + c.value);
+        gsettings({"set", keys[c.key].first, keys[c.key].second, c.value});
+        EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"file-extensions", "hidden-files"}));
+        EXPECT_EQ(readSwitch(*host, "hidden-files").get("on").asNumber(), c.reads);
+    }
+
+    // The plug-in's own writes set every key, and are heard as one change.
+    for (const bool on : {true, false}) {
+        const json::Value written = writeSwitch(*host, "hidden-files", on ? "on" : "off").get("result");
+        EXPECT_TRUE(written.get("ok").asBool() && written.get("wrote").asBool()) << json::dump(written);
+        EXPECT_EQ(written.get("after").get("on").asNumber(), on ? 1 : 0);
+        EXPECT_EQ(values(), std::vector<std::string>(keys.size(), on ? "true" : "false"));
+        EXPECT_EQ(nextChange(*host), (std::vector<std::string>{"file-extensions", "hidden-files"}));
+    }
+    // GTK 4's key off while the others are on: the switch reads off, and on sets GTK 4's.
+    for (const std::size_t key : {1, 2})
+        gsettings({"set", keys[key].first, keys[key].second, "true"});
+    EXPECT_EQ(readSwitch(*host, "hidden-files").get("on").asNumber(), 0);
+    EXPECT_TRUE(writeSwitch(*host, "hidden-files", "on").get("result").get("wrote").asBool());
+    EXPECT_EQ(values(), std::vector<std::string>(keys.size(), "true"));
 
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
@@ -269,7 +320,8 @@ TEST_F(DesktopSwitchesPlugin, ASettingDconfCannotCommitIsAFailedWriteThatReadsAs
     // The user database's folder cannot be made: a file has its name.
     writeFile(profile / "config/dconf", "");
     auto host = start(store);
-    expectRefusedUntilWritable(*host, [&] { std::filesystem::remove(profile / "config/dconf"); });
+    expectRefusedUntilWritable(
+        *host, [&] { std::filesystem::remove(profile / "config/dconf"); }, store);
     // Another program reads what the plug-in wrote.
     EXPECT_EQ(gsettings({"get", "org.gnome.desktop.interface", "color-scheme"}, store), "'prefer-dark'");
     host->process().closeInput();
@@ -285,7 +337,7 @@ TEST_F(DesktopSwitchesPlugin, ASettingTheKeyfileStoreCannotWriteOnAFullDiskIsAFa
     auto host = start();
     expectRefusedUntilWritable(*host, [&] { std::filesystem::remove(profile / "config/glib-2.0/settings/filler"); });
     EXPECT_EQ(gsettings({"get", "org.gnome.desktop.interface", "color-scheme"}), "'prefer-dark'");
-    EXPECT_EQ(gsettings({"get", "org.gtk.Settings.FileChooser", "show-hidden"}), "true");
+    EXPECT_EQ(gsettings({"get", "org.gtk.gtk4.Settings.FileChooser", "show-hidden"}), "true");
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }

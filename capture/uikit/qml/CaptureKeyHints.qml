@@ -4,7 +4,9 @@ import Quillet
 // The card of shortcut hints in a bottom corner of the monitor; it steps to
 // the other corner when something takes this one, wraps its words narrower
 // or rises along the edge where that clears it, and fades while the pointer
-// is near.
+// is near. Where nothing clears it, it lies over what it may cover (the
+// selection), see-through, away from the pointer where it can: asked for,
+// it always shows.
 Item {
     id: hints
     objectName: "captureKeyHints"
@@ -15,6 +17,8 @@ Item {
     property bool suppressed: false
     property real dpr: 1
     property var blockers: []
+    // Rectangles it keeps clear of while it can and lies over when nothing else is left.
+    property var coverable: []
     property var overlaps: []
     property point pointer: Qt.point(-100000, -100000)
     property rect area
@@ -23,6 +27,7 @@ Item {
     readonly property int gap: 12
     readonly property int nearPointer: 32
     readonly property real seeThrough: 0.15
+    readonly property real overCoverable: 0.85
     readonly property int fadeMs: 150
     readonly property int fadeOutMs: 100
     readonly property int padX: 12
@@ -108,21 +113,25 @@ Item {
     function cornerX(c, w) { return c === 0 ? area.x + margin : area.x + area.width - margin - w }
     function bottomY(h) { return area.y + area.height - margin - h }
     // Where the card stands: the corner's column, `lift` above its bottom
-    // place, its words wrapped at `wrap` (0: unwrapped).
+    // place, its words wrapped at `wrap` (0: unwrapped), over the coverable
+    // rectangles when `over`.
     property real lift: 0
     property real wrap: 0
+    property bool over: false
     readonly property real cardY: bottomY(card.height) - lift
-    // The blockers a w x h card would meet at corner c and top y, with the gap round it.
-    function hits(c, y, w, h) {
+    // What the card keeps clear of where it stands.
+    readonly property var obstacles: over ? blockers : blockers.concat(coverable)
+    // The rectangles of `among` a w x h card would meet at corner c and top y, with the gap round it.
+    function hits(among, c, y, w, h) {
         const x = cornerX(c, w) - gap
-        return blockers.filter(r => meets(r, x, y - gap, w + 2 * gap, h + 2 * gap))
+        return among.filter(r => meets(r, x, y - gap, w + 2 * gap, h + 2 * gap))
     }
     // How far a w x h card rises in corner c's column to stand clear above
-    // what blocks it; -1 when it reaches the area's top first.
-    function liftFor(c, w, h) {
+    // the rectangles of `among`; -1 when it reaches the area's top first.
+    function liftFor(among, c, w, h) {
         let y = bottomY(h)
-        for (let round = 0; round <= blockers.length; ++round) {
-            const met = hits(c, y, w, h)
+        for (let round = 0; round <= among.length; ++round) {
+            const met = hits(among, c, y, w, h)
             if (met.length === 0)
                 return bottomY(h) - y
             y = Math.min(...met.map(r => r.y)) - gap - h
@@ -149,9 +158,28 @@ Item {
             "height": Theme.snapUp(height, dpr) + 2 * footerGap + Theme.edge(dpr) + capHeight + 2 * padY,
             "words": textWidth}
     }
-    // The place the card takes when it next comes up: a free bottom corner,
-    // with its words wrapped narrower where that frees one, else the corner
-    // whose column it rises least in; null when none is clear.
+    // The place clear of `among`: a bottom corner, with the words wrapped
+    // narrower where that frees one, else the corner whose column the card
+    // rises least in; null when none is clear.
+    function placeAmong(among, sizes, wraps) {
+        for (let k = 0; k < wraps.length; ++k)
+            for (const c of [0, 1])
+                if (hits(among, c, bottomY(sizes[k].height), sizes[k].width, sizes[k].height).length === 0)
+                    return {"corner": c, "lift": 0, "wrap": wraps[k]}
+        let found = null
+        for (let k = 0; k < wraps.length && !found; ++k) {
+            for (const c of [0, 1]) {
+                const up = liftFor(among, c, sizes[k].width, sizes[k].height)
+                if (up >= 0 && (!found || up < found.lift))
+                    found = {"corner": c, "lift": up, "wrap": wraps[k]}
+            }
+        }
+        return found
+    }
+    // The place the card takes when it next comes up: clear of the blockers
+    // and the coverable rectangles; else over the coverable ones, away from
+    // the pointer and what lies over the card where it can be; null when even
+    // the blockers leave no place.
     function bestPlace() {
         const full = sizeAt(0)
         const wraps = [0]
@@ -159,21 +187,15 @@ Item {
             if (full.words * share >= 120)
                 wraps.push(Math.floor(full.words * share))
         const sizes = wraps.map(at => at > 0 ? sizeAt(at) : full)
-        for (let k = 0; k < wraps.length; ++k)
-            for (const c of [0, 1])
-                if (hits(c, bottomY(sizes[k].height), sizes[k].width, sizes[k].height).length === 0)
-                    return {"corner": c, "lift": 0, "wrap": wraps[k]}
-        let found = null
-        for (let k = 0; k < wraps.length && !found; ++k) {
-            for (const c of [0, 1]) {
-                const up = liftFor(c, sizes[k].width, sizes[k].height)
-                if (up >= 0 && (!found || up < found.lift))
-                    found = {"corner": c, "lift": up, "wrap": wraps[k]}
-            }
-        }
-        return found
+        const clear = placeAmong(blockers.concat(coverable), sizes, wraps)
+        if (clear)
+            return Object.assign(clear, {"over": false})
+        const near = pointer.x > -100000
+            ? [Qt.rect(pointer.x - nearPointer, pointer.y - nearPointer, 2 * nearPointer, 2 * nearPointer)] : []
+        const over = placeAmong(blockers.concat(near, overlaps), sizes, wraps) || placeAmong(blockers, sizes, wraps)
+        return over ? Object.assign(over, {"over": true}) : null
     }
-    readonly property bool placeFree: hits(corner, cardY, card.width, card.height).length === 0
+    readonly property bool placeFree: hits(obstacles, corner, cardY, card.width, card.height).length === 0
         && cardY >= area.y + margin
     readonly property bool covered: {
         const x = cornerX(corner, card.width), y = cardY
@@ -194,6 +216,7 @@ Item {
         corner = place ? place.corner : 0
         lift = place ? place.lift : 0
         wrap = place ? place.wrap : 0
+        over = place ? place.over : false
     }
     // The place changes only while the card is not seen.
     function pickCorner() {
@@ -205,6 +228,7 @@ Item {
     }
     function later() { Qt.callLater(hints.pickCorner) }
     onBlockersChanged: later()
+    onCoverableChanged: later()
     onAreaChanged: later()
     onWantedChanged: pickCorner()
     onRowsChanged: {
@@ -240,7 +264,8 @@ Item {
         width: Theme.snapUp(Math.max(grid.width, footer.implicitWidth), hints.dpr) + 2 * hints.padX
         height: Theme.snapUp(grid.height, hints.dpr) + 2 * hints.footerGap + Theme.edge(hints.dpr) + hints.capHeight + 2 * hints.padY
         visible: opacity > 0
-        opacity: !hints.showing ? 0 : hints.covered && !keepMouse.containsMouse ? hints.seeThrough : 1
+        opacity: !hints.showing ? 0 : hints.covered && !keepMouse.containsMouse ? hints.seeThrough
+            : hints.over ? hints.overCoverable : 1
         onOpacityChanged: {
             if (opacity === 0)
                 hints.pickCorner()

@@ -537,10 +537,11 @@ Window {
         here: overlay.session.hasSelection ? overlay.homeSelected : overlay.screenModel.cursorHere
         dpr: overlay.dpr
         blockers: !overlay.homeSelected ? [] : [
-            Qt.rect(overlay.px(overlay.selection.x), overlay.py(overlay.selection.y), overlay.px(overlay.selection.width),
-                overlay.py(overlay.selection.height)),
             Qt.rect(sizeBox.x, sizeBox.y, sizeBox.visible ? sizeBox.width : 0, sizeBox.height)]
             .concat(toolbar.visible ? toolbar.visibleRects.concat([toolbar.smartRect]) : [])
+        coverable: !overlay.homeSelected ? [] : [
+            Qt.rect(overlay.px(overlay.selection.x), overlay.py(overlay.selection.y), overlay.px(overlay.selection.width),
+                overlay.py(overlay.selection.height))]
         overlaps: [Qt.rect(magnifier.x, magnifier.y, magnifier.visible ? magnifier.width : 0, magnifier.height)]
         pointer: overlay.screenModel.cursorHere
             ? Qt.point(overlay.px(overlay.screenModel.cursor.x), overlay.py(overlay.screenModel.cursor.y)) : Qt.point(-100000, -100000)

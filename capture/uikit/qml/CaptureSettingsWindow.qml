@@ -11,6 +11,28 @@ Window {
     readonly property real dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
 
     function clearFocus() { focusSink.forceActiveFocus() }
+    // The control the keyboard focus goes to scrolls into view whole, with
+    // room for its focus ring, the view moving no further than that takes.
+    readonly property real focusRoom: 8
+    function revealFocus() {
+        const item = window.activeFocusItem
+        let inside = item
+        while (inside && inside !== options)
+            inside = inside.parent
+        if (!inside)
+            return
+        const top = item.mapToItem(flick.contentItem, 0, 0).y - focusRoom
+        const bottom = top + item.height + 2 * focusRoom
+        let y = flick.contentY
+        if (bottom > y + flick.height)
+            y = bottom - flick.height
+        if (top < y)
+            y = top
+        y = Math.max(0, Math.min(y, flick.contentHeight - flick.height))
+        if (Math.abs(y - flick.contentY) > 0.01)
+            flick.contentY = Math.round(y * window.dpr) / window.dpr
+    }
+    onActiveFocusItemChanged: Qt.callLater(window.revealFocus)
     function unloadTabs() { options.unloadTabs() }
     function showGroup(index) {
         clearFocus()

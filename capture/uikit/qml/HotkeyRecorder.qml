@@ -147,9 +147,11 @@ Rectangle {
 
     TextMetrics { id: hintOne; text: recorder.unusableHint; font.pixelSize: Theme.fontBody; font.weight: Theme.fontStrong }
     TextMetrics { id: hintTwo; text: recorder.holdHint; font.pixelSize: Theme.fontBody; font.weight: Theme.fontStrong }
+    TextMetrics { id: promptText; text: recorder.prompt; font.pixelSize: Theme.fontBody }
     implicitHeight: [32, 36, 40][Theme.step]
+    // Wide enough for the prompt it shows while recording, and for the hints.
     implicitWidth: Math.max(keyMode ? keyMinimumWidth : Math.max(150, Math.max(hintOne.width, hintTwo.width) + 28),
-        caps.implicitWidth + 24)
+        Math.ceil(promptText.advanceWidth) + 28, caps.implicitWidth + 24)
     radius: Theme.controlRadius
     color: "transparent"
     Accessible.role: Accessible.Button

@@ -14,17 +14,9 @@ Window {
     readonly property int padding: 16
     readonly property real dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
     function onPixel(v) { return Math.round(v * dpr) / dpr }
-    // A window manager sizes a scaled window in steps of round(dpr) device
-    // pixels counted from -round(dpr), as the size hints Qt gives it on X11
-    // say: a size between two steps comes out a pixel short. The window
-    // takes the next whole size on a step.
-    function onStep(v) {
-        const step = Math.round(dpr)
-        let size = Math.ceil(v)
-        while ((Math.round(size * dpr) + step) % step !== 0)
-            ++size
-        return size
-    }
+    // A window manager sizes a scaled window in steps of device pixels: the
+    // window takes the next whole size on a step, never a pixel short.
+    function onStep(v) { return frame.stepSize(v, dpr) }
 
     readonly property bool pictureShown: pictureWanted && ocr.pictureSize.width > 0 && ocr.pictureSize.height > 0
     readonly property size natural: Qt.size(ocr.pictureSize.width / dpr, ocr.pictureSize.height / dpr)

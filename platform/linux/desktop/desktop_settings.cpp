@@ -1,138 +1,19 @@
 #include "qx/platform/desktop_settings.h"
 
+#include "platform/linux/desktop/settings_thread.h"
+
 #include <gio/gio.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdint>
 #include <cstdlib>
-#include <functional>
-#include <future>
-#include <map>
-#include <thread>
 
 namespace qx::platform {
 
 namespace {
 
-struct Location {
-    const char* schema;
-    const char* key;
-};
-
-Location locationOf(DesktopSetting setting)
-{
-    switch (setting) {
-    case DesktopSetting::ColorScheme:
-        return {"org.gnome.desktop.interface", "color-scheme"};
-    case DesktopSetting::HighContrast:
-        return {"org.gnome.desktop.a11y.interface", "high-contrast"};
-    case DesktopSetting::ScreenshotUiKeys:
-        return {"org.gnome.shell.keybindings", "show-screenshot-ui"};
-    case DesktopSetting::MediaKeysScreenshot:
-        return {"org.gnome.settings-daemon.plugins.media-keys", "screenshot"};
-    case DesktopSetting::ShowHiddenFiles:
-        break;
-    }
-    return {"org.gtk.Settings.FileChooser", "show-hidden"};
-}
-
-// One installed setting: its settings object and its key's description.
-struct Entry {
-    GSettings* settings = nullptr;
-    GSettingsSchemaKey* key = nullptr;
-    const char* name = nullptr;
-};
-
-// The thread that owns every settings object: its main context is theirs,
-// so change signals (also those of the keyfile store's file monitor) are
-// delivered there, and every call is run there.
-class SettingsThread {
-public:
-    static SettingsThread& instance()
-    {
-        static SettingsThread thread;
-        return thread;
-    }
-
-    void run(const std::function<void()>& job)
-    {
-        Call call{&job, {}};
-        std::future<void> done = call.done.get_future();
-        g_main_context_invoke(context_, &SettingsThread::invoke, &call);
-        done.wait();
-    }
-
-    // The setting's entry, made at its first use; none when not installed. On the thread only.
-    const Entry* entry(DesktopSetting setting)
-    {
-        auto found = entries_.find(setting);
-        if (found == entries_.end())
-            found = entries_.emplace(setting, load(locationOf(setting))).first;
-        return found->second.settings ? &found->second : nullptr;
-    }
-
-private:
-    struct Call {
-        const std::function<void()>* job;
-        std::promise<void> done;
-    };
-
-    SettingsThread()
-        : context_(g_main_context_new())
-        , loop_(g_main_loop_new(context_, FALSE))
-    {
-        thread_ = std::thread([this] {
-            g_main_context_push_thread_default(context_);
-            g_main_loop_run(loop_);
-            for (auto& [setting, entry] : entries_) {
-                if (entry.key)
-                    g_settings_schema_key_unref(entry.key);
-                if (entry.settings)
-                    g_object_unref(entry.settings);
-            }
-            g_main_context_pop_thread_default(context_);
-        });
-    }
-
-    ~SettingsThread()
-    {
-        g_main_loop_quit(loop_);
-        thread_.join();
-        g_main_loop_unref(loop_);
-        g_main_context_unref(context_);
-    }
-
-    static gboolean invoke(gpointer data)
-    {
-        auto* call = static_cast<Call*>(data);
-        (*call->job)();
-        call->done.set_value();
-        return G_SOURCE_REMOVE;
-    }
-
-    static Entry load(Location location)
-    {
-        Entry entry;
-        GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-        GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, location.schema, TRUE) : nullptr;
-        if (!schema)
-            return entry;
-        if (g_settings_schema_has_key(schema, location.key)) {
-            entry.settings = g_settings_new_full(schema, nullptr, nullptr);
-            entry.key = g_settings_schema_get_key(schema, location.key);
-            entry.name = location.key;
-        }
-        g_settings_schema_unref(schema);
-        return entry;
-    }
-
-    GMainContext* context_;
-    GMainLoop* loop_;
-    std::map<DesktopSetting, Entry> entries_;
-    std::thread thread_;
-};
+using detail::SettingEntry;
+using detail::SettingsThread;
 
 // The value of an installed setting of the given type; none otherwise.
 GVariant* readValue(DesktopSetting setting, const GVariantType* type)
@@ -140,7 +21,7 @@ GVariant* readValue(DesktopSetting setting, const GVariantType* type)
     GVariant* value = nullptr;
     SettingsThread& thread = SettingsThread::instance();
     thread.run([&] {
-        if (const Entry* entry = thread.entry(setting)) {
+        if (const SettingEntry* entry = thread.entry(setting)) {
             value = g_settings_get_value(entry->settings, entry->name);
             if (!g_variant_is_of_type(value, type)) {
                 g_variant_unref(value);
@@ -157,7 +38,7 @@ GVariant* readValue(DesktopSetting setting, const GVariantType* type)
 // file was not written. So the value counts as written only when the set
 // succeeded and the value still reads back after the sync; otherwise the
 // local copy is put back as it was, so that reads tell what is stored.
-ErrorCode commit(const Entry& entry, GVariant* value)
+ErrorCode commit(const SettingEntry& entry, GVariant* value)
 {
     GVariant* before = g_settings_get_value(entry.settings, entry.name);
     GVariant* ownBefore = g_settings_get_user_value(entry.settings, entry.name); // none: the default
@@ -179,24 +60,39 @@ ErrorCode commit(const Entry& entry, GVariant* value)
     return kept ? error::success : error::writeFault;
 }
 
-// Takes `value` (floating) in every case.
-ErrorCode writeValue(DesktopSetting setting, GVariant* value)
+// One setting's write, on the settings thread.
+ErrorCode writeOne(SettingsThread& thread, DesktopSetting setting, GVariant* value)
+{
+    const SettingEntry* entry = thread.entry(setting);
+    if (!entry)
+        return error::fileNotFound;
+    if (!g_variant_is_of_type(value, g_settings_schema_key_get_value_type(entry->key))
+        || !g_settings_schema_key_range_check(entry->key, value))
+        return error::invalidParameter;
+    if (!g_settings_is_writable(entry->settings, entry->name))
+        return error::accessDenied;
+    return commit(*entry, value);
+}
+
+// Writes the settings in order as one job, so that no reader on the thread
+// sees some of them written; the first that fails ends it. Takes `value`
+// (floating) in every case.
+ErrorCode writeValue(const std::vector<DesktopSetting>& settings, GVariant* value, std::size_t* written = nullptr)
 {
     g_variant_ref_sink(value);
     ErrorCode result = error::success;
+    std::size_t count = 0;
     SettingsThread& thread = SettingsThread::instance();
     thread.run([&] {
-        const Entry* entry = thread.entry(setting);
-        if (!entry)
-            result = error::fileNotFound;
-        else if (!g_variant_is_of_type(value, g_settings_schema_key_get_value_type(entry->key))
-            || !g_settings_schema_key_range_check(entry->key, value))
-            result = error::invalidParameter;
-        else if (!g_settings_is_writable(entry->settings, entry->name))
-            result = error::accessDenied;
-        else
-            result = commit(*entry, value);
+        for (const DesktopSetting setting : settings) {
+            result = writeOne(thread, setting, value);
+            if (result != error::success)
+                break;
+            ++count;
+        }
     });
+    if (written)
+        *written = count;
     g_variant_unref(value);
     return result;
 }
@@ -231,12 +127,17 @@ std::optional<bool> readDesktopBool(DesktopSetting setting)
 
 ErrorCode writeDesktopString(DesktopSetting setting, const std::string& value)
 {
-    return writeValue(setting, g_variant_new_string(value.c_str()));
+    return writeValue({setting}, g_variant_new_string(value.c_str()));
 }
 
 ErrorCode writeDesktopBool(DesktopSetting setting, bool value)
 {
-    return writeValue(setting, g_variant_new_boolean(value));
+    return writeValue({setting}, g_variant_new_boolean(value));
+}
+
+ErrorCode writeDesktopBools(const std::vector<DesktopSetting>& settings, bool value, std::size_t* written)
+{
+    return writeValue(settings, g_variant_new_boolean(value), written);
 }
 
 std::optional<std::vector<std::string>> readDesktopKeys(DesktopSetting setting)
@@ -260,7 +161,7 @@ ErrorCode writeDesktopKeys(DesktopSetting setting, const std::vector<std::string
     std::vector<const gchar*> texts;
     for (const std::string& key : keys)
         texts.push_back(key.c_str());
-    const ErrorCode asList = writeValue(setting, g_variant_new_strv(texts.data(), gssize(texts.size())));
+    const ErrorCode asList = writeValue({setting}, g_variant_new_strv(texts.data(), gssize(texts.size())));
     if (asList != error::invalidParameter || keys.size() > 1)
         return asList;
     return writeDesktopString(setting, keys.empty() ? std::string() : keys.front());
@@ -268,18 +169,11 @@ ErrorCode writeDesktopKeys(DesktopSetting setting, const std::vector<std::string
 
 struct DesktopSettingsWatch::State {
     int event = -1;
-    std::vector<std::pair<GSettings*, gulong>> handlers;
+    detail::ChangeSignals signals{event};
+    // Each watched setting's value when last told, so that a change put back
+    // before it is taken (a write that failed and was undone) tells nothing.
+    std::vector<std::pair<const SettingEntry*, GVariant*>> values;
 };
-
-namespace {
-
-void onChanged(GSettings*, gchar*, gpointer data)
-{
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(*static_cast<int*>(data), &one, sizeof one);
-}
-
-} // namespace
 
 DesktopSettingsWatch::DesktopSettingsWatch()
     : state_(std::make_unique<State>())
@@ -288,10 +182,11 @@ DesktopSettingsWatch::DesktopSettingsWatch()
 
 DesktopSettingsWatch::~DesktopSettingsWatch()
 {
-    if (!state_->handlers.empty())
+    if (!state_->signals.empty())
         SettingsThread::instance().run([this] {
-            for (const auto& [settings, handler] : state_->handlers)
-                g_signal_handler_disconnect(settings, handler);
+            state_->signals.disconnectAll();
+            for (const auto& [entry, value] : state_->values)
+                g_variant_unref(value);
         });
     if (state_->event >= 0)
         ::close(state_->event);
@@ -311,19 +206,16 @@ std::unique_ptr<DesktopSettingsWatch> DesktopSettingsWatch::open(
     SettingsThread& thread = SettingsThread::instance();
     thread.run([&] {
         for (DesktopSetting setting : settings) {
-            const Entry* entry = thread.entry(setting);
+            const SettingEntry* entry = thread.entry(setting);
             if (!entry)
                 continue;
-            const std::string signal = std::string("changed::") + entry->name;
-            state.handlers.emplace_back(entry->settings,
-                g_signal_connect(entry->settings, signal.c_str(), G_CALLBACK(onChanged), &state.event));
-            // Changes are told only for keys read since a handler was connected.
-            g_variant_unref(g_settings_get_value(entry->settings, entry->name));
+            state.signals.connect(*entry);
+            state.values.emplace_back(entry, g_settings_get_value(entry->settings, entry->name));
         }
     });
     if (error)
-        *error = state.handlers.empty() ? error::fileNotFound : error::success;
-    return state.handlers.empty() ? nullptr : std::move(watch);
+        *error = state.signals.empty() ? error::fileNotFound : error::success;
+    return state.signals.empty() ? nullptr : std::move(watch);
 }
 
 int DesktopSettingsWatch::descriptor() const
@@ -333,10 +225,23 @@ int DesktopSettingsWatch::descriptor() const
 
 bool DesktopSettingsWatch::takeChange()
 {
-    std::uint64_t count = 0;
-    ssize_t got;
-    while ((got = ::read(state_->event, &count, sizeof count)) < 0 && errno == EINTR) { }
-    return got == sizeof count && count > 0;
+    if (!detail::takePokes(state_->event))
+        return false;
+    bool changed = false;
+    // After the write that signalled, which runs on the same thread.
+    SettingsThread::instance().run([&] {
+        for (auto& [entry, value] : state_->values) {
+            GVariant* now = g_settings_get_value(entry->settings, entry->name);
+            if (g_variant_equal(now, value)) {
+                g_variant_unref(now);
+                continue;
+            }
+            g_variant_unref(value);
+            value = now;
+            changed = true;
+        }
+    });
+    return changed;
 }
 
 } // namespace qx::platform

@@ -15,8 +15,7 @@ bool highContrast()
 
 HighContrastColors highContrastColors()
 {
-    const bool dark = desktopSettingsStandIn() ? appsUseDarkTheme().value_or(false)
-                                               : readDesktopString(DesktopSetting::ColorScheme) == "prefer-dark";
+    const bool dark = appsUseDarkTheme().value_or(false);
     // Grey text keeps at least 4.5:1 against the window.
     if (dark)
         return {0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF000000u, 0xFFA0A0A0u};

@@ -1,6 +1,6 @@
 #include "platform/linux/gui/dialog_stacking.h"
 
-#include "qx/platform/window.h"
+#include "qx/platform/window_list.h"
 #include "qx/platform/window_stacking.h"
 
 #include <QGuiApplication>
@@ -38,18 +38,43 @@ DialogStacking::DialogStacking(QWindow& dialog)
     }
 }
 
+DialogStacking::DialogStacking(WindowId owner)
+    : owner_(owner)
+{
+    timer_.setInterval(150);
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { restack(); });
+    timer_.start();
+}
+
+WindowId DialogStacking::shownDialog()
+{
+    if (!owner_)
+        return dialog_ && dialog_->isExposed() ? WindowId(dialog_->winId()) : 0;
+    WindowId found = 0;
+    for (const TopLevelWindow& window : listTopLevelWindows())
+        if (window.owner == owner_ && window.mapped) {
+            found = window.id; // the front-most
+            break;
+        }
+    // The next dialog is raised and given the focus anew.
+    if (found != foreign_)
+        raised_ = false;
+    foreign_ = found;
+    return found;
+}
+
 void DialogStacking::restack()
 {
-    if (!dialog_ || !dialog_->isExposed())
+    const WindowId id = shownDialog();
+    if (id == 0)
         return;
-    const auto id = WindowId(dialog_->winId());
     const WindowId frame = topLevelOf(id);
     // A manager frames a new window a moment after it is mapped.
     if (frame == 0 || (frame == id && windowManagerRunning()))
         return;
     // Given the focus once it is on the screen, and again whenever a click
     // brought one of our windows it blocks in front of it.
-    if (!raised_ || blockedWindowInFront()) {
+    if (!raised_ || blockedWindowInFront(id)) {
         raised_ = true;
         keepAbove(id);
         activateWindow(id);
@@ -66,10 +91,10 @@ void DialogStacking::restack()
     }
 }
 
-bool DialogStacking::blockedWindowInFront() const
+bool DialogStacking::blockedWindowInFront(WindowId dialog) const
 {
     const WindowId front = foregroundWindow();
-    if (front == 0 || front == WindowId(dialog_->winId()))
+    if (front == 0 || front == dialog)
         return false;
     const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
     return std::any_of(windows.cbegin(), windows.cend(), [&](QWindow* window) {

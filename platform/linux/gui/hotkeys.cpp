@@ -2,15 +2,20 @@
 
 #include "../x11/display_connection.h"
 #include "app_connection.h"
+#include "qx/platform/input_events.h"
 #include "qx/platform/input_grab.h"
 
 #include <QtCore/QAbstractNativeEventFilter>
 #include <QtCore/QByteArray>
+#include <QtCore/QObject>
 #include <QtGui/QGuiApplication>
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -95,6 +100,7 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         xcb_keycode_t keycode = 0;
         std::uint16_t mask = 0;
         bool noRepeat = false;
+        bool throughGrabs = false;
     };
 
     Pressed pressed;
@@ -108,6 +114,33 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
     // holds the keyboard meanwhile.
     std::set<xcb_keycode_t> held;
     std::map<xcb_keycode_t, xcb_timestamp_t> lastHeldRelease;
+    // The modifier bits each keycode sets, from the server's modifier map.
+    std::array<std::uint16_t, 256> modifierOfKey{};
+
+    // While another client holds the keyboard (an open menu) no grab of ours
+    // fires, but the server's raw key events still tell of the press. A raw
+    // press of a key that goes through grabs is answered once the core press would have
+    // come: a message to `marker`, sent after the raw press was read, comes
+    // back behind every event the server sent before it. A core press with
+    // the raw press's time means the grab had it.
+    struct RawPress {
+        std::uint32_t serial = 0;
+        int id = 0;
+        xcb_keycode_t keycode = 0;
+        xcb_timestamp_t time = 0;
+        bool repeat = false;
+    };
+    QObject gui; // the listener's presses are handed to the GUI thread here
+    xcb_window_t marker = XCB_NONE;
+    xcb_atom_t markerType = XCB_ATOM_NONE;
+    std::deque<RawPress> waiting;
+    std::uint32_t serials = 0;
+    std::map<xcb_keycode_t, xcb_timestamp_t> corePress;
+    bool rawTried = false;
+    std::unique_ptr<input::RawInputListener> raw;
+    std::mutex rawKeysLock; // guards rawKeys, read on the listener's thread
+    std::map<int, Key> rawKeys;
+    std::set<std::uint32_t> rawDown; // the listener's thread only
 
     explicit State(Pressed handler)
         : pressed(std::move(handler))
@@ -122,6 +155,10 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         }
         root = screens.data->root;
         findLockMasks();
+        marker = xcb_generate_id(connection);
+        xcb_create_window(connection, 0, marker, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+            XCB_COPY_FROM_PARENT, 0, nullptr);
+        markerType = x11::internAtom(connection, "_QUILLET_HOTKEY_ORDER", false);
         qGuiApp->installNativeEventFilter(this);
     }
 
@@ -129,8 +166,11 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
     {
         if (!connection)
             return;
+        raw.reset();
         for (const auto& [id, key] : keys)
             ungrab(key);
+        xcb_destroy_window(connection, marker);
+        xcb_flush(connection);
         if (qGuiApp)
             qGuiApp->removeNativeEventFilter(this);
     }
@@ -174,6 +214,7 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
                     const xcb_keycode_t code = codes[modifier * perModifier + i];
                     if (!code)
                         continue;
+                    modifierOfKey[code] |= static_cast<std::uint16_t>(1u << modifier);
                     for (xcb_keycode_t k : numKeys)
                         if (k == code)
                             num = static_cast<std::uint16_t>(1u << modifier);
@@ -238,6 +279,7 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         key->keycode = codes.front();
         key->mask = modifierMask(modifiers);
         key->noRepeat = (modifiers & hotkey::noRepeat) != 0;
+        key->throughGrabs = (modifiers & hotkey::throughGrabs) != 0;
         return error::success;
     }
 
@@ -256,12 +298,103 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         noteOwnKey(code, true);
     }
 
+    // Keeps the listener's copy of the keys that go through grabs, and listens
+    // once there is one.
+    void shareKeys()
+    {
+        {
+            std::lock_guard lock(rawKeysLock);
+            rawKeys.clear();
+            for (const auto& [id, key] : keys)
+                if (key.throughGrabs)
+                    rawKeys[id] = key;
+            if (rawKeys.empty())
+                return;
+        }
+        if (raw || rawTried)
+            return;
+        rawTried = true;
+        raw = input::RawInputListener::open(
+            true, [this](const input::RawEvent& event) { heard(event); }, nullptr);
+    }
+
+    // On the listener's thread: a press of a registered key, with the
+    // modifiers the raw events left down, goes to the GUI thread.
+    void heard(const input::RawEvent& event)
+    {
+        if (event.detail >= modifierOfKey.size())
+            return;
+        if (event.kind == input::RawEvent::Kind::KeyRelease)
+            rawDown.erase(event.detail);
+        if (event.kind != input::RawEvent::Kind::KeyPress)
+            return;
+        RawPress press;
+        press.keycode = static_cast<xcb_keycode_t>(event.detail);
+        press.time = event.time;
+        press.repeat = !rawDown.insert(event.detail).second;
+        std::uint16_t mask = 0;
+        for (std::uint32_t code : rawDown)
+            if (code != event.detail)
+                mask |= modifierOfKey[code];
+        mask &= relevantMask;
+        {
+            std::lock_guard lock(rawKeysLock);
+            for (const auto& [id, key] : rawKeys)
+                if (key.keycode == press.keycode && key.mask == mask)
+                    press.id = id;
+        }
+        if (press.id)
+            QMetaObject::invokeMethod(
+                &gui, [this, press] { order(press); }, Qt::QueuedConnection);
+    }
+
+    void order(RawPress press)
+    {
+        press.serial = ++serials;
+        waiting.push_back(press);
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = marker;
+        message.type = markerType;
+        message.data.data32[0] = press.serial;
+        xcb_send_event(connection, 0, marker, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(connection);
+    }
+
+    // A raw press's marker came back, behind the core press if there was one.
+    void answer(std::uint32_t serial)
+    {
+        while (!waiting.empty() && waiting.front().serial != serial)
+            waiting.pop_front();
+        if (waiting.empty())
+            return;
+        const RawPress press = waiting.front();
+        waiting.pop_front();
+        const auto core = corePress.find(press.keycode);
+        if (core != corePress.end() && core->second == press.time)
+            return;
+        const auto key = keys.find(press.id);
+        if (key == keys.end() || key->second.keycode != press.keycode || !key->second.throughGrabs
+            || (press.repeat && key->second.noRepeat))
+            return;
+        if (pressed)
+            pressed(press.id);
+    }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
         if (eventType != "xcb_generic_event_t")
             return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
         const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_CLIENT_MESSAGE) {
+            auto* sent = reinterpret_cast<xcb_client_message_event_t*>(event);
+            if (sent->window != marker || sent->type != markerType)
+                return false;
+            answer(sent->data.data32[0]);
+            return true;
+        }
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             return false;
         // A registered key comes to the root through its grab, or to a window of
@@ -304,6 +437,7 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
             return true;
         }
         hold(code);
+        corePress[code] = keyEvent->time;
         if (repeat && noRepeat)
             return true;
         if (pressed)
@@ -330,6 +464,7 @@ ErrorCode GlobalHotkeys::registerKey(int id, unsigned modifiers, unsigned virtua
     if (const ErrorCode failed = state_->grab(key))
         return failed;
     state_->keys[id] = key;
+    state_->shareKeys();
     return error::success;
 }
 
@@ -340,6 +475,7 @@ bool GlobalHotkeys::unregisterKey(int id)
         return false;
     state_->ungrab(found->second);
     state_->keys.erase(found);
+    state_->shareKeys();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "qx/platform/menu.h"
 
+#include "platform/linux/gui/menu_access.h"
+
 #include <QCursor>
 #include <QEventLoop>
 #include <QFontMetrics>
@@ -23,15 +25,6 @@ namespace {
 bool selectable(const PopupEntry& row)
 {
     return row.enabled && !row.separator;
-}
-
-QString withoutMnemonics(QString title)
-{
-    for (qsizetype i = 0; i < title.size(); ++i) {
-        if (title[i] == QLatin1Char('&'))
-            title.remove(i, 1);
-    }
-    return title;
 }
 
 // The application's own look, for menus without one.
@@ -101,27 +94,34 @@ private:
 class PopupSession;
 
 // One open level of the menu.
-class PopupWindow final : public QRasterWindow {
+class PopupWindow final : public QRasterWindow, public PopupLevelAccess {
 public:
     PopupWindow(PopupSession& session, int level)
         : session_(&session)
         , level_(level)
     {
         setFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+        announcePopupLevel(*this, *this);
     }
+
+    void retryGrab();
 
     // Hides the window and lets the event loop delete it, since it may be
     // inside one of its own event handlers.
-    void retryGrab();
-
     void close()
     {
+        forgetPopupLevel(*this);
         session_ = nullptr;
         setMouseGrabEnabled(false);
         setKeyboardGrabEnabled(false);
         hide();
         deleteLater();
     }
+
+    const std::vector<PopupEntry>& rows() const override;
+    QRect rowGeometry(int row) const override;
+    int highlighted() const override;
+    void press(int row) override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -298,6 +298,22 @@ public:
         }
     }
 
+    bool hasLevel(int level) const { return level >= 0 && level < int(levels_.size()); }
+    const std::vector<PopupEntry>& rowsOf(int level) const { return *levels_[size_t(level)].rows; }
+    int selectedOf(int level) const { return levels_[size_t(level)].selected; }
+    QRect placeOf(int level, int row) const
+    {
+        const Level& l = levels_[size_t(level)];
+        const QRect place = l.places[size_t(row)];
+        return QRect(l.window->geometry().topLeft() + place.topLeft() / dpr_, place.size() / dpr_);
+    }
+    // A reader's press: the row is highlighted and runs, as Return on it.
+    void press(int level, int row)
+    {
+        select(level, row);
+        enter(level, row, true);
+    }
+
 private:
     struct Level {
         const std::vector<PopupEntry>* rows = nullptr;
@@ -382,6 +398,7 @@ private:
         if (l.selected != row) {
             l.selected = row;
             l.window->requestUpdate();
+            announceHighlight(*l.window, row);
         }
     }
 
@@ -408,12 +425,8 @@ private:
             finish(entry.id);
             return;
         }
-        if (int(levels_.size()) == level + 1) {
-            const Level& l = levels_[size_t(level)];
-            const QRect place = l.places[size_t(row)];
-            const QRect global(l.window->geometry().topLeft() + place.topLeft() / dpr_, place.size() / dpr_);
-            open(entry.children, global, true);
-        }
+        if (int(levels_.size()) == level + 1)
+            open(entry.children, placeOf(level, row), true);
         if (selectFirst && int(levels_.size()) > level + 1)
             step(levels_.back(), 1);
     }
@@ -430,6 +443,28 @@ private:
     bool moved_ = false;
     QPoint openedAt_;
 };
+
+const std::vector<PopupEntry>& PopupWindow::rows() const
+{
+    static const std::vector<PopupEntry> none;
+    return session_ && session_->hasLevel(level_) ? session_->rowsOf(level_) : none;
+}
+
+QRect PopupWindow::rowGeometry(int row) const
+{
+    return session_ && row >= 0 && row < int(rows().size()) ? session_->placeOf(level_, row) : QRect();
+}
+
+int PopupWindow::highlighted() const
+{
+    return session_ && session_->hasLevel(level_) ? session_->selectedOf(level_) : -1;
+}
+
+void PopupWindow::press(int row)
+{
+    if (session_ && row >= 0 && row < int(rows().size()))
+        session_->press(level_, row);
+}
 
 void PopupWindow::paintEvent(QPaintEvent*)
 {
@@ -486,6 +521,15 @@ PopupCharAnswer answerTypedKey(const std::vector<QChar>& rowKeys, int current, Q
         return {PopupCharAnswer::Execute, matches.front()};
     const auto next = std::find_if(matches.begin(), matches.end(), [current](int row) { return row > current; });
     return {PopupCharAnswer::Select, next == matches.end() ? matches.front() : *next};
+}
+
+QString withoutMnemonics(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&'))
+            text.remove(i, 1);
+    }
+    return text;
 }
 
 PopupCharAnswer PopupLook::typed(const std::vector<PopupEntry>& rows, int current, QChar character) const

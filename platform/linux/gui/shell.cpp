@@ -1,6 +1,7 @@
 #include "qx/platform/shell.h"
 
 #include "platform/linux/gui/dialog_stacking.h"
+#include "platform/linux/gui/portal_file_dialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -60,15 +61,13 @@ public:
     }
 };
 
-// Qt's name filters list their patterns with spaces: "*.jpg;*.jpeg" becomes "*.jpg *.jpeg".
-QStringList qtNameFilters(QStringList filters)
+// Qt's name filters: "JPEG 图片 (*.jpg *.jpeg)".
+QStringList qtNameFilters(const QList<FileDialogRequest::Filter>& filters)
 {
-    for (QString& filter : filters) {
-        const qsizetype open = filter.lastIndexOf(u'(');
-        if (open >= 0)
-            filter = filter.left(open) + filter.mid(open).replace(u';', u' ');
-    }
-    return filters;
+    QStringList named;
+    for (const FileDialogRequest::Filter& filter : filters)
+        named.append(filter.name + QStringLiteral(" (") + filter.patterns.join(u' ') + u')');
+    return named;
 }
 
 // A dialog opened from a window stands centred over it, inside that window's screen.
@@ -89,9 +88,16 @@ QRect placeOver(QSize size, const QWindow& owner)
 
 QString runFileDialog(const FileDialogRequest& request)
 {
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        qWarning("file dialog: needs the application, on its thread");
+        return {};
+    }
+    const PortalPick portal = pickThroughPortal(request);
+    if (portal.outcome != PortalPick::Unavailable)
+        return portal.path;
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!application || QThread::currentThread() != application->thread()) {
-        qWarning("file dialog: needs the widget application, on its thread");
+    if (!application) {
+        qWarning("file dialog: needs the widget application");
         return {};
     }
     const bool save = request.mode == FileDialogRequest::SaveFile;
@@ -103,8 +109,8 @@ QString runFileDialog(const FileDialogRequest& request)
     if (save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        if (!request.nameFilters.isEmpty()) {
-            const QStringList filters = qtNameFilters(request.nameFilters);
+        if (!request.filters.isEmpty()) {
+            const QStringList filters = qtNameFilters(request.filters);
             dialog.setNameFilters(filters);
             dialog.selectNameFilter(filters.value(std::clamp(request.filterIndex, 0, int(filters.size()) - 1)));
         }

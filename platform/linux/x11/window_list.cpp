@@ -209,8 +209,9 @@ std::vector<TopLevelWindow> listTopLevelWindows(bool includeUnmapped)
         window.client = client;
         const std::vector<std::uint32_t> frame = cardinals(extents.get());
         std::copy_n(frame.begin(), std::min<std::size_t>(frame.size(), 4), window.frameExtents);
-        window.owned = transient && transient->format == 32 && xcb_get_property_value_length(transient.get()) >= 4
-            && *static_cast<xcb_window_t*>(xcb_get_property_value(transient.get())) != XCB_WINDOW_NONE;
+        if (transient && transient->format == 32 && xcb_get_property_value_length(transient.get()) >= 4)
+            window.owner = *static_cast<xcb_window_t*>(xcb_get_property_value(transient.get()));
+        window.owned = window.owner != XCB_WINDOW_NONE;
         result.push_back(std::move(window));
     }
     // Windows that name no process are asked of the X server in one round.

@@ -4,6 +4,10 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace qx::capture::ocr {
@@ -36,6 +40,60 @@ TEST(PageSeparators, FaintColourEdgesAndRulesPartAPageButLettersDoNot)
     const Separators twice = found.scaled(2);
     EXPECT_NEAR(twice.down[0].position, 300, 2);
     EXPECT_EQ(twice.height, 800);
+}
+
+TEST(PageSeparators, FillsOfAnotherHueAndWindowSidesPastTheirTitleBarsAreEdges)
+{
+    QImage picture(600, 400, QImage::Format_RGB32);
+    picture.fill(QColor(200, 200, 200));
+    QPainter painter(&picture);
+    painter.fillRect(QRect(0, 0, 150, 400), QColor(230, 190, 196)); // as bright as the page, redder
+    painter.fillRect(QRect(250, 100, 300, 20), QColor(60, 60, 60)); // a title bar shorter than an edge
+    painter.fillRect(QRect(250, 120, 300, 230), QColor(245, 245, 245));
+    painter.fillRect(QRect(170, 380, 410, 1), QColor(150, 150, 150)); // a rule
+    painter.end();
+
+    const Separators found = findSeparators(picture, 24);
+    const auto at = [](const std::vector<Separator>& edges, double position) {
+        const auto e = std::find_if(
+            edges.begin(), edges.end(), [&](const Separator& s) { return std::abs(s.position - position) <= 1; });
+        return e == edges.end() ? std::optional<Separator>() : std::optional<Separator>(*e);
+    };
+    const std::optional<Separator> navigation = at(found.down, 150);
+    ASSERT_TRUE(navigation);
+    EXPECT_LE(navigation->from, 1);
+    EXPECT_GE(navigation->to, 399);
+    EXPECT_TRUE(navigation->fill);
+    for (const double side : {250, 550}) {
+        const std::optional<Separator> window = at(found.down, side);
+        ASSERT_TRUE(window) << side;
+        EXPECT_LE(window->from, 101) << side;
+        EXPECT_GE(window->to, 349) << side;
+    }
+    const std::optional<Separator> rule = at(found.across, 380);
+    ASSERT_TRUE(rule);
+    EXPECT_FALSE(rule->fill);
+}
+
+TEST(PageSeparators, ASoftShadowIsNoEdgeBesideTheBorderItFallsFrom)
+{
+    QImage picture(500, 300, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 7));
+    for (int grown = 12; grown >= 1; --grown)
+        painter.drawRect(QRect(100, 80, 300, 140).adjusted(-grown, -grown, grown, grown));
+    painter.fillRect(QRect(100, 80, 300, 140), QColor(250, 250, 250));
+    painter.end();
+
+    const Separators found = findSeparators(picture, 24);
+    for (const Separator& e : found.down)
+        EXPECT_TRUE(
+            std::abs(e.position - 100) <= 1 || std::abs(e.position - 400) <= 1 || e.position < 90 || e.position > 410)
+            << e.position;
+    EXPECT_TRUE(std::any_of(
+        found.down.begin(), found.down.end(), [](const Separator& e) { return std::abs(e.position - 400) <= 1; }));
 }
 
 } // namespace

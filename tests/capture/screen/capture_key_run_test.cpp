@@ -8,6 +8,7 @@
 #include "tests/capture/screen/focused_window.h"
 #include "tests/capture/shell/controller_run.h"
 #include "tests/capture/shell/x_keys.h"
+#include "tests/capture/shell/x_pointer.h"
 #include "tests/host/host_hotkeys.h"
 
 #include "qx/platform/input_grab.h"
@@ -180,6 +181,101 @@ INSTANTIATE_TEST_SUITE_P(Desktops, CaptureKeyRun,
         Desktop{"HostsKeyWithoutCompositor", true, false}, Desktop{"HostsKeyWithXcompmgr", true, true}),
     [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });
 
+namespace {
+
+// The mapped children of the root, each with its process id (0 when it names none).
+std::vector<std::pair<xcb_window_t, std::uint32_t>> shownTopLevels()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> pid(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr), &std::free);
+    std::vector<std::pair<xcb_window_t, std::uint32_t>> found;
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &std::free);
+    for (int i = 0; tree && pid && i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t w = xcb_query_tree_children(tree.get())[i];
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
+        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> p(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, pid->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr),
+            &std::free);
+        const bool named = p && xcb_get_property_value_length(p.get()) == 4;
+        found.emplace_back(w, named ? *static_cast<const std::uint32_t*>(xcb_get_property_value(p.get())) : 0u);
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
+class MenuKeyRun : public CaptureKeyRun {};
+
+} // namespace
+
+// openbox's root menu, opened by a right click on the desktop, holds the
+// keyboard and the pointer, so no key grab can fire: the capture key still
+// brings the overlay, once a press, and the menu is gone when it is up. The
+// time it takes is reported (the benchmark's figure), not asserted.
+TEST_P(MenuKeyRun, TheCaptureKeyOverAnOpenRootMenuBringsTheOverlayAndClosesTheMenu)
+{
+    bringUpDesktop();
+    ASSERT_FALSE(HasFatalFailure());
+    writeSettings("Hotkey=Ctrl+Alt+A\n");
+    std::optional<HostHotkeys> hostKeys;
+    std::unique_ptr<StandInHost> host = startPlugin(hostKeys);
+    ASSERT_TRUE(host->waitNotification("quillet/hotkeys"));
+    ASSERT_TRUE(host->process().waitForLog("warmed in")) << host->process().fullLog();
+    const pid_t plugin = host->process().pid();
+    // Windows of other programs shown now that were not at the start: the menu.
+    const std::vector<std::pair<xcb_window_t, std::uint32_t>> atStart = shownTopLevels();
+    const auto menuWindows = [&] {
+        std::vector<xcb_window_t> menus;
+        for (const auto& shown : shownTopLevels())
+            if (shown.second != std::uint32_t(plugin)
+                && std::find(atStart.begin(), atStart.end(), shown) == atStart.end())
+                menus.push_back(shown.first);
+        return menus;
+    };
+    Fingers fingers;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // A right click on the desktop, away from every window.
+        ASSERT_EQ(qx::platform::movePointer({1500, 800}), qx::platform::error::success);
+        xpointer::send(XCB_BUTTON_PRESS, 3);
+        xpointer::send(XCB_BUTTON_RELEASE, 3);
+        ASSERT_TRUE(eventually([&] { return !menuWindows().empty() && qx::platform::keyboardGrabbedElsewhere(); }))
+            << "the root menu did not open";
+        const std::size_t before = linesWith(host->process().fullLog(0ms), "overlay up ").size();
+        const auto pressed = Clock::now();
+        fingers.down(XKeys::controlL);
+        fingers.down(XKeys::altL);
+        fingers.down('a');
+        fingers.up('a');
+        fingers.up(XKeys::altL);
+        fingers.up(XKeys::controlL);
+        ASSERT_TRUE(eventually([&] { return linesWith(host->process().fullLog(0ms), "overlay up ").size() > before; }))
+            << host->process().fullLog();
+        const auto seen = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
+        const std::string up = linesWith(host->process().fullLog(0ms), "overlay up ").back();
+        std::printf("overlay seen %lld ms after the press: %s\n", static_cast<long long>(seen.count()), up.c_str());
+        EXPECT_NE(up.find("for the Start menu to close"), std::string::npos) << up;
+        EXPECT_EQ(menuWindows(), std::vector<xcb_window_t>{}) << "the menu is still open under the overlay";
+
+        ASSERT_TRUE(eventually([] { return qx::platform::keyboardGrabbedElsewhere(); }));
+        fingers.type({escape});
+        ASSERT_TRUE(eventually([&] { return !showsWindow(plugin); })) << host->process().fullLog();
+        ASSERT_TRUE(eventually([] { return !qx::platform::keyboardGrabbedElsewhere(); }));
+        EXPECT_EQ(linesWith(host->process().fullLog(0ms), "overlay up ").size(), before + 1)
+            << "one press brought more than one capture";
+    }
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, MenuKeyRun,
+    ::testing::Values(Desktop{"WithoutCompositor", false, false}, Desktop{"WithXcompmgr", false, true}),
+    [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });
 
 namespace {
 

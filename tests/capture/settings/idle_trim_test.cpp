@@ -34,9 +34,11 @@ struct Trimmer {
         trim.probes.unbiased = [this] { return unbiased; };
         trim.probes.process = [this] { return platform::ProcessMemory{processBytes, true}; };
         trim.probes.memory = [this] { return memory; };
-        trim.probes.giveBack = [this] {
+        trim.probes.giveBack = [this](const PageSet& keep) {
             ++givenBack;
+            keptAtGiveBack = keep;
             processBytes -= std::min(processBytes, comesBack);
+            return std::uint64_t(0);
         };
         trim.sink = [this](const QJsonObject& details) { reports.push_back(details); };
     }
@@ -58,6 +60,7 @@ struct Trimmer {
     std::uint64_t processBytes = 1 * MiB;
     std::uint64_t comesBack = 0; // what a trim gives back
     int givenBack = 0;
+    PageSet keptAtGiveBack;
     IdleTrim::Memory memory{50, 8 * GiB};
     PageSet keepSet;
     std::vector<QJsonObject> reports;
@@ -202,6 +205,14 @@ TEST(IdleTrim, ATrimThatGaveNothingBackWaitsTenMinutesUnlessMoreIsInUse)
             since = t.tick;
     }
 
+    // A trim asked for, after caches were let go, runs within the back-off.
+    t.tick += 30000;
+    const int beforeAsked = t.givenBack;
+    t.trim.trimNow();
+    t.trim.waitForJob();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(t.givenBack, beforeAsked + 1);
+
     // A trim that gave memory back does not hold the next one off.
     t.comesBack = 20 * MiB;
     t.processBytes = 60 * MiB;
@@ -258,4 +269,30 @@ TEST(IdleTrim, AWaitReasonIsReportedOnceAndASleepHolds)
     QCoreApplication::processEvents();
     ASSERT_EQ(t.reports.size(), 3u);
     EXPECT_TRUE(t.last().contains(QStringLiteral("private_mb")));
+}
+
+TEST(IdleTrim, MemoryGoesBackOutsideWhatTheNextUseNeedsAlsoWhenLearnedJustBefore)
+{
+    Trimmer t;
+    std::vector<char> needed(64 * KiB, 1);
+    const PageSet learned = PageSet::pagesWithin({{needed.data(), needed.size()}});
+    t.processBytes = 40 * MiB;
+    t.memory = {75, 1 * GiB}; // short of memory: what the next use needs stays
+    int learnings = 0;
+    t.trim.learnBeforeTrim = [&] {
+        ++learnings;
+        t.keepSet = learned;
+        return true;
+    };
+    t.run();
+    EXPECT_EQ(learnings, 1);
+    EXPECT_EQ(t.keptAtGiveBack.ranges(), learned.ranges());
+    EXPECT_EQ(t.last().value(QStringLiteral("stayed_mb")).toInt(), 40);
+
+    // Not short: everything may go, nothing is kept.
+    t.memory = {50, 8 * GiB};
+    t.trim.learnBeforeTrim = [] { return false; };
+    t.processBytes = 80 * MiB;
+    t.run();
+    EXPECT_TRUE(t.keptAtGiveBack.empty());
 }

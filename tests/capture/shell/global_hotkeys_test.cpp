@@ -15,6 +15,7 @@ namespace {
 
 constexpr unsigned ctrlAlt = hotkey::control | hotkey::alt | hotkey::noRepeat;
 constexpr uint16_t ctrlAltMask = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+constexpr xcb_keysym_t shiftL = 0xffe1;
 
 // Lets the GUI thread take events until `done` holds; false when it never does.
 bool waitUntil(const std::function<bool()>& done)
@@ -110,4 +111,68 @@ TEST_F(GlobalHotkeysTest, AHotkeysKeyIsOwnWhileItIsDownAndItsGrabIsTheOnlyOneOnT
     // A key noted down that the server has up (its release went elsewhere) is not held.
     noteOwnKey(user.codeOf('e'), true);
     EXPECT_FALSE(ownKeyHeld());
+}
+
+namespace {
+
+// Another client holding the whole keyboard, as an open menu does.
+class KeyboardHolder {
+public:
+    KeyboardHolder()
+        : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        auto* reply = xcb_grab_keyboard_reply(
+            c_, xcb_grab_keyboard(c_, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+        held_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+    }
+    ~KeyboardHolder() { xcb_disconnect(c_); }
+    KeyboardHolder(const KeyboardHolder&) = delete;
+    KeyboardHolder& operator=(const KeyboardHolder&) = delete;
+    bool held() const { return held_; }
+
+private:
+    xcb_connection_t* c_;
+    bool held_ = false;
+};
+
+} // namespace
+
+// A press while another client holds the keyboard reaches no grab; a key
+// that goes through grabs still reaches its id, once, and is no key of ours,
+// while any other key stays the holder's. A press that the grab takes is not
+// taken a second time from the raw events: a later press that can only come
+// from them would come after such a second one.
+TEST_F(GlobalHotkeysTest, APressWhileAnotherClientHoldsTheKeyboardReachesItsIdOnce)
+{
+    ASSERT_EQ(hotkeys.registerKey(1, ctrlAlt | hotkey::throughGrabs, 'F'), 0u);
+    ASSERT_EQ(hotkeys.registerKey(2, ctrlAlt | hotkey::throughGrabs, 'G'), 0u);
+    ASSERT_EQ(hotkeys.registerKey(3, ctrlAlt, 'H'), 0u);
+    user.chord({XKeys::controlL, XKeys::altL}, 'f');
+    ASSERT_TRUE(waitUntil([&] { return !presses.empty(); }));
+    {
+        KeyboardHolder menu;
+        ASSERT_TRUE(menu.held());
+        Fingers fingers;
+        fingers.down(XKeys::controlL);
+        fingers.down(XKeys::altL);
+        user.type({'h'});
+        fingers.down('g');
+        ASSERT_TRUE(waitUntil([&] { return presses.size() >= 2; }));
+        EXPECT_FALSE(ownKeyHeld()) << "the held keyboard is the other client's";
+        fingers.up('g');
+        // A letter alone, or with other modifiers, is no hotkey.
+        fingers.down(shiftL);
+        user.type({'f'});
+        fingers.up(shiftL);
+        fingers.up(XKeys::altL);
+        fingers.up(XKeys::controlL);
+        user.type({'f'});
+        user.chord({XKeys::controlL, XKeys::altL}, 'f');
+        ASSERT_TRUE(waitUntil([&] { return presses.size() >= 3; }));
+    }
+    user.chord({XKeys::controlL, XKeys::altL}, 'g');
+    ASSERT_TRUE(waitUntil([&] { return presses.size() >= 4; }));
+    EXPECT_EQ(presses, (std::vector<int>{1, 2, 1, 2}));
 }

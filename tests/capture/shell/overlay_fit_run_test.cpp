@@ -234,3 +234,84 @@ TEST_F(OverlayFitRun, TheMagnifierShadeKeyHintsAndKeyListFitInEachLanguage)
 }
 
 } // namespace
+
+namespace {
+
+// The key hints card and the rectangles it must leave clear (the toolbar's cards).
+struct HintsLook {
+    QRectF card;
+    double opacity = 0;
+    std::vector<QRectF> toolbar;
+};
+
+std::optional<HintsLook> hintsOf(const ProbeWindow& overlay)
+{
+    const ProbeItem* card = overlay.find("captureKeyHintsCard");
+    if (!card)
+        return std::nullopt;
+    HintsLook look{card->rect, card->opacity, {}};
+    for (int n = 1; n <= 6; ++n)
+        if (const ProbeItem* row = overlay.find(QStringLiteral("captureToolbarRow%1").arg(n)))
+            look.toolbar.push_back(row->rect);
+    return look;
+}
+
+} // namespace
+
+// A selection over the whole screen leaves no corner free: F1 still brings
+// the card, readable, over the selection and clear of the toolbar, wherever
+// the pointer rests on the selection.
+TEST_F(OverlayFitRun, F1ShowsTheKeyHintsOverASelectionThatTakesEveryCorner)
+{
+    const auto own = desktop.managerUnlessRunning();
+    ASSERT_TRUE(!own || own->manages()) << own->failure();
+    for (const char* locale : locales) {
+        SCOPED_TRACE(locale);
+        auto host = start(locale);
+        const pid_t pid = host->process().pid();
+        movePointer(960, 540);
+        ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "start"}}}}));
+        ASSERT_TRUE(overlayTookThePointer(pid, patience, [] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        })) << host->process().fullLog();
+        // A move before the selection puts the hints away until F1 asks for them.
+        movePointer(961, 541);
+        dragLeft({{3, 3}, {900, 500}, {1916, 1076}});
+        const auto selected = probe.waitWindow("CaptureOverlay", patience, [](const ProbeWindow& w) {
+            const ProbeItem* bar = w.find("captureToolbarRow1");
+            return bar && bar->opacity > 0.99 && w.find("captureSelection");
+        });
+        ASSERT_TRUE(selected) << host->process().fullLog();
+        // The pointer where a person leaves it: in the selection's middle, then by its bottom-left corner.
+        for (const QPoint rest : {QPoint(960, 540), QPoint(60, 1020)}) {
+            SCOPED_TRACE(rest.x());
+            movePointer(rest.x(), rest.y());
+            const auto shown = [](const ProbeWindow& w) {
+                const std::optional<HintsLook> look = hintsOf(w);
+                return look && look->opacity > 0.5;
+            };
+            std::optional<ProbeWindow> hinted = probe.waitSettled("CaptureOverlay", 3s, shown);
+            if (!hinted) {
+                XKeys().type({f1Key});
+                hinted = probe.waitSettled("CaptureOverlay", patience, shown);
+            }
+            keep(screen(), std::string("hints-everywhere-") + locale + "-" + std::to_string(rest.x()));
+            ASSERT_TRUE(hinted) << "F1 brought no readable key hints";
+            const HintsLook look = *hintsOf(*hinted);
+            EXPECT_TRUE(QRectF(0, 0, hinted->geometry.width(), hinted->geometry.height()).contains(look.card))
+                << "the card leaves the monitor";
+            for (const QRectF& row : look.toolbar)
+                EXPECT_FALSE(meets(look.card, row)) << "the card covers the toolbar";
+            EXPECT_LT(look.opacity, 0.99) << "the card over the selection hides what it covers";
+            EXPECT_EQ(fitProblems(*hinted), std::vector<std::string>{});
+            // F1 again puts it away.
+            XKeys().type({f1Key});
+            ASSERT_TRUE(probe.waitSettled("CaptureOverlay", patience, [](const ProbeWindow& w) {
+                const std::optional<HintsLook> look = hintsOf(w);
+                return !look || look->opacity < 0.01;
+            }));
+        }
+        XKeys().type({escapeKey, escapeKey, escapeKey});
+        shutDown(*host);
+    }
+}

@@ -166,6 +166,20 @@ std::uint32_t inputFocus()
     return window;
 }
 
+pid_t focusOwner()
+{
+    const std::uint32_t focus = inputFocus();
+    if (focus <= 1)
+        return 0;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const std::string pid = property(c, focus, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    xcb_disconnect(c);
+    std::uint32_t owner = 0;
+    if (pid.size() == sizeof owner)
+        std::memcpy(&owner, pid.data(), sizeof owner);
+    return pid_t(owner);
+}
+
 std::string pointerAndWindows(pid_t pid)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);

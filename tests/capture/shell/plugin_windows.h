@@ -26,6 +26,8 @@ bool overlayTakesThePointer(pid_t pid);
 bool overlayTookThePointer(pid_t pid, std::chrono::milliseconds within, const std::function<void()>& meanwhile);
 // The window that has the keyboard focus; 0 for none.
 std::uint32_t inputFocus();
+// The process whose window has the keyboard focus (its _NET_WM_PID); 0 for none.
+pid_t focusOwner();
 // Where the pointer is and over which top-level window, the focus, and the process's windows: for failures.
 std::string pointerAndWindows(pid_t pid);
 // The process's windows of that WM_CLASS class.

@@ -202,25 +202,6 @@ TEST_F(WindowsFitRun, TheSettingsWindowFitsOnEveryTab)
     }
 }
 
-// The process whose window has the keyboard focus (its _NET_WM_PID); 0 for none.
-pid_t focusOwner()
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const std::uint32_t focus = inputFocus();
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
-    pid_t owner = 0;
-    if (atom && focus > 1) {
-        auto* reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, focus, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        if (reply && xcb_get_property_value_length(reply) == 4)
-            owner = pid_t(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply)));
-        std::free(reply);
-    }
-    std::free(atom);
-    xcb_disconnect(c);
-    return owner;
-}
-
 // The group prompt grows for its error line, its buttons whole, also under
 // a window manager that holds a window to its size limits.
 TEST_F(WindowsFitRun, ThePinGroupPromptGrowsForItsError)

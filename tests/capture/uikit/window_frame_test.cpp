@@ -136,6 +136,20 @@ TEST(WindowFrame, CaptionDragMovesTheWindow)
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(190, 44));
 }
 
+// The lengths a window asks for so that a window manager sizing it in steps
+// of round(ratio) device pixels gives it at least the length wanted.
+TEST(WindowFrame, SizesOnTheWindowManagersSteps)
+{
+    struct Case {
+        qreal logical, ratio;
+        int asked;
+    };
+    const Case cases[] = {{171, 1.5, 172}, {201, 1.5, 201}, {200.2, 1.5, 201}, {135, 1.5, 136}, {64, 1.5, 64},
+        {99.2, 2, 100}, {100, 2.5, 102}, {100.4, 1.25, 101}, {50, 1, 50}, {50, 0, 50}};
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowFrame::sizeOnStep(c.logical, c.ratio), c.asked) << c.logical << " at " << c.ratio;
+}
+
 TEST(WindowFrame, BackAndForwardButtonsNavigate)
 {
     Chrome chrome(true);

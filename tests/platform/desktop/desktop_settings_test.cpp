@@ -90,3 +90,31 @@ TEST(DesktopSettings, HighContrastAndItsColoursFollowTheDesktop)
         EXPECT_EQ(colours.highlightText, colours.window);
     }
 }
+
+TEST(DesktopSettings, AChangePutBackBeforeItIsTakenIsNoChange)
+{
+    auto watch = DesktopSettingsWatch::open({DesktopSetting::ShowHiddenFiles});
+    ASSERT_NE(watch, nullptr);
+    flip(DesktopSetting::ShowHiddenFiles);
+    flip(DesktopSetting::ShowHiddenFiles);
+    pollfd fd{watch->descriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&fd, 1, 10000), 1);
+    EXPECT_FALSE(watch->takeChange());
+    flip(DesktopSetting::ShowHiddenFiles);
+    EXPECT_TRUE(changeSeen(*watch));
+}
+
+TEST(DesktopSettings, SeveralSettingsAreWrittenInOrderUntilOneFails)
+{
+    const std::vector<DesktopSetting> hidden
+        = {DesktopSetting::ShowHiddenFilesGtk4, DesktopSetting::ShowHiddenFiles, DesktopSetting::NemoShowHiddenFiles};
+    std::size_t written = 0;
+    ASSERT_EQ(writeDesktopBools(hidden, false, &written), 0u);
+    EXPECT_EQ(written, hidden.size());
+    // The colour scheme takes no switch value: the write ends there.
+    EXPECT_EQ(writeDesktopBools({hidden[0], DesktopSetting::ColorScheme, hidden[1]}, true, &written),
+        error::invalidParameter);
+    EXPECT_EQ(written, 1u);
+    EXPECT_EQ(readDesktopBool(hidden[0]), true);
+    EXPECT_EQ(readDesktopBool(hidden[1]), false);
+}

@@ -2,22 +2,27 @@
 
 #include "qx/platform/errors.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-// The desktop's own settings the system switches follow, read, written and
-// watched through GSettings (GIO). Every call runs on one thread of this
-// layer that owns the settings objects and their change signals. A setting
-// whose schema or key is not installed reads as none and is not watched.
-// (window_style.h holds the look values the capture windows read.)
+// The desktop's own settings the system switches and the capture windows
+// follow, read, written and watched through GSettings (GIO). Every call runs
+// on one thread of this layer that owns the settings objects and their change
+// signals. A setting whose schema or key is not installed reads as none and
+// is not watched. (window_style.h holds the look the capture windows read.)
 namespace qx::platform {
 
 enum class DesktopSetting {
     ColorScheme, // org.gnome.desktop.interface color-scheme: "default", "prefer-dark", "prefer-light"
+    EnableAnimations, // org.gnome.desktop.interface enable-animations (bool)
     HighContrast, // org.gnome.desktop.a11y.interface high-contrast (bool)
-    ShowHiddenFiles, // org.gtk.Settings.FileChooser show-hidden (bool)
+    ShowHiddenFiles, // GTK 3's file chooser: org.gtk.Settings.FileChooser show-hidden (bool)
+    ShowHiddenFilesGtk4, // GTK 4's, which GNOME Files reads: org.gtk.gtk4.Settings.FileChooser show-hidden
+    NemoShowHiddenFiles, // org.nemo.preferences show-hidden-files (bool)
+    CajaShowHiddenFiles, // org.mate.caja.preferences show-hidden-files (bool)
     ScreenshotUiKeys, // org.gnome.shell.keybindings show-screenshot-ui (list of key texts)
     MediaKeysScreenshot, // org.gnome.settings-daemon.plugins.media-keys screenshot (older desktops)
 };
@@ -36,6 +41,10 @@ std::optional<bool> readDesktopBool(DesktopSetting setting);
 // (its database or file could not be written), which then reads as before.
 ErrorCode writeDesktopString(DesktopSetting setting, const std::string& value);
 ErrorCode writeDesktopBool(DesktopSetting setting, bool value);
+// Writes the value to the settings in order, in one step no reader sees half
+// done; the first that fails ends it with its error, and those before it
+// (`written` of them) keep the value.
+ErrorCode writeDesktopBools(const std::vector<DesktopSetting>& settings, bool value, std::size_t* written = nullptr);
 
 // A key binding: a list of key texts, or one text where the key holds one
 // (an empty text is no key); written in the key's own form.
@@ -43,7 +52,8 @@ std::optional<std::vector<std::string>> readDesktopKeys(DesktopSetting setting);
 ErrorCode writeDesktopKeys(DesktopSetting setting, const std::vector<std::string>& keys);
 
 // Changes of a few settings, made by anyone: the descriptor turns readable
-// after one changed; takeChange then clears it.
+// after one changed; takeChange then clears it. A value put back before the
+// change is taken (a write that failed and was undone) is no change.
 class DesktopSettingsWatch {
 public:
     ~DesktopSettingsWatch();
@@ -55,7 +65,7 @@ public:
     static std::unique_ptr<DesktopSettingsWatch> open(
         const std::vector<DesktopSetting>& settings, ErrorCode* error = nullptr);
     int descriptor() const;
-    // True when a watched setting changed since the last call.
+    // True when a watched setting's value differs from the one it had at the last call.
     bool takeChange();
 
 private:

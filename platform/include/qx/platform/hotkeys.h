@@ -10,7 +10,10 @@
 // flags and a virtual key. Each key is grabbed on the X server's root window
 // for every combination of the Num, Caps and Scroll lock modifiers, so it
 // fires whatever locks are on; presses arrive through a native event filter
-// on the GUI thread. Needs a QGuiApplication on the xcb platform.
+// on the GUI thread. While another client holds the keyboard (an open menu)
+// no grab can fire: a key registered with `throughGrabs` is then taken from
+// the server's raw key events, once. Needs a QGuiApplication on the xcb
+// platform.
 namespace qx::platform {
 
 namespace hotkey {
@@ -18,6 +21,7 @@ inline constexpr unsigned alt = 0x0001;
 inline constexpr unsigned control = 0x0002;
 inline constexpr unsigned shift = 0x0004;
 inline constexpr unsigned win = 0x0008;
+inline constexpr unsigned throughGrabs = 0x2000; // fires also while another client holds the keyboard
 inline constexpr unsigned noRepeat = 0x4000; // a held key fires once
 } // namespace hotkey
 

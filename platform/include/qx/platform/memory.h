@@ -17,15 +17,28 @@ struct MemoryRange {
     std::uint64_t length = 0;
 };
 
-// The accessible mappings (not PROT_NONE) of this process that overlap
-// `range`, clipped to it.
-std::vector<MemoryRange> committedRanges(const MemoryRange& range);
+// The parts of `ranges` (sorted, not overlapping) that accessible mappings
+// (not PROT_NONE) of this process cover, in address order.
+std::vector<MemoryRange> committedRanges(const std::vector<MemoryRange>& ranges);
 
-// The resident pages of every accessible mapping (the working set), as
-// ranges of whole pages in address order.
+// The pages of every accessible mapping that this process has mapped in
+// (its working set, from /proc/self/pagemap), as ranges of whole pages in
+// address order. A page of a file that is cached but not mapped in is not
+// one of them.
 std::vector<MemoryRange> residentRanges();
 
-// Asks for the pages to be read in ahead of use (MADV_WILLNEED).
+// Takes the mapped-in pages of files this process only reads (the code and
+// constants of its libraries, fonts) out of its working set, except those in
+// `keep` (sorted, not overlapping). They are the file's own pages, never one
+// a write made private: a library's go back to the file cache, first in line
+// to be reclaimed and mapped in again without reading the disk while they
+// stay there; another file's are reclaimed where no other process maps them.
+// The libraries' work is done under the dynamic loader's lock, so that no
+// library is unloaded meanwhile. The bytes taken out.
+std::uint64_t releaseFilePages(const std::vector<MemoryRange>& keep);
+
+// Maps the pages in ahead of use, reading them from their files where
+// needed (MADV_POPULATE_READ; MADV_WILLNEED where the system lacks it).
 void prefetch(const std::vector<MemoryRange>& ranges);
 
 // Gives the heap's free memory back to the system (malloc_trim).

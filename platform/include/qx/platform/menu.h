@@ -14,7 +14,10 @@ class QWindow;
 // Popup menus drawn by Qt: one borderless popup window per open level, run
 // in a nested event loop on the GUI thread that returns the chosen id. The
 // keyboard works as in native menus (arrows, Return, Esc, mnemonics); the
-// caller's look measures and draws every row.
+// caller's look measures and draws every row. Screen readers meet each level
+// as a popup menu of menu items over the desktop's accessibility bus (Qt's
+// accessibility): their names without "&", their checked and disabled
+// states, the highlighted row focused, a press action that runs the row.
 namespace qx::platform {
 
 struct PopupEntry {
@@ -24,6 +27,7 @@ struct PopupEntry {
     bool enabled = true;
     bool isDefault = false;
     bool separator = false;
+    bool spacer = false; // drawn space around the rows, which no reader announces
     std::vector<PopupEntry> children; // a submenu
     const void* data = nullptr; // the caller's record of the row, for its look
 };
@@ -61,6 +65,8 @@ PopupCharAnswer answerTypedKey(const std::vector<QChar>& rowKeys, int current, Q
 
 // The character after the first single "&" of a title ("&&" is a literal "&"); QChar() for none.
 QChar mnemonicOf(const QString& title);
+// The text without its "&" markers ("&&" gives one "&").
+QString withoutMnemonics(QString text);
 
 // Shows the rows at the global point (flipped to stay on its screen), owned
 // by `owner` (may be null), and returns the chosen id, or 0 when the menu

@@ -33,6 +33,7 @@ struct TopLevelWindow {
     std::string className; // WM_CLASS, second part
     bool mapped = false; // viewable on the screen
     bool owned = false; // WM_TRANSIENT_FOR names an owner
+    std::uint32_t owner = 0; // the window it names; 0 for none
     bool hidden = false; // minimised: _NET_WM_STATE_HIDDEN or WM_STATE iconic
     bool transparent = false; // _NET_WM_WINDOW_OPACITY of 0
     // The client area in root coordinates, and _NET_FRAME_EXTENTS around it

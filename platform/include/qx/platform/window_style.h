@@ -1,12 +1,18 @@
 #pragma once
 
+#include "qx/platform/errors.h"
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 // The desktop's window styling and look settings. The system materials
 // (backdrops), corner preferences and dark title bars are accepted and have no
 // effect on this platform: the window manager draws the frame. The look
-// settings come from the registry stand-in's Personalize values.
+// settings (built in QuilletPlatformDesktop) come from the freedesktop
+// portal's appearance settings where a portal runs on the session bus, else
+// from GNOME's settings; with the registry stand-in (desktopSettingsStandIn,
+// for tests) from its Personalize and DWM values.
 namespace qx::platform {
 
 using WindowHandle = std::uintptr_t; // an X window id
@@ -39,16 +45,45 @@ struct HighContrastColors {
     std::uint32_t grayText;
 };
 HighContrastColors highContrastColors();
-// Personalize "EnableTransparency" non-zero; on when the value is missing.
+// Whether translucent materials may be drawn: the desktop has no such
+// setting, so on; with the stand-in, Personalize "EnableTransparency" non-zero
+// (on when missing).
 bool transparencyEffects();
-// Personalize "AppsUseLightTheme" is 0; none when the value is missing.
+// Whether the desktop prefers dark: the portal's color-scheme is 1, else
+// GNOME's color-scheme is "prefer-dark"; none when neither is there. With the
+// stand-in, Personalize "AppsUseLightTheme" is 0 (none when missing).
 std::optional<bool> appsUseDarkTheme();
-// The accent as 0xAARRGGBB from "Software\Microsoft\Windows\DWM" "AccentColor"
-// (stored as 0xAABBGGRR); none when missing.
+// The accent as 0xAARRGGBB: the portal's accent-color; none when it has
+// none. With the stand-in, "Software\Microsoft\Windows\DWM" "AccentColor"
+// (stored as 0xAABBGGRR).
 std::optional<std::uint32_t> accentColor();
 // The mouse hover time in ms; none: the desktop has no such setting.
 std::optional<int> mouseHoverTime();
-// Whether client-area animations are on; none: the desktop has no such setting.
+// Whether animations are on: the portal's reduced-motion is not 1, else
+// GNOME's enable-animations; none when neither is there, and with the stand-in.
 std::optional<bool> clientAreaAnimations();
+
+// Changes of the desktop's look (colour scheme, accent, animations, high
+// contrast), made by anyone while it runs, also by a portal that starts
+// later: the descriptor turns readable after one; takeChange clears it. Not
+// for the registry stand-in, whose keys are watched as keys.
+class DesktopLookWatch {
+public:
+    ~DesktopLookWatch();
+    DesktopLookWatch(const DesktopLookWatch&) = delete;
+    DesktopLookWatch& operator=(const DesktopLookWatch&) = delete;
+
+    // None with fileNotFound when neither a setting nor a session bus is
+    // there to watch, or with the error of a descriptor that cannot be made.
+    static std::unique_ptr<DesktopLookWatch> open(ErrorCode* error = nullptr);
+    int descriptor() const;
+    // True when something changed since the last call.
+    bool takeChange();
+
+private:
+    DesktopLookWatch();
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 } // namespace qx::platform
