@@ -198,7 +198,17 @@ void FullScreenRun::recordTheWholeScreen(QRect monitor, QRect panelMonitor, bool
         << "the focus is on " << inputFocus() << "\n"
         << host->process().log();
     XKeys keys;
-    keys.type({0xff09, 0xff09, 0x20, 0xff0d});
+    keys.type({0xff09, 0xff09, 0x20});
+    // Started once the panel tells the whole monitor's size, as a person waits to see it.
+    const QString wholeSize = QStringLiteral("%1 × %2 ").arg(monitor.width()).arg(monitor.height());
+    ASSERT_TRUE(probe.waitWindow("RecordingPanel", 30s,
+        [&](const qx::testsupport::ProbeWindow& w) {
+            return std::any_of(
+                w.items.begin(), w.items.end(), [&](const auto& item) { return item.text.startsWith(wholeSize); });
+        }))
+        << "the panel never offered the whole monitor\n"
+        << host->process().log();
+    keys.type({0xff0d});
     ASSERT_TRUE(eventually([&] { return !files("*.partial.mp4").isEmpty(); })) << host->process().log();
 
     // While it records the panel is on the screen, drawn, in reach: whole on
@@ -236,7 +246,7 @@ void FullScreenRun::recordTheWholeScreen(QRect monitor, QRect panelMonitor, bool
         return growths >= 4;
     }));
     keys.type({0xff1b}); // Escape stops and saves
-    ASSERT_TRUE(eventually([&] { return files("*.mp4").size() == 1 && files("*.partial.mp4").isEmpty(); }, 20s))
+    ASSERT_TRUE(eventually([&] { return files("*.mp4").size() == 1 && files("*.partial.mp4").isEmpty(); }))
         << host->process().log();
 
     // No picture shows the panel or a flat block in its place: the desktop
