@@ -104,6 +104,7 @@ Recorder::Recorder(QQmlEngine* engine, Callbacks callbacks, QObject* parent)
 {
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &Recorder::countdownTick);
+    connect(this, &Recorder::changed, this, &Recorder::keepOutputAwake);
 }
 
 Recorder::~Recorder()
@@ -192,18 +193,54 @@ std::optional<QPoint> Recorder::besidePosition(const QSize& size) const
     const auto monitor = monitorNamed(monitor_);
     if (!monitor)
         return std::nullopt;
-    const QSize device(static_cast<int>(std::lround(size.width() * devicePixelRatio_)),
-        static_cast<int>(std::lround(size.height() * devicePixelRatio_)));
+    const QSize device = inPixels(size);
     const QRect work = toQRect(monitor->workArea);
-    const int gap = static_cast<int>(std::lround(12 * devicePixelRatio_));
-    QPoint position = placeBeside(region_, device, work, gap);
+    QPoint position = placeBeside(region_, device, work, panelGap());
     if (control_) {
-        const std::optional<QPoint> off = placeOffRegion(region_, device, workAreas(), gap);
+        const std::optional<QPoint> off = offRegionPosition(size);
         position = off ? *off : QPoint(work.x() + (work.width() - device.width()) / 2, work.y());
     }
+    return toPanelUnits(position);
+}
+
+// Where a panel of that size, in the panel's units, covers nothing recorded,
+// in the screen's pixels; none when no screen has room for it.
+std::optional<QPoint> Recorder::offRegionPosition(const QSize& size) const
+{
+    return placeOffRegion(region_, inPixels(size), workAreas(), panelGap());
+}
+
+QSize Recorder::inPixels(const QSize& size) const
+{
+    return QSize(static_cast<int>(std::lround(size.width() * devicePixelRatio_)),
+        static_cast<int>(std::lround(size.height() * devicePixelRatio_)));
+}
+
+int Recorder::panelGap() const
+{
+    return static_cast<int>(std::lround(12 * devicePixelRatio_));
+}
+
+// A point of the screen's pixels in the panel's units. A screen keeps its top
+// left corner in both and scales what lies beyond it, so a point on another
+// monitor than the first is not simply divided by the ratio.
+QPoint Recorder::toPanelUnits(const QPoint& pixels) const
+{
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect units = screen->geometry();
+        const double ratio = screen->devicePixelRatio();
+        const QRect screenPixels(units.topLeft(),
+            QSize(static_cast<int>(std::lround(units.width() * ratio)),
+                static_cast<int>(std::lround(units.height() * ratio))));
+        if (screenPixels.contains(pixels)) {
+            const QPoint within = pixels - units.topLeft();
+            return units.topLeft()
+                + QPoint(static_cast<int>(std::lround(within.x() / ratio)),
+                    static_cast<int>(std::lround(within.y() / ratio)));
+        }
+    }
     const qreal scale = panel_->devicePixelRatio() > 0 ? panel_->devicePixelRatio() : 1.0;
-    return QPoint(
-        static_cast<int>(std::lround(position.x() / scale)), static_cast<int>(std::lround(position.y() / scale)));
+    return QPoint(static_cast<int>(std::lround(pixels.x() / scale)), static_cast<int>(std::lround(pixels.y() / scale)));
 }
 
 // The panel takes the size its content asks for together with its place
@@ -215,6 +252,10 @@ void Recorder::sizePanel()
     if (!panel_)
         return;
     const QSize wanted = wantedPanelSize();
+    // While it records, a panel no screen has room for off the region becomes
+    // the pill, once its size has settled: it also grows as the recording begins.
+    if (control_ && !pill_ && !offRegionPosition(wanted))
+        QMetaObject::invokeMethod(this, &Recorder::pillUnlessRoom, Qt::QueuedConnection);
     const auto beside
         = panel_->isVisible() && !panel_->property("movedByUser").toBool() ? besidePosition(wanted) : std::nullopt;
     if (beside && (*beside != panel_->position() || wanted != panel_->size()))
@@ -223,12 +264,34 @@ void Recorder::sizePanel()
         panel_->resize(wanted);
 }
 
+void Recorder::pillUnlessRoom()
+{
+    if (!panel_ || !control_ || pill_ || offRegionPosition(wantedPanelSize()))
+        return;
+    pill_ = true;
+    emit changed(); // the panel asks for the pill's size and is placed again
+}
+
 void Recorder::activatePanel()
 {
     if (panel_ && panel_->isVisible()) {
         panel_->raise();
         panel_->requestActivate();
     }
+}
+
+// A playback device with nothing playing hands a new capture its first
+// sound only when it wakes, up to two seconds later, and the recording waits
+// for it: while a recording with system sound is being set up and starts,
+// its device is kept awake, so that it starts when the person asks.
+void Recorder::keepOutputAwake()
+{
+    const bool settingUp = stage_ == Ready || stage_ == Counting || stage_ == Starting;
+    const bool wanted = settingUp && panel_ && panel_->isVisible() && prefs_.systemAudio && prefs_.format != Gif;
+    if (!wanted)
+        outputWake_.reset();
+    else if (!outputWake_)
+        outputWake_ = std::make_unique<platform::audio::OutputWake>();
 }
 
 void Recorder::setFullScreen(bool on)
@@ -512,15 +575,8 @@ void Recorder::begin()
     emit changed();
     // The panel moves off what is recorded, as a pill when no screen has room
     // for it as it shows a recording.
-    if (panel_) {
-        const QSize size = wantedPanelSize();
-        const QSize device(static_cast<int>(std::lround(size.width() * devicePixelRatio_)),
-            static_cast<int>(std::lround(size.height() * devicePixelRatio_)));
-        pill_ = !placeOffRegion(region_, device, workAreas(), static_cast<int>(std::lround(12 * devicePixelRatio_)));
-        if (pill_)
-            emit changed();
+    if (panel_)
         sizePanel();
-    }
     try {
         thread_ = std::thread(&Recorder::runRecording, this, std::move(options), gif, std::move(gifOptions),
             control_.get(), workerProgram());
@@ -807,6 +863,7 @@ void Recorder::showPanel()
         connect(window, signal, this, &Recorder::keepPanelOnScreen, Qt::QueuedConnection);
     }
     connect(window, &QWindow::visibleChanged, this, &Recorder::fitPanel, Qt::QueuedConnection);
+    connect(window, &QWindow::visibleChanged, this, &Recorder::keepOutputAwake);
 }
 
 // The panel takes the size its content asks for whenever that changes. A

@@ -4,6 +4,7 @@
 #include "capture/recording/gif_export.h"
 #include "capture/recording/key_hooks.h"
 #include "capture/recording/worker_protocol.h"
+#include "qx/platform/audio.h"
 
 #include <QObject>
 #include <QPointer>
@@ -220,6 +221,7 @@ private:
     std::thread thread_;
     bool clicksAttached_ = false;
     std::unique_ptr<keycaps::KeyHooks> keyHooks_;
+    std::unique_ptr<platform::audio::OutputWake> outputWake_;
     bool gifStage_ = false;
     bool closeAfter_ = false;
     bool softwareFallback_ = false;
@@ -251,8 +253,14 @@ private:
     void placePanel();
     QSize wantedPanelSize() const;
     std::optional<QPoint> besidePosition(const QSize& size) const;
+    std::optional<QPoint> offRegionPosition(const QSize& size) const;
+    QSize inPixels(const QSize& size) const;
+    int panelGap() const;
+    QPoint toPanelUnits(const QPoint& pixels) const;
     std::vector<QRect> workAreas() const;
+    void pillUnlessRoom();
     void activatePanel();
+    void keepOutputAwake();
     void keepPanelOnScreen();
     void fitPanel();
     std::uint32_t panelWindowId() const;

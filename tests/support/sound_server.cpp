@@ -29,6 +29,8 @@ SoundServer::SoundServer(Sounds sounds)
         if (sounds.inputTone > 0)
             out << "load-module module-sine-source source_name=quillet_tone rate=48000 frequency=" << sounds.inputTone
                 << "\nset-default-source quillet_tone\n";
+        if (sounds.suspendOnIdle)
+            out << "load-module module-suspend-on-idle\n";
         out << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket_ << "\n";
     }
     PluginProcess::Options options;
@@ -44,6 +46,16 @@ SoundServer::SoundServer(Sounds sounds)
         if (!running_ && process_->waitExit(std::chrono::milliseconds(20)))
             return;
     }
+}
+
+bool SoundServer::playTone(int hz)
+{
+    PluginProcess::Options options;
+    options.program = "/usr/bin/pactl";
+    options.arguments = {"load-module", "module-sine", "sink=quillet_test", "frequency=" + std::to_string(hz)};
+    options.environment = {{"PULSE_SERVER", address()}, {"HOME", folder_ / "home"}};
+    PluginProcess pactl(options);
+    return pactl.waitExit(10s) == 0;
 }
 
 SoundServer::~SoundServer()

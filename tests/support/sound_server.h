@@ -15,6 +15,7 @@ public:
     struct Sounds {
         int outputTone = 0; // Hz of a sine the output plays; 0: it is silent
         int inputTone = 0; // Hz of a sine input made the default input; 0: none
+        bool suspendOnIdle = false; // idle devices are suspended, as desktops have them
     };
 
     SoundServer()
@@ -27,6 +28,9 @@ public:
     // False when no server program is installed or it did not come up.
     bool running() const { return running_; }
     std::string address() const { return "unix:" + socket_; }
+    // Starts a sine of `hz` on the output, as a program that begins to play;
+    // false when the server did not take it.
+    bool playTone(int hz);
 
 private:
     TempFolder folder_;

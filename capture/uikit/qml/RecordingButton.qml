@@ -144,19 +144,30 @@ Item {
                 | Qt.WindowTransparentForInput
             transientParent: button.Window.window
             color: Theme.menuBackground
-            width: Math.min(480, Screen.desktopAvailableWidth - 16, Math.ceil(metrics.advanceWidth) + 16)
-            height: tipText.implicitHeight + 16
+            // The button's monitor: the tip stays whole on it.
+            readonly property var monitor: button.Window.window.screen
+            readonly property real dpr: monitor.devicePixelRatio
+            // A window's size is whole units: the least one of at least `size`
+            // that is whole pixels too, so that the edge is whole all round.
+            function wholePixels(size) {
+                let units = Math.ceil(size - 0.000001)
+                for (let i = 0; i < 8 && Math.abs(units * dpr - Math.round(units * dpr)) > 0.01; ++i)
+                    ++units
+                return units
+            }
+            width: wholePixels(Math.min(480, monitor.width - 16, Math.ceil(metrics.advanceWidth) + 16))
+            height: wholePixels(tipText.implicitHeight + 16)
             Component.onCompleted: {
                 const at = button.mapToGlobal(0, button.tipAbove ? -4 - height : button.height + 4)
-                x = at.x
-                y = at.y
+                x = Math.max(monitor.virtualX + 8, Math.min(at.x, monitor.virtualX + monitor.width - width - 8))
+                y = Math.max(monitor.virtualY, Math.min(at.y, monitor.virtualY + monitor.height - height))
                 visible = true
             }
             // An edge, so that the tip never reads as stray words over the controls below it.
             Rectangle {
                 anchors.fill: parent
                 color: "transparent"
-                border.width: 1
+                border.width: Theme.edge(tipWindow.dpr)
                 border.color: Theme.menuEdge
             }
             TextMetrics {

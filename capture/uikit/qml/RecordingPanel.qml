@@ -54,8 +54,9 @@ Window {
     readonly property real optionsPreferred: optionsLoader.active && optionsLoader.item
         ? optionsLoader.item.optionsPreferred : 0
     // Whole pixels, rounded up, so that a window size never cuts the content.
-    readonly property real wantedWidth: Math.min(Math.ceil(Math.max(naturalOthers + statusPreferred, optionsPreferred)
-        + 2 * padding), Screen.desktopAvailableWidth - 16)
+    // The pill is always compact: its buttons take their compact widths.
+    readonly property real wantedWidth: Math.min(Math.ceil(Math.max((pill ? toolBarOthers : naturalOthers)
+        + statusPreferred, optionsPreferred) + 2 * padding), Screen.desktopAvailableWidth - 16)
     readonly property real wantedHeight: Math.ceil(body.implicitHeight + 2 * padding)
     // The recorder gives the panel this size, together with its place beside the region.
     Component.onCompleted: {

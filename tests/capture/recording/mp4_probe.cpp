@@ -2,10 +2,13 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -106,7 +109,7 @@ double soundSeconds(const QString& path)
     return seconds;
 }
 
-QStringList silences(const QString& path)
+std::vector<Silence> silences(const QString& path)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("/usr/bin/ffmpeg"),
@@ -115,13 +118,33 @@ QStringList silences(const QString& path)
             QStringLiteral("silencedetect=n=-50dB:d=0.05"), QStringLiteral("-f"), QStringLiteral("null"),
             QStringLiteral("-")});
     if (!ffmpeg.waitForFinished(60'000) || ffmpeg.exitCode() != 0)
-        return {QStringLiteral("ffmpeg did not read the sound: ") + QString::fromUtf8(ffmpeg.readAllStandardError())};
-    QStringList found;
+        throw std::runtime_error("ffmpeg did not read the sound: " + ffmpeg.readAllStandardError().toStdString());
+    std::vector<Silence> found;
+    const QRegularExpression mark(QStringLiteral("silence_(start|end): (-?[0-9.]+)"));
     for (const QString& line : QString::fromUtf8(ffmpeg.readAllStandardError()).split(QLatin1Char('\n'))) {
-        if (line.contains(QLatin1String("silence_start")))
-            found << line.trimmed();
+        const QRegularExpressionMatch m = mark.match(line);
+        if (!m.hasMatch())
+            continue;
+        if (m.captured(1) == QLatin1String("start"))
+            found.push_back({std::max(0.0, m.captured(2).toDouble()), -1});
+        else if (!found.empty())
+            found.back().end = m.captured(2).toDouble();
     }
     return found;
+}
+
+std::string describe(const std::vector<Silence>& silences)
+{
+    std::string text;
+    char span[64];
+    for (const Silence& s : silences) {
+        if (s.end < 0)
+            std::snprintf(span, sizeof span, "%s%.3f s-", text.empty() ? "" : ", ", s.start);
+        else
+            std::snprintf(span, sizeof span, "%s%.3f-%.3f s", text.empty() ? "" : ", ", s.start, s.end);
+        text += span;
+    }
+    return text;
 }
 
 std::vector<QImage> decodeFrames(const QString& path, std::vector<double>* seconds)

@@ -2,10 +2,10 @@
 
 #include <QImage>
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 // What a test needs to know of an MP4 file, read back with FFmpeg.
@@ -28,9 +28,16 @@ Mp4Facts probeMp4(const QString& path);
 
 // The seconds of sound the first sound stream decodes to; 0 without one.
 double soundSeconds(const QString& path);
+// A stretch of silence in a file's sound, in seconds; `end` is -1 for one
+// that lasts to the end.
+struct Silence {
+    double start = 0, end = -1;
+};
 // What ffmpeg's silencedetect (-50 dB for 0.05 s or more) finds in the
-// file's sound: one line for each silence that starts.
-QStringList silences(const QString& path);
+// file's sound. Throws std::runtime_error when ffmpeg cannot read it.
+std::vector<Silence> silences(const QString& path);
+// "0.000-1.250 s, 3.100 s-" for messages.
+std::string describe(const std::vector<Silence>& silences);
 
 // The decoded pictures of the video stream, as RGB, with their times in seconds.
 std::vector<QImage> decodeFrames(const QString& path, std::vector<double>* seconds = nullptr);

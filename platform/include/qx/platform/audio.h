@@ -49,6 +49,24 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Keeps the default playback device awake while it lives. A device with
+// nothing playing idles or is suspended, and a capture of its monitor gets
+// its first sound only when it next renders, up to two seconds later; a
+// capture begun while this lives gets it at once. The sound read to keep it
+// awake is dropped. Neither making nor dropping one waits on the sound
+// server; without one it does nothing.
+class OutputWake {
+public:
+    OutputWake();
+    ~OutputWake();
+    OutputWake(const OutputWake&) = delete;
+    OutputWake& operator=(const OutputWake&) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // The master volume and mute of the default playback device (the sound
 // server's default sink). A change made with a context is told with that
 // context, so its maker can tell its own changes from others'.
