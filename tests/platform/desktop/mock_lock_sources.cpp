@@ -15,16 +15,21 @@ constexpr char mockInterface[] = "org.freedesktop.DBus.Mock";
 MockActiveScreenSaver::MockActiveScreenSaver(
     const std::string& service, const std::string& object, bool active, int stallSeconds)
     : mock_("quillet-active-screen-saver", {"--session", service, object, service}, "DBUS_SESSION_BUS_ADDRESS", service)
+    , service_(service)
+    , object_(object)
 {
-    if (!mock_.running())
-        return;
+    running_ = mock_.running() && setActive(active, stallSeconds);
+}
+
+bool MockActiveScreenSaver::setActive(bool active, int stallSeconds) const
+{
     BusConnection bus(address());
     const std::string answer = (stallSeconds ? "import time; time.sleep(" + std::to_string(stallSeconds) + "); " : "")
         + "ret = " + (active ? "True" : "False");
-    running_ = bus.get()
-        && sd_bus_call_method(bus.get(), service.c_str(), object.c_str(), mockInterface, "AddMethod", nullptr, nullptr,
-               "sssss", service.c_str(), "GetActive", "", "b", answer.c_str())
-            >= 0;
+    return bus.get()
+        && sd_bus_call_method(bus.get(), service_.c_str(), object_.c_str(), mockInterface, "AddMethod", nullptr,
+               nullptr, "sssss", service_.c_str(), "GetActive", "", "b", answer.c_str())
+        >= 0;
 }
 
 namespace {

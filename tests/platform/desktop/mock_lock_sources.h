@@ -17,9 +17,13 @@ public:
 
     bool running() const { return running_; }
     std::string address() const { return mock_.address(); }
+    // GetActive answers `active` from now on.
+    bool setActive(bool active, int stallSeconds = 0) const;
 
 private:
     DbusMock mock_;
+    std::string service_;
+    std::string object_;
     bool running_ = false;
 };
 
