@@ -38,6 +38,16 @@ class Fingers : public XKeys {
 public:
     void down(xcb_keysym_t key) { send(XCB_KEY_PRESS, key); }
     void up(xcb_keysym_t key) { send(XCB_KEY_RELEASE, key); }
+    // Ctrl+Alt+A, the letter let go first.
+    void pressCaptureKey()
+    {
+        down(XKeys::controlL);
+        down(XKeys::altL);
+        down('a');
+        up('a');
+        up(XKeys::altL);
+        up(XKeys::controlL);
+    }
 };
 
 struct Press {
@@ -99,6 +109,17 @@ protected:
             compositor.emplace();
             ASSERT_TRUE(compositor->up());
         }
+    }
+
+    // The desktop, then the plug-in with Ctrl+Alt+A as its capture key, warmed up.
+    void startOnDesktop(std::optional<HostHotkeys>& hostKeys, std::unique_ptr<StandInHost>& host)
+    {
+        bringUpDesktop();
+        ASSERT_FALSE(HasFatalFailure());
+        writeSettings("Hotkey=Ctrl+Alt+A\n");
+        host = startPlugin(hostKeys);
+        ASSERT_TRUE(host->waitNotification("quillet/hotkeys"));
+        ASSERT_TRUE(host->process().waitForLog("warmed in")) << host->process().fullLog();
     }
 
     std::optional<qx::testsupport::WindowManager> manager;
@@ -223,13 +244,10 @@ class MenuKeyRun : public CaptureKeyRun { };
 // time it takes is reported (the benchmark's figure), not asserted.
 TEST_P(MenuKeyRun, TheCaptureKeyOverAnOpenRootMenuBringsTheOverlayAndClosesTheMenu)
 {
-    bringUpDesktop();
+    std::optional<HostHotkeys> hostKeys; // ends before the host
+    std::unique_ptr<StandInHost> host;
+    startOnDesktop(hostKeys, host);
     ASSERT_FALSE(HasFatalFailure());
-    writeSettings("Hotkey=Ctrl+Alt+A\n");
-    std::optional<HostHotkeys> hostKeys;
-    std::unique_ptr<StandInHost> host = startPlugin(hostKeys);
-    ASSERT_TRUE(host->waitNotification("quillet/hotkeys"));
-    ASSERT_TRUE(host->process().waitForLog("warmed in")) << host->process().fullLog();
     const pid_t plugin = host->process().pid();
     // Windows of other programs shown now that were not at the start: the menu.
     const std::vector<std::pair<xcb_window_t, std::uint32_t>> atStart = shownTopLevels();
@@ -252,12 +270,7 @@ TEST_P(MenuKeyRun, TheCaptureKeyOverAnOpenRootMenuBringsTheOverlayAndClosesTheMe
             << "the root menu did not open";
         const std::size_t before = linesWith(host->process().fullLog(0ms), "overlay up ").size();
         const auto pressed = Clock::now();
-        fingers.down(XKeys::controlL);
-        fingers.down(XKeys::altL);
-        fingers.down('a');
-        fingers.up('a');
-        fingers.up(XKeys::altL);
-        fingers.up(XKeys::controlL);
+        fingers.pressCaptureKey();
         ASSERT_TRUE(eventually([&] { return linesWith(host->process().fullLog(0ms), "overlay up ").size() > before; }))
             << host->process().fullLog();
         const auto seen = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
@@ -561,24 +574,13 @@ TEST_P(LockedKeyRun, TheCaptureKeyPastAnotherClientsGrabBringsNothingWhileTheScr
         GTEST_SKIP() << "no dbus-daemon or python3-dbusmock";
     pluginEnvironment["DBUS_SESSION_BUS_ADDRESS"] = saver.address();
     pluginEnvironment["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=/nonexistent/quillet-system-bus"; // logind says nothing
-    bringUpDesktop();
+    std::optional<HostHotkeys> hostKeys; // ends before the host
+    std::unique_ptr<StandInHost> host;
+    startOnDesktop(hostKeys, host);
     ASSERT_FALSE(HasFatalFailure());
-    writeSettings("Hotkey=Ctrl+Alt+A\n");
-    std::optional<HostHotkeys> hostKeys;
-    std::unique_ptr<StandInHost> host = startPlugin(hostKeys);
-    ASSERT_TRUE(host->waitNotification("quillet/hotkeys"));
-    ASSERT_TRUE(host->process().waitForLog("warmed in")) << host->process().fullLog();
     const pid_t plugin = host->process().pid();
     const auto overlaysUp = [&] { return linesWith(host->process().fullLog(0ms), "overlay up ").size(); };
-    const auto pressCaptureKey = [] {
-        Fingers fingers;
-        fingers.down(XKeys::controlL);
-        fingers.down(XKeys::altL);
-        fingers.down('a');
-        fingers.up('a');
-        fingers.up(XKeys::altL);
-        fingers.up(XKeys::controlL);
-    };
+    Fingers fingers;
 
     KeyboardHolder locker;
     ASSERT_TRUE(eventually([&] { return locker.grab(); })) << "the locker could not take the keyboard";
@@ -588,7 +590,7 @@ TEST_P(LockedKeyRun, TheCaptureKeyPastAnotherClientsGrabBringsNothingWhileTheScr
     };
     for (std::size_t press = 1; press <= 2; ++press) {
         SCOPED_TRACE(press);
-        pressCaptureKey();
+        fingers.pressCaptureKey();
         // Heard and ignored, or the capture's first steps.
         ASSERT_TRUE(eventually([&] { return ignored() == press || overlaysUp() > 0 || locker.escapes() > 0; }))
             << host->process().fullLog();
@@ -601,7 +603,7 @@ TEST_P(LockedKeyRun, TheCaptureKeyPastAnotherClientsGrabBringsNothingWhileTheScr
 
     // Unlocked, the hold is a pop-up's: one press, one overlay, the pop-up closed first.
     ASSERT_TRUE(saver.setActive(false));
-    pressCaptureKey();
+    fingers.pressCaptureKey();
     ASSERT_TRUE(eventually([&] {
         locker.escapes();
         return overlaysUp() > 0;
@@ -610,7 +612,7 @@ TEST_P(LockedKeyRun, TheCaptureKeyPastAnotherClientsGrabBringsNothingWhileTheScr
     const std::string up = linesWith(host->process().fullLog(0ms), "overlay up ").back();
     EXPECT_NE(up.find("for the Start menu to close"), std::string::npos) << up;
     ASSERT_TRUE(eventually([] { return qx::platform::keyboardGrabbedElsewhere(); }));
-    Fingers().type({escape});
+    fingers.type({escape});
     ASSERT_TRUE(eventually([&] { return !showsWindow(plugin); })) << host->process().fullLog();
     EXPECT_EQ(overlaysUp(), 1u) << "a press over the lock brought a capture";
     host->process().closeInput();
