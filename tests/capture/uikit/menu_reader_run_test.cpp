@@ -193,8 +193,9 @@ TEST_F(MenuReaderRun, APinsMenuIsAPopupMenuOfNamedItemsWithTheirStatesAndTheFocu
         EXPECT_EQ(topmost.role, ATSPI_ROLE_MENU_ITEM);
         EXPECT_TRUE(topmost.checked);
         EXPECT_FALSE(topmost.disabled);
-        if (language.clickThrough)
+        if (language.clickThrough) {
             EXPECT_FALSE(named(language.clickThrough).checked);
+        }
         for (const Heard& item : items) {
             // Names without access-key markers or shortcut texts; separators are disabled and nameless.
             EXPECT_EQ(item.name.find_first_of("&\t"), std::string::npos) << item.name;
