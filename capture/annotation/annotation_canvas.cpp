@@ -154,6 +154,7 @@ void AnnotationCanvas::setLive(bool on)
 
 void AnnotationCanvas::markDirty(const QRectF& rect)
 {
+    ++m_changes;
     if (rect.isEmpty()) {
         markAllDirty();
         polish();
@@ -178,6 +179,7 @@ AnnotationCanvas::TileState AnnotationCanvas::tileState(int index) const
         return state;
     state.hasImage = m_tiles[size_t(index)].hasImage;
     state.dirty = m_tiles[size_t(index)].dirty;
+    state.drawing = m_tiles[size_t(index)].drawing;
     if (size_t(index) < m_nodes.size() && m_nodes[size_t(index)]) {
         state.node = true;
         state.nodeRect = m_nodes[size_t(index)]->rect();
@@ -189,6 +191,10 @@ void AnnotationCanvas::markAllDirty()
 {
     for (Tile& tile : m_tiles)
         tile.dirty = true;
+    ++m_changes;
+    if (!m_redrawTimer.isValid())
+        m_redrawTimer.start();
+    m_redrawFrames = 0;
 }
 
 void AnnotationCanvas::markTiles(const QRect& rect)
@@ -276,6 +282,8 @@ QRect AnnotationCanvas::grownBounds(const annot::Document& document, std::uint32
 void AnnotationCanvas::dropImage(Tile& tile)
 {
     tile.image = QImage();
+    tile.work = QImage();
+    tile.drawing = false;
     tile.hasImage = false;
     tile.upload = true;
 }
@@ -387,9 +395,10 @@ void AnnotationCanvas::updatePolish()
     // built for them alone; in full mode the rest follow in later polishes
     // once the shown ones took the time budget.
     const QRect shownRange = visibleTileRange(m_viewport, m_pictureSize, tileSize, 0);
-    compositor.focus = shownRange.isEmpty() ? QRect()
-                                            : tileRect(shownRange.top() * m_columns + shownRange.left())
-                                                  .united(tileRect(shownRange.bottom() * m_columns + shownRange.right()));
+    compositor.focus = shownRange.isEmpty()
+        ? QRect()
+        : tileRect(shownRange.top() * m_columns + shownRange.left())
+              .united(tileRect(shownRange.bottom() * m_columns + shownRange.right()));
     qsizetype shownCount = 0;
     bool changedTiles = false;
     QList<int> order;
@@ -401,7 +410,7 @@ void AnnotationCanvas::updatePolish()
             kept[size_t(i)] = true;
         for (size_t i = 0; i < m_tiles.size(); ++i) {
             Tile& tile = m_tiles[i];
-            if (!kept[i] && tile.hasImage) {
+            if (!kept[i] && (tile.hasImage || tile.drawing)) {
                 dropImage(tile);
                 tile.dirty = true;
                 changedTiles = true;
@@ -423,14 +432,25 @@ void AnnotationCanvas::updatePolish()
             shownCount = order.size();
     }
 
+    const annot::ComposeIds ids{hidden, textHidden, brushPreview};
+    if (m_changes != m_drawnChanges || ids != m_drawnIds || clip != m_drawnClip) {
+        m_drawnChanges = m_changes;
+        m_drawnIds = ids;
+        m_drawnClip = clip;
+        for (Tile& tile : m_tiles)
+            tile.progress = {};
+    }
+
     bool more = false;
     int drawn = 0;
     for (qsizetype at = 0; at < order.size(); ++at) {
         const int index = order[at];
         Tile& tile = m_tiles[size_t(index)];
-        if (!tile.dirty && !(m_limited && !tile.hasImage))
+        if (!tile.dirty && !tile.drawing && !(m_limited && !tile.hasImage))
             continue;
-        if ((m_limited || at >= shownCount) && drawn > 0 && timer.nsecsElapsed() >= drawBudgetNs) {
+        // The tiles a full view shows come whole in its first frame.
+        const bool whole = !m_limited && at < shownCount;
+        if (!whole && drawn > 0 && timer.nsecsElapsed() >= drawBudgetNs) {
             more = true;
             break;
         }
@@ -439,23 +459,43 @@ void AnnotationCanvas::updatePolish()
             more = true;
             continue;
         }
-        tile.dirty = false;
+        if (tile.dirty || !tile.drawing) {
+            tile.dirty = false;
+            tile.drawing = true;
+            tile.progress = {};
+        }
         if (m_sparse
             && std::none_of(content.cbegin(), content.cend(), [&](const QRect& r) { return r.intersects(rect); })) {
+            tile.drawing = false;
             if (tile.hasImage) {
                 dropImage(tile);
                 changedTiles = true;
             }
             continue;
         }
-        if (!tile.image.isDetached())
-            tile.image = QImage();
-        compositor.compose(document, picture, clip, rect, &tile.image, hidden, textHidden, brushPreview);
+        if (!tile.progress.begun && !tile.work.isDetached())
+            tile.work = QImage();
+        QDeadlineTimer deadline(QDeadlineTimer::Forever);
+        if (!whole)
+            deadline.setPreciseRemainingTime(0, std::max<qint64>(0, drawBudgetNs - timer.nsecsElapsed()));
+        const bool done
+            = compositor.composeWithin(document, picture, clip, rect, &tile.work, ids, tile.progress, deadline);
         ++drawn;
-        ++m_tilesDrawn;
-        tile.hasImage = true;
-        tile.upload = true;
-        changedTiles = true;
+        // A tile shows once no redaction is left to draw in it, so what
+        // they hide never shows.
+        if (done || tile.progress.spotlights) {
+            tile.image = tile.work;
+            tile.hasImage = true;
+            tile.upload = true;
+            changedTiles = true;
+        }
+        if (done) {
+            tile.drawing = false;
+            ++m_tilesDrawn;
+        } else {
+            more = true;
+            break;
+        }
     }
 
     const auto polishLater = [this] { QMetaObject::invokeMethod(this, &QQuickItem::polish, Qt::QueuedConnection); };
@@ -469,6 +509,18 @@ void AnnotationCanvas::updatePolish()
         }
     } else if (more) {
         polishLater();
+    }
+
+    if (m_redrawTimer.isValid() && !m_tiles.empty()) {
+        ++m_redrawFrames;
+        if (m_limited && std::all_of(order.cbegin(), order.cend(), [this](int i) {
+                const Tile& tile = m_tiles[size_t(i)];
+                return !tile.dirty && !tile.drawing && tile.hasImage;
+            })) {
+            qInfo("Annotation canvas: drew the view of a %d x %d picture in %lld ms over %d frames",
+                m_pictureSize.width(), m_pictureSize.height(), m_redrawTimer.elapsed(), m_redrawFrames);
+            m_redrawTimer.invalidate();
+        }
     }
 
     if (m_limited) {

@@ -8,9 +8,12 @@
 // viewport, within a time budget per polish and an upload budget per sync; in
 // live mode a pen stroke in progress is shown as vector geometry instead.
 
+#include "capture/annotation/annotation_records.h"
 #include "capture/annotation/canvas_statistics.h"
+#include "capture/annotation/compositor.h"
 #include "capture/annotation/live_stroke_overlay.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
@@ -22,10 +25,6 @@
 class QSGImageNode;
 
 namespace qx::capture {
-
-namespace annot {
-struct Document;
-}
 
 class AnnotationModel;
 
@@ -54,6 +53,7 @@ public:
     struct TileState {
         bool hasImage = false;
         bool dirty = false;
+        bool drawing = false; // begun and not finished
         bool node = false;
         QRectF nodeRect;
     };
@@ -106,7 +106,10 @@ protected:
 
 private:
     struct Tile {
-        QImage image;
+        QImage image; // what the tile shows
+        QImage work; // being drawn, over polishes when it takes long
+        annot::ComposeProgress progress;
+        bool drawing = false;
         bool hasImage = false;
         bool dirty = true;
         bool upload = false;
@@ -147,6 +150,12 @@ private:
     int m_keptHigh = 0;
     int m_orderHigh = 0;
     std::uint64_t m_tilesDrawn = 0;
+    // What the tiles still being drawn are drawn from: when the document
+    // changes, or what is left out of it, they start again.
+    std::uint64_t m_changes = 0;
+    std::uint64_t m_drawnChanges = 0;
+    annot::ComposeIds m_drawnIds;
+    QRect m_drawnClip;
 
     std::uint32_t m_liveId = 0;
     std::uint32_t m_pendingId = 0;
@@ -158,6 +167,11 @@ private:
 
     CanvasStatistics m_stats;
     QTimer m_statsTimer;
+
+    // A redraw of every tile, timed from the change that asked for it until
+    // the view is drawn.
+    QElapsedTimer m_redrawTimer;
+    int m_redrawFrames = 0;
 };
 
 } // namespace qx::capture

@@ -87,6 +87,7 @@ void AnnotationModel::start(const QImage& picture, double dpr, const ToolStyles&
 {
     reset();
     m_picture = picture;
+    m_compositor.setBudget(Compositor::budgetFor(picture.size()));
     m_document.canvas = picture.size();
     m_document.dpr = dpr > 0 ? dpr : 1.0;
     m_toolStyles = styles;
@@ -111,6 +112,7 @@ void AnnotationModel::openDocument(const Package& package, double dpr, const Too
     reset();
     m_editor = true;
     m_picture = package.picture;
+    m_compositor.setBudget(Compositor::budgetFor(m_picture.size()));
     m_document = package.document;
     m_document.canvas = m_picture.size();
     const QRect whole(QPoint(0, 0), m_document.canvas);

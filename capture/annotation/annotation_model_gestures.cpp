@@ -104,7 +104,7 @@ QPointF AnnotationModel::centred(QPointF point, const QRect& area) const
 
 std::optional<std::uint32_t> AnnotationModel::hitTest(QPoint point) const
 {
-    return itemAt(m_document, QPointF(point), 4 * viewPixel());
+    return itemAt(m_document, QPointF(point), 4 * viewPixel(), &m_state->numbers.of(m_document));
 }
 
 bool AnnotationModel::pathActive() const

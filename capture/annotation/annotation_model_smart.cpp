@@ -19,6 +19,17 @@ using namespace annot;
 
 namespace {
 
+// The margin, in logical pixels, read around the area whose text is hidden: a
+// line the area's edge cuts through is read whole there, and its box cut back.
+constexpr double readingMargin = 48;
+
+// The area read for the text of `area`: it and the margin around it, on the canvas.
+QRect readRectFor(const QRect& area, const Document& document)
+{
+    const int margin = int(std::lround(readingMargin * document.dpr));
+    return area.adjusted(-margin, -margin, margin, margin).intersected(QRect(QPoint(0, 0), document.canvas));
+}
+
 bool redactToolChosen(int tool)
 {
     return tool >= 0 && tool < int(tools().size()) && tools()[tool].kind == Kind::Redact;
@@ -72,7 +83,7 @@ void AnnotationModel::smartStart(bool apply)
     s.applyAfter = apply;
     const int ticket = s.ticket;
     QPointer<AnnotationModel> guard(this);
-    s.hooks.scan(m_picture, area, m_document.dpr, [guard, ticket](RedactScan scan) {
+    s.hooks.scan(m_picture, readRectFor(area, m_document), m_document.dpr, [guard, ticket](RedactScan scan) {
         if (guard)
             guard->smartScanned(ticket, std::move(scan));
     });
@@ -86,10 +97,26 @@ void AnnotationModel::smartScanned(int ticket, RedactScan scan)
         return;
     s.scanBusy = false;
     s.scanned = true;
-    s.scanLines = std::move(scan.lines);
-    s.scanPicture = std::move(scan.picture);
-    s.foundBoxes.reset();
+    // What was read around the area comes back to the area: the boxes cut to it,
+    // the lines that lie in it in its own pixels.
+    const QPoint read = readRectFor(s.scannedRect, m_document).topLeft();
+    const RedactRules rules = s.hooks.rules ? s.hooks.rules() : RedactRules{};
+    QList<QRect> found;
+    for (const SensitiveBox& box : scanSensitive(scan.lines, rules, scan.picture)) {
+        const QRect r = box.rect.translated(read).intersected(s.scannedRect);
+        if (!r.isEmpty())
+            found.append(r);
+    }
+    s.foundBoxes = found;
     s.leftBoxes.reset();
+    const QPointF shift = read - s.scannedRect.topLeft();
+    const QRectF area(QPointF(0, 0), QSizeF(s.scannedRect.size()));
+    s.scanLines.clear();
+    for (RedactLine& line : scan.lines) {
+        line.corners.translate(shift);
+        if (area.contains(line.corners.boundingRect().center()))
+            s.scanLines.append(std::move(line));
+    }
     const bool apply = std::exchange(s.applyAfter, false);
     qInfo("Screen capture: smart redaction found %d places in %d lines", int(smartRects().size()),
         int(s.scanLines.size()));
@@ -142,18 +169,8 @@ void AnnotationModel::dropLeftBoxes()
 QList<QRect> AnnotationModel::smartRects() const
 {
     const SmartState& s = m_state->smart;
-    if (!s.scanned)
+    if (!s.scanned || !s.foundBoxes)
         return {};
-    if (!s.foundBoxes) {
-        const RedactRules rules = s.hooks.rules ? s.hooks.rules() : RedactRules{};
-        QList<QRect> found;
-        for (const SensitiveBox& box : scanSensitive(s.scanLines, rules, s.scanPicture)) {
-            const QRect r = box.rect.translated(s.scannedRect.topLeft()).intersected(s.scannedRect);
-            if (!r.isEmpty())
-                found.append(r);
-        }
-        s.foundBoxes = found;
-    }
     if (!s.leftBoxes) {
         const QList<QRect> redactions = redactionRects(m_document);
         QList<QRect> left;

@@ -5,6 +5,7 @@
 // values last published to QML.
 
 #include "capture/annotation/annotation_model.h"
+#include "capture/annotation/hit_testing.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -85,6 +86,7 @@ struct AnnotationModel::State {
     bool lastWheelValid = false;
     SmartState smart;
     Published published;
+    annot::ShownNumbers numbers;
 
     qint64 now() const { return clock.elapsed(); }
 };

@@ -92,7 +92,7 @@ Style AnnotationModel::editingStyle() const
 
 BadgeLayout AnnotationModel::badgeLayoutOf(const Item& badge) const
 {
-    const int value = numberValues(m_document).value(badge.id, 1);
+    const int value = m_state->numbers.of(m_document).value(badge.id, 1);
     return badgeLayout(badge, value, m_document.dpr, m_document.seriesFormat(badge.series));
 }
 
@@ -234,7 +234,7 @@ QVariantMap AnnotationModel::numberEditMap() const
         return {};
     return {{QStringLiteral("id"), int(badge->id)}, {QStringLiteral("x"), badge->points.first().x()},
         {QStringLiteral("y"), badge->points.first().y()}, {QStringLiteral("value"), badge->pinned.value_or(-1)},
-        {QStringLiteral("shown"), numberValues(m_document).value(badge->id, 1)}};
+        {QStringLiteral("shown"), m_state->numbers.of(m_document).value(badge->id, 1)}};
 }
 
 void AnnotationModel::closeNumberEdit()

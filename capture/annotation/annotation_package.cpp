@@ -2,6 +2,7 @@
 
 #include "capture/annotation/hit_testing.h"
 #include "capture/annotation/item_shapes.h"
+#include "capture/annotation/json_spans.h"
 #include "capture/annotation/text_layout.h"
 #include "capture/settings/clipboard_pictures.h"
 #include "capture/settings/outside_file.h"
@@ -13,12 +14,14 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <zip.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace qx::capture::annot {
@@ -106,7 +109,21 @@ void readName(const QJsonObject& o, const char* key, std::optional<E> (*parse)(c
         field = *v;
 }
 
-std::optional<Document> readBody(const QJsonObject& o, QString* error)
+// Where a document's series and items come from, one element at a time: the
+// arrays of a parsed object, or the spans of a doc.json text, each parsed
+// when its turn comes (none: its text is not valid JSON).
+struct Elements {
+    qsizetype count = 0;
+    std::function<std::optional<QJsonValue>(qsizetype)> at;
+
+    static Elements of(const QJsonArray& array)
+    {
+        return {array.size(), [array](qsizetype i) { return std::optional<QJsonValue>(array[i]); }};
+    }
+};
+
+// `o` holds the document's other keys.
+std::optional<Document> readBody(const QJsonObject& o, const Elements& series, const Elements& items, QString* error)
 {
     const QJsonArray canvas = o.value(QLatin1String("canvas")).toArray();
     const auto cw = canvas.size() == 2 ? boundedInt(canvas[0], 1, maxCanvas) : std::nullopt;
@@ -128,12 +145,13 @@ std::optional<Document> readBody(const QJsonObject& o, QString* error)
         d.dpr = dpr.toDouble();
     d.series.clear();
     QSet<std::uint32_t> seriesIds;
-    const QJsonArray series = o.value(QLatin1String("series")).toArray();
-    const QJsonArray items = o.value(QLatin1String("items")).toArray();
-    if (series.size() > maxSeries || items.size() > maxItems)
+    if (series.count > maxSeries || items.count > maxItems)
         return refuse(error, damaged());
-    for (const QJsonValue& element : series) {
-        const QJsonObject s = element.toObject();
+    for (qsizetype i = 0; i < series.count; ++i) {
+        const std::optional<QJsonValue> element = series.at(i);
+        if (!element)
+            return refuse(error, damaged());
+        const QJsonObject s = element->toObject();
         const auto id = intAt(s, "id", 1, maxU32);
         if (!id || seriesIds.contains(std::uint32_t(*id)))
             continue;
@@ -152,8 +170,11 @@ std::optional<Document> readBody(const QJsonObject& o, QString* error)
     QList<qsizetype> freshIds, freshSeqs;
     QSet<std::uint32_t> seen;
     qsizetype points = 0, letters = 0;
-    for (const QJsonValue& element : items) {
-        const QJsonObject object = element.toObject();
+    for (qsizetype i = 0; i < items.count; ++i) {
+        const std::optional<QJsonValue> element = items.at(i);
+        if (!element)
+            return refuse(error, damaged());
+        const QJsonObject object = element->toObject();
         const qsizetype count = object.value(QLatin1String("points")).toArray().size();
         const qsizetype length = text(object, "text").size();
         points += count;
@@ -222,7 +243,9 @@ bool withinBounds(const QByteArray& json)
         && (stringStart < 0 || json.size() - stringStart <= longestString);
 }
 
-QByteArray extract(zip_t* archive, const char* wanted, std::uint64_t limit)
+// The index and size of the entry of that name (letter case ignored); none
+// when it is missing or the archive does not know its size.
+std::optional<std::pair<zip_uint64_t, std::uint64_t>> findEntry(zip_t* archive, const char* wanted)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -231,30 +254,46 @@ QByteArray extract(zip_t* archive, const char* wanted, std::uint64_t limit)
             continue;
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > limit)
-            return {};
-        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
-        if (!file)
-            return {};
-        QByteArray data(qsizetype(st.size) + 1, Qt::Uninitialized);
-        zip_int64_t total = 0;
-        while (total < data.size()) {
-            const zip_int64_t n = zip_fread(file, data.data() + total, zip_uint64_t(data.size() - total));
-            if (n < 0) {
-                total = -1;
-                break;
-            }
-            if (n == 0)
-                break;
-            total += n;
-        }
-        zip_fclose(file);
-        if (total != zip_int64_t(st.size))
-            return {};
-        data.resize(qsizetype(total));
-        return data;
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return std::nullopt;
+        return std::pair{zip_uint64_t(i), std::uint64_t(st.size)};
     }
-    return {};
+    return std::nullopt;
+}
+
+// The entry's bytes, checked against its size and checksum; empty when they
+// do not match. Only as many bytes as the archive says it holds are made.
+QByteArray extract(zip_t* archive, const std::pair<zip_uint64_t, std::uint64_t>& entry)
+{
+    zip_file_t* file = zip_fopen_index(archive, entry.first, 0);
+    if (!file)
+        return {};
+    QByteArray data(qsizetype(entry.second) + 1, Qt::Uninitialized);
+    zip_int64_t total = 0;
+    while (total < data.size()) {
+        const zip_int64_t n = zip_fread(file, data.data() + total, zip_uint64_t(data.size() - total));
+        if (n < 0) {
+            total = -1;
+            break;
+        }
+        if (n == 0)
+            break;
+        total += n;
+    }
+    zip_fclose(file);
+    if (total != zip_int64_t(entry.second))
+        return {};
+    data.resize(qsizetype(total));
+    return data;
+}
+
+// The most bytes a PNG of a picture of that size takes from any writer:
+// rows of 16-bit RGBA with their filter bytes, stored uncompressed in small
+// chunks, and room for the colour profile and texts beside them.
+std::uint64_t largestPng(QSize size)
+{
+    const std::uint64_t raw = std::uint64_t(size.height()) * (1 + 8 * std::uint64_t(size.width()));
+    return raw + raw / 64 + (16u << 20);
 }
 
 } // namespace
@@ -424,18 +463,78 @@ QJsonObject writeDocument(const Document& d)
     return o;
 }
 
-std::optional<Document> readDocument(const QJsonObject& object, QString* error)
+namespace {
+
+// Why the format or the version refuses the document; none when neither
+// does (versions 1 and 2 are read alike).
+std::optional<QString> refusal(const QJsonObject& object)
 {
     if (object.value(QLatin1String("format")).toString() != QLatin1String("quillet-annotation"))
-        return refuse(error, QCoreApplication::translate("Annotation", "这不是 Quillet 的标注文件。"));
+        return QCoreApplication::translate("Annotation", "这不是 Quillet 的标注文件。");
     const auto version = intAt(object, "version", 1, 2147483647LL);
     if (!version)
-        return refuse(error, damaged());
+        return damaged();
     if (*version >= 3)
-        return refuse(error, QCoreApplication::translate("Annotation", "这张图是新版 Quillet 存的，升级后才能编辑"));
-    QJsonObject body = object;
-    body.insert(QLatin1String("version"), 2);
-    return readBody(body, error);
+        return QCoreApplication::translate("Annotation", "这张图是新版 Quillet 存的，升级后才能编辑");
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Document> readDocument(const QJsonObject& object, QString* error)
+{
+    if (const auto why = refusal(object))
+        return refuse(error, *why);
+    return readBody(object, Elements::of(object.value(QLatin1String("series")).toArray()),
+        Elements::of(object.value(QLatin1String("items")).toArray()), error);
+}
+
+std::optional<Document> readDocument(const QByteArray& json, QString* error)
+{
+    const auto fail = [error] { return refuse(error, damaged()); };
+    const auto members = objectMembers(json);
+    if (!members)
+        return fail();
+    // Every member but the two long arrays is parsed at once; a key given
+    // twice keeps its last value, as in a parsed object.
+    QJsonObject others;
+    std::optional<JsonSpan> seriesSpan, itemsSpan;
+    for (const auto& [keySpan, valueSpan] : *members) {
+        const std::optional<QJsonValue> key = parseSpan(json, keySpan);
+        if (!key)
+            return fail();
+        if (key->toString() == QLatin1String("series") || key->toString() == QLatin1String("items")) {
+            (key->toString() == QLatin1String("series") ? seriesSpan : itemsSpan) = valueSpan;
+            continue;
+        }
+        const std::optional<QJsonValue> value = parseSpan(json, valueSpan);
+        if (!value)
+            return fail();
+        others.insert(key->toString(), *value);
+    }
+    const auto elementsAt = [&json](const std::optional<JsonSpan>& span) -> std::optional<Elements> {
+        if (!span)
+            return Elements{};
+        if (const auto elements = arrayElements(json, *span))
+            return Elements{
+                elements->size(), [&json, spans = *elements](qsizetype i) { return parseSpan(json, spans[i]); }};
+        // Not an array: read as none, once its text is known to be sound.
+        if (!parseSpan(json, *span))
+            return std::nullopt;
+        return Elements{};
+    };
+    const std::optional<Elements> series = elementsAt(seriesSpan), items = elementsAt(itemsSpan);
+    if (!series || !items)
+        return fail();
+    if (const auto why = refusal(others)) {
+        // A text that is not valid JSON is damaged before anything else.
+        for (const Elements* list : {&*series, &*items})
+            for (qsizetype i = 0; i < list->count; ++i)
+                if (!list->at(i))
+                    return fail();
+        return refuse(error, *why);
+    }
+    return readBody(others, *series, *items, error);
 }
 
 QByteArray pack(const Document& document, const QImage& picture, const QByteArray& pngBytes)
@@ -509,18 +608,27 @@ std::optional<Package> unpack(const QByteArray& bytes, QString* error, qint64 pi
         zip_source_free(source);
         return fail();
     }
-    const QByteArray doc = extract(archive, "doc.json", docLimit);
-    const QByteArray png = extract(archive, "base.png", pngLimit);
-    zip_discard(archive);
-    if (doc.isEmpty() || png.isEmpty() || !withinBounds(doc))
+    // Nothing is inflated past what the document's picture can take.
+    const auto docEntry = findEntry(archive, "doc.json");
+    const auto pngEntry = findEntry(archive, "base.png");
+    const auto close = qScopeGuard([archive] { zip_discard(archive); });
+    if (!docEntry || docEntry->second > docLimit || !pngEntry || pngEntry->second > pngLimit)
         return fail();
-    QJsonParseError parseError;
-    const QJsonDocument json = QJsonDocument::fromJson(doc, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !json.isObject())
-        return fail();
-    auto document = readDocument(json.object(), error);
+    std::optional<Document> document;
+    {
+        const QByteArray doc = extract(archive, *docEntry);
+        if (doc.isEmpty() || !withinBounds(doc))
+            return fail();
+        document = readDocument(doc, error);
+    }
     if (!document)
         return std::nullopt;
+    if (qint64(document->canvas.width()) * document->canvas.height() > pixelCap
+        || pngEntry->second > largestPng(document->canvas))
+        return fail();
+    const QByteArray png = extract(archive, *pngEntry);
+    if (png.isEmpty())
+        return fail();
     QBuffer buffer;
     buffer.setData(png);
     buffer.open(QIODevice::ReadOnly);

@@ -30,6 +30,10 @@ constexpr qsizetype maxDocumentText = 1048576;
 
 QJsonObject writeDocument(const Document& document);
 std::optional<Document> readDocument(const QJsonObject& object, QString* error = nullptr);
+// The same read from the doc.json text, one item at a time: it never holds
+// more of the parsed text than one item's (a text that is not a JSON object,
+// or not valid JSON, is damaged).
+std::optional<Document> readDocument(const QByteArray& json, QString* error = nullptr);
 
 QByteArray pack(const Document& document, const QImage& picture, const QByteArray& pngBytes);
 // `pixelCap` bounds the base picture: a package handed in from outside gets

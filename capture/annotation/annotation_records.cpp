@@ -35,7 +35,8 @@ bool Item::operator==(const Item& o) const
 {
     if (id != o.id || kind != o.kind || seq != o.seq || points.size() != o.points.size())
         return false;
-    for (qsizetype i = 0; i < points.size(); ++i) {
+    // Points shared with the other item are its own.
+    for (qsizetype i = 0; points.constData() != o.points.constData() && i < points.size(); ++i) {
         if (!sameCoordinate(points[i].x(), o.points[i].x()) || !sameCoordinate(points[i].y(), o.points[i].y()))
             return false;
     }

@@ -1,13 +1,19 @@
 #include "capture/annotation/drawing_recipe.h"
 
+#include "capture/annotation/coverage_raster.h"
 #include "capture/annotation/item_shapes.h"
+#include "capture/annotation/redaction.h"
 #include "capture/annotation/text_layout.h"
 
 #include <QPainterPathStroker>
 #include <QTransform>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <list>
+#include <unordered_set>
 
 namespace qx::capture::annot {
 
@@ -138,6 +144,21 @@ public:
         recipe->ops.append(std::move(op));
     }
 
+    void tiled(std::shared_ptr<TiledStroke> stroke, const QColor& color, QPainter::CompositionMode mode)
+    {
+        static std::atomic<std::uint64_t> serials{0};
+        stroke->serial = ++serials;
+        recipe->bounds |= stroke->bounds;
+        // Its cells' shapes are charged as they are made.
+        recipe->cost += 16 * std::uint64_t(stroke->points.size()) + 96;
+        RecipeOp op;
+        op.kind = RecipeOp::Cells;
+        op.color = color;
+        op.mode = mode;
+        op.stroke = std::move(stroke);
+        recipe->ops.append(std::move(op));
+    }
+
     void patch(const QRect& r)
     {
         RecipeOp op;
@@ -224,6 +245,22 @@ void strokeSteps(Builder& b, const Item& item, const QColor& base, int w)
     const Item t = translatedItem(item, -o);
     const QList<QPointF> p = alignedPoints(t);
     const bool dot = std::all_of(p.begin(), p.end(), [&](const QPointF& q) { return q == p[0]; });
+    QColor c = base;
+    if (item.kind == Kind::Marker && item.style.markerOpacity < 100)
+        c.setAlpha(int(std::lround(std::max(item.style.markerOpacity, 10) * 2.55)));
+    const QPainter::CompositionMode mode
+        = item.kind == Kind::Marker ? QPainter::CompositionMode_Multiply : QPainter::CompositionMode_SourceOver;
+    if (!dot && p.size() > tiledStrokePoints && item.style.markerMode != MarkerMode::Rectangle) {
+        auto stroke = std::make_shared<TiledStroke>();
+        stroke->origin = o;
+        stroke->points = p;
+        stroke->smooth = item.kind == Kind::Pen || item.style.markerMode == MarkerMode::Freehand;
+        stroke->width = w;
+        const double grow = w / 2.0 + 2;
+        stroke->bounds = QPolygonF(p).boundingRect().adjusted(-grow, -grow, grow, grow).translated(o).toAlignedRect();
+        b.tiled(std::move(stroke), c, mode);
+        return;
+    }
     QPainterPathStroker stroker;
     setRoundStroke(stroker, w);
     QPainterPath path;
@@ -237,11 +274,7 @@ void strokeSteps(Builder& b, const Item& item, const QColor& base, int w)
     } else {
         path = visiblePenStroke(p, stroker, b.clipFor(o));
     }
-    QColor c = base;
-    if (item.kind == Kind::Marker && item.style.markerOpacity < 100)
-        c.setAlpha(int(std::lround(std::max(item.style.markerOpacity, 10) * 2.55)));
-    b.shape(path, o, c,
-        item.kind == Kind::Marker ? QPainter::CompositionMode_Multiply : QPainter::CompositionMode_SourceOver);
+    b.shape(path, o, c, mode);
 }
 
 void textSteps(Builder& b, const Item& item, const QColor& c, const TextLayerProvider& provider)
@@ -359,7 +392,72 @@ std::shared_ptr<const Recipe> buildRecipe(const Item& item, double dpr, int numb
     return b.recipe;
 }
 
+namespace {
+
+// The polygons of the latest small paths made into shapes, by their
+// elements: badges, boxes and heads of one size share them wherever they
+// stand, as shapes are made relative to their origin.
+struct RecentShapes {
+    static constexpr int longest = 64;
+    static constexpr qsizetype kept = 128;
+    std::list<std::pair<QByteArray, std::shared_ptr<const Shape>>> order; // latest first
+    QHash<QByteArray, std::list<std::pair<QByteArray, std::shared_ptr<const Shape>>>::iterator> index;
+};
+
+thread_local RecentShapes recentShapes;
+
+QByteArray shapeKey(const QPainterPath& path)
+{
+    QByteArray key;
+    key.reserve(path.elementCount() * 20 + 1);
+    key.append(char(path.fillRule()));
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        key.append(char(e.type));
+        key.append(reinterpret_cast<const char*>(&e.x), sizeof e.x);
+        key.append(reinterpret_cast<const char*>(&e.y), sizeof e.y);
+    }
+    return key;
+}
+
+std::shared_ptr<Shape> builtShape(const QPainterPath& path, const QPoint& origin, const QRectF& clip);
+
+} // namespace
+
 std::shared_ptr<const Shape> makeShape(const QPainterPath& path, const QPoint& origin, const QRectF& clip)
+{
+    // A clip that cuts the path makes polygons of its own.
+    if (path.elementCount() > RecentShapes::longest || (!clip.isNull() && !clip.contains(path.controlPointRect())))
+        return builtShape(path, origin, clip);
+    const QByteArray key = shapeKey(path);
+    RecentShapes& cache = recentShapes;
+    if (const auto it = cache.index.constFind(key); it != cache.index.constEnd()) {
+        cache.order.splice(cache.order.begin(), cache.order, *it);
+        auto shape = std::make_shared<Shape>(*cache.order.front().second);
+        shape->origin = origin;
+        // Its polygons are those of the first, and were charged there.
+        shape->cost = 88;
+        return shape;
+    }
+    std::shared_ptr<const Shape> shape = builtShape(path, origin, clip);
+    cache.order.emplace_front(key, shape);
+    cache.index.insert(key, cache.order.begin());
+    if (qsizetype(cache.order.size()) > RecentShapes::kept) {
+        cache.index.remove(cache.order.back().first);
+        cache.order.pop_back();
+    }
+    return shape;
+}
+
+void clearRecentShapes()
+{
+    recentShapes.order.clear();
+    recentShapes.index.clear();
+}
+
+namespace {
+
+std::shared_ptr<Shape> builtShape(const QPainterPath& path, const QPoint& origin, const QRectF& clip)
 {
     auto shape = std::make_shared<Shape>();
     shape->origin = origin;
@@ -397,6 +495,8 @@ std::shared_ptr<const Shape> makeShape(const QPainterPath& path, const QPoint& o
     return shape;
 }
 
+} // namespace
+
 QPolygonF splitAtTileLines(const QPolygonF& polygon)
 {
     QPolygonF out;
@@ -409,7 +509,7 @@ QPolygonF splitAtTileLines(const QPolygonF& polygon)
         const QPointF a = polygon[i];
         const QPointF b = polygon[(i + 1) % n];
         push(a);
-        QList<std::pair<double, QPointF>> crossings;
+        QVarLengthArray<std::pair<double, QPointF>, 8> crossings;
         const auto cross = [&](double from, double to, bool vertical) {
             const double low = std::min(from, to), high = std::max(from, to);
             for (double k = std::floor(low / grid) + 1; k * grid < high; ++k) {
@@ -587,41 +687,249 @@ std::shared_ptr<const TextLayer> renderTextLayer(
     return layer;
 }
 
-void fillShape(QPainter& painter, const Shape& shape, const QColor& color, const QRect& region)
+namespace {
+
+// More curves than this near one cell are not drawn by hand.
+constexpr qsizetype denseCellCurves = 8000;
+
+// Whether the rectangles overlap or touch; unlike QRectF::intersects, a
+// rectangle of no width or height counts.
+bool meets(const QRectF& a, const QRectF& b)
+{
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+// The pieces of the stroke's centre line: for the pen path, from each
+// midpoint to the next round the point between (the last a line to the
+// end); for a polyline, its segments. Piece i is start, control and end (a
+// straight piece has its control at its start), with the box holding it.
+qsizetype pieceCount(const TiledStroke& stroke)
+{
+    return std::max<qsizetype>(0, stroke.points.size() - 1);
+}
+
+struct CentrePiece {
+    QPointF from, control, to;
+    QRectF box;
+};
+
+QRectF boxOf(const QPointF& a, const QPointF& b)
+{
+    return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+        QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+QRectF boxOf(const QPointF& a, const QPointF& b, const QPointF& c)
+{
+    return QRectF(QPointF(std::min({a.x(), b.x(), c.x()}), std::min({a.y(), b.y(), c.y()})),
+        QPointF(std::max({a.x(), b.x(), c.x()}), std::max({a.y(), b.y(), c.y()})));
+}
+
+CentrePiece centrePiece(const TiledStroke& stroke, qsizetype k)
+{
+    const QList<QPointF>& p = stroke.points;
+    const qsizetype n = p.size();
+    if (!stroke.smooth || n < 3)
+        return {p[k], (p[k] + p[k + 1]) / 2, p[k + 1], boxOf(p[k], p[k + 1])};
+    if (k + 2 == n) {
+        const QPointF from = (p[k] + p[k + 1]) / 2;
+        return {from, (from + p[k + 1]) / 2, p[k + 1], boxOf(from, p[k + 1])};
+    }
+    return {
+        k == 0 ? p[0] : (p[k] + p[k + 1]) / 2, p[k + 1], (p[k + 1] + p[k + 2]) / 2, boxOf(p[k], p[k + 1], p[k + 2])};
+}
+
+} // namespace
+
+CellShape cellShape(const TiledStroke& stroke, const QRect& cell)
+{
+    // What can show in the cell, in the points' own coordinates: the
+    // outline is cut a little beyond it, where the cell's clip hides it.
+    const QRectF near = QRectF(cell.translated(-stroke.origin)).adjusted(-2, -2, 2, 2);
+    const double reach = 2.0 * stroke.width + 2;
+    const QRectF around = near.adjusted(-reach, -reach, reach, reach);
+    QList<qsizetype> pieces;
+    for (qsizetype i = 0; i < pieceCount(stroke); ++i)
+        if (meets(centrePiece(stroke, i).box, around))
+            pieces.append(i);
+    if (pieces.size() > denseCellCurves)
+        return {nullptr, pieces};
+    QPainterPathStroker stroker;
+    setRoundStroke(stroker, stroke.width);
+    const QPainterPath outline = stroke.smooth ? visiblePenStroke(stroke.points, stroker, near)
+                                               : visibleStroke({QPolygonF(stroke.points)}, stroker, near);
+    return {makeShape(outline, stroke.origin, near), {}};
+}
+
+QImage denseStrokeMask(const TiledStroke& stroke, const QList<qsizetype>& pieces, const QRect& part)
+{
+    const QRectF area = QRectF(part.translated(-stroke.origin));
+    const double radius = stroke.width / 2.0;
+    StrokeMask mask(part.size(), area.topLeft(), radius);
+    const QRectF near = area.adjusted(-radius - 1, -radius - 1, radius + 1, radius + 1);
+    // Where segments pile up by the thousand on each pixel, one of those
+    // whose ends fall in the same sixteenths of a pixel stands for them all:
+    // the others move the edge of what they cover by less than a tenth of a
+    // pixel.
+    std::unordered_set<std::uint64_t> drawn;
+    const auto quantised = [](const QPointF& p) {
+        return (std::uint64_t(std::uint32_t(std::lround(p.x() * 16))) << 32) | std::uint32_t(std::lround(p.y() * 16));
+    };
+    const auto segment = [&](const QPointF& a, const QPointF& b) {
+        if (std::max(a.x(), b.x()) < near.left() || std::min(a.x(), b.x()) > near.right()
+            || std::max(a.y(), b.y()) < near.top() || std::min(a.y(), b.y()) > near.bottom())
+            return;
+        std::uint64_t qa = quantised(a), qb = quantised(b);
+        if (qa > qb)
+            std::swap(qa, qb);
+        if (drawn.insert(splitMix(qa) ^ splitMix(splitMix(qb))).second)
+            mask.segment(a, b);
+    };
+    for (const qsizetype i : pieces) {
+        const CentrePiece c = centrePiece(stroke, i);
+        if (!meets(c.box, near))
+            continue;
+        // Flattened within a fifth of a pixel.
+        const QPointF bend = c.from - 2 * c.control + c.to;
+        const int steps = std::clamp(int(std::ceil(std::sqrt(std::hypot(bend.x(), bend.y()) / 0.8))), 1, 64);
+        // Forward differences of the quadratic: each step adds a step that
+        // grows by a constant.
+        const double h = 1.0 / steps;
+        QPointF last = c.from;
+        QPointF delta = 2 * h * (c.control - c.from) + h * h * bend;
+        const QPointF growth = 2 * h * h * bend;
+        for (int k = 1; k <= steps; ++k) {
+            const QPointF at = k == steps ? c.to : last + delta;
+            segment(last, at);
+            last = at;
+            delta += growth;
+        }
+    }
+    return mask.image();
+}
+
+void drawCoverage(QPainter& painter, const QImage& mask, const QColor& color, const QRect& region, const QRect& part)
+{
+    QImage layer(part.size(), QImage::Format_ARGB32_Premultiplied);
+    if (mask.isNull() || layer.isNull() || mask.size() != part.size())
+        return;
+    const QRgb premultiplied = qPremultiply(color.rgba());
+    for (int y = 0; y < part.height(); ++y) {
+        const uchar* cover = mask.constScanLine(y);
+        QRgb* out = reinterpret_cast<QRgb*>(layer.scanLine(y));
+        for (int x = 0; x < part.width(); ++x) {
+            const int k = cover[x];
+            out[x] = k == 255 ? premultiplied
+                              : qRgba((qRed(premultiplied) * k + 127) / 255, (qGreen(premultiplied) * k + 127) / 255,
+                                  (qBlue(premultiplied) * k + 127) / 255, (qAlpha(premultiplied) * k + 127) / 255);
+        }
+    }
+    painter.setTransform(QTransform());
+    painter.drawImage(part.topLeft() - region.topLeft(), layer);
+}
+
+namespace {
+
+// Qt's rasteriser keeps the cells of a row in a list it walks for every
+// edge that crosses the row: its work over `area` (shape coordinates) grows
+// with the square of the edges crossing each row.
+double rasteriserWork(const QList<QPolygonF>& polygons, const QRectF& area)
+{
+    const int top = int(std::floor(area.top()));
+    const int rows = int(std::ceil(area.bottom())) - top;
+    if (rows <= 0)
+        return 0;
+    std::vector<int> starts(size_t(rows) + 1, 0);
+    for (const QPolygonF& polygon : polygons) {
+        if (!polygon.boundingRect().intersects(area))
+            continue;
+        const qsizetype n = polygon.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QPointF& a = polygon[i];
+            const QPointF& b = polygon[(i + 1) % n];
+            if (std::min(a.x(), b.x()) > area.right())
+                continue;
+            const int from = std::clamp(int(std::floor(std::min(a.y(), b.y()))) - top, 0, rows);
+            const int to = std::clamp(int(std::ceil(std::max(a.y(), b.y()))) - top, 0, rows);
+            ++starts[size_t(from)];
+            --starts[size_t(to)];
+        }
+    }
+    const double width = std::max(1.0, area.width());
+    double work = 0;
+    int crossing = 0;
+    for (int y = 0; y < rows; ++y) {
+        crossing += starts[size_t(y)];
+        work += crossing * std::min<double>(crossing, width + 2);
+    }
+    return work;
+}
+
+// Beyond this (about a tenth of a second of Qt's work) the accumulated
+// coverage is far faster; the shapes of ordinary documents stay below it and
+// keep Qt's pixels.
+constexpr double denseWork = 16e6;
+
+// Fills the polygons (shape coordinates, placed at `origin`) where they meet
+// `area` (shape coordinates) of the target holding `region`; `path` is them
+// as Qt fills them.
+void fillPolygons(QPainter& painter, const QList<QPolygonF>& polygons, const QPainterPath& path, Qt::FillRule rule,
+    const QPoint& origin, const QColor& color, const QRect& region, const QRectF& area)
+{
+    if (rasteriserWork(polygons, area) <= denseWork) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setTransform(QTransform::fromTranslate(origin.x() - region.x(), origin.y() - region.y()));
+        painter.fillPath(path, color);
+        return;
+    }
+    const QRect part = area.translated(origin).toAlignedRect().intersected(region);
+    if (!part.isEmpty())
+        drawCoverage(
+            painter, coverageMask(polygons, QPointF(origin - part.topLeft()), rule, part.size()), color, region, part);
+}
+
+} // namespace
+
+void fillShape(QPainter& painter, const Shape& shape, const QColor& color, const QRect& region, const QRect& part)
 {
     const QRect a = region.translated(-shape.origin);
-    if (!shape.bounds.intersects(QRectF(a)))
+    const QRect shown = (part.isNull() ? region : part.intersected(region)).translated(-shape.origin);
+    if (shown.isEmpty() || !shape.bounds.intersects(QRectF(shown)))
         return;
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setTransform(QTransform::fromTranslate(shape.origin.x() - region.x(), shape.origin.y() - region.y()));
     const QRectF r = tileAlignedRect(a);
     // Across a wide region the rasteriser's work grows faster than the edges
     // a row crosses, so the shape is filled a tile column at a time, each cut
     // to its column: the polygons are split at the tile lines, so the cut
-    // makes no new edge inside it and the pixels are those of one fill.
+    // makes no new edge inside it and the pixels are those of one fill. A
+    // shape reaching past a single tile's column is cut to it the same way,
+    // so the edges beside the tile cost nothing.
     const double left = std::max(r.left() + grid, std::floor(shape.bounds.left() / grid) * grid);
     const double right = std::min(r.right() - grid, std::ceil(shape.bounds.right() / grid) * grid);
-    if (right - left > 2 * grid) {
+    if (right - left > 2 * grid || (right > left && !r.contains(shape.bounds))) {
         for (double x = left; x < right; x += grid) {
+            const QRectF cut(QPointF(x, r.top()), QPointF(x + grid, r.bottom()));
+            const QRectF area = cut.intersected(QRectF(shown));
+            if (area.isEmpty())
+                continue;
+            QList<QPolygonF> pieces;
             QPainterPath column;
             column.setFillRule(shape.fillRule);
-            const QRectF cut(QPointF(x, r.top()), QPointF(x + grid, r.bottom()));
             for (const QPolygonF& polygon : shape.polygons) {
                 const QRectF b = polygon.boundingRect();
                 if (b.right() <= cut.left() || b.left() >= cut.right())
                     continue;
-                const QPolygonF part = cut.contains(b) ? polygon : clippedPolygon(polygon, cut);
-                if (part.size() > 2)
-                    column.addPolygon(part);
+                QPolygonF piece = cut.contains(b) ? polygon : clippedPolygon(polygon, cut);
+                if (piece.size() > 2) {
+                    column.addPolygon(piece);
+                    pieces.append(std::move(piece));
+                }
             }
-            painter.fillPath(column, color);
+            fillPolygons(painter, pieces, column, shape.fillRule, shape.origin, color, region, area);
         }
         return;
     }
-    if (r.contains(shape.bounds))
-        painter.fillPath(shape.path, color);
-    else
-        painter.fillPath(clampedPath(shape, r), color);
+    fillPolygons(painter, shape.polygons, r.contains(shape.bounds) ? shape.path : clampedPath(shape, r), shape.fillRule,
+        shape.origin, color, region, QRectF(shown));
 }
 
 } // namespace qx::capture::annot

@@ -34,8 +34,23 @@ struct TextLayer {
     QImage image;
 };
 
+// A pen or marker stroke of many points, drawn a 256-pixel cell of the
+// picture at a time from the part of it near that cell: a cell's pixels are
+// those of the whole stroke, and its work and memory those of what lies near.
+struct TiledStroke {
+    std::uint64_t serial = 0; // tells the shapes of its cells apart in a cache
+    QPoint origin; // picture pixels of the points' (0, 0)
+    QList<QPointF> points; // aligned
+    bool smooth = true; // the pen's smoothed path, else the polyline
+    int width = 1;
+    QRect bounds; // picture pixels
+};
+
+// The strokes of more points than this are drawn by cells.
+constexpr qsizetype tiledStrokePoints = 4096;
+
 struct RecipeOp {
-    enum Type { Rects, Path, Image, Patch };
+    enum Type { Rects, Path, Image, Patch, Cells };
     Type kind = Rects;
     QColor color;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
@@ -43,6 +58,7 @@ struct RecipeOp {
     std::shared_ptr<const Shape> shape;
     QPoint offset;
     QImage image;
+    std::shared_ptr<const TiledStroke> stroke;
 };
 
 struct Recipe {
@@ -66,6 +82,8 @@ std::shared_ptr<const Recipe> buildRecipe(const Item& item, double dpr, int numb
 // `clip` (shape coordinates, on the tile grid; null: none) cuts the polygons
 // to what can be seen before they are split on the grid.
 std::shared_ptr<const Shape> makeShape(const QPainterPath& path, const QPoint& origin, const QRectF& clip = QRectF());
+// Empties the calling thread's memory of the latest small shapes.
+void clearRecentShapes();
 QPolygonF splitAtTileLines(const QPolygonF& polygon);
 QRectF tileAlignedRect(const QRect& rect);
 QPainterPath clampedPath(const Shape& shape, const QRectF& rect);
@@ -77,8 +95,29 @@ std::optional<QRect> textLayerClip(const QString& text, int pixelSize, bool bold
 std::shared_ptr<const TextLayer> renderTextLayer(
     const QString& text, int pixelSize, bool bold, QRgb color, int outline, const QRect& clip = QRect());
 
-// Fills a shape step inside region (picture pixels) on a painter whose
-// transform maps picture pixels to target pixels through shiftToTarget.
-void fillShape(QPainter& painter, const Shape& shape, const QColor& color, const QRect& region);
+// How a tiled stroke is drawn over one cell (picture pixels, on the 256
+// grid): the shape of its outline there, or, where far more of the stroke
+// lies near the cell than any drawn by hand, by its coverage
+// (denseStrokeMask), from the pieces of its centre line near the cell.
+struct CellShape {
+    std::shared_ptr<const Shape> shape; // null for a dense cell
+    QList<qsizetype> pieces;
+};
+CellShape cellShape(const TiledStroke& stroke, const QRect& cell);
+// The coverage (Format_Alpha8) of those pieces of the stroke over `area`
+// (picture pixels), each pixel counted by its distance to the centre line.
+QImage denseStrokeMask(const TiledStroke& stroke, const QList<qsizetype>& pieces, const QRect& area);
+
+// Paints `color` through a coverage mask (Format_Alpha8) over `part` of the
+// target holding `region`, in the painter's composition mode and clip.
+void drawCoverage(QPainter& painter, const QImage& mask, const QColor& color, const QRect& region, const QRect& part);
+
+// Fills a shape step on a painter whose target holds `region` (picture
+// pixels), where it meets `part` of the region (null: all of it; the
+// painter's own clip applies). Where Qt's rasteriser would take long, as
+// when thousands of edges cross each row, the coverage is accumulated
+// instead.
+void fillShape(
+    QPainter& painter, const Shape& shape, const QColor& color, const QRect& region, const QRect& part = QRect());
 
 } // namespace qx::capture::annot

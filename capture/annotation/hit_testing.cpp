@@ -84,7 +84,75 @@ int sign(int v, int whenZero)
     return v > 0 ? 1 : v < 0 ? -1 : whenZero;
 }
 
+// The badge of a number without a note, with its text and arrow, from the
+// badge's size rules and the widest a character of its label can be.
+QRectF badgeReach(const Item& item, double dpr, int number, NumberFormat format)
+{
+    const int px = std::max(1, item.style.fontPx);
+    const double h = std::round(1.5 * px) + 1;
+    const double label = advanceBound(badgeText(number, format), px, item.style.bold);
+    const double halfWidth = std::max(h, 0.6 * h + label) / 2 + px;
+    const QPointF c(std::floor(item.points[0].x()) + 0.5, std::floor(item.points[0].y()) + 0.5);
+    QRectF r(c.x() - halfWidth, c.y() - h / 2 - px, 2 * halfWidth, h + 2 * px);
+    if (item.points.size() >= 2) {
+        // The arrow's head is at most 16 wide and max(12 dpr, 64) long.
+        const double head = 1.2 * std::max(12 * dpr, 64.0) + 16;
+        r |= grown(QRectF(c, item.points[1]).normalized(), head);
+    }
+    return grown(r, 3);
+}
+
+QRectF polylineReach(const Item& item, double by)
+{
+    if (item.points.isEmpty())
+        return {};
+    return grown(polygonBounds(item.points), by);
+}
+
 } // namespace
+
+QRect itemReach(const Item& item, double dpr, int number, NumberFormat format)
+{
+    const double w = effectiveWidth(item);
+    // Heads and end bars are at most max(12 dpr, 4 w) long; points move by
+    // half a pixel when aligned.
+    const double head = 1.2 * std::max(12 * dpr, 4 * w) + w + 2;
+    QRectF r;
+    switch (item.kind) {
+    case Kind::Arrow:
+    case Kind::Line:
+        r = item.points.size() >= 2 ? polylineReach(item, head) : QRectF();
+        break;
+    case Kind::Pen:
+        r = polylineReach(item, w / 2 + 3);
+        break;
+    case Kind::Marker:
+        if (item.style.markerMode != MarkerMode::Rectangle)
+            r = polylineReach(item, w / 2 + 3);
+        else if (const QRect box = itemRect(item); !box.isEmpty())
+            r = grown(QRectF(box), 2);
+        break;
+    case Kind::Text:
+        r = textBounds(item);
+        if (!r.isEmpty())
+            r = grown(r, item.effectiveTextStroke() + 3);
+        break;
+    case Kind::Number:
+        if (item.points.isEmpty())
+            return {};
+        r = item.text.trimmed().isEmpty() ? badgeReach(item, dpr, number, format)
+                                          : grown(numberBounds(item, dpr, number, format), 3);
+        break;
+    case Kind::Rect:
+    case Kind::Ellipse:
+    case Kind::Redact:
+    case Kind::Spotlight:
+        if (const QRect box = itemRect(item); !box.isEmpty())
+            r = grown(QRectF(box), 2);
+        break;
+    }
+    return r.isEmpty() ? QRect() : r.toAlignedRect();
+}
 
 QRectF itemBoundsFor(const Item& item, double dpr, int number, NumberFormat format)
 {
@@ -131,13 +199,28 @@ QRectF DocumentBounds::operator()(const Item& item)
     return itemBoundsFor(item, document_.dpr, number, format);
 }
 
-std::optional<std::uint32_t> itemAt(const Document& document, const QPointF& point, double tolerance)
+const QHash<std::uint32_t, int>& ShownNumbers::of(const Document& document)
+{
+    if (!known_ || items_.constData() != document.items.constData() || items_.size() != document.items.size()
+        || series_ != document.series) {
+        items_ = document.items;
+        series_ = document.series;
+        values_ = numberValues(document);
+        known_ = true;
+    }
+    return values_;
+}
+
+std::optional<std::uint32_t> itemAt(
+    const Document& document, const QPointF& point, double tolerance, const QHash<std::uint32_t, int>* numbers)
 {
     const QPointF p = pixelCenter(point);
     DocumentBounds numbering(document);
     for (qsizetype i = document.items.size() - 1; i >= 0; --i) {
         const Item& item = document.items[i];
-        const auto [number, format] = numbering.numberOf(item);
+        const auto [number, format] = numbers
+            ? std::pair{numbers->value(item.id, 1), document.seriesFormat(item.series)}
+            : numbering.numberOf(item);
         if (item.hits(p, tolerance, document.dpr, number, format))
             return item.id;
     }
@@ -188,6 +271,11 @@ bool Item::hits(const QPointF& p, double tolerance, double dpr, int number, Numb
     case Kind::Text:
         return !text.isEmpty() && insideGrown(p, textBoxLayout(*this).boxRect, effectiveTextStroke() + tolerance);
     case Kind::Number: {
+        // Most badges lie far from the point: they are passed by without
+        // laying out their numbers.
+        if (!points.isEmpty() && text.trimmed().isEmpty()
+            && !grown(badgeReach(*this, dpr, number, format), tolerance).contains(p))
+            return false;
         const BadgeLayout b = badgeLayout(*this, number, dpr, format);
         if (b.badge.contains(p) || (!b.noteRect.isEmpty() && QRectF(b.noteRect).contains(p)))
             return true;

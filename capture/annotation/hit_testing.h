@@ -30,8 +30,29 @@ private:
     const Document& document_;
     std::optional<QHash<std::uint32_t, int>> numbers_;
 };
+// The numbers a document's badges show, worked out again only when its
+// items or series change.
+class ShownNumbers {
+public:
+    const QHash<std::uint32_t, int>& of(const Document& document);
+
+private:
+    // Shares the document's list: any change to it then makes a new one.
+    QList<Item> items_;
+    QList<Series> series_;
+    QHash<std::uint32_t, int> values_;
+    bool known_ = false;
+};
+
 QRectF itemBoundsFor(const Item& item, double dpr, int number, NumberFormat format);
-std::optional<std::uint32_t> itemAt(const Document& document, const QPointF& point, double tolerance);
+// A rectangle holding every pixel the item draws and every point that hits
+// it, found with less work than its bounds: a badge without a note is
+// measured without laying out its number, and strokes and outlines by
+// their points. Null for an item that has no area.
+QRect itemReach(const Item& item, double dpr, int number, NumberFormat format);
+// `numbers` (the badges' numbers, by id) saves working them out.
+std::optional<std::uint32_t> itemAt(const Document& document, const QPointF& point, double tolerance,
+    const QHash<std::uint32_t, int>* numbers = nullptr);
 
 double distanceToPolyline(const QPointF& point, const QList<QPointF>& points);
 bool ellipseHits(const QPointF& point, const QRectF& rect, double strokeWidth, double tolerance, bool filled);

@@ -678,12 +678,23 @@ QPainterPath visibleStroke(const QPainterPath& centre, const QPainterPathStroker
 {
     if (clip.isNull())
         return stroker.createStroke(centre);
+    return visibleStroke(centre.toSubpathPolygons(), stroker, clip);
+}
+
+QPainterPath visibleStroke(const QList<QPolygonF>& centre, const QPainterPathStroker& stroker, const QRectF& clip)
+{
+    if (clip.isNull()) {
+        QPainterPath whole;
+        for (const QPolygonF& polygon : centre)
+            whole.addPolygon(polygon);
+        return stroker.createStroke(whole);
+    }
     const double w = stroker.width();
     const double reach = 2 * w + 2; // caps, joins and mitres stay within it
     const QRectF near = clip.adjusted(-reach, -reach, reach, reach);
     QPainterPath outline;
     outline.setFillRule(Qt::WindingFill);
-    for (const QPolygonF& polygon : centre.toSubpathPolygons()) {
+    for (const QPolygonF& polygon : centre) {
         double travelled = 0;
         double runStart = 0;
         QPainterPath run;

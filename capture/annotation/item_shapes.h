@@ -53,6 +53,8 @@ void applyLineStyle(QPainterPathStroker& stroker, LineStyle style);
 // advanced by the length before it, so dashes and dots fall where they would
 // on the whole line, and the work stays bounded by what can be seen.
 QPainterPath visibleStroke(const QPainterPath& centre, const QPainterPathStroker& stroker, const QRectF& clip);
+// The same of centre lines already flattened into polylines.
+QPainterPath visibleStroke(const QList<QPolygonF>& centre, const QPainterPathStroker& stroker, const QRectF& clip);
 // Sets the stroker to `width` with round caps and round joins.
 void setRoundStroke(QPainterPathStroker& stroker, double width);
 QPainterPath smoothPenPath(const QList<QPointF>& points);

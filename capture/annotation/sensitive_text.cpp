@@ -351,6 +351,12 @@ double charWeight(QChar c)
     return 0.56;
 }
 
+// The centres given for the characters before and after a range are those of
+// the nearest ones with ink: white space has none, so a glyph at the range's
+// edge is never taken for it. Where the line holds no such character, the
+// centre lies far off, so that glyph is the range's.
+constexpr double noNeighbour = 1e6;
+
 RangeFractions rangeFractions(const RedactLine& line, int start, int end)
 {
     const QString& text = line.text;
@@ -382,9 +388,12 @@ RangeFractions rangeFractions(const RedactLine& line, int start, int end)
         }
         a = std::clamp(a, 0.0, 1.0);
         b = std::clamp(b, 0.0, 1.0);
-        const double previous = g >= 1 ? x(g - 1) : 2 * a - x(g);
-        const double next = k < m - 1 ? x(k + 1) : 2 * b - x(k);
-        return {a, b, x(g), x(k), previous, next};
+        qsizetype p = g - 1, q = k + 1;
+        while (p >= 0 && text[chars[p].index].isSpace())
+            --p;
+        while (q < m && text[chars[q].index].isSpace())
+            ++q;
+        return {a, b, x(g), x(k), p >= 0 ? x(p) : -noNeighbour, q < m ? x(q) : noNeighbour};
     }
     QList<double> before(n + 1, 0);
     for (int j = 0; j < n; ++j)
@@ -398,9 +407,12 @@ RangeFractions rangeFractions(const RedactLine& line, int start, int end)
     const double first = s == n ? a : centre(s);
     const int lastIndex = std::max(s, e - 1);
     const double lastCentre = lastIndex == n ? b : centre(lastIndex);
-    const double previous = s == 0 ? 2 * a - first : centre(s - 1);
-    const double next = e == n ? 2 * b - lastCentre : centre(e);
-    return {a, b, first, lastCentre, previous, next};
+    int p = s - 1, q = e;
+    while (p >= 0 && text[p].isSpace())
+        --p;
+    while (q < n && text[q].isSpace())
+        ++q;
+    return {a, b, first, lastCentre, p >= 0 ? centre(p) : -noNeighbour, q < n ? centre(q) : noNeighbour};
 }
 
 QRectF rangeBox(const QPolygonF& q, double a, double b)

@@ -48,7 +48,8 @@ void findWords(const QString& t, const QStringList& words, QList<SensitiveMatch>
 double charWeight(QChar c);
 
 // Start and end fractions of a range along its line, then the centre fractions
-// of its first and last characters and of the characters before and after it.
+// of its first and last characters and of the nearest characters before and
+// after it that are not white space (far off the line when there are none).
 using RangeFractions = std::array<double, 6>;
 RangeFractions rangeFractions(const RedactLine& line, int start, int end);
 QRectF rangeBox(const QPolygonF& quad, double a, double b);

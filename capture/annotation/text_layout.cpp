@@ -36,6 +36,27 @@ struct MetricsCache {
 
 thread_local MetricsCache metricsCache;
 
+// The glyph layouts of the latest short texts laid out whole: a badge's
+// label is measured, then drawn.
+struct RecentLayouts {
+    static constexpr qsizetype longest = 64;
+    static constexpr qsizetype kept = 64;
+    std::list<std::pair<QString, TextGlyphs>> order; // latest first
+    QHash<QString, std::list<std::pair<QString, TextGlyphs>>::iterator> index;
+};
+
+thread_local RecentLayouts recentLayouts;
+
+// Character advances by pixel size, weight and character.
+thread_local QHash<quint64, double> advances;
+
+TextGlyphs laidOut(const QString& text, int pixelSize, bool bold, const QRect& visible);
+
+QString layoutKey(const QString& text, int px, bool bold)
+{
+    return QString::number(px) + (bold ? QLatin1Char('b') : QLatin1Char('n')) + text;
+}
+
 } // namespace
 
 QString annotationFontFamily()
@@ -55,6 +76,51 @@ QFont defaultFont(int pixelSize, bool bold)
 }
 
 TextGlyphs layoutTextGlyphs(const QString& text, int pixelSize, bool bold, const QRect& visible)
+{
+    const bool recent = visible.isNull() && text.size() <= RecentLayouts::longest;
+    QString key;
+    RecentLayouts& cache = recentLayouts;
+    if (recent) {
+        key = layoutKey(text, pixelSize, bold);
+        if (const auto it = cache.index.constFind(key); it != cache.index.constEnd()) {
+            cache.order.splice(cache.order.begin(), cache.order, *it);
+            return cache.order.front().second;
+        }
+    }
+    TextGlyphs g = laidOut(text, pixelSize, bold, visible);
+    if (recent) {
+        cache.order.emplace_front(key, g);
+        cache.index.insert(key, cache.order.begin());
+        if (qsizetype(cache.order.size()) > RecentLayouts::kept) {
+            cache.index.remove(cache.order.back().first);
+            cache.order.pop_back();
+        }
+    }
+    return g;
+}
+
+double advanceBound(const QString& text, int pixelSize, bool bold)
+{
+    const int px = std::max(1, pixelSize);
+    std::optional<QFontMetricsF> metrics;
+    double sum = 0;
+    for (const QChar c : text) {
+        const quint64 key = (quint64(px) << 17) | (quint64(bold) << 16) | c.unicode();
+        auto it = advances.constFind(key);
+        if (it == advances.constEnd()) {
+            if (!metrics)
+                metrics.emplace(defaultFont(px, bold));
+            it = advances.insert(key, metrics->horizontalAdvance(c));
+        }
+        sum += std::max(0.0, *it);
+    }
+    // Shaping moves characters by far less than this.
+    return 1.1 * sum + 2;
+}
+
+namespace {
+
+TextGlyphs laidOut(const QString& text, int pixelSize, bool bold, const QRect& visible)
 {
     const QFont font = defaultFont(pixelSize, bold);
     const QFontMetricsF fm(font);
@@ -104,6 +170,8 @@ TextGlyphs layoutTextGlyphs(const QString& text, int pixelSize, bool bold, const
     return g;
 }
 
+} // namespace
+
 TextMetrics textMetrics(const QString& text, int pixelSize, bool bold)
 {
     const int px = std::max(1, pixelSize);
@@ -127,6 +195,9 @@ void clearTextMetricsCache()
 {
     metricsCache.order.clear();
     metricsCache.index.clear();
+    recentLayouts.order.clear();
+    recentLayouts.index.clear();
+    advances.clear();
 }
 
 QRgb Item::inkColor() const

@@ -52,6 +52,9 @@ QFont defaultFont(int pixelSize, bool bold);
 // laid out: the runs, ink and width then cover those lines alone.
 TextGlyphs layoutTextGlyphs(const QString& text, int pixelSize, bool bold, const QRect& visible = QRect());
 TextMetrics textMetrics(const QString& text, int pixelSize, bool bold);
+// At least the width the text takes on one line, from the advances of its
+// characters, without laying it out.
+double advanceBound(const QString& text, int pixelSize, bool bold);
 void clearTextMetricsCache();
 
 TextBoxLayout textBoxLayout(const Item& item);

@@ -4654,6 +4654,22 @@ Original video kept at: %2</translation>
         <source>记录保留贴图的文件读不出来。贴图的图片没有删除，已原样移到 %1。</source>
         <translation>The file that lists the kept pins cannot be read. Their pictures were not deleted: they were moved as they are to %1.</translation>
     </message>
+    <message>
+        <source>演示设置没有保存</source>
+        <translation>Presenter settings not saved</translation>
+    </message>
+    <message>
+        <source>笔的样式、工具和工具条的位置没能写入设置文件，重新启动后不会保留。%1</source>
+        <translation>The pen styles, the tool and the toolbar&apos;s place could not be written to the settings file and will not be kept after a restart. %1</translation>
+    </message>
+    <message>
+        <source>没能打开标注</source>
+        <translation>Could not open the annotations</translation>
+    </message>
+    <message>
+        <source>读不出标注文件，打开的是原图。</source>
+        <translation>The annotation file cannot be read; the picture is open without it.</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>

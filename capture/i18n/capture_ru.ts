@@ -4654,6 +4654,22 @@
         <source>记录保留贴图的文件读不出来。贴图的图片没有删除，已原样移到 %1。</source>
         <translation>Не удаётся прочитать файл со списком сохранённых закреплённых снимков. Их изображения не удалены: они перемещены без изменений в %1.</translation>
     </message>
+    <message>
+        <source>演示设置没有保存</source>
+        <translation>Настройки демонстрации не сохранены</translation>
+    </message>
+    <message>
+        <source>笔的样式、工具和工具条的位置没能写入设置文件，重新启动后不会保留。%1</source>
+        <translation>Стили пера, инструмент и место панели не удалось записать в файл настроек, после перезапуска они не сохранятся. %1</translation>
+    </message>
+    <message>
+        <source>没能打开标注</source>
+        <translation>Не удалось открыть пометки</translation>
+    </message>
+    <message>
+        <source>读不出标注文件，打开的是原图。</source>
+        <translation>Файл пометок не читается; картинка открыта без него.</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>

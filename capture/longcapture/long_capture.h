@@ -153,7 +153,7 @@ public:
     QImage preview() const { return preview_; }
     bool hasPreview() const { return !preview_.isNull(); }
     QSize previewSize() const { return preview_.size(); }
-    QSize previewBox() const { return horizontal_ ? QSize(340, 220) : QSize(260, 340); }
+    QSize previewBox() const { return fullPreviewBox() * previewScale_; }
 
     // For the frame thread: queued calls on the GUI thread, dropped when this object is gone.
     void postSnapshot(const Snapshot& snapshot, const QImage& preview);
@@ -184,6 +184,8 @@ private:
     // The panel, the edge windows and the hotkeys.
     QQuickWindow* showPanel();
     void placePanel(QRect region, QRect monitor);
+    void placePreview(QRect avoid, QRect panel, QRect bounds, const QScreen* screen, QRect monitor, int gap);
+    QSize fullPreviewBox() const { return horizontal_ ? QSize(340, 220) : QSize(260, 340); }
     void revealPanel();
     void showEdges(QRect region, QRect monitor, double scale, bool onRegionToo);
     void hideWindows();
@@ -206,6 +208,9 @@ private:
     bool canAutoScroll_ = true;
     Speed autoScrollSpeed_ = Speed::Normal;
     bool horizontal_ = false;
+    // Below 1 where the monitor has no room for the whole preview beside the
+    // region and the panel.
+    qreal previewScale_ = 1.0;
     bool horizontalChoice_ = false;
     Hint hint_ = Hint::None;
     Hint savedHint_ = Hint::None;

@@ -358,7 +358,7 @@ void FrameThread::manualPass()
     } else {
         watchdogFired_ = false;
         Step step = stitchFrame(frame, {});
-        if (step.status == ScrollStitcher::Lost && otherAxisMoves(frame)) {
+        if (step.status == ScrollStitcher::Lost && !step.refused && otherAxisMoves(frame)) {
             log(QStringLiteral("scrolled the other way"));
             setDirection(!sideways_, scroll::RegionFrame(lastGood_), false);
             step = stitchFrame(frame, {});
@@ -366,7 +366,9 @@ void FrameThread::manualPass()
         if ((step.status == ScrollStitcher::Appended || step.status == ScrollStitcher::Behind)
             && std::abs(step.shift) > userScrollPixels)
             dir_ = step.shift < 0 ? -1 : +1;
-        if (step.status == ScrollStitcher::Lost) {
+        // A refused frame says nothing about where the page is: the next one tells.
+        if (step.refused) {
+        } else if (step.status == ScrollStitcher::Lost) {
             if (lostSince_ < 0)
                 lostSince_ = now();
         } else if (status_ != Status::Lost) {
@@ -417,7 +419,9 @@ void FrameThread::automaticPass()
             watchdogFired_ = false;
             const int expected = controller_->expectedShift();
             Step step = stitchFrame(frame, {expected, expected != 0});
-            if (step.status == ScrollStitcher::Lost && otherAxisMoves(frame)) {
+            if (step.refused) {
+                // Nothing was learned of the page: the scrolling goes on as it was.
+            } else if (step.status == ScrollStitcher::Lost && otherAxisMoves(frame)) {
                 log(QStringLiteral("it moved the other way"));
                 setDirection(!sideways_, scroll::RegionFrame(lastGood_), false);
                 step = stitchFrame(frame, {});
@@ -573,6 +577,8 @@ Step FrameThread::stitchFrame(const scroll::RegionFrame& frame, ScrollStitcher::
     }
     if (dump_.isOpen())
         dump_.frame(frame.picture, step, expected.valid ? expected.shift : 0);
+    if (step.refused)
+        return step;
     if (step.status != ScrollStitcher::Lost && !step.hinted)
         lastGood_ = frame;
     if (step.status == ScrollStitcher::Appended && stitcher_->frameCount() == 1)

@@ -210,13 +210,44 @@ void LongCapture::placePanel(QRect region, QRect monitor)
     const QSize panelSize = physicalSize(panel_, dpr);
     const QPoint panelAt = placeBesideAligned(avoid, panelSize, bounds, gap);
     moveToPhysical(panel_, screen, monitor, panelAt, dpr);
-    if (previewWindow_) {
-        const QSize size = physicalSize(previewWindow_, dpr);
+    if (previewWindow_)
+        placePreview(avoid, QRect(panelAt, panelSize), bounds, screen, monitor, gap);
+}
+
+void LongCapture::placePreview(QRect avoid, QRect panel, QRect bounds, const QScreen* screen, QRect monitor, int gap)
+{
+    constexpr qreal smallestScale = 0.6;
+    const double dpr = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
+    // The window less its picture box, in logical pixels: what a smaller box leaves.
+    const QSize chrome = previewWindow_->size() - previewBox();
+    const auto placed = [&](qreal scale) {
+        const QSize logical = chrome + fullPreviewBox() * scale;
+        const QSize size(rounded(logical.width() * dpr), rounded(logical.height() * dpr));
         const QPoint at = placeBeside(avoid, size, bounds, gap);
-        const QRect rect(at, size);
-        panel_->setProperty("previewVisible", !rect.intersects(avoid) && !rect.intersects(QRect(panelAt, panelSize)));
-        moveToPhysical(previewWindow_, screen, monitor, at, dpr);
+        // Beside the region but on the panel, it would hide the panel's switches
+        // once shown: it goes beside the region and the panel together instead.
+        return QRect(at, size).intersects(panel) ? QRect(placeBeside(avoid.united(panel), size, bounds, gap), size)
+                                                 : QRect(at, size);
+    };
+    const auto free = [&](const QRect& r) { return !r.intersects(avoid) && !r.intersects(panel); };
+    // Where the whole preview finds no room, a smaller one that does; else the
+    // whole one, hidden until asked for.
+    qreal scale = 1.0;
+    QRect rect = placed(scale);
+    for (qreal smaller = 0.95; !free(rect) && smaller >= smallestScale - 1e-9; smaller -= 0.05) {
+        if (const QRect r = placed(smaller); free(r) && bounds.contains(r)) {
+            scale = smaller;
+            rect = r;
+        }
     }
+    if (!free(rect))
+        rect = placed(scale = 1.0);
+    if (!qFuzzyCompare(scale, previewScale_)) {
+        previewScale_ = scale;
+        emit changed();
+    }
+    panel_->setProperty("previewVisible", free(rect));
+    moveToPhysical(previewWindow_, screen, monitor, rect.topLeft(), dpr);
 }
 
 void LongCapture::revealPanel()

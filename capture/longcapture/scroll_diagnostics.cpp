@@ -54,6 +54,8 @@ void Diagnostics::frameRecord(std::int64_t timeMs, const ScrollStitcher::Step& s
             += QStringLiteral(", dy %1, score %2, votes %3").arg(step.shift).arg(step.score, 0, 'f', 3).arg(step.votes);
     if (step.hinted)
         text += QStringLiteral(", guessed");
+    if (step.refused)
+        text += QStringLiteral(", refused: too little of the region showed to confirm a place");
     text += QStringLiteral(", %1 px high, bands %2/%3, %4 ms")
                 .arg(step.height)
                 .arg(step.fixedTop)

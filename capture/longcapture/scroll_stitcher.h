@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,10 @@ QImage transposeImage(const QImage& picture);
 // and match nothing in the search, and the strip takes what it already holds
 // there instead. A place of the strip that no frame ever showed uncovered is
 // kept as a hole, filled from the next frame that shows it; one left at the
-// end stays flat dark grey in the picture.
+// end stays flat dark grey in the picture. Where unknown places hide much of the
+// scrolled rows, what little shows cannot tell where the frame belongs by itself:
+// the place found must be confirmed by the rows the strip already holds there,
+// else the frame is refused and changes nothing.
 class ScrollStitcher {
 public:
     static constexpr int lanes = 16;
@@ -105,6 +109,9 @@ public:
         int fixedTop = 0;
         int fixedBottom = 0;
         int height = 0;
+        // With status Lost: the frame showed too little of the region to confirm a place,
+        // nothing changed and no lost step is counted; the next frame is taken instead.
+        bool refused = false;
     };
 
     ScrollStitcher(QSize frameSize, Limits limits, int rightMargin, bool sideways);
@@ -182,12 +189,17 @@ private:
     void storeSignatures(const Analysis& a, int pos, int from, int to);
     const std::uint8_t* rowAt(int row) const;
     bool isHole(int row, int x) const;
+    // Bit k for lane k (with a's lane bounds) touching a place of the strip row that no frame showed.
+    unsigned holeLanes(int row, const Analysis& a) const;
     // The strip row that holds what frame row y of a frame at pos shows: the header and
     // footer bars as the strip keeps them, else the content row.
     int keptRowOf(int y, int pos) const;
     // The frame row of a frame at pos that shows strip row `row`; -1 for none.
     int frameRowOf(int row, int pos) const;
     Repaired repair(const QImage& picture, const Analysis& a, int pos) const;
+    // What is kept of a placed frame to compare later frames with: where it showed
+    // none of the region, what the strip holds there; only its holes stay unknown.
+    AnalysisPtr keptAnalysis(const AnalysisPtr& a, const Repaired& repaired) const;
     void commitHoles(const Repaired& repaired, int pos, int from, int to);
     void fillHoles(const Analysis& a, int pos);
     void dropHolesOutside();
@@ -198,7 +210,19 @@ private:
     Step result(int status);
     bool matchAnchor(const AnalysisPtr& anchor, int anchorPos, StepState& s);
     Candidate voteShift(const Analysis& a, bool* found) const;
-    Candidate scorePosition(const Analysis& a, int position) const;
+    // Header and footer heights.
+    struct Bars {
+        int top = 0;
+        int bottom = 0;
+    };
+    // With `contentOnly`, only the frame's rows between those bars count, and
+    // none that land on the strip's own bars of those heights.
+    Candidate scorePosition(const Analysis& a, int position, std::optional<Bars> contentOnly = {}) const;
+    // The share of the scrolled rows' lanes that a frame does not show.
+    double hiddenShare(const Analysis& a) const;
+    // Whether the strip's rows agree with the frame placed at `position`, over
+    // the rows between bars of those heights.
+    bool confirmedAt(const Analysis& a, int position, Bars bars) const;
     void learnBars(const Match& m, const Analysis& a, int shift);
     int frameRowsFrom() const;
     int frameRowsTo() const;

@@ -306,23 +306,26 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
         ++c.top;
     while (c.bottom < H - c.top && rowSame[std::size_t(H - 1 - c.bottom)])
         ++c.bottom;
-    // Rows known in no lane at the inner end of a static band leave its height open
-    // between the last row seen the same and the band's end: the bar as measured so
-    // far is kept when it lies in there, else the nearer end.
+    // Rows known in no lane within a static band leave its height open between the
+    // rows seen the same from the frame's edge on and the band's end: the bar as
+    // measured so far is kept when it lies in there, else the nearer end. The rows
+    // left open belong to the band searched, where they count for nothing.
     const auto measured = [&](int run, bool fromTop, int fixed) {
-        int seen = run;
-        while (seen > 0 && rowUnknown[std::size_t(fromTop ? seen - 1 : H - seen)])
-            --seen;
+        int seen = 0;
+        while (seen < run && !rowUnknown[std::size_t(fromTop ? seen : H - 1 - seen)])
+            ++seen;
         return seen == run ? run : std::clamp(m_barsMeasured ? fixed : seen, seen, run);
     };
+    c.top = measured(c.top, true, m_fixedTop);
+    c.bottom = measured(c.bottom, false, m_fixedBottom);
     if (H - c.top - c.bottom < H / 4) {
         c.bandStart = 0;
         c.bandEnd = H;
     } else {
         c.bandStart = c.top;
         c.bandEnd = H - c.bottom;
-        result.staticTop = measured(c.top, true, m_fixedTop);
-        result.staticBottom = measured(c.bottom, false, m_fixedBottom);
+        result.staticTop = c.top;
+        result.staticBottom = c.bottom;
     }
     result.bandsMeasured = true;
     const int bandH = c.bandEnd - c.bandStart;

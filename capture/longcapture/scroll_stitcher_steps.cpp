@@ -4,8 +4,20 @@
 #include "capture/longcapture/stitch_kernels.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace qx::capture {
+
+namespace {
+
+// A frame hiding more of the scrolled rows' lanes than this is placed only where
+// the strip confirms it: too little of it shows to tell a place by itself.
+constexpr double maxHiddenShare = 0.25;
+// What confirms a place: the shift search's own figures for accepting a shift.
+constexpr int minConfirmingMatches = 24;
+constexpr double minConfirmedScore = 0.6;
+
+} // namespace
 
 // What one call of add knows about its frame.
 struct ScrollStitcher::StepState {
@@ -140,12 +152,24 @@ ScrollStitcher::Step ScrollStitcher::add(
         if (!matchAnchor(m_bottomFrame, m_bottomPos, s))
             matchAnchor(m_topFrame, m_top, s);
     }
+    // A frame that hides much of the region, or is compared with one that does,
+    // keeps a place only where the rows stored there agree with what it shows.
+    const bool obscured = hiddenShare(a) > maxHiddenShare || hiddenShare(*m_prev) > maxHiddenShare;
+    // Rows that stay as they are tell no place: the bars as learned, and those
+    // this comparison saw standing still.
+    const Bars bars{std::max(m_barsMeasured ? m_fixedTop : 0, m.bandsMeasured ? m.staticTop : 0),
+        std::max(m_barsMeasured ? m_fixedBottom : 0, m.bandsMeasured ? m.staticBottom : 0)};
+    if (obscured && (m.found || m.unchanged) && !confirmedAt(a, m_prevPos + (m.found ? m.shift : 0), bars)) {
+        m = Match{};
+        s.reanchor = false;
+        s.noPrediction = false;
+    }
     if (!m.found && !m.unchanged && height() > H) {
         bool found = false;
         const Candidate v = voteShift(a, &found);
         if (found) {
             const int old = m_prevPos;
-            m_prev = m_ref = s.a;
+            m_prev = m_ref = keptAnalysis(s.a, repair(picture, a, v.shift));
             m_prevPos = m_refPos = v.shift;
             m_lastShift = 0;
             m_lostCount = 0;
@@ -161,33 +185,38 @@ ScrollStitcher::Step ScrollStitcher::add(
     const int fT = m_fixedTop;
     const int fB = m_fixedBottom;
     if (m.unchanged) {
+        const Repaired r = repair(picture, a, m_prevPos);
+        const AnalysisPtr kept = keptAnalysis(s.a, r);
         if (m_prevPos == m_bottomPos) {
-            const Repaired r = repair(picture, a, m_bottomPos);
             writeRows(r.picture, m_bottomPos, m_tailFrom, H - fB);
             storeSignatures(a, m_bottomPos, m_tailFrom, H);
             commitHoles(r, m_bottomPos, m_tailFrom, H);
             m_tail = r.picture;
-            m_bottomFrame = s.a;
+            m_bottomFrame = kept;
         } else if (m_prevPos == m_top) {
             const int h = H - (H - fT - fB) / 6 - fB;
-            const Repaired r = repair(picture, a, m_top);
             writeRows(r.picture, m_top, 0, h);
             storeSignatures(a, m_top, 0, h);
             commitHoles(r, m_top, 0, h);
             m_tailFrom = std::max(m_tailFrom, std::min(h + m_top - m_bottomPos, H - fB));
-            m_topFrame = s.a;
+            m_topFrame = kept;
         }
         fillHoles(a, m_prevPos);
         if (m_refPos == m_prevPos || s.reanchor) {
-            m_ref = s.a;
+            m_ref = kept;
             m_refPos = m_prevPos;
         }
-        m_prev = s.a;
+        m_prev = kept;
         m_lostCount = 0;
         return result(Unchanged);
     }
 
     bool hinted = false;
+    if (!m.found && obscured) {
+        Step step = result(Lost);
+        step.refused = true;
+        return step;
+    }
     if (!m.found) {
         if (trustHint && expected.valid && expected.shift != 0) {
             m.shift = expected.shift;
@@ -215,9 +244,11 @@ ScrollStitcher::Step ScrollStitcher::add(
         return step;
     };
     const int D = m_prevPos + shift;
+    const Repaired r = repair(picture, a, D);
+    const AnalysisPtr kept = keptAnalysis(s.a, r);
     auto refresh = [&] {
         if (s.reanchor || !m_ref || std::abs(D - m_refPos) >= window) {
-            m_ref = s.a;
+            m_ref = kept;
             m_refPos = D;
         }
     };
@@ -227,7 +258,6 @@ ScrollStitcher::Step ScrollStitcher::add(
         const int g = m_fixedTop + (m_top - D);
         const int rows = std::clamp(g, std::min(headRows, H - m_fixedBottom), H - m_fixedBottom);
         const int oldTop = m_top;
-        const Repaired r = repair(picture, a, D);
         m_top = std::max(D, m_bottomPos + m_tailRows - rowLimit());
         const bool ok = writeRows(r.picture, D, 0, rows);
         if (m_storageFailed) {
@@ -240,9 +270,9 @@ ScrollStitcher::Step ScrollStitcher::add(
             fillHoles(a, D);
         dropHolesOutside();
         m_tailFrom = std::max(m_tailFrom, std::min(D + rows - m_bottomPos, H - m_fixedBottom));
-        m_prev = s.a;
+        m_prev = kept;
         m_prevPos = D;
-        m_topFrame = s.a;
+        m_topFrame = kept;
         refresh();
         m_growingUp = true;
         if (ok && height() < rowLimit())
@@ -254,28 +284,26 @@ ScrollStitcher::Step ScrollStitcher::add(
     if (D <= m_bottomPos) {
         const AnalysisPtr previous = m_prev;
         if (m_prevPos == m_bottomPos && !hinted && edgeUnchanged(*previous, a, m_bottomPos - D, false)) {
-            const Repaired r = repair(picture, a, D);
             m_tail = r.picture;
             m_bottomPos = D;
             m_tailFrom = std::max(m_fixedTop, H / 6);
             m_tailRows = std::min(m_top + rowLimit() - D, H);
             storeSignatures(a, D, m_tailFrom, H);
             commitHoles(r, D, m_tailFrom, H);
-            m_bottomFrame = s.a;
-            m_prev = s.a;
+            m_bottomFrame = kept;
+            m_prev = kept;
             m_prevPos = D;
         } else if (m_prevPos == m_top && !hinted && edgeUnchanged(*previous, a, D - m_top, true)) {
-            const Repaired r = repair(picture, a, D);
             m_top = D;
             writeRows(r.picture, D, 0, headRows);
             storeSignatures(a, D, 0, headRows);
             commitHoles(r, D, 0, headRows);
             m_tailFrom = std::max(m_tailFrom, std::min(headRows - m_bottomPos + D, H - m_fixedBottom));
-            m_topFrame = s.a;
-            m_prev = s.a;
+            m_topFrame = kept;
+            m_prev = kept;
             m_prevPos = D;
         } else {
-            m_prev = s.a;
+            m_prev = kept;
             m_prevPos = D;
             if (!s.reanchor && m_ref && std::abs(D - m_refPos) < window) {
                 if (!hinted)
@@ -286,19 +314,18 @@ ScrollStitcher::Step ScrollStitcher::add(
         if (!hinted)
             fillHoles(a, D);
         dropHolesOutside();
-        m_ref = s.a;
+        m_ref = kept;
         m_refPos = D;
         return stepOf(Behind);
     }
 
-    m_prev = s.a;
+    m_prev = kept;
     m_prevPos = D;
     refresh();
     const int staticTop = (m.bandsMeasured && m.staticTop <= H / 3) ? m.staticTop : 0;
     const int P = std::max({m_fixedTop, staticTop, H / 4});
     const int g = m_bottomPos + H - m_fixedBottom - D;
     const int from = P < g ? P : std::max(g, m_fixedTop);
-    const Repaired r = repair(picture, a, D);
     const bool ok = writeRows(r.picture, D, from, H - m_fixedBottom);
     if (m_storageFailed)
         return stepOf(Full);
@@ -311,12 +338,24 @@ ScrollStitcher::Step ScrollStitcher::add(
     if (!hinted)
         fillHoles(a, D);
     dropHolesOutside();
-    m_bottomFrame = s.a;
+    m_bottomFrame = kept;
     m_growingUp = false;
     if (ok && height() < rowLimit())
         return stepOf(Appended);
     m_full = true;
     return stepOf(Full);
+}
+
+ScrollStitcher::AnalysisPtr ScrollStitcher::keptAnalysis(const AnalysisPtr& a, const Repaired& repaired) const
+{
+    if (a->unknownRects.empty())
+        return a;
+    std::vector<QRect> holes;
+    for (const auto& [row, spans] : repaired.holes) {
+        for (const auto& [from, to] : spans)
+            holes.emplace_back(from, row, to - from, 1);
+    }
+    return analyse(repaired.picture, m_rightMargin, holes);
 }
 
 void ScrollStitcher::learnBars(const Match& m, const Analysis& a, int shift)
@@ -389,10 +428,17 @@ bool ScrollStitcher::matchAnchor(const AnalysisPtr& anchor, int anchorPos, StepS
     return true;
 }
 
-ScrollStitcher::Candidate ScrollStitcher::scorePosition(const Analysis& a, int position) const
+ScrollStitcher::Candidate ScrollStitcher::scorePosition(
+    const Analysis& a, int position, std::optional<Bars> contentOnly) const
 {
-    const int u0 = frameRowsFrom();
-    const int u1 = frameRowsTo();
+    const int H = m_size.height();
+    const int u0 = contentOnly ? contentOnly->top : frameRowsFrom();
+    const int u1 = contentOnly ? H - contentOnly->bottom : frameRowsTo();
+    const auto onStripBar = [&](int r) {
+        return contentOnly
+            && ((r >= m_top && r < m_top + contentOnly->top)
+                || (r >= m_bottomPos + H - contentOnly->bottom && r < m_bottomPos + H));
+    };
     int compared = 0;
     int matches = 0;
     int rows = 0;
@@ -400,6 +446,8 @@ ScrollStitcher::Candidate ScrollStitcher::scorePosition(const Analysis& a, int p
     std::vector<std::uint8_t> stripLuma(std::size_t(a.analysedWidth));
     for (int j = u0; j < u1; ++j) {
         const int r = position + j;
+        if (onStripBar(r))
+            continue;
         const std::uint8_t* row = rowAt(r);
         if (!row)
             continue;
@@ -409,7 +457,7 @@ ScrollStitcher::Candidate ScrollStitcher::scorePosition(const Analysis& a, int p
         stitch::luma(reinterpret_cast<const std::uint32_t*>(row), stripLuma.data(), a.analysedWidth);
         int n = 0;
         int mm = 0;
-        const unsigned hidden = a.unknown(j) | (sig ? sig->unknown : 0u);
+        const unsigned hidden = a.unknown(j) | (sig ? sig->unknown : 0u) | holeLanes(r, a);
         for (int k = 0; k < lanes; ++k) {
             if ((m_laneMaskSet && m_laneMask[k]) || (hidden >> k & 1))
                 continue;
@@ -434,6 +482,24 @@ ScrollStitcher::Candidate ScrollStitcher::scorePosition(const Analysis& a, int p
     c.score = compared ? double(matches) / compared : 0;
     c.goodFraction = rows ? double(goodRows) / rows : 0;
     return c;
+}
+
+double ScrollStitcher::hiddenShare(const Analysis& a) const
+{
+    const int from = frameRowsFrom();
+    const int to = std::min(frameRowsTo(), a.height);
+    if (a.unknownLanes.empty() || to <= from)
+        return 0;
+    int hidden = 0;
+    for (int r = from; r < to; ++r)
+        hidden += std::popcount(a.unknown(r));
+    return double(hidden) / (double(to - from) * lanes);
+}
+
+bool ScrollStitcher::confirmedAt(const Analysis& a, int position, Bars bars) const
+{
+    const Candidate c = scorePosition(a, position, bars);
+    return c.matches >= minConfirmingMatches && c.score >= minConfirmedScore;
 }
 
 ScrollStitcher::Candidate ScrollStitcher::voteShift(const Analysis& a, bool* found) const

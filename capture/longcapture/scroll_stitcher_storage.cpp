@@ -292,6 +292,19 @@ int ScrollStitcher::frameRowOf(int row, int pos) const
     return y >= m_fixedTop && y < H - m_fixedBottom ? y : -1;
 }
 
+unsigned ScrollStitcher::holeLanes(int row, const Analysis& a) const
+{
+    const auto it = m_holes.find(row);
+    if (it == m_holes.end())
+        return 0;
+    unsigned lanesHit = 0;
+    for (const auto& [from, to] : it->second) {
+        for (int k = 0; k < lanes; ++k)
+            lanesHit |= unsigned(a.laneBounds[k] < to && a.laneBounds[k + 1] > from) << k;
+    }
+    return lanesHit;
+}
+
 bool ScrollStitcher::isHole(int row, int x) const
 {
     const auto it = m_holes.find(row);

@@ -42,15 +42,75 @@ constexpr int widestPieceFactor = 250;
 // model misses it mostly lies between 0.05 and 0.5.
 constexpr float leastSpace = 0.05f;
 
+bool closingMark(QChar c)
+{
+    return std::u16string_view(u"、。，：；！？").find(c.unicode()) != std::u16string_view::npos;
+}
+
+// Whether a space is drawn between a full-width closing mark (。，、：；！？)
+// and the Latin character after it. The mark's box holds a blank of its own,
+// after which the model's space is no guide (in either form it misses drawn
+// spaces and reads spaces where none is drawn, and its value there differs
+// between the forms); a drawn space leaves a blank run between the two
+// characters' middles of at least 0.7 of the line's ink height. The picture
+// is measured when a piece first asks.
+class MarkGaps {
+public:
+    MarkGaps(const QImage& picture, double pixelsPerStep)
+        : picture_(picture)
+        , pixelsPerStep_(pixelsPerStep)
+    {
+    }
+
+    // The characters' middles in output steps.
+    bool spaced(double fromStep, double toStep)
+    {
+        if (blank_.empty())
+            measure();
+        const int from = std::max(0, int((fromStep + 0.5) * pixelsPerStep_));
+        const int to = std::min(int(blank_.size()) - 1, int((toStep + 0.5) * pixelsPerStep_));
+        int run = 0, longest = 0;
+        for (int x = from; x <= to; ++x) {
+            run = blank_[x] ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return inkHeight_ > 0 && longest * 10 >= inkHeight_ * 7;
+    }
+
+private:
+    void measure()
+    {
+        const QImage rgb = picture_.convertToFormat(QImage::Format_RGB888);
+        const Ink ink(rgb, rgb.rect());
+        int top = -1, bottom = -1;
+        for (int y = 0; y < rgb.height(); ++y) {
+            if (ink.inRow(y, 0, rgb.width()) > 1) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        inkHeight_ = top < 0 ? 0 : bottom - top + 1;
+        blank_.resize(size_t(std::max(1, rgb.width())));
+        for (int x = 0; x < rgb.width(); ++x)
+            blank_[x] = ink.inColumn(x, 0, rgb.height()) == 0;
+    }
+
+    const QImage& picture_;
+    const double pixelsPerStep_;
+    std::vector<bool> blank_; // by column
+    int inkHeight_ = 0;
+};
+
 // Greedy CTC decoding of one piece's T steps of C class values, the last
 // class the space. Between two characters not both CJK a word gap is also
 // read where at a blank step between them the space comes next, with at
 // least `leastSpace`: at a word gap the space seldom wins its step by much, so a
 // small difference in the model's scores (between its float and 8-bit forms,
 // or a line picture a row taller) would decide the gap; inside a word the
-// space stays near 0.
+// space stays near 0. After a closing mark that Latin follows the picture
+// decides (MarkGaps).
 PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount, const QStringList& characters,
-    double columnsPerStep, int scaledWidth, bool wantPositions)
+    double columnsPerStep, int scaledWidth, bool wantPositions, MarkGaps& markGaps)
 {
     PieceText out;
     int64_t previous = 0;
@@ -58,6 +118,9 @@ PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount,
     const int64_t space = classCount - 1;
     float gapSpace = 0.0f; // the most the space had at a blank step since the last character
     int64_t gapFrom = 0, gapTo = 0;
+    int64_t lastFrom = 0, lastTo = 0; // the steps of the last character
+    bool heldSpace = false; // a space won steps after a closing mark; what follows decides
+    int64_t heldFrom = 0, heldTo = 0;
     const auto centreOf = [&](double from, double to) {
         return float(std::clamp(((from + to) / 2.0 + 0.5) * columnsPerStep / scaledWidth, 0.0, 1.0));
     };
@@ -65,6 +128,11 @@ PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount,
         if (!wantPositions || out.positions.isEmpty() || out.positions.last().x >= 0)
             return;
         out.positions.last().x = centreOf(firstStep, lastStep);
+    };
+    auto addSpace = [&](int64_t from, int64_t to) {
+        if (wantPositions)
+            out.positions.append({int(out.text.size()), centreOf(from, to)});
+        out.text += u' ';
     };
     for (int64_t t = 0; t < stepCount; ++t) {
         const float* row = steps + t * classCount;
@@ -76,26 +144,47 @@ PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount,
             gapSpace = row[space];
             gapTo = t;
         }
+        if (best == space && heldSpace)
+            heldTo = t;
         if (best != previous) {
+            if (previous != 0 && previous != space)
+                lastTo = t - 1;
             if (previous != 0)
                 closeCharacter(t - 1);
-            if (best != 0) {
+            if (best == space && !out.text.isEmpty() && closingMark(out.text.back())) {
+                if (!heldSpace)
+                    heldFrom = t;
+                heldSpace = true;
+                heldTo = t;
+            } else if (best != 0) {
                 const QString& character = characters[best];
-                if (best != space && gapSpace > 0 && !out.text.isEmpty() && !character.isEmpty()) {
-                    const QChar last = out.text.back();
-                    const QChar next = character.front();
-                    if (!last.isSpace() && !(isWideChar(last.unicode()) && isWideChar(next.unicode()))) {
-                        if (wantPositions)
-                            out.positions.append({int(out.text.size()), centreOf(gapFrom, gapTo)});
-                        out.text += u' ';
+                const bool afterMark = best != space && !out.text.isEmpty() && !character.isEmpty()
+                    && closingMark(out.text.back()) && !isWideChar(character.front().unicode());
+                if (afterMark) {
+                    int64_t end = t;
+                    while (end + 1 < stepCount && firstLargest(steps + (end + 1) * classCount, classCount) == best)
+                        ++end;
+                    if (markGaps.spaced((lastFrom + lastTo) / 2.0, (t + end) / 2.0))
+                        addSpace(lastTo + 1, t - 1);
+                } else {
+                    if (heldSpace)
+                        addSpace(heldFrom, heldTo);
+                    if (best != space && gapSpace > 0 && !out.text.isEmpty() && !character.isEmpty()) {
+                        const QChar last = out.text.back();
+                        const QChar next = character.front();
+                        if (!last.isSpace() && !(isWideChar(last.unicode()) && isWideChar(next.unicode())))
+                            addSpace(gapFrom, gapTo);
                     }
                 }
+                heldSpace = false;
                 if (wantPositions)
                     out.positions.append({int(out.text.size()), -1.0f});
                 out.text += character;
                 out.sum += row[best];
                 ++out.count;
                 firstStep = t;
+                if (best != space)
+                    lastFrom = t;
                 gapSpace = 0.0f;
             }
         }
@@ -103,6 +192,8 @@ PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount,
     }
     if (previous != 0)
         closeCharacter(stepCount - 1);
+    if (heldSpace)
+        addSpace(heldFrom, heldTo);
     return out;
 }
 
@@ -131,7 +222,9 @@ PieceText readPiece(Engine& engine, const LinePiece& piece, bool wantPositions)
     if (classes != engine.characters.size())
         throw std::runtime_error("the reading model's characters do not match its classes");
     const double columns = steps > 0 ? double(width) / double(steps) : 0.0;
-    return decodePiece(tensorData(outputs[0].get()), steps, classes, engine.characters, columns, scaled, wantPositions);
+    MarkGaps markGaps(piece.picture, columns * piece.picture.width() / scaled);
+    return decodePiece(
+        tensorData(outputs[0].get()), steps, classes, engine.characters, columns, scaled, wantPositions, markGaps);
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 #include "capture/settings/ini_store.h"
 #include "capture/uikit/window_drag.h"
 #include "capture/uikit/window_functions.h"
+#include "qx/platform/errors.h"
 #include "qx/platform/pointer_catcher.h"
 #include "qx/platform/root_watch.h"
 #include "qx/platform/window_list.h"
 #include "qx/platform/window_stacking.h"
 
 #include <QCursor>
+#include <QDebug>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlComponent>
@@ -177,12 +180,44 @@ Presenter::Hooks PresenterHost::hooks()
         }
         return 0;
     };
-    h.readSetting
-        = [this](const QString& key) { return ini::store(m_iniPath).value(QStringLiteral("Presenter/") + key); };
+    h.readSetting = [this](const QString& key) {
+        return m_iniPath.isEmpty() ? QVariant() : ini::store(m_iniPath).value(QStringLiteral("Presenter/") + key);
+    };
     h.writeSetting = [this](const QString& key, const QVariant& value) {
-        ini::store(m_iniPath).setValue(QStringLiteral("Presenter/") + key, value);
+        writeSetting(QStringLiteral("Presenter/") + key, value);
     };
     return h;
+}
+
+void PresenterHost::writeSetting(const QString& key, const QVariant& value)
+{
+    if (m_iniPath.isEmpty())
+        return;
+    ini::store(m_iniPath).setValue(
+        key, value, [self = QPointer<PresenterHost>(this)](QSettings::Status status, platform::ErrorCode reason) {
+            // A format error still wrote the file; only an access error lost the change.
+            const bool ok = status != QSettings::AccessError;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, ok, reason] {
+                if (self)
+                    self->written(ok, reason);
+            });
+        });
+}
+
+void PresenterHost::written(bool ok, platform::ErrorCode reason)
+{
+    if (ok) {
+        m_saveFailing = false;
+        return;
+    }
+    if (std::exchange(m_saveFailing, true))
+        return;
+    qWarning().noquote() << QStringLiteral("Presenter: %1 was not written and keeps what it held: %2 (error %3)")
+                                .arg(QFileInfo(m_iniPath).fileName(),
+                                    QString::fromStdString(platform::errorText(reason)))
+                                .arg(reason);
+    emit saveFailed(
+        reason == platform::error::success ? QString() : QString::fromStdString(platform::userErrorText(reason)));
 }
 
 bool PresenterHost::ownWindow(quint64 window) const
@@ -357,7 +392,7 @@ void PresenterHost::placeToolbar()
     QScreen* screen = current >= 0 && current < screens.size() ? screens[current] : QGuiApplication::primaryScreen();
     const QRect g = screen->geometry();
     QPoint position(g.x() + (g.width() - m_toolbar->width()) / 2, g.y() + toolbarTopGap);
-    const QPoint saved = ini::store(m_iniPath).value(toolbarKey(screen)).toPoint();
+    const QPoint saved = m_iniPath.isEmpty() ? QPoint() : ini::store(m_iniPath).value(toolbarKey(screen)).toPoint();
     if (!saved.isNull() && g.contains(saved) && g.contains(saved + toolbarInsideMargin))
         position = saved;
     m_toolbar->setScreen(screen);
@@ -374,7 +409,7 @@ void PresenterHost::saveToolbarPlace()
         return;
     const QScreen* screen = QGuiApplication::screenAt(m_toolbar->position() + QPoint(8, 8));
     if (screen && QGuiApplication::screens().contains(screen))
-        ini::store(m_iniPath).setValue(toolbarKey(screen), m_toolbar->position());
+        writeSetting(toolbarKey(screen), m_toolbar->position());
 }
 
 void PresenterHost::putOnTop()

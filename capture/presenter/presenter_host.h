@@ -10,6 +10,7 @@
 
 #include "capture/presenter/presenter.h"
 #include "capture/presenter/raise_limiter.h"
+#include "qx/platform/errors.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -59,6 +60,10 @@ public:
 signals:
     // The presenter reached Closed and every window is hidden.
     void closed();
+    // A write of the settings file failed (the file keeps what it held), with the
+    // system's reason in the person's language, empty when it has none. Told once
+    // until a write succeeds again.
+    void saveFailed(const QString& reason);
 
 private slots:
     void updateToolbarMask();
@@ -80,6 +85,9 @@ private:
     void deleteWindows();
     void placeToolbar();
     void saveToolbarPlace();
+    // Stores a value of the settings file; a failed write is told once.
+    void writeSetting(const QString& key, const QVariant& value);
+    void written(bool ok, platform::ErrorCode reason);
     void putOnTop();
     ShapeFollower* followShape(QQuickWindow& window);
     void coverInk();
@@ -101,6 +109,7 @@ private:
     std::unique_ptr<platform::RootPropertyWatch> m_stackingWatch;
     capture::RaiseLimiter m_raises;
     QElapsedTimer m_clock;
+    bool m_saveFailing = false;
 };
 
 } // namespace qx

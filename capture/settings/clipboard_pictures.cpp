@@ -140,10 +140,17 @@ QImage loadPicture(const QByteArray& bytes, int maxSide)
     double scale = 1.0;
     if (maxSide >= 1)
         scale = std::min({1.0, double(maxSide) / full.width(), double(maxSide) / full.height()});
-    if (scale < 1.0)
-        reader.setScaledSize(QSize(std::max(1, int(std::floor(full.width() * scale + 0.5))),
-            std::max(1, int(std::floor(full.height() * scale + 0.5)))));
-    const QImage image = readCheckedPicture(reader);
+    const QSize reduced(std::max(1, int(std::floor(full.width() * scale + 0.5))),
+        std::max(1, int(std::floor(full.height() * scale + 0.5))));
+    // The PNG decoder averages a reduced picture down row by row as it
+    // reads, several times slower than smoothing the whole one down after.
+    const bool wholeFirst = reader.format() == "png";
+    if (scale < 1.0 && !wholeFirst)
+        reader.setScaledSize(reduced);
+    QImage image = readCheckedPicture(reader);
+    if (scale < 1.0 && wholeFirst && !image.isNull())
+        image = image.scaled(
+            image.size() == full ? reduced : reduced.transposed(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

@@ -85,7 +85,7 @@ bool Store::contains(const QString& key)
     return cache_.contains(normalizeKey(key));
 }
 
-void Store::setValue(const QString& key, const QVariant& value)
+void Store::setValue(const QString& key, const QVariant& value, DoneFunction done)
 {
     const QString normalized = normalizeKey(key);
     QString spelling;
@@ -105,7 +105,11 @@ void Store::setValue(const QString& key, const QVariant& value)
             removeOtherSpellings(settings, normalized, spelling);
             settings.setValue(spelling, value);
         },
-        [this](QSettings::Status, platform::ErrorCode) { jobDone(); });
+        [this, done = std::move(done)](QSettings::Status status, platform::ErrorCode reason) {
+            jobDone();
+            if (done)
+                done(status, reason);
+        });
 }
 
 void Store::remove(const QString& key)

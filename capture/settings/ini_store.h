@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/settings/ini_writer.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QMutex>
@@ -24,8 +26,9 @@ public:
 
     QVariant value(const QString& key, const QVariant& defaultValue = {});
     bool contains(const QString& key);
-    // The cache shows the value at once; the file is written by the writer thread.
-    void setValue(const QString& key, const QVariant& value);
+    // The cache shows the value at once; the file is written by the writer thread,
+    // which then calls `done` (when given) with the write's outcome.
+    void setValue(const QString& key, const QVariant& value, DoneFunction done = {});
     // Removes the key and every key below it.
     void remove(const QString& key);
 

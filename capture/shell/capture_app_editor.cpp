@@ -36,6 +36,21 @@ namespace qx::captureplugin {
 namespace {
 
 constexpr const char* failedTitle = QT_TRANSLATE_NOOP("qx::captureplugin::CaptureApp", "没能编辑这张图片");
+constexpr const char* projectTitle = QT_TRANSLATE_NOOP("qx::captureplugin::CaptureApp", "没能打开标注");
+constexpr const char* projectUnread
+    = QT_TRANSLATE_NOOP("qx::captureplugin::CaptureApp", "读不出标注文件，打开的是原图。");
+
+// The bytes of a project file the host lends; one that is missing or no
+// regular file of a package's size is logged and gives nothing.
+QByteArray readLentProject(const QString& project)
+{
+    QByteArray bytes = capture::annot::readPackageFile(project);
+    if (bytes.isEmpty())
+        qWarning().noquote()
+            << "Screen capture: the lent project" << project
+            << "cannot be read (missing, or no regular file of at most 256 MiB); the plain picture opens";
+    return bytes;
+}
 
 // Deletes a project file the host handed over from inside our own data folder
 // once it was read; only a regular file there is ours to delete.
@@ -226,13 +241,19 @@ void CaptureApp::editClipEntry(std::int64_t id, const QString& file, const QStri
     std::thread([guard = QPointer<CaptureApp>(this), id, file, project, dataFolder = dataFolder_] {
         LentEntry entry{file, QByteArray(), QImage()};
         if (!project.isEmpty()) {
-            entry.project = capture::annot::readPackageFile(project);
+            entry.project = readLentProject(project);
             removeOwnProject(project, dataFolder);
         }
+        const bool projectLost = !project.isEmpty() && entry.project.isEmpty();
         entry.picture = readPictureFile(file);
-        QMetaObject::invokeMethod(qApp, [guard, id, entry = std::move(entry)] {
-            if (guard && guard->lendToEditor(id, entry) == false)
+        QMetaObject::invokeMethod(qApp, [guard, id, projectLost, entry = std::move(entry)] {
+            if (!guard)
+                return;
+            const std::optional<bool> opened = guard->lendToEditor(id, entry);
+            if (opened == false)
                 guard->notify(tr(failedTitle), tr("它已不在历史里，或读不出来。"));
+            else if (opened && projectLost)
+                guard->notify(tr(projectTitle), tr(projectUnread));
         });
     }).detach();
 }
@@ -251,8 +272,9 @@ void CaptureApp::editFor(const QString& session, const QString& file, const QStr
     std::thread([guard = QPointer<CaptureApp>(this), session, file, project] {
         bool scaled = false;
         const QImage picture = file.isEmpty() ? QImage() : initialPinSize(file, &scaled);
-        const QByteArray bytes = project.isEmpty() ? QByteArray() : capture::annot::readPackageFile(project);
-        QMetaObject::invokeMethod(qApp, [guard, session, picture, bytes] {
+        const QByteArray bytes = project.isEmpty() ? QByteArray() : readLentProject(project);
+        const bool projectLost = !project.isEmpty() && bytes.isEmpty();
+        QMetaObject::invokeMethod(qApp, [guard, session, picture, bytes, projectLost] {
             if (!guard)
                 return;
             CaptureApp* app = guard.data();
@@ -269,6 +291,8 @@ void CaptureApp::editFor(const QString& session, const QString& file, const QStr
             if (!editor || !editor->openProject(picture, bytes, std::move(hooks))) {
                 app->notify(tr(failedTitle), tr("读不出这张图片。"));
                 app->answerEdit(session, QString(), QString());
+            } else if (projectLost) {
+                app->notify(tr(projectTitle), tr(projectUnread));
             }
         });
     }).detach();

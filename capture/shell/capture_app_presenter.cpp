@@ -15,6 +15,10 @@ PresenterHost& CaptureApp::presenter()
     presenter_ = std::make_unique<PresenterHost>(engine_.get(), ini);
     presenter_->presenter().setHotkeyText(settings_.options.presentHotkey);
     presenter_->setOnReleased([this] { releaseCaches(); });
+    connect(presenter_.get(), &PresenterHost::saveFailed, this, [this](const QString& reason) {
+        notify(tr("演示设置没有保存"),
+            tr("笔的样式、工具和工具条的位置没能写入设置文件，重新启动后不会保留。%1").arg(reason).trimmed());
+    });
     connect(presenter_.get(), &PresenterHost::closed, this, [this] {
         if (idleTrim_)
             idleTrim_->touch();

@@ -36,6 +36,11 @@ Window {
     readonly property real gap: snap(4)
     readonly property real linePadding: snap(10)
     readonly property real lineHeight: snap(28)
+    readonly property real edgeGap: snap(8)
+    // A long line wraps within the room left to the screen's right edge: as wide
+    // as the bar, or a readable width when the bar is narrower, never past the edge.
+    readonly property real lineRoom: Math.max(Screen.virtualX + Screen.width - x - edgeGap, snap(160))
+    readonly property real lineMax: Math.max(Math.min(bar.width, lineRoom), Math.min(snap(480), lineRoom))
     readonly property int showMs: 150
     readonly property int hintMs: 8000
     readonly property bool panelApplies: annot !== null && annot.panelVisible
@@ -332,7 +337,7 @@ Window {
             objectName: "presenterLine"
             visible: toolbar.lineText !== ""
             width: lineRow.width + 2 * toolbar.linePadding
-            height: toolbar.lineHeight
+            height: Math.max(toolbar.lineHeight, lineRow.height + 2 * toolbar.snap(5))
             Hook { anchors.fill: parent; part: Theme.menuFrame; extra: ({"floating": true}); dpr: toolbar.dpr }
             Row {
                 id: lineRow
@@ -340,12 +345,18 @@ Window {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: toolbar.spacing * 2
                 Text {
+                    width: Math.min(implicitWidth, toolbar.lineMax - 2 * toolbar.linePadding
+                                    - (lineKeys.visible ? lineKeys.implicitWidth + lineRow.spacing : 0))
+                    anchors.verticalCenter: parent.verticalCenter
                     text: toolbar.lineText
                     textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
                     color: Theme.text
                     font.pixelSize: Theme.fontCaption
                 }
                 Text {
+                    id: lineKeys
+                    anchors.verticalCenter: parent.verticalCenter
                     visible: text !== ""
                     text: toolbar.tipItem ? toolbar.tipItem.keys : ""
                     textFormat: Text.PlainText

@@ -407,8 +407,7 @@ TEST_F(CanvasTest, DrawsTheEditedDocumentNotTheWorkInProgress)
 // alone; the rest of the patch is built around it and the tiles beyond follow.
 TEST_F(CanvasTest, TilesInViewAreBlurredFirstAndTheRestFollow)
 {
-    show(QSize(1280, 1024), {}, 1.0, nullptr,
-        [](AnnotationCanvas& c) { c.setViewport(QRectF(300, 300, 400, 300)); });
+    show(QSize(1280, 1024), {}, 1.0, nullptr, [](AnnotationCanvas& c) { c.setViewport(QRectF(300, 300, 400, 300)); });
     annot::Item blur;
     blur.kind = annot::Kind::Redact;
     blur.points = annot::rectPoints(QRect(0, 0, 1280, 1024));
@@ -424,4 +423,63 @@ TEST_F(CanvasTest, TilesInViewAreBlurredFirstAndTheRestFollow)
     EXPECT_EQ(differingPixels(later.copy(inView), composed(inView)), 0);
     EXPECT_EQ(differingPixels(later, composed(QRect(0, 0, 1280, 1024))), 0);
     EXPECT_EQ(f.model.compositor().patchBuilds() - before, 2u) << "the part in view, then the rest around it";
+}
+
+// A document too long to draw in one frame comes over many, the picture
+// first, and no frame shows a pixel that its redactions hide: here the
+// picture is one colour, covered wholly by redactions under thousands of
+// badges.
+TEST_F(CanvasTest, ADocumentTooLongForOneFrameComesInStepsHidingWhatItsRedactionsHide)
+{
+    const QSize size(1024, 768);
+    show(size, {}, 1.0, nullptr, [&](AnnotationCanvas& c) {
+        c.setLimited(true);
+        c.setViewport(QRectF(QPointF(0, 0), QSizeF(size)));
+    });
+    const QRgb secret = qRgb(7, 201, 77);
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(secret);
+    f.model.start(picture, 1.0, annot::defaultToolStyles());
+    QList<annot::Item> items;
+    for (int y = 0; y < size.height(); y += 16) {
+        for (int x = 0; x < size.width(); x += 16) {
+            annot::Item box;
+            box.kind = annot::Kind::Redact;
+            box.style.redact = (x / 16 + y / 16) % 2 ? annot::RedactMode::Blur : annot::RedactMode::Mosaic;
+            box.points = annot::rectPoints(QRect(x, y, 16, 16));
+            box.seed = std::uint64_t(x * 1000 + y);
+            items.append(box);
+        }
+    }
+    for (int i = 0; i < 5000; ++i) {
+        annot::Item badge;
+        badge.kind = annot::Kind::Number;
+        badge.points = {QPointF((i * 37) % size.width(), (i * 53 + i / size.width()) % size.height())};
+        items.append(badge);
+    }
+    f.model.runCommand(std::make_unique<annot::AddItems>(items));
+    const auto drawn = [&] {
+        for (int i = 0; i < canvas->columns() * canvas->rows(); ++i) {
+            const AnnotationCanvas::TileState t = canvas->tileState(i);
+            if (t.dirty || t.drawing || !t.node)
+                return false;
+        }
+        return true;
+    };
+    int frames = 0;
+    QImage frame;
+    do {
+        // The canvas asks for its next polish through the event loop.
+        QCoreApplication::processEvents();
+        frame = grab();
+        ++frames;
+        int shown = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                shown += frame.pixel(x, y) == secret;
+        ASSERT_EQ(shown, 0) << "frame " << frames;
+    } while (!drawn() && frames < 5000);
+    EXPECT_GT(frames, 3) << "drawn in steps";
+    review(frame, QStringLiteral("many-badges-over-redactions"));
+    EXPECT_EQ(differingPixels(grab(), composed(QRect(QPoint(0, 0), size))), 0);
 }

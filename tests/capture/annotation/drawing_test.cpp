@@ -4,10 +4,13 @@
 #include "capture/annotation/redaction.h"
 #include "capture/annotation/undo_commands.h"
 
+#include "tests/capture/annotation/huge_items.h"
+
 #include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace qx::capture::annot;
+using qx::capture::test::uniformPicture;
 
 namespace {
 
@@ -23,13 +26,6 @@ Item boxItem(Kind kind, QRect r, int width = 6)
 std::shared_ptr<const Recipe> recipeOf(const Item& item)
 {
     return buildRecipe(item, 1, 1, NumberFormat::Arabic, renderTextLayer);
-}
-
-QImage uniform(QSize size, QRgb colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
 }
 
 } // namespace
@@ -208,7 +204,7 @@ TEST(Recipes, TileGrid)
 TEST(Redaction, PatchesNeverReadWhatTheyHide)
 {
     const QRgb k = qRgb(40, 120, 200);
-    QImage base = uniform(QSize(200, 200), k);
+    QImage base = uniformPicture(QSize(200, 200), k);
     // A secret under the redaction that no patch may show.
     QPainter(&base).fillRect(QRect(60, 60, 80, 80), QColor(255, 0, 0));
     const QRect clip = base.rect();
@@ -241,7 +237,7 @@ TEST(Redaction, PatchesNeverReadWhatTheyHide)
 TEST(Redaction, OverlapsDoNotLeakAndBrushIsTransparentOutside)
 {
     const QRgb k = qRgb(10, 200, 30);
-    const QImage base = uniform(QSize(200, 200), k);
+    const QImage base = uniformPicture(QSize(200, 200), k);
     Item a = boxItem(Kind::Redact, QRect(20, 20, 60, 60));
     a.style.redact = RedactMode::Solid;
     a.style.color = 0xFFFF00FF;
@@ -301,7 +297,7 @@ TEST(Compositor, TileEqualsFullRenderRegion)
 
 TEST(Compositor, SpotlightHoleHiddenItemsAndTransparency)
 {
-    const QImage base = uniform(QSize(100, 100), qRgb(200, 200, 200));
+    const QImage base = uniformPicture(QSize(100, 100), qRgb(200, 200, 200));
     Document d;
     d.canvas = base.size();
     Item spot = boxItem(Kind::Spotlight, QRect(20, 20, 40, 40));
@@ -334,7 +330,7 @@ TEST(Compositor, SpotlightHoleHiddenItemsAndTransparency)
 TEST(Compositor, BudgetEvictsAndInvalidateRebuilds)
 {
     Compositor small(1000);
-    const QImage base = uniform(QSize(300, 300), qRgb(1, 2, 3));
+    const QImage base = uniformPicture(QSize(300, 300), qRgb(1, 2, 3));
     Document d;
     d.canvas = base.size();
     Item redact = boxItem(Kind::Redact, QRect(10, 10, 200, 200));
@@ -420,7 +416,7 @@ TEST(Redaction, SmoothBrushTakesTheNearestUnhiddenPixelEachWay)
 TEST(Redaction, BlurNodesSeeingNothingTakeTheMeanOfWhatIsShown)
 {
     const QRgb left = qRgb(200, 40, 40), right = qRgb(40, 40, 200), band = qRgb(40, 200, 40);
-    QImage base = uniform(QSize(200, 100), qRgb(255, 255, 255));
+    QImage base = uniformPicture(QSize(200, 100), qRgb(255, 255, 255));
     QPainter painter(&base);
     for (const QRect& r : {QRect(0, 0, 60, 30), QRect(0, 70, 60, 30)})
         painter.fillRect(r, QColor::fromRgb(left));
@@ -600,7 +596,7 @@ TEST(Recipes, AWideShapeFilledByColumnsIsTheShapeFilledAtOnce)
         ASSERT_FALSE(recipe->ops.isEmpty());
         const RecipeOp& op = recipe->ops.first();
         ASSERT_EQ(op.kind, RecipeOp::Path);
-        QImage columns = uniform(region.size(), qRgb(250, 240, 200));
+        QImage columns = uniformPicture(region.size(), qRgb(250, 240, 200));
         QImage once = columns.copy();
         for (QImage* image : {&columns, &once}) {
             QPainter painter(image);
@@ -613,7 +609,7 @@ TEST(Recipes, AWideShapeFilledByColumnsIsTheShapeFilledAtOnce)
                 painter.fillPath(op.shape->path, op.color);
             }
         }
-        EXPECT_NE(columns, uniform(region.size(), qRgb(250, 240, 200)));
+        EXPECT_NE(columns, uniformPicture(region.size(), qRgb(250, 240, 200)));
         EXPECT_EQ(columns, once) << int(item.kind);
     }
 }

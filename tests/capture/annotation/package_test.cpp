@@ -1,8 +1,12 @@
 #include "capture/annotation/annotation_package.h"
 #include "capture/annotation/item_shapes.h"
+#include "inflating_package.h"
+#include "seeded_items.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -12,6 +16,8 @@
 #include <sys/stat.h>
 
 using namespace qx::capture::annot;
+using qx::capture::test::seededDocument;
+using qx::capture::test::writeInflatingPackage;
 
 namespace {
 
@@ -309,4 +315,147 @@ TEST(Package, ProjectKeepsNumbers)
     }();
     EXPECT_EQ(values, (QList<int>{2, -1}));
     EXPECT_TRUE(projectFor(d, picture(d.canvas), QRect(500, 500, 10, 10)).picture.isNull());
+}
+
+namespace {
+
+// The most the process's resident memory has reached since the last reset.
+std::int64_t peakBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// Lets the peak start again from what is resident now.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// The texts of a document's file that a reader may meet: as written,
+// indented, with a byte order mark, a key given twice, items that are not
+// objects, and cut short, broken or deeply nested.
+QList<QByteArray> textsOf(const Document& d, QRandomGenerator& random)
+{
+    const QJsonObject o = writeDocument(d);
+    const QByteArray compact = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    QList<QByteArray> texts{
+        compact, QJsonDocument(o).toJson(QJsonDocument::Indented), "\xEF\xBB\xBF  " + compact + "\n"};
+    QByteArray twice = compact;
+    twice.insert(1, R"("items":[{"id":1,"kind":"rect","points":[[1,1],[5,5]]}],"series":7,"dpr":3,)");
+    texts.append(twice);
+    QByteArray strays = compact;
+    const qsizetype items = strays.indexOf(R"("items":[)") + 9;
+    strays.insert(items, R"(12,"x",[1,[2]],null,{},{"id":"3"},)");
+    texts.append(strays);
+    texts.append(compact.left(qsizetype(random.bounded(int(compact.size())))));
+    QByteArray broken = compact;
+    broken[qsizetype(random.bounded(int(broken.size())))] = "{}[],:\"x"[random.bounded(8)];
+    texts.append(broken);
+    texts.append("[" + compact + "]");
+    texts.append(compact + " x");
+    for (const int depth : {1000, 1021, 1022, 1030}) {
+        QByteArray deep = compact;
+        deep.insert(items, "{\"deep\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "},");
+        texts.append(deep);
+    }
+    return texts;
+}
+
+} // namespace
+
+// A document read from its text one item at a time is the document read
+// from the parsed object, refused alike with the same words, whatever the
+// text holds.
+TEST(DocumentFile, ReadFromItsTextAsFromItsParsedObject)
+{
+    QRandomGenerator random(5);
+    for (quint32 seed = 1; seed <= 12; ++seed) {
+        Document d = seededDocument(seed, QSize(300, 200), 25);
+        if (seed % 3 == 0)
+            d.series.append({77, 3, NumberFormat::Circled});
+        for (const QByteArray& text : textsOf(d, random)) {
+            QJsonParseError parse;
+            const QJsonDocument parsed = QJsonDocument::fromJson(text, &parse);
+            QString expectedError, error;
+            const std::optional<Document> expected = parse.error == QJsonParseError::NoError && parsed.isObject()
+                ? readDocument(parsed.object(), &expectedError)
+                : std::nullopt;
+            if (parse.error != QJsonParseError::NoError || !parsed.isObject())
+                expectedError = QStringLiteral("标注文件已损坏。");
+            const std::optional<Document> read = readDocument(text, &error);
+            ASSERT_EQ(bool(read), bool(expected)) << seed << ": " << text.left(120).toStdString();
+            if (read)
+                EXPECT_EQ(*read, *expected) << seed;
+            else
+                EXPECT_EQ(error, expectedError) << seed << ": " << text.left(120).toStdString();
+        }
+    }
+}
+
+// A hundred thousand items are read holding the parsed text of one at a
+// time: the peak is the text, the document and little more.
+TEST(Package, ManyItemsAreReadOneParsedItemAtATime)
+{
+    Document d;
+    d.canvas = QSize(640, 480);
+    d.crop = QRect(QPoint(0, 0), d.canvas);
+    for (int i = 0; i < 100000; ++i) {
+        Item box;
+        box.id = box.seq = std::uint32_t(i + 1);
+        box.kind = Kind::Redact;
+        box.points = rectPoints(QRect(i % 630, i / 630 % 470, 8, 8));
+        box.seed = std::uint64_t(i) * 31;
+        d.items.append(box);
+    }
+    d.nextId = d.nextSeq = 100001;
+    const QByteArray bytes = pack(d, picture(d.canvas), {});
+    d.items.clear();
+    resetPeak();
+    const std::int64_t before = peakBytes();
+    const auto back = unpack(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->document.items.size(), 100000);
+    EXPECT_LT(peakBytes() - before, 120ll << 20) << "parsed whole, the items took over 200 MB at their peak";
+}
+
+// A picture entry longer than any PNG of the document's canvas is refused
+// before it is inflated; one carrying megabytes of text beside the picture
+// still opens.
+TEST(Package, APictureEntryFarLongerThanItsCanvasNeedsIsRefusedUninflated)
+{
+    const QImage image = picture(QSize(320, 200));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("inflating.qxedit"));
+    ASSERT_TRUE(writeInflatingPackage(path.toStdString(), image, 256ull << 20));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_LT(bytes.size(), 1 << 20);
+    resetPeak();
+    const std::int64_t before = peakBytes();
+    QString error;
+    EXPECT_FALSE(unpack(bytes, &error));
+    EXPECT_EQ(error, QStringLiteral("标注文件已损坏。"));
+    EXPECT_LT(peakBytes() - before, 32ll << 20) << "the picture entry was inflated";
+
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    QImageWriter writer(&buffer, "PNG");
+    writer.setText(QStringLiteral("Comment"), QString(6 << 20, QLatin1Char('q')));
+    ASSERT_TRUE(writer.write(image));
+    Document d;
+    d.canvas = image.size();
+    d.crop = image.rect();
+    const auto opened = unpack(pack(d, image, png), &error);
+    ASSERT_TRUE(opened) << error.toStdString();
+    EXPECT_EQ(opened->picture, image);
 }

@@ -139,6 +139,49 @@ TEST(SensitiveText, RangesAndInk)
     EXPECT_EQ(fitted.right(), 40);
 }
 
+// Recognised positions are coarse: the centre given for the space before a
+// number may lie nearer its first glyph than the glyph's own, and the last
+// one's may fall short of the line's end. Neither glyph is left out: white
+// space has no ink, and past the line there is no character to give it to.
+TEST(SensitiveText, GlyphsAtARangesEdgesAreNeverGivenToWhiteSpaceOrPastTheLine)
+{
+    const struct {
+        QString text;
+        double width;
+        QList<ocr::CharPosition> positions;
+        QList<std::pair<int, int>> glyphs; // ink columns of the characters that are not white space
+    } cases[] = {
+        // The space's centre lies nearer the "1" than the "1"'s own.
+        {QStringLiteral("ab 19 c"), 80,
+            {{0, 0.10f}, {1, 0.23f}, {2, 0.41f}, {3, 0.5625f}, {4, 0.66f}, {5, 0.80f}, {6, 0.90f}},
+            {{5, 12}, {15, 22}, {35, 39}, {46, 57}, {68, 76}}},
+        // The "9" ends the line, its centre given short of it.
+        {QStringLiteral("ab 19"), 60, {{0, 0.14f}, {1, 0.31f}, {2, 0.55f}, {3, 0.75f}, {4, 0.80f}},
+            {{5, 12}, {15, 22}, {35, 39}, {46, 57}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        RedactLine line;
+        line.corners = QPolygonF{{0, 0}, {c.width, 0}, {c.width, 20}, {0, 20}};
+        line.text = c.text;
+        line.positions = c.positions;
+        QImage picture(int(c.width), 20, QImage::Format_Grayscale8);
+        picture.fill(255);
+        for (const auto& [from, to] : c.glyphs)
+            for (int y = 4; y < 16; ++y)
+                for (int x = from; x <= to; ++x)
+                    picture.scanLine(y)[x] = 0;
+        const QList<SensitiveBox> boxes = lineBoxes(line, {{3, 5, 3, QStringLiteral("phone")}}, picture);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_LE(boxes[0].rect.left(), 35);
+        EXPECT_GE(boxes[0].rect.right(), 57);
+        EXPECT_GT(boxes[0].rect.left(), 22) << "the word before stays visible";
+        if (c.glyphs.size() > 4) {
+            EXPECT_LT(boxes[0].rect.right(), 68) << "the word after stays visible";
+        }
+    }
+}
+
 TEST(SensitiveText, LineBoxesRankMergeAndWholeLines)
 {
     RedactLine line;

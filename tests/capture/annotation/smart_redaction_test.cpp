@@ -43,9 +43,13 @@ struct FakeScanner {
         return h;
     }
 
-    void answer(int index, QList<RedactLine> lines)
+    // Answers with lines placed relative to the selection at `selection`; the
+    // scan gives them relative to the area it read around it.
+    void answer(int index, QList<RedactLine> lines, QPoint selection = QPoint(100, 100))
     {
         RedactScan scan;
+        for (RedactLine& l : lines)
+            l.corners.translate(selection - requests[index].area.topLeft());
         scan.lines = std::move(lines);
         requests[index].done(std::move(scan));
     }
@@ -126,7 +130,8 @@ TEST_F(SmartRedaction, ASelectionThatRestsScansOnce)
         model.setCrop(QRect(100 + x, 100, 300, 100));
     ASSERT_TRUE(waitForRequests(1));
     EXPECT_EQ(scanner.requests.size(), 1);
-    EXPECT_EQ(scanner.requests[0].area, QRect(104, 100, 296, 100));
+    // The selection and a margin of 48 around it, on the 400 x 300 picture.
+    EXPECT_EQ(scanner.requests[0].area, QRect(56, 52, 344, 196));
 }
 
 TEST_F(SmartRedaction, OneClickRedactsEveryPlaceInOneStep)
@@ -177,12 +182,12 @@ TEST_F(SmartRedaction, StaleResultsAreDroppedAndAPendingHideMovesToTheNewArea)
     model.setCrop(QRect(0, 0, 300, 100));
     EXPECT_EQ(scanner.cancels, 1);
     ASSERT_EQ(scanner.requests.size(), 2);
-    EXPECT_EQ(scanner.requests[1].area, QRect(0, 0, 300, 100));
+    EXPECT_EQ(scanner.requests[1].area, QRect(0, 0, 348, 148));
     EXPECT_TRUE(model.smartBusy());
     scanner.answer(0, twoPlaces());
     EXPECT_EQ(model.itemCount(), 0);
     EXPECT_TRUE(model.smartBusy());
-    scanner.answer(1, twoPlaces());
+    scanner.answer(1, twoPlaces(), QPoint(0, 0));
     EXPECT_FALSE(model.smartBusy());
     EXPECT_EQ(model.itemCount(), 2);
 
@@ -241,6 +246,39 @@ TEST_F(SmartRedaction, ClickingALineTogglesItsRedaction)
     click(onLine);
     EXPECT_EQ(model.undoLabel(), QStringLiteral("取消打码"));
     EXPECT_EQ(model.itemCount(), 0);
+}
+
+// Lines the selection's top and bottom edges cut through are read whole in the
+// margin around it and hidden where they show in it; a line of the margin alone
+// is neither hidden nor handed on with the selection's lines.
+TEST_F(SmartRedaction, LinesTheSelectionsEdgesCutThroughAreHiddenWhereTheyShow)
+{
+    model.setCrop(QRect(100, 100, 300, 100));
+    model.smartRedact();
+    ASSERT_EQ(scanner.requests.size(), 1);
+    scanner.answer(0,
+        {line(QRectF(10, -12, 200, 20), QStringLiteral("13812345678")),
+            line(QRectF(10, 92, 200, 20), QStringLiteral("alice@example.com")),
+            line(QRectF(10, -40, 200, 20), QStringLiteral("13987654321")),
+            line(QRectF(10, 40, 200, 20), QStringLiteral("plain words"))});
+    ASSERT_EQ(model.itemCount(), 2);
+    const QRect selection(100, 100, 300, 100);
+    QList<QRect> hidden;
+    for (const Item& item : model.document().items)
+        hidden.append(itemRect(item));
+    std::sort(hidden.begin(), hidden.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+    EXPECT_TRUE(selection.contains(hidden[0]) && hidden[0].top() == selection.top() && hidden[0].bottom() >= 107)
+        << "the top line's part in the selection";
+    EXPECT_TRUE(selection.contains(hidden[1]) && hidden[1].bottom() == selection.bottom() && hidden[1].top() <= 192)
+        << "the bottom line's part in the selection";
+    model.undo();
+    const auto lines = model.scannedLinesFor(selection);
+    ASSERT_TRUE(lines);
+    QStringList texts;
+    for (const RedactLine& l : *lines)
+        texts.append(l.text);
+    EXPECT_EQ(texts, QStringList{QStringLiteral("plain words")}) << "lines that lie mostly in the selection";
+    EXPECT_EQ(lines->front().corners.boundingRect(), QRectF(10, 40, 200, 20)) << "in the selection's own pixels";
 }
 
 TEST_F(SmartRedaction, ScannedLinesAreHandedOnOnlyForAnEmptyDocument)

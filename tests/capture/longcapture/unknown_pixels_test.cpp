@@ -115,6 +115,13 @@ TEST(UnknownPixels, AWindowOverTheViewNeverReachesThePicture)
     const std::vector<int> up = endingWithAFrameMore(steps(1200, 0, -61));
     const std::vector<int> sideways = endingWithAFrameMore(steps(0, 900, 47));
     const int n = int(down.size());
+    // The page steps on every few frames while a full-width panel crosses the view
+    // the other way: each row shows beside the panel at some time.
+    std::vector<int> slow;
+    for (int i = 0; i < 44; ++i)
+        slow.push_back(23 * (i / 4));
+    slow = endingWithAFrameMore(slow);
+    const auto crossing = [](int i) { return QRect(0, 30 + 5 * i, 320, 150); };
     const struct Case {
         const char* name;
         std::vector<int> offsets;
@@ -133,6 +140,8 @@ TEST(UnknownPixels, AWindowOverTheViewNeverReachesThePicture)
         // The panel dragged across the view while the page scrolls.
         {"a panel dragged across", down, between(n, [](int i) { return QRect(-180 + 30 * i, 120, 170, 44); }), false,
             true},
+        {"a full-width panel crossing while the page steps on", slow, between(int(slow.size()), crossing), false,
+            false},
         {"a panel resting while the page scrolls up", up, still(int(up.size()), {150, 60, 160, 70}), false, true},
         // The window comes and goes while the view stands still, then the page scrolls.
         {"a preview that comes and goes over a still view", {0, 0, 0, 0, 0, 61, 122, 183},

@@ -5,11 +5,26 @@
 #include "ocr_fixture.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 namespace qx::capture::ocr {
 namespace {
+
+// The float models and the 8-bit ones (computed exactly in float where the
+// processor has no VNNI).
+void loadBothForms(test::ComponentsFolder& folder, std::unique_ptr<Engine>& floats, std::unique_ptr<Engine>& eightBit)
+{
+    QString error;
+    floats = loadEngine(folder.path(), 2, &error, ModelForm::Float);
+    ASSERT_NE(floats, nullptr) << error.toStdString();
+    eightBit = loadEngine(folder.path(), 2, &error, ModelForm::EightBit);
+    ASSERT_NE(eightBit, nullptr) << error.toStdString();
+    eightBit->awaitReader();
+    ASSERT_EQ(eightBit->detectorForm, ModelForm::EightBit);
+    ASSERT_EQ(eightBit->readerForm, ModelForm::EightBit);
+}
 
 // An engine runs the form this process asks for: the processor's pick, or
 // the one QX_OCR_MODEL_FORM names (this program runs once with float forced).
@@ -33,14 +48,9 @@ TEST(ModelFormReading, TheEngineRunsTheFormTheProcessAsksFor)
 TEST(ModelFormReading, BothFormsReadTheSameLinesAndWordGaps)
 {
     test::ComponentsFolder folder;
+    std::unique_ptr<Engine> floats, eightBit;
+    ASSERT_NO_FATAL_FAILURE(loadBothForms(folder, floats, eightBit));
     QString error;
-    const std::unique_ptr<Engine> floats = loadEngine(folder.path(), 2, &error, ModelForm::Float);
-    ASSERT_NE(floats, nullptr) << error.toStdString();
-    const std::unique_ptr<Engine> eightBit = loadEngine(folder.path(), 2, &error, ModelForm::EightBit);
-    ASSERT_NE(eightBit, nullptr) << error.toStdString();
-    eightBit->awaitReader();
-    ASSERT_EQ(eightBit->detectorForm, ModelForm::EightBit);
-    ASSERT_EQ(eightBit->readerForm, ModelForm::EightBit);
 
     const QStringList words = QString("the of and to in is you that it was for on are as with they at be this have "
                                       "from or one had by word but not what all were when your can said there use "
@@ -81,6 +91,59 @@ TEST(ModelFormReading, BothFormsReadTheSameLinesAndWordGaps)
                 << texts[0][i].toStdString() << " | " << texts[1][i].toStdString();
         }
     }
+}
+
+// After a full-width closing mark the model's space is no guide: seeded
+// lines of Chinese, a mark, then Latin words with or without a space drawn
+// after the mark, in several sizes. Both forms read each such gap alike, and
+// mostly as drawn: the picture decides, and some marks leave blank room
+// enough to pass for a space (the model's space read three in five).
+TEST(ModelFormReading, TheGapAfterAClosingMarkIsReadAsDrawnInBothForms)
+{
+    test::ComponentsFolder folder;
+    std::unique_ptr<Engine> floats, eightBit;
+    ASSERT_NO_FATAL_FAILURE(loadBothForms(folder, floats, eightBit));
+    QString error;
+
+    const QStringList chinese
+        = QString("备份已完成 识别文字 屏幕上的 不需要联网 截图以后 保持原样 会议纪要").split(u' ');
+    const QStringList latin = QString("Invoice total Settings Open Backup README.md Ctrl+S Wi-Fi").split(u' ');
+    const QStringList marks = QString("。 ， 、 ： ； ！ ？").split(u' ');
+    const QRegularExpression mark("[。，、：；！？,:;!?]");
+    QRandomGenerator random(7);
+    int gaps = 0, asDrawn[2] = {0, 0};
+    for (const int size : {15, 19, 24}) {
+        QList<test::DrawnLine> drawn;
+        QList<bool> spaced;
+        for (int line = 0; line < 10; ++line) {
+            spaced.append(random.bounded(2) == 0);
+            const QString text = chinese[random.bounded(chinese.size())] + marks[random.bounded(marks.size())]
+                + (spaced.last() ? QStringLiteral(" ") : QString()) + latin[random.bounded(latin.size())] + u' '
+                + latin[random.bounded(latin.size())];
+            drawn.append({text, QRect(20, 20 + line * 3 * size, 900, 2 * size)});
+        }
+        const QImage page = test::drawText(QSize(940, 40 + 30 * size), drawn, size);
+        QStringList texts[2];
+        for (int k = 0; k < 2; ++k) {
+            QList<Line> lines;
+            ASSERT_TRUE(readPicture(k == 0 ? *floats : *eightBit, page, lines, false, &error)) << error.toStdString();
+            texts[k] = lineTexts(lines);
+            ASSERT_EQ(texts[k].size(), drawn.size()) << texts[k].join(u'\n').toStdString();
+        }
+        for (qsizetype i = 0; i < drawn.size(); ++i) {
+            bool read[2];
+            for (int k = 0; k < 2; ++k) {
+                const qsizetype at = texts[k][i].indexOf(mark);
+                ASSERT_GE(at, 0) << texts[k][i].toStdString();
+                read[k] = texts[k][i].mid(at + 1, 1) == u" ";
+                asDrawn[k] += read[k] == spaced[i];
+            }
+            ++gaps;
+            EXPECT_EQ(read[0], read[1]) << texts[0][i].toStdString() << " | " << texts[1][i].toStdString();
+        }
+    }
+    EXPECT_GE(asDrawn[0], gaps * 4 / 5) << "float";
+    EXPECT_GE(asDrawn[1], gaps * 4 / 5) << "8-bit";
 }
 
 } // namespace

@@ -477,11 +477,14 @@ TEST(CaptureActionsLines, TheLinesOfTheScanTravelWithAPictureWithoutAnnotations)
     XDisplay display;
     display.paintRoot(desktopWithCode());
     QList<std::function<void(qx::capture::RedactScan)>> scans;
+    QRect scanned; // the area the last scan read, in the picture's pixels
     QList<Capture::Lines> hung;
     CaptureDriver driver([&](Capture::Callbacks& c) {
-        c.smart.scan = [&](const QImage&, const QRect&, double, std::function<void(qx::capture::RedactScan)> done) {
-            scans.append(std::move(done));
-        };
+        c.smart.scan
+            = [&](const QImage&, const QRect& area, double, std::function<void(qx::capture::RedactScan)> done) {
+                  scanned = area;
+                  scans.append(std::move(done));
+              };
         c.smart.autoScan = [] { return true; };
         c.hangShot = [&](const QImage&, const QByteArray&, const Capture::Lines& lines) { hung.append(lines); };
     });
@@ -497,8 +500,10 @@ TEST(CaptureActionsLines, TheLinesOfTheScanTravelWithAPictureWithoutAnnotations)
         ASSERT_TRUE(driver.startAndWait());
         drag({picked.left(), picked.top()}, {picked.right(), picked.bottom()});
         ASSERT_TRUE(driver.waitFor([&] { return session.phase() == CapturePhase::Selected && !scans.isEmpty(); }));
+        // The line lies in the selection; the scan gives it in the pixels of the area it read.
         qx::capture::RedactScan scan;
         scan.lines = {read};
+        scan.lines.front().corners.translate(picked.topLeft() - scanned.topLeft());
         scans.last()(std::move(scan));
         if (annotated) {
             driver.key(XK_1);

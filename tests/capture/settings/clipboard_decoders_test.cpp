@@ -207,11 +207,15 @@ TEST(ClipboardPictures, ReadsAFileAtAGivenSizeAveragedDownWithinTheLimits)
     const QString path = dir.filePath(QStringLiteral("stripes.png"));
     ASSERT_TRUE(stripes.save(path));
 
-    const QImage small = qx::readPictureFileChecked(path, "png", qx::clipboard::maxPicturePixels, QSize(), {16, 8});
-    ASSERT_EQ(small.size(), QSize(16, 8));
-    for (int x = 0; x < small.width(); ++x)
-        for (int y = 0; y < small.height(); ++y)
-            EXPECT_TRUE(qGreen(small.pixel(x, y)) > 63 && qGreen(small.pixel(x, y)) < 192) << x << "," << y;
+    // Read at a size, and bounded as a pin's picture is.
+    for (const QImage& small :
+        {qx::readPictureFileChecked(path, "png", qx::clipboard::maxPicturePixels, QSize(), {16, 8}),
+            qx::loadPictureFile(path, 16)}) {
+        ASSERT_EQ(small.size(), QSize(16, 8));
+        for (int x = 0; x < small.width(); ++x)
+            for (int y = 0; y < small.height(); ++y)
+                EXPECT_TRUE(qGreen(small.pixel(x, y)) > 63 && qGreen(small.pixel(x, y)) < 192) << x << "," << y;
+    }
 
     struct Case {
         const char* what;

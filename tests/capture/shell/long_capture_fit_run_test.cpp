@@ -80,8 +80,9 @@ TEST_F(LongCaptureFitRun, ThePanelAndThePreviewHoldTheirTexts)
         movePointer(50, 50);
         ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "long"}}}}));
         // A drag the overlay was not yet taking leaves it up, and the user drags again.
-        ASSERT_TRUE(overlayTookThePointer(pid, patience, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }))
-            << host->process().fullLog();
+        ASSERT_TRUE(overlayTookThePointer(pid, patience, [] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        })) << host->process().fullLog();
         bool taken = false;
         for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
             dragLeft({{300, 200}, {500, 400}, {900, 760}});
@@ -111,6 +112,52 @@ TEST_F(LongCaptureFitRun, ThePanelAndThePreviewHoldTheirTexts)
         EXPECT_TRUE(size->text.contains(QRegularExpression(QStringLiteral("[1-9]")))) << size->text.toStdString();
         EXPECT_EQ(fitProblems(*preview), std::vector<std::string>{});
 
+        shutDown(*host);
+    }
+}
+
+// A short region near the screen's left edge: the panel below it reaches past
+// its right side, where the preview would stand. Shown, the preview leaves every
+// control of the panel free, and both stay on the monitor.
+TEST_F(LongCaptureFitRun, TheShownPreviewLeavesThePanelsControlsFree)
+{
+    for (const char* locale : {"zh", "ru"}) {
+        SCOPED_TRACE(locale);
+        auto host = start(locale);
+        const pid_t pid = host->process().pid();
+        movePointer(50, 50);
+        ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "long"}}}}));
+        ASSERT_TRUE(overlayTookThePointer(pid, patience, [] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        })) << host->process().fullLog();
+        bool taken = false;
+        for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
+            dragLeft({{40, 150}, {200, 300}, {360, 420}});
+            const auto until = std::chrono::steady_clock::now() + 2s;
+            while (!(taken = !overlayTakesThePointer(pid)) && std::chrono::steady_clock::now() < until)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        ASSERT_TRUE(taken) << pointerAndWindows(pid) << host->process().fullLog();
+        const auto panel = probe.waitSettled("LongCapturePanel", patience);
+        ASSERT_TRUE(panel) << host->process().fullLog();
+        auto preview = probe.waitSettled("longCapturePreview", 10s);
+        if (!preview) {
+            const QPoint toggle = panel->screenCenter(QStringLiteral("longCapturePreviewToggle"));
+            movePointer(int(toggle.x() * scale()), int(toggle.y() * scale()));
+            pressLeft(true);
+            pressLeft(false);
+            preview = probe.waitSettled("longCapturePreview", patience);
+        }
+        ASSERT_TRUE(preview) << shownWindows(probe);
+        keep(*preview, std::string("beside-panel-preview-") + locale);
+        EXPECT_FALSE(preview->geometry.intersects(panel->geometry))
+            << "preview " << preview->geometry.x() << "," << preview->geometry.y() << " " << preview->geometry.width()
+            << "x" << preview->geometry.height() << ", panel " << panel->geometry.x() << "," << panel->geometry.y()
+            << " " << panel->geometry.width() << "x" << panel->geometry.height();
+        const QRect monitor = QGuiApplication::primaryScreen()->geometry();
+        const QRect logicalMonitor(monitor.topLeft() / scale(), monitor.size() / scale());
+        for (const ProbeWindow* w : std::initializer_list<const ProbeWindow*>{&*panel, &*preview})
+            EXPECT_TRUE(logicalMonitor.contains(w->geometry)) << w->type.toStdString();
         shutDown(*host);
     }
 }

@@ -2,7 +2,10 @@
 // launcher's "present", the tray's "record", with the real launcher and
 // library under the stand-in host.
 #include "controller_run.h"
+#include "x_keys.h"
 #include "x_pointer.h"
+
+#include "tests/support/small_disk.h"
 
 using namespace qx::testhost;
 
@@ -35,7 +38,77 @@ std::string itemTitle(StandInHost& host, const char* method, json::Object params
     return {};
 }
 
+// The data folder on a small disk the test fills once the plug-in runs.
+class PresenterOnAFullDisk : public ControllerRun {
+protected:
+    void SetUp() override
+    {
+        disk = std::make_unique<qx::testsupport::SmallDisk>(data.path(), "1m");
+        ASSERT_TRUE(disk->mounted()) << "no tmpfs over " << data.path();
+    }
+
+    // Opens or closes the presenter from the launcher's action and waits for its windows.
+    void present(StandInHost& host, bool open)
+    {
+        const pid_t pid = host.process().pid();
+        ASSERT_TRUE(host.request("action", {{"item", json::Object{{"id", "present"}}}}));
+        ASSERT_TRUE(eventually([&] { return (windowsTitled(pid, "Presenter toolbar") == 1) == open; }))
+            << titles(pid) << host.process().log();
+    }
+
+    // The notices titled so that came before the answer to a request sent now.
+    static int noticesTitled(StandInHost& host, const std::string& title)
+    {
+        EXPECT_TRUE(host.request("trayMenu"));
+        int count = 0;
+        while (const auto message = host.nextMessage(0ms))
+            count += message->get("method").asString() == "quillet/notify"
+                && message->get("params").get("title").asString() == title;
+        return count;
+    }
+
+    std::unique_ptr<qx::testsupport::SmallDisk> disk;
+};
+
+const std::string notSaved = "Presenter settings not saved";
+
 } // namespace
+
+// A presenter.ini the full disk refuses keeps what it held; the person is told
+// once, in their language, until a write succeeds again.
+TEST_F(PresenterOnAFullDisk, ASettingsFileThatCannotBeWrittenKeepsWhatItHeldAndIsToldOnce)
+{
+    const std::string held = "[Presenter]\nTool=2\n";
+    writeFile(data / "presenter.ini", held);
+    locale = "en";
+    auto host = start(true);
+    ASSERT_TRUE(disk->fill());
+    // Opening marks the record hint seen, closing keeps the tool and the styles.
+    present(*host, true);
+    present(*host, false);
+    int notices = 0;
+    ASSERT_TRUE(eventually([&] { return (notices += noticesTitled(*host, notSaved)) > 0; })) << host->process().log();
+    present(*host, true);
+    present(*host, false);
+    notices += noticesTitled(*host, notSaved);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(readFile(data / "presenter.ini"), held);
+
+    // With room again the next close keeps the styles; a later failure is told again.
+    disk->empty();
+    present(*host, true);
+    present(*host, false);
+    ASSERT_TRUE(eventually([&] { return readFile(data / "presenter.ini").find("\nStyles=") != std::string::npos; }));
+    EXPECT_EQ(noticesTitled(*host, notSaved), 0);
+    // Nothing changed is nothing to write: the person takes the laser before closing.
+    ASSERT_TRUE(disk->fill());
+    present(*host, true);
+    XKeys().type({'x'});
+    present(*host, false);
+    EXPECT_TRUE(eventually([&] { return noticesTitled(*host, notSaved) == 1; }));
+    ASSERT_TRUE(host->request("shutdown"));
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
 
 TEST_F(ControllerRun, ThePresentActionStartsAndEndsDrawingTwiceInARow)
 {

@@ -339,9 +339,13 @@ TEST_F(ObjectsView, ThePointerOverTheFieldIsReportedInPicturePixels)
 TEST_F(ObjectsView, TheLineUnderTheRedactionToolIsOutlined)
 {
     scanByHand();
-    model.setCrop(QRect(100, 100, 300, 100));
+    const QRect crop(100, 100, 300, 100);
+    model.setCrop(crop);
     tool(Kind::Redact);
-    ASSERT_TRUE(answerScan({lineAt(QRectF(10, 10, 200, 20), QStringLiteral("13812345678"))}));
+    // A line 10 px into the crop, in the pixels of the area the scan read around it.
+    ASSERT_TRUE(waitUntil([this] { return bool(scanDone); }));
+    const QRectF line = QRectF(10, 10, 200, 20).translated(crop.topLeft() - scanArea.topLeft());
+    ASSERT_TRUE(answerScan({lineAt(line, QStringLiteral("13812345678"))}));
     model.hover(QPoint(150, 120));
     const QRectF box = model.textTarget();
     ASSERT_FALSE(box.isEmpty());

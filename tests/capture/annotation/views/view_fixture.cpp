@@ -98,7 +98,8 @@ bool ViewFixture::wheel(const char* name, int angle)
 void ViewFixture::scanByHand()
 {
     SmartHooks hooks;
-    hooks.scan = [this](const QImage&, const QRect&, double, std::function<void(RedactScan)> done) {
+    hooks.scan = [this](const QImage&, const QRect& area, double, std::function<void(RedactScan)> done) {
+        scanArea = area;
         scanDone = std::move(done);
     };
     hooks.autoScan = [] { return true; };

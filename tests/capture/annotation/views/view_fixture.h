@@ -39,6 +39,7 @@ struct ViewFixture : ModelFixture {
     // Answers the last scan request with the lines; false when none came.
     bool answerScan(const QList<RedactLine>& lines);
     std::function<void(RedactScan)> scanDone;
+    QRect scanArea; // what the last scan request read, in picture pixels
 
     // Turns the wheel by angle (multiples of 120 for notches) over a named item.
     bool wheel(const char* name, int angle);
