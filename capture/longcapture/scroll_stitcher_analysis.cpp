@@ -309,11 +309,19 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
     // Rows known in no lane within a static band leave its height open between the
     // rows seen the same from the frame's edge on and the band's end: the bar as
     // measured so far is kept when it lies in there, else the nearer end. The rows
-    // left open belong to the band searched, where they count for nothing.
+    // left open belong to the band searched, where they count for nothing. Rows
+    // unknown right at the edge (a strip of ours over the region's border) open
+    // nothing when rows seen the same follow them: they are part of the bar.
     const auto measured = [&](int run, bool fromTop, int fixed) {
-        int seen = 0;
-        while (seen < run && !rowUnknown[std::size_t(fromTop ? seen : H - 1 - seen)])
+        const auto unknownAt = [&](int i) { return bool(rowUnknown[std::size_t(fromTop ? i : H - 1 - i)]); };
+        int edge = 0;
+        while (edge < run && unknownAt(edge))
+            ++edge;
+        int seen = edge;
+        while (seen < run && !unknownAt(seen))
             ++seen;
+        if (seen == edge)
+            seen = 0;
         return seen == run ? run : std::clamp(m_barsMeasured ? fixed : seen, seen, run);
     };
     c.top = measured(c.top, true, m_fixedTop);

@@ -194,4 +194,52 @@ TEST(UnknownPixels, WhatNoFrameShowedStaysUnseenGreyUntilAFrameShowsIt)
     EXPECT_EQ(compare(uncovered.picture, page.expected(0, 610)).differing, 0) << uncovered.statuses;
 }
 
+TEST(UnknownPixels, RowsHiddenAtTheFramesEdgeStillLetTheHeaderBeLearned)
+{
+    // The page with a strip of desktop left of it; strips of ours over the
+    // region's top rows and left column in every frame, and a panel that rises
+    // over all but the header while the page scrolls back up, rests with only a
+    // narrow column beside it, then goes down again.
+    const SyntheticPage page(2400);
+    constexpr int beside = 30;
+    const QSize size(beside + SyntheticPage::width, SyntheticPage::viewHeight);
+    const std::vector<QRect> edges{{0, 0, size.width(), 2}, {0, 0, 1, size.height()}};
+    std::vector<int> offsets = steps(0, 161, 23);
+    std::vector<QRect> places(offsets.size());
+    const auto rising = [&](int j) {
+        offsets.push_back(161 - 23 * std::min(j / 3, 3));
+        places.push_back(QRect(0, 240 - 17 * j, size.width(), 17 * j));
+    };
+    for (int j = 1; j <= 12; ++j)
+        rising(j);
+    for (int j = 0; j < 8; ++j) {
+        offsets.push_back(92);
+        places.push_back(QRect(50, 15, 300, 175));
+    }
+    for (int j = 12; j >= 1; --j)
+        rising(j);
+    offsets.push_back(161);
+    places.push_back(QRect());
+
+    ScrollStitcher stitcher(size, {}, 20, false);
+    std::string statuses;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        QImage frame(size, QImage::Format_RGB32);
+        frame.fill(Qt::black);
+        QPainter(&frame).drawImage(beside, 0, page.frame(offsets[i]));
+        std::vector<QRect> unknown = edges;
+        if (!places[i].isEmpty())
+            unknown.push_back(places[i]);
+        for (const QRect& place : unknown)
+            paintWindow(frame, place, std::uint32_t(i));
+        const ScrollStitcher::Step step = stitcher.add(frame, unknown, {}, false);
+        statuses += ScrollStitcher::statusName(step.status).toStdString() + std::to_string(step.shift) + " ";
+    }
+    const QImage picture = stitcher.picture();
+    const Difference d
+        = compare(picture.copy(beside, 0, SyntheticPage::width, picture.height()), page.expected(0, 161));
+    EXPECT_EQ(d.differing, d.unseen) << statuses << "differing at " << d.where.x() << "," << d.where.y() << " "
+                                     << d.where.width() << "x" << d.where.height();
+}
+
 } // namespace
