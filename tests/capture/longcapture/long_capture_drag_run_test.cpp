@@ -12,6 +12,7 @@
 #include "tests/capture/shell/plugin_windows.h"
 #include "tests/capture/shell/test_pictures.h"
 #include "tests/capture/shell/x_pointer.h"
+#include "tests/support/review_picture.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -153,11 +154,7 @@ protected:
 
     void keep(const QImage& picture, const std::string& name) const
     {
-        const QString folder = QString::fromStdString(desktop.reviewFolder());
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        picture.save(folder + "/" + QString::fromStdString(name) + ".png");
+        qx::testsupport::keepForReview(desktop, picture, name);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "recording_run.h"
 #include "tests/support/compositor.h"
 #include "tests/support/fit_desktop.h"
+#include "tests/support/review_picture.h"
 #include "tests/support/window_manager.h"
 
 #include <QDir>
@@ -131,9 +132,7 @@ TEST_F(FullScreenRun, ThePillAndThePanelOnTheOtherMonitorFitInEveryLanguage)
 
 void FullScreenRun::keep(const QImage& picture, const std::string& name) const
 {
-    const QString folder = QString::fromStdString(desktop.reviewFolder());
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        picture.save(QDir(folder).filePath(QString::fromStdString(name + "-" + locale + ".png")));
+    qx::testsupport::keepForReview(desktop, picture, name + "-" + locale);
 }
 
 // The panel's words fit while it records, and those of every tip its buttons

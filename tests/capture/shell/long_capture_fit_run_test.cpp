@@ -8,6 +8,7 @@
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 #include "tests/support/fit_desktop.h"
+#include "tests/support/review_picture.h"
 #include "tests/support/window_probe.h"
 
 #include <QtCore/QCoreApplication>
@@ -39,16 +40,10 @@ protected:
 
     void keep(const ProbeWindow& window, const std::string& name) const
     {
-        const QString folder = QString::fromStdString(desktop.reviewFolder());
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
         const double s = scale();
         const QRect g(QPoint(int(window.geometry.x() * s), int(window.geometry.y() * s)),
             QSize(int(std::ceil(window.geometry.width() * s)), int(std::ceil(window.geometry.height() * s))));
-        QGuiApplication::primaryScreen()
-            ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
-            .save(folder + "/" + QString::fromStdString(name) + ".png");
+        qx::testsupport::keepScreenForReview(desktop, g, name);
     }
 };
 

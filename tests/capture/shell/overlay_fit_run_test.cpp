@@ -11,6 +11,7 @@
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 #include "tests/support/fit_desktop.h"
+#include "tests/support/review_picture.h"
 #include "tests/support/window_probe.h"
 
 #include <QtCore/QCoreApplication>
@@ -92,11 +93,7 @@ protected:
 
     void keep(const QImage& picture, const std::string& name) const
     {
-        const QString folder = QString::fromStdString(desktop.reviewFolder());
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        picture.save(folder + "/" + QString::fromStdString(name) + ".png");
+        qx::testsupport::keepForReview(desktop, picture, name);
     }
 
     static QImage screen()
@@ -133,14 +130,14 @@ TEST_F(OverlayFitRun, TheMagnifierShadeKeyHintsAndKeyListFitInEachLanguage)
         const pid_t pid = host->process().pid();
         movePointer(960, 300);
         ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "start"}}}}));
-        ASSERT_TRUE(overlayTookThePointer(pid, patience, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }))
-            << host->process().fullLog();
+        ASSERT_TRUE(overlayTookThePointer(pid, patience, [] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        })) << host->process().fullLog();
 
         // The magnifier's hint is one line, as its position line is.
         movePointer(961, 301);
-        const auto magnified = probe.waitWindow("CaptureOverlay", patience, [](const ProbeWindow& w) {
-            return w.find("captureMagnifierHint") && w.find("captureMagnifierPosition");
-        });
+        const auto magnified = probe.waitWindow("CaptureOverlay", patience,
+            [](const ProbeWindow& w) { return w.find("captureMagnifierHint") && w.find("captureMagnifierPosition"); });
         ASSERT_TRUE(magnified) << host->process().fullLog();
         const ProbeItem* hint = magnified->find("captureMagnifierHint");
         EXPECT_LE(hint->contentHeight, magnified->find("captureMagnifierPosition")->contentHeight + 0.5)

@@ -3,6 +3,7 @@
 #include "tests/capture/shell/plugin_windows.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/capture/shell/x_pointer.h"
+#include "tests/support/review_picture.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -177,9 +178,5 @@ std::pair<std::string, std::string> PersonRun::notice(StandInHost& host, std::ch
 
 void PersonRun::keepScreen(const std::string& name) const
 {
-    const QString folder = QString::fromStdString(desktop.reviewFolder());
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + QString::fromStdString(name) + ".png");
+    qx::testsupport::keepScreenForReview(desktop, QGuiApplication::primaryScreen()->geometry(), name);
 }

@@ -7,6 +7,7 @@
 #include "tests/capture/shell/fit_run.h"
 #include "tests/capture/shell/plugin_windows.h"
 #include "tests/capture/shell/x_pointer.h"
+#include "tests/support/review_picture.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -55,14 +56,7 @@ protected:
 
     void keep(const ProbeWindow& window, const std::string& name) const
     {
-        const QString folder = QString::fromStdString(desktop.reviewFolder());
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        const QRect g = onScreen(window.geometry);
-        QGuiApplication::primaryScreen()
-            ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
-            .save(folder + "/" + QString::fromStdString(name) + ".png");
+        qx::testsupport::keepScreenForReview(desktop, onScreen(window.geometry), name);
     }
 };
 

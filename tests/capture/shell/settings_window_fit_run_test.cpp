@@ -7,6 +7,7 @@
 #include "tests/capture/shell/x_pointer.h"
 #include "tests/host/stand_in_host.h"
 #include "tests/support/fit_desktop.h"
+#include "tests/support/review_picture.h"
 #include "tests/support/window_probe.h"
 
 #include <QtCore/QCoreApplication>
@@ -111,15 +112,9 @@ protected:
 
     void keep(const ProbeWindow& window, const std::string& name) const
     {
-        const QString folder = QString::fromStdString(desktop.reviewFolder());
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
         const QPoint corner = onScreen(window, QPointF());
         const QPoint end = onScreen(window, QPointF(window.geometry.width(), window.geometry.height()));
-        QGuiApplication::primaryScreen()
-            ->grabWindow(0, corner.x(), corner.y(), end.x() - corner.x(), end.y() - corner.y())
-            .save(folder + "/" + QString::fromStdString(name) + ".png");
+        qx::testsupport::keepScreenForReview(desktop, QRect(corner, end - QPoint(1, 1)), name);
     }
 
     std::unique_ptr<qx::testsupport::WindowManager> manager; // unless the whole run has one

@@ -9,6 +9,7 @@
 #include "tests/host/stand_in_host.h"
 #include "tests/host/temp_folder.h"
 #include "tests/support/fit_desktop.h"
+#include "tests/support/review_picture.h"
 #include "tests/support/window_probe.h"
 
 #include <QtCore/QCoreApplication>
@@ -71,14 +72,7 @@ protected:
     // What the screen shows of the window, kept for review.
     void keep(const ProbeWindow& window, const std::string& name) const
     {
-        const QString folder = QString::fromStdString(desktop.reviewFolder());
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        const QRect g = onScreen(window.geometry);
-        QGuiApplication::primaryScreen()
-            ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
-            .save(folder + "/" + QString::fromStdString(name) + ".png");
+        qx::testsupport::keepScreenForReview(desktop, onScreen(window.geometry), name);
     }
 
     TempFolder files;
@@ -186,12 +180,11 @@ TEST_F(WindowsFitRun, TheSettingsWindowFitsOnEveryTab)
             }
             for (int step = 1; step <= 8; ++step)
                 movePointer(edge.x() + (far.x() - edge.x()) * step / 8, edge.y());
-            const auto dragged = probe.waitSettled("CaptureSettingsWindow", patience, [&](const ProbeWindow& w) {
-                return (width = w.geometry.width()) <= narrowest + 1;
-            });
+            const auto dragged = probe.waitSettled("CaptureSettingsWindow", patience,
+                [&](const ProbeWindow& w) { return (width = w.geometry.width()) <= narrowest + 1; });
             pressLeft(false);
-            ASSERT_TRUE(started && dragged) << "the window did not follow its edge: " << width << " px, not "
-                                            << narrowest;
+            ASSERT_TRUE(started && dragged)
+                << "the window did not follow its edge: " << width << " px, not " << narrowest;
             narrow = probe.waitSettled("CaptureSettingsWindow", patience);
             ASSERT_TRUE(narrow);
         }
@@ -268,8 +261,9 @@ TEST_F(WindowsFitRun, TheRecordingPanelFitsWithItsOptions)
         const pid_t pid = host->process().pid();
         movePointer(50, 50);
         ASSERT_TRUE(host->notify("menu", {{"id", "record"}}));
-        ASSERT_TRUE(overlayTookThePointer(pid, patience, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }))
-            << host->process().fullLog();
+        ASSERT_TRUE(overlayTookThePointer(pid, patience, [] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        })) << host->process().fullLog();
         dragLeft({{200, 150}, {350, 260}, {620, 420}});
 
         // Clicks go to the panel once the overlay has let the pointer go.
@@ -498,9 +492,8 @@ TEST_F(WindowsFitRun, ThePinKeyCardFitsItsTexts)
             };
             EXPECT_FALSE(coversThePin()) << listed();
             const auto at = [&](double v) { return int(std::lround(v * scale)); };
-            const auto problems = [&](const QImage& shot) {
-                return cardProblems(shot, at(8), QSize(at(12), at(10)), at(8) + 2);
-            };
+            const auto problems
+                = [&](const QImage& shot) { return cardProblems(shot, at(8), QSize(at(12), at(10)), at(8) + 2); };
             // It is painted once mapped and fades in: what counts is the picture it settles on,
             // read quickly (the card itself, not the screen) within the seconds it stays.
             const std::vector<std::string> blank{"the card shows no texts"};
