@@ -140,8 +140,12 @@ std::optional<ClipboardSnapshot> readThroughQt(const QStringList& formatNames, q
         }
         if (!data)
             return;
-        if (data->hasText())
-            snapshot.text = data->text();
+        if (data->hasText()) {
+            QString text = data->text();
+            snapshot.textTooBig = text.toUtf8().size() > maxBytes;
+            if (!snapshot.textTooBig)
+                snapshot.text = std::move(text);
+        }
         snapshot.files = localFiles(data->urls());
     });
     if (!read)

@@ -1,4 +1,4 @@
-#include "clipboard_owner.h"
+#include "tests/support/clipboard_owner.h"
 
 #include "qx/platform/clipboard.h"
 
