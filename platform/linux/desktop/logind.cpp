@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <systemd/sd-bus.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -79,6 +80,29 @@ std::optional<std::string> logindProperty(const char* name, ErrorCode* error)
     std::string text(value ? value : "");
     std::free(value);
     return text;
+}
+
+std::optional<bool> logindSessionLocked(std::chrono::milliseconds callTimeout)
+{
+    Call call;
+    if (call.open() < 0 || sd_bus_set_method_call_timeout(call.bus(), std::uint64_t(callTimeout.count()) * 1000) < 0)
+        return std::nullopt;
+    // Outside any session (a service of the user's) "auto" is the user's display session.
+    std::string session = "/org/freedesktop/login1/session/auto";
+    const char* found = nullptr;
+    if (sd_bus_call_method(call.bus(), service, object, manager, "GetSessionByPID", call.error(), call.reply(), "u",
+            std::uint32_t(::getpid()))
+            >= 0
+        && sd_bus_message_read(*call.reply(), "o", &found) >= 0 && found)
+        session = found;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    int locked = 0;
+    const int read = sd_bus_get_property_trivial(
+        call.bus(), service, session.c_str(), "org.freedesktop.login1.Session", "LockedHint", &error, 'b', &locked);
+    sd_bus_error_free(&error);
+    if (read < 0)
+        return std::nullopt;
+    return locked != 0;
 }
 
 } // namespace qx::platform::detail

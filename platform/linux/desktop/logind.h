@@ -2,6 +2,7 @@
 
 #include "qx/platform/errors.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -15,5 +16,9 @@ int logindInhibit(const char* what, const std::string& why, ErrorCode* error);
 
 // A string property of logind's manager object; none with the error when it cannot be read.
 std::optional<std::string> logindProperty(const char* name, ErrorCode* error);
+
+// Whether logind holds this process's session locked (its LockedHint); none
+// when it cannot tell in `callTimeout` a call.
+std::optional<bool> logindSessionLocked(std::chrono::milliseconds callTimeout);
 
 } // namespace qx::platform::detail

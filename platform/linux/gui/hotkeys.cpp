@@ -4,6 +4,7 @@
 #include "app_connection.h"
 #include "qx/platform/input_events.h"
 #include "qx/platform/input_grab.h"
+#include "qx/platform/session_lock.h"
 
 #include <QtCore/QAbstractNativeEventFilter>
 #include <QtCore/QByteArray>
@@ -16,7 +17,10 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace qx::platform {
@@ -25,6 +29,7 @@ namespace {
 
 constexpr std::uint32_t keysymNumLock = 0xff7f;
 constexpr std::uint32_t keysymScrollLock = 0xff14;
+constexpr std::chrono::milliseconds lockCallTimeout{250};
 
 // The X keysym of the key a virtual key names; 0 for keys with none here.
 std::uint32_t keysymOfVirtualKey(unsigned vk)
@@ -141,6 +146,11 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
     std::mutex rawKeysLock; // guards rawKeys, read on the listener's thread
     std::map<int, Key> rawKeys;
     std::set<std::uint32_t> rawDown; // the listener's thread only
+    // A screen locker holds the keyboard as a menu does: a press heard only
+    // through the raw events waits here while a thread of its own asks
+    // whether the session is locked, one batch of presses at a time.
+    std::vector<RawPress> unchecked;
+    std::thread lockReader;
 
     explicit State(Pressed handler)
         : pressed(std::move(handler))
@@ -167,6 +177,8 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         if (!connection)
             return;
         raw.reset();
+        if (lockReader.joinable())
+            lockReader.join();
         for (const auto& [id, key] : keys)
             ungrab(key);
         xcb_destroy_window(connection, marker);
@@ -374,12 +386,43 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         const auto core = corePress.find(press.keycode);
         if (core != corePress.end() && core->second == press.time)
             return;
-        const auto key = keys.find(press.id);
-        if (key == keys.end() || key->second.keycode != press.keycode || !key->second.throughGrabs
-            || (press.repeat && key->second.noRepeat))
+        if (!stillAnswers(press))
             return;
-        if (pressed)
-            pressed(press.id);
+        unchecked.push_back(press);
+        askWhetherLocked();
+    }
+
+    bool stillAnswers(const RawPress& press) const
+    {
+        const auto key = keys.find(press.id);
+        return key != keys.end() && key->second.keycode == press.keycode && key->second.throughGrabs
+            && !(press.repeat && key->second.noRepeat);
+    }
+
+    void askWhetherLocked()
+    {
+        if (lockReader.joinable() || unchecked.empty())
+            return;
+        lockReader = std::thread([this, asked = std::move(unchecked)] {
+            const std::optional<std::string> lockedBy = sessionLockedBy(lockCallTimeout);
+            QMetaObject::invokeMethod(
+                &gui, [this, asked, lockedBy] { lockAnswered(asked, lockedBy); }, Qt::QueuedConnection);
+        });
+        unchecked.clear();
+    }
+
+    void lockAnswered(const std::vector<RawPress>& asked, const std::optional<std::string>& lockedBy)
+    {
+        lockReader.join();
+        for (const RawPress& press : asked) {
+            if (lockedBy)
+                qInfo("Hotkeys: a press that another client's keyboard grab held was ignored: the session is locked "
+                      "(%s)",
+                    lockedBy->c_str());
+            else if (stillAnswers(press) && pressed)
+                pressed(press.id);
+        }
+        askWhetherLocked();
     }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override

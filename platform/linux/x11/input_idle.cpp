@@ -5,6 +5,7 @@
 #include <xcb/screensaver.h>
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 namespace qx::platform {
@@ -38,21 +39,33 @@ struct IdleConnection {
     }
 };
 
-} // namespace
+using InfoReply = std::unique_ptr<xcb_screensaver_query_info_reply_t, decltype(&std::free)>;
 
-std::optional<std::int64_t> inputIdleMilliseconds()
+// The screen saver extension's report on the default screen; null without a
+// display or the extension.
+InfoReply screenSaverInfo()
 {
     static IdleConnection idle;
     std::lock_guard lock(idle.mutex);
     if (!idle.ready() || !idle.extension)
-        return std::nullopt;
-    xcb_screensaver_query_info_reply_t* info = xcb_screensaver_query_info_reply(
-        idle.connection, xcb_screensaver_query_info(idle.connection, idle.root), nullptr);
-    if (!info)
-        return std::nullopt;
-    const std::int64_t ms = info->ms_since_user_input;
-    std::free(info);
-    return ms;
+        return InfoReply(nullptr, &std::free);
+    return InfoReply(xcb_screensaver_query_info_reply(
+                         idle.connection, xcb_screensaver_query_info(idle.connection, idle.root), nullptr),
+        &std::free);
+}
+
+} // namespace
+
+std::optional<std::int64_t> inputIdleMilliseconds()
+{
+    const InfoReply info = screenSaverInfo();
+    return info ? std::optional<std::int64_t>(info->ms_since_user_input) : std::nullopt;
+}
+
+std::optional<bool> screenSaverOn()
+{
+    const InfoReply info = screenSaverInfo();
+    return info ? std::optional<bool>(info->state == XCB_SCREENSAVER_STATE_ON) : std::nullopt;
 }
 
 } // namespace qx::platform

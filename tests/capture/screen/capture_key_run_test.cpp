@@ -10,6 +10,7 @@
 #include "tests/capture/shell/x_keys.h"
 #include "tests/capture/shell/x_pointer.h"
 #include "tests/host/host_hotkeys.h"
+#include "tests/platform/desktop/mock_lock_sources.h"
 
 #include "qx/platform/input_grab.h"
 #include "qx/platform/synthetic_input.h"
@@ -37,6 +38,16 @@ class Fingers : public XKeys {
 public:
     void down(xcb_keysym_t key) { send(XCB_KEY_PRESS, key); }
     void up(xcb_keysym_t key) { send(XCB_KEY_RELEASE, key); }
+    // Ctrl+Alt+A, the letter let go first.
+    void pressCaptureKey()
+    {
+        down(XKeys::controlL);
+        down(XKeys::altL);
+        down('a');
+        up('a');
+        up(XKeys::altL);
+        up(XKeys::controlL);
+    }
 };
 
 struct Press {
@@ -77,6 +88,8 @@ protected:
     {
         auto options = StandInHost::launcher("QuilletCapture", hostFolder.path());
         options.environment["HOME"] = home.path();
+        for (const auto& [name, value] : pluginEnvironment)
+            options.environment[name] = value;
         auto host = std::make_unique<StandInHost>(std::move(options));
         if (GetParam().hostHotkeys)
             hostKeys.emplace(*host);
@@ -98,8 +111,20 @@ protected:
         }
     }
 
+    // The desktop, then the plug-in with Ctrl+Alt+A as its capture key, warmed up.
+    void startOnDesktop(std::optional<HostHotkeys>& hostKeys, std::unique_ptr<StandInHost>& host)
+    {
+        bringUpDesktop();
+        ASSERT_FALSE(HasFatalFailure());
+        writeSettings("Hotkey=Ctrl+Alt+A\n");
+        host = startPlugin(hostKeys);
+        ASSERT_TRUE(host->waitNotification("quillet/hotkeys"));
+        ASSERT_TRUE(host->process().waitForLog("warmed in")) << host->process().fullLog();
+    }
+
     std::optional<qx::testsupport::WindowManager> manager;
     std::optional<qx::testsupport::Compositor> compositor;
+    std::map<std::string, std::string> pluginEnvironment; // on top of the test's
 };
 
 } // namespace
@@ -209,7 +234,7 @@ std::vector<std::pair<xcb_window_t, std::uint32_t>> shownTopLevels()
     return found;
 }
 
-class MenuKeyRun : public CaptureKeyRun {};
+class MenuKeyRun : public CaptureKeyRun { };
 
 } // namespace
 
@@ -219,13 +244,10 @@ class MenuKeyRun : public CaptureKeyRun {};
 // time it takes is reported (the benchmark's figure), not asserted.
 TEST_P(MenuKeyRun, TheCaptureKeyOverAnOpenRootMenuBringsTheOverlayAndClosesTheMenu)
 {
-    bringUpDesktop();
+    std::optional<HostHotkeys> hostKeys; // ends before the host
+    std::unique_ptr<StandInHost> host;
+    startOnDesktop(hostKeys, host);
     ASSERT_FALSE(HasFatalFailure());
-    writeSettings("Hotkey=Ctrl+Alt+A\n");
-    std::optional<HostHotkeys> hostKeys;
-    std::unique_ptr<StandInHost> host = startPlugin(hostKeys);
-    ASSERT_TRUE(host->waitNotification("quillet/hotkeys"));
-    ASSERT_TRUE(host->process().waitForLog("warmed in")) << host->process().fullLog();
     const pid_t plugin = host->process().pid();
     // Windows of other programs shown now that were not at the start: the menu.
     const std::vector<std::pair<xcb_window_t, std::uint32_t>> atStart = shownTopLevels();
@@ -248,12 +270,7 @@ TEST_P(MenuKeyRun, TheCaptureKeyOverAnOpenRootMenuBringsTheOverlayAndClosesTheMe
             << "the root menu did not open";
         const std::size_t before = linesWith(host->process().fullLog(0ms), "overlay up ").size();
         const auto pressed = Clock::now();
-        fingers.down(XKeys::controlL);
-        fingers.down(XKeys::altL);
-        fingers.down('a');
-        fingers.up('a');
-        fingers.up(XKeys::altL);
-        fingers.up(XKeys::controlL);
+        fingers.pressCaptureKey();
         ASSERT_TRUE(eventually([&] { return linesWith(host->process().fullLog(0ms), "overlay up ").size() > before; }))
             << host->process().fullLog();
         const auto seen = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
@@ -368,10 +385,10 @@ private:
     std::vector<std::uint32_t> row(int y)
     {
         std::vector<std::uint32_t> pixels(width_);
-        Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(c_,
-                                               xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, std::int16_t(y),
-                                                   std::uint16_t(width_), 1, ~0u),
-                                               nullptr),
+        Reply<xcb_get_image_reply_t> image(
+            xcb_get_image_reply(c_,
+                xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, std::int16_t(y), std::uint16_t(width_), 1, ~0u),
+                nullptr),
             &std::free);
         if (image && size_t(xcb_get_image_data_length(image.get())) >= pixels.size() * 4)
             std::memcpy(pixels.data(), xcb_get_image_data(image.get()), pixels.size() * 4);
@@ -447,7 +464,7 @@ private:
     std::vector<std::string> seen_;
 };
 
-class WarmUpRun : public CaptureKeyRun {};
+class WarmUpRun : public CaptureKeyRun { };
 
 } // namespace
 
@@ -483,5 +500,125 @@ TEST_P(WarmUpRun, WarmsWithoutShowingAWindowOrTakingTheFocus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WarmUpRun,
+    ::testing::Values(Desktop{"WithoutCompositor", false, false}, Desktop{"WithXcompmgr", false, true}),
+    [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });
+
+namespace {
+
+// Another client that holds the keyboard, as a screen locker or a menu does,
+// over a window of its own; it counts the Escapes that reach it and, like a
+// menu, lets the keyboard go at the first.
+class KeyboardHolder {
+public:
+    KeyboardHolder()
+        : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        const std::uint32_t values[] = {0x202020u, 1, XCB_EVENT_MASK_KEY_PRESS};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 400, 300, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(c_, window_);
+        escapeCode_ = XKeys().codeOf(escape);
+    }
+    ~KeyboardHolder() { xcb_disconnect(c_); }
+    KeyboardHolder(const KeyboardHolder&) = delete;
+    KeyboardHolder& operator=(const KeyboardHolder&) = delete;
+
+    bool grab()
+    {
+        Reply<xcb_grab_keyboard_reply_t> reply(
+            xcb_grab_keyboard_reply(c_,
+                xcb_grab_keyboard(c_, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr),
+            &std::free);
+        return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    }
+
+    // The Escape presses that came so far.
+    int escapes()
+    {
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS
+                && reinterpret_cast<xcb_key_press_event_t*>(event)->detail == escapeCode_ && ++escapes_ == 1) {
+                xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+                xcb_unmap_window(c_, window_);
+                xcb_flush(c_);
+            }
+            std::free(event);
+        }
+        return escapes_;
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_ = 0;
+    xcb_keycode_t escapeCode_ = 0;
+    int escapes_ = 0;
+};
+
+class LockedKeyRun : public CaptureKeyRun { };
+
+} // namespace
+
+// A screen locker holds the keyboard as a menu does. While the session's
+// screen saver says it is active, the capture key heard past that grab
+// brings nothing: no overlay over the lock and no Escape to the locker.
+// Once it says inactive, the same hold is a pop-up: the key brings the
+// overlay and the Escape that closes it.
+TEST_P(LockedKeyRun, TheCaptureKeyPastAnotherClientsGrabBringsNothingWhileTheScreenSaverIsActive)
+{
+    qx::testhost::MockActiveScreenSaver saver("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", true);
+    if (!saver.running())
+        GTEST_SKIP() << "no dbus-daemon or python3-dbusmock";
+    pluginEnvironment["DBUS_SESSION_BUS_ADDRESS"] = saver.address();
+    pluginEnvironment["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=/nonexistent/quillet-system-bus"; // logind says nothing
+    std::optional<HostHotkeys> hostKeys; // ends before the host
+    std::unique_ptr<StandInHost> host;
+    startOnDesktop(hostKeys, host);
+    ASSERT_FALSE(HasFatalFailure());
+    const pid_t plugin = host->process().pid();
+    const auto overlaysUp = [&] { return linesWith(host->process().fullLog(0ms), "overlay up ").size(); };
+    Fingers fingers;
+
+    KeyboardHolder locker;
+    ASSERT_TRUE(eventually([&] { return locker.grab(); })) << "the locker could not take the keyboard";
+    ASSERT_TRUE(qx::platform::keyboardGrabbedElsewhere());
+    const auto ignored = [&] {
+        return linesWith(host->process().fullLog(0ms), "the session is locked (org.freedesktop.ScreenSaver)").size();
+    };
+    for (std::size_t press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        fingers.pressCaptureKey();
+        // Heard and ignored, or the capture's first steps.
+        ASSERT_TRUE(eventually([&] { return ignored() == press || overlaysUp() > 0 || locker.escapes() > 0; }))
+            << host->process().fullLog();
+        EXPECT_EQ(locker.escapes(), 0) << "an Escape reached the locker";
+        EXPECT_EQ(overlaysUp(), 0u) << "the overlay came over the lock";
+        EXPECT_EQ(ignored(), press) << host->process().fullLog();
+    }
+    EXPECT_FALSE(showsWindow(plugin)) << "a window of the plug-in came over the lock";
+    EXPECT_TRUE(qx::platform::keyboardGrabbedElsewhere());
+
+    // Unlocked, the hold is a pop-up's: one press, one overlay, the pop-up closed first.
+    ASSERT_TRUE(saver.setActive(false));
+    fingers.pressCaptureKey();
+    ASSERT_TRUE(eventually([&] {
+        locker.escapes();
+        return overlaysUp() > 0;
+    })) << host->process().fullLog();
+    EXPECT_EQ(locker.escapes(), 1);
+    const std::string up = linesWith(host->process().fullLog(0ms), "overlay up ").back();
+    EXPECT_NE(up.find("for the Start menu to close"), std::string::npos) << up;
+    ASSERT_TRUE(eventually([] { return qx::platform::keyboardGrabbedElsewhere(); }));
+    fingers.type({escape});
+    ASSERT_TRUE(eventually([&] { return !showsWindow(plugin); })) << host->process().fullLog();
+    EXPECT_EQ(overlaysUp(), 1u) << "a press over the lock brought a capture";
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LockedKeyRun,
     ::testing::Values(Desktop{"WithoutCompositor", false, false}, Desktop{"WithXcompmgr", false, true}),
     [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });

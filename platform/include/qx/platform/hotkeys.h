@@ -12,8 +12,9 @@
 // fires whatever locks are on; presses arrive through a native event filter
 // on the GUI thread. While another client holds the keyboard (an open menu)
 // no grab can fire: a key registered with `throughGrabs` is then taken from
-// the server's raw key events, once. Needs a QGuiApplication on the xcb
-// platform.
+// the server's raw key events, once, unless the session is locked or its
+// screen saver is on (a screen locker holds the keyboard too). Needs a
+// QGuiApplication on the xcb platform.
 namespace qx::platform {
 
 namespace hotkey {
