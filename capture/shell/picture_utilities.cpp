@@ -211,7 +211,7 @@ ClipboardPicture readClipboardPicture(const QString& ownOrigin, std::uint32_t ow
         }
     }
     const QString text = withoutLoneHighSurrogate(snapshot->text.left(textLimit));
-    if (hasPictureFormat)
+    if (hasPictureFormat || (files.isEmpty() && snapshot->textTooBig))
         result.kind = ClipboardPicture::Unreadable;
     else if (files.isEmpty() && !text.trimmed().isEmpty()) {
         result.kind = ClipboardPicture::Text;

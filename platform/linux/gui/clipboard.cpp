@@ -1,6 +1,7 @@
 #include "qx/platform/clipboard.h"
 #include "../../null/gui/clipboard_changes.h"
 #include "../x11/display_connection.h"
+#include "selection_reader.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -11,8 +12,11 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -103,7 +107,21 @@ std::uint32_t clipboardSequenceNumber()
     return changes.count();
 }
 
-std::optional<ClipboardSnapshot> readClipboard(const QStringList& formatNames, qint64 maxBytes)
+namespace {
+
+QStringList localFiles(const QList<QUrl>& urls)
+{
+    QStringList files;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    }
+    return files;
+}
+
+// Through the application's QClipboard on its thread: the Null back end's
+// clipboard, and the application's own data on the GUI thread.
+std::optional<ClipboardSnapshot> readThroughQt(const QStringList& formatNames, qint64 maxBytes)
 {
     ClipboardSnapshot snapshot;
     const bool read = onGuiThread([&] {
@@ -111,26 +129,117 @@ std::optional<ClipboardSnapshot> readClipboard(const QStringList& formatNames, q
         const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
         const QStringList offered = data ? data->formats() : QStringList();
         for (const QString& name : formatNames) {
-            ClipboardFormat format{name, offered.contains(name), {}};
+            ClipboardFormat format{name, offered.contains(name), false, {}};
             if (format.offered) {
                 QByteArray bytes = data->data(name);
-                if (!bytes.isEmpty() && bytes.size() <= maxBytes)
+                format.tooBig = bytes.size() > maxBytes;
+                if (!format.tooBig)
                     format.bytes = std::move(bytes);
             }
             snapshot.formats.append(std::move(format));
         }
         if (!data)
             return;
-        if (data->hasText())
-            snapshot.text = data->text();
-        for (const QUrl& url : data->urls()) {
-            if (url.isLocalFile())
-                snapshot.files.append(url.toLocalFile());
+        if (data->hasText()) {
+            QString text = data->text();
+            snapshot.textTooBig = text.toUtf8().size() > maxBytes;
+            if (!snapshot.textTooBig)
+                snapshot.text = std::move(text);
         }
+        snapshot.files = localFiles(data->urls());
     });
     if (!read)
         return std::nullopt;
     return snapshot;
+}
+
+// The text targets in the order of preference, the last one Latin-1.
+constexpr const char* textTargets[] = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING"};
+
+// Through a connection of its own, on the calling thread: nothing waits on
+// the GUI thread, which answers for the application's own copies meanwhile.
+std::optional<ClipboardSnapshot> readThroughX(
+    x11::SelectionReader& reader, const QStringList& formatNames, qint64 maxBytes, std::chrono::milliseconds timeout)
+{
+    using Reader = x11::SelectionReader;
+    const Reader::Deadline deadline = std::chrono::steady_clock::now() + timeout;
+    ClipboardSnapshot snapshot;
+    snapshot.sequence = clipboardSequenceNumber();
+    std::vector<xcb_atom_t> offered;
+    if (reader.hasOwner()) {
+        std::optional<std::vector<xcb_atom_t>> targets = reader.targets(deadline);
+        if (!targets)
+            return std::nullopt;
+        offered = std::move(*targets);
+    }
+    const auto isOffered = [&](xcb_atom_t atom) {
+        return atom != XCB_ATOM_NONE && std::find(offered.begin(), offered.end(), atom) != offered.end();
+    };
+    // Each target is transferred once, however many names ask for it.
+    std::map<xcb_atom_t, Reader::Value> values;
+    bool unanswered = false;
+    const auto valueOf = [&](xcb_atom_t atom) -> const Reader::Value& {
+        auto [at, added] = values.try_emplace(atom);
+        if (added && !unanswered) {
+            at->second = reader.read(atom, maxBytes, deadline);
+            unanswered = at->second.outcome == Reader::Outcome::NoAnswer;
+        }
+        return at->second;
+    };
+    const auto firstText = [&]() -> xcb_atom_t {
+        for (const char* name : textTargets)
+            if (const xcb_atom_t atom = reader.atom(name); isOffered(atom))
+                return atom;
+        return XCB_ATOM_NONE;
+    };
+
+    for (const QString& name : formatNames) {
+        const xcb_atom_t atom
+            = name == QLatin1String("text/plain") ? firstText() : reader.atom(name.toUtf8().constData());
+        ClipboardFormat format{name, isOffered(atom), false, {}};
+        if (format.offered) {
+            const Reader::Value& value = valueOf(atom);
+            format.tooBig = value.outcome == Reader::Outcome::TooBig;
+            format.bytes = value.bytes;
+        }
+        snapshot.formats.append(std::move(format));
+    }
+    if (const xcb_atom_t text = firstText(); text != XCB_ATOM_NONE) {
+        const Reader::Value& value = valueOf(text);
+        snapshot.textTooBig = value.outcome == Reader::Outcome::TooBig;
+        snapshot.text = text == XCB_ATOM_STRING ? QString::fromLatin1(value.bytes) : QString::fromUtf8(value.bytes);
+    }
+    if (const xcb_atom_t uris = reader.atom("text/uri-list"); isOffered(uris)) {
+        QList<QUrl> urls;
+        for (const QByteArray& line : valueOf(uris).bytes.split('\n')) {
+            const QByteArray entry = line.trimmed();
+            if (!entry.isEmpty() && !entry.startsWith('#'))
+                urls.append(QUrl::fromEncoded(entry));
+        }
+        snapshot.files = localFiles(urls);
+    }
+    if (unanswered)
+        return std::nullopt;
+    return snapshot;
+}
+
+} // namespace
+
+std::optional<ClipboardSnapshot> readClipboard(
+    const QStringList& formatNames, qint64 maxBytes, std::chrono::milliseconds timeout)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    const bool guiThread = application && QThread::currentThread() == application->thread();
+    if (nullBackend() || guiThread)
+        return readThroughQt(formatNames, maxBytes);
+    static std::mutex mutex;
+    static std::unique_ptr<x11::SelectionReader> reader;
+    std::lock_guard lock(mutex);
+    if (!reader || reader->broken())
+        reader = x11::SelectionReader::connect();
+    if (!reader)
+        return readThroughQt(formatNames, maxBytes);
+    return readThroughX(*reader, formatNames, maxBytes, timeout);
 }
 
 bool setClipboardFiles(const QStringList& paths)

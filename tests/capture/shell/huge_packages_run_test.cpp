@@ -3,7 +3,7 @@
 // hundred thousand, or far larger than it. Each opens while every host query
 // is answered within a second, also while the pointer crosses the picture,
 // and memory stays near what the plain picture takes. The real launcher and
-// library under the stand-in host.
+// library under the stand-in host. A huge text on the clipboard too.
 #include "controller_run.h"
 #include "package_files.h"
 #include "plugin_windows.h"
@@ -14,6 +14,7 @@
 #include "tests/capture/annotation/dense_packages.h"
 #include "tests/capture/annotation/huge_items.h"
 #include "tests/capture/annotation/inflating_package.h"
+#include "tests/support/clipboard_owner.h"
 
 #include <QtGui/QImage>
 
@@ -265,6 +266,33 @@ TEST_P(HugePackagesRun, OpensWhileEveryQueryIsAnsweredAtOnceInBoundedMemory)
     std::cout << c.name << ": the slowest of the host's answers took "
               << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms; memory grew by "
               << (peakBytes(host->process().pid()) - before) / 1048576 << " MiB" << std::endl;
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+using HugeClipboardRun = HugePackagesRun;
+
+// 200 MB of text another program put on the clipboard, pinned with the pin
+// key: it arrives piece by piece while every host query is answered at once.
+TEST_F(HugeClipboardRun, AHugeTextIsPinnedWhileEveryQueryIsAnsweredAtOnce)
+{
+    writeSettings("PinKeep=false\nLastPinHotkey=Ctrl+Alt+V\n");
+    QByteArray text(200'000'000, 'x');
+    for (qsizetype at = 79; at < text.size(); at += 80)
+        text[at] = '\n';
+    qx::testsupport::ClipboardOwner owner({{"UTF8_STRING", text}});
+    ASSERT_TRUE(owner.owns());
+    movePointer(600, 400);
+    host = start(true);
+    ASSERT_TRUE(host->waitToolCall("register_hotkeys"));
+
+    host->notify("hotkey", {{"key", "Ctrl+Alt+V"}});
+    const auto pinned = [&] { return !pluginWindows(host->process().pid(), "Quillet.Pin").empty(); };
+    const auto slowest = slowestAnswer(pinned, [](int) {});
+    EXPECT_TRUE(pinned()) << host->process().fullLog();
+    EXPECT_LT(slowest, answerWithin);
+    std::cout << "200 MB clipboard text: the slowest of the host's answers took "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms" << std::endl;
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
