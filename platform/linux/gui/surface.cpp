@@ -1,9 +1,9 @@
 #include "qx/platform/surface.h"
 
-#include "../x11/display_connection.h"
 #include "platform/linux/gui/app_connection.h"
 #include "platform/linux/gui/picture_window.h"
 #include "qx/platform/window_stacking.h"
+#include "../x11/display_connection.h"
 
 #include <xcb/xcb.h>
 
@@ -12,22 +12,6 @@ namespace qx::platform::surface {
 struct Surface::Window : PictureWindow {
     std::string className;
     bool topmost = true;
-    QRect device; // the geometry asked for, in desktop pixels
-
-    // Qt rounds a logical geometry to the server's pixels on its own, which at
-    // a fractional scale grows or moves a thin window by a pixel: the server
-    // is given the desktop pixels asked for.
-    void placeExactly()
-    {
-        xcb_connection_t* c = appConnection();
-        if (!c || !handle() || device.isEmpty())
-            return;
-        const std::uint32_t values[] = {std::uint32_t(device.x()), std::uint32_t(device.y()),
-            std::uint32_t(device.width()), std::uint32_t(device.height())};
-        xcb_configure_window(c, static_cast<xcb_window_t>(winId()),
-            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
-        xcb_flush(c);
-    }
 
     void nameClass()
     {
@@ -38,8 +22,8 @@ struct Surface::Window : PictureWindow {
             return;
         // Instance and class, each ending in a NUL.
         const std::string value = className + '\0' + className + '\0';
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), XCB_ATOM_WM_CLASS,
-            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()), value.data());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()),
+            XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()), value.data());
     }
 };
 
@@ -65,10 +49,8 @@ Surface::~Surface() = default;
 void Surface::setGeometry(const QRect& rect)
 {
     const qreal ratio = window_->devicePixelRatio();
-    window_->device = QRect(rect.topLeft(), rect.size().expandedTo(QSize(1, 1)));
     window_->setGeometry(QRect(QPoint(qRound(rect.x() / ratio), qRound(rect.y() / ratio)),
         QSize(qMax(1, qRound(rect.width() / ratio)), qMax(1, qRound(rect.height() / ratio)))));
-    window_->placeExactly();
 }
 
 void Surface::setPicture(const QImage& picture)
@@ -89,7 +71,6 @@ void Surface::show()
         window_->nameClass();
     }
     window_->show();
-    window_->placeExactly();
     if (window_->topmost)
         window_->raise();
     // A round trip: the window is made and mapped on the server before a
