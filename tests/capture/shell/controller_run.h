@@ -63,6 +63,17 @@ protected:
         return value ? json::dump(*value) : "(nothing)";
     }
 
+    // How many notices titled so came before the answer to a request sent now.
+    static int noticesTitled(StandInHost& host, const std::string& title)
+    {
+        EXPECT_TRUE(host.request("trayMenu"));
+        int count = 0;
+        while (const auto message = host.nextMessage(std::chrono::milliseconds(0)))
+            count += message->get("method").asString() == "quillet/notify"
+                && message->get("params").get("title").asString() == title;
+        return count;
+    }
+
     HostFolder hostFolder;
     TempFolder home, data;
     std::string locale = "zh"; // the language the host starts the plug-in in

@@ -79,17 +79,6 @@ protected:
         return std::nullopt;
     }
 
-    // How many notices titled so came before the answer to a request sent now.
-    static int laterNotices(StandInHost& host, const std::string& title)
-    {
-        EXPECT_TRUE(host.request("trayMenu"));
-        int count = 0;
-        while (const auto message = host.nextMessage(0ms))
-            count += message->get("method").asString() == "quillet/notify"
-                && message->get("params").get("title").asString() == title;
-        return count;
-    }
-
     std::unique_ptr<SmallDisk> disk;
     TempFolder files;
 };
@@ -114,7 +103,7 @@ TEST_F(FullDiskRun, ACopyThatCannotBeHandedToTheHostLandsOnTheClipboardAndIsTold
     ASSERT_TRUE(told) << host->process().log();
     EXPECT_NE(told->text.find("(the disk is full)"), std::string::npos) << told->text;
     EXPECT_NE(told->text.find("copied straight to the clipboard"), std::string::npos) << told->text;
-    EXPECT_EQ(laterNotices(*host, title), 0);
+    EXPECT_EQ(noticesTitled(*host, title), 0);
     for (const json::Value& call : host->toolCalls())
         EXPECT_NE(call.get("name").asString(), "clipboard_add_image");
 
@@ -152,7 +141,7 @@ TEST_F(FullDiskRun, APictureTheLineCannotKeepIsAnsweredAsNotHungAndToldUntilTher
     const auto hung = host->request("picture", {{"action", "hang"}, {"file", picture}}, 20s);
     ASSERT_TRUE(hung);
     EXPECT_EQ(json::dump(hung->get("result")), R"({"editing":false,"hung":true,"pinned":false})");
-    EXPECT_EQ(laterNotices(*host, title), 0);
+    EXPECT_EQ(noticesTitled(*host, title), 0);
     EXPECT_NE(readFile(data / "line/index.json").find("\"file\""), std::string::npos);
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
@@ -186,7 +175,7 @@ TEST_F(FullDiskRun, PinsThatCannotBeKeptAreToldOnceAndKeptOnceThereIsRoom)
     pin("c.png", {1100, 300}, Qt::blue);
     EXPECT_TRUE(eventually([&] { return occurrences(readFile(data / "pins/index.json"), "\"picture\"") == 3; }, 20s))
         << readFile(data / "pins/index.json");
-    EXPECT_EQ(laterNotices(*host, title), 0);
+    EXPECT_EQ(noticesTitled(*host, title), 0);
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }

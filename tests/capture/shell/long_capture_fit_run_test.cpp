@@ -45,6 +45,46 @@ protected:
             QSize(int(std::ceil(window.geometry.width() * s)), int(std::ceil(window.geometry.height() * s))));
         qx::testsupport::keepScreenForReview(desktop, g, name);
     }
+
+    // A long capture started from the launcher, its region dragged along `path`
+    // (screen pixels), once its panel is up. A drag the overlay was not yet
+    // taking leaves it up, and the user drags again.
+    std::optional<ProbeWindow> longCapturePanel(StandInHost& host, std::initializer_list<std::pair<int, int>> path)
+    {
+        const pid_t pid = host.process().pid();
+        movePointer(50, 50);
+        if (!host.request("action", {{"item", json::Object{{"id", "long"}}}})
+            || !overlayTookThePointer(
+                pid, patience, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); })) {
+            ADD_FAILURE() << "no long capture overlay\n" << host.process().fullLog();
+            return std::nullopt;
+        }
+        bool taken = false;
+        for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
+            dragLeft(path);
+            const auto until = std::chrono::steady_clock::now() + 2s;
+            while (!(taken = !overlayTakesThePointer(pid)) && std::chrono::steady_clock::now() < until)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        auto panel = taken ? probe.waitSettled("LongCapturePanel", patience) : std::nullopt;
+        if (!panel)
+            ADD_FAILURE() << "no long capture panel\n" << pointerAndWindows(pid) << host.process().fullLog();
+        return panel;
+    }
+
+    // The preview once it shows as `ready` says; where it would cover the panel
+    // it waits hidden, and the user shows it with the panel's switch.
+    std::optional<ProbeWindow> shownPreview(
+        const ProbeWindow& panel, const std::function<bool(const ProbeWindow&)>& ready = {})
+    {
+        if (auto preview = probe.waitSettled("longCapturePreview", 10s, ready))
+            return preview;
+        const QPoint toggle = panel.screenCenter(QStringLiteral("longCapturePreviewToggle"));
+        movePointer(int(toggle.x() * scale()), int(toggle.y() * scale()));
+        pressLeft(true);
+        pressLeft(false);
+        return probe.waitSettled("longCapturePreview", patience, ready);
+    }
 };
 
 // The shown windows with their items' types, for a failure's message.
@@ -71,35 +111,13 @@ TEST_F(LongCaptureFitRun, ThePanelAndThePreviewHoldTheirTexts)
     for (const char* locale : {"zh", "en", "ru"}) {
         SCOPED_TRACE(locale);
         auto host = start(locale);
-        const pid_t pid = host->process().pid();
-        movePointer(50, 50);
-        ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "long"}}}}));
-        // A drag the overlay was not yet taking leaves it up, and the user drags again.
-        ASSERT_TRUE(overlayTookThePointer(pid, patience, [] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        })) << host->process().fullLog();
-        bool taken = false;
-        for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
-            dragLeft({{300, 200}, {500, 400}, {900, 760}});
-            const auto until = std::chrono::steady_clock::now() + 2s;
-            while (!(taken = !overlayTakesThePointer(pid)) && std::chrono::steady_clock::now() < until)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-        ASSERT_TRUE(taken) << pointerAndWindows(pid) << host->process().fullLog();
-        const auto panel = probe.waitSettled("LongCapturePanel", patience);
-        ASSERT_TRUE(panel) << pointerAndWindows(pid) << host->process().fullLog();
+        const auto panel = longCapturePanel(*host, {{300, 200}, {500, 400}, {900, 760}});
+        ASSERT_TRUE(panel);
         keep(*panel, std::string("panel-") + locale);
         EXPECT_EQ(fitProblems(*panel, {QStringLiteral("longCaptureHint")}), std::vector<std::string>{});
 
         // Where the preview would cover the panel it waits hidden, and the user shows it.
-        auto preview = probe.waitSettled("longCapturePreview", 10s, showsPicture);
-        if (!preview) {
-            const QPoint toggle = panel->screenCenter(QStringLiteral("longCapturePreviewToggle"));
-            movePointer(int(toggle.x() * scale()), int(toggle.y() * scale()));
-            pressLeft(true);
-            pressLeft(false);
-            preview = probe.waitSettled("longCapturePreview", patience, showsPicture);
-        }
+        const auto preview = shownPreview(*panel, showsPicture);
         ASSERT_TRUE(preview) << shownWindows(probe) << host->process().fullLog();
         keep(*preview, std::string("preview-") + locale);
         const ProbeItem* size = preview->find(QStringLiteral("longCapturePreviewSize"));
@@ -119,30 +137,9 @@ TEST_F(LongCaptureFitRun, TheShownPreviewLeavesThePanelsControlsFree)
     for (const char* locale : {"zh", "ru"}) {
         SCOPED_TRACE(locale);
         auto host = start(locale);
-        const pid_t pid = host->process().pid();
-        movePointer(50, 50);
-        ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "long"}}}}));
-        ASSERT_TRUE(overlayTookThePointer(pid, patience, [] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        })) << host->process().fullLog();
-        bool taken = false;
-        for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
-            dragLeft({{40, 150}, {200, 300}, {360, 420}});
-            const auto until = std::chrono::steady_clock::now() + 2s;
-            while (!(taken = !overlayTakesThePointer(pid)) && std::chrono::steady_clock::now() < until)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-        ASSERT_TRUE(taken) << pointerAndWindows(pid) << host->process().fullLog();
-        const auto panel = probe.waitSettled("LongCapturePanel", patience);
-        ASSERT_TRUE(panel) << host->process().fullLog();
-        auto preview = probe.waitSettled("longCapturePreview", 10s);
-        if (!preview) {
-            const QPoint toggle = panel->screenCenter(QStringLiteral("longCapturePreviewToggle"));
-            movePointer(int(toggle.x() * scale()), int(toggle.y() * scale()));
-            pressLeft(true);
-            pressLeft(false);
-            preview = probe.waitSettled("longCapturePreview", patience);
-        }
+        const auto panel = longCapturePanel(*host, {{40, 150}, {200, 300}, {360, 420}});
+        ASSERT_TRUE(panel);
+        const auto preview = shownPreview(*panel);
         ASSERT_TRUE(preview) << shownWindows(probe);
         keep(*preview, std::string("beside-panel-preview-") + locale);
         EXPECT_FALSE(preview->geometry.intersects(panel->geometry))

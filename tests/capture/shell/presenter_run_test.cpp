@@ -56,17 +56,6 @@ protected:
             << titles(pid) << host.process().log();
     }
 
-    // The notices titled so that came before the answer to a request sent now.
-    static int noticesTitled(StandInHost& host, const std::string& title)
-    {
-        EXPECT_TRUE(host.request("trayMenu"));
-        int count = 0;
-        while (const auto message = host.nextMessage(0ms))
-            count += message->get("method").asString() == "quillet/notify"
-                && message->get("params").get("title").asString() == title;
-        return count;
-    }
-
     std::unique_ptr<qx::testsupport::SmallDisk> disk;
 };
 
