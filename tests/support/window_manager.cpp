@@ -22,6 +22,7 @@ namespace {
 // A loaded machine may take many seconds to start the manager.
 constexpr auto startLimit = std::chrono::seconds(30);
 constexpr auto endLimit = std::chrono::seconds(10);
+constexpr auto termLimit = std::chrono::seconds(5);
 
 class Connection {
 public:
@@ -210,8 +211,14 @@ WindowManager::~WindowManager()
 {
     if (pid_ <= 0)
         return;
+    // openbox can miss a SIGTERM that lands just before it polls and then sleeps
+    // until an event comes; a manager that has not ended by then is killed.
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    const auto exited = [this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; };
+    if (!until(exited, [] { return false; }, termLimit)) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
     // The server drops the manager's check window once it has seen the connection close.
     until([] { return !windowManagerRuns(); }, [] { return false; }, endLimit);
 }
