@@ -235,7 +235,28 @@ std::vector<std::pair<xcb_window_t, std::uint32_t>> shownTopLevels()
     return found;
 }
 
-class MenuKeyRun : public CaptureKeyRun { };
+class MenuKeyRun : public CaptureKeyRun {
+protected:
+    // Presses the capture key and answers the log line of the overlay it
+    // brought up; empty when none came.
+    static std::string overlayAfterPress(Fingers& fingers, StandInHost& host)
+    {
+        const std::size_t before = linesWith(host.process().fullLog(0ms), "overlay up ").size();
+        fingers.pressCaptureKey();
+        if (!eventually([&] { return linesWith(host.process().fullLog(0ms), "overlay up ").size() > before; }))
+            return {};
+        return linesWith(host.process().fullLog(0ms), "overlay up ").back();
+    }
+
+    // Escape closes the overlay, which holds the keyboard.
+    static bool closedWithEscape(Fingers& fingers, pid_t plugin)
+    {
+        if (!eventually([] { return qx::platform::keyboardGrabbedElsewhere(); }))
+            return false;
+        fingers.type({escape});
+        return eventually([&] { return !showsWindow(plugin); });
+    }
+};
 
 } // namespace
 
@@ -316,14 +337,10 @@ TEST_P(MenuKeyRun, AProgramHoldingTheKeyboardForItsOwnWindowKeepsTheCaptureKey)
 
     viewer.ungrabKeyboard();
     ASSERT_TRUE(eventually([] { return !qx::platform::keyboardGrabbedElsewhere(); }));
-    fingers.pressCaptureKey();
-    ASSERT_TRUE(eventually([&] { return !linesWith(host->process().fullLog(0ms), "overlay up ").empty(); }))
-        << host->process().fullLog();
-    const std::string up = linesWith(host->process().fullLog(0ms), "overlay up ").back();
+    const std::string up = overlayAfterPress(fingers, *host);
+    ASSERT_FALSE(up.empty()) << host->process().fullLog();
     EXPECT_EQ(up.find("for the Start menu to close"), std::string::npos) << up;
-    ASSERT_TRUE(eventually([] { return qx::platform::keyboardGrabbedElsewhere(); }));
-    fingers.type({escape});
-    ASSERT_TRUE(eventually([&] { return !showsWindow(plugin); })) << host->process().fullLog();
+    ASSERT_TRUE(closedWithEscape(fingers, plugin)) << host->process().fullLog();
     EXPECT_EQ(viewer.escapes(), 0);
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
@@ -344,15 +361,11 @@ TEST_P(MenuKeyRun, TheCaptureKeyOverAProgramsOpenMenuBringsTheOverlayAndClosesTh
     ASSERT_TRUE(menu) << error;
     ASSERT_TRUE(eventually([] { return qx::platform::keyboardGrabbedElsewhere(); }));
     Fingers fingers;
-    fingers.pressCaptureKey();
-    ASSERT_TRUE(eventually([&] { return !linesWith(host->process().fullLog(0ms), "overlay up ").empty(); }))
-        << host->process().fullLog();
-    const std::string up = linesWith(host->process().fullLog(0ms), "overlay up ").back();
+    const std::string up = overlayAfterPress(fingers, *host);
+    ASSERT_FALSE(up.empty()) << host->process().fullLog();
     EXPECT_NE(up.find("for the Start menu to close"), std::string::npos) << up;
     EXPECT_FALSE(menu->shown()) << "the menu is still open under the overlay";
-    ASSERT_TRUE(eventually([] { return qx::platform::keyboardGrabbedElsewhere(); }));
-    fingers.type({escape});
-    ASSERT_TRUE(eventually([&] { return !showsWindow(plugin); })) << host->process().fullLog();
+    ASSERT_TRUE(closedWithEscape(fingers, plugin)) << host->process().fullLog();
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }
