@@ -9,23 +9,17 @@
 #include <memory>
 #include <vector>
 
-#include <unistd.h>
-
 namespace qx::platform {
 
 namespace {
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-bool ofThisProcess(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pidAtom)
+// Made by the application's own connection, as every Qt window of it is.
+bool ofThisConnection(xcb_connection_t* c, xcb_window_t window)
 {
-    if (pidAtom == XCB_ATOM_NONE)
-        return false;
-    Reply<xcb_get_property_reply_t> pid(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr),
-        &std::free);
-    return pid && xcb_get_property_value_length(pid.get()) == 4
-        && *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get())) == std::uint32_t(getpid());
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    return (window & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
 // A window the manager manages carries WM_STATE, on itself or on a window
@@ -69,7 +63,6 @@ bool popupInFront()
         attributes.push_back(xcb_get_window_attributes(c, children[i]));
         geometries.push_back(xcb_get_geometry(c, children[i]));
     }
-    const xcb_atom_t pidAtom = x11::internAtom(c, "_NET_WM_PID");
     const xcb_atom_t wmState = x11::internAtom(c, "WM_STATE");
     // The stack's top comes last; every reply is taken.
     bool popup = false;
@@ -79,7 +72,7 @@ bool popupInFront()
             xcb_get_window_attributes_reply(c, attributes[std::size_t(i)], nullptr), &std::free);
         Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometries[std::size_t(i)], nullptr), &std::free);
         if (decided || !a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT
-            || g->width < 2 || g->height < 2 || ofThisProcess(c, children[i], pidAtom))
+            || g->width < 2 || g->height < 2 || ofThisConnection(c, children[i]))
             continue;
         // Override-redirect (a program's menu), or a window of the manager's
         // own that frames no client (its root menu).
