@@ -25,10 +25,10 @@ Window {
     // Shown, the tabs but the current one go; hidden, the whole page goes
     // and is made again at the next show.
     function unloadTabs() {
-        if (window.visible)
-            window.page.unloadTabs()
-        else
+        if (!window.visible)
             pageLoader.source = ""
+        else if (window.page)
+            window.page.unloadTabs()
     }
     function showGroup(index) {
         if (window.page)
@@ -46,7 +46,8 @@ Window {
         if (!visible)
             return
         window.loadPage()
-        window.page.makeCurrent()
+        if (window.page)
+            window.page.makeCurrent()
     }
 
     Item {
