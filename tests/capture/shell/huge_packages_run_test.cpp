@@ -317,6 +317,27 @@ TEST_F(HugeClipboardRun, AHugeTextIsPinnedWhileEveryQueryIsAnsweredAtOnce)
     EXPECT_EQ(host->process().waitExit(), 0);
 }
 
+// A text past the 256 MiB limit is refused when its transfer announces
+// its size, and the person is told it is the text that is too large.
+TEST_F(HugeClipboardRun, ATextPastTheLimitIsToldTooLarge)
+{
+    writeSettings("PinKeep=false\nLastPinHotkey=Ctrl+Alt+V\n");
+    qx::testsupport::ClipboardOwner owner({{"UTF8_STRING", QByteArray((256 << 20) + 1, 'x')}});
+    ASSERT_TRUE(owner.owns());
+    host = start(true);
+    ASSERT_TRUE(host->waitToolCall("register_hotkeys"));
+
+    host->notify("hotkey", {{"key", "Ctrl+Alt+V"}});
+    const auto message = host->waitNotification("quillet/notify", patience);
+    ASSERT_TRUE(message) << host->process().fullLog();
+    EXPECT_EQ(message->get("params").get("title").asString(), "贴图");
+    EXPECT_EQ(message->get("params").get("text").asString(),
+        "剪贴板里的文字超过 256 MB，太大了贴不出来。请复制短一些的文字。");
+    EXPECT_TRUE(pluginWindows(host->process().pid(), "Quillet.Pin").empty());
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
 // An 80-megapixel PNG another program offers, pinned with the pin key:
 // shown whole, its left half red and its right half blue.
 TEST_F(HugeClipboardRun, An80MegapixelPictureIsPinned)
