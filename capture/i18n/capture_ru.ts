@@ -4673,6 +4673,10 @@
         <source>读不出标注文件，打开的是原图。</source>
         <translation>Файл пометок не читается; картинка открыта без него.</translation>
     </message>
+    <message>
+        <source>剪贴板里的文字超过 256 MB，太大了贴不出来。请复制短一些的文字。</source>
+        <translation>Текст в буфере обмена больше 256 МБ — он слишком большой, чтобы закрепить его на экране. Скопируйте текст покороче.</translation>
+    </message>
 </context>
 <context>
     <name>qx::captureplugin::CaptureOcrShell</name>
