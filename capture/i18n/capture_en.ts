@@ -2033,11 +2033,7 @@
     </message>
 </context>
 <context>
-    <name>CaptureSettingsWindow</name>
-    <message>
-        <source>截图设置</source>
-        <translation>Screenshot settings</translation>
-    </message>
+    <name>CaptureSettingsPage</name>
     <message>
         <source>截图</source>
         <translation>Capture</translation>
@@ -2045,6 +2041,13 @@
     <message>
         <source>截图设置分类</source>
         <translation>Screenshot settings sections</translation>
+    </message>
+</context>
+<context>
+    <name>CaptureSettingsWindow</name>
+    <message>
+        <source>截图设置</source>
+        <translation>Screenshot settings</translation>
     </message>
 </context>
 <context>
@@ -4669,6 +4672,10 @@ Original video kept at: %2</translation>
     <message>
         <source>读不出标注文件，打开的是原图。</source>
         <translation>The annotation file cannot be read; the picture is open without it.</translation>
+    </message>
+    <message>
+        <source>剪贴板里的文字超过 256 MB，太大了贴不出来。请复制短一些的文字。</source>
+        <translation>The text on the clipboard is over 256 MB, too large to pin. Copy a shorter text.</translation>
     </message>
 </context>
 <context>

@@ -2033,11 +2033,7 @@
     </message>
 </context>
 <context>
-    <name>CaptureSettingsWindow</name>
-    <message>
-        <source>截图设置</source>
-        <translation>Настройки снимков</translation>
-    </message>
+    <name>CaptureSettingsPage</name>
     <message>
         <source>截图</source>
         <translation>Снимок</translation>
@@ -2045,6 +2041,13 @@
     <message>
         <source>截图设置分类</source>
         <translation>Разделы настроек снимков</translation>
+    </message>
+</context>
+<context>
+    <name>CaptureSettingsWindow</name>
+    <message>
+        <source>截图设置</source>
+        <translation>Настройки снимков</translation>
     </message>
 </context>
 <context>
@@ -4669,6 +4672,10 @@
     <message>
         <source>读不出标注文件，打开的是原图。</source>
         <translation>Файл пометок не читается; картинка открыта без него.</translation>
+    </message>
+    <message>
+        <source>剪贴板里的文字超过 256 MB，太大了贴不出来。请复制短一些的文字。</source>
+        <translation>Текст в буфере обмена больше 256 МБ — он слишком большой, чтобы закрепить его на экране. Скопируйте текст покороче.</translation>
     </message>
 </context>
 <context>

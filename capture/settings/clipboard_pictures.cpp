@@ -1,6 +1,7 @@
 #include "capture/settings/clipboard_pictures.h"
 
 #include "capture/settings/outside_file.h"
+#include "capture/settings/png_decoder.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -10,6 +11,23 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+
+namespace qx {
+
+namespace {
+
+// The reader's picture, a plain PNG at full size decoded by the fast decoder.
+QImage decodeWithReader(const QByteArray& bytes, QImageReader& reader, qint64 pixelCap)
+{
+    if (reader.format() == "png" && !reader.scaledSize().isValid())
+        if (std::optional<QImage> plain = png::decodePlainPng(bytes, pixelCap))
+            return *std::move(plain);
+    return readCheckedPicture(reader, pixelCap);
+}
+
+} // namespace
+
+} // namespace qx
 
 namespace qx::clipboard {
 
@@ -37,7 +55,9 @@ QImage decodePicture(const QByteArray& bytes)
     const QByteArray format = reader.format();
     if (format != "gif" && format != "jpeg" && format != "jpg" && format != "png" && format != "bmp")
         return {};
-    return readCheckedPicture(reader);
+    // Pictures up to the pixel cap exceed the reader's default allocation limit.
+    allowLargePictureAllocations();
+    return decodeWithReader(bytes, reader, maxPicturePixels);
 }
 
 QImage decodeDib(const QByteArray& dib)
@@ -120,7 +140,7 @@ QImage readPictureFileChecked(const QString& path, const char* format, qint64 pi
         return {};
     if (scaled.isValid() && declared != scaled)
         reader.setScaledSize(scaled);
-    return readCheckedPicture(reader, pixelCap);
+    return decodeWithReader(*bytes, reader, pixelCap);
 }
 
 QImage loadPicture(const QByteArray& bytes, int maxSide)
@@ -147,11 +167,14 @@ QImage loadPicture(const QByteArray& bytes, int maxSide)
     const bool wholeFirst = reader.format() == "png";
     if (scale < 1.0 && !wholeFirst)
         reader.setScaledSize(reduced);
-    QImage image = readCheckedPicture(reader);
+    QImage image = decodeWithReader(bytes, reader, clipboard::maxPicturePixels);
     if (scale < 1.0 && wholeFirst && !image.isNull())
         image = image.scaled(
             image.size() == full ? reduced : reduced.transposed(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // In place where the formats allow it: a copy of a picture this size costs a third of a second.
+    if (!image.isNull())
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
 }
 
 QImage loadPictureFile(const QString& path, int maxSide)

@@ -432,6 +432,9 @@ void CaptureApp::pinClipboardPicture(ClipboardPicture read, const PlacedPicture&
     case ClipboardPicture::Unreadable:
         notify(pinTitle(), unreadableClipboard());
         return;
+    case ClipboardPicture::TextTooLarge:
+        notify(pinTitle(), tr("剪贴板里的文字超过 256 MB，太大了贴不出来。请复制短一些的文字。"));
+        return;
     case ClipboardPicture::Nothing:
     case ClipboardPicture::OwnCopy:
         if (keepRecent) {

@@ -211,8 +211,10 @@ ClipboardPicture readClipboardPicture(const QString& ownOrigin, std::uint32_t ow
         }
     }
     const QString text = withoutLoneHighSurrogate(snapshot->text.left(textLimit));
-    if (hasPictureFormat || (files.isEmpty() && snapshot->textTooBig))
+    if (hasPictureFormat)
         result.kind = ClipboardPicture::Unreadable;
+    else if (files.isEmpty() && snapshot->textTooBig)
+        result.kind = ClipboardPicture::TextTooLarge;
     else if (files.isEmpty() && !text.trimmed().isEmpty()) {
         result.kind = ClipboardPicture::Text;
         result.text = text;

@@ -30,7 +30,7 @@ struct PlacedPicture {
 };
 
 struct ClipboardPicture {
-    enum Kind { Picture = 0, OwnCopy = 1, Text = 2, Nothing = 3, Busy = 4, Unreadable = 5 };
+    enum Kind { Picture = 0, OwnCopy = 1, Text = 2, Nothing = 3, Busy = 4, Unreadable = 5, TextTooLarge = 6 };
     Kind kind = Nothing;
     QImage picture; // for Picture
     QString text; // for Text

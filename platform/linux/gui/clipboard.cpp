@@ -119,6 +119,30 @@ QStringList localFiles(const QList<QUrl>& urls)
     return files;
 }
 
+// Whether the text takes more than `limit` bytes as UTF-8, counted on the
+// text itself: a copy of a text past the limit would cost as much again.
+bool utf8LongerThan(QStringView text, qint64 limit)
+{
+    if (text.size() > limit)
+        return true;
+    if (text.size() * 3 <= limit)
+        return false;
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < text.size() && bytes <= limit; ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80)
+            bytes += 1;
+        else if (unit < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else
+            bytes += 3;
+    }
+    return bytes > limit;
+}
+
 // Through the application's QClipboard on its thread: the Null back end's
 // clipboard, and the application's own data on the GUI thread.
 std::optional<ClipboardSnapshot> readThroughQt(const QStringList& formatNames, qint64 maxBytes)
@@ -140,9 +164,12 @@ std::optional<ClipboardSnapshot> readThroughQt(const QStringList& formatNames, q
         }
         if (!data)
             return;
+        // The Null back end's clipboard is this process's own data, whole
+        // already: no size is announced before it, and the text is shared,
+        // not copied, until it is kept.
         if (data->hasText()) {
             QString text = data->text();
-            snapshot.textTooBig = text.toUtf8().size() > maxBytes;
+            snapshot.textTooBig = utf8LongerThan(text, maxBytes);
             if (!snapshot.textTooBig)
                 snapshot.text = std::move(text);
         }

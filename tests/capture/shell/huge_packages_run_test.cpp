@@ -16,7 +16,12 @@
 #include "tests/capture/annotation/inflating_package.h"
 #include "tests/support/clipboard_owner.h"
 
+#include <QtCore/QBuffer>
+#include <QtCore/QRandomGenerator>
 #include <QtGui/QImage>
+#include <QtGui/QImageWriter>
+
+#include <xcb/xcb.h>
 
 #include <cmath>
 #include <cstring>
@@ -54,6 +59,21 @@ std::size_t occurrences(const std::string& text, const std::string& what)
 }
 
 const auto item = qx::capture::test::redItem;
+
+// The screen's colour at a point.
+QRgb screenPixel(int x, int y)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, std::int16_t(x), std::int16_t(y), 1, 1, ~0u), nullptr);
+    QRgb pixel = 0;
+    if (image && xcb_get_image_data_length(image) >= 4)
+        std::memcpy(&pixel, xcb_get_image_data(image), 4);
+    std::free(image);
+    xcb_disconnect(c);
+    return pixel;
+}
 
 void writeInflatingPackage(const std::string& path)
 {
@@ -293,6 +313,75 @@ TEST_F(HugeClipboardRun, AHugeTextIsPinnedWhileEveryQueryIsAnsweredAtOnce)
     EXPECT_LT(slowest, answerWithin);
     std::cout << "200 MB clipboard text: the slowest of the host's answers took "
               << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms" << std::endl;
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// A text past the 256 MiB limit is refused when its transfer announces
+// its size, and the person is told it is the text that is too large.
+TEST_F(HugeClipboardRun, ATextPastTheLimitIsToldTooLarge)
+{
+    writeSettings("PinKeep=false\nLastPinHotkey=Ctrl+Alt+V\n");
+    qx::testsupport::ClipboardOwner owner({{"UTF8_STRING", QByteArray((256 << 20) + 1, 'x')}});
+    ASSERT_TRUE(owner.owns());
+    host = start(true);
+    ASSERT_TRUE(host->waitToolCall("register_hotkeys"));
+
+    host->notify("hotkey", {{"key", "Ctrl+Alt+V"}});
+    const auto message = host->waitNotification("quillet/notify", patience);
+    ASSERT_TRUE(message) << host->process().fullLog();
+    EXPECT_EQ(message->get("params").get("title").asString(), "贴图");
+    EXPECT_EQ(message->get("params").get("text").asString(),
+        "剪贴板里的文字超过 256 MB，太大了贴不出来。请复制短一些的文字。");
+    EXPECT_TRUE(pluginWindows(host->process().pid(), "Quillet.Pin").empty());
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// An 80-megapixel PNG another program offers, pinned with the pin key:
+// shown whole, its left half red and its right half blue.
+TEST_F(HugeClipboardRun, An80MegapixelPictureIsPinned)
+{
+    writeSettings("PinKeep=false\nLastPinHotkey=Ctrl+Alt+V\n");
+    QImage picture(10000, 8000, QImage::Format_RGB32);
+    QRandomGenerator random(5);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int noise = int(random.generate() & 15);
+            line[x] = x < picture.width() / 2 ? qRgb(200 + noise, 30, 30 + noise) : qRgb(30, 30 + noise, 200 + noise);
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(80); // zlib's fastest level: the test's own encoding stays short
+    ASSERT_TRUE(writer.write(picture));
+    picture = QImage();
+    qx::testsupport::ClipboardOwner owner({{"image/png", png}});
+    ASSERT_TRUE(owner.owns());
+    movePointer(960, 540);
+    host = start(true);
+    ASSERT_TRUE(host->waitToolCall("register_hotkeys"));
+
+    host->notify("hotkey", {{"key", "Ctrl+Alt+V"}});
+    const auto pins = [&] { return pluginWindows(host->process().pid(), "Quillet.Pin"); };
+    ASSERT_TRUE(eventually([&] { return !pins().empty(); }, patience)) << host->process().fullLog();
+    EXPECT_EQ(host->process().log().find("剪贴板里的图片读不出来"), std::string::npos);
+    const PluginWindow pin = pins().front();
+    EXPECT_GT(pin.width, 400);
+    const auto looksLike = [](QRgb pixel, int red, int blue) {
+        return std::abs(qRed(pixel) - red) < 30 && std::abs(qBlue(pixel) - blue) < 30 && qGreen(pixel) < 70;
+    };
+    const int y = pin.y + pin.height / 2;
+    EXPECT_TRUE(eventually(
+        [&] {
+            return looksLike(screenPixel(pin.x + pin.width / 4, y), 207, 37)
+                && looksLike(screenPixel(pin.x + pin.width * 3 / 4, y), 30, 207);
+        },
+        10s))
+        << std::hex << screenPixel(pin.x + pin.width / 4, y) << " " << screenPixel(pin.x + pin.width * 3 / 4, y);
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }

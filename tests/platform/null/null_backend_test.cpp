@@ -66,6 +66,33 @@ TEST(NullBackend, TheClipboardsChangeCountFollowsTheApplicationsClipboard)
     EXPECT_EQ(clipboardSequenceNumber(), before + 2);
 }
 
+// The text's limit counts its UTF-8 bytes: one, two, three or four a character.
+TEST(NullClipboard, ATextPastTheLimitIsNotRead)
+{
+    const QString mixed = QStringLiteral("a\u00e9\u4e2d") + QString::fromUcs4(U"\U0001F600"); // 1 + 2 + 3 + 4 bytes
+    struct Case {
+        QString text;
+        qint64 limit;
+        bool tooBig;
+    } cases[] = {
+        {mixed.repeated(1000), 10000, false},
+        {mixed.repeated(1000), 9999, true},
+        {QString(5000, QChar(0x4e2d)), 15000, false},
+        {QString(5000, QChar(0x4e2d)), 14999, true},
+        {QString(20001, QLatin1Char('x')), 20000, true},
+        {QString(QChar(0xd800)) + QStringLiteral("ab"), 5, false}, // a lone surrogate is written as U+FFFD
+        {QString(QChar(0xd800)) + QStringLiteral("ab"), 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        QGuiApplication::clipboard()->setText(c.text);
+        const std::optional<ClipboardSnapshot> read = readClipboard({}, c.limit);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->textTooBig, c.tooBig);
+        EXPECT_EQ(read->text, c.tooBig ? QString() : c.text);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
