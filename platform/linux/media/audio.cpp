@@ -1,5 +1,6 @@
 #include "qx/platform/audio.h"
 
+#include "platform/linux/media/clock_drift.h"
 #include "qx/platform/clock.h"
 #include "qx/platform/errors.h"
 
@@ -98,28 +99,38 @@ struct CaptureStream::State {
             queue.erase(queue.begin());
             dropped = true;
         }
-        packet.discontinuity = dropped;
+        packet.discontinuity = packet.discontinuity || dropped;
         dropped = false;
         queue.push_back(std::move(packet));
     }
 
     // Every packet is stamped by counting frames from the stream's measured
     // start, so that one read late is stamped where its sound belongs, not
-    // when it came. The first half second waits here until the start is known.
+    // when it came, and the count follows the monotonic clock where the
+    // device's clock drifts from it. The first half second waits here until
+    // the start is known.
     void readLoop()
     {
         StreamStart start;
+        ClockDrift drift;
         std::vector<Packet> early;
         std::vector<std::int64_t> earlyReadings;
         std::int64_t origin = -1;
         std::int64_t frames = 0;
+        const auto stamp = [&](Packet& packet, std::int64_t framesBefore, std::int64_t reading) {
+            const std::int64_t counted = origin + ticksOf(framesBefore);
+            const ClockDrift::Stamp followed = drift.follow(counted, reading);
+            packet.time = counted + followed.correction;
+            packet.timeCorrected = std::llabs(reading - packet.time) > offReading;
+            if (followed.jumped)
+                packet.discontinuity = true;
+        };
         const auto stampTheEarlyOnes = [&] {
             if (early.empty())
                 return;
             origin = start.origin();
             for (std::size_t i = 0; i < early.size(); ++i) {
-                early[i].time = origin + ticksOf(static_cast<std::int64_t>(i) * packetFrames);
-                early[i].timeCorrected = std::llabs(earlyReadings[i] - early[i].time) > offReading;
+                stamp(early[i], static_cast<std::int64_t>(i) * packetFrames, earlyReadings[i]);
                 publish(std::move(early[i]));
             }
             early.clear();
@@ -143,8 +154,7 @@ struct CaptureStream::State {
                     stampTheEarlyOnes();
                 continue;
             }
-            packet.time = origin + ticksOf(before);
-            packet.timeCorrected = std::llabs(reading - packet.time) > offReading;
+            stamp(packet, before, reading);
             publish(std::move(packet));
         }
         stampTheEarlyOnes();
