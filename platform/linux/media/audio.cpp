@@ -47,29 +47,30 @@ std::int64_t ticksOf(std::int64_t frames)
 }
 
 // When a stream's sound began on the monotonic clock, measured once: the
-// median of what its first half second of packets say, each packet taken to
-// have ended when it was read and taken back by the frames before it. The
+// earliest of what its first half second of packets say, each packet taken
+// to have ended when it was read and taken back by the frames before it. The
 // sound server's latency readings are left out: they start from a latency
 // the server has not settled on yet (for a monitor, the sink's old one) and
-// are seconds off until its timing catches up. A reader that wakes late is
-// outvoted by the others.
+// are seconds off until its timing catches up. A packet is never read before
+// its sound was captured, only after: a reader that woke late, or sound the
+// source held and hands over at once, says a later start than the others.
 class StreamStart {
 public:
     static constexpr std::size_t packets = 50;
 
     // `reading`: when the first frame of the packet that has `framesBefore`
     // frames before it was captured, as far as its reading says.
-    void add(std::int64_t reading, std::int64_t framesBefore) { said_.push_back(reading - ticksOf(framesBefore)); }
-    bool settled() const { return said_.size() >= packets; }
-    std::int64_t origin()
+    void add(std::int64_t reading, std::int64_t framesBefore)
     {
-        std::vector<std::int64_t> sorted = said_;
-        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-        return sorted[sorted.size() / 2];
+        const std::int64_t said = reading - ticksOf(framesBefore);
+        origin_ = added_++ > 0 ? std::min(origin_, said) : said;
     }
+    bool settled() const { return added_ >= packets; }
+    std::int64_t origin() const { return origin_; }
 
 private:
-    std::vector<std::int64_t> said_;
+    std::size_t added_ = 0;
+    std::int64_t origin_ = 0;
 };
 
 } // namespace

@@ -2,54 +2,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace qx::platform::audio {
 
-namespace {
-
-constexpr std::size_t windowsVoting = 3;
-
-std::int64_t lowQuantile(std::vector<std::int64_t>& values, double quantile)
-{
-    const auto at = static_cast<std::ptrdiff_t>(static_cast<double>(values.size() - 1) * quantile);
-    std::nth_element(values.begin(), values.begin() + at, values.end());
-    return values[static_cast<std::size_t>(at)];
-}
-
-} // namespace
-
-std::int64_t ClockDrift::estimate() const
-{
-    std::vector<std::int64_t> last(estimates_.begin(), estimates_.end());
-    std::nth_element(last.begin(), last.begin() + static_cast<std::ptrdiff_t>(last.size() / 2), last.end());
-    return last[last.size() / 2];
-}
-
 ClockDrift::Stamp ClockDrift::follow(std::int64_t counted, std::int64_t reading)
 {
+    const std::int64_t offset = reading - counted;
     if (windowEnd_ < 0) {
         windowEnd_ = counted + window;
+        earliest_ = offset;
         lastCounted_ = counted;
-    }
-    if (counted >= windowEnd_ && !offsets_.empty()) {
-        const std::int64_t offset = lowQuantile(offsets_, quantile);
-        offsets_.clear();
+    } else if (counted >= windowEnd_) {
+        windows_.push_back(earliest_);
+        if (windows_.size() > windowsSeen)
+            windows_.pop_front();
         windowEnd_ = counted + window;
-        if (!hasBaseline_) {
-            hasBaseline_ = true;
-            baseline_ = offset;
-        }
-        estimates_.push_back(offset - baseline_);
-        if (estimates_.size() > windowsVoting)
-            estimates_.pop_front();
+        earliest_ = offset;
+    } else {
+        earliest_ = std::min(earliest_, offset);
     }
-    offsets_.push_back(reading - counted);
 
     Stamp stamp;
     const std::int64_t passed = std::max<std::int64_t>(0, counted - lastCounted_);
     lastCounted_ = counted;
-    if (estimates_.size() == windowsVoting) {
-        const std::int64_t target = estimate();
+    if (windows_.size() == windowsSeen) {
+        const std::int64_t earliest = *std::min_element(windows_.begin(), windows_.end());
+        if (!baseline_)
+            baseline_ = earliest;
+        const std::int64_t target = earliest - *baseline_;
         if (target - correction_ > jumpOver) {
             stamp.jumped = true;
             correction_ = target;
