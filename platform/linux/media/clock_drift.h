@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -14,16 +15,16 @@ namespace qx::platform::audio {
 // woke late, a source that hands over two seconds at once) but never before
 // its sound was captured, so the earliest of the last few seconds of reads
 // tells where the device's clock is, against where it was in the first
-// seconds (the stream's start is measured on its own, where the server
-// hands over its first sound sooner). The stamps are moved toward it slowly,
-// at most `maxSlew` of the time that passes, so that the sound is stretched
-// or squeezed inaudibly; only sound the server never delivered (a paused or
-// starved device) makes them jump, forward, by the time that went missing.
+// seconds, so that the stream's measured start holds. The stamps are moved
+// toward it slowly, at most `maxSlew` of the time that passes, so that the
+// sound is stretched or squeezed inaudibly; only sound the server never
+// delivered (a paused or starved device) makes them jump, forward, by the
+// time that went missing.
 class ClockDrift {
 public:
     static constexpr std::int64_t second = 10'000'000; // 100-ns ticks
     static constexpr std::int64_t window = second;
-    static constexpr int windowsSeen = 4; // longer than a source's longest burst
+    static constexpr std::size_t windowsSeen = 4; // longer than a source's longest burst
     static constexpr double maxSlew = 0.0018; // of the time that passes
     static constexpr std::int64_t jumpOver = second / 5; // missing sound worth a jump
 
