@@ -11,12 +11,12 @@
 #include <elf.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
-
-#include <utility>
 
 namespace qx::platform {
 
@@ -105,11 +105,12 @@ Loaded load()
     return loaded;
 }
 
-// Loaded once for the life of the process; the first caller loads, others wait.
+// Loaded once, by the first caller while others wait, and never unloaded: a
+// thread of the module's may still run as the process exits.
 const Loaded& loaded()
 {
-    static const Loaded once = load();
-    return once;
+    static const Loaded* const once = new Loaded(load());
+    return *once;
 }
 
 const Table* table()
