@@ -2033,11 +2033,7 @@
     </message>
 </context>
 <context>
-    <name>CaptureSettingsWindow</name>
-    <message>
-        <source>截图设置</source>
-        <translation>Настройки снимков</translation>
-    </message>
+    <name>CaptureSettingsPage</name>
     <message>
         <source>截图</source>
         <translation>Снимок</translation>
@@ -2045,6 +2041,13 @@
     <message>
         <source>截图设置分类</source>
         <translation>Разделы настроек снимков</translation>
+    </message>
+</context>
+<context>
+    <name>CaptureSettingsWindow</name>
+    <message>
+        <source>截图设置</source>
+        <translation>Настройки снимков</translation>
     </message>
 </context>
 <context>

@@ -1,8 +1,8 @@
 import QtQuick
 import Quillet
 
-// The capture settings window: title bar, the page's name and tabs, and the
-// current tab's cards, which scroll.
+// The capture settings window: title bar and the settings page, which goes
+// while the window is hidden and is made again when it shows.
 Window {
     id: window
 
@@ -10,44 +10,45 @@ Window {
     required property WindowFrame frame
     readonly property real dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
 
+    // The page's width for its tabs and its tab, kept while it is unloaded.
+    property real tabsWidth: 0
+    property int keptGroup: 0
+    readonly property real pageTop: titleBar.height
+    readonly property Item page: pageLoader.item
+
     function clearFocus() { focusSink.forceActiveFocus() }
-    // The control the keyboard focus goes to scrolls into view whole, with
-    // room for its focus ring, the view moving no further than that takes.
-    readonly property real focusRoom: 8
     function revealFocus() {
-        const item = window.activeFocusItem
-        let inside = item
-        while (inside && inside !== options)
-            inside = inside.parent
-        if (!inside)
-            return
-        const top = item.mapToItem(flick.contentItem, 0, 0).y - focusRoom
-        const bottom = top + item.height + 2 * focusRoom
-        let y = flick.contentY
-        if (bottom > y + flick.height)
-            y = bottom - flick.height
-        if (top < y)
-            y = top
-        y = Math.max(0, Math.min(y, flick.contentHeight - flick.height))
-        if (Math.abs(y - flick.contentY) > 0.01)
-            flick.contentY = Math.round(y * window.dpr) / window.dpr
+        if (window.page)
+            window.page.revealFocus()
     }
     onActiveFocusItemChanged: Qt.callLater(window.revealFocus)
-    function unloadTabs() { options.unloadTabs() }
+    // Shown, the tabs but the current one go; hidden, the whole page goes
+    // and is made again at the next show.
+    function unloadTabs() {
+        if (!window.visible)
+            pageLoader.source = ""
+        else if (window.page)
+            window.page.unloadTabs()
+    }
     function showGroup(index) {
-        clearFocus()
-        options.currentGroup = index
-        flick.contentY = 0
+        if (window.page)
+            window.page.showGroup(index)
     }
 
     width: 720
     height: 640
-    minimumWidth: Math.max(560, Math.ceil(groupTabs.implicitWidth) + 48)
+    minimumWidth: Math.max(560, Math.ceil(tabsWidth) + 48)
     minimumHeight: 360
     flags: Qt.Window | Qt.FramelessWindowHint
     color: Theme.backdrop && SystemTheme.materials && active ? "transparent" : Theme.page
     title: qsTr("截图设置")
-    onVisibleChanged: if (visible) options.makeCurrent()
+    onVisibleChanged: {
+        if (!visible)
+            return
+        window.loadPage()
+        if (window.page)
+            window.page.makeCurrent()
+    }
 
     Item {
         id: focusSink
@@ -59,80 +60,17 @@ Window {
         }
     }
 
-    Item {
-        id: header
-        y: titleBar.height
+    // The page, a file of its own so that its compiled types can go with it.
+    Loader {
+        id: pageLoader
         width: window.width
-        height: Theme.snapUp(headerColumn.height + 16, window.dpr)
-        z: 1
-        Column {
-            id: headerColumn
-            x: 24
-            y: 8
-            width: parent.width - 48
-            spacing: 6
-            Text {
-                text: qsTr("截图")
-                color: Theme.text
-                font.pixelSize: Theme.fontDisplay
-                font.weight: Theme.fontStrong
-            }
-            PageTabs {
-                id: groupTabs
-                objectName: "captureGroupTabs"
-                labels: options.groups
-                current: options.currentGroup
-                Accessible.name: qsTr("截图设置分类")
-                onActivated: index => window.showGroup(index)
-            }
-        }
-        Hook {
-            part: Theme.separator
-            orientation: Qt.Horizontal
-            x: 24
-            y: header.height - height
-            width: header.width - 48
-            height: 1 / window.dpr
-            dpr: window.dpr
-            opacity: flick.contentY > 2 ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 120 } }
-        }
+        height: window.height
     }
-
-    Flickable {
-        id: flick
-        objectName: "captureSettingsFlick"
-        y: header.y + header.height
-        width: window.width
-        height: window.height - y
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        contentWidth: width
-        contentHeight: options.implicitHeight + 36
-        MouseArea {
-            width: flick.contentWidth
-            height: Math.max(flick.height, flick.contentHeight)
-            onClicked: window.clearFocus()
-        }
-        CaptureOptions {
-            id: options
-            editor: window.editor
-            x: 24
-            y: 12
-            width: flick.width - 48
-            dpr: window.dpr
-            transform: ScrollPixelAlignment {
-                view: flick
-                viewY: flick.contentY
-                itemY: options.y
-                pixelBias: 0.02
-            }
-        }
+    function loadPage() {
+        if (!pageLoader.item)
+            pageLoader.setSource(Qt.resolvedUrl("CaptureSettingsPage.qml"), {"owner": window})
     }
-    ListWheelScroll {
-        view: flick
-        animate: SystemTheme.animations
-    }
+    Component.onCompleted: loadPage()
 
     TitleBar {
         id: titleBar

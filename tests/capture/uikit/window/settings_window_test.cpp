@@ -125,9 +125,7 @@ TEST_F(SettingsWindowTest, DraggingAnEdgeStopsAtTheWindowsMinimumSize)
     const QPoint bottom(window->geometry().center().x(), start.bottom() - 2);
     ASSERT_EQ(platform::drag({bottom.x(), bottom.y()}, {bottom.x(), bottom.y() - 500}), 0u);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return window->height() == window->minimumHeight() || window->geometry().bottom() <= bottom.y() - 498;
-        },
+        [&] { return window->height() == window->minimumHeight() || window->geometry().bottom() <= bottom.y() - 498; },
         5000));
     EXPECT_EQ(window->height(), window->minimumHeight());
     EXPECT_EQ(window->y(), start.y());
@@ -261,6 +259,28 @@ TEST_F(SettingsWindowTest, OnlyTheCurrentTabIsMadeAtOnceAndTheOthersFollow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return options->property("allMade").toBool(); }, 5000));
     QMetaObject::invokeMethod(window, "unloadTabs");
     EXPECT_EQ(made().count(true), 1) << "the shown tab is made again at once";
+}
+
+// Unloaded while hidden, the page goes whole; the next show makes it again in
+// the same window, on the tab it showed, as wide as its tabs need.
+TEST_F(SettingsWindowTest, HiddenThePageGoesAndTheNextShowMakesItAgainInTheSameWindow)
+{
+    QQuickWindow* window = openAndWait();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(shownItem(window, 4, "capturePinGroupInput"), nullptr);
+    const int minimumWidth = window->minimumWidth();
+    window->close();
+    ASSERT_FALSE(window->isVisible());
+    QMetaObject::invokeMethod(window, "unloadTabs");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item(window, "captureOptions") == nullptr; }, 5000)) << "the page stayed";
+    EXPECT_EQ(window->minimumWidth(), minimumWidth);
+
+    EXPECT_EQ(openAndWait(), window);
+    QQuickItem* options = item(window, "captureOptions");
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->property("currentGroup").toInt(), 4);
+    EXPECT_NE(shownItem(window, 4, "capturePinGroupInput"), nullptr);
+    EXPECT_EQ(window->minimumWidth(), minimumWidth);
 }
 
 namespace {
