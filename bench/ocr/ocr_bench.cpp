@@ -25,7 +25,9 @@
 
 #include "capture/ocr/capture_ocr.h"
 #include "capture/ocr/components.h"
+#include "capture/ocr/detection.h"
 #include "capture/ocr/engine.h"
+#include "capture/ocr/line_reading.h"
 #include "capture/ocr/reading_order.h"
 #include "capture/ocr/recognition_pass.h"
 
@@ -287,6 +289,27 @@ void degenerateRead(benchmark::State& state)
     state.counters["peak_mb"] = statusKb("/proc/self/status", "VmHWM:") / 1024.0;
 }
 
+// One detection band (the top left 1056 × 320 of the desktop, as its first
+// strip's first band is detected) on the engine's detection threads of an
+// engine of `threads`, run after run in this process: what the detection pool
+// gains from its threads, without the processes and the reading beside it.
+void detectBand(benchmark::State& state)
+{
+    const Screenshot* desktop = findScreenshot("desktop");
+    QString error;
+    std::unique_ptr<ocr::Engine> engine
+        = ocr::loadEngine(components() + "/" + ocr::runtimeComponentId, int(state.range(0)), &error);
+    if (!desktop || !engine) {
+        state.SkipWithError(desktop ? error.toStdString().c_str() : "no desktop picture");
+        return;
+    }
+    const QImage band = ocr::onWhite(desktop->picture).copy(0, 0, 1056, 320);
+    qsizetype boxes = 0;
+    for (auto _ : state)
+        boxes = ocr::detect(*engine, band).size();
+    state.counters["boxes"] = double(boxes);
+}
+
 // A blank 500 × 300 picture: what a read costs before there is any text to
 // find (process start, the engine's load, a look over the picture), on
 // either side.
@@ -325,6 +348,13 @@ void registerReads()
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("detectBand", detectBand)
+        ->ArgName("threads")
+        ->Arg(1)
+        ->Arg(4)
+        ->Iterations(20)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("degenerateRead", degenerateRead)
         ->ArgName("wide")
         ->DenseRange(0, 1)
