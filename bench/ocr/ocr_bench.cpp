@@ -18,9 +18,7 @@
 // engine has been given back: warm_mb is the resident size a second after
 // the read, idle_mb once the engine went after the product's idle time.
 // medians.py beside this file runs it several times and prints the medians
-// and the ratios. --pictures FOLDER writes every picture and its text there;
-// --compare-forms reads every picture with the float and the 8-bit models and
-// prints the lines whose texts differ.
+// and the ratios. --pictures FOLDER writes every picture and its text there.
 #include "screenshots.h"
 
 #include "capture/ocr/capture_ocr.h"
@@ -375,53 +373,6 @@ int writePictures(const QString& folder)
     return 0;
 }
 
-// Every picture read by the recognition pass with the float and with the
-// 8-bit models (on a processor without VNNI, the 8-bit ones computed
-// exactly, in float): the lines whose texts differ, and how many did.
-int compareForms(int threads)
-{
-    ocr::setComponentsDir(components());
-    QString error;
-    const std::unique_ptr<ocr::Engine> floats = ocr::loadEngine(components(), threads, &error, ocr::ModelForm::Float);
-    const std::unique_ptr<ocr::Engine> eightBit
-        = ocr::loadEngine(components(), threads, &error, ocr::ModelForm::EightBit);
-    if (!floats || !eightBit) {
-        std::fprintf(stderr, "ocr_bench: %s\n", qPrintable(error));
-        return 2;
-    }
-    eightBit->awaitReader();
-    if (eightBit->detectorForm != ocr::ModelForm::EightBit || eightBit->readerForm != ocr::ModelForm::EightBit) {
-        std::fprintf(stderr, "ocr_bench: the 8-bit models are not in the components fixture\n");
-        return 2;
-    }
-    int differing = 0, lines = 0;
-    for (const Screenshot& shot : screenshots()) {
-        QStringList texts[2];
-        for (int k = 0; k < 2; ++k) {
-            QList<ocr::Line> read;
-            if (!ocr::readPicture(k == 0 ? *floats : *eightBit, shot.picture, read, false, &error)) {
-                std::fprintf(stderr, "ocr_bench: %s: %s\n", qPrintable(shot.name), qPrintable(error));
-                return 2;
-            }
-            texts[k] = ocr::lineTexts(read);
-        }
-        int here = 0;
-        for (qsizetype i = 0; i < std::max(texts[0].size(), texts[1].size()); ++i) {
-            const QString a = texts[0].value(i), b = texts[1].value(i);
-            if (a != b) {
-                ++here;
-                std::printf("%s: float  \"%s\"\n%s: 8-bit  \"%s\"\n", qPrintable(shot.name), qPrintable(a),
-                    qPrintable(shot.name), qPrintable(b));
-            }
-        }
-        std::printf("%s: %d of %d lines differ\n", qPrintable(shot.name), here, int(texts[0].size()));
-        differing += here;
-        lines += int(texts[0].size());
-    }
-    std::printf("all pictures: %d of %d lines differ\n", differing, lines);
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -437,8 +388,6 @@ int main(int argc, char** argv)
         return readInThisProcess(
             value("--read"), value("--scale").toDouble(), value("--out"), arguments.contains("--idle"));
     }
-    if (arguments.contains("--compare-forms"))
-        return compareForms(4);
     if (arguments.contains("--pictures")) {
         const qsizetype at = arguments.indexOf("--pictures");
         return at + 1 < arguments.size() ? writePictures(arguments[at + 1]) : 2;
