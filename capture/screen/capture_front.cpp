@@ -7,6 +7,7 @@
 
 #include "capture/settings/window_info.h"
 #include "qx/platform/input_grab.h"
+#include "qx/platform/popup_in_front.h"
 
 #include <X11/keysym.h>
 
@@ -27,6 +28,13 @@ constexpr int startMenuPauseMs = 15;
 bool inputGrabbedElsewhere()
 {
     return (!platform::ownKeyHeld() && platform::keyboardGrabbedElsewhere()) || platform::pointerGrabbedElsewhere();
+}
+
+// Escape closes a pop-up that holds the input; a program that holds it for a
+// window of its own on purpose is left alone.
+bool popupHoldsInput()
+{
+    return inputGrabbedElsewhere() && platform::popupInFront();
 }
 
 void sendEscape()
@@ -60,7 +68,7 @@ void Capture::Impl::showInFront()
     fullScreenApp = 0;
     fullScreenProgram.clear();
     fullScreenMs = -1;
-    if (inputGrabbedElsewhere()) {
+    if (popupHoldsInput()) {
         shellScreen = -1;
         if (const auto pointer = platform::queryPointer()) {
             for (const Overlay& o : overlays)
@@ -90,7 +98,7 @@ void Capture::Impl::waitForShellWindow()
         shellTimer.stop();
         return;
     }
-    if (inputGrabbedElsewhere()) {
+    if (popupHoldsInput()) {
         if (escCount == 0) {
             if (modifierHeld() && shellClock.elapsed() < modifierWaitMs)
                 return;

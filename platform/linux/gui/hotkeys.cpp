@@ -4,6 +4,7 @@
 #include "app_connection.h"
 #include "qx/platform/input_events.h"
 #include "qx/platform/input_grab.h"
+#include "qx/platform/popup_in_front.h"
 #include "qx/platform/session_lock.h"
 
 #include <QtCore/QAbstractNativeEventFilter>
@@ -415,12 +416,22 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
     {
         lockReader.join();
         for (const RawPress& press : asked) {
-            if (lockedBy)
+            if (lockedBy) {
                 qInfo("Hotkeys: a press that another client's keyboard grab held was ignored: the session is locked "
                       "(%s)",
                     lockedBy->c_str());
-            else if (stillAnswers(press) && pressed)
-                pressed(press.id);
+                continue;
+            }
+            if (!stillAnswers(press) || !pressed)
+                continue;
+            // A program that holds the keyboard for a window of its own does
+            // so on purpose: the key is its own, and no Escape goes to it.
+            if (!popupInFront()) {
+                qInfo("Hotkeys: a press that another client's keyboard grab held was left to it: no pop-up is in "
+                      "front");
+                continue;
+            }
+            pressed(press.id);
         }
         askWhetherLocked();
     }

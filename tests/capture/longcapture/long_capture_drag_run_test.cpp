@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <random>
@@ -139,6 +140,30 @@ Comparison compareWithPage(const QImage& picture, const QImage& expected, int pa
     return c;
 }
 
+// The share of the picture's outermost rows and columns left unseen. The
+// region's edge lines show on every frame beside the frame drawn around it:
+// a strip lying onto the region hides one of them for good.
+struct EdgeLines {
+    double top = 0, bottom = 0, left = 0, right = 0;
+};
+
+EdgeLines unseenEdgeLines(const QImage& picture)
+{
+    const auto unseen = [&](QPoint from, QPoint step, int count) {
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            const QPoint at = from + step * i;
+            n += picture.pixel(at) == qx::capture::ScrollStitcher::unseen ? 1 : 0;
+        }
+        return double(n) / double(std::max(count, 1));
+    };
+    const int w = picture.width(), h = picture.height();
+    if (w == 0 || h == 0)
+        return {};
+    return {unseen({0, 0}, {1, 0}, w), unseen({0, h - 1}, {1, 0}, w), unseen({0, 0}, {0, 1}, h),
+        unseen({w - 1, 0}, {0, 1}, h)};
+}
+
 class LongCaptureDragRun : public FitRun {
 protected:
     double scale() const { return desktop.factor(); }
@@ -214,6 +239,17 @@ TEST_F(LongCaptureDragRun, ThePanelDraggedAcrossTheRegionLeavesThePageRowsWhole)
 
         const auto panel = probe.waitSettled("LongCapturePanel", patience);
         ASSERT_TRUE(panel) << host->process().fullLog();
+        // The frame drawn around the region lies beside it, each strip touching it, none on it.
+        std::vector<QRect> strips;
+        for (const PluginWindow& w : shownPluginWindows(pid))
+            if (w.className == "QuilletLongCaptureEdge")
+                strips.emplace_back(w.x, w.y, w.width, w.height);
+        EXPECT_EQ(strips.size(), 4u);
+        for (const QRect& strip : strips) {
+            EXPECT_FALSE(strip.intersects(r)) << "a strip " << strip.x() << "," << strip.y() << " " << strip.width()
+                                              << "x" << strip.height() << " lies on the region";
+            EXPECT_TRUE(strip.adjusted(-1, -1, 1, 1).intersects(r)) << "a strip stands off the region";
+        }
         const QRect start = onScreen(panel->geometry);
         const QPoint grip = onScreen(panel->screenCenter(QStringLiteral("longCaptureHeading")));
         const ProbeItem* heading = panel->find(QStringLiteral("longCaptureHeading"));
@@ -302,7 +338,16 @@ TEST_F(LongCaptureDragRun, ThePanelDraggedAcrossTheRegionLeavesThePageRowsWhole)
         EXPECT_EQ(c.firstWrongRow, -1) << "first wrong row " << c.firstWrongRow << " of " << picture.height();
         const double unseenPercent = 100.0 * double(c.unseen) / double(std::max<std::int64_t>(c.pixels, 1));
         EXPECT_LE(unseenPercent, 1.0) << c.unseen << " px unseen";
-        if (c.firstWrongRow != -1 || picture.height() != expected.height() || unseenPercent > 1.0) {
+        // The panel hides a small part of an edge line at most, while it crosses.
+        const EdgeLines edges = unseenEdgeLines(picture);
+        std::printf("run %d: unseen share of the edge lines: top %.3f, bottom %.3f, left %.3f, right %.3f\n", run,
+            edges.top, edges.bottom, edges.left, edges.right);
+        constexpr double hidden = 0.2;
+        const bool edgesSeen
+            = edges.top <= hidden && edges.bottom <= hidden && edges.left <= hidden && edges.right <= hidden;
+        EXPECT_TRUE(edgesSeen) << "unseen share of the edge lines: top " << edges.top << ", bottom " << edges.bottom
+                               << ", left " << edges.left << ", right " << edges.right;
+        if (c.firstWrongRow != -1 || picture.height() != expected.height() || unseenPercent > 1.0 || !edgesSeen) {
             keep(picture, "drag-run-" + std::to_string(run) + "-result");
             keep(expected, "drag-run-" + std::to_string(run) + "-expected");
         }

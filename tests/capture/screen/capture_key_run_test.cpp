@@ -13,6 +13,7 @@
 #include "tests/platform/desktop/mock_lock_sources.h"
 
 #include "qx/platform/input_grab.h"
+#include "qx/platform/shell_popup.h"
 #include "qx/platform/synthetic_input.h"
 #include "tests/support/compositor.h"
 #include "tests/support/window_manager.h"
@@ -234,7 +235,28 @@ std::vector<std::pair<xcb_window_t, std::uint32_t>> shownTopLevels()
     return found;
 }
 
-class MenuKeyRun : public CaptureKeyRun { };
+class MenuKeyRun : public CaptureKeyRun {
+protected:
+    // Presses the capture key and answers the log line of the overlay it
+    // brought up; empty when none came.
+    static std::string overlayAfterPress(Fingers& fingers, StandInHost& host)
+    {
+        const std::size_t before = linesWith(host.process().fullLog(0ms), "overlay up ").size();
+        fingers.pressCaptureKey();
+        if (!eventually([&] { return linesWith(host.process().fullLog(0ms), "overlay up ").size() > before; }))
+            return {};
+        return linesWith(host.process().fullLog(0ms), "overlay up ").back();
+    }
+
+    // Escape closes the overlay, which holds the keyboard.
+    static bool closedWithEscape(Fingers& fingers, pid_t plugin)
+    {
+        if (!eventually([] { return qx::platform::keyboardGrabbedElsewhere(); }))
+            return false;
+        fingers.type({escape});
+        return eventually([&] { return !showsWindow(plugin); });
+    }
+};
 
 } // namespace
 
@@ -286,6 +308,64 @@ TEST_P(MenuKeyRun, TheCaptureKeyOverAnOpenRootMenuBringsTheOverlayAndClosesTheMe
         EXPECT_EQ(linesWith(host->process().fullLog(0ms), "overlay up ").size(), before + 1)
             << "one press brought more than one capture";
     }
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// A program that holds the keyboard for a window the manager manages, as a
+// virtual machine's viewer does while it has the keys, keeps the capture key:
+// no capture starts and no Escape reaches it. Once it lets the keyboard go,
+// the key captures again.
+TEST_P(MenuKeyRun, AProgramHoldingTheKeyboardForItsOwnWindowKeepsTheCaptureKey)
+{
+    std::optional<HostHotkeys> hostKeys; // ends before the host
+    std::unique_ptr<StandInHost> host;
+    startOnDesktop(hostKeys, host);
+    ASSERT_FALSE(HasFatalFailure());
+    const pid_t plugin = host->process().pid();
+    FocusedWindow viewer(200, 150, 640, 400);
+    ASSERT_TRUE(viewer.focus());
+    ASSERT_TRUE(viewer.grabKeyboard());
+    ASSERT_TRUE(eventually([] { return qx::platform::keyboardGrabbedElsewhere(); }));
+    Fingers fingers;
+    fingers.pressCaptureKey();
+    ASSERT_TRUE(host->process().waitForLog("was left to it: no pop-up is in front")) << host->process().fullLog();
+    EXPECT_TRUE(linesWith(host->process().fullLog(0ms), "overlay up ").empty()) << host->process().fullLog();
+    EXPECT_FALSE(showsWindow(plugin)) << "a capture started over the program that holds the keyboard";
+    EXPECT_EQ(viewer.escapes(), 0) << "an Escape reached the program that holds the keyboard";
+    EXPECT_TRUE(qx::platform::keyboardGrabbedElsewhere()) << "the program lost its hold of the keyboard";
+
+    viewer.ungrabKeyboard();
+    ASSERT_TRUE(eventually([] { return !qx::platform::keyboardGrabbedElsewhere(); }));
+    const std::string up = overlayAfterPress(fingers, *host);
+    ASSERT_FALSE(up.empty()) << host->process().fullLog();
+    EXPECT_EQ(up.find("for the Start menu to close"), std::string::npos) << up;
+    ASSERT_TRUE(closedWithEscape(fingers, plugin)) << host->process().fullLog();
+    EXPECT_EQ(viewer.escapes(), 0);
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(), 0);
+}
+
+// Another program's own menu (override-redirect) that holds the keyboard and
+// the pointer is closed as the root menu is.
+TEST_P(MenuKeyRun, TheCaptureKeyOverAProgramsOpenMenuBringsTheOverlayAndClosesTheMenu)
+{
+    std::optional<HostHotkeys> hostKeys; // ends before the host
+    std::unique_ptr<StandInHost> host;
+    startOnDesktop(hostKeys, host);
+    ASSERT_FALSE(HasFatalFailure());
+    const pid_t plugin = host->process().pid();
+    qx::platform::ErrorCode error = qx::platform::error::success;
+    const auto menu
+        = qx::platform::ShellPopup::open(qx::platform::ShellPopup::Kind::Menu, {300, 200, 240, 320}, &error);
+    ASSERT_TRUE(menu) << error;
+    ASSERT_TRUE(eventually([] { return qx::platform::keyboardGrabbedElsewhere(); }));
+    Fingers fingers;
+    const std::string up = overlayAfterPress(fingers, *host);
+    ASSERT_FALSE(up.empty()) << host->process().fullLog();
+    EXPECT_NE(up.find("for the Start menu to close"), std::string::npos) << up;
+    EXPECT_FALSE(menu->shown()) << "the menu is still open under the overlay";
+    ASSERT_TRUE(closedWithEscape(fingers, plugin)) << host->process().fullLog();
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }

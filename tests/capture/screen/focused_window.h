@@ -1,7 +1,8 @@
 #pragma once
 
 // A window of another program, at the place it asks for, that has the
-// keyboard focus and counts the Escape presses that reach it.
+// keyboard focus (or holds the keyboard) and counts the Escape presses that
+// reach it.
 
 #include "tests/capture/shell/x_keys.h"
 
@@ -50,6 +51,22 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(20)); // polls the focus
         }
         return false;
+    }
+
+    // Holds the keyboard for the window, as a virtual machine's viewer does
+    // while it has the keys; false when another client holds it.
+    bool grabKeyboard()
+    {
+        xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+            c_, xcb_grab_keyboard(c_, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+        const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        return grabbed;
+    }
+    void ungrabKeyboard()
+    {
+        xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+        sync();
     }
 
     // The Escape presses that came so far.

@@ -115,13 +115,20 @@ TEST_F(GlobalHotkeysTest, AHotkeysKeyIsOwnWhileItIsDownAndItsGrabIsTheOnlyOneOnT
 
 namespace {
 
-// Another client holding the whole keyboard, as an open menu does.
+// Another client's open menu: an override-redirect window on top, holding
+// the whole keyboard.
 class KeyboardHolder {
 public:
     KeyboardHolder()
         : c_(xcb_connect(nullptr, nullptr))
     {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        const xcb_window_t root = screen->root;
+        const xcb_window_t menu = xcb_generate_id(c_);
+        const std::uint32_t values[] = {screen->white_pixel, 1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, menu, root, 100, 100, 200, 300, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+            screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c_, menu);
         auto* reply = xcb_grab_keyboard_reply(
             c_, xcb_grab_keyboard(c_, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
         held_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
