@@ -86,7 +86,18 @@ QString moveToRecoveredName(const QDir& dir, const std::string& take, const QStr
     return {};
 }
 
+// The files in `dir` named as interrupted takes.
+QStringList takeFiles(const QDir& dir)
+{
+    return dir.entryList({QStringLiteral("*.partial.mp4")}, QDir::Files | QDir::NoSymLinks);
+}
+
 } // namespace
+
+bool hasInterruptedRecordings(const QString& folder)
+{
+    return !folder.isEmpty() && !takeFiles(QDir(folder)).isEmpty();
+}
 
 QStringList recoverInterruptedRecordings(const QString& folder, std::chrono::milliseconds patience)
 {
@@ -94,7 +105,7 @@ QStringList recoverInterruptedRecordings(const QString& folder, std::chrono::mil
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         return recovered;
-    for (const QString& name : dir.entryList({QStringLiteral("*.partial.mp4")}, QDir::Files | QDir::NoSymLinks)) {
+    for (const QString& name : takeFiles(dir)) {
         const QRegularExpressionMatch match = takeName().match(name);
         const std::string take = QFile::encodeName(dir.filePath(name)).toStdString();
         if (!match.hasMatch() || !ownRegularFile(take))
