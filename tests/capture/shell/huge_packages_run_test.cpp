@@ -25,7 +25,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <optional>
+#include <sstream>
 
 using namespace qx::testhost;
 namespace annot = qx::capture::annot;
@@ -59,6 +62,71 @@ std::size_t occurrences(const std::string& text, const std::string& what)
 }
 
 const auto item = qx::capture::test::redItem;
+
+// A thread's time on a processor and waiting runnable for one, from the
+// scheduler's own counts.
+struct ThreadTimes {
+    std::chrono::nanoseconds ran{0}, waited{0};
+};
+
+ThreadTimes threadTimes(const std::string& task)
+{
+    std::istringstream counts(readFile(task + "/schedstat"));
+    std::int64_t ran = 0, waited = 0;
+    counts >> ran >> waited;
+    return {std::chrono::nanoseconds(ran), std::chrono::nanoseconds(waited)};
+}
+
+ThreadTimes threadTimes(pid_t pid)
+{
+    return threadTimes("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid));
+}
+
+// The test's own threads' waits for a processor, summed.
+std::chrono::nanoseconds testWaited()
+{
+    std::chrono::nanoseconds waited{0};
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        waited += threadTimes(task.path().string()).waited;
+    return waited;
+}
+
+// How long an answer took, and how much of that the plug-in's GUI thread sat
+// runnable while the machine ran something else: the rest is the plug-in's
+// own time, which is what the host's limit is about.
+struct AnswerTime {
+    std::chrono::milliseconds took{0}, unscheduled{0}, ran{0};
+    std::chrono::milliseconds testUnscheduled{0}; // the test's threads' waits, summed
+    std::chrono::milliseconds own() const { return took - unscheduled; }
+};
+
+std::ostream& operator<<(std::ostream& out, const AnswerTime& time)
+{
+    return out << time.own().count() << " ms of the plug-in's own (" << time.took.count() << " ms in all, "
+               << time.unscheduled.count() << " ms of it waiting for a processor, " << time.ran.count()
+               << " ms on one; the test's threads waited " << time.testUnscheduled.count() << " ms)";
+}
+
+// Sends a request and times its answer; none when it did not come.
+std::optional<std::pair<json::Value, AnswerTime>> timedRequest(
+    StandInHost& host, const std::string& method, json::Object params, std::chrono::milliseconds within)
+{
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    const pid_t pid = host.process().pid();
+    const ThreadTimes before = threadTimes(pid);
+    const auto testBefore = testWaited();
+    const auto sent = Clock::now();
+    auto answer = host.request(method, std::move(params), within);
+    const auto took = Clock::now() - sent;
+    const ThreadTimes after = threadTimes(pid);
+    const auto testAfter = testWaited();
+    if (!answer)
+        return std::nullopt;
+    return std::pair{std::move(*answer),
+        AnswerTime{duration_cast<milliseconds>(took), duration_cast<milliseconds>(after.waited - before.waited),
+            duration_cast<milliseconds>(after.ran - before.ran), duration_cast<milliseconds>(testAfter - testBefore)}};
+}
 
 // The screen's colour at a point.
 QRgb screenPixel(int x, int y)
@@ -210,19 +278,18 @@ protected:
     }
 
     // Asks queries one after another until `done` holds, and once more then;
-    // the slowest answer (the patience when one never came).
-    std::chrono::milliseconds slowestAnswer(
-        const std::function<bool()>& done, const std::function<void(int)>& meanwhile)
+    // the answer of the plug-in's slowest own time (the patience when one never came).
+    AnswerTime slowestAnswer(const std::function<bool()>& done, const std::function<void(int)>& meanwhile)
     {
-        std::chrono::milliseconds slowest{0};
+        AnswerTime slowest;
         const auto deadline = Clock::now() + patience;
         for (int asked = 0;; ++asked) {
             const bool last = done() || Clock::now() > deadline;
-            const auto sent = Clock::now();
-            const auto answer = host->request("query", {{"text", "截图"}}, patience);
-            if (!answer || answer->get("result").get("items").kind() != json::Kind::Array)
-                return patience;
-            slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent));
+            const auto answer = timedRequest(*host, "query", {{"text", "截图"}}, patience);
+            if (!answer || answer->first.get("result").get("items").kind() != json::Kind::Array)
+                return AnswerTime{patience};
+            if (answer->second.own() > slowest.own())
+                slowest = answer->second;
             if (last)
                 return slowest;
             meanwhile(asked);
@@ -260,10 +327,10 @@ TEST_P(HugePackagesRun, OpensWhileEveryQueryIsAnsweredAtOnceInBoundedMemory)
     const std::int64_t before = peakBytes(host->process().pid());
     ASSERT_GT(before, 0);
 
-    const auto sent = Clock::now();
-    ASSERT_TRUE(host->request("picture", {{"action", "edit"}, {"clipId", 1}, {"file", png}, {"project", project}}));
-    const auto editAnswer = Clock::now() - sent;
-    EXPECT_LT(editAnswer, answerWithin);
+    const auto edit = timedRequest(
+        *host, "picture", {{"action", "edit"}, {"clipId", 1}, {"file", png}, {"project", project}}, patience);
+    ASSERT_TRUE(edit);
+    EXPECT_LT(edit->second.own(), answerWithin) << edit->second;
     // The pointer crosses the editor's window while it draws.
     PluginWindow editor;
     const auto slowest = slowestAnswer(
@@ -279,12 +346,11 @@ TEST_P(HugePackagesRun, OpensWhileEveryQueryIsAnsweredAtOnceInBoundedMemory)
             if (editor.width > 0)
                 movePointer(editor.x + editor.width * (asked % 9 + 1) / 10, editor.y + editor.height / 2);
         });
-    EXPECT_LT(slowest, answerWithin);
+    EXPECT_LT(slowest.own(), answerWithin) << slowest;
     EXPECT_GE(occurrences(host->process().log(), "Annotation canvas: drew the view"), 2u) << "the package was drawn";
     EXPECT_LT(peakBytes(host->process().pid()) - before, 200ll << 20);
     EXPECT_EQ(occurrences(host->process().log(), "cannot be opened: 标注文件已损坏。"), c.refused ? 1u : 0u);
-    std::cout << c.name << ": the slowest of the host's answers took "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms; memory grew by "
+    std::cout << c.name << ": the slowest of the host's answers took " << slowest << "; memory grew by "
               << (peakBytes(host->process().pid()) - before) / 1048576 << " MiB" << std::endl;
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
@@ -310,9 +376,8 @@ TEST_F(HugeClipboardRun, AHugeTextIsPinnedWhileEveryQueryIsAnsweredAtOnce)
     const auto pinned = [&] { return !pluginWindows(host->process().pid(), "Quillet.Pin").empty(); };
     const auto slowest = slowestAnswer(pinned, [](int) {});
     EXPECT_TRUE(pinned()) << host->process().fullLog();
-    EXPECT_LT(slowest, answerWithin);
-    std::cout << "200 MB clipboard text: the slowest of the host's answers took "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms" << std::endl;
+    EXPECT_LT(slowest.own(), answerWithin) << slowest;
+    std::cout << "200 MB clipboard text: the slowest of the host's answers took " << slowest << std::endl;
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(), 0);
 }

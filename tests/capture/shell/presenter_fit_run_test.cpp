@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 using namespace qx::testhost;
@@ -52,6 +53,17 @@ protected:
         const double s = scale();
         return QRect(int(std::lround(logical.x() * s)), int(std::lround(logical.y() * s)),
             int(std::lround(logical.width() * s)), int(std::lround(logical.height() * s)));
+    }
+
+    // The toolbar once `ready` holds and its window has taken the size its
+    // content asks for (a window manager answers a resize a while later); the
+    // last settled look when it never did, for its problems to be told.
+    std::optional<ProbeWindow> settledWhole(const std::function<bool(const ProbeWindow&)>& ready) const
+    {
+        if (auto whole = probe.waitSettled(
+                "PresenterToolbar", patience, [&](const ProbeWindow& w) { return ready(w) && fitProblems(w).empty(); }))
+            return whole;
+        return probe.waitSettled("PresenterToolbar", patience, ready);
     }
 
     void keep(const ProbeWindow& window, const std::string& name) const
@@ -94,7 +106,7 @@ TEST_F(PresenterFitRun, TheThroughHintStaysOnASmallMonitorWhole)
         movePointer(640, 400);
         ASSERT_TRUE(host->request("action", {{"item", json::Object{{"id", "present"}}}}));
         // The record hint shows first; then through mode brings its own.
-        const auto opened = probe.waitSettled("PresenterToolbar", patience, showsLine);
+        const auto opened = settledWhole(showsLine);
         ASSERT_TRUE(opened) << host->process().fullLog();
         keep(*opened, std::string("opened-") + locale);
         EXPECT_EQ(fitProblems(*opened), std::vector<std::string>{});
@@ -109,7 +121,7 @@ TEST_F(PresenterFitRun, TheThroughHintStaysOnASmallMonitorWhole)
         pressLeft(false);
         // The pointer leaves the button, so the line shows the hint, not the button's name.
         movePointer(640, 600);
-        const auto hinted = probe.waitSettled("PresenterToolbar", patience, showsThroughHint);
+        const auto hinted = settledWhole(showsThroughHint);
         ASSERT_TRUE(hinted) << host->process().fullLog();
         keep(*hinted, std::string("through-") + locale);
         EXPECT_EQ(fitProblems(*hinted), std::vector<std::string>{});

@@ -7,6 +7,8 @@
 
 #include "tests/support/small_disk.h"
 
+#include <algorithm>
+
 using namespace qx::testhost;
 
 namespace {
@@ -47,13 +49,23 @@ protected:
         ASSERT_TRUE(disk->mounted()) << "no tmpfs over " << data.path();
     }
 
-    // Opens or closes the presenter from the launcher's action and waits for its windows.
+    // Opens or closes the presenter from the launcher's action and waits for its
+    // windows; an opened one is waited on until its drawing window has the keys.
     void present(StandInHost& host, bool open)
     {
         const pid_t pid = host.process().pid();
         ASSERT_TRUE(host.request("action", {{"item", json::Object{{"id", "present"}}}}));
         ASSERT_TRUE(eventually([&] { return (windowsTitled(pid, "Presenter toolbar") == 1) == open; }))
             << titles(pid) << host.process().log();
+        if (open)
+            ASSERT_TRUE(eventually([&] {
+                const std::uint32_t focus = inputFocus();
+                const std::vector<PluginWindow> windows = pluginWindows(pid);
+                return std::any_of(windows.begin(), windows.end(), [&](const PluginWindow& w) {
+                    return w.id == focus && (w.title == "Presenter" || w.title.rfind("Presenter — ", 0) == 0);
+                });
+            })) << "the focus is on "
+                << inputFocus() << " " << titles(pid);
     }
 
     std::unique_ptr<qx::testsupport::SmallDisk> disk;

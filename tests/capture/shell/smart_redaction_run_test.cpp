@@ -161,7 +161,8 @@ TEST_F(SmartRedactionRun, ShiftBHidesEveryAddressThatShowsInTheSelectionThoseIts
         const QRect selection(QPoint(page.where.left() + between(4, 16), cutThrough(page.lines[first])),
             QPoint(page.where.right() - between(4, 16), cutThrough(page.lines[last])));
 
-        ASSERT_TRUE(captureArea(*host, selection.topLeft(), selection.bottomRight())) << host->process().fullLog();
+        ASSERT_TRUE(captureArea(*host, selection.topLeft(), selection.bottomRight()))
+            << "the page is window " << window.winId() << "; " << pointerAndWindows(pid) << host->process().fullLog();
         ASSERT_TRUE(waitServing([&] { return overlayTakesKeys(pid); }, patience)) << host->process().fullLog();
         XKeys user;
         const std::string hid = "Screen capture: smart redaction hid ";
