@@ -132,6 +132,23 @@ protected:
             && std::any_of(windows.begin(), windows.end(),
                 [&](const PluginWindow& w) { return w.id == focus && w.width >= 1920 && w.takesInput; });
     }
+
+    // What the overlay shows of a selection and its toolbar.
+    std::string overlayState() const
+    {
+        const auto overlay = probe.waitWindow("CaptureOverlay", 2s);
+        if (!overlay)
+            return "no overlay the probe sees\n";
+        const auto* selected = overlay->find(QStringLiteral("captureSelection"));
+        const auto* bar = overlay->find(QStringLiteral("captureToolbarRow1"));
+        const auto place = [](const QRectF& r) {
+            return std::to_string(int(r.x())) + "," + std::to_string(int(r.y())) + " " + std::to_string(int(r.width()))
+                + "x" + std::to_string(int(r.height()));
+        };
+        return std::string("the overlay shows ")
+            + (selected ? "a selection at " + place(selected->rect) : "no selection")
+            + (bar ? ", its toolbar at opacity " + std::to_string(bar->opacity) : ", no toolbar") + "\n";
+    }
 };
 
 } // namespace
@@ -162,7 +179,8 @@ TEST_F(SmartRedactionRun, ShiftBHidesEveryAddressThatShowsInTheSelectionThoseIts
             QPoint(page.where.right() - between(4, 16), cutThrough(page.lines[last])));
 
         ASSERT_TRUE(captureArea(*host, selection.topLeft(), selection.bottomRight()))
-            << "the page is window " << window.winId() << "; " << pointerAndWindows(pid) << host->process().fullLog();
+            << "the page is window " << window.winId() << "; " << pointerAndWindows(pid) << overlayState()
+            << host->process().fullLog();
         ASSERT_TRUE(waitServing([&] { return overlayTakesKeys(pid); }, patience)) << host->process().fullLog();
         XKeys user;
         const std::string hid = "Screen capture: smart redaction hid ";
