@@ -65,7 +65,8 @@ endfunction()
 # The GUI test again on other desktops, each its own CTest case named
 # <test>_<desktop>: "openbox_125" (openbox at 1.25×), "composited" (openbox with
 # xcompmgr at 1×) and "composited_150" (with xcompmgr at 1.5×) unless DESKTOPS
-# names fewer. The test reads them through qx::testsupport::FitDesktop.
+# names others ("openbox_150", "composited_125" complete the set). The test
+# reads them through qx::testsupport::FitDesktop.
 function(quillet_fit_runs name)
   cmake_parse_arguments(F "" "TIMEOUT" "DESKTOPS;ENVIRONMENT" ${ARGN})
   if(NOT F_DESKTOPS)
@@ -77,8 +78,12 @@ function(quillet_fit_runs name)
   foreach(desktop IN LISTS F_DESKTOPS)
     if(desktop STREQUAL "openbox_125")
       set(fit QUILLET_FIT_DESKTOP=openbox QUILLET_FIT_SCALE=1.25)
+    elseif(desktop STREQUAL "openbox_150")
+      set(fit QUILLET_FIT_DESKTOP=openbox QUILLET_FIT_SCALE=1.5)
     elseif(desktop STREQUAL "composited")
       set(fit QUILLET_FIT_DESKTOP=composited)
+    elseif(desktop STREQUAL "composited_125")
+      set(fit QUILLET_FIT_DESKTOP=composited QUILLET_FIT_SCALE=1.25)
     elseif(desktop STREQUAL "composited_150")
       set(fit QUILLET_FIT_DESKTOP=composited QUILLET_FIT_SCALE=1.5)
     else()

@@ -2747,6 +2747,10 @@
         <translation>Quillet area recording — clear text 0123456789 · H.264 / MP4</translation>
     </message>
     <message>
+        <source>录屏组件缺失或已损坏，无法录屏。请重新安装 Quillet。</source>
+        <translation>The recording component is missing or damaged, so nothing can be recorded. Reinstall Quillet.</translation>
+    </message>
+    <message>
         <source>录屏请求无效（%1）。</source>
         <translation>The recording request is not valid (%1).</translation>
     </message>

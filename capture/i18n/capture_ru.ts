@@ -2747,6 +2747,10 @@
         <translation>Quillet: запись области — clear text 0123456789 · H.264 / MP4</translation>
     </message>
     <message>
+        <source>录屏组件缺失或已损坏，无法录屏。请重新安装 Quillet。</source>
+        <translation>Компонент записи экрана отсутствует или повреждён, запись невозможна. Переустановите Quillet.</translation>
+    </message>
+    <message>
         <source>录屏请求无效（%1）。</source>
         <translation>Недопустимый запрос записи (%1).</translation>
     </message>

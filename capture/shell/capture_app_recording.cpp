@@ -12,8 +12,10 @@
 #include "capture/shell/recorder_preferences.h"
 #include "capture/shell/shell_open.h"
 #include "qx/platform/hotkeys.h"
+#include "qx/platform/media_backend.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QThreadPool>
@@ -72,12 +74,22 @@ void storeRecorderPreferences(CaptureOptions& o, const capture::Recorder::Prefer
 
 // Names the takes a plug-in that went away during a recording left in the
 // recording folder, off the GUI thread (a worker may still be finishing
-// one), and tells the person once.
+// one), and tells the person once. Reading a take needs the media module:
+// it is loaded only when there is one, and without it the takes stay for a
+// start that has it (a take it could not read would count as empty).
 void CaptureApp::recoverInterruptedRecordings()
 {
     const QString chosen = settings_.options.recordingFolder;
     const QString folder = chosen.isEmpty() ? capture::Recorder::defaultFolder() : chosen;
     QThreadPool::globalInstance()->start([guard = QPointer<CaptureApp>(this), folder] {
+        if (QDir(folder).entryList({QStringLiteral("*.partial.mp4")}, QDir::Files | QDir::NoSymLinks).isEmpty())
+            return;
+        if (std::string problem; !platform::media::loadBackend(&problem)) {
+            qWarning().noquote() << "Recording: interrupted recordings left for a later start, the media module "
+                                    "did not load:"
+                                 << QString::fromStdString(problem);
+            return;
+        }
         const QStringList recovered = capture::recording::recoverInterruptedRecordings(folder);
         if (recovered.isEmpty())
             return;

@@ -1,5 +1,6 @@
 #include "qx/platform/audio.h"
 
+#include "platform/linux/media/clock_drift.h"
 #include "qx/platform/clock.h"
 #include "qx/platform/errors.h"
 
@@ -46,29 +47,30 @@ std::int64_t ticksOf(std::int64_t frames)
 }
 
 // When a stream's sound began on the monotonic clock, measured once: the
-// median of what its first half second of packets say, each packet taken to
-// have ended when it was read and taken back by the frames before it. The
+// earliest of what its first half second of packets say, each packet taken
+// to have ended when it was read and taken back by the frames before it. The
 // sound server's latency readings are left out: they start from a latency
 // the server has not settled on yet (for a monitor, the sink's old one) and
-// are seconds off until its timing catches up. A reader that wakes late is
-// outvoted by the others.
+// are seconds off until its timing catches up. A packet is never read before
+// its sound was captured, only after: a reader that woke late, or sound the
+// source held and hands over at once, says a later start than the others.
 class StreamStart {
 public:
     static constexpr std::size_t packets = 50;
 
     // `reading`: when the first frame of the packet that has `framesBefore`
     // frames before it was captured, as far as its reading says.
-    void add(std::int64_t reading, std::int64_t framesBefore) { said_.push_back(reading - ticksOf(framesBefore)); }
-    bool settled() const { return said_.size() >= packets; }
-    std::int64_t origin()
+    void add(std::int64_t reading, std::int64_t framesBefore)
     {
-        std::vector<std::int64_t> sorted = said_;
-        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-        return sorted[sorted.size() / 2];
+        const std::int64_t said = reading - ticksOf(framesBefore);
+        origin_ = added_++ > 0 ? std::min(origin_, said) : said;
     }
+    bool settled() const { return added_ >= packets; }
+    std::int64_t origin() const { return origin_; }
 
 private:
-    std::vector<std::int64_t> said_;
+    std::size_t added_ = 0;
+    std::int64_t origin_ = 0;
 };
 
 } // namespace
@@ -98,28 +100,38 @@ struct CaptureStream::State {
             queue.erase(queue.begin());
             dropped = true;
         }
-        packet.discontinuity = dropped;
+        packet.discontinuity = packet.discontinuity || dropped;
         dropped = false;
         queue.push_back(std::move(packet));
     }
 
     // Every packet is stamped by counting frames from the stream's measured
     // start, so that one read late is stamped where its sound belongs, not
-    // when it came. The first half second waits here until the start is known.
+    // when it came, and the count follows the monotonic clock where the
+    // device's clock drifts from it. The first half second waits here until
+    // the start is known.
     void readLoop()
     {
         StreamStart start;
+        ClockDrift drift;
         std::vector<Packet> early;
         std::vector<std::int64_t> earlyReadings;
         std::int64_t origin = -1;
         std::int64_t frames = 0;
+        const auto stamp = [&](Packet& packet, std::int64_t framesBefore, std::int64_t reading) {
+            const std::int64_t counted = origin + ticksOf(framesBefore);
+            const ClockDrift::Stamp followed = drift.follow(counted, reading);
+            packet.time = counted + followed.correction;
+            packet.timeCorrected = std::llabs(reading - packet.time) > offReading;
+            if (followed.jumped)
+                packet.discontinuity = true;
+        };
         const auto stampTheEarlyOnes = [&] {
             if (early.empty())
                 return;
             origin = start.origin();
             for (std::size_t i = 0; i < early.size(); ++i) {
-                early[i].time = origin + ticksOf(static_cast<std::int64_t>(i) * packetFrames);
-                early[i].timeCorrected = std::llabs(earlyReadings[i] - early[i].time) > offReading;
+                stamp(early[i], static_cast<std::int64_t>(i) * packetFrames, earlyReadings[i]);
                 publish(std::move(early[i]));
             }
             early.clear();
@@ -143,8 +155,7 @@ struct CaptureStream::State {
                     stampTheEarlyOnes();
                 continue;
             }
-            packet.time = origin + ticksOf(before);
-            packet.timeCorrected = std::llabs(reading - packet.time) > offReading;
+            stamp(packet, before, reading);
             publish(std::move(packet));
         }
         stampTheEarlyOnes();

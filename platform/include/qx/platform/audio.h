@@ -19,7 +19,8 @@ struct Packet {
     std::vector<std::int16_t> samples; // interleaved left/right
     int frames = 0;
     // CLOCK_MONOTONIC, 100-ns units, of the first frame: counted in frames
-    // from the stream's measured start.
+    // from the stream's measured start, following the monotonic clock
+    // gradually where the device's clock drifts from it.
     std::int64_t time = 0;
     bool timeCorrected = false; // the clock's reading of this packet was more than 20 ms off the count
     bool discontinuity = false; // frames were lost before this packet
