@@ -53,6 +53,8 @@ void DevicePlacement::choose(const QWindow& window, const QRect& rect)
         ? QRect(QPoint(*x, *y) + origin, QSize(*w, *h))
         : QRect(QPoint(nearestLogical(at.x(), factor), nearestLogical(at.y(), factor)) + origin,
             QSize(qMax(1, nearestLogical(device_.width(), factor)), qMax(1, nearestLogical(device_.height(), factor))));
+    const QPoint fromOrigin = logical_.topLeft() - origin;
+    qtTopLeft_ = origin + QPoint(qRound(fromOrigin.x() * factor), qRound(fromOrigin.y() * factor));
 }
 
 void DevicePlacement::setGeometry(QWindow& window, const QRect& rect)

@@ -25,8 +25,9 @@ public:
     void made(QWindow& window);
     // The window stands somewhere else now (a window manager moved it).
     void forget() { placed_ = QRect(); }
-    // The geometry asked for, in desktop pixels.
-    const QRect& device() const { return device_; }
+    // Where Qt scales the logical geometry given to it to, in desktop pixels:
+    // where a hidden window stands for a moment before its exact place.
+    QPoint qtTopLeft() const { return qtTopLeft_; }
 
 private:
     void choose(const QWindow& window, const QRect& rect);
@@ -35,6 +36,7 @@ private:
     QRect device_; // the geometry asked for, in desktop pixels
     QRect placed_; // the geometry the server was last asked for
     QRect logical_; // the logical geometry given to Qt for `device_`
+    QPoint qtTopLeft_;
     bool exact_ = false; // Qt scales `logical_` to exactly `device_`
 };
 

@@ -37,7 +37,7 @@ struct InteractiveSurface::Window : PictureWindow {
     // manager has mapped the window, so that a click can still activate it.
     bool focusHintHeld = false;
     // The geometry last asked for, and the places asked for that the server may
-    // still report, oldest first.
+    // still report, oldest first: Qt's own, whole logical pixels, and the exact one after it.
     QRect requested;
     std::deque<QPoint> asked;
     DevicePlacement placement;
@@ -217,8 +217,10 @@ void InteractiveSurface::setGeometry(const QRect& rect)
     if (const QRect now = geometry(); window_->cutsShape && now.size() != rect.size())
         window_->holdShapeAcross(now.topLeft() - rect.topLeft());
     window_->requested = rect;
-    window_->ask(rect.topLeft());
     window_->placement.setGeometry(*window_, rect);
+    // A hidden window may stand at Qt's rounding for a moment before the exact place.
+    window_->ask(window_->placement.qtTopLeft());
+    window_->ask(rect.topLeft());
 }
 
 QRect InteractiveSurface::geometry() const
