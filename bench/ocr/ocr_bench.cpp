@@ -18,14 +18,14 @@
 // engine has been given back: warm_mb is the resident size a second after
 // the read, idle_mb once the engine went after the product's idle time.
 // medians.py beside this file runs it several times and prints the medians
-// and the ratios. --pictures FOLDER writes every picture and its text there;
-// --compare-forms reads every picture with the float and the 8-bit models and
-// prints the lines whose texts differ.
+// and the ratios. --pictures FOLDER writes every picture and its text there.
 #include "screenshots.h"
 
 #include "capture/ocr/capture_ocr.h"
 #include "capture/ocr/components.h"
+#include "capture/ocr/detection.h"
 #include "capture/ocr/engine.h"
+#include "capture/ocr/line_reading.h"
 #include "capture/ocr/reading_order.h"
 #include "capture/ocr/recognition_pass.h"
 
@@ -287,6 +287,27 @@ void degenerateRead(benchmark::State& state)
     state.counters["peak_mb"] = statusKb("/proc/self/status", "VmHWM:") / 1024.0;
 }
 
+// One detection band (the top left 1056 × 320 of the desktop, as its first
+// strip's first band is detected) on the engine's detection threads of an
+// engine of `threads`, run after run in this process: what the detection pool
+// gains from its threads, without the processes and the reading beside it.
+void detectBand(benchmark::State& state)
+{
+    const Screenshot* desktop = findScreenshot("desktop");
+    QString error;
+    std::unique_ptr<ocr::Engine> engine
+        = ocr::loadEngine(components() + "/" + ocr::runtimeComponentId, int(state.range(0)), &error);
+    if (!desktop || !engine) {
+        state.SkipWithError(desktop ? error.toStdString().c_str() : "no desktop picture");
+        return;
+    }
+    const QImage band = ocr::onWhite(desktop->picture).copy(0, 0, 1056, 320);
+    qsizetype boxes = 0;
+    for (auto _ : state)
+        boxes = ocr::detect(*engine, band).size();
+    state.counters["boxes"] = double(boxes);
+}
+
 // A blank 500 × 300 picture: what a read costs before there is any text to
 // find (process start, the engine's load, a look over the picture), on
 // either side.
@@ -325,6 +346,13 @@ void registerReads()
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("detectBand", detectBand)
+        ->ArgName("threads")
+        ->Arg(1)
+        ->Arg(4)
+        ->Iterations(20)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("degenerateRead", degenerateRead)
         ->ArgName("wide")
         ->DenseRange(0, 1)
@@ -345,53 +373,6 @@ int writePictures(const QString& folder)
     return 0;
 }
 
-// Every picture read by the recognition pass with the float and with the
-// 8-bit models (on a processor without VNNI, the 8-bit ones computed
-// exactly, in float): the lines whose texts differ, and how many did.
-int compareForms(int threads)
-{
-    ocr::setComponentsDir(components());
-    QString error;
-    const std::unique_ptr<ocr::Engine> floats = ocr::loadEngine(components(), threads, &error, ocr::ModelForm::Float);
-    const std::unique_ptr<ocr::Engine> eightBit
-        = ocr::loadEngine(components(), threads, &error, ocr::ModelForm::EightBit);
-    if (!floats || !eightBit) {
-        std::fprintf(stderr, "ocr_bench: %s\n", qPrintable(error));
-        return 2;
-    }
-    eightBit->awaitReader();
-    if (eightBit->detectorForm != ocr::ModelForm::EightBit || eightBit->readerForm != ocr::ModelForm::EightBit) {
-        std::fprintf(stderr, "ocr_bench: the 8-bit models are not in the components fixture\n");
-        return 2;
-    }
-    int differing = 0, lines = 0;
-    for (const Screenshot& shot : screenshots()) {
-        QStringList texts[2];
-        for (int k = 0; k < 2; ++k) {
-            QList<ocr::Line> read;
-            if (!ocr::readPicture(k == 0 ? *floats : *eightBit, shot.picture, read, false, &error)) {
-                std::fprintf(stderr, "ocr_bench: %s: %s\n", qPrintable(shot.name), qPrintable(error));
-                return 2;
-            }
-            texts[k] = ocr::lineTexts(read);
-        }
-        int here = 0;
-        for (qsizetype i = 0; i < std::max(texts[0].size(), texts[1].size()); ++i) {
-            const QString a = texts[0].value(i), b = texts[1].value(i);
-            if (a != b) {
-                ++here;
-                std::printf("%s: float  \"%s\"\n%s: 8-bit  \"%s\"\n", qPrintable(shot.name), qPrintable(a),
-                    qPrintable(shot.name), qPrintable(b));
-            }
-        }
-        std::printf("%s: %d of %d lines differ\n", qPrintable(shot.name), here, int(texts[0].size()));
-        differing += here;
-        lines += int(texts[0].size());
-    }
-    std::printf("all pictures: %d of %d lines differ\n", differing, lines);
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -407,8 +388,6 @@ int main(int argc, char** argv)
         return readInThisProcess(
             value("--read"), value("--scale").toDouble(), value("--out"), arguments.contains("--idle"));
     }
-    if (arguments.contains("--compare-forms"))
-        return compareForms(4);
     if (arguments.contains("--pictures")) {
         const qsizetype at = arguments.indexOf("--pictures");
         return at + 1 < arguments.size() ? writePictures(arguments[at + 1]) : 2;

@@ -211,7 +211,13 @@ OrtPtr<OrtSessionOptions> ownPoolSessionOptions(int threads)
     OrtSessionOptions* raw = options.get();
     // The caller's thread is one of them; sequential runs need no inter-operation pool.
     check(ort().SetIntraOpNumThreads(raw, std::max(1, threads)));
-    check(ort().AddSessionConfigEntry(raw, "session.intra_op.allow_spinning", "0"));
+    // Woken from sleep for every operation, the pool's threads lagged behind
+    // the caller through the many small layers: detecting a band on two threads
+    // took a fifth longer than with them spinning for the next one. A
+    // millisecond bridges the gaps inside a run; the runtime's own default
+    // spins on far longer and burnt a fifth more processor time a read.
+    check(ort().AddSessionConfigEntry(raw, "session.intra_op.allow_spinning", "1"));
+    check(ort().AddSessionConfigEntry(raw, "session.intra_op.spin_duration_us", "1000"));
     check(ort().SessionOptionsSetCustomCreateThreadFn(raw, startPoolThread));
     check(ort().SessionOptionsSetCustomJoinThreadFn(raw, joinPoolThread));
     return options;

@@ -83,7 +83,8 @@ OrtPtr<OrtEnv> setupEnvironment(int threads);
 OrtPtr<OrtSessionOptions> sessionOptions();
 // The same, but a session with an intra-operation pool of its own of
 // max(1, threads) threads, the one that starts a run among them; the others
-// run below normal priority and sleep between runs. With one thread, each run
+// run below normal priority, spin a millisecond for the next operation and
+// then sleep. With one thread, each run
 // stays on the thread that starts it, so that several threads can run the
 // session side by side.
 OrtPtr<OrtSessionOptions> ownPoolSessionOptions(int threads);

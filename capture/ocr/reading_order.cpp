@@ -4,8 +4,33 @@
 #include "capture/ocr/text_blocks.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qx::capture::ocr {
+
+namespace {
+
+// Boxes whose heights differ by at most this factor are lines of one size.
+constexpr double sameSize = 1.25;
+
+// A box stands in a row when it lies within the row's rows or the other way
+// round, or when their middles lie within half a height of each other: for
+// lines of one size the lower height, else the higher. Middles and the lower
+// height, not edges: how far a detected box reaches beyond its letters moves
+// both its edges alike, and it differs between the models' forms, so that a
+// test on the higher box's height or on the overlap of the two, which comes
+// to the same, parted or joined one page's rows by the form.
+bool sameRow(const Row& row, const TextBox& box)
+{
+    if ((box.top >= row.top && box.bottom <= row.bottom) || (row.top >= box.top && row.bottom <= box.bottom))
+        return true;
+    const double lower = std::min(row.bottom - row.top, box.bottom - box.top);
+    const double higher = std::max(row.bottom - row.top, box.bottom - box.top);
+    const double apart = std::abs(row.top + row.bottom - box.top - box.bottom) / 2;
+    return apart <= 0.5 * (higher <= sameSize * lower ? lower : higher);
+}
+
+} // namespace
 
 QList<Row> groupRowsOf(QList<const TextBox*> sorted)
 {
@@ -17,8 +42,7 @@ QList<Row> groupRowsOf(QList<const TextBox*> sorted)
         bool placed = false;
         for (qsizetype i = rows.size() - 1; i >= 0 && !placed; --i) {
             Row& row = rows[i];
-            const double overlap = std::min(row.bottom, box->bottom) - std::max(row.top, box->top);
-            if (overlap >= 0.5 * std::min(row.bottom - row.top, box->bottom - box->top)) {
+            if (sameRow(row, *box)) {
                 row.top = std::min(row.top, box->top);
                 row.bottom = std::max(row.bottom, box->bottom);
                 row.boxes.append(box);

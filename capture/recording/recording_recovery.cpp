@@ -48,15 +48,23 @@ bool nobodyWrites(const std::string& path, std::chrono::milliseconds patience)
     return true;
 }
 
-bool holdsAPicture(const QString& path)
+enum class TakeContents { picture, noPicture, unknown };
+
+// What a take holds. Only a file the demuxer read and found without a picture
+// (no header, no stream, no frame) counts as holding none: a failure to open
+// or read it (no handles left, an I/O error, no memory) says nothing about it.
+TakeContents readTake(const QString& path)
 {
     platform::media::HResult hr = 0;
     const auto reader = platform::media::VideoReader::open(QFile::encodeName(path).toStdString(), &hr);
     if (!reader)
-        return false;
+        return hr == platform::media::failResult ? TakeContents::noPicture : TakeContents::unknown;
     platform::media::VideoReader::Frame frame;
     bool end = false;
-    return !(reader->next(&frame, &end) & 0x80000000u) && !end;
+    hr = reader->next(&frame, &end);
+    if (!(hr & 0x80000000u))
+        return end ? TakeContents::noPicture : TakeContents::picture;
+    return hr == platform::media::failResult ? TakeContents::noPicture : TakeContents::unknown;
 }
 
 // Moves the take to the first free "<base>_recovered….mp4"; its new path, or empty.
@@ -78,7 +86,18 @@ QString moveToRecoveredName(const QDir& dir, const std::string& take, const QStr
     return {};
 }
 
+// The files in `dir` named as interrupted takes.
+QStringList takeFiles(const QDir& dir)
+{
+    return dir.entryList({QStringLiteral("*.partial.mp4")}, QDir::Files | QDir::NoSymLinks);
+}
+
 } // namespace
+
+bool hasInterruptedRecordings(const QString& folder)
+{
+    return !folder.isEmpty() && !takeFiles(QDir(folder)).isEmpty();
+}
 
 QStringList recoverInterruptedRecordings(const QString& folder, std::chrono::milliseconds patience)
 {
@@ -86,7 +105,7 @@ QStringList recoverInterruptedRecordings(const QString& folder, std::chrono::mil
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         return recovered;
-    for (const QString& name : dir.entryList({QStringLiteral("*.partial.mp4")}, QDir::Files | QDir::NoSymLinks)) {
+    for (const QString& name : takeFiles(dir)) {
         const QRegularExpressionMatch match = takeName().match(name);
         const std::string take = QFile::encodeName(dir.filePath(name)).toStdString();
         if (!match.hasMatch() || !ownRegularFile(take))
@@ -96,7 +115,13 @@ QStringList recoverInterruptedRecordings(const QString& folder, std::chrono::mil
                               << name;
             continue;
         }
-        if (!holdsAPicture(dir.filePath(name))) {
+        const TakeContents contents = readTake(dir.filePath(name));
+        if (contents == TakeContents::unknown) {
+            qWarning().noquote() << "Recording: an interrupted recording could not be read, left for the next start:"
+                                 << name;
+            continue;
+        }
+        if (contents == TakeContents::noPicture) {
             qInfo().noquote() << "Recording: an interrupted recording without a picture was removed:" << name;
             platform::removeFileIn(QFile::encodeName(folder).toStdString(), QFile::encodeName(name).toStdString());
             continue;

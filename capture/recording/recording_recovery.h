@@ -15,8 +15,12 @@ namespace qx::capture::recording {
 // "_recovered_2.mp4", … when that is taken), never over a file, once no
 // process has it open any more (a worker may still finish it: it is waited
 // for `patience`, else left for the next start). A take that holds no
-// picture has nothing to recover and is removed; links, FIFOs and other
-// people's files are left alone. The recovered files' paths.
+// picture has nothing to recover and is removed; one that cannot be read is
+// left for the next start; links, FIFOs and other people's files are left
+// alone. The recovered files' paths.
+// Whether `folder` holds a file named as an interrupted take.
+bool hasInterruptedRecordings(const QString& folder);
+
 QStringList recoverInterruptedRecordings(
     const QString& folder, std::chrono::milliseconds patience = std::chrono::seconds(10));
 

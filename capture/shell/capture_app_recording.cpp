@@ -15,7 +15,6 @@
 #include "qx/platform/media_backend.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QThreadPool>
@@ -82,7 +81,7 @@ void CaptureApp::recoverInterruptedRecordings()
     const QString chosen = settings_.options.recordingFolder;
     const QString folder = chosen.isEmpty() ? capture::Recorder::defaultFolder() : chosen;
     QThreadPool::globalInstance()->start([guard = QPointer<CaptureApp>(this), folder] {
-        if (QDir(folder).entryList({QStringLiteral("*.partial.mp4")}, QDir::Files | QDir::NoSymLinks).isEmpty())
+        if (!capture::recording::hasInterruptedRecordings(folder))
             return;
         if (std::string problem; !platform::media::loadBackend(&problem)) {
             qWarning().noquote() << "Recording: interrupted recordings left for a later start, the media module "

@@ -10,6 +10,8 @@
 #include "seeded_items.h"
 
 #include <QPainter>
+#include <QRandomGenerator>
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace qx::capture::annot;
@@ -244,6 +246,53 @@ TEST(DrawingInSteps, StepsGiveThePictureDrawnAtOnceAndPassTheRedactionsWhole)
             EXPECT_GT(steps, 10);
             EXPECT_EQ(stepped, atOnce);
         }
+    }
+}
+
+// Thousands of badges of mixed looks, numbers and formats, many of equal
+// look and number width, drawn tile by tile through a cache far smaller than
+// what they hold: each tile, drawn again once the cache has turned over,
+// shows what the picture drawn at once shows.
+TEST(ManyBadges, TilesThroughASmallCacheDrawThePictureDrawnAtOnce)
+{
+    const QSize size(700, 500);
+    QImage base(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            base.setPixel(x, y, qRgb(x * 5 % 256, y * 3 % 256, (x ^ y) % 256));
+    const QRgb colors[] = {qRgb(230, 40, 40), qRgb(255, 255, 255), qRgb(30, 30, 30), qRgb(40, 120, 230)};
+    for (quint32 seed = 1; seed <= 2; ++seed) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        const auto some = [&](int low, int high) { return low + int(random.bounded(high - low + 1)); };
+        QList<Item> badges;
+        for (int i = 0; i < 3000; ++i) {
+            Item badge;
+            badge.kind = Kind::Number;
+            badge.points = {QPointF(some(-20, size.width() + 20) + some(0, 3) / 4.0, some(-20, size.height() + 20))};
+            if (some(0, 9) == 0)
+                badge.points << QPointF(some(0, size.width()), some(0, size.height()));
+            badge.style.color = colors[some(0, 3)];
+            badge.style.fontPx = std::array{12, 16, 27, some(6, 60)}[some(0, 3)];
+            badge.style.bold = some(0, 1);
+            badge.series = std::uint32_t(some(1, 4));
+            if (some(0, 19) == 0)
+                badge.text = QStringLiteral("说明 note");
+            if (some(0, 3) == 0)
+                badge.pinned = some(0, 2) ? some(1, 12) : some(-5, 100000);
+            badges.append(badge);
+        }
+        Document d = documentOf(size, badges);
+        d.series = {Series{1, 1, NumberFormat::Arabic}, Series{2, 9, NumberFormat::Roman},
+            Series{3, 1, NumberFormat::Circled}, Series{4, 3, NumberFormat::Upper}};
+        // Qt draws a size's first glyphs a little otherwise than from its
+        // glyph cache later: the picture compares once that is warm.
+        Compositor().render(d, base, base.rect());
+        const QImage atOnce = Compositor().render(d, base, base.rect());
+        Compositor small(1 << 20);
+        EXPECT_EQ(largestDifference(composedInTiles(small, d, base), atOnce), 0);
+        EXPECT_LE(small.cacheBytes(), 1 << 20);
+        EXPECT_EQ(largestDifference(composedInTiles(small, d, base), atOnce), 0);
     }
 }
 

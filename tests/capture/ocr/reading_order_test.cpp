@@ -37,6 +37,28 @@ TEST(ReadingOrder, OverlapOfExactlyHalfJoinsARow)
     EXPECT_EQ(lineTexts({line(0, 0, 10, 20, "a"), line(20, 11, 30, 31, "b")}), (QStringList{"a", "b"}));
 }
 
+// Whether two boxes share a row hangs on their middles, not on how far each
+// box reaches beyond its letters, which differs between the models' forms:
+// a side navigation's item beside the second line of a page's row, and two
+// pieces of one line, each as both forms found them.
+TEST(ReadingOrder, BoxesReachingFartherOrLessAboutTheirMiddlesKeepTheirRows)
+{
+    const struct {
+        const char* what;
+        QList<TextBox> boxes;
+        qsizetype rows;
+    } cases[] = {
+        {"an item beside a lower line, loose", {{48, 407, 125, 432, "item", -1}, {297, 397, 483, 418, "line", -1}}, 2},
+        {"an item beside a lower line, close", {{49, 409, 124, 430, "item", -1}, {297, 397, 484, 418, "line", -1}}, 2},
+        {"pieces of one line, loose", {{0, 98, 50, 126, "a", -1}, {60, 103, 120, 121, "b", -1}}, 1},
+        {"pieces of one line, close", {{0, 101, 50, 123, "a", -1}, {60, 101, 120, 123, "b", -1}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(groupRows(c.boxes).size(), c.rows);
+    }
+}
+
 TEST(ReadingOrder, TallLineJoinsTheLatestRowItOverlaps)
 {
     const QList<TextBox> boxes{{0, 0, 10, 10, "top", -1}, {0, 20, 10, 30, "low", -1}, {20, 8, 30, 45, "tall", -1}};

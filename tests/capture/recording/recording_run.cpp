@@ -1,9 +1,13 @@
 #include "recording_run.h"
 
+#include "qx/platform/files.h"
 #include "tests/capture/shell/x_keys.h"
 #include "tests/capture/shell/x_pointer.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -129,6 +133,23 @@ QString RecordingRun::stopRecording(StandInHost& host)
         30s))
         << host.process().log();
     return saved.size() == 1 ? recordings.filePath(saved.first()) : QString();
+}
+
+void RecordingRun::interruptRecording(bool workerToo)
+{
+    auto host = start("");
+    ASSERT_NO_FATAL_FAILURE(startRecording(*host));
+    ASSERT_TRUE(eventually([&] {
+        const QStringList partial = files("*.partial.mp4");
+        return partial.size() == 1 && QFileInfo(recordings.filePath(partial.first())).size() > 4096;
+    })) << host->process().log();
+    recordFor(1000ms);
+    const QString take = recordings.filePath(files("*.partial.mp4").first());
+    const auto holders = qx::platform::fileHolders(QFile::encodeName(take).toStdString());
+    ASSERT_EQ(holders.size(), 1u) << "the worker writes the take";
+    host->process().kill(SIGKILL);
+    if (workerToo)
+        ::kill(static_cast<pid_t>(holders.front().pid), SIGKILL);
 }
 
 void RecordingRun::recordFor(std::chrono::milliseconds time)

@@ -56,6 +56,9 @@ protected:
     QString stopRecording(StandInHost& host);
     // Records for this long, as a person waits.
     static void recordFor(std::chrono::milliseconds time);
+    // Starts the plug-in and a recording, waits for two fragments of pictures
+    // in its take, then kills the plug-in (and its worker when `workerToo`).
+    void interruptRecording(bool workerToo);
 
     QStringList files(const char* pattern) const { return recordings.entryList({pattern}, QDir::Files); }
 

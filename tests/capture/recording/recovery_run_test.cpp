@@ -4,11 +4,8 @@
 #include "recording_run.h"
 
 #include "mp4_probe.h"
-#include "qx/platform/files.h"
 
 #include <QFileInfo>
-
-#include <csignal>
 
 using namespace qx::testhost;
 
@@ -31,22 +28,7 @@ TEST_F(RecoveryRun, AKilledPlugInsRecordingIsRecoveredAtTheNextStartWithOneNotic
 {
     for (const bool workerToo : {false, true}) {
         SCOPED_TRACE(workerToo ? "the plug-in and its worker killed" : "the plug-in killed");
-        {
-            auto host = start("");
-            startRecording(*host);
-            // Two fragments of pictures are in the file.
-            ASSERT_TRUE(eventually([&] {
-                const QStringList partial = files("*.partial.mp4");
-                return partial.size() == 1 && QFileInfo(recordings.filePath(partial.first())).size() > 4096;
-            })) << host->process().log();
-            recordFor(1000ms);
-            const QString take = recordings.filePath(files("*.partial.mp4").first());
-            const auto holders = qx::platform::fileHolders(QFile::encodeName(take).toStdString());
-            ASSERT_EQ(holders.size(), 1u) << "the worker writes the take";
-            host->process().kill(SIGKILL);
-            if (workerToo)
-                ::kill(static_cast<pid_t>(holders.front().pid), SIGKILL);
-        }
+        ASSERT_NO_FATAL_FAILURE(interruptRecording(workerToo));
         // Started again at once: a worker still finishing its take is waited for.
         auto host = start("");
         const auto notice = host->waitNotification("quillet/notify", 30s);

@@ -50,6 +50,7 @@ TEST(BackgroundJob, AJobOfferedWhileOneRunsIsDroppedAndTheNextAfterItRuns)
 
 TEST(BackgroundJob, TheJobRunsAtTheLowestPriorityAndAnExceptionEndsOnlyIt)
 {
+    const int callersPriority = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
     BackgroundJob job;
     std::promise<int> nice;
     ASSERT_TRUE(job.start([&] {
@@ -60,7 +61,7 @@ TEST(BackgroundJob, TheJobRunsAtTheLowestPriorityAndAnExceptionEndsOnlyIt)
     EXPECT_GE(nice.get_future().get(), 10);
     ASSERT_TRUE(endsWithin(job, 5s));
     // The caller's own thread keeps its priority.
-    EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))), 0);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))), callersPriority);
     std::promise<void> ran;
     EXPECT_TRUE(job.start([&] { ran.set_value(); }));
     EXPECT_EQ(ran.get_future().wait_for(5s), std::future_status::ready);

@@ -3,12 +3,8 @@
 // picture and be removed), and the next start that has the module recovers it.
 #include "tests/capture/recording/recording_run.h"
 
-#include "qx/platform/files.h"
 #include "tests/capture/recording/mp4_probe.h"
 
-#include <QFileInfo>
-
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -38,20 +34,7 @@ private:
 
 TEST_F(MediaModuleRecovery, ATakeWaitsForAStartThatCanReadIt)
 {
-    {
-        auto host = start("");
-        startRecording(*host);
-        ASSERT_TRUE(eventually([&] {
-            const QStringList partial = files("*.partial.mp4");
-            return partial.size() == 1 && QFileInfo(recordings.filePath(partial.first())).size() > 4096;
-        })) << host->process().log();
-        recordFor(1000ms);
-        const QString take = recordings.filePath(files("*.partial.mp4").first());
-        const auto holders = qx::platform::fileHolders(QFile::encodeName(take).toStdString());
-        ASSERT_EQ(holders.size(), 1u) << "the worker writes the take";
-        host->process().kill(SIGKILL);
-        ::kill(static_cast<pid_t>(holders.front().pid), SIGKILL);
-    }
+    ASSERT_NO_FATAL_FAILURE(interruptRecording(true));
     const QStringList left = files("*.partial.mp4");
     ASSERT_EQ(left.size(), 1u);
 

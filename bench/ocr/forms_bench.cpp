@@ -1,0 +1,112 @@
+// The float and the 8-bit recognition models side by side: every picture of
+// ocr_bench and the screens drawn from seeds (generated_screens.h) read by the
+// recognition pass with each form (on a processor without VNNI the 8-bit
+// forms are computed exactly, in float), their lines grouped in rows as the
+// copied text groups them. Prints the rows whose texts differ and, for the
+// benchmark's pictures and for each half of the seeds (even seeds for working
+// on it, odd ones held out, as ocr_screens_bench splits them), how many rows
+// differ of how many.
+//
+// Options: --screens N (seeds 0 to N-1, 40 unless given), --threads N (4).
+#include "generated_screens.h"
+#include "screenshots.h"
+
+#include "capture/ocr/components.h"
+#include "capture/ocr/engine.h"
+#include "capture/ocr/reading_order.h"
+#include "capture/ocr/recognition_pass.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace qx::bench::ocr;
+namespace ocr = qx::capture::ocr;
+
+struct Tally {
+    int differing = 0, rows = 0;
+};
+
+// The rows of `picture` read by `engine`; false after printing the error.
+bool readRows(ocr::Engine& engine, const QString& name, const QImage& picture, QStringList& rows)
+{
+    QList<ocr::Line> lines;
+    QString error;
+    if (!ocr::readPicture(engine, picture, lines, false, &error)) {
+        std::fprintf(stderr, "ocr_forms_bench: %s: %s\n", qPrintable(name), qPrintable(error));
+        return false;
+    }
+    rows = ocr::lineTexts(lines);
+    return true;
+}
+
+// Reads the picture with both forms, prints its differing rows and adds them up.
+bool compare(ocr::Engine& floats, ocr::Engine& eightBit, const QString& name, const QImage& picture, Tally& tally)
+{
+    QStringList texts[2];
+    if (!readRows(floats, name, picture, texts[0]) || !readRows(eightBit, name, picture, texts[1]))
+        return false;
+    int here = 0;
+    for (qsizetype i = 0; i < std::max(texts[0].size(), texts[1].size()); ++i) {
+        const QString a = texts[0].value(i), b = texts[1].value(i);
+        if (a != b) {
+            ++here;
+            std::printf("%s: float  \"%s\"\n%s: 8-bit  \"%s\"\n", qPrintable(name), qPrintable(a), qPrintable(name),
+                qPrintable(b));
+        }
+    }
+    tally.differing += here;
+    tally.rows += int(std::max(texts[0].size(), texts[1].size()));
+    return true;
+}
+
+int optionValue(const QStringList& arguments, const char* option, int fallback)
+{
+    const qsizetype at = arguments.indexOf(option);
+    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const int screens = optionValue(arguments, "--screens", 40);
+    const int threads = optionValue(arguments, "--threads", 4);
+
+    const QString components = QStringLiteral(QX_OCR_FIXTURE "/components");
+    ocr::setComponentsDir(components);
+    QString error;
+    const std::unique_ptr<ocr::Engine> floats = ocr::loadEngine(components, threads, &error, ocr::ModelForm::Float);
+    const std::unique_ptr<ocr::Engine> eightBit
+        = floats ? ocr::loadEngine(components, threads, &error, ocr::ModelForm::EightBit) : nullptr;
+    if (!floats || !eightBit) {
+        std::fprintf(stderr, "ocr_forms_bench: %s\n", qPrintable(error));
+        return 2;
+    }
+    eightBit->awaitReader();
+    if (eightBit->detectorForm != ocr::ModelForm::EightBit || eightBit->readerForm != ocr::ModelForm::EightBit) {
+        std::fprintf(stderr, "ocr_forms_bench: the 8-bit models are not in the components fixture\n");
+        return 2;
+    }
+
+    Tally pictures, halves[2];
+    for (const Screenshot& shot : screenshots()) {
+        if (!compare(*floats, *eightBit, shot.name, shot.picture, pictures))
+            return 2;
+    }
+    for (int seed = 0; seed < screens; ++seed) {
+        const GeneratedScreen screen = generatedScreen(seed);
+        if (!compare(*floats, *eightBit, screen.shot.name, screen.shot.picture, halves[seed % 2]))
+            return 2;
+    }
+    std::printf("benchmark pictures: %d of %d rows differ\n", pictures.differing, pictures.rows);
+    std::printf("seeds, tuning half (even): %d of %d rows differ\n", halves[0].differing, halves[0].rows);
+    std::printf("seeds, held-out half (odd): %d of %d rows differ\n", halves[1].differing, halves[1].rows);
+    return 0;
+}
