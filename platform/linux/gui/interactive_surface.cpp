@@ -2,6 +2,7 @@
 
 #include "platform/linux/gui/activation_history.h"
 #include "platform/linux/gui/app_connection.h"
+#include "platform/linux/gui/device_placement.h"
 #include "platform/linux/gui/picture_window.h"
 #include "platform/linux/gui/root_origin.h"
 
@@ -39,12 +40,12 @@ struct InteractiveSurface::Window : PictureWindow {
     // still report, oldest first: Qt's own, whole logical pixels, and the exact one after it.
     QRect requested;
     std::deque<QPoint> asked;
+    DevicePlacement placement;
 
-    void ask(QPoint qtPlace, QPoint exact)
+    void ask(QPoint place)
     {
-        for (const QPoint p : {qtPlace, exact})
-            if (asked.empty() || asked.back() != p)
-                asked.push_back(p);
+        if (asked.empty() || asked.back() != place)
+            asked.push_back(place);
         while (asked.size() > 32)
             asked.pop_front();
     }
@@ -104,6 +105,7 @@ struct InteractiveSurface::Window : PictureWindow {
         }
         asked.assign(1, *now);
         requested.moveTopLeft(*now);
+        placement.forget();
         if (const auto handler = handlers.moved)
             handler(*now);
     }
@@ -191,6 +193,7 @@ bool InteractiveSurface::create()
         if (!window_->handle())
             return false;
         window_->nameClass();
+        window_->placement.made(*window_);
     }
     return true;
 }
@@ -211,29 +214,19 @@ void InteractiveSurface::setGeometry(const QRect& rect)
     // Asked again, the place would undo a window manager's move not yet reported.
     if (rect == window_->requested && window_->handle())
         return;
-    window_->requested = rect;
-    const qreal ratio = window_->devicePixelRatio();
     if (const QRect now = geometry(); window_->cutsShape && now.size() != rect.size())
         window_->holdShapeAcross(now.topLeft() - rect.topLeft());
-    const QPoint logical(qRound(rect.x() / ratio), qRound(rect.y() / ratio));
-    window_->ask(toDesktop(logical, ratio), rect.topLeft());
-    window_->setGeometry(
-        QRect(logical, QSize(qMax(1, qRound(rect.width() / ratio)), qMax(1, qRound(rect.height() / ratio)))));
-    if (ratio == 1.0 || !window_->handle())
-        return;
-    // At a fractional scale whole logical pixels miss some desktop pixels: place the window exactly.
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return;
-    const std::uint32_t values[] = {std::uint32_t(rect.x()), std::uint32_t(rect.y()),
-        std::uint32_t(qMax(1, rect.width())), std::uint32_t(qMax(1, rect.height()))};
-    xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(window_->winId()),
-        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
-    xcb_flush(x11->connection());
+    window_->requested = rect;
+    window_->placement.setGeometry(*window_, rect);
+    // A hidden window may stand at Qt's rounding for a moment before the exact place.
+    window_->ask(window_->placement.qtTopLeft());
+    window_->ask(rect.topLeft());
 }
 
 QRect InteractiveSurface::geometry() const
 {
+    if (!window_->requested.isNull())
+        return window_->requested;
     const qreal ratio = window_->devicePixelRatio();
     const QRect g = window_->geometry();
     return QRect(toDesktop(g.topLeft(), ratio), QSize(qRound(g.width() * ratio), qRound(g.height() * ratio)));
@@ -257,6 +250,8 @@ void InteractiveSurface::show(bool activate)
     } else if (activate && std::exchange(window_->focusHintHeld, false)) {
         window_->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     }
+    if (!window_->handle())
+        create();
     window_->show();
     window_->raise();
     if (activate && window_->options.takesFocus)

@@ -1,6 +1,7 @@
-// Runs with QT_SCALE_FACTOR set to a fractional scale: surfaces stand on the
-// desktop pixels they were given from the moment they are mapped, where Qt's
-// own rounding of a logical geometry would move or grow them by a pixel.
+// Runs with QT_SCALE_FACTOR set to a fractional scale: surfaces, plain and
+// interactive, stand on the desktop pixels they were given from the moment
+// they are mapped, where Qt's own rounding of a logical geometry would move or
+// grow them by a pixel.
 #include "qx/platform/surface.h"
 
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -110,48 +112,95 @@ QImage filled(QSize size)
     return picture;
 }
 
-TEST(ScaledSurface, StandsOnlyOnTheDesktopPixelsItWasGiven)
-{
-    int argc = 1;
-    char name[] = "platform_surface_scaled_test";
-    char* argv[] = {name, nullptr};
-    QGuiApplication application(argc, argv);
-    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
-    ASSERT_TRUE(ratio == 1.25 || ratio == 1.5) << ratio;
-    ServerRecord server;
-    ASSERT_TRUE(server.ok());
-
-    // Strips framing a region at (520, 304), as the long capture draws them,
-    // odd small ones, one off the screen's top-left, and seeded others.
-    std::vector<QRect> rects = {{518, 302, 358, 2}, {518, 304, 2, 240}, {875, 304, 2, 240}, {519, 303, 357, 1},
-        {1, 1, 3, 3}, {-7, 9, 101, 33}, {2, 7, 7, 12}};
-    std::mt19937 random(1105);
-    const auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    for (int i = 0; i < 24; ++i)
-        rects.emplace_back(between(-20, 1200), between(-20, 700), between(1, 300), between(1, 40));
-
-    for (const QRect& rect : rects) {
-        SCOPED_TRACE(std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width())
-            + "x" + std::to_string(rect.height()));
-        Surface surface(Options{true, true, "ScaledSurfaceTest"});
-        surface.setPicture(filled(rect.size()));
-        surface.setGeometry(rect);
-        surface.show();
-        EXPECT_EQ(server.takeShownPlaces(surface.nativeId()), std::vector<QRect>{rect}) << "shown";
-
-        // Moved and resized while shown: straight to the new place, nowhere between.
-        const QRect moved(rect.x() + between(1, 9), rect.y() + between(1, 9), rect.width() + between(-1, 3),
-            qMax(1, rect.height() + between(-1, 3)));
-        surface.setPicture(filled(moved.size()));
-        surface.setGeometry(moved);
-        EXPECT_EQ(server.takeShownPlaces(surface.nativeId()), std::vector<QRect>{moved}) << "moved";
-
-        // Hidden, put back where it was, shown again.
-        surface.hide();
-        surface.setGeometry(rect);
-        surface.show();
-        EXPECT_EQ(server.takeShownPlaces(surface.nativeId()), std::vector<QRect>{rect}) << "shown again";
+class ScaledSurface : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "platform_surface_scaled_test";
+        static char* argv[] = {name, nullptr};
+        application_ = new QGuiApplication(argc, argv);
     }
+    static void TearDownTestSuite()
+    {
+        delete application_;
+        application_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+        ASSERT_TRUE(ratio == 1.25 || ratio == 1.5) << ratio;
+        ASSERT_TRUE(server_.ok());
+    }
+
+    // Shown, moved while shown, dragged a pixel at a time, hidden, put back
+    // and shown again: each time straight onto the pixels asked, nowhere between.
+    template <typename Make, typename Show> void expectStandsOnlyWhereAsked(Make make, Show show)
+    {
+        // Strips framing a region at (520, 304), as the long capture draws
+        // them, odd small ones, one off the screen's top-left, and seeded others.
+        std::vector<QRect> rects = {{518, 302, 358, 2}, {518, 304, 2, 240}, {875, 304, 2, 240}, {519, 303, 357, 1},
+            {1, 1, 3, 3}, {-7, 9, 101, 33}, {2, 7, 7, 12}};
+        std::mt19937 random(1105);
+        const auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        for (int i = 0; i < 24; ++i)
+            rects.emplace_back(between(-20, 1200), between(-20, 700), between(1, 300), between(1, 40));
+
+        for (const QRect& rect : rects) {
+            SCOPED_TRACE(std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width())
+                + "x" + std::to_string(rect.height()));
+            const auto surface = make();
+            surface->setPicture(filled(rect.size()));
+            surface->setGeometry(rect);
+            show(*surface);
+            EXPECT_EQ(server_.takeShownPlaces(surface->nativeId()), std::vector<QRect>{rect}) << "shown";
+
+            const QRect moved(rect.x() + between(1, 9), rect.y() + between(1, 9), rect.width() + between(-1, 3),
+                qMax(1, rect.height() + between(-1, 3)));
+            surface->setPicture(filled(moved.size()));
+            surface->setGeometry(moved);
+            EXPECT_EQ(server_.takeShownPlaces(surface->nativeId()), std::vector<QRect>{moved}) << "moved";
+
+            // As arrow keys or a drag move it.
+            std::vector<QRect> steps;
+            for (const QPoint step : {QPoint(1, 0), QPoint(1, 0), QPoint(0, 1), QPoint(-1, -1)}) {
+                steps.push_back((steps.empty() ? moved : steps.back()).translated(step));
+                surface->setGeometry(steps.back());
+            }
+            EXPECT_EQ(server_.takeShownPlaces(surface->nativeId()), steps) << "stepped";
+
+            surface->hide();
+            surface->setGeometry(rect);
+            show(*surface);
+            EXPECT_EQ(server_.takeShownPlaces(surface->nativeId()), std::vector<QRect>{rect}) << "shown again";
+        }
+    }
+
+private:
+    static inline QGuiApplication* application_ = nullptr;
+    ServerRecord server_;
+};
+
+TEST_F(ScaledSurface, StandsOnlyOnTheDesktopPixelsItWasGiven)
+{
+    expectStandsOnlyWhereAsked(
+        [] {
+            return std::make_unique<Surface>(Options{true, true, "ScaledSurfaceTest"});
+        },
+        [](Surface& surface) { surface.show(); });
+}
+
+// The pins' surface, managed and taking the keyboard.
+TEST_F(ScaledSurface, InteractiveStandsOnlyOnTheDesktopPixelsItWasGiven)
+{
+    expectStandsOnlyWhereAsked(
+        [] {
+            return std::make_unique<InteractiveSurface>(
+                InteractiveSurface::Options{"ScaledSurfaceTest", "scaled", true, true, true},
+                InteractiveSurface::Handlers{});
+        },
+        [](InteractiveSurface& surface) { surface.show(false); });
 }
 
 } // namespace
