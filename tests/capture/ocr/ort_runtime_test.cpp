@@ -42,7 +42,11 @@ std::multiset<int> threadNiceValues()
         std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         // Fields after the command's closing bracket: state is field 3, nice is field 19.
-        std::istringstream rest(text.substr(text.rfind(')') + 2));
+        // A thread that ended after the listing leaves nothing to read.
+        const size_t bracket = text.rfind(')');
+        if (bracket == std::string::npos)
+            continue;
+        std::istringstream rest(text.substr(bracket + 1));
         std::string field;
         for (int i = 3; i <= 19 && rest >> field; ++i) {
             if (i == 19)

@@ -57,7 +57,7 @@ protected:
         ASSERT_TRUE(host.request("action", {{"item", json::Object{{"id", "present"}}}}));
         ASSERT_TRUE(eventually([&] { return (windowsTitled(pid, "Presenter toolbar") == 1) == open; }))
             << titles(pid) << host.process().log();
-        if (open)
+        if (open) {
             ASSERT_TRUE(eventually([&] {
                 const std::uint32_t focus = inputFocus();
                 const std::vector<PluginWindow> windows = pluginWindows(pid);
@@ -66,6 +66,7 @@ protected:
                 });
             })) << "the focus is on "
                 << inputFocus() << " " << titles(pid);
+        }
     }
 
     std::unique_ptr<qx::testsupport::SmallDisk> disk;
