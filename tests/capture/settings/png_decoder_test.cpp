@@ -23,7 +23,7 @@ using qx::png::decodePlainPng;
 
 // A PNG written here rather than through libpng, so that each row's filter
 // type is the one asked for: `filterOf(y)` for row y (0 None ... 4 Paeth).
-struct PngSpec {
+struct PngLayout {
     int width = 1;
     int height = 1;
     bool alpha = false;
@@ -70,31 +70,31 @@ std::uint8_t paeth(int a, int b, int c)
 
 // Seeded pixels: smooth gradients with noise, so every filter meets both
 // small and wrapping differences.
-std::vector<std::uint8_t> pixelsFor(const PngSpec& spec, quint32 seed)
+std::vector<std::uint8_t> pixelsFor(const PngLayout& layout, quint32 seed)
 {
-    const int bpp = spec.alpha ? 4 : 3;
-    std::vector<std::uint8_t> pixels(std::size_t(spec.width) * spec.height * bpp);
+    const int bpp = layout.alpha ? 4 : 3;
+    std::vector<std::uint8_t> pixels(std::size_t(layout.width) * layout.height * bpp);
     QRandomGenerator random(seed);
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x)
+    for (int y = 0; y < layout.height; ++y)
+        for (int x = 0; x < layout.width; ++x)
             for (int k = 0; k < bpp; ++k) {
                 const int noise = int(random.bounded(seed % 2 ? 256 : 9));
-                pixels[(std::size_t(y) * spec.width + x) * bpp + k] = std::uint8_t(x * (k + 1) + y * 3 + noise);
+                pixels[(std::size_t(y) * layout.width + x) * bpp + k] = std::uint8_t(x * (k + 1) + y * 3 + noise);
             }
     return pixels;
 }
 
-QByteArray encodePng(const PngSpec& spec, const std::vector<std::uint8_t>& pixels)
+QByteArray encodePng(const PngLayout& layout, const std::vector<std::uint8_t>& pixels)
 {
-    const int bpp = spec.alpha ? 4 : 3;
-    const std::size_t rowBytes = std::size_t(spec.width) * bpp;
+    const int bpp = layout.alpha ? 4 : 3;
+    const std::size_t rowBytes = std::size_t(layout.width) * bpp;
     std::vector<std::uint8_t> filtered;
-    filtered.reserve((rowBytes + 1) * spec.height);
+    filtered.reserve((rowBytes + 1) * layout.height);
     const std::vector<std::uint8_t> zeros(rowBytes);
-    for (int y = 0; y < spec.height; ++y) {
+    for (int y = 0; y < layout.height; ++y) {
         const std::uint8_t* row = pixels.data() + y * rowBytes;
         const std::uint8_t* up = y ? row - rowBytes : zeros.data();
-        const int filter = spec.filterOf(y);
+        const int filter = layout.filterOf(y);
         filtered.push_back(std::uint8_t(filter));
         for (std::size_t i = 0; i < rowBytes; ++i) {
             const int a = i >= std::size_t(bpp) ? row[i - bpp] : 0;
@@ -107,26 +107,26 @@ QByteArray encodePng(const PngSpec& spec, const std::vector<std::uint8_t>& pixel
             filtered.push_back(std::uint8_t(row[i] - predicted));
         }
     }
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(spec.level);
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(layout.level);
     QByteArray stream(qsizetype(libdeflate_zlib_compress_bound(compressor, filtered.size())), '\0');
     stream.resize(qsizetype(
         libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), stream.data(), stream.size())));
     libdeflate_free_compressor(compressor);
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    QByteArray header
-        = be32(std::uint32_t(spec.declaredWidth ? spec.declaredWidth : spec.width)) + be32(std::uint32_t(spec.height));
-    header.append(char(spec.bitDepth))
-        .append(char(spec.colourType >= 0 ? spec.colourType
-                : spec.alpha              ? 6
-                                          : 2))
+    QByteArray header = be32(std::uint32_t(layout.declaredWidth ? layout.declaredWidth : layout.width))
+        + be32(std::uint32_t(layout.height));
+    header.append(char(layout.bitDepth))
+        .append(char(layout.colourType >= 0 ? layout.colourType
+                : layout.alpha              ? 6
+                                            : 2))
         .append('\0')
         .append('\0')
-        .append(char(spec.interlace));
+        .append(char(layout.interlace));
     appendChunk(png, "IHDR", header);
-    png.append(spec.chunksBeforeData);
-    for (qsizetype at = 0; at < stream.size(); at += spec.idatPiece)
-        appendChunk(png, "IDAT", stream.mid(at, spec.idatPiece));
+    png.append(layout.chunksBeforeData);
+    for (qsizetype at = 0; at < stream.size(); at += layout.idatPiece)
+        appendChunk(png, "IDAT", stream.mid(at, layout.idatPiece));
     appendChunk(png, "IEND", {});
     return png;
 }
@@ -173,13 +173,13 @@ TEST_F(PngDecoder, DecodesEveryFilterAndWidthAsLibpngDoes)
     for (const Size size : sizes)
         for (const auto& [name, filterOf] : filters)
             for (const bool alpha : {false, true}) {
-                PngSpec spec;
-                spec.width = size.width;
-                spec.height = size.height;
-                spec.alpha = alpha;
-                spec.filterOf = filterOf;
-                spec.idatPiece = size.width > 1000 ? 65536 : 7;
-                const QByteArray png = encodePng(spec, pixelsFor(spec, ++seed));
+                PngLayout layout;
+                layout.width = size.width;
+                layout.height = size.height;
+                layout.alpha = alpha;
+                layout.filterOf = filterOf;
+                layout.idatPiece = size.width > 1000 ? 65536 : 7;
+                const QByteArray png = encodePng(layout, pixelsFor(layout, ++seed));
                 SCOPED_TRACE(testing::Message()
                     << size.width << "x" << size.height << " " << name << (alpha ? " with alpha" : " opaque"));
                 const std::optional<QImage> ours = decodePlainPng(png, qx::clipboard::maxPicturePixels);
@@ -208,18 +208,18 @@ TEST_F(PngDecoder, PicturesHandedInDecodeAsLibpngDecodesThem)
         image.save(&buffer, "PNG");
         return bytes;
     };
-    PngSpec plain;
+    PngLayout plain;
     plain.width = 40;
     plain.height = 30;
     plain.filterOf = [](int y) { return y % 5; };
-    const auto withChunk = [&](PngSpec spec, const char* type, const QByteArray& payload) {
-        spec.chunksBeforeData = chunk(type, payload);
-        return encodePng(spec, pixelsFor(spec, 5));
+    const auto withChunk = [&](PngLayout layout, const char* type, const QByteArray& payload) {
+        layout.chunksBeforeData = chunk(type, payload);
+        return encodePng(layout, pixelsFor(layout, 5));
     };
     const auto with = [&](auto change) {
-        PngSpec spec = plain;
-        change(spec);
-        return encodePng(spec, pixelsFor(spec, 6));
+        PngLayout layout = plain;
+        change(layout);
+        return encodePng(layout, pixelsFor(layout, 6));
     };
     QByteArray badCrc = encodePng(plain, pixelsFor(plain, 8));
     badCrc[badCrc.size() - 20] = char(badCrc[badCrc.size() - 20] ^ 0x40);
@@ -251,16 +251,16 @@ TEST_F(PngDecoder, PicturesHandedInDecodeAsLibpngDecodesThem)
         {"sRGB", withChunk(plain, "sRGB", QByteArray(1, '\0'))},
         {"a text", withChunk(plain, "tEXt", QByteArray("Title\0pinned", 12))},
         {"a transparent colour", withChunk(plain, "tRNS", QByteArray(6, '\0'))},
-        {"interlaced", with([](PngSpec& s) { s.interlace = 1; })},
-        {"16-bit", with([](PngSpec& s) {
+        {"interlaced", with([](PngLayout& s) { s.interlace = 1; })},
+        {"16-bit", with([](PngLayout& s) {
              s.bitDepth = 16;
              s.declaredWidth = 20;
          })}, // 120 bytes a row: 6 a pixel
-        {"grey", with([](PngSpec& s) {
+        {"grey", with([](PngLayout& s) {
              s.colourType = 0;
              s.declaredWidth = 120;
          })},
-        {"an unknown filter", with([](PngSpec& s) { s.filterOf = [](int y) { return y == 7 ? 5 : 1; }; })},
+        {"an unknown filter", with([](PngLayout& s) { s.filterOf = [](int y) { return y == 7 ? 5 : 1; }; })},
         {"a damaged CRC", badCrc},
         {"truncated rows", truncated},
         {"a wrong stream checksum", rewrittenCrc},
@@ -281,7 +281,7 @@ TEST_F(PngDecoder, PicturesHandedInDecodeAsLibpngDecodesThem)
 // caps, is refused before the rows or the picture are allocated.
 TEST_F(PngDecoder, AHeaderLyingAboutItsSizeAllocatesNothing)
 {
-    PngSpec small;
+    PngLayout small;
     small.width = 16;
     small.height = 16;
     const QByteArray real = encodePng(small, pixelsFor(small, 3));
