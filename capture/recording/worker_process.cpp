@@ -3,6 +3,7 @@
 #include "capture/contracts/exit_codes.h"
 #include "capture/recording/gif_export.h"
 #include "capture/recording/recording_engine.h"
+#include "qx/platform/media_backend.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -117,6 +118,16 @@ void writeLine(const QJsonObject& object)
     std::fflush(stdout);
 }
 
+// The run's last line: its progress, the file made (empty for none) and the error.
+void writeLastLine(const Progress& progress, const QString& path, const QString& error)
+{
+    QJsonObject last = progressToJson(progress);
+    last.insert(QStringLiteral("done"), true);
+    last.insert(QStringLiteral("path"), path);
+    last.insert(QStringLiteral("error"), error);
+    writeLine(last);
+}
+
 void controlReader(
     int intervalMs, InputBuffer& input, Control& control, const Options& options, bool recording, std::stop_token stop)
 {
@@ -165,12 +176,14 @@ int runWorker()
 
     if (const QString refused = refusedRequestKey(request); !refused.isEmpty()) {
         qWarning().noquote() << "Recording worker: request refused for" << refused;
-        QJsonObject last = progressToJson(Progress{});
-        last.insert(QStringLiteral("done"), true);
-        last.insert(QStringLiteral("path"), QString());
-        last.insert(
-            QStringLiteral("error"), QCoreApplication::translate("Recording", "录屏请求无效（%1）。").arg(refused));
-        writeLine(last);
+        writeLastLine({}, {}, QCoreApplication::translate("Recording", "录屏请求无效（%1）。").arg(refused));
+        return 0;
+    }
+    // Without its media module the worker can neither record nor convert.
+    if (std::string problem; !platform::media::loadBackend(&problem)) {
+        qCritical().noquote() << "Recording: the media module did not load:" << QString::fromStdString(problem);
+        writeLastLine(
+            {}, {}, QCoreApplication::translate("Recording", "录屏组件缺失或已损坏，无法录屏。请重新安装 Quillet。"));
         return 0;
     }
     Options options = optionsFromRequest(request);
@@ -196,11 +209,7 @@ int runWorker()
         result = syntheticMs < 0 ? recordScreen(options, control, progress)
                                  : recordSynthetic(options, syntheticMs, control, progress);
     }
-    QJsonObject last = progressToJson(result);
-    last.insert(QStringLiteral("done"), true);
-    last.insert(QStringLiteral("path"), result.path);
-    last.insert(QStringLiteral("error"), result.error);
-    writeLine(last);
+    writeLastLine(result, result.path, result.error);
     return 0;
 }
 
