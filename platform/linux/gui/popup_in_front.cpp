@@ -1,6 +1,7 @@
 #include "qx/platform/popup_in_front.h"
 
 #include "../x11/display_connection.h"
+#include "../x11/managed_client.h"
 #include "app_connection.h"
 
 #include <xcb/xcb.h>
@@ -20,26 +21,6 @@ bool ofThisConnection(xcb_connection_t* c, xcb_window_t window)
 {
     const xcb_setup_t* setup = xcb_get_setup(c);
     return (window & ~setup->resource_id_mask) == setup->resource_id_base;
-}
-
-// A window the manager manages carries WM_STATE, on itself or on a window
-// inside the frame the manager put it in.
-bool holdsManagedClient(xcb_connection_t* c, xcb_window_t window, xcb_atom_t wmState, int depth)
-{
-    Reply<xcb_get_property_reply_t> state(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, XCB_ATOM_ANY, 0, 0), nullptr), &std::free);
-    if (state && state->type != XCB_ATOM_NONE)
-        return true;
-    if (depth == 0)
-        return false;
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
-    if (!tree)
-        return false;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
-        if (holdsManagedClient(c, children[i], wmState, depth - 1))
-            return true;
-    return false;
 }
 
 } // namespace
@@ -77,7 +58,7 @@ bool popupInFront()
         // Override-redirect (a program's menu), or a window of the manager's
         // own that frames no client (its root menu).
         popup = a->override_redirect != 0
-            || (wmState != XCB_ATOM_NONE && !holdsManagedClient(c, children[i], wmState, 3));
+            || (wmState != XCB_ATOM_NONE && x11::managedClientIn(c, children[i], wmState, 3) == XCB_WINDOW_NONE);
         decided = true;
     }
     return popup;

@@ -1,6 +1,7 @@
 #include "qx/platform/pointer_window.h"
 
 #include "display_connection.h"
+#include "managed_client.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -25,28 +26,12 @@ struct PointerWindowReader::State {
     xcb_window_t root = 0;
     xcb_atom_t wmState = XCB_ATOM_NONE;
 
-    bool isClient(xcb_window_t w) const
+    // The client a window under the pointer is or holds (a manager's frame
+    // holds one), else the window itself.
+    xcb_window_t clientOf(xcb_window_t w) const
     {
-        const auto state = own(xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmState, wmState, 0, 0), nullptr));
-        return state && state->type != XCB_ATOM_NONE;
-    }
-
-    // The window itself when it is a client or nothing inside is, else the
-    // first client among its descendants (a manager's frame holds one).
-    xcb_window_t clientOf(xcb_window_t w, int depth) const
-    {
-        if (isClient(w) || depth >= clientSearchDepth)
-            return w;
-        const auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
-        if (!tree)
-            return w;
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
-            const xcb_window_t found = clientOf(children[i], depth + 1);
-            if (found != children[i] || isClient(found))
-                return found;
-        }
-        return w;
+        const xcb_window_t client = x11::managedClientIn(c, w, wmState, clientSearchDepth);
+        return client == XCB_WINDOW_NONE ? w : client;
     }
 };
 
@@ -85,7 +70,7 @@ bool PointerWindowReader::read(int* x, int* y, WindowId* window)
         return false;
     *x = pointer->root_x;
     *y = pointer->root_y;
-    *window = pointer->child == XCB_NONE ? 0 : WindowId(s.clientOf(pointer->child, 0));
+    *window = pointer->child == XCB_NONE ? 0 : WindowId(s.clientOf(pointer->child));
     return true;
 }
 
