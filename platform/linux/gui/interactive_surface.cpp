@@ -145,17 +145,6 @@ struct InteractiveSurface::Window : PictureWindow {
         }
         return QRasterWindow::event(event);
     }
-
-    void nameClass()
-    {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (!x11 || options.className.empty())
-            return;
-        // Instance and class, each ending in a NUL.
-        const std::string value = options.className + '\0' + options.className + '\0';
-        xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()),
-            XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()), value.data());
-    }
 };
 
 InteractiveSurface::InteractiveSurface(const Options& options, Handlers handlers)
@@ -192,7 +181,7 @@ bool InteractiveSurface::create()
         window_->create();
         if (!window_->handle())
             return false;
-        window_->nameClass();
+        window_->nameClass(window_->options.className);
         window_->placement.made(*window_);
     }
     return true;

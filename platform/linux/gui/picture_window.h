@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/gui/app_connection.h"
 #include "qx/platform/shape_cut.h"
 
 #include <QImage>
@@ -7,7 +8,9 @@
 #include <QRasterWindow>
 #include <QRegion>
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qx::platform::surface {
@@ -51,6 +54,18 @@ struct PictureWindow : QRasterWindow {
         shape = std::move(wanted);
         cutPicture = picture.cacheKey();
         cutComposited = composited;
+    }
+
+    // Gives the made window `className` as its instance and class name.
+    void nameClass(const std::string& className)
+    {
+        xcb_connection_t* c = appConnection();
+        if (!c || className.empty())
+            return;
+        // Instance and class, each ending in a NUL.
+        const std::string value = className + '\0' + className + '\0';
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), XCB_ATOM_WM_CLASS,
+            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()), value.data());
     }
 
     // Before the window is resized with its top-left moving by -shift: a cut

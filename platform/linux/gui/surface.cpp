@@ -14,19 +14,6 @@ struct Surface::Window : PictureWindow {
     std::string className;
     bool topmost = true;
     DevicePlacement placement;
-
-    void nameClass()
-    {
-        if (className.empty())
-            return;
-        xcb_connection_t* c = appConnection();
-        if (!c)
-            return;
-        // Instance and class, each ending in a NUL.
-        const std::string value = className + '\0' + className + '\0';
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), XCB_ATOM_WM_CLASS,
-            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value.size()), value.data());
-    }
 };
 
 Surface::Surface(const Options& options)
@@ -68,7 +55,7 @@ void Surface::show()
 {
     if (!window_->handle()) {
         window_->create();
-        window_->nameClass();
+        window_->nameClass(window_->className);
         window_->placement.made(*window_);
     }
     window_->show();
