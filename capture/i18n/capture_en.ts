@@ -4678,8 +4678,8 @@ Original video kept at: %2</translation>
         <translation>The annotation file cannot be read; the picture is open without it.</translation>
     </message>
     <message>
-        <source>剪贴板里的文字超过 256 MB，太大了贴不出来。请复制短一些的文字。</source>
-        <translation>The text on the clipboard is over 256 MB, too large to pin. Copy a shorter text.</translation>
+        <source>剪贴板里的文字超过 %1 MB，太大了贴不出来。请复制短一些的文字。</source>
+        <translation>The text on the clipboard is over %1 MB, too large to pin. Copy a shorter text.</translation>
     </message>
 </context>
 <context>

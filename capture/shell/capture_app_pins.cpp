@@ -6,6 +6,7 @@
 #include "capture/pins/pin_manager.h"
 #include "capture/screen/capture.h"
 #include "capture/screen/capture_save.h"
+#include "capture/settings/clipboard_pictures.h"
 #include "capture/settings/idle_trim.h"
 #include "capture/shell/capture_app_ocr.h"
 #include "capture/shell/module_component.h"
@@ -433,7 +434,8 @@ void CaptureApp::pinClipboardPicture(ClipboardPicture read, const PlacedPicture&
         notify(pinTitle(), unreadableClipboard());
         return;
     case ClipboardPicture::TextTooLarge:
-        notify(pinTitle(), tr("剪贴板里的文字超过 256 MB，太大了贴不出来。请复制短一些的文字。"));
+        notify(pinTitle(),
+            tr("剪贴板里的文字超过 %1 MB，太大了贴不出来。请复制短一些的文字。").arg(clipboard::maxBlockBytes >> 20));
         return;
     case ClipboardPicture::Nothing:
     case ClipboardPicture::OwnCopy:
