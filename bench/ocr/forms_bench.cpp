@@ -8,6 +8,7 @@
 // differ of how many.
 //
 // Options: --screens N (seeds 0 to N-1, 40 unless given), --threads N (4).
+#include "fixture_components.h"
 #include "generated_screens.h"
 #include "screenshots.h"
 
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
     const int screens = optionValue(arguments, "--screens", 40);
     const int threads = optionValue(arguments, "--threads", 4);
 
-    const QString components = QStringLiteral(QX_OCR_FIXTURE "/components");
+    const QString components = fixtureComponents();
     ocr::setComponentsDir(components);
     QString error;
     const std::unique_ptr<ocr::Engine> floats = ocr::loadEngine(components, threads, &error, ocr::ModelForm::Float);

@@ -13,6 +13,7 @@
 // tuning or all; --screens N (240: seeds 0 to N-1); --pictures FOLDER writes
 // each picture with its text and its regions and ends; --report FILE writes
 // each screen's texts and errors as JSON once the entries ran.
+#include "fixture_components.h"
 #include "generated_screens.h"
 
 #include "capture/ocr/capture_ocr.h"
@@ -88,7 +89,7 @@ double pooledError(const QList<int>& seeds, bool tesseract)
 qx::capture::CaptureOcr& reader()
 {
     static std::unique_ptr<qx::capture::CaptureOcr> ocr = [] {
-        qx::capture::ocr::setComponentsDir(QStringLiteral(QX_OCR_FIXTURE "/components"));
+        qx::capture::ocr::setComponentsDir(fixtureComponents());
         return std::make_unique<qx::capture::CaptureOcr>();
     }();
     return *ocr;

@@ -19,6 +19,7 @@
 // the read, idle_mb once the engine went after the product's idle time.
 // medians.py beside this file runs it several times and prints the medians
 // and the ratios. --pictures FOLDER writes every picture and its text there.
+#include "fixture_components.h"
 #include "screenshots.h"
 
 #include "capture/ocr/capture_ocr.h"
@@ -75,17 +76,12 @@ double seconds(timeval t)
     return double(t.tv_sec) + t.tv_usec / 1e6;
 }
 
-QString components()
-{
-    return QStringLiteral(QX_OCR_FIXTURE "/components");
-}
-
 // The child's side: reads the picture in `png` as the product's quick table
 // read, writes {text, table, read_cpu_ms, peak_kb[, warm_kb, idle_kb]} to
 // `out` and returns the exit code.
 int readInThisProcess(const QString& png, double scale, const QString& out, bool idle)
 {
-    ocr::setComponentsDir(components());
+    ocr::setComponentsDir(fixtureComponents());
     QImage picture(png);
     if (picture.isNull())
         return 2;
@@ -274,7 +270,8 @@ void degenerateRead(benchmark::State& state)
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QString error;
-    std::unique_ptr<ocr::Engine> engine = ocr::loadEngine(components() + "/" + ocr::runtimeComponentId, 1, &error);
+    std::unique_ptr<ocr::Engine> engine
+        = ocr::loadEngine(fixtureComponents() + "/" + ocr::runtimeComponentId, 1, &error);
     if (!engine) {
         state.SkipWithError(error.toStdString().c_str());
         return;
@@ -296,7 +293,7 @@ void detectBand(benchmark::State& state)
     const Screenshot* desktop = findScreenshot("desktop");
     QString error;
     std::unique_ptr<ocr::Engine> engine
-        = ocr::loadEngine(components() + "/" + ocr::runtimeComponentId, int(state.range(0)), &error);
+        = ocr::loadEngine(fixtureComponents() + "/" + ocr::runtimeComponentId, int(state.range(0)), &error);
     if (!desktop || !engine) {
         state.SkipWithError(desktop ? error.toStdString().c_str() : "no desktop picture");
         return;
