@@ -6,9 +6,10 @@
 // closed with Escape, gave its graphics back (beside that idle figure); flameshot's daemon idle and its `flameshot gui`
 // process with its overlay up and a selection dragged. Keys and drags go through XTest.
 //
-//   memory_bench [--mappings] [--software | --opengl]
+//   memory_bench [--mappings] [--settings] [--software | --opengl]
 //
 // --mappings also lists the plug-in's largest mappings at each stage;
+// --settings measures the settings window's plug-in alone;
 // --software and --opengl start the plug-in with that renderer (the host's
 // appearance "renderer") in place of the one it picks for the display.
 #include "bench/memory/process_memory.h"
@@ -195,11 +196,13 @@ bool measureOurs(ScreenWatch& screen, const std::string& picture, const std::str
 // The settings window in a plug-in of its own, so that neither it nor the
 // capture leaves anything in the other's figures: idle, then 30 s after the
 // window gave its graphics back.
-bool measureSettings(ScreenWatch& screen, const std::string& renderer, std::vector<Row>& rows)
+bool measureSettings(ScreenWatch& screen, const std::string& renderer, std::vector<Row>& rows, std::string& chosen)
 {
     OurPlugin ours(renderer);
     if (!ours.ready())
         return fail("the plug-in did not start");
+    if (chosen.empty())
+        chosen = rendererLine(ours.log());
     const pid_t pid = ours.host().process().pid();
     const std::vector<std::uint8_t> desktop = screen.sample();
     std::this_thread::sleep_for(idleAfter);
@@ -308,16 +311,19 @@ std::string smallPicture()
 int main(int argc, char** argv)
 {
     bool mappings = false;
+    bool settingsOnly = false;
     std::string renderer;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mappings") == 0)
             mappings = true;
+        else if (std::strcmp(argv[i], "--settings") == 0)
+            settingsOnly = true;
         else if (std::strcmp(argv[i], "--software") == 0)
             renderer = "software";
         else if (std::strcmp(argv[i], "--opengl") == 0)
             renderer = "opengl";
         else {
-            std::fprintf(stderr, "usage: memory_bench [--mappings] [--software | --opengl]\n");
+            std::fprintf(stderr, "usage: memory_bench [--mappings] [--settings] [--software | --opengl]\n");
             return 2;
         }
     }
@@ -335,11 +341,12 @@ int main(int argc, char** argv)
              "editor closed, 25 s on", "idle (a second plug-in)", "settings closed, +30 s"})
         rows.push_back(Row{stage});
     std::string chosen;
-    bool ok = measureOurs(screen, picture, renderer, rows, chosen) && measureSettings(screen, renderer, rows);
+    bool ok = (settingsOnly || measureOurs(screen, picture, renderer, rows, chosen))
+        && measureSettings(screen, renderer, rows, chosen);
     std::remove(picture.c_str());
-    if (ok && peerInstalled())
+    if (ok && !settingsOnly && peerInstalled())
         ok = measurePeer(screen, rows);
-    else if (ok)
+    else if (ok && !settingsOnly)
         std::printf("flameshot is not installed (Debian's flameshot); no ratios\n");
     print(rows, screen.width(), screen.height(), chosen);
     if (mappings)
