@@ -1,6 +1,7 @@
 #include "capture/annotation/compositor.h"
 
 #include "capture/annotation/drawing_recipe.h"
+#include "capture/annotation/glyph_layers.h"
 #include "capture/annotation/hit_testing.h"
 #include "capture/annotation/item_shapes.h"
 #include "capture/annotation/redaction.h"
@@ -313,7 +314,9 @@ public:
         auto built = renderTextLayer(text, px, bold, color, outline, *clip);
         CacheEntry entry;
         entry.cost = std::uint64_t(built->image.sizeInBytes()) + 2 * std::uint64_t(layerKey.size()) + 56
-            + sizeof(TextLayer) + entryOverhead;
+            + sizeof(TextLayer) + entryOverhead
+            + (built->glyphs ? sizeof(GlyphLayer) + sizeof(PlacedGlyph) * std::uint64_t(built->glyphs->glyphs.size())
+                             : 0);
         entry.textLayer = built;
         insert(k, std::move(entry));
         return built;
@@ -467,7 +470,7 @@ bool paintRecipe(Compositor::Private& d, bool transparent, const QRect& focus, Q
         case RecipeOp::Image:
             painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setTransform(toTarget);
-            painter.drawImage(op.offset, op.image);
+            painter.drawImage(op.offset, op.glyphs ? layerImage(*op.glyphs) : op.image);
             break;
         case RecipeOp::Patch: {
             const auto entry = d.patch(recipe.item, base, clip, visible, index, hidden, region, focus);
@@ -629,6 +632,7 @@ void Compositor::clear()
     d->clear();
     clearGeometryCaches();
     clearRecentShapes();
+    clearGlyphImages();
 }
 
 std::int64_t Compositor::cacheBytes() const
