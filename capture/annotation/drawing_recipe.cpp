@@ -143,6 +143,9 @@ public:
         op.glyphs = layer->glyphs;
         recipe->bounds |= QRect(op.offset, layer->size());
         recipe->cost += 96;
+        if (op.glyphs)
+            recipe->cost += sizeof(GlyphLayer) + sizeof(PlacedGlyph) * std::uint64_t(op.glyphs->glyphs.size())
+                + op.glyphs->drawnBytes;
         recipe->ops.append(std::move(op));
     }
 

@@ -21,9 +21,9 @@ struct GlyphImage {
 
 namespace {
 
-// More glyph images than this and the calling thread forgets them all:
-// layers keep the ones they hold.
-constexpr qsizetype keptGlyphImages = 4096;
+// The bytes of glyph images a thread keeps: past them it forgets them all,
+// the layers holding them keeping theirs.
+constexpr qsizetype keptGlyphBytes = 8 << 20;
 
 // Longer texts are drawn by the painter at once.
 constexpr qsizetype mostGlyphs = 64;
@@ -32,7 +32,12 @@ constexpr qsizetype mostGlyphs = 64;
 // outlines rather than its glyph cache, filling a run's outlines together.
 constexpr double cachedGlyphsBelow = 64;
 
-thread_local QHash<size_t, std::shared_ptr<const GlyphImage>> glyphImages;
+struct GlyphImages {
+    QHash<size_t, std::shared_ptr<const GlyphImage>> byKey;
+    qsizetype bytes = 0;
+};
+
+thread_local GlyphImages glyphImages;
 
 // A glyph drawn alone at `phase` (its place's fraction of a pixel) into an
 // image that holds all it draws: pixel for pixel what it draws into a
@@ -82,11 +87,14 @@ std::shared_ptr<const GlyphImage> drawGlyph(const QGlyphRun& like, quint32 index
     return made;
 }
 
-std::shared_ptr<const GlyphImage> glyphImage(const QGlyphRun& like, quint32 index, const QPointF& phase, QRgb color)
+// The glyph's image, `drawn` growing by its bytes when it was drawn for it.
+std::shared_ptr<const GlyphImage> glyphImage(
+    const QGlyphRun& like, quint32 index, const QPointF& phase, QRgb color, std::uint64_t& drawn)
 {
     const size_t key = qHashMulti(0, like.rawFont().pixelSize(), like.rawFont().weight(), index, phase.x(), phase.y(),
         color, like.rawFont().familyName());
-    if (const auto it = glyphImages.constFind(key); it != glyphImages.constEnd()) {
+    GlyphImages& kept = glyphImages;
+    if (const auto it = kept.byKey.constFind(key); it != kept.byKey.constEnd()) {
         const GlyphImage& g = **it;
         if (g.index == index && g.phase == phase && g.color == color && g.font == like.rawFont())
             return *it;
@@ -94,9 +102,15 @@ std::shared_ptr<const GlyphImage> glyphImage(const QGlyphRun& like, quint32 inde
     auto made = drawGlyph(like, index, phase, color);
     if (!made)
         return nullptr;
-    if (glyphImages.size() >= keptGlyphImages)
-        glyphImages.clear();
-    glyphImages.insert(key, made);
+    if (kept.bytes >= keptGlyphBytes) {
+        kept.byKey.clear();
+        kept.bytes = 0;
+    }
+    if (const auto it = kept.byKey.constFind(key); it != kept.byKey.constEnd())
+        kept.bytes -= (*it)->image.sizeInBytes();
+    kept.bytes += made->image.sizeInBytes();
+    kept.byKey.insert(key, made);
+    drawn += std::uint64_t(made->image.sizeInBytes()) + sizeof(GlyphImage);
     return made;
 }
 
@@ -117,7 +131,7 @@ std::optional<GlyphLayer> glyphLayer(const TextGlyphs& glyphs, QRgb color, const
     QList<QRect> inks;
     for (qsizetype k = 0; k < indexes.size(); ++k) {
         const QPointF whole(std::floor(positions[k].x()), std::floor(positions[k].y()));
-        auto glyph = glyphImage(run, indexes[k], positions[k] - whole, color);
+        auto glyph = glyphImage(run, indexes[k], positions[k] - whole, color, layer.drawnBytes);
         if (!glyph)
             return std::nullopt;
         if (glyph->image.isNull())
@@ -159,7 +173,8 @@ QImage layerImage(const GlyphLayer& layer)
 
 void clearGlyphImages()
 {
-    glyphImages.clear();
+    glyphImages.byKey.clear();
+    glyphImages.bytes = 0;
 }
 
 } // namespace qx::capture::annot

@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -24,12 +25,16 @@ struct PlacedGlyph {
 struct GlyphLayer {
     QSize size;
     QList<PlacedGlyph> glyphs;
+    // The bytes of the glyph images first drawn for this layer: what keeping
+    // it costs beyond its list, shared glyphs being charged to their first.
+    std::uint64_t drawnBytes = 0;
 };
 
 // The layer over `rect` (layout coordinates) of glyphs drawn in `color`, as
 // a painter drawing them there makes it (antialiased, Qt's glyph cache
 // warm); none where the glyphs' pixels meet, as their blending then
-// depends on their order, or the text has more than one run or glyph.
+// depends on their order, where the text has more than one run, more than
+// a short label's glyphs or glyphs Qt fills from their outlines.
 std::optional<GlyphLayer> glyphLayer(const TextGlyphs& glyphs, QRgb color, const QRect& rect);
 // The layer's pixels (Format_ARGB32_Premultiplied).
 QImage layerImage(const GlyphLayer& layer);
