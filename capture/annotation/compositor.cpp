@@ -312,11 +312,13 @@ public:
         if (const CacheEntry* e = lookup(k); e && e->textLayer && e->textLayer->key == layerKey)
             return e->textLayer;
         auto built = renderTextLayer(text, px, bold, color, outline, *clip);
+        // A layer made of glyphs costs less to make again than to keep
+        // apart: the recipe that draws it holds it, and is charged for it.
+        if (built->glyphs)
+            return built;
         CacheEntry entry;
         entry.cost = std::uint64_t(built->image.sizeInBytes()) + 2 * std::uint64_t(layerKey.size()) + 56
-            + sizeof(TextLayer) + entryOverhead
-            + (built->glyphs ? sizeof(GlyphLayer) + sizeof(PlacedGlyph) * std::uint64_t(built->glyphs->glyphs.size())
-                             : 0);
+            + sizeof(TextLayer) + entryOverhead;
         entry.textLayer = built;
         insert(k, std::move(entry));
         return built;
