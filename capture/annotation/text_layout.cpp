@@ -235,6 +235,10 @@ struct FontLines {
 
 thread_local QHash<quint64, FontLines> fontLines;
 
+// More sizes and weights than this and the calling thread forgets them all,
+// so as not to hold the font engines of every size a document names.
+constexpr qsizetype keptFonts = 64;
+
 FontLines& fontLinesOf(int pixelSize, bool bold)
 {
     const int px = std::max(1, pixelSize);
@@ -242,6 +246,8 @@ FontLines& fontLinesOf(int pixelSize, bool bold)
     auto it = fontLines.find(key);
     if (it != fontLines.end())
         return *it;
+    if (fontLines.size() >= keptFonts)
+        fontLines.clear();
     FontLines f;
     f.font = defaultFont(px, bold);
     const QFontMetricsF fm(f.font);
