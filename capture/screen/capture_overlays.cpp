@@ -260,10 +260,14 @@ void Capture::Impl::showOverlays()
         // out: at no moment is it shown or hit before its first frame.
         veil(o, hideUntilDrawn);
         shape(o, false, !hideUntilDrawn);
-        o.window->show();
-        o.window->update();
+        // Raised before it is mapped: a warm window keeps its place in the
+        // stack while hidden, under every window raised since, and a press
+        // that came between its map and a later raise would go to the window
+        // above it, which then keeps the pointer for the whole drag.
         const QSize device = snappedSize(o.nativeRect.size(), 1.0);
         platform::overlay::placeOnTop(o.window, o.nativeRect.x(), o.nativeRect.y(), device.width(), device.height());
+        o.window->show();
+        o.window->update();
         if (pointer && o.nativeRect.contains(pointer->position.x, pointer->position.y)) {
             pointerScreen = o.model->index();
             pointerAt = QPoint(pointer->position.x, pointer->position.y) - o.nativeRect.topLeft();
