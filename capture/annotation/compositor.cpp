@@ -1,6 +1,7 @@
 #include "capture/annotation/compositor.h"
 
 #include "capture/annotation/drawing_recipe.h"
+#include "capture/annotation/glyph_layers.h"
 #include "capture/annotation/hit_testing.h"
 #include "capture/annotation/item_shapes.h"
 #include "capture/annotation/redaction.h"
@@ -311,6 +312,10 @@ public:
         if (const CacheEntry* e = lookup(k); e && e->textLayer && e->textLayer->key == layerKey)
             return e->textLayer;
         auto built = renderTextLayer(text, px, bold, color, outline, *clip);
+        // A layer made of glyphs costs less to make again than to keep
+        // apart: the recipe that draws it holds it, and is charged for it.
+        if (built->glyphs)
+            return built;
         CacheEntry entry;
         entry.cost = std::uint64_t(built->image.sizeInBytes()) + 2 * std::uint64_t(layerKey.size()) + 56
             + sizeof(TextLayer) + entryOverhead;
@@ -467,7 +472,7 @@ bool paintRecipe(Compositor::Private& d, bool transparent, const QRect& focus, Q
         case RecipeOp::Image:
             painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setTransform(toTarget);
-            painter.drawImage(op.offset, op.image);
+            painter.drawImage(op.offset, op.glyphs ? layerImage(*op.glyphs) : op.image);
             break;
         case RecipeOp::Patch: {
             const auto entry = d.patch(recipe.item, base, clip, visible, index, hidden, region, focus);
@@ -629,6 +634,7 @@ void Compositor::clear()
     d->clear();
     clearGeometryCaches();
     clearRecentShapes();
+    clearGlyphImages();
 }
 
 std::int64_t Compositor::cacheBytes() const

@@ -1,6 +1,7 @@
 #include "capture/annotation/drawing_recipe.h"
 
 #include "capture/annotation/coverage_raster.h"
+#include "capture/annotation/glyph_layers.h"
 #include "capture/annotation/item_shapes.h"
 #include "capture/annotation/redaction.h"
 #include "capture/annotation/text_layout.h"
@@ -133,14 +134,18 @@ public:
     {
         const QRect clip = recipe->visible.isNull() ? QRect() : recipe->visible.translated(-at);
         const auto layer = provider(words, px, bold, color, outline, clip);
-        if (!layer || layer->image.isNull())
+        if (!layer || (layer->image.isNull() && !layer->glyphs))
             return;
         RecipeOp op;
         op.kind = RecipeOp::Image;
         op.offset = at + layer->origin;
         op.image = layer->image;
-        recipe->bounds |= QRect(op.offset, op.image.size());
+        op.glyphs = layer->glyphs;
+        recipe->bounds |= QRect(op.offset, layer->size());
         recipe->cost += 96;
+        if (op.glyphs)
+            recipe->cost += sizeof(GlyphLayer) + sizeof(PlacedGlyph) * std::uint64_t(op.glyphs->glyphs.size())
+                + op.glyphs->drawnBytes;
         recipe->ops.append(std::move(op));
     }
 
@@ -579,7 +584,8 @@ QRect plainLayerRect(const QRectF& ink)
     return ink.toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
-TextLayer plainLayer(const QString& text, int pixelSize, bool bold, QRgb color, const QRect& clip)
+// `composed`: a short label may be made of its glyphs' images.
+TextLayer plainLayer(const QString& text, int pixelSize, bool bold, QRgb color, const QRect& clip, bool composed)
 {
     TextLayer layer;
     layer.key = textLayerKey(text, pixelSize, bold, color, 0, clip);
@@ -589,6 +595,13 @@ TextLayer plainLayer(const QString& text, int pixelSize, bool bold, QRgb color, 
     const QRect r = clip.isNull() ? plainLayerRect(g.ink) : plainLayerRect(g.ink).intersected(clip);
     if (r.isEmpty())
         return layer;
+    layer.origin = r.topLeft();
+    if (composed) {
+        if (auto glyphs = glyphLayer(g, color, r)) {
+            layer.glyphs = std::make_shared<const GlyphLayer>(std::move(*glyphs));
+            return layer;
+        }
+    }
     QImage picture(r.size(), QImage::Format_RGBA8888_Premultiplied);
     if (picture.isNull())
         return layer;
@@ -600,12 +613,21 @@ TextLayer plainLayer(const QString& text, int pixelSize, bool bold, QRgb color, 
         for (const QGlyphRun& run : g.runs)
             painter.drawGlyphRun(QPointF(-r.x(), -r.y()), run);
     }
-    layer.origin = r.topLeft();
     layer.image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return layer;
 }
 
 } // namespace
+
+TextLayer paintedTextLayer(const QString& text, int pixelSize, bool bold, QRgb color, const QRect& clip)
+{
+    return plainLayer(text, pixelSize, bold, color, clip, false);
+}
+
+QSize TextLayer::size() const
+{
+    return glyphs ? glyphs->size : image.size();
+}
 
 std::optional<QRect> textLayerClip(const QString& text, int pixelSize, bool bold, int outline, const QRect& clip)
 {
@@ -625,12 +647,12 @@ std::shared_ptr<const TextLayer> renderTextLayer(
     const QString& text, int pixelSize, bool bold, QRgb color, int outline, const QRect& clip)
 {
     if (outline < 1)
-        return std::make_shared<TextLayer>(plainLayer(text, pixelSize, bold, color, clip));
+        return std::make_shared<TextLayer>(plainLayer(text, pixelSize, bold, color, clip, true));
     auto layer = std::make_shared<TextLayer>();
     layer->key = textLayerKey(text, pixelSize, bold, color, outline, clip);
     // An outline pixel depends on the glyph pixels up to s + 1 away.
     const int reach = outline + 2;
-    const TextLayer base = plainLayer(
+    const TextLayer base = paintedTextLayer(
         text, pixelSize, bold, 0xFFFFFFFF, clip.isNull() ? clip : clip.adjusted(-reach, -reach, reach, reach));
     if (base.image.isNull())
         return layer;

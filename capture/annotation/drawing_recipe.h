@@ -28,10 +28,15 @@ struct Shape {
     std::uint64_t cost = 88;
 };
 
+struct GlyphLayer;
+
+// A text's pixels: an image, or for a short label the glyphs it is made of.
 struct TextLayer {
     QString key;
     QPoint origin;
     QImage image;
+    std::shared_ptr<const GlyphLayer> glyphs;
+    QSize size() const;
 };
 
 // A pen or marker stroke of many points, drawn a 256-pixel cell of the
@@ -58,6 +63,7 @@ struct RecipeOp {
     std::shared_ptr<const Shape> shape;
     QPoint offset;
     QImage image;
+    std::shared_ptr<const GlyphLayer> glyphs; // drawn in place of the image where set
     std::shared_ptr<const TiledStroke> stroke;
 };
 
@@ -92,6 +98,10 @@ QString textLayerKey(
 // The part of `clip` a layer needs: null when the whole layer lies inside
 // it, nothing when none of it does.
 std::optional<QRect> textLayerClip(const QString& text, int pixelSize, bool bold, int outline, const QRect& clip);
+// The layer a painter draws of the text at once, without an outline: what
+// a layer made of its glyphs' images (which renderTextLayer makes of a
+// short label) shows.
+TextLayer paintedTextLayer(const QString& text, int pixelSize, bool bold, QRgb color, const QRect& clip = QRect());
 std::shared_ptr<const TextLayer> renderTextLayer(
     const QString& text, int pixelSize, bool bold, QRgb color, int outline, const QRect& clip = QRect());
 

@@ -7,8 +7,10 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <list>
+#include <optional>
 
 namespace qx::capture::annot {
 
@@ -120,15 +122,162 @@ double advanceBound(const QString& text, int pixelSize, bool bold)
 
 namespace {
 
+// One line laid out at (0, 0), its runs as the layout gives them.
+struct LineGlyphs {
+    QList<QGlyphRun> runs;
+    double natural = 0;
+    double advance = 0;
+    double ascent = 0;
+};
+
+LineGlyphs layoutLine(const QString& line, const QFont& font)
+{
+    QTextLayout layout(line, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine tl = layout.createLine();
+    tl.setLineWidth(1000000);
+    tl.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return LineGlyphs{layout.glyphRuns(), tl.naturalTextWidth(), tl.horizontalAdvance(), tl.ascent()};
+}
+
+bool sameLine(const LineGlyphs& a, const LineGlyphs& b)
+{
+    if (a.natural != b.natural || a.advance != b.advance || a.ascent != b.ascent || a.runs.size() != b.runs.size())
+        return false;
+    for (qsizetype i = 0; i < a.runs.size(); ++i) {
+        const QGlyphRun& x = a.runs[i];
+        const QGlyphRun& y = b.runs[i];
+        if (x.glyphIndexes() != y.glyphIndexes() || x.positions() != y.positions() || x.rawFont() != y.rawFont()
+            || x.flags() != y.flags() || x.boundingRect() != y.boundingRect())
+            return false;
+    }
+    return true;
+}
+
+// The ten digits of one font laid out alone. Where the font sets a run of
+// digits as its digits one after another, each moved on by the advances of
+// those before it (no kerning, no contextual forms), a number's line is
+// made from them without shaping it: a badge's label costs no layout.
+struct DigitFont {
+    bool additive = false;
+    std::array<LineGlyphs, 10> digits;
+};
+
+bool isDigits(const QString& line)
+{
+    return !line.isEmpty() && line.size() <= 16
+        && std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+LineGlyphs fromDigits(const DigitFont& font, const QString& line)
+{
+    const LineGlyphs& first = font.digits[size_t(line[0].unicode() - u'0')];
+    LineGlyphs out;
+    out.ascent = first.ascent;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(line.size());
+    positions.reserve(line.size());
+    double width = 0;
+    for (const QChar c : line) {
+        const LineGlyphs& one = font.digits[size_t(c.unicode() - u'0')];
+        const QGlyphRun& run = one.runs[0];
+        indexes.append(run.glyphIndexes()[0]);
+        positions.append(run.positions()[0] + QPointF(out.advance, 0));
+        out.natural += one.natural;
+        out.advance += one.advance;
+        width += run.boundingRect().width();
+    }
+    QGlyphRun run = first.runs[0];
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    const QRectF box = run.boundingRect();
+    run.setBoundingRect(QRectF(box.x(), box.y(), width, box.height()));
+    out.runs = {run};
+    return out;
+}
+
+DigitFont digitFont(const QFont& font)
+{
+    DigitFont f;
+    for (int d = 0; d < 10; ++d) {
+        f.digits[size_t(d)] = layoutLine(QString(QChar(u'0' + d)), font);
+        const LineGlyphs& one = f.digits[size_t(d)];
+        if (one.runs.size() != 1 || one.runs[0].glyphIndexes().size() != 1 || one.ascent != f.digits[0].ascent)
+            return f;
+    }
+    // Every pair and a few longer runs, laid out, match what is made.
+    QStringList probes;
+    for (int a = 0; a < 10; ++a)
+        for (int b = 0; b < 10; ++b)
+            probes.append(QString(QChar(u'0' + a)) + QChar(u'0' + b));
+    probes << QStringLiteral("1234567890") << QStringLiteral("9876543210") << QStringLiteral("1111111")
+           << QStringLiteral("100000") << QStringLiteral("4747474");
+    f.additive = std::all_of(probes.cbegin(), probes.cend(),
+        [&](const QString& probe) { return sameLine(fromDigits(f, probe), layoutLine(probe, font)); });
+    return f;
+}
+
+// The annotation font of one pixel size and weight, its line metrics and,
+// once a number is laid out in it, its digits.
+struct FontLines {
+    QFont font;
+    int ascent = 0;
+    int descent = 0;
+    int lineHeight = 1;
+    double capHeight = 0;
+    std::optional<DigitFont> digits;
+};
+
+thread_local QHash<quint64, FontLines> fontLines;
+
+// More sizes and weights than this and the calling thread forgets them all,
+// so as not to hold the font engines of every size a document names.
+constexpr qsizetype keptFonts = 64;
+
+FontLines& fontLinesOf(int pixelSize, bool bold)
+{
+    const int px = std::max(1, pixelSize);
+    const quint64 key = (quint64(px) << 1) | quint64(bold);
+    auto it = fontLines.find(key);
+    if (it != fontLines.end())
+        return *it;
+    if (fontLines.size() >= keptFonts)
+        fontLines.clear();
+    FontLines f;
+    f.font = defaultFont(px, bold);
+    const QFontMetricsF fm(f.font);
+    f.ascent = int(std::ceil(fm.ascent()));
+    f.descent = int(std::ceil(fm.descent()));
+    f.lineHeight = std::max(1, roundAway(fm.lineSpacing()));
+    f.capHeight = fm.capHeight();
+    return *fontLines.insert(key, std::move(f));
+}
+
+// The line of a number made from its digits, where its font allows it.
+std::optional<LineGlyphs> digitLine(const QString& line, FontLines& font)
+{
+    if (!isDigits(line))
+        return std::nullopt;
+    if (!font.digits)
+        font.digits = digitFont(font.font);
+    if (!font.digits->additive)
+        return std::nullopt;
+    return fromDigits(*font.digits, line);
+}
+
 TextGlyphs laidOut(const QString& text, int pixelSize, bool bold, const QRect& visible)
 {
-    const QFont font = defaultFont(pixelSize, bold);
-    const QFontMetricsF fm(font);
+    FontLines& font = fontLinesOf(pixelSize, bold);
     TextGlyphs g;
-    g.ascent = int(std::ceil(fm.ascent()));
-    const int descent = int(std::ceil(fm.descent()));
-    g.lineHeight = std::max(1, roundAway(fm.lineSpacing()));
-    g.capHeight = fm.capHeight();
+    g.ascent = font.ascent;
+    const int descent = font.descent;
+    g.lineHeight = font.lineHeight;
+    g.capHeight = font.capHeight;
     // Glyphs reach at most this far above or below their line.
     const int overhang = 2 * std::max(g.lineHeight, std::max(1, pixelSize));
     const QStringList parts = text.split(QLatin1Char('\n'));
@@ -141,18 +290,11 @@ TextGlyphs laidOut(const QString& text, int pixelSize, bool bold, const QRect& v
         line.remove(QLatin1Char('\r'));
         if (line.isEmpty())
             continue;
-        QTextLayout layout(line, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine tl = layout.createLine();
-        tl.setLineWidth(1000000);
-        tl.setPosition(QPointF(0, 0));
-        layout.endLayout();
-        g.width = std::max({g.width, tl.naturalTextWidth(), tl.horizontalAdvance()});
-        const double shift = g.lineHeight * double(i) + g.ascent - tl.ascent();
-        for (QGlyphRun run : layout.glyphRuns()) {
+        std::optional<LineGlyphs> digits = digitLine(line, font);
+        const LineGlyphs laid = digits ? std::move(*digits) : layoutLine(line, font.font);
+        g.width = std::max({g.width, laid.natural, laid.advance});
+        const double shift = g.lineHeight * double(i) + g.ascent - laid.ascent;
+        for (QGlyphRun run : laid.runs) {
             QList<QPointF> positions = run.positions();
             const QList<quint32> indexes = run.glyphIndexes();
             const QRawFont raw = run.rawFont();
@@ -198,6 +340,7 @@ void clearTextMetricsCache()
     recentLayouts.order.clear();
     recentLayouts.index.clear();
     advances.clear();
+    fontLines.clear();
 }
 
 QRgb Item::inkColor() const

@@ -62,10 +62,4 @@ std::optional<std::int64_t> inputIdleMilliseconds()
     return info ? std::optional<std::int64_t>(info->ms_since_user_input) : std::nullopt;
 }
 
-std::optional<bool> screenSaverOn()
-{
-    const InfoReply info = screenSaverInfo();
-    return info ? std::optional<bool>(info->state == XCB_SCREENSAVER_STATE_ON) : std::nullopt;
-}
-
 } // namespace qx::platform

@@ -5,6 +5,7 @@
 #include "capture/annotation/compositor.h"
 #include "capture/annotation/coverage_raster.h"
 #include "capture/annotation/drawing_recipe.h"
+#include "capture/annotation/glyph_layers.h"
 #include "capture/annotation/hit_testing.h"
 #include "capture/annotation/text_layout.h"
 #include "seeded_items.h"
@@ -317,4 +318,50 @@ TEST(ItemReach, HoldsWhatEachItemDrawsAndItsBounds)
             EXPECT_TRUE(reach.contains(bounds)) << i << " kind " << int(item.kind);
         }
     }
+}
+
+// Labels of every size, weight, colour and width (numbers as badges show
+// them, kerned words, ligatures, CJK, cut by clips), made of their glyphs'
+// images where they can be: pixel for pixel what the painter draws of them
+// at once from Qt's glyph cache.
+TEST(ManyBadges, LabelsMadeOfGlyphsShowWhatThePainterDraws)
+{
+    const QRgb colors[] = {qRgb(230, 40, 40), qRgb(255, 255, 255), qRgb(33, 33, 33), qRgb(40, 120, 230)};
+    const QString words[]
+        = {QStringLiteral("AVATAR Tw"), QStringLiteral("注释 7"), QStringLiteral("fi ffl"), QStringLiteral("0.5%"),
+            QStringLiteral("x"), QStringLiteral("XLVIII"), QStringLiteral("①"), QStringLiteral("To, Ye. 11")};
+    QRandomGenerator random(11);
+    const auto some = [&](int low, int high) { return low + int(random.bounded(high - low + 1)); };
+    int composed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const int px = std::array{6, 9, 12, 16, 18, 27, some(1, 120)}[some(0, 6)];
+        const bool bold = some(0, 1);
+        const QRgb color = colors[some(0, 3)];
+        const QString text
+            = some(0, 3) ? QString::number(some(0, 1) ? some(0, 99) : some(0, 9999999)) : words[some(0, 7)];
+        const TextMetrics m = textMetrics(text, px, bold);
+        // Now and then only a part shows.
+        const QRect clip
+            = some(0, 4) ? QRect() : QRect(some(-4, int(m.width)), some(-4, m.size.height()), some(1, 40), some(1, 40));
+        SCOPED_TRACE(QStringLiteral("%1 at %2 px%3, clip %4,%5 %6x%7")
+                         .arg(text)
+                         .arg(px)
+                         .arg(bold ? " bold" : "")
+                         .arg(clip.x())
+                         .arg(clip.y())
+                         .arg(clip.width())
+                         .arg(clip.height())
+                         .toStdString());
+        const auto layer = renderTextLayer(text, px, bold, color, 0, clip);
+        const TextLayer painted = paintedTextLayer(text, px, bold, color, clip);
+        EXPECT_EQ(layer->origin, painted.origin);
+        if (layer->glyphs) {
+            ++composed;
+            EXPECT_EQ(layerImage(*layer->glyphs), painted.image);
+        } else {
+            EXPECT_EQ(layer->image, painted.image);
+        }
+    }
+    // Most labels are made of their glyphs.
+    EXPECT_GT(composed, 1500);
 }

@@ -1,5 +1,6 @@
 #include "capture/annotation/compositor.h"
 #include "capture/annotation/drawing_recipe.h"
+#include "capture/annotation/glyph_layers.h"
 #include "capture/annotation/item_shapes.h"
 #include "capture/annotation/redaction.h"
 #include "capture/annotation/undo_commands.h"
@@ -82,7 +83,9 @@ TEST(Recipes, MarkerPenRedactAndText)
     text.style.textStroke = 20;
     const auto outlined = recipeOf(text);
     ASSERT_EQ(outlined->ops.size(), 2);
-    EXPECT_EQ(outlined->ops[0].image.width() - outlined->ops[1].image.width(), 32);
+    // The plain layer of a short text is made of its glyphs' images.
+    ASSERT_TRUE(outlined->ops[1].glyphs);
+    EXPECT_EQ(outlined->ops[0].image.width() - outlined->ops[1].glyphs->size.width(), 32);
 }
 
 // A recipe built for what can be seen draws that part exactly as the recipe

@@ -1,5 +1,8 @@
 #include "capture/annotation/text_layout.h"
 
+#include <QFontMetricsF>
+#include <QRandomGenerator>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace qx::capture::annot;
@@ -115,4 +118,42 @@ TEST(TextLayout, Colours)
     EXPECT_EQ(light.inkColor(), 0xFF212121u);
     light.style.color = 0x80E53935;
     EXPECT_EQ(light.inkColor(), 0xFFE53935u);
+}
+
+// Numbers of every width, at sizes small to large, regular and bold, are
+// laid out glyph for glyph where Qt's own layout puts them.
+TEST(TextLayout, NumbersLieWhereTheShapedLineLays)
+{
+    QRandomGenerator random(7);
+    for (const int px : {1, 6, 9, 12, 13, 16, 20, 27, 33, 41, 48, 60, 97, 200}) {
+        for (const bool bold : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 px%2").arg(px).arg(bold ? " bold" : "").toStdString());
+            QStringList numbers{QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("11"),
+                QStringLiteral("100000"), QStringLiteral("4711"), QStringLiteral("9999999999999999")};
+            for (int i = 0; i < 30; ++i)
+                numbers.append(QString::number(random.bounded(qint64(1) << (1 + i % 40))));
+            const QFont font = defaultFont(px, bold);
+            const QFontMetricsF fm(font);
+            for (const QString& text : numbers) {
+                QTextLayout layout(text, font);
+                layout.beginLayout();
+                QTextLine line = layout.createLine();
+                line.setLineWidth(1000000);
+                layout.endLayout();
+                const TextGlyphs g = layoutTextGlyphs(text, px, bold);
+                const QList<QGlyphRun> shaped = layout.glyphRuns();
+                ASSERT_EQ(g.runs.size(), shaped.size()) << text.toStdString();
+                for (qsizetype r = 0; r < shaped.size(); ++r) {
+                    EXPECT_EQ(g.runs[r].glyphIndexes(), shaped[r].glyphIndexes()) << text.toStdString();
+                    EXPECT_EQ(g.runs[r].rawFont(), shaped[r].rawFont());
+                    const double shift = std::ceil(fm.ascent()) - line.ascent();
+                    QList<QPointF> expected = shaped[r].positions();
+                    for (QPointF& p : expected)
+                        p.ry() += shift;
+                    EXPECT_EQ(g.runs[r].positions(), expected) << text.toStdString();
+                }
+                EXPECT_EQ(g.width, std::max(line.naturalTextWidth(), line.horizontalAdvance())) << text.toStdString();
+            }
+        }
+    }
 }

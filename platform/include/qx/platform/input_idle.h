@@ -10,8 +10,4 @@ namespace qx::platform {
 // server cannot tell. Any thread.
 std::optional<std::int64_t> inputIdleMilliseconds();
 
-// Whether the display server's screen saver is on now; nothing without a
-// display or where the server cannot tell. Any thread.
-std::optional<bool> screenSaverOn();
-
 } // namespace qx::platform

@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-
 using qx::platform::inputIdleMilliseconds;
 
 namespace {
@@ -40,21 +36,4 @@ TEST(InputIdle, ThePointerMovedByTheUserStartsTheCountAgain)
     const std::optional<std::int64_t> after = inputIdleMilliseconds();
     ASSERT_TRUE(after.has_value());
     EXPECT_LT(*after, before);
-}
-
-// The server's saver, forced on and off as its timer or a locker turns it.
-TEST(InputIdle, TheScreenSaverIsOnFromItsActivationToTheNextReset)
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    const auto force = [c](std::uint8_t mode) {
-        xcb_force_screen_saver(c, mode);
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    };
-    EXPECT_EQ(qx::platform::screenSaverOn(), false);
-    force(XCB_SCREEN_SAVER_ACTIVE);
-    EXPECT_EQ(qx::platform::screenSaverOn(), true);
-    force(XCB_SCREEN_SAVER_RESET);
-    EXPECT_EQ(qx::platform::screenSaverOn(), false);
-    xcb_disconnect(c);
 }
