@@ -174,8 +174,10 @@ TEST_F(ScanWorkerRun, AWorkerKilledOrStoppedMidScanLeavesAFailedScanAndThePlugin
     ASSERT_TRUE(waitServing([&] { return window.isExposed(); }, patience));
     const QRect selection = window.geometry().adjusted(10, 10, -10, -10);
     std::size_t failures = 0;
-    for (const int signal : {SIGKILL, SIGSTOP}) {
-        SCOPED_TRACE(signal == SIGKILL ? "killed" : "stopped");
+    const std::pair<int, const char*> faults[]
+        = {{SIGKILL, "ended without an answer (137)"}, {SIGSTOP, "did not answer in time"}};
+    for (const auto& [signal, reason] : faults) {
+        SCOPED_TRACE(reason);
         ASSERT_TRUE(captureArea(*host, selection.topLeft(), selection.bottomRight())) << host->process().fullLog();
         std::vector<qx::platform::ProcessId> workers;
         ASSERT_TRUE(waitServing([&] { return !(workers = childrenOf(pid)).empty(); }, patience))
@@ -185,6 +187,9 @@ TEST_F(ScanWorkerRun, AWorkerKilledOrStoppedMidScanLeavesAFailedScanAndThePlugin
         ASSERT_TRUE(waitServing([&] { return count(host->process().log(), failed) > failures; }, patience))
             << host->process().fullLog();
         ++failures;
+        const std::string log = host->process().log();
+        const std::size_t at = log.rfind(failed);
+        EXPECT_NE(log.substr(at, log.find('\n', at) - at).find(reason), std::string::npos) << log.substr(at, 200);
         EXPECT_TRUE(waitServing([&] { return childrenOf(pid).empty(); }, patience)) << "the worker was left behind";
         // Shift+B says what it says when recognition failed.
         XKeys user;
