@@ -114,18 +114,35 @@ protected:
             [&](const qx::testsupport::ProbeWindow& w) { return w.findText(text) != nullptr; }));
     }
 
+    // The plug-in started, copies answered, and the page shown.
+    bool startOverThePage()
+    {
+        host = startWith("zh", "[Capture]\nScreenAction=none\n");
+        host->answerTool("clipboard_add_image", ToolAnswer::ok(json::Object{}));
+        pid = host->process().pid();
+        window.show();
+        return waitServing([&] { return window.isExposed(); }, patience);
+    }
+
+    // The plug-in still without the runtime, ending when its input does.
+    void endThePlugin()
+    {
+        EXPECT_FALSE(mapsRuntime(pid));
+        host->process().closeInput();
+        EXPECT_EQ(host->process().waitExit(patience), 0);
+    }
+
+    std::unique_ptr<StandInHost> host;
+    pid_t pid = 0;
+    PageWindow window{QRect(300, 200, 760, 360)};
+
     static constexpr char scanned[] = "Screen capture: scan for redaction read";
     static constexpr char failed[] = "Screen capture: scan for redaction failed:";
 };
 
 TEST_F(ScanWorkerRun, ASelectionsScanRunsInAWorkerThatEndsAndShiftBHidesWhatItFound)
 {
-    auto host = startWith("zh", "[Capture]\nScreenAction=none\n");
-    host->answerTool("clipboard_add_image", ToolAnswer::ok(json::Object{}));
-    const pid_t pid = host->process().pid();
-    PageWindow window(QRect(300, 200, 760, 360));
-    window.show();
-    ASSERT_TRUE(waitServing([&] { return window.isExposed(); }, patience));
+    ASSERT_TRUE(startOverThePage());
     std::size_t copies = 0;
     // The second selection scans in a plug-in that has scanned before.
     for (int round = 1; round <= 2; ++round) {
@@ -159,19 +176,12 @@ TEST_F(ScanWorkerRun, ASelectionsScanRunsInAWorkerThatEndsAndShiftBHidesWhatItFo
         }
         ASSERT_TRUE(captureClosed(*host));
     }
-    EXPECT_FALSE(mapsRuntime(pid));
-    host->process().closeInput();
-    EXPECT_EQ(host->process().waitExit(patience), 0);
+    endThePlugin();
 }
 
 TEST_F(ScanWorkerRun, AWorkerKilledOrStoppedMidScanLeavesAFailedScanAndThePluginServing)
 {
-    auto host = startWith("zh", "[Capture]\nScreenAction=none\n");
-    host->answerTool("clipboard_add_image", ToolAnswer::ok(json::Object{}));
-    const pid_t pid = host->process().pid();
-    PageWindow window(QRect(300, 200, 760, 360));
-    window.show();
-    ASSERT_TRUE(waitServing([&] { return window.isExposed(); }, patience));
+    ASSERT_TRUE(startOverThePage());
     const QRect selection = window.geometry().adjusted(10, 10, -10, -10);
     std::size_t failures = 0;
     const std::pair<int, const char*> faults[]
@@ -207,9 +217,7 @@ TEST_F(ScanWorkerRun, AWorkerKilledOrStoppedMidScanLeavesAFailedScanAndThePlugin
     EXPECT_TRUE(host->process().waitForLog("Screen capture: smart redaction hid 4 places", patience))
         << host->process().fullLog();
     ASSERT_TRUE(cancelCapture(*host));
-    EXPECT_FALSE(mapsRuntime(pid));
-    host->process().closeInput();
-    EXPECT_EQ(host->process().waitExit(patience), 0);
+    endThePlugin();
 }
 
 } // namespace
