@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <random>
 #include <thread>
 
@@ -26,6 +27,8 @@ protected:
     {
         test::ensureApplication();
         CaptureOcr::setProgramFolder(QString());
+        // As the plug-in's launcher does: a worker that is gone fails a write instead of ending us.
+        std::signal(SIGPIPE, SIG_IGN);
     }
 
     ScanWorkerProgram launcher() const
