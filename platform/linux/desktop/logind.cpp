@@ -1,5 +1,7 @@
 #include "platform/linux/desktop/logind.h"
 
+#include "platform/linux/desktop/bus_questions.h"
+
 #include <fcntl.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -84,25 +86,34 @@ std::optional<std::string> logindProperty(const char* name, ErrorCode* error)
 
 std::optional<bool> logindSessionLocked(std::chrono::milliseconds callTimeout)
 {
-    Call call;
-    if (call.open() < 0 || sd_bus_set_method_call_timeout(call.bus(), std::uint64_t(callTimeout.count()) * 1000) < 0)
-        return std::nullopt;
-    // Outside any session (a service of the user's) "auto" is the user's display session.
-    std::string session = "/org/freedesktop/login1/session/auto";
-    const char* found = nullptr;
-    if (sd_bus_call_method(call.bus(), service, object, manager, "GetSessionByPID", call.error(), call.reply(), "u",
-            std::uint32_t(::getpid()))
-            >= 0
-        && sd_bus_message_read(*call.reply(), "o", &found) >= 0 && found)
-        session = found;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    int locked = 0;
-    const int read = sd_bus_get_property_trivial(
-        call.bus(), service, session.c_str(), "org.freedesktop.login1.Session", "LockedHint", &error, 'b', &locked);
-    sd_bus_error_free(&error);
-    if (read < 0)
-        return std::nullopt;
-    return locked != 0;
+    BusQuestions bus(BusQuestions::Bus::system, callTimeout);
+    const auto path = [](sd_bus_message* reply) -> std::optional<std::string> {
+        const char* found = nullptr;
+        if (!reply || sd_bus_message_read(reply, "o", &found) < 0 || !found)
+            return std::nullopt;
+        return std::string(found);
+    };
+    const auto lockedHint = [&](const std::optional<std::string>& session) -> std::optional<bool> {
+        sd_bus_message* reply = session ? bus.ask(service, session->c_str(), "org.freedesktop.DBus.Properties", "Get",
+                                    true, "ss", "org.freedesktop.login1.Session", "LockedHint")
+                                        : nullptr;
+        int locked = 0;
+        if (!reply || sd_bus_message_read(reply, "v", "b", &locked) < 0)
+            return std::nullopt;
+        return locked != 0;
+    };
+    // The session the login put in the environment, else the one this
+    // process runs in, else logind's "auto": the caller's session or, outside
+    // any (a service of the user's), the user's display session.
+    std::optional<bool> locked;
+    if (const char* id = std::getenv("XDG_SESSION_ID"); id && *id)
+        locked = lockedHint(path(bus.ask(service, object, manager, "GetSession", true, "s", id)));
+    if (!locked)
+        locked = lockedHint(
+            path(bus.ask(service, object, manager, "GetSessionByPID", true, "u", std::uint32_t(::getpid()))));
+    if (!locked)
+        locked = lockedHint("/org/freedesktop/login1/session/auto");
+    return locked;
 }
 
 } // namespace qx::platform::detail

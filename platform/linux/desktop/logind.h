@@ -17,8 +17,9 @@ int logindInhibit(const char* what, const std::string& why, ErrorCode* error);
 // A string property of logind's manager object; none with the error when it cannot be read.
 std::optional<std::string> logindProperty(const char* name, ErrorCode* error);
 
-// Whether logind holds this process's session locked (its LockedHint); none
-// when it cannot tell in `callTimeout` a call.
+// Whether logind holds this process's session locked (its LockedHint): the
+// session XDG_SESSION_ID names, else this process's, else logind's "auto";
+// none when it cannot tell, or a call gets no answer in `callTimeout`.
 std::optional<bool> logindSessionLocked(std::chrono::milliseconds callTimeout);
 
 } // namespace qx::platform::detail

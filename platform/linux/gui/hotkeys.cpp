@@ -134,6 +134,7 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         int id = 0;
         xcb_keycode_t keycode = 0;
         xcb_timestamp_t time = 0;
+        xcb_timestamp_t chordStart = 0; // its first modifier still down went down then
         bool repeat = false;
     };
     QObject gui; // the listener's presses are handed to the GUI thread here
@@ -146,11 +147,12 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
     std::unique_ptr<input::RawInputListener> raw;
     std::mutex rawKeysLock; // guards rawKeys, read on the listener's thread
     std::map<int, Key> rawKeys;
-    std::set<std::uint32_t> rawDown; // the listener's thread only
+    std::map<std::uint32_t, xcb_timestamp_t> rawDown; // keys down since, the listener's thread only
     // A screen locker holds the keyboard as a menu does: a press heard only
     // through the raw events waits here while a thread of its own asks
     // whether the session is locked, one batch of presses at a time.
     std::vector<RawPress> unchecked;
+    std::unique_ptr<SessionLockWatch> lockWatch;
     std::thread lockReader;
 
     explicit State(Pressed handler)
@@ -327,6 +329,7 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         if (raw || rawTried)
             return;
         rawTried = true;
+        lockWatch = std::make_unique<SessionLockWatch>();
         raw = input::RawInputListener::open(
             true, [this](const input::RawEvent& event) { heard(event); }, nullptr);
     }
@@ -344,11 +347,15 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         RawPress press;
         press.keycode = static_cast<xcb_keycode_t>(event.detail);
         press.time = event.time;
-        press.repeat = !rawDown.insert(event.detail).second;
+        press.repeat = !rawDown.emplace(event.detail, event.time).second;
+        press.chordStart = event.time;
         std::uint16_t mask = 0;
-        for (std::uint32_t code : rawDown)
-            if (code != event.detail)
+        for (const auto& [code, since] : rawDown)
+            if (code != event.detail && (modifierOfKey[code] & relevantMask)) {
                 mask |= modifierOfKey[code];
+                if (static_cast<std::int32_t>(since - press.chordStart) < 0)
+                    press.chordStart = since;
+            }
         mask &= relevantMask;
         {
             std::lock_guard lock(rawKeysLock);
@@ -405,7 +412,8 @@ struct GlobalHotkeys::State : QAbstractNativeEventFilter {
         if (lockReader.joinable() || unchecked.empty())
             return;
         lockReader = std::thread([this, asked = std::move(unchecked)] {
-            const std::optional<std::string> lockedBy = sessionLockedBy(lockCallTimeout);
+            const std::optional<std::string> lockedBy
+                = lockWatch->lockedSince(asked.front().chordStart, lockCallTimeout);
             QMetaObject::invokeMethod(
                 &gui, [this, asked, lockedBy] { lockAnswered(asked, lockedBy); }, Qt::QueuedConnection);
         });

@@ -2,7 +2,11 @@
 
 #include <systemd/sd-bus.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace qx::testhost {
 
@@ -39,26 +43,68 @@ constexpr char logindObject[] = "/org/freedesktop/login1";
 
 } // namespace
 
-bool addLogindSession(const MockLogind& logind, bool locked, bool byPid, int stallSeconds)
+namespace {
+
+std::string sessionPath(const std::string& id)
 {
-    const std::string id = byPid ? "c7" : "auto";
-    const std::string session = "/org/freedesktop/login1/session/" + id;
+    return "/org/freedesktop/login1/session/" + id;
+}
+
+} // namespace
+
+bool addLogindSession(const MockLogind& logind, const std::string& id, bool locked)
+{
     BusConnection bus(logind.address());
-    if (!bus.get()
-        || sd_bus_call_method(bus.get(), logindService, logindObject, mockInterface, "AddSession", nullptr, nullptr,
+    return bus.get()
+        && sd_bus_call_method(bus.get(), logindService, logindObject, mockInterface, "AddSession", nullptr, nullptr,
                "ssusb", id.c_str(), "seat0", std::uint32_t(::getuid()), "person", 1)
-            < 0)
-        return false;
-    const std::string answer = (stallSeconds ? "import time; time.sleep(" + std::to_string(stallSeconds) + "); " : "")
-        + "ret = '" + session + "'";
-    if (byPid
-        && sd_bus_call_method(bus.get(), logindService, logindObject, mockInterface, "AddMethod", nullptr, nullptr,
-               "sssss", "org.freedesktop.login1.Manager", "GetSessionByPID", "u", "o", answer.c_str())
-            < 0)
-        return false;
-    return sd_bus_call_method(bus.get(), logindService, session.c_str(), "org.freedesktop.login1.Session",
+        >= 0
+        && setLockedHint(logind, id, locked);
+}
+
+bool setLockedHint(const MockLogind& logind, const std::string& id, bool locked)
+{
+    BusConnection bus(logind.address());
+    return bus.get()
+        && sd_bus_call_method(bus.get(), logindService, sessionPath(id).c_str(), "org.freedesktop.login1.Session",
                "SetLockedHint", nullptr, nullptr, "b", int(locked))
         >= 0;
+}
+
+bool answerSessionByPid(const MockLogind& logind, const std::string& id, std::uint32_t pid, int stallSeconds)
+{
+    std::string answer = stallSeconds ? "import time; time.sleep(" + std::to_string(stallSeconds) + ")\n" : "";
+    if (pid)
+        answer += "if args[0] != " + std::to_string(pid)
+            + ": raise dbus.exceptions.DBusException('no session', name='org.freedesktop.login1.NoSessionForPID')\n";
+    answer += "ret = '" + sessionPath(id) + "'";
+    BusConnection bus(logind.address());
+    return bus.get()
+        && sd_bus_call_method(bus.get(), logindService, logindObject, mockInterface, "AddMethod", nullptr, nullptr,
+               "sssss", "org.freedesktop.login1.Manager", "GetSessionByPID", "u", "o", answer.c_str())
+        >= 0;
+}
+
+StalledBus::StalledBus()
+{
+    sockaddr_un name{};
+    name.sun_family = AF_UNIX;
+    const std::string path = folder_ / "bus";
+    if (path.size() >= sizeof name.sun_path)
+        return;
+    std::memcpy(name.sun_path, path.c_str(), path.size() + 1);
+    socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket_ >= 0
+        && (::bind(socket_, reinterpret_cast<const sockaddr*>(&name), sizeof name) < 0 || ::listen(socket_, 16) < 0)) {
+        ::close(socket_);
+        socket_ = -1;
+    }
+}
+
+StalledBus::~StalledBus()
+{
+    if (socket_ >= 0)
+        ::close(socket_);
 }
 
 } // namespace qx::testhost

@@ -3,6 +3,7 @@
 #include "tests/platform/desktop/dbus_mock.h"
 #include "tests/platform/desktop/mock_logind.h"
 
+#include <cstdint>
 #include <string>
 
 namespace qx::testhost {
@@ -27,10 +28,31 @@ private:
     bool running_ = false;
 };
 
-// Gives the logind mock a session whose LockedHint is `locked`: the one
-// GetSessionByPID names when `byPid` (any process's; answered only after
-// `stallSeconds` when those are given), else the one at session/auto, which
-// the mock lacks a GetSessionByPID for.
-bool addLogindSession(const MockLogind& logind, bool locked, bool byPid, int stallSeconds = 0);
+// Gives the logind mock the session `id` (the one XDG_SESSION_ID names in
+// its login's environment) with its LockedHint `locked`.
+bool addLogindSession(const MockLogind& logind, const std::string& id, bool locked);
+// Sets the session's LockedHint, as a locker does.
+bool setLockedHint(const MockLogind& logind, const std::string& id, bool locked);
+// Has GetSessionByPID name the session `id` for the process `pid` (any
+// process when 0), after `stallSeconds` when those are given; other
+// processes are in no session, as logind says.
+bool answerSessionByPid(const MockLogind& logind, const std::string& id, std::uint32_t pid, int stallSeconds = 0);
+
+// A bus socket that takes connections and never answers them, as the socket
+// of a bus daemon that froze does; reached at address().
+class StalledBus {
+public:
+    StalledBus();
+    ~StalledBus();
+    StalledBus(const StalledBus&) = delete;
+    StalledBus& operator=(const StalledBus&) = delete;
+
+    bool listening() const { return socket_ >= 0; }
+    std::string address() const { return "unix:path=" + folder_ / "bus"; }
+
+private:
+    TempFolder folder_{"quillet-stalled-bus"};
+    int socket_ = -1;
+};
 
 } // namespace qx::testhost
