@@ -41,7 +41,8 @@ struct Header {
 // picture carrying them. The colour chunks must come before the data.
 constexpr const char* metadataTypes[] = {"sRGB", "iCCP", "gAMA", "cHRM", "bKGD", "tEXt", "zTXt", "iTXt", "tIME"};
 constexpr const char* beforeDataTypes[] = {"sRGB", "iCCP", "gAMA", "cHRM", "bKGD"};
-// libpng keeps no more than this many ancillary chunks of a picture.
+// Past this many the picture is left to libpng, whose chunk cache stops
+// keeping texts at about as many.
 constexpr int metadataChunkLimit = 1000;
 
 std::uint32_t be32(const char* at)
