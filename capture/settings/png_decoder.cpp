@@ -248,7 +248,8 @@ std::optional<QImage> decodePlainPng(const QByteArray& bytes, qint64 pixelCap)
     QImage metadata;
     if (metadataChunks > 0) {
         metadata = readMetadata(header.pixelBytes == 3 ? 2 : 6, metadataBefore, metadataAfter);
-        if (metadata.isNull())
+        // An empty key's own text cannot be told from all texts joined.
+        if (metadata.isNull() || metadata.textKeys().contains(QString()))
             return std::nullopt;
     }
 

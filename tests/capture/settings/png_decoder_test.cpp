@@ -351,6 +351,30 @@ TEST_F(PngDecoder, AncillaryChunksDecodeAsLibpngDecodesThem)
         sawTexts = sawTexts || !theirs.textKeys().isEmpty();
     }
     EXPECT_TRUE(sawColourSpace && sawTexts) << "the fixtures carry what the reader reads";
+
+    // Chunks libpng drops or reads its own way come out as it gives them.
+    const std::vector<std::pair<const char*, QByteArray>> odd = {
+        {"a profile that is no profile", chunk("iCCP", QByteArray("junk\0\0", 6) + zlib(QByteArray(600, 'j')))},
+        {"an unknown rendering intent", chunk("sRGB", QByteArray(1, '\x09'))},
+        {"a zero gamma", chunk("gAMA", be32(0))},
+        {"a damaged compressed text", chunk("zTXt", QByteArray("Comment\0\0\x78\x9c\xff\xff", 13))},
+        {"two texts of one key",
+            chunk("tEXt", QByteArray("Title\0one", 9)) + chunk("tEXt", QByteArray("Title\0two", 9))},
+    };
+    for (const auto& [name, extra] : odd) {
+        SCOPED_TRACE(name);
+        PngLayout layout;
+        layout.width = 9;
+        layout.height = 4;
+        layout.chunksBeforeData = extra;
+        const QByteArray png = encodePng(layout, pixelsFor(layout, 12));
+        const std::optional<QImage> ours = decodePlainPng(png, qx::clipboard::maxPicturePixels);
+        ASSERT_TRUE(ours.has_value());
+        const QImage theirs = libpngImage(png);
+        expectSameImage(*ours, theirs);
+        for (const QString& key : theirs.textKeys())
+            EXPECT_EQ(ours->text(key), theirs.text(key)) << key.toStdString();
+    }
 }
 
 // What the fast road leaves to libpng, which then decodes it as it always has.
@@ -374,6 +398,7 @@ TEST_F(PngDecoder, ChunksOutOfPlaceOrUnknownAreLeftToLibpng)
         {"an unknown critical chunk", with(chunk("QXLY", "data"), {})},
         {"a transparent colour", with(chunk("tRNS", QByteArray(6, '\0')), {})},
         {"a text with a damaged CRC", with(damagedText, {})},
+        {"a text without a key", with(chunk("tEXt", QByteArray("\0value", 6)), {})},
     };
     for (const auto& [name, png] : cases) {
         SCOPED_TRACE(name);
