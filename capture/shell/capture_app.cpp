@@ -20,6 +20,8 @@
 #include "capture/shell/translation.h"
 #include "capture/shell/ui_font.h"
 #include "capture/stores/store_paths.h"
+#include "capture/uikit/font_engines.h"
+#include "capture/uikit/hidden_scene.h"
 #include "capture/uikit/kit_theme.h"
 #include "capture/uikit/phosphor_glyph.h"
 #include "capture/uikit/phosphor_icons.h"
@@ -344,8 +346,15 @@ void CaptureApp::showSettings()
                 return;
             QMetaObject::invokeMethod(settingsWindow_, "unloadTabs");
             QTimer::singleShot(1000, this, [this] {
-                if (settingsWindow_ && !settingsWindow_->isVisible())
+                if (settingsWindow_ && !settingsWindow_->isVisible()) {
+                    // The page's objects go first, then the nodes that drew them, then the
+                    // font engines only those nodes held.
+                    engine_->collectGarbage();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    uikit::sweepHiddenScene(settingsWindow_);
                     settingsWindow_->releaseResources();
+                    uikit::releaseFontEngines();
+                }
                 qInfo("Capture: the settings window gave its graphics and pages back");
                 releaseCaches();
             });
