@@ -1,11 +1,13 @@
 // An 80-megapixel PNG pinned as a file handed in is pinned: read and decoded
 // reduced to the pin's largest picture (as on the worker thread), then the
 // pin window made and drawn (on the GUI thread). Counters: the PNG's size,
-// each step's time and the whole.
+// each step's time and the whole. Argument 1: the picture carries what other
+// programs write, an sRGB ICC profile and a text.
 #include "capture/pins/pin_window.h"
 #include "capture/settings/clipboard_pictures.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -17,7 +19,7 @@ namespace {
 
 // A photograph's worth of detail: smooth colours with a little noise, so
 // the PNG neither shrinks to nothing nor stays raw.
-QByteArray largePng(QSize size)
+QByteArray largePng(QSize size, bool withMetadata)
 {
     QImage image(size, QImage::Format_RGB32);
     QRandomGenerator random(3);
@@ -27,6 +29,10 @@ QByteArray largePng(QSize size)
             const int noise = int(random.generate() & 7);
             line[x] = qRgb((x / 16 + noise) & 255, (y / 16 + noise) & 255, ((x + y) / 32) & 255);
         }
+    }
+    if (withMetadata) {
+        image.setColorSpace(QColorSpace::SRgb);
+        image.setText(QStringLiteral("Software"), QStringLiteral("a screenshot tool"));
     }
     QByteArray png;
     QBuffer buffer(&png);
@@ -38,7 +44,7 @@ QByteArray largePng(QSize size)
 void pinLargePicture(benchmark::State& state)
 {
     const QSize size(10000, 8000);
-    const QByteArray png = largePng(size);
+    const QByteArray png = largePng(size, state.range(0) == 1);
     // The pin's largest picture: 60 million pixels.
     const int bound = int(std::lround(size.width() * std::sqrt(60000000.0 / (double(size.width()) * size.height()))));
     double decodeMs = 0, windowMs = 0;
@@ -52,6 +58,8 @@ void pinLargePicture(benchmark::State& state)
         QCoreApplication::processEvents();
         windowMs = timer.nsecsElapsed() / 1e6;
         benchmark::DoNotOptimize(pin.hasWindow());
+        if (state.range(0) == 1 && !picture.colorSpace().isValid())
+            state.SkipWithError("the colour space was lost");
     }
     state.counters["png_MiB"] = png.size() / 1048576.0;
     state.counters["decode_ms"] = decodeMs;
@@ -61,7 +69,7 @@ void pinLargePicture(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(pinLargePicture)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(pinLargePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

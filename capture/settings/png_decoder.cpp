@@ -2,7 +2,10 @@
 
 #include "capture/settings/png_unfilter.h"
 
+#include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
+#include <QStringList>
 #include <QtEndian>
 
 #include <libdeflate.h>
@@ -33,6 +36,15 @@ struct Header {
     std::optional<std::pair<std::uint32_t, std::uint32_t>> pixelsPerMeter;
 };
 
+// Ancillary chunks that change neither the pixels nor the rows' layout;
+// what libpng and Qt make of them is read from a one-pixel copy of the
+// picture carrying them. The colour chunks must come before the data.
+constexpr const char* metadataTypes[] = {"sRGB", "iCCP", "gAMA", "cHRM", "bKGD", "tEXt", "zTXt", "iTXt", "tIME"};
+constexpr const char* beforeDataTypes[] = {"sRGB", "iCCP", "gAMA", "cHRM", "bKGD"};
+// Past this many the picture is left to libpng, whose chunk cache stops
+// keeping texts at about as many.
+constexpr int metadataChunkLimit = 1000;
+
 std::uint32_t be32(const char* at)
 {
     return qFromBigEndian<std::uint32_t>(at);
@@ -41,6 +53,52 @@ std::uint32_t be32(const char* at)
 bool isType(const char* at, const char* type)
 {
     return std::memcmp(at, type, 4) == 0;
+}
+
+template <std::size_t N> bool isOneOf(const char* type, const char* const (&types)[N])
+{
+    return std::any_of(std::begin(types), std::end(types), [&](const char* t) { return isType(type, t); });
+}
+
+void appendChunk(QByteArray& png, const char* type, const char* payload, std::uint32_t length)
+{
+    char be[4];
+    qToBigEndian<std::uint32_t>(length, be);
+    png.append(be, 4).append(type, 4).append(payload, length);
+    std::uint32_t crc = libdeflate_crc32(0, type, 4);
+    crc = libdeflate_crc32(crc, payload, length);
+    qToBigEndian<std::uint32_t>(crc, be);
+    png.append(be, 4);
+}
+
+// The picture's metadata as Qt's reader over libpng gives it: a 1x1
+// picture of the same pixel layout with the same ancillary chunks, on the
+// same side of the data, decoded by that reader. Null when it fails.
+QImage readMetadata(int colourType, const QByteArray& beforeData, const QByteArray& afterData)
+{
+    QByteArray png(reinterpret_cast<const char*>(signature), 8);
+    const char header[13] = {0, 0, 0, 1, 0, 0, 0, 1, 8, char(colourType), 0, 0, 0};
+    appendChunk(png, "IHDR", header, 13);
+    png.append(beforeData);
+    // zlib of one row: filter None, then one zero pixel.
+    const std::uint8_t row[5] = {};
+    const std::size_t rowBytes = colourType == 2 ? 4 : 5;
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+    if (!compressor)
+        return {};
+    QByteArray stream(qsizetype(libdeflate_zlib_compress_bound(compressor, rowBytes)), '\0');
+    stream.resize(
+        qsizetype(libdeflate_zlib_compress(compressor, row, rowBytes, stream.data(), std::size_t(stream.size()))));
+    libdeflate_free_compressor(compressor);
+    if (stream.isEmpty())
+        return {};
+    appendChunk(png, "IDAT", stream.constData(), std::uint32_t(stream.size()));
+    png.append(afterData);
+    appendChunk(png, "IEND", "", 0);
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    return reader.read();
 }
 
 // Pixel conversion of rows [first, last): RGB to 0xffRRGGBB, RGBA to 0xAARRGGBB.
@@ -124,6 +182,8 @@ std::optional<QImage> decodePlainPng(const QByteArray& bytes, qint64 pixelCap)
     qint64 idatBytes = 0;
     bool ended = false;
     bool idatClosed = false;
+    QByteArray metadataBefore, metadataAfter;
+    int metadataChunks = 0;
     for (qint64 at = 8; !ended;) {
         if (size - at < 12)
             return std::nullopt;
@@ -161,6 +221,10 @@ std::optional<QImage> decodePlainPng(const QByteArray& bytes, qint64 pixelCap)
                 header.pixelsPerMeter = {be32(payload), be32(payload + 4)};
         } else if (isType(type, "IEND")) {
             ended = true;
+        } else if (isOneOf(type, metadataTypes)) {
+            if (++metadataChunks > metadataChunkLimit || (!idat.empty() && isOneOf(type, beforeDataTypes)))
+                return std::nullopt;
+            appendChunk(idat.empty() ? metadataBefore : metadataAfter, type, payload, length);
         } else {
             return std::nullopt;
         }
@@ -181,6 +245,13 @@ std::optional<QImage> decodePlainPng(const QByteArray& bytes, qint64 pixelCap)
     const qint64 filteredBytes = qint64(header.height) * qint64(rowBytes + 1);
     if (filteredBytes > idatBytes * inflateRatio + inflateRatio)
         return QImage();
+    QImage metadata;
+    if (metadataChunks > 0) {
+        metadata = readMetadata(header.pixelBytes == 3 ? 2 : 6, metadataBefore, metadataAfter);
+        // An empty key's own text cannot be told from all texts joined.
+        if (metadata.isNull() || metadata.textKeys().contains(QString()))
+            return std::nullopt;
+    }
 
     // One contiguous stream: the payloads joined when there are several.
     QByteArray joined;
@@ -219,6 +290,12 @@ std::optional<QImage> decodePlainPng(const QByteArray& bytes, qint64 pixelCap)
             image.setDotsPerMeterX(int(header.pixelsPerMeter->first));
         if (header.pixelsPerMeter->second != 0)
             image.setDotsPerMeterY(int(header.pixelsPerMeter->second));
+    }
+    if (!metadata.isNull()) {
+        image.setColorSpace(metadata.colorSpace());
+        const QStringList keys = metadata.textKeys();
+        for (const QString& key : keys)
+            image.setText(key, metadata.text(key));
     }
     return image;
 }

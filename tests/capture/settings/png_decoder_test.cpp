@@ -33,6 +33,7 @@ struct PngLayout {
     int colourType = -1; // -1: 2 or 6 as `alpha` says
     int interlace = 0;
     QByteArray chunksBeforeData; // whole chunks, put after IHDR
+    QByteArray chunksAfterData; // whole chunks, put before IEND
     int level = 6;
     int declaredWidth = 0; // 0: `width`; else the width IHDR names, for pixels of other sizes
 };
@@ -127,8 +128,19 @@ QByteArray encodePng(const PngLayout& layout, const std::vector<std::uint8_t>& p
     png.append(layout.chunksBeforeData);
     for (qsizetype at = 0; at < stream.size(); at += layout.idatPiece)
         appendChunk(png, "IDAT", stream.mid(at, layout.idatPiece));
+    png.append(layout.chunksAfterData);
     appendChunk(png, "IEND", {});
     return png;
+}
+
+QByteArray zlib(const QByteArray& data)
+{
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    QByteArray stream(qsizetype(libdeflate_zlib_compress_bound(compressor, std::size_t(data.size()))), '\0');
+    stream.resize(qsizetype(libdeflate_zlib_compress(
+        compressor, data.constData(), std::size_t(data.size()), stream.data(), std::size_t(stream.size()))));
+    libdeflate_free_compressor(compressor);
+    return stream;
 }
 
 QImage libpngImage(const QByteArray& png)
@@ -274,7 +286,125 @@ TEST_F(PngDecoder, PicturesHandedInDecodeAsLibpngDecodesThem)
         }());
     }
     EXPECT_TRUE(decodePlainPng(cases[0].second, qx::clipboard::maxPicturePixels).has_value());
-    EXPECT_FALSE(decodePlainPng(cases[3].second, qx::clipboard::maxPicturePixels).has_value()) << "gamma is libpng's";
+    EXPECT_TRUE(decodePlainPng(cases[3].second, qx::clipboard::maxPicturePixels).has_value()) << "gamma";
+    EXPECT_FALSE(decodePlainPng(cases[6].second, qx::clipboard::maxPicturePixels).has_value()) << "tRNS is libpng's";
+}
+
+// Pictures other programs hand in carry colour, text, time and background
+// chunks: every combination of them, on seeded sizes and filters, decodes
+// on the fast road into what libpng gives through Qt's reader.
+TEST_F(PngDecoder, AncillaryChunksDecodeAsLibpngDecodesThem)
+{
+    const QByteArray profile = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    ASSERT_FALSE(profile.isEmpty());
+    const QString russian
+        = QString::fromUtf8("\xd0\xa1\xd0\xbd\xd0\xb8\xd0\xbc\xd0\xbe\xd0\xba \xe6\x88\xaa\xe5\x9b\xbe");
+    struct Extra {
+        const char* name;
+        QByteArray chunk;
+        bool afterData = false;
+    };
+    const std::vector<Extra> extras = {
+        {"sRGB", chunk("sRGB", QByteArray(1, '\1'))},
+        {"iCCP", chunk("iCCP", QByteArray("Display P3\0\0", 12) + zlib(profile))},
+        {"gAMA", chunk("gAMA", be32(45455))},
+        {"cHRM",
+            chunk("cHRM",
+                be32(31270) + be32(32900) + be32(64000) + be32(33000) + be32(30000) + be32(60000) + be32(15000)
+                    + be32(6000))},
+        {"bKGD", chunk("bKGD", QByteArray("\0\x10\0\x20\0\x30", 6))},
+        {"tEXt", chunk("tEXt", QByteArray("Title\0caf\xe9 pinned", 17))},
+        {"zTXt", chunk("zTXt", QByteArray("Comment\0\0", 9) + zlib(QByteArray(3000, 'z')))},
+        {"iTXt", chunk("iTXt", QByteArray("Description\0\1\0ru\0\0", 18) + zlib(russian.toUtf8()))},
+        {"tIME", chunk("tIME", QByteArray("\x07\xea\x0c\x1c\x0a\x05\x00", 7))},
+        {"tEXt after the data", chunk("tEXt", QByteArray("Author\0someone", 14)), true},
+        {"tIME after the data", chunk("tIME", QByteArray("\x07\xea\x0c\x1c\x0a\x06\x00", 7)), true},
+    };
+    QRandomGenerator random(2026);
+    bool sawColourSpace = false, sawTexts = false;
+    for (quint32 mask = 1; mask < (1u << extras.size()); ++mask) {
+        PngLayout layout;
+        layout.width = 1 + int(random.bounded(70));
+        layout.height = 1 + int(random.bounded(12));
+        layout.alpha = random.bounded(2) == 1;
+        const int filterSeed = int(random.bounded(5));
+        layout.filterOf = [filterSeed](int y) { return (y + filterSeed) % 5; };
+        layout.idatPiece = 1 + int(random.bounded(300));
+        QString names;
+        for (std::size_t i = 0; i < extras.size(); ++i)
+            if (mask & (1u << i)) {
+                (extras[i].afterData ? layout.chunksAfterData : layout.chunksBeforeData).append(extras[i].chunk);
+                names += QString::fromLatin1(extras[i].name) + u' ';
+            }
+        if (random.bounded(2))
+            layout.chunksBeforeData.prepend(chunk("pHYs", be32(2835 + mask) + be32(3780) + QByteArray(1, '\1')));
+        const QByteArray png = encodePng(layout, pixelsFor(layout, mask));
+        SCOPED_TRACE(testing::Message() << names.toStdString() << layout.width << "x" << layout.height
+                                        << (layout.alpha ? " with alpha" : " opaque"));
+        const std::optional<QImage> ours = decodePlainPng(png, qx::clipboard::maxPicturePixels);
+        ASSERT_TRUE(ours.has_value());
+        const QImage theirs = libpngImage(png);
+        ASSERT_NO_FATAL_FAILURE(expectSameImage(*ours, theirs));
+        for (const QString& key : theirs.textKeys())
+            EXPECT_EQ(ours->text(key), theirs.text(key)) << key.toStdString();
+        sawColourSpace = sawColourSpace || theirs.colorSpace().isValid();
+        sawTexts = sawTexts || !theirs.textKeys().isEmpty();
+    }
+    EXPECT_TRUE(sawColourSpace && sawTexts) << "the fixtures carry what the reader reads";
+
+    // Chunks libpng drops or reads its own way come out as it gives them.
+    const std::vector<std::pair<const char*, QByteArray>> odd = {
+        {"a profile that is no profile", chunk("iCCP", QByteArray("junk\0\0", 6) + zlib(QByteArray(600, 'j')))},
+        {"an unknown rendering intent", chunk("sRGB", QByteArray(1, '\x09'))},
+        {"a zero gamma", chunk("gAMA", be32(0))},
+        {"a damaged compressed text", chunk("zTXt", QByteArray("Comment\0\0\x78\x9c\xff\xff", 13))},
+        {"two texts of one key",
+            chunk("tEXt", QByteArray("Title\0one", 9)) + chunk("tEXt", QByteArray("Title\0two", 9))},
+    };
+    for (const auto& [name, extra] : odd) {
+        SCOPED_TRACE(name);
+        PngLayout layout;
+        layout.width = 9;
+        layout.height = 4;
+        layout.chunksBeforeData = extra;
+        const QByteArray png = encodePng(layout, pixelsFor(layout, 12));
+        const std::optional<QImage> ours = decodePlainPng(png, qx::clipboard::maxPicturePixels);
+        ASSERT_TRUE(ours.has_value());
+        const QImage theirs = libpngImage(png);
+        expectSameImage(*ours, theirs);
+        for (const QString& key : theirs.textKeys())
+            EXPECT_EQ(ours->text(key), theirs.text(key)) << key.toStdString();
+    }
+}
+
+// What the fast road leaves to libpng, which then decodes it as it always has.
+TEST_F(PngDecoder, ChunksOutOfPlaceOrUnknownAreLeftToLibpng)
+{
+    PngLayout plain;
+    plain.width = 30;
+    plain.height = 20;
+    plain.filterOf = [](int y) { return y % 5; };
+    const auto with = [&](const QByteArray& before, const QByteArray& after) {
+        PngLayout layout = plain;
+        layout.chunksBeforeData = before;
+        layout.chunksAfterData = after;
+        return encodePng(layout, pixelsFor(layout, 4));
+    };
+    QByteArray damagedText = chunk("tEXt", QByteArray("Title\0pinned", 12));
+    damagedText[10] = 'X';
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"sRGB after the data", with({}, chunk("sRGB", QByteArray(1, '\0')))},
+        {"iCCP after the data", with({}, chunk("iCCP", QByteArray("p\0\0", 3) + zlib("x")))},
+        {"an unknown critical chunk", with(chunk("QXLY", "data"), {})},
+        {"a transparent colour", with(chunk("tRNS", QByteArray(6, '\0')), {})},
+        {"a text with a damaged CRC", with(damagedText, {})},
+        {"a text without a key", with(chunk("tEXt", QByteArray("\0value", 6)), {})},
+    };
+    for (const auto& [name, png] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(decodePlainPng(png, qx::clipboard::maxPicturePixels).has_value());
+        expectSameImage(qx::clipboard::decodePicture(png), libpngImage(png));
+    }
 }
 
 // A header that declares more than its data can hold, or more than the
