@@ -2,10 +2,11 @@
 // ocr_bench and the screens drawn from seeds (generated_screens.h) read by the
 // recognition pass with each form (on a processor without VNNI the 8-bit
 // forms are computed exactly, in float), their lines grouped in rows as the
-// copied text groups them. Prints the rows whose texts differ and, for the
-// benchmark's pictures and for each half of the seeds (even seeds for working
-// on it, odd ones held out, as ocr_screens_bench splits them), how many rows
-// differ of how many.
+// copied text groups them. Prints the rows whose texts differ and, for each
+// half of the benchmark's pictures and of the seeds (even ones for working on
+// it, odd ones held out, as ocr_screens_bench splits the seeds), how many rows
+// differ of how many; then how many line pieces the 8-bit form read too close
+// to call and read again in float.
 //
 // Options: --screens N (seeds 0 to N-1, 40 unless given), --threads N (4).
 #include "fixture_components.h"
@@ -96,9 +97,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    Tally pictures, halves[2];
-    for (const Screenshot& shot : screenshots()) {
-        if (!compare(*floats, *eightBit, shot.name, shot.picture, pictures))
+    Tally pictures[2], halves[2];
+    const QList<Screenshot>& shots = screenshots();
+    for (qsizetype i = 0; i < shots.size(); ++i) {
+        if (!compare(*floats, *eightBit, shots[i].name, shots[i].picture, pictures[i % 2]))
             return 2;
     }
     for (int seed = 0; seed < screens; ++seed) {
@@ -106,8 +108,13 @@ int main(int argc, char** argv)
         if (!compare(*floats, *eightBit, screen.shot.name, screen.shot.picture, halves[seed % 2]))
             return 2;
     }
-    std::printf("benchmark pictures: %d of %d rows differ\n", pictures.differing, pictures.rows);
+    std::printf(
+        "benchmark pictures, tuning half (even): %d of %d rows differ\n", pictures[0].differing, pictures[0].rows);
+    std::printf(
+        "benchmark pictures, held-out half (odd): %d of %d rows differ\n", pictures[1].differing, pictures[1].rows);
     std::printf("seeds, tuning half (even): %d of %d rows differ\n", halves[0].differing, halves[0].rows);
     std::printf("seeds, held-out half (odd): %d of %d rows differ\n", halves[1].differing, halves[1].rows);
+    std::printf(
+        "8-bit pieces read again in float: %d of %d\n", eightBit->piecesReadAgain.load(), eightBit->piecesRead.load());
     return 0;
 }

@@ -18,7 +18,8 @@
 // engine has been given back: warm_mb is the resident size a second after
 // the read, idle_mb once the engine went after the product's idle time.
 // medians.py beside this file runs it several times and prints the medians
-// and the ratios. --pictures FOLDER writes every picture and its text there.
+// and the ratios. --pictures FOLDER writes every picture and its text there;
+// --texts FOLDER what this build reads of each.
 #include "fixture_components.h"
 #include "screenshots.h"
 
@@ -31,6 +32,7 @@
 #include "capture/ocr/recognition_pass.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -305,6 +307,32 @@ void detectBand(benchmark::State& state)
     state.counters["boxes"] = double(boxes);
 }
 
+// The recognition pass over the menu on a one-thread engine, run after run
+// in this process: the models' time a read without the process start, the
+// engine's load and the first touch of their memory, steady enough to weigh
+// a runtime setting that moves it by a few percent.
+void readMenu(benchmark::State& state)
+{
+    const Screenshot* menu = findScreenshot("menu");
+    QString error;
+    std::unique_ptr<ocr::Engine> engine
+        = ocr::loadEngine(fixtureComponents() + "/" + ocr::runtimeComponentId, 1, &error);
+    if (!menu || !engine) {
+        state.SkipWithError(menu ? error.toStdString().c_str() : "no menu picture");
+        return;
+    }
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        QList<ocr::Line> read;
+        if (!ocr::readPicture(*engine, menu->picture, read, false, &error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        lines = read.size();
+    }
+    state.counters["lines"] = double(lines);
+}
+
 // A blank 500 × 300 picture: what a read costs before there is any text to
 // find (process start, the engine's load, a look over the picture), on
 // either side.
@@ -350,6 +378,7 @@ void registerReads()
         ->Iterations(20)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark("readMenu", readMenu)->Iterations(6)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("degenerateRead", degenerateRead)
         ->ArgName("wide")
         ->DenseRange(0, 1)
@@ -370,6 +399,38 @@ int writePictures(const QString& folder)
     return 0;
 }
 
+// Every picture read once as the benchmark reads it (ruled tables at both
+// scales), our text and table text as NAME.txt (NAME.at:1.txt, NAME.at:2.txt)
+// in `folder`: two builds' folders compare line by line.
+int writeTexts(const QString& folder)
+{
+    QDir().mkpath(folder);
+    for (const Screenshot& shot : screenshots()) {
+        const std::vector<std::pair<QString, double>> reads = shot.table.isEmpty()
+            ? std::vector<std::pair<QString, double>>{{QString(), 1.0}}
+            : std::vector<std::pair<QString, double>>{{QStringLiteral(".at:2"), 1.0}, {QStringLiteral(".at:1"), 2.0}};
+        for (const auto& [suffix, scale] : reads) {
+            const QString png = pictureFile(shot);
+            const QString out = png + ".json";
+            QFile::remove(out);
+            const Child child
+                = runChild({QCoreApplication::applicationFilePath().toStdString(), "--read", png.toStdString(),
+                               "--scale", std::to_string(scale), "--out", out.toStdString()},
+                    {"QT_QPA_PLATFORM=offscreen"});
+            const QJsonObject result = QJsonDocument::fromJson(readAll(out).toUtf8()).object();
+            QSaveFile text(folder + "/" + shot.name + suffix + ".txt");
+            const QString written = child.ok
+                ? result.value("text").toString() + "\n\n" + result.value("table").toString() + "\n"
+                : "the read failed: " + result.value("error_text").toString() + "\n";
+            if (!text.open(QIODevice::WriteOnly) || text.write(written.toUtf8()) < 0 || !text.commit()) {
+                fprintf(stderr, "%s: %s\n", qPrintable(text.fileName()), qPrintable(text.errorString()));
+                return 3;
+            }
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -384,6 +445,10 @@ int main(int argc, char** argv)
         };
         return readInThisProcess(
             value("--read"), value("--scale").toDouble(), value("--out"), arguments.contains("--idle"));
+    }
+    if (arguments.contains("--texts")) {
+        const qsizetype at = arguments.indexOf("--texts");
+        return at + 1 < arguments.size() ? writeTexts(arguments[at + 1]) : 2;
     }
     if (arguments.contains("--pictures")) {
         const qsizetype at = arguments.indexOf("--pictures");

@@ -23,11 +23,14 @@
 #include <xcb/xcbext.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <signal.h>
@@ -144,9 +147,55 @@ void importRoot(benchmark::State& state)
     }
 }
 
+// The overlays' warm-up from a new engine: the GUI thread's longest wait
+// between two ticks of a 1 ms timer meanwhile, and how long until they are warm.
+bool overlaysWarmed = false;
+QtMessageHandler otherHandler = nullptr;
+
+void noteWarmed(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    overlaysWarmed = overlaysWarmed || text.contains(QLatin1String("overlay(s) warmed in"));
+    if (otherHandler)
+        otherHandler(type, context, text);
+}
+
+void warmUp(benchmark::State& state)
+{
+    qint64 longestGap = 0, warmMs = 0;
+    for (auto _ : state) {
+        Controller c;
+        overlaysWarmed = false;
+        otherHandler = qInstallMessageHandler(noteWarmed);
+        QEventLoop loop;
+        QElapsedTimer clock;
+        qint64 last = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+            if (overlaysWarmed || last > 20000)
+                loop.quit();
+        });
+        clock.start();
+        tick.start(1);
+        c.capture->prewarmIn(0);
+        loop.exec();
+        qInstallMessageHandler(otherHandler);
+        if (!overlaysWarmed) {
+            state.SkipWithError("the overlays did not warm up");
+            break;
+        }
+        warmMs = std::max(warmMs, last);
+    }
+    state.counters["gui_gap_ms"] = double(longestGap);
+    state.counters["warm_ms"] = double(warmMs);
+}
+
 BENCHMARK(requestToOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(grabAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(importRoot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(warmUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // ---- the X servers of the layouts ----
 

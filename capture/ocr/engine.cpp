@@ -115,6 +115,7 @@ void Engine::loadReadingModel(const QString& modelPath, const QString& dictionar
     std::string output = outputName(session.get(), 0);
     reader = std::move(session);
     readerForm = form;
+    readerPath = modelPath;
     readerInput = std::move(input);
     readerOutput = std::move(output);
     characters = std::move(list);
@@ -130,6 +131,20 @@ void Engine::awaitReader()
     }
     if (!reader)
         loadReadingModels(*this, readingFiles);
+}
+
+OrtSession* Engine::floatReading()
+{
+    if (readerForm == ModelForm::Float)
+        return reader.get();
+    const std::lock_guard lock(floatReaderMutex);
+    if (!floatReader) {
+        OrtPtr<OrtSessionOptions> options = ownPoolSessionOptions(1);
+        useSharedArena(options.get());
+        floatReader = createModelSession(env.get(), readerPath, options.get());
+        OrtRuntime::dropCode();
+    }
+    return floatReader.get();
 }
 
 std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* error, std::optional<ModelForm> form)

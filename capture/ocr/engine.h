@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,9 @@ struct Engine {
     OrtPtr<OrtMemoryInfo> memoryInfo;
     ModelSession detector;
     ModelSession reader;
+    // The reading model's float form beside its 8-bit one, for the lines the
+    // 8-bit form reads too close to call; made when such a line first comes.
+    ModelSession floatReader;
     std::string detectorInput, detectorOutput;
     std::string readerInput, readerOutput;
     // The forms the two models run in (requestedModelForm where its files are there).
@@ -53,6 +57,12 @@ struct Engine {
     QString readingFiles;
     ModelForm askedForm = ModelForm::Float;
     std::mutex readerMutex;
+    // The loaded reading model's file, which its float form is made from.
+    QString readerPath;
+    std::mutex floatReaderMutex;
+    // Line pieces read, and of them those read again in float.
+    std::atomic<int> piecesRead = 0;
+    std::atomic<int> piecesReadAgain = 0;
     // The reading model's load on a thread of its own; last, so that a load
     // under way ends before what it fills goes.
     std::future<void> readerLoad;
@@ -66,6 +76,10 @@ struct Engine {
     // is none and no model yet; throws when it fails, and the next call then
     // tries again. Any thread.
     void awaitReader();
+    // The reading model in float: the reader itself where it runs in float,
+    // else its float form, made on the first call. Any thread, once
+    // awaitReader has returned; throws when the float form does not load.
+    OrtSession* floatReading();
     // Whether the table-structure model is there; loads it on the first call.
     bool loadTableModel();
 };

@@ -101,6 +101,72 @@ private:
     int inkHeight_ = 0;
 };
 
+// How near an 8-bit reading of a piece came to another text: the smallest
+// margin between the best and the second class at a step where the second
+// would have changed the characters, and how near the space came to its
+// threshold at a word gap. The 8-bit form only approximates the float one, so
+// where its decision is that close the float form reads the piece again.
+// Both limits catch every piece the forms read differently on the screens
+// they were measured on, where about three pieces in ten come out close.
+struct Closeness {
+    static constexpr float closeMargin = 0.72f;
+    static constexpr float closeSpace = 0.6f;
+    float margin = 1.0f;
+    float space = closeSpace; // |log(value / leastSpace)| at the nearest gap decision
+    void noteSpace(float value) { space = std::min(space, std::abs(std::log(value / leastSpace))); }
+    bool close() const { return margin < closeMargin || space < closeSpace; }
+};
+
+// The labels steps t − 1, t, t + 1 collapse to (repeats merged, blanks
+// dropped), with class `at` at step t; the neighbours' runs outside the
+// window are the same either way.
+std::array<int64_t, 3> collapsed(int64_t before, int64_t at, int64_t after)
+{
+    std::array<int64_t, 3> out{-1, -1, -1};
+    int n = 0;
+    int64_t previous = -1;
+    for (const int64_t label : {before, at, after}) {
+        if (label != previous && label > 0)
+            out[n++] = label;
+        previous = label;
+    }
+    return out;
+}
+
+// The smallest margin between a step's best and second class where taking the
+// second would change the labels the steps collapse to.
+float closestFlip(const float* steps, int64_t stepCount, int64_t classCount)
+{
+    const auto count = static_cast<size_t>(stepCount);
+    std::vector<int64_t> best(count), second(count);
+    std::vector<float> margin(count);
+    for (int64_t t = 0; t < stepCount; ++t) {
+        const float* row = steps + t * classCount;
+        int64_t a = 0, b = -1;
+        for (int64_t c = 1; c < classCount; ++c) {
+            if (row[c] > row[a]) {
+                b = a;
+                a = c;
+            } else if (b < 0 || row[c] > row[b]) {
+                b = c;
+            }
+        }
+        best[t] = a;
+        second[t] = b;
+        margin[t] = b < 0 ? 1.0f : row[a] - row[b];
+    }
+    float closest = 1.0f;
+    for (int64_t t = 0; t < stepCount; ++t) {
+        if (margin[t] >= closest)
+            continue;
+        const int64_t before = t > 0 ? best[t - 1] : 0;
+        const int64_t after = t + 1 < stepCount ? best[t + 1] : 0;
+        if (collapsed(before, best[t], after) != collapsed(before, second[t], after))
+            closest = margin[t];
+    }
+    return closest;
+}
+
 // Greedy CTC decoding of one piece's T steps of C class values, the last
 // class the space. Between two characters not both CJK a word gap is also
 // read where at a blank step between them the space comes next, with at
@@ -110,9 +176,13 @@ private:
 // space stays near 0. After a closing mark that Latin follows the picture
 // decides (MarkGaps).
 PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount, const QStringList& characters,
-    double columnsPerStep, int scaledWidth, bool wantPositions, MarkGaps& markGaps)
+    double columnsPerStep, int scaledWidth, bool wantPositions, MarkGaps& markGaps, Closeness* closeness = nullptr)
 {
     PieceText out;
+    // The most the space had over the characters at a blank step since the
+    // last character, looked at from where it is near enough to count.
+    float nearSpace = 0.0f;
+    const float lowestSpace = closeness ? leastSpace * std::exp(-Closeness::closeSpace) : leastSpace;
     int64_t previous = 0;
     int64_t firstStep = 0;
     const int64_t space = classCount - 1;
@@ -137,12 +207,15 @@ PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount,
     for (int64_t t = 0; t < stepCount; ++t) {
         const float* row = steps + t * classCount;
         const int64_t best = firstLargest(row, classCount);
-        if (best == 0 && space > 0 && row[space] >= leastSpace && row[space] >= gapSpace
+        if (best == 0 && space > 0 && row[space] >= lowestSpace && row[space] >= gapSpace
             && std::all_of(row + 1, row + space, [&](float value) { return value < row[space]; })) {
-            if (row[space] > gapSpace)
-                gapFrom = t;
-            gapSpace = row[space];
-            gapTo = t;
+            nearSpace = std::max(nearSpace, row[space]);
+            if (row[space] >= leastSpace) {
+                if (row[space] > gapSpace)
+                    gapFrom = t;
+                gapSpace = row[space];
+                gapTo = t;
+            }
         }
         if (best == space && heldSpace)
             heldTo = t;
@@ -169,11 +242,15 @@ PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount,
                 } else {
                     if (heldSpace)
                         addSpace(heldFrom, heldTo);
-                    if (best != space && gapSpace > 0 && !out.text.isEmpty() && !character.isEmpty()) {
+                    if (best != space && nearSpace > 0 && !out.text.isEmpty() && !character.isEmpty()) {
                         const QChar last = out.text.back();
                         const QChar next = character.front();
-                        if (!last.isSpace() && !(isWideChar(last.unicode()) && isWideChar(next.unicode())))
-                            addSpace(gapFrom, gapTo);
+                        if (!last.isSpace() && !(isWideChar(last.unicode()) && isWideChar(next.unicode()))) {
+                            if (gapSpace > 0)
+                                addSpace(gapFrom, gapTo);
+                            if (closeness)
+                                closeness->noteSpace(nearSpace);
+                        }
                     }
                 }
                 heldSpace = false;
@@ -186,6 +263,7 @@ PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount,
                 if (best != space)
                     lastFrom = t;
                 gapSpace = 0.0f;
+                nearSpace = 0.0f;
             }
         }
         previous = best;
@@ -223,8 +301,23 @@ PieceText readPiece(Engine& engine, const LinePiece& piece, bool wantPositions)
         throw std::runtime_error("the reading model's characters do not match its classes");
     const double columns = steps > 0 ? double(width) / double(steps) : 0.0;
     MarkGaps markGaps(piece.picture, columns * piece.picture.width() / scaled);
+    ++engine.piecesRead;
+    if (engine.readerForm == ModelForm::Float)
+        return decodePiece(
+            tensorData(outputs[0].get()), steps, classes, engine.characters, columns, scaled, wantPositions, markGaps);
+    Closeness closeness;
+    PieceText text = decodePiece(tensorData(outputs[0].get()), steps, classes, engine.characters, columns, scaled,
+        wantPositions, markGaps, &closeness);
+    closeness.margin = closestFlip(tensorData(outputs[0].get()), steps, classes);
+    if (!closeness.close())
+        return text;
+    ++engine.piecesReadAgain;
+    outputs = runSession(engine.floatReading(), engine.readerInput, input.get(), {engine.readerOutput});
+    if (tensorShape(outputs[0].get()) != shape)
+        throw std::runtime_error("the reading model's float form gives another output");
+    MarkGaps floatGaps(piece.picture, columns * piece.picture.width() / scaled);
     return decodePiece(
-        tensorData(outputs[0].get()), steps, classes, engine.characters, columns, scaled, wantPositions, markGaps);
+        tensorData(outputs[0].get()), steps, classes, engine.characters, columns, scaled, wantPositions, floatGaps);
 }
 
 } // namespace

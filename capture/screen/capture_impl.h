@@ -154,6 +154,7 @@ struct Capture::Impl {
     std::future<void> framePagesBack;
     bool warmWanted = false;
     QElapsedTimer warmClock;
+    QPointer<QQmlComponent> overlayType;
     QPointer<Recorder> recorder;
     CaptureHistory history;
     HistoryBrowsing browsing;
@@ -211,6 +212,11 @@ struct Capture::Impl {
     // Warm overlays are shown cloaked and small for two frames, then hidden,
     // so that the first capture finds their graphics made.
     void makeOverlays(bool warm = false);
+    // The overlay's component, ready or failed: a load under way on the
+    // engine's loader thread is finished here.
+    QQmlComponent* overlayComponent();
+    // Starts that load for a warm-up; true once the component is no longer loading.
+    bool overlayComponentLoaded();
     // Puts the empty X shape on the window or takes it off (when it is on);
     // with `input` false its input shape is left as it is.
     void shape(Overlay& o, bool hidden, bool input = true);

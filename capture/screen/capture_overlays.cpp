@@ -12,6 +12,9 @@ namespace {
 
 constexpr int grabRetries = 100; // every 10 ms: 1 s
 
+// The overlay's file in the module's resources.
+const QUrl overlayUrl(QStringLiteral("qrc:/qt/qml/Quillet/CaptureOverlay.qml"));
+
 QRect toQRect(const platform::screen::Rect& r)
 {
     return QRect(r.x, r.y, r.width, r.height);
@@ -69,8 +72,32 @@ QRect Capture::Impl::nativeRectOf(
     return native;
 }
 
+QQmlComponent* Capture::Impl::overlayComponent()
+{
+    if (!overlayType || overlayType->isLoading()) {
+        // A qrc file loads synchronously: the type loader completes a load
+        // of it that is under way rather than starting another.
+        delete overlayType.data();
+        overlayType = new QQmlComponent(engine, overlayUrl, QQmlComponent::PreferSynchronous, q);
+    }
+    return overlayType;
+}
+
+bool Capture::Impl::overlayComponentLoaded()
+{
+    if (!overlayType) {
+        overlayType = new QQmlComponent(engine, overlayUrl, QQmlComponent::Asynchronous, q);
+        QObject::connect(overlayType, &QQmlComponent::statusChanged, q, [this](QQmlComponent::Status status) {
+            if (status != QQmlComponent::Loading)
+                QTimer::singleShot(0, q, [this] { prewarm(); });
+        });
+    }
+    return !overlayType->isLoading();
+}
+
 void Capture::Impl::makeOverlays(bool warm)
 {
+    QQmlComponent* component = overlayComponent();
     const std::vector<platform::screen::Monitor> monitors = platform::screen::monitors();
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (int i = 0; i < screens.size(); ++i) {
@@ -82,15 +109,13 @@ void Capture::Impl::makeOverlays(bool warm)
             QObject::connect(screen, &QObject::destroyed, q, [this, screen] { watchedScreens.remove(screen); });
         }
         auto* model = new CaptureScreen(i, q);
-        QQmlComponent component(engine);
-        component.setData("import Quillet\nCaptureOverlay {}\n", QUrl());
-        QObject* object = component.isReady()
-            ? component.createWithInitialProperties({{QStringLiteral("session"), QVariant::fromValue(&session)},
+        QObject* object = component->isReady()
+            ? component->createWithInitialProperties({{QStringLiteral("session"), QVariant::fromValue(&session)},
                 {QStringLiteral("screenModel"), QVariant::fromValue(model)}})
             : nullptr;
         auto* window = qobject_cast<QQuickWindow*>(object);
         if (!window) {
-            qWarning().noquote() << "Screen capture: no overlay window:" << component.errorString();
+            qWarning().noquote() << "Screen capture: no overlay window:" << component->errorString();
             delete object;
             delete model;
             continue;
@@ -260,10 +285,14 @@ void Capture::Impl::showOverlays()
         // out: at no moment is it shown or hit before its first frame.
         veil(o, hideUntilDrawn);
         shape(o, false, !hideUntilDrawn);
-        o.window->show();
-        o.window->update();
+        // Raised before it is mapped: a warm window keeps its place in the
+        // stack while hidden, under every window raised since, and a press
+        // that came between its map and a later raise would go to the window
+        // above it, which then keeps the pointer for the whole drag.
         const QSize device = snappedSize(o.nativeRect.size(), 1.0);
         platform::overlay::placeOnTop(o.window, o.nativeRect.x(), o.nativeRect.y(), device.width(), device.height());
+        o.window->show();
+        o.window->update();
         if (pointer && o.nativeRect.contains(pointer->position.x, pointer->position.y)) {
             pointerScreen = o.model->index();
             pointerAt = QPoint(pointer->position.x, pointer->position.y) - o.nativeRect.topLeft();

@@ -183,9 +183,14 @@ void Capture::Impl::prewarm()
     }
     if (QGuiApplication::screens().isEmpty() || !overlays.empty())
         return;
+    if (!warmClock.isValid())
+        warmClock.start();
+    // The overlay's QML compiles on the engine's loader thread meanwhile: the
+    // GUI thread goes on answering.
+    if (!overlayComponentLoaded())
+        return;
     if (callbacks.preparingOverlays)
         callbacks.preparingOverlays();
-    warmClock.start();
     makeOverlays(true);
 }
 

@@ -146,5 +146,53 @@ TEST(ModelFormReading, TheGapAfterAClosingMarkIsReadAsDrawnInBothForms)
     EXPECT_GE(asDrawn[1], gaps * 4 / 5) << "8-bit";
 }
 
+// Small type, where the two forms' scores lie closest: seeded lines of
+// words, Chinese, digits and the look-alikes O/0, l/1, read with both forms
+// give the same text row for row. A clear word leaves the 8-bit engine
+// without the float reading model, which only a close line loads.
+TEST(ModelFormReading, SmallTypeReadsTheSameTextInBothForms)
+{
+    test::ComponentsFolder folder;
+    std::unique_ptr<Engine> floats, eightBit;
+    ASSERT_NO_FATAL_FAILURE(loadBothForms(folder, floats, eightBit));
+    QString error;
+    QList<Line> clear;
+    ASSERT_TRUE(readPicture(
+        *eightBit, test::drawText(QSize(400, 100), {{"Settings", QRect(20, 20, 360, 60)}}, 40), clear, false, &error))
+        << error.toStdString();
+    ASSERT_EQ(lineTexts(clear), QStringList{"Settings"});
+    EXPECT_FALSE(eightBit->floatReader);
+
+    const QStringList words = QString("the of and to in is you that it was for on are as with they at be this have "
+                                      "from or one had by word but not what all were when your can said there use "
+                                      "each which do how their if will up other about out many then them these so "
+                                      "file Settings Cancel Open Save copy page 2026 21:45 备份 已完成 识别 文字 "
+                                      "room look Ctrl+S O0 l1 README.md 10:21 4096 user@host:~$ 设置 文件(F)")
+                                  .split(u' ');
+    for (const int seed : {1, 3}) {
+        QRandomGenerator random(seed);
+        for (const int size : {11, 12, 13, 14, 16}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << size << " px");
+            QList<test::DrawnLine> drawn;
+            for (int line = 0; line < 12; ++line) {
+                QStringList picked;
+                for (int k = 3 + int(random.bounded(6)); k > 0; --k)
+                    picked.append(words[random.bounded(words.size())]);
+                drawn.append({picked.join(u' '), QRect(20, 20 + line * 3 * size, 1000, 2 * size)});
+            }
+            const QImage page = test::drawText(QSize(1040, 40 + 36 * size), drawn, size);
+            QStringList texts[2];
+            for (int k = 0; k < 2; ++k) {
+                QList<Line> lines;
+                ASSERT_TRUE(readPicture(k == 0 ? *floats : *eightBit, page, lines, false, &error))
+                    << error.toStdString();
+                texts[k] = lineTexts(lines);
+            }
+            EXPECT_EQ(texts[0], texts[1]);
+        }
+    }
+    EXPECT_TRUE(eightBit->floatReader);
+}
+
 } // namespace
 } // namespace qx::capture::ocr
