@@ -307,8 +307,8 @@ public:
         const std::optional<QRect> clip = textLayerClip(text, px, bold, outline, visible);
         if (!clip)
             return nullptr;
-        const QString layerKey = textLayerKey(text, px, bold, color, outline, *clip);
-        const std::uint64_t k = key(4, std::uint32_t(qHash(layerKey, 0)));
+        const TextLayerKey layerKey = textLayerKey(text, px, bold, color, outline, *clip);
+        const std::uint64_t k = key(4, std::uint32_t(qHash(layerKey)));
         if (const CacheEntry* e = lookup(k); e && e->textLayer && e->textLayer->key == layerKey)
             return e->textLayer;
         auto built = renderTextLayer(text, px, bold, color, outline, *clip);
@@ -317,7 +317,7 @@ public:
         if (built->glyphs)
             return built;
         CacheEntry entry;
-        entry.cost = std::uint64_t(built->image.sizeInBytes()) + 2 * std::uint64_t(layerKey.size()) + 56
+        entry.cost = std::uint64_t(built->image.sizeInBytes()) + 2 * std::uint64_t(layerKey.text.size()) + 80
             + sizeof(TextLayer) + entryOverhead;
         entry.textLayer = built;
         insert(k, std::move(entry));
@@ -472,7 +472,10 @@ bool paintRecipe(Compositor::Private& d, bool transparent, const QRect& focus, Q
         case RecipeOp::Image:
             painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setTransform(toTarget);
-            painter.drawImage(op.offset, op.glyphs ? layerImage(*op.glyphs) : op.image);
+            if (op.glyphs && op.mode == QPainter::CompositionMode_SourceOver)
+                drawLayer(painter, op.offset, *op.glyphs);
+            else
+                painter.drawImage(op.offset, op.glyphs ? layerImage(*op.glyphs) : op.image);
             break;
         case RecipeOp::Patch: {
             const auto entry = d.patch(recipe.item, base, clip, visible, index, hidden, region, focus);

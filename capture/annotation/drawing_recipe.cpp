@@ -565,15 +565,15 @@ QPainterPath clampedPath(const Shape& shape, const QRectF& r)
     return path;
 }
 
-QString textLayerKey(const QString& text, int pixelSize, bool bold, QRgb color, int outline, const QRect& clip)
+TextLayerKey textLayerKey(const QString& text, int pixelSize, bool bold, QRgb color, int outline, const QRect& clip)
 {
-    QString key
-        = QString::number(pixelSize) + (bold ? QLatin1Char('b') : QLatin1Char('n')) + QString::number(color, 16);
-    if (outline >= 1)
-        key += QLatin1Char('s') + QString::number(outline);
-    if (!clip.isNull())
-        key += QStringLiteral("c%1,%2,%3,%4").arg(clip.x()).arg(clip.y()).arg(clip.width()).arg(clip.height());
-    return key + QLatin1Char('|') + text;
+    return TextLayerKey{text, pixelSize, bold, color, std::max(outline, 0), clip.isNull() ? QRect() : clip};
+}
+
+size_t qHash(const TextLayerKey& key, size_t seed)
+{
+    return qHashMulti(seed, key.text, key.pixelSize, key.bold, key.color, key.outline, key.clip.x(), key.clip.y(),
+        key.clip.width(), key.clip.height());
 }
 
 namespace {

@@ -30,9 +30,21 @@ struct Shape {
 
 struct GlyphLayer;
 
+// What a text layer is drawn of: equal keys, equal layers.
+struct TextLayerKey {
+    QString text;
+    int pixelSize = 0;
+    bool bold = false;
+    QRgb color = 0;
+    int outline = 0; // none below 1
+    QRect clip; // null: not cut
+    bool operator==(const TextLayerKey&) const = default;
+};
+size_t qHash(const TextLayerKey& key, size_t seed = 0);
+
 // A text's pixels: an image, or for a short label the glyphs it is made of.
 struct TextLayer {
-    QString key;
+    TextLayerKey key;
     QPoint origin;
     QImage image;
     std::shared_ptr<const GlyphLayer> glyphs;
@@ -93,7 +105,7 @@ void clearRecentShapes();
 QPolygonF splitAtTileLines(const QPolygonF& polygon);
 QRectF tileAlignedRect(const QRect& rect);
 QPainterPath clampedPath(const Shape& shape, const QRectF& rect);
-QString textLayerKey(
+TextLayerKey textLayerKey(
     const QString& text, int pixelSize, bool bold, QRgb color, int outline, const QRect& clip = QRect());
 // The part of `clip` a layer needs: null when the whole layer lies inside
 // it, nothing when none of it does.

@@ -171,6 +171,17 @@ QImage layerImage(const GlyphLayer& layer)
     return image;
 }
 
+void drawLayer(QPainter& painter, const QPoint& at, const GlyphLayer& layer)
+{
+    const QRect area(QPoint(0, 0), layer.size);
+    for (const PlacedGlyph& placed : layer.glyphs) {
+        const GlyphImage& g = *placed.glyph;
+        const QRect ink = g.ink.translated(placed.at).intersected(area);
+        if (!ink.isEmpty())
+            painter.drawImage(at + ink.topLeft(), g.image, ink.translated(-placed.at));
+    }
+}
+
 void clearGlyphImages()
 {
     glyphImages.byKey.clear();

@@ -8,6 +8,7 @@
 #include "capture/annotation/text_layout.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,11 @@ struct GlyphLayer {
 std::optional<GlyphLayer> glyphLayer(const TextGlyphs& glyphs, QRgb color, const QRect& rect);
 // The layer's pixels (Format_ARGB32_Premultiplied).
 QImage layerImage(const GlyphLayer& layer);
+// Draws the layer with its top-left at `at` (the painter's whole-pixel
+// coordinates, source over) glyph by glyph: pixel for pixel what drawing
+// layerImage there does, as the layer is transparent between the glyphs'
+// inks, without making the layer's image.
+void drawLayer(QPainter& painter, const QPoint& at, const GlyphLayer& layer);
 // Empties the calling thread's memory of glyph images.
 void clearGlyphImages();
 

@@ -31,9 +31,22 @@ double snap64(double v)
     return std::floor(64 * v + 0.5) / 64;
 }
 
+// A text laid out at a pixel size and weight, as the caches below know it.
+struct LayoutKey {
+    QString text;
+    int px = 1;
+    bool bold = false;
+    bool operator==(const LayoutKey&) const = default;
+};
+
+size_t qHash(const LayoutKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.px, k.bold);
+}
+
 struct MetricsCache {
-    std::list<std::pair<QString, TextMetrics>> order;
-    QHash<QString, std::list<std::pair<QString, TextMetrics>>::iterator> index;
+    std::list<std::pair<LayoutKey, TextMetrics>> order;
+    QHash<LayoutKey, std::list<std::pair<LayoutKey, TextMetrics>>::iterator> index;
 };
 
 thread_local MetricsCache metricsCache;
@@ -43,8 +56,8 @@ thread_local MetricsCache metricsCache;
 struct RecentLayouts {
     static constexpr qsizetype longest = 64;
     static constexpr qsizetype kept = 64;
-    std::list<std::pair<QString, TextGlyphs>> order; // latest first
-    QHash<QString, std::list<std::pair<QString, TextGlyphs>>::iterator> index;
+    std::list<std::pair<LayoutKey, TextGlyphs>> order; // latest first
+    QHash<LayoutKey, std::list<std::pair<LayoutKey, TextGlyphs>>::iterator> index;
 };
 
 thread_local RecentLayouts recentLayouts;
@@ -53,11 +66,6 @@ thread_local RecentLayouts recentLayouts;
 thread_local QHash<quint64, double> advances;
 
 TextGlyphs laidOut(const QString& text, int pixelSize, bool bold, const QRect& visible);
-
-QString layoutKey(const QString& text, int px, bool bold)
-{
-    return QString::number(px) + (bold ? QLatin1Char('b') : QLatin1Char('n')) + text;
-}
 
 } // namespace
 
@@ -80,10 +88,9 @@ QFont defaultFont(int pixelSize, bool bold)
 TextGlyphs layoutTextGlyphs(const QString& text, int pixelSize, bool bold, const QRect& visible)
 {
     const bool recent = visible.isNull() && text.size() <= RecentLayouts::longest;
-    QString key;
+    const LayoutKey key{text, pixelSize, bold};
     RecentLayouts& cache = recentLayouts;
     if (recent) {
-        key = layoutKey(text, pixelSize, bold);
         if (const auto it = cache.index.constFind(key); it != cache.index.constEnd()) {
             cache.order.splice(cache.order.begin(), cache.order, *it);
             return cache.order.front().second;
@@ -317,7 +324,7 @@ TextGlyphs laidOut(const QString& text, int pixelSize, bool bold, const QRect& v
 TextMetrics textMetrics(const QString& text, int pixelSize, bool bold)
 {
     const int px = std::max(1, pixelSize);
-    const QString key = QString::number(px) + (bold ? QLatin1Char('b') : QLatin1Char('n')) + text;
+    const LayoutKey key{text, px, bold};
     MetricsCache& cache = metricsCache;
     if (const auto it = cache.index.constFind(key); it != cache.index.constEnd()) {
         cache.order.splice(cache.order.begin(), cache.order, *it);

@@ -358,6 +358,27 @@ TEST(ManyBadges, LabelsMadeOfGlyphsShowWhatThePainterDraws)
         if (layer->glyphs) {
             ++composed;
             EXPECT_EQ(layerImage(*layer->glyphs), painted.image);
+            // Drawn glyph by glyph over a picture, opaque or not, partly
+            // off it: what drawing the layer's image there does.
+            const QPoint at(some(-8, 8), some(-8, 8));
+            for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+                QImage whole = QImage(layer->glyphs->size + QSize(8, 8), format);
+                for (int y = 0; y < whole.height(); ++y)
+                    for (int x = 0; x < whole.width(); ++x)
+                        whole.setPixel(x, y, qRgb(x * 9 % 256, y * 7 % 256, 200));
+                if (format != QImage::Format_RGB32) {
+                    QPainter half(&whole);
+                    half.setCompositionMode(QPainter::CompositionMode_Source);
+                    half.fillRect(whole.rect().adjusted(0, 0, 0, -whole.height() / 2), QColor(0, 0, 0, 90));
+                }
+                QImage glyphByGlyph = whole;
+                QPainter(&whole).drawImage(at, layerImage(*layer->glyphs));
+                {
+                    QPainter painter(&glyphByGlyph);
+                    drawLayer(painter, at, *layer->glyphs);
+                }
+                EXPECT_EQ(glyphByGlyph, whole) << format;
+            }
         } else {
             EXPECT_EQ(layer->image, painted.image);
         }

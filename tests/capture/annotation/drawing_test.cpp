@@ -200,8 +200,17 @@ TEST(Recipes, TileGrid)
     const QPolygonF diagonal = splitAtTileLines(QPolygonF{{0, 0}, {600, 300}, {0, 300}});
     EXPECT_EQ(diagonal.mid(0, 4), (QPolygonF{{0, 0}, {256, 128}, {512, 256}, {600, 300}}));
     EXPECT_EQ(tileAlignedRect(QRect(300, 40, 10, 10)), QRectF(QPointF(0, -256), QPointF(768, 512)));
-    EXPECT_EQ(textLayerKey(QStringLiteral("abc"), 28, true, 0xFFE53935, 0), QStringLiteral("28bffe53935|abc"));
-    EXPECT_EQ(textLayerKey(QStringLiteral("abc"), 28, true, 0xFFE53935, 3), QStringLiteral("28bffe53935s3|abc"));
+    // Layer keys tell apart what draws otherwise, and only that.
+    const QString abc = QStringLiteral("abc");
+    const TextLayerKey plain = textLayerKey(abc, 28, true, 0xFFE53935, 0);
+    EXPECT_EQ(textLayerKey(abc, 28, true, 0xFFE53935, -1), plain);
+    EXPECT_EQ(textLayerKey(abc, 28, true, 0xFFE53935, 0, QRect(5, 5, 0, 0)), plain);
+    EXPECT_EQ(qHash(textLayerKey(abc, 28, true, 0xFFE53935, 0, QRect(5, 5, 0, 0))), qHash(plain));
+    for (const TextLayerKey& other : {textLayerKey(abc, 28, true, 0xFFE53935, 3),
+             textLayerKey(abc, 28, false, 0xFFE53935, 0), textLayerKey(abc, 27, true, 0xFFE53935, 0),
+             textLayerKey(abc, 28, true, 0xFFE53936, 0), textLayerKey(QStringLiteral("abd"), 28, true, 0xFFE53935, 0),
+             textLayerKey(abc, 28, true, 0xFFE53935, 0, QRect(0, 0, 10, 10))})
+        EXPECT_FALSE(other == plain);
 }
 
 TEST(Redaction, PatchesNeverReadWhatTheyHide)
