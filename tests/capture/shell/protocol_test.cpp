@@ -97,6 +97,19 @@ int threadCount()
     return count - 2; // "." and ".."
 }
 
+// The thread count once it is `expected`, or what it still is after 10 s: a
+// joined thread leaves the task list a moment after its join returns.
+int threadCountOnce(int expected)
+{
+    const QDeadlineTimer deadline(10000);
+    int count = threadCount();
+    while (count != expected && !deadline.hasExpired()) {
+        ::usleep(1000);
+        count = threadCount();
+    }
+    return count;
+}
+
 // Request ids as a host may write them, each to be echoed as written.
 const char* const exactIds[] = {
     "12345678901234567890",
@@ -353,7 +366,7 @@ TEST_F(ProtocolTest, ItsReaderEndsWithIt)
     auto* second = new Protocol({}, nullptr, other.read, output.write);
     EXPECT_EQ(threadCount(), before + 1);
     delete second;
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadCountOnce(before), before);
     // Nothing reads the descriptor any more: what is written there stays for its next reader.
     other.send("{\"method\":\"after\"}\n");
     char bytes[64];
