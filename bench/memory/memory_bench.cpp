@@ -5,10 +5,14 @@
 // closed; a second plug-in idle and 30 s after its settings window, shown and
 // closed with Escape, gave its graphics back (beside that idle figure); flameshot's daemon idle and its `flameshot gui`
 // process with its overlay up and a selection dragged. Keys and drags go through XTest.
+// The selection rows sum the plug-in and the processes under it (the text
+// scan's worker while it lives): settled, and at the most private memory
+// they held while the selection's text scan ran.
 //
-//   memory_bench [--mappings] [--software | --opengl]
+//   memory_bench [--mappings] [--settings] [--software | --opengl]
 //
 // --mappings also lists the plug-in's largest mappings at each stage;
+// --settings measures the settings window's plug-in alone;
 // --software and --opengl start the plug-in with that renderer (the host's
 // appearance "renderer") in place of the one it picks for the display.
 #include "bench/memory/process_memory.h"
@@ -48,7 +52,7 @@ constexpr auto closedAfter = 25s;
 constexpr char settingsReleased[] = "Capture: the settings window gave its graphics and pages back";
 constexpr auto afterRelease = 30s;
 
-enum Stage { idle, overlayUp, selection, editorOpen, editorClosed, settingsIdle, settingsClosed };
+enum Stage { idle, overlayUp, selection, editorOpen, editorClosed, settingsIdle, settingsClosed, scanning };
 constexpr double mb = 1e6;
 
 struct Row {
@@ -117,6 +121,35 @@ bool waitLogCount(OurPlugin& ours, const std::string& what, std::size_t times, s
     return false;
 }
 
+// The selection's text scan, as the plug-in logs it.
+constexpr char scanRead[] = "Screen capture: scan for redaction read in ";
+
+// The plug-in and the processes under it from now until the selection's text
+// scan has logged its read: the reading with the most private memory.
+ProcessMemory whileScanning(OurPlugin& ours, pid_t pid)
+{
+    const std::size_t before = count(ours.log(), scanRead);
+    const auto deadline = Clock::now() + 30s;
+    ProcessMemory most = readTreeMemory(pid);
+    while (count(ours.log(), scanRead) == before && Clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms); // samples the processes
+        const ProcessMemory now = readTreeMemory(pid);
+        if (now.privately > most.privately)
+            most = now;
+    }
+    return most;
+}
+
+// The last text scan's log line from its time on.
+std::string lastScan(const std::string& log)
+{
+    const std::size_t at = log.rfind(scanRead);
+    if (at == std::string::npos)
+        return "no text scan logged";
+    const std::size_t from = at + std::strlen(scanRead);
+    return log.substr(from, log.find('\n', from) - from);
+}
+
 bool fail(const char* what, OurPlugin* ours = nullptr)
 {
     std::fprintf(stderr, "memory: %s\n", what);
@@ -159,7 +192,7 @@ bool settingsShownAndClosed(ScreenWatch& screen, OurPlugin& ours, const std::vec
 }
 
 bool measureOurs(ScreenWatch& screen, const std::string& picture, const std::string& renderer, std::vector<Row>& rows,
-    std::string& chosen)
+    std::string& chosen, std::string& scan)
 {
     OurPlugin ours(renderer);
     if (!ours.ready())
@@ -175,7 +208,10 @@ bool measureOurs(ScreenWatch& screen, const std::string& picture, const std::str
     rows[overlayUp].ours = settledMemory(pid);
     if (!dragSelection(screen))
         return fail("the drag made no selection", &ours);
-    rows[selection].ours = settledMemory(pid);
+    // A text scan's worker counts with the plug-in while it lives.
+    rows[scanning].ours = whileScanning(ours, pid);
+    rows[selection].ours = settledMemory(pid, true);
+    scan = lastScan(ours.log());
     if (!screen.closeWithEscape(desktop))
         return fail("Escape did not close the capture", &ours);
 
@@ -195,11 +231,13 @@ bool measureOurs(ScreenWatch& screen, const std::string& picture, const std::str
 // The settings window in a plug-in of its own, so that neither it nor the
 // capture leaves anything in the other's figures: idle, then 30 s after the
 // window gave its graphics back.
-bool measureSettings(ScreenWatch& screen, const std::string& renderer, std::vector<Row>& rows)
+bool measureSettings(ScreenWatch& screen, const std::string& renderer, std::vector<Row>& rows, std::string& chosen)
 {
     OurPlugin ours(renderer);
     if (!ours.ready())
         return fail("the plug-in did not start");
+    if (chosen.empty())
+        chosen = rendererLine(ours.log());
     const pid_t pid = ours.host().process().pid();
     const std::vector<std::uint8_t> desktop = screen.sample();
     std::this_thread::sleep_for(idleAfter);
@@ -232,6 +270,8 @@ bool measurePeer(ScreenWatch& screen, std::vector<Row>& rows)
         return fail("the drag made no selection in flameshot gui");
     rows[selection].peer = settledMemory(peer.lastGui());
     rows[selection].peerProcess = "flameshot gui";
+    rows[scanning].peer = rows[selection].peer;
+    rows[scanning].peerProcess = "flameshot gui, with its selection";
     if (!screen.closeWithEscape(desktop))
         return fail("Escape did not close flameshot gui");
     return true;
@@ -275,6 +315,8 @@ void print(const std::vector<Row>& rows, int width, int height, const std::strin
         if (row.ours && row.peer && row.peer->rss > 0 && row.peer->privately > 0)
             std::printf("  %5.2f %5.2f  (%s)", double(row.ours->rss) / double(row.peer->rss),
                 double(row.ours->privately) / double(row.peer->privately), row.peerProcess);
+        if (row.ours && row.ours->processes > 1)
+            std::printf("  (ours: %d processes)", row.ours->processes);
         if (&row == &rows[settingsClosed] && row.ours && rows[settingsIdle].ours)
             std::printf("  %+.1f MB private beside idle",
                 (double(row.ours->privately) - double(rows[settingsIdle].ours->privately)) / mb);
@@ -308,16 +350,19 @@ std::string smallPicture()
 int main(int argc, char** argv)
 {
     bool mappings = false;
+    bool settingsOnly = false;
     std::string renderer;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mappings") == 0)
             mappings = true;
+        else if (std::strcmp(argv[i], "--settings") == 0)
+            settingsOnly = true;
         else if (std::strcmp(argv[i], "--software") == 0)
             renderer = "software";
         else if (std::strcmp(argv[i], "--opengl") == 0)
             renderer = "opengl";
         else {
-            std::fprintf(stderr, "usage: memory_bench [--mappings] [--software | --opengl]\n");
+            std::fprintf(stderr, "usage: memory_bench [--mappings] [--settings] [--software | --opengl]\n");
             return 2;
         }
     }
@@ -331,17 +376,21 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<Row> rows;
-    for (const char* stage : {"idle, warm", "overlay up", "selection made", "editor open, 320 x 200",
-             "editor closed, 25 s on", "idle (a second plug-in)", "settings closed, +30 s"})
+    for (const char* stage :
+        {"idle, warm", "overlay up", "selection made", "editor open, 320 x 200", "editor closed, 25 s on",
+            "idle (a second plug-in)", "settings closed, +30 s", "selection, while scanning"})
         rows.push_back(Row{stage});
-    std::string chosen;
-    bool ok = measureOurs(screen, picture, renderer, rows, chosen) && measureSettings(screen, renderer, rows);
+    std::string chosen, scan;
+    bool ok = (settingsOnly || measureOurs(screen, picture, renderer, rows, chosen, scan))
+        && measureSettings(screen, renderer, rows, chosen);
     std::remove(picture.c_str());
-    if (ok && peerInstalled())
+    if (ok && !settingsOnly && peerInstalled())
         ok = measurePeer(screen, rows);
-    else if (ok)
+    else if (ok && !settingsOnly)
         std::printf("flameshot is not installed (Debian's flameshot); no ratios\n");
     print(rows, screen.width(), screen.height(), chosen);
+    if (!settingsOnly)
+        std::printf("the selection's text scan: %s\n", scan.c_str());
     if (mappings)
         printMappings(rows);
     return ok ? 0 : 1;

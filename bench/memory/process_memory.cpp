@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qx::bench {
 
@@ -50,6 +52,37 @@ MappingKind kindOf(const std::string& path)
     return MappingKind::Files;
 }
 
+// The process's children, from each of its threads' list.
+std::vector<pid_t> childrenOf(pid_t pid)
+{
+    std::vector<pid_t> children;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t child = 0; list >> child;)
+            children.push_back(child);
+    }
+    return children;
+}
+
+void add(ProcessMemory& sum, const ProcessMemory& part)
+{
+    sum.read = sum.read || part.read;
+    sum.processes += part.processes;
+    sum.rss += part.rss;
+    sum.pss += part.pss;
+    sum.privately += part.privately;
+    for (std::size_t k = 0; k < mappingKinds; ++k) {
+        sum.kinds[k].resident += part.kinds[k].resident;
+        sum.kinds[k].privately += part.kinds[k].privately;
+    }
+    for (const auto& [path, bytes] : part.paths) {
+        sum.paths[path].resident += bytes.resident;
+        sum.paths[path].privately += bytes.privately;
+    }
+}
+
 } // namespace
 
 const char* kindName(MappingKind kind)
@@ -76,7 +109,7 @@ ProcessMemory readMemory(pid_t pid)
     std::uint64_t value = 0;
     while (std::getline(rollup, line)) {
         if (field(line, "Rss:", &value))
-            memory.rss = value, memory.read = true;
+            memory.rss = value, memory.read = true, memory.processes = 1;
         else if (field(line, "Pss:", &value))
             memory.pss = value;
         else if (field(line, "Private_Clean:", &value) || field(line, "Private_Dirty:", &value))
@@ -101,13 +134,22 @@ ProcessMemory readMemory(pid_t pid)
     return memory;
 }
 
-ProcessMemory settledMemory(pid_t pid)
+ProcessMemory readTreeMemory(pid_t pid)
 {
+    ProcessMemory memory = readMemory(pid);
+    for (const pid_t child : childrenOf(pid))
+        add(memory, readTreeMemory(child));
+    return memory;
+}
+
+ProcessMemory settledMemory(pid_t pid, bool tree)
+{
+    const auto read = [pid, tree] { return tree ? readTreeMemory(pid) : readMemory(pid); };
     constexpr std::uint64_t band = 1 << 20;
     constexpr std::chrono::milliseconds quiet = 2s, limit = 20s, every = 200ms;
     const Clock::time_point start = Clock::now();
     std::deque<std::pair<Clock::time_point, std::uint64_t>> recent;
-    ProcessMemory last = readMemory(pid);
+    ProcessMemory last = read();
     while (last.read && Clock::now() - start < limit) {
         const Clock::time_point now = Clock::now();
         recent.emplace_back(now, last.rss);
@@ -119,7 +161,7 @@ ProcessMemory settledMemory(pid_t pid)
         if (now - start >= quiet && high - low <= band)
             break;
         std::this_thread::sleep_for(every); // samples the process
-        last = readMemory(pid);
+        last = read();
     }
     return last;
 }

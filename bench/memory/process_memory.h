@@ -28,6 +28,7 @@ struct Bytes {
 
 struct ProcessMemory {
     bool read = false;
+    int processes = 0; // how many processes the figures sum
     std::uint64_t rss = 0;
     std::uint64_t pss = 0;
     std::uint64_t privately = 0;
@@ -37,9 +38,11 @@ struct ProcessMemory {
 };
 
 ProcessMemory readMemory(pid_t pid);
+// The process and every process under it, summed.
+ProcessMemory readTreeMemory(pid_t pid);
 
 // Reads until the resident size has stayed within 1 MiB for 2 s, at most
-// 20 s; the last reading.
-ProcessMemory settledMemory(pid_t pid);
+// 20 s; the last reading. With `tree`, of the process and those under it.
+ProcessMemory settledMemory(pid_t pid, bool tree = false);
 
 } // namespace qx::bench

@@ -2,13 +2,14 @@
 
 #include "capture/ocr/engine.h"
 #include "capture/ocr/engine_threads.h"
-#include "capture/ocr/read_front_ends.h"
 #include "capture/ocr/ort_runtime.h"
+#include "capture/ocr/read_front_ends.h"
 #include "capture/ocr/reading_order.h"
 #include "capture/ocr/recognition_pass.h"
 #include "capture/ocr/retained_heap.h"
+#include "capture/ocr/scan_read.h"
+#include "capture/ocr/scan_worker_client.h"
 #include "capture/ocr/table_cells.h"
-#include "capture/util/capture_util.h"
 
 #include "qx/platform/thread_priority.h"
 
@@ -21,30 +22,6 @@
 namespace qx::capture {
 
 namespace {
-
-constexpr int targetWidth = 2000;
-
-RedactLine redactLine(const ocr::Line& line, double factor)
-{
-    RedactLine out{line.corners, line.text, line.positions};
-    for (QPointF& p : out.corners)
-        p /= factor;
-    return out;
-}
-
-QList<RedactLine> redactLines(const QList<ocr::Line>& lines, double factor)
-{
-    QList<RedactLine> out;
-    for (const ocr::Line& line : lines)
-        out.append(redactLine(line, factor));
-    return out;
-}
-
-// The picture a read enlarges, or none when it reads the picture as it is.
-QImage ownSizeOf(const QImage& read, const QImage& picture)
-{
-    return read.size() == picture.size() ? QImage() : picture;
-}
 
 // One job's information line, and its warning when it failed.
 void logJob(const char* what, qint64 total, qint64 loading, QSize size, double factor, qsizetype lines,
@@ -191,7 +168,10 @@ void OcrWorker::run(std::stop_token stop)
         QString error;
         qint64 loading = 0;
         const bool scan = std::holds_alternative<RegionJob>(job.work) || std::holds_alternative<PinJob>(job.work);
-        if (!engine) {
+        // A selection's scan goes to a worker process unless a read keeps the engine here.
+        const std::optional<ocr::ScanWorkerProgram> scanWorker
+            = !engine && std::holds_alternative<RegionJob>(job.work) ? ocr::scanWorkerProgram() : std::nullopt;
+        if (!engine && !scanWorker) {
             engine = ocr::loadEngine(folder, threads, &error);
             // Parsing the model files leaves free heap behind.
             ocr::RetainedHeap::trim();
@@ -219,7 +199,7 @@ void OcrWorker::run(std::stop_token stop)
                 int start = 0;
                 for (const ocr::RowText& row : ocr::lineToText(records, separators)) {
                     for (const auto& [offset, tag] : row.spans)
-                        placed.append({start + offset, redactLine(records[tag], 1.0)});
+                        placed.append({start + offset, ocr::redactLine(records[tag], 1.0)});
                     rows.append(row.text);
                     start += int(row.text.size()) + 1;
                 }
@@ -267,7 +247,7 @@ void OcrWorker::run(std::stop_token stop)
                     owner, [owner, ticket, result] { owner->tableReadFinished(ticket, result); }, Qt::QueuedConnection);
             } else {
                 const QImage read = ocr::enlargedWithinCap(quick->picture, quick->factor);
-                if (engine && !ocr::readTextLines(*engine, read, texts, error, ownSizeOf(read, quick->picture)))
+                if (engine && !ocr::readTextLines(*engine, read, texts, error, ocr::ownSizeOf(read, quick->picture)))
                     texts.clear();
                 logJob("quick text read", timer.elapsed(), loading, quick->picture.size(), quick->factor, texts.size(),
                     QString(), "Screen capture: quick text recognition failed:", error);
@@ -283,14 +263,12 @@ void OcrWorker::run(std::stop_token stop)
                     owner, [owner, id] { owner->pinScanFinished(id, {}, {}); }, Qt::QueuedConnection);
                 continue;
             }
-            QList<ocr::Line> lines;
-            double factor = upscaleFor(pin->picture.size(), pin->scale, targetWidth);
-            const QImage read = ocr::enlargedWithinCap(pin->picture, factor);
-            if (engine && !ocr::readForScan(*engine, read, lines, error, ownSizeOf(read, pin->picture)))
-                lines.clear();
-            const QList<RedactLine> found = redactLines(lines, factor);
-            logJob("pin text scan read", timer.elapsed(), loading, pin->picture.size(), factor, found.size(), QString(),
-                "Screen capture: pin text scan failed:", error);
+            const ocr::ScanRead read = ocr::readScan(engine.get(), pin->picture, pin->scale);
+            if (engine)
+                error = read.error;
+            const QList<RedactLine> found = read.lines;
+            logJob("pin text scan read", timer.elapsed(), loading, pin->picture.size(), read.factor, found.size(),
+                QString(), "Screen capture: pin text scan failed:", error);
             QMetaObject::invokeMethod(
                 owner, [owner, id, found, error] { owner->pinScanFinished(id, found, error); }, Qt::QueuedConnection);
         } else if (RegionJob* region = std::get_if<RegionJob>(&job.work)) {
@@ -298,15 +276,22 @@ void OcrWorker::run(std::stop_token stop)
                 = region->rect == region->picture.rect() ? region->picture : region->picture.copy(region->rect);
             RedactScan scan;
             scan.picture = crop.convertToFormat(QImage::Format_Grayscale8);
-            double factor = upscaleFor(crop.size(), region->scale, targetWidth);
-            const QImage read = ocr::enlargedWithinCap(crop, factor);
-            QList<ocr::Line> lines;
-            if (engine && !ocr::readForScan(*engine, read, lines, error, ownSizeOf(read, crop)))
-                lines.clear();
-            scan.lines = redactLines(lines, factor);
+            ocr::ScanRead read;
+            if (scanWorker) {
+                ocr::WorkerScan answer = ocr::scanInWorker(*scanWorker, crop, region->scale, stop);
+                read = std::move(answer.read);
+                loading = answer.loadingMs;
+                error = read.error;
+            } else {
+                read = ocr::readScan(engine.get(), crop, region->scale);
+                if (engine)
+                    error = read.error;
+            }
+            scan.lines = read.lines;
             scan.error = error;
-            logJob("scan for redaction read", timer.elapsed(), loading, crop.size(), factor, scan.lines.size(),
-                QString(), "Screen capture: scan for redaction failed:", error);
+            logJob("scan for redaction read", timer.elapsed(), loading, crop.size(), read.factor, scan.lines.size(),
+                scanWorker ? QStringLiteral(", in a worker process") : QString(),
+                "Screen capture: scan for redaction failed:", error);
             const int ticket = region->ticket;
             QMetaObject::invokeMethod(
                 owner, [owner, ticket, scan] { owner->regionScanFinished(ticket, scan); }, Qt::QueuedConnection);

@@ -20,11 +20,14 @@
 #include "capture/shell/translation.h"
 #include "capture/shell/ui_font.h"
 #include "capture/stores/store_paths.h"
+#include "capture/uikit/font_engines.h"
+#include "capture/uikit/hidden_scene.h"
 #include "capture/uikit/kit_theme.h"
 #include "capture/uikit/phosphor_glyph.h"
 #include "capture/uikit/phosphor_icons.h"
 #include "capture/uikit/quillet_module.h"
 #include "capture/uikit/saved_window_size.h"
+#include "capture/uikit/settings_window.h"
 #include "capture/uikit/system_theme.h"
 #include "capture/uikit/window_frame.h"
 #include "capture/uikit/window_functions.h"
@@ -201,7 +204,7 @@ CaptureApp::~CaptureApp()
     clickWindow_.reset();
     delete keyHint_.data();
     delete groupPrompt_.data();
-    delete settingsWindow_.data();
+    settingsWindow_.reset();
     delete editWindow_.data();
     hotkeys_.reset();
     stallWatch_.reset();
@@ -249,8 +252,8 @@ void CaptureApp::appearance(const QJsonObject& look)
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
         engine_->retranslate();
     }
-    if (settingsWindow_)
-        win::styleFramelessWindow(settingsWindow_, backdropAvailable_);
+    if (QQuickWindow* window = settingsWindow())
+        win::styleFramelessWindow(window, backdropAvailable_);
 }
 
 void CaptureApp::loadFonts()
@@ -316,11 +319,6 @@ void CaptureApp::prepareWindow(QQuickWindow* window, bool translucent, std::func
 
 bool CaptureApp::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Close && settingsWindow_ && watched == settingsWindow_.data()) {
-        event->ignore();
-        settingsWindow_->hide();
-        return true;
-    }
     if (formulaPanelClosing(watched, event))
         return true;
     return QObject::eventFilter(watched, event);
@@ -330,43 +328,37 @@ void CaptureApp::showSettings()
 {
     loadFonts();
     if (!settingsWindow_) {
-        settingsFrame_ = std::make_unique<WindowFrame>(true);
-        QQuickWindow* window = createModuleWindow(*engine_, QStringLiteral("CaptureSettingsWindow"),
-            {{QStringLiteral("editor"), QVariant::fromValue(&settings_)},
-                {QStringLiteral("frame"), QVariant::fromValue(settingsFrame_.get())}},
-            "Screen capture: no settings window:");
-        if (!window) {
-            settingsFrame_.reset();
-            return;
-        }
-        prepareWindow(window, true, [this] {
-            if (!settingsWindow_ || settingsWindow_->isVisible())
-                return;
-            QMetaObject::invokeMethod(settingsWindow_, "unloadTabs");
-            QTimer::singleShot(1000, this, [this] {
-                if (settingsWindow_ && !settingsWindow_->isVisible())
-                    settingsWindow_->releaseResources();
-                qInfo("Capture: the settings window gave its graphics and pages back");
-                releaseCaches();
-            });
-        });
-        settingsFrame_->attach(window);
-        settings_.settingsWindow = window;
-        window->installEventFilter(this);
-        auto* size
-            = new SavedWindowSize(dataFolder_ + QStringLiteral("/state.ini"), QStringLiteral("SettingsWindow"), window);
-        size->attach(window);
-        settingsSize_ = size;
-        settingsWindow_ = window;
+        settingsWindow_
+            = std::make_unique<SettingsWindow>(*engine_, settings_, dataFolder_ + QStringLiteral("/state.ini"),
+                [this](QQuickWindow* window) { prepareWindow(window, true, [this] { releaseSettings(); }); });
     }
-    if (settingsWindow_->isVisible() && (settingsWindow_->windowStates() & Qt::WindowMinimized))
-        settingsWindow_->setWindowStates(settingsWindow_->windowStates() & ~Qt::WindowMinimized);
-    else if (!settingsWindow_->isVisible() && settingsSize_)
-        settingsSize_->place(settingsWindow_->screen(), false);
     settingsWindow_->show();
-    settingsWindow_->raise();
-    win::bringToFront(settingsWindow_);
-    settingsWindow_->requestActivate();
+}
+
+void CaptureApp::releaseSettings()
+{
+    QQuickWindow* window = settingsWindow();
+    if (!window || window->isVisible())
+        return;
+    QMetaObject::invokeMethod(window, "unloadTabs");
+    QTimer::singleShot(1000, this, [this] {
+        if (QQuickWindow* window = settingsWindow(); window && !window->isVisible()) {
+            // The page's objects go first, then the nodes that drew them, then the
+            // font engines only those nodes held.
+            engine_->collectGarbage();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            uikit::sweepHiddenScene(window);
+            window->releaseResources();
+            uikit::releaseFontEngines();
+        }
+        qInfo("Capture: the settings window gave its graphics and pages back");
+        releaseCaches();
+    });
+}
+
+QQuickWindow* CaptureApp::settingsWindow() const
+{
+    return settingsWindow_ ? settingsWindow_->window() : nullptr;
 }
 
 void CaptureApp::releaseCaches()

@@ -41,7 +41,6 @@ namespace qx {
 class HotPages;
 class IdleTrim;
 class PresenterHost;
-class SavedWindowSize;
 class WindowFrame;
 namespace diagnostics {
 class UiStallWatch;
@@ -72,6 +71,7 @@ namespace qx::captureplugin {
 class LineHost;
 class CaptureOcrShell;
 class Protocol;
+class SettingsWindow;
 
 // Frees a window's graphics once it has been hidden for `milliseconds`;
 // showing it again within that time costs nothing.
@@ -113,6 +113,10 @@ public:
     QObject* theme();
     void prepareWindow(QQuickWindow* window, bool translucent, std::function<void()> released);
     void showSettings();
+    // Drops the hidden settings window's page, then its scene, font engines and caches.
+    void releaseSettings();
+    // The settings window once made; null before.
+    QQuickWindow* settingsWindow() const;
     void releaseCaches();
     void watchStalls();
     void shutdown();
@@ -296,9 +300,7 @@ private:
     QPointer<QQuickWindow> keyHint_;
     std::unique_ptr<WindowFrame> keyHintFrame_;
     QTimer keyHintTimer_;
-    std::unique_ptr<WindowFrame> settingsFrame_;
-    QPointer<QQuickWindow> settingsWindow_;
-    QPointer<SavedWindowSize> settingsSize_;
+    std::unique_ptr<SettingsWindow> settingsWindow_;
 
     std::uint64_t hotkeyGeneration_ = 0;
     QStringList announcedKeys_;

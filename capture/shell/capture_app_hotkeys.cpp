@@ -233,7 +233,7 @@ void CaptureApp::onRegisterReply(
 
 void CaptureApp::reportHotkeyProblems(const CaptureSettings::Problems& problems)
 {
-    if (!capture_ || (settingsWindow_ && settingsWindow_->isVisible()))
+    if (!capture_ || (settingsWindow() && settingsWindow()->isVisible()))
         return;
     for (int i = 0; i < 11; ++i)
         if (!problems[static_cast<std::size_t>(i)].isEmpty()) {

@@ -151,7 +151,7 @@ void CaptureApp::printScreenApplied(const PrintScreenApplied& done)
         note = tr("没能改 PrtScn 的设置，它还会打开截图工具。");
     else if (done.note == PrintScreenApplied::Note::NotGivenBack)
         note = tr("没能把 PrtScn 的设置改回去。");
-    if (!note.isEmpty() && !(settingsWindow_ && settingsWindow_->isVisible()))
+    if (!note.isEmpty() && !(settingsWindow() && settingsWindow()->isVisible()))
         notify(tr("截图"), note);
     CaptureSettings::Problems problems = currentProblems(settings_);
     problems[11] = note;
@@ -194,7 +194,7 @@ void CaptureApp::printScreenTakenBack(const PrintScreenTakeBack& done)
         CaptureSettings::Problems problems = currentProblems(settings_);
         problems[11] = note;
         settings_.setProblems(problems);
-        if (!(settingsWindow_ && settingsWindow_->isVisible()))
+        if (!(settingsWindow() && settingsWindow()->isVisible()))
             notify(tr("截图"), note);
     }
     printScreenJobDone();

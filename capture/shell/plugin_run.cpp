@@ -1,5 +1,6 @@
 #include "capture/shell/plugin_run.h"
 
+#include "capture/ocr/scan_worker_client.h"
 #include "capture/settings/event_log.h"
 #include "capture/settings/ini_writer.h"
 #include "capture/shell/app_icon.h"
@@ -109,6 +110,11 @@ int runPlugin(const QString& hostFolder)
     if (dataFolder.isEmpty())
         qWarning("Capture: no data folder; nothing is kept on disk");
     diagnostics::open(dataFolder);
+
+    // A selection's text scan runs in a worker of this program, so that the
+    // recognition runtime is never mapped here for it.
+    capture::ocr::setScanWorkerProgram(capture::ocr::ScanWorkerProgram{QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--recording-worker"), QStringLiteral("--app-dir"), hostFolder}});
 
     auto protocol = std::make_unique<Protocol>(leftover);
     shell::setProtocol(protocol.get());

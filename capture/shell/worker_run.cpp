@@ -1,3 +1,5 @@
+#include "capture/ocr/scan_worker.h"
+#include "capture/ocr/scan_worker_protocol.h"
 #include "capture/shell/log_handler.h"
 #include "capture/shell/plugin_run.h"
 #include "capture/shell/translation.h"
@@ -26,6 +28,12 @@ int runWorker(const QString& hostFolder)
     int argc = 1;
     char name[] = "QuilletCaptureWorker";
     char* argv[] = {name, nullptr};
+    // A text scan needs neither a screen nor translations.
+    if (qEnvironmentVariable(capture::ocr::workerRoleVariable) == QLatin1String(capture::ocr::textScanRole)) {
+        qunsetenv(capture::ocr::workerRoleVariable);
+        const QCoreApplication application(argc, argv);
+        return capture::ocr::runScanWorker();
+    }
     // Without a display the worker still converts videos to GIFs, which needs
     // no screen; it refuses to record (noDisplayExitCode).
     std::unique_ptr<QCoreApplication> application;

@@ -10,14 +10,17 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include <utility>
+
 namespace qx::captureplugin {
 
-SettingsWindow::SettingsWindow(
-    QQmlEngine& engine, CaptureSettings& settings, const QString& stateIniPath, QObject* parent)
+SettingsWindow::SettingsWindow(QQmlEngine& engine, CaptureSettings& settings, const QString& stateIniPath,
+    std::function<void(QQuickWindow*)> prepare, QObject* parent)
     : QObject(parent)
     , engine_(engine)
     , settings_(settings)
     , stateIniPath_(stateIniPath)
+    , prepare_(std::move(prepare))
 {
 }
 
@@ -46,6 +49,8 @@ bool SettingsWindow::make()
         delete frame_.data();
         return false;
     }
+    if (prepare_)
+        prepare_(window);
     frame_->attach(window);
     settings_.settingsWindow = window;
     window->installEventFilter(this);
@@ -62,7 +67,7 @@ QQuickWindow* SettingsWindow::show()
     if (window_->isVisible() && (window_->windowStates() & Qt::WindowMinimized))
         window_->setWindowStates(window_->windowStates() & ~Qt::WindowMinimized);
     else if (!window_->isVisible() && size_)
-        size_->place(nullptr, false);
+        size_->place(window_->screen(), false);
     window_->show();
     window_->raise();
     win::bringToFront(window_);

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QQmlEngine;
 class QQuickWindow;
 
@@ -18,11 +20,12 @@ class CaptureSettings;
 
 // The one capture settings window: made from "CaptureSettingsWindow" on the
 // first show, kept while hidden (a close only hides it), its size remembered
-// under "SettingsWindow" in the state file.
+// under "SettingsWindow" in the state file. `prepare` runs once on the made
+// window before anything else is attached to it.
 class SettingsWindow : public QObject {
 public:
-    SettingsWindow(
-        QQmlEngine& engine, CaptureSettings& settings, const QString& stateIniPath, QObject* parent = nullptr);
+    SettingsWindow(QQmlEngine& engine, CaptureSettings& settings, const QString& stateIniPath,
+        std::function<void(QQuickWindow*)> prepare = {}, QObject* parent = nullptr);
     ~SettingsWindow() override;
 
     // Shows the window, or raises and activates the one already open; makes it
@@ -40,6 +43,7 @@ private:
     QQmlEngine& engine_;
     CaptureSettings& settings_;
     const QString stateIniPath_;
+    const std::function<void(QQuickWindow*)> prepare_;
     QPointer<WindowFrame> frame_;
     QPointer<QQuickWindow> window_;
     QPointer<SavedWindowSize> size_;

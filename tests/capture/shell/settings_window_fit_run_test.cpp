@@ -13,6 +13,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
 
@@ -115,6 +116,25 @@ protected:
         const QPoint corner = onScreen(window, QPointF());
         const QPoint end = onScreen(window, QPointF(window.geometry.width(), window.geometry.height()));
         qx::testsupport::keepScreenForReview(desktop, QRect(corner, end - QPoint(1, 1)), name);
+    }
+
+    // The share of the page's pixels, below the title bar, that differ from its
+    // top-left one as the screen shows them.
+    double pageInk(const ProbeWindow& window) const
+    {
+        const QPoint corner = onScreen(window, QPointF(0, 48));
+        const QPoint end = onScreen(window, QPointF(window.geometry.width(), window.geometry.height()));
+        const QImage shown = QGuiApplication::primaryScreen()
+                                 ->grabWindow(0, corner.x(), corner.y(), end.x() - corner.x(), end.y() - corner.y())
+                                 .toImage();
+        if (shown.isNull())
+            return 0;
+        const QRgb ground = shown.pixel(2, 2);
+        qint64 ink = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                ink += shown.pixel(x, y) != ground;
+        return double(ink) / double(qint64(shown.width()) * shown.height());
     }
 
     std::unique_ptr<qx::testsupport::WindowManager> manager; // unless the whole run has one
@@ -299,6 +319,41 @@ TEST_F(SettingsWindowFitRun, AKeyBoxRecordingShowsItsWholePrompt)
         XKeys().type({escapeKey});
         shutDown(*host);
     }
+}
+
+// Closed, the window gives its graphics and its page back after 20 s; the next
+// show brings the same window back with its page on the tab it showed, drawn.
+TEST_F(SettingsWindowFitRun, AfterItsGraphicsWentTheSameWindowShowsItsPageAgain)
+{
+    auto [host, window] = open("zh");
+    ASSERT_TRUE(window) << host->process().fullLog();
+    const auto keysTab = showTab(*window, 1);
+    ASSERT_TRUE(keysTab && keysTab->find("captureKeyPin"));
+    const pid_t pid = host->process().pid();
+    const auto shownId = [&]() -> std::uint32_t {
+        for (const PluginWindow& w : shownPluginWindows(pid))
+            if (QString::fromStdString(w.title).startsWith(window->title))
+                return w.id;
+        return 0;
+    };
+    const std::uint32_t id = shownId();
+    ASSERT_NE(id, 0u);
+    const double inkBefore = pageInk(*keysTab);
+    ASSERT_GT(inkBefore, 0.01);
+    XKeys().type({escapeKey});
+    ASSERT_TRUE(waitFor([&] { return shownId() == 0; })) << "Escape did not close the window";
+    ASSERT_TRUE(host->process().waitForLog("the settings window gave its graphics and pages back", patience))
+        << host->process().fullLog();
+
+    ASSERT_TRUE(host->request("showSettings", {}, patience));
+    const auto again = probe.waitSettled(
+        "CaptureSettingsWindow", patience, [](const ProbeWindow& w) { return w.find("captureKeyPin") != nullptr; });
+    ASSERT_TRUE(again) << "the page came back on another tab, or not at all";
+    EXPECT_EQ(shownId(), id) << "the same window shows again";
+    EXPECT_NEAR(pageInk(*again), inkBefore, inkBefore * 0.2) << "the page is drawn as it was";
+    keep(*again, "shown-again-after-release");
+    EXPECT_EQ(fitProblems(*again), std::vector<std::string>{});
+    shutDown(*host);
 }
 
 } // namespace
