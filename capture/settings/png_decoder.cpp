@@ -224,7 +224,8 @@ std::optional<QImage> decodePlainPng(const QByteArray& bytes, qint64 pixelCap)
         } else if (isOneOf(type, metadataTypes)) {
             if (++metadataChunks > metadataChunkLimit || (!idat.empty() && isOneOf(type, beforeDataTypes)))
                 return std::nullopt;
-            appendChunk(idat.empty() ? metadataBefore : metadataAfter, type, payload, length);
+            // Copied whole: its CRC was checked above.
+            (idat.empty() ? metadataBefore : metadataAfter).append(data + at, qsizetype(length) + 12);
         } else {
             return std::nullopt;
         }
