@@ -315,9 +315,9 @@ PieceText readPiece(Engine& engine, const LinePiece& piece, bool wantPositions)
     outputs = runSession(engine.floatReading(), engine.readerInput, input.get(), {engine.readerOutput});
     if (tensorShape(outputs[0].get()) != shape)
         throw std::runtime_error("the reading model's float form gives another output");
-    MarkGaps floatGaps(piece.picture, columns * piece.picture.width() / scaled);
+    // The same picture's gaps, measured once for both readings.
     return decodePiece(
-        tensorData(outputs[0].get()), steps, classes, engine.characters, columns, scaled, wantPositions, floatGaps);
+        tensorData(outputs[0].get()), steps, classes, engine.characters, columns, scaled, wantPositions, markGaps);
 }
 
 } // namespace
