@@ -147,6 +147,19 @@ OrtSession* Engine::floatReading()
     return floatReader.get();
 }
 
+OrtSession* Engine::floatDetection()
+{
+    if (detectorForm == ModelForm::Float)
+        return detector.get();
+    if (!floatDetector) {
+        OrtPtr<OrtSessionOptions> options = ownPoolSessionOptions(detectionThreads());
+        useSharedArena(options.get());
+        floatDetector = createModelSession(env.get(), detectorPath, options.get());
+        OrtRuntime::dropCode();
+    }
+    return floatDetector.get();
+}
+
 std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* error, std::optional<ModelForm> form)
 {
     const QString files = recognitionFilesDir(folder);
@@ -172,8 +185,9 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
         }
         OrtPtr<OrtSessionOptions> options = ownPoolSessionOptions(engine->detectionThreads());
         useSharedArena(options.get());
-        engine->detector = sessionInForm(engine->env.get(), modelFile(files, detectionModelName), options.get(),
-            engine->askedForm, &engine->detectorForm);
+        engine->detectorPath = modelFile(files, detectionModelName);
+        engine->detector = sessionInForm(
+            engine->env.get(), engine->detectorPath, options.get(), engine->askedForm, &engine->detectorForm);
         engine->detectorInput = inputName(engine->detector.get(), 0);
         engine->detectorOutput = outputName(engine->detector.get(), 0);
         OrtRuntime::dropCode();

@@ -4,6 +4,8 @@
 #include "capture/ocr/recognition_pass.h"
 #include "ocr_fixture.h"
 
+#include <QFont>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -149,7 +151,8 @@ TEST(ModelFormReading, TheGapAfterAClosingMarkIsReadAsDrawnInBothForms)
 // Small type, where the two forms' scores lie closest: seeded lines of
 // words, Chinese, digits and the look-alikes O/0, l/1, read with both forms
 // give the same text row for row. A clear word leaves the 8-bit engine
-// without the float reading model, which only a close line loads.
+// without the float reading and detection models, which only a close line
+// and a picture detected near the thresholds load.
 TEST(ModelFormReading, SmallTypeReadsTheSameTextInBothForms)
 {
     test::ComponentsFolder folder;
@@ -162,6 +165,7 @@ TEST(ModelFormReading, SmallTypeReadsTheSameTextInBothForms)
         << error.toStdString();
     ASSERT_EQ(lineTexts(clear), QStringList{"Settings"});
     EXPECT_FALSE(eightBit->floatReader);
+    EXPECT_FALSE(eightBit->floatDetector);
 
     const QStringList words = QString("the of and to in is you that it was for on are as with they at be this have "
                                       "from or one had by word but not what all were when your can said there use "
@@ -192,6 +196,64 @@ TEST(ModelFormReading, SmallTypeReadsTheSameTextInBothForms)
         }
     }
     EXPECT_TRUE(eightBit->floatReader);
+}
+
+// A terminal's rows drawn from `seed`: commands, paths, prompts, colons and
+// ellipses in a monospace or a CJK font, letter-spaced by 0 to 3 pixels,
+// light on dark or dark on light.
+QImage terminalPage(int seed)
+{
+    const QStringList words = QString("user@host:~$ ls -la README.md Downloading… 下载中… 设置： 文件： 10:21 4096 "
+                                      "total drwxr-xr-x root $ echo \"done\" make -j6 build/ ./configure 完成 "
+                                      "错误：找不到 Cancel Open Save 2026-12-28 备份已完成 ~/work (main) git status "
+                                      "已修改： …")
+                                  .split(u' ');
+    QRandomGenerator random(seed);
+    const bool dark = seed % 2;
+    const int size = 12 + seed % 5;
+    test::ensureApplication();
+    QImage page(QSize(900, 30 + 28 * size), QImage::Format_RGB32);
+    page.fill(dark ? QColor(30, 30, 30) : Qt::white);
+    QPainter painter(&page);
+    QFont font(seed % 3 == 0 ? "Noto Sans CJK SC" : "DejaVu Sans Mono");
+    font.setPixelSize(size);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, seed % 4);
+    painter.setFont(font);
+    painter.setPen(dark ? QColor(220, 220, 220) : Qt::black);
+    for (int line = 0; line < 14; ++line) {
+        QStringList picked;
+        for (int k = 2 + int(random.bounded(6)); k > 0; --k)
+            picked.append(words[random.bounded(words.size())]);
+        painter.drawText(
+            QRect(10, 15 + line * 2 * size, 880, 2 * size), Qt::AlignLeft | Qt::AlignVCenter, picked.join(u' '));
+    }
+    return page;
+}
+
+// Letter-spaced terminal rows, where the two forms' detection maps come near
+// the thresholds that decide the boxes (boxes a pixel apart, a colon or an
+// ellipsis found by one form only): the 8-bit engine detects those pictures
+// again in float, and both forms give the same text. Each of these pages read
+// apart before that.
+TEST(ModelFormReading, TerminalRowsNearTheDetectionThresholdsReadTheSameInBothForms)
+{
+    test::ComponentsFolder folder;
+    std::unique_ptr<Engine> floats, eightBit;
+    ASSERT_NO_FATAL_FAILURE(loadBothForms(folder, floats, eightBit));
+    QString error;
+    for (const int seed : {100, 102, 103, 107, 115}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const QImage page = terminalPage(seed);
+        QStringList texts[2];
+        for (int k = 0; k < 2; ++k) {
+            QList<Line> lines;
+            ASSERT_TRUE(readPicture(k == 0 ? *floats : *eightBit, page, lines, false, &error)) << error.toStdString();
+            texts[k] = lineTexts(lines);
+        }
+        EXPECT_EQ(texts[0], texts[1]);
+    }
+    EXPECT_TRUE(eightBit->floatDetector);
+    EXPECT_GT(eightBit->detectionsAgain, 0);
 }
 
 } // namespace
