@@ -128,11 +128,9 @@ private:
             error = QStringLiteral("the text scan worker's picture or pipes could not be made");
             return false;
         }
-        platform::SpawnRequest spawn(program_.program.toStdString());
-        for (const QString& argument : program_.arguments)
-            spawn.arguments.push_back(argument.toStdString());
+        platform::SpawnRequest spawn
+            = workerRequest(program_.program, program_.arguments, {{workerRoleVariable, textScanRole}});
         spawn.descriptors = {{pictureDescriptor, memory.get()}};
-        spawn.environment = platform::environmentWith({{workerRoleVariable, textScanRole}});
         platform::ErrorCode code = 0;
         switch (worker_.start(spawn, &code)) {
         case WorkerPipes::Start::started:

@@ -1,7 +1,7 @@
 #include "capture/recording/worker_supervisor.h"
 
 #include "capture/workers/worker_pipes.h"
-#include "qx/platform/spawn.h"
+#include "qx/platform/errors.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -103,14 +103,13 @@ private:
 
     bool start()
     {
-        platform::SpawnRequest spawn(program_.program.toStdString());
-        for (const QString& argument : program_.arguments)
-            spawn.arguments.push_back(argument.toStdString());
-        spawn.arguments.emplace_back("--recording-worker");
-        spawn.environment = platform::environmentWith({{"QUILLET_RECORDING_LOCALE", QLocale().name().toStdString()}});
         // The worker ends itself when its input closes, so it never outlives us.
         platform::ErrorCode code = 0;
-        if (worker_.start(std::move(spawn), &code) == WorkerPipes::Start::started)
+        const WorkerPipes::Start started = worker_.start(
+            workerRequest(program_.program, program_.arguments + QStringList{QStringLiteral("--recording-worker")},
+                {{"QUILLET_RECORDING_LOCALE", QLocale().name().toStdString()}}),
+            &code);
+        if (started == WorkerPipes::Start::started)
             return true;
         result_.error = Text::tr("无法启动录屏工作进程：%1").arg(QString::fromStdString(platform::userErrorText(code)));
         return false;

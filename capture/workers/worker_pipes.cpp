@@ -59,6 +59,16 @@ QDebug logStream(QtMsgType type)
 
 } // namespace
 
+platform::SpawnRequest workerRequest(const QString& program, const QStringList& arguments,
+    const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    platform::SpawnRequest request(program.toStdString());
+    for (const QString& argument : arguments)
+        request.arguments.push_back(argument.toStdString());
+    request.environment = platform::environmentWith(environment);
+    return request;
+}
+
 WorkerPipes::WorkerPipes(QString logName, QtMsgType logLevel, Limits limits)
     : logName_(std::move(logName))
     , logLevel_(logLevel)

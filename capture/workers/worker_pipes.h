@@ -7,12 +7,16 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
 
 // A worker process seen from the plug-in: started with pipes for its standard
 // input, output and error, leading a process group of its own; fed bytes on
@@ -20,6 +24,11 @@
 // limit and a deadline; what it writes on its standard error goes to our log.
 // One thread uses it.
 namespace qx::capture {
+
+// A start of `program` with `arguments`, in our environment with each
+// {name, value} of `environment` added or replaced.
+platform::SpawnRequest workerRequest(const QString& program, const QStringList& arguments,
+    const std::vector<std::pair<std::string, std::string>>& environment);
 
 class WorkerPipes {
 public:
