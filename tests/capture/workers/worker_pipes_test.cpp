@@ -95,7 +95,7 @@ TEST_F(WorkerPipesTest, AFloodOfErrorOutputNeitherDrownsItsLinesNorTheLog)
         QByteArray line;
         ASSERT_EQ(worker.next(line, -1), Heard::line);
         EXPECT_EQ(line, "answer");
-        // The flood goes on; the worker is still heard within a short wait.
+        // While the flood goes on, a short wait stays short.
         EXPECT_EQ(worker.next(line, 200), Heard::nothing);
     }
     qsizetype logged = 0;
