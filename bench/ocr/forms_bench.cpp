@@ -6,8 +6,7 @@
 // half of the benchmark's pictures and of the seeds (even ones for working on
 // it, odd ones held out, as ocr_screens_bench splits the seeds), how many rows
 // differ of how many; then how many line pieces the 8-bit form read too close
-// to call and read again in float, and how many pictures its detector came
-// too near the thresholds on and detected again in float.
+// to call and read again in float. Detection runs in float in both.
 //
 // Options: --screens N (seeds 0 to N-1, 40 unless given), --threads N (4).
 #include "fixture_components.h"
@@ -93,8 +92,8 @@ int main(int argc, char** argv)
         return 2;
     }
     eightBit->awaitReader();
-    if (eightBit->detectorForm != ocr::ModelForm::EightBit || eightBit->readerForm != ocr::ModelForm::EightBit) {
-        std::fprintf(stderr, "ocr_forms_bench: the 8-bit models are not in the components fixture\n");
+    if (eightBit->readerForm != ocr::ModelForm::EightBit) {
+        std::fprintf(stderr, "ocr_forms_bench: the 8-bit reading model is not in the components fixture\n");
         return 2;
     }
 
@@ -117,7 +116,5 @@ int main(int argc, char** argv)
     std::printf("seeds, held-out half (odd): %d of %d rows differ\n", halves[1].differing, halves[1].rows);
     std::printf(
         "8-bit pieces read again in float: %d of %d\n", eightBit->piecesReadAgain.load(), eightBit->piecesRead.load());
-    std::printf("8-bit detections made again in float: %d of %d\n", eightBit->detectionsAgain.load(),
-        eightBit->detections.load());
     return 0;
 }

@@ -227,96 +227,24 @@ void components(
 constexpr size_t leastSplitPixels = 200;
 constexpr float splitThreshold = 0.6f;
 
-// The least change of the map that moves an edge of the rectangle about
-// `region` by a pixel, where a pixel is set when `value` is above
-// `threshold`: how far above it the strongest pixel of each outermost row
-// and column lies (the edge moves in when all of them fall under it), and how
-// far under it the pixels just beyond those edges lie (it moves out when one
-// of them rises above).
-template <typename Value>
-float edgeDistance(const std::vector<int>& region, int mapWidth, int mapHeight, float threshold, const Value& value)
-{
-    int left = mapWidth, right = -1, top = mapHeight, bottom = -1;
-    for (int at : region) {
-        left = std::min(left, at % mapWidth);
-        right = std::max(right, at % mapWidth);
-        top = std::min(top, at / mapWidth);
-        bottom = std::max(bottom, at / mapWidth);
-    }
-    std::array<float, 4> strongest{threshold, threshold, threshold, threshold};
-    for (int at : region) {
-        const int x = at % mapWidth;
-        const int y = at / mapWidth;
-        const float v = value(x, y);
-        for (const auto& [side, on] : {std::pair{0, y == top}, {1, y == bottom}, {2, x == left}, {3, x == right}}) {
-            if (on)
-                strongest[side] = std::max(strongest[side], v);
-        }
-    }
-    float distance = 1.0f;
-    for (const float v : strongest)
-        distance = std::min(distance, v - threshold);
-    const auto beyond = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= mapWidth || y >= mapHeight)
-            return;
-        const float v = value(x, y);
-        if (v <= threshold)
-            distance = std::min(distance, threshold - v);
-    };
-    for (int x = left - 1; x <= right + 1; ++x) {
-        beyond(x, top - 1);
-        beyond(x, bottom + 1);
-    }
-    for (int y = top; y <= bottom; ++y) {
-        beyond(left - 1, y);
-        beyond(right + 1, y);
-    }
-    return distance;
-}
-
-// A detection is made again in float where a component scores within this
-// much of the least score, or where an edge of a component that scores
-// enough lies within this much of the mask threshold: the least margins
-// of those tried (0.02 to 0.1) with which both forms gave the same text on
-// the half of a set of screens they were chosen on. The two forms' boxes
-// differ by a pixel on most pictures; most such differences change no text.
-constexpr float closeScore = 0.08f;
-constexpr float closeEdge = 0.08f;
-
 } // namespace
 
-bool nearThresholds(const ThresholdDistance& distance)
-{
-    return distance.score < closeScore || distance.edge < closeEdge;
-}
-
-QList<Box> boxesFromProbabilities(
-    const float* map, int mapWidth, int mapHeight, int width, int height, ThresholdDistance* distance)
+QList<Box> boxesFromProbabilities(const float* map, int mapWidth, int mapHeight, int width, int height)
 {
     // 0 clear, 1 set, 2 visited; a low-scoring component's own pixels 3 set, 4 visited.
     std::vector<uchar> mask(size_t(mapWidth) * mapHeight, 0);
-    const auto mapValue = [&](int x, int y) { return map[size_t(y) * mapWidth + x]; };
-    // The value that sets a pixel of the mask: the strongest of the map's 2 × 2 above and left of it.
-    const auto spread = [&](int x, int y) {
-        float v = mapValue(x, y);
-        if (x > 0)
-            v = std::max(v, mapValue(x - 1, y));
-        if (y > 0)
-            v = std::max({v, mapValue(x, y - 1), x > 0 ? mapValue(x - 1, y - 1) : 0.0f});
-        return v;
-    };
+    auto above = [&](int x, int y) { return x >= 0 && y >= 0 && map[size_t(y) * mapWidth + x] > maskThreshold; };
     for (int y = 0; y < mapHeight; ++y) {
         for (int x = 0; x < mapWidth; ++x) {
-            if (spread(x, y) > maskThreshold)
+            if (above(x, y) || above(x - 1, y) || above(x, y - 1) || above(x - 1, y - 1))
                 mask[size_t(y) * mapWidth + x] = 1;
         }
     }
 
     QList<Box> boxes;
     std::vector<int> rowLeft, rowRight;
-    // The box of one component, set where `value` is above `threshold`;
-    // false when its rectangle scores low.
-    const auto addBox = [&](const std::vector<int>& region, float threshold, const auto& value) {
+    // The box of one component; false when its rectangle scores low.
+    const auto addBox = [&](const std::vector<int>& region) {
         // The outline: the leftmost and rightmost pixel of every row.
         int top = mapHeight, bottom = -1;
         for (int at : region) {
@@ -343,19 +271,9 @@ QList<Box> boxesFromProbabilities(
             return true;
         const double a = rect->maxU - rect->minU;
         const double b = rect->maxV - rect->minV;
-        // Too thin for a box: one of another map a pixel wider may not be.
-        const bool thin = std::min(a, b) < 3;
-        if (thin && !distance)
+        if (std::min(a, b) < 3)
             return true;
-        const float score = boxScore(map, mapWidth, mapHeight, rect->corners());
-        if (distance) {
-            distance->score = std::min(distance->score, std::abs(score - leastScore));
-            if (score >= leastScore)
-                distance->edge = std::min(distance->edge, edgeDistance(region, mapWidth, mapHeight, threshold, value));
-        }
-        if (thin)
-            return true;
-        if (score < leastScore)
+        if (boxScore(map, mapWidth, mapHeight, rect->corners()) < leastScore)
             return false;
         const double d = a * b * 1.6 / (2 * (a + b));
         rect->minU -= d;
@@ -388,7 +306,7 @@ QList<Box> boxesFromProbabilities(
 
     std::vector<int> parts;
     components(mask, mapWidth, mapHeight, nullptr, 1, [&](const std::vector<int>& region) {
-        if (!addBox(region, maskThreshold, spread) && region.size() >= leastSplitPixels) {
+        if (!addBox(region) && region.size() >= leastSplitPixels) {
             // The component's pixels above the higher threshold, without the mask's widening.
             parts.clear();
             for (int at : region) {
@@ -399,7 +317,7 @@ QList<Box> boxesFromProbabilities(
             }
             components(mask, mapWidth, mapHeight, &parts, 3, [&](const std::vector<int>& part) {
                 if (part.size() != parts.size())
-                    addBox(part, splitThreshold, mapValue);
+                    addBox(part);
                 return boxes.size() < mostBoxes;
             });
         }
@@ -426,25 +344,12 @@ QList<Box> detect(Engine& engine, const QImage& picture)
     const int inputWidth = given.width;
     const int inputHeight = given.height;
     OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), given.tensor, {1, 3, inputHeight, inputWidth});
-    std::vector<OrtPtr<OrtValue>> outputs;
-    const auto probabilities = [&](OrtSession* session) {
-        outputs.clear();
-        outputs = runSession(session, engine.detectorInput, input.get(), {engine.detectorOutput});
-        const std::vector<int64_t> shape = tensorShape(outputs[0].get());
-        if (shape.size() != 4 || shape[2] != inputHeight || shape[3] != inputWidth)
-            throw std::runtime_error("unexpected detection output");
-        return tensorData(outputs[0].get());
-    };
-    if (engine.detectorForm == ModelForm::Float)
-        return boxesFromProbabilities(probabilities(engine.detector.get()), inputWidth, inputHeight, w, h);
-    ThresholdDistance distance;
-    QList<Box> boxes
-        = boxesFromProbabilities(probabilities(engine.detector.get()), inputWidth, inputHeight, w, h, &distance);
-    ++engine.detections;
-    if (!nearThresholds(distance))
-        return boxes;
-    ++engine.detectionsAgain;
-    return boxesFromProbabilities(probabilities(engine.floatDetection()), inputWidth, inputHeight, w, h);
+    std::vector<OrtPtr<OrtValue>> outputs
+        = runSession(engine.detector.get(), engine.detectorInput, input.get(), {engine.detectorOutput});
+    const std::vector<int64_t> shape = tensorShape(outputs[0].get());
+    if (shape.size() != 4 || shape[2] != inputHeight || shape[3] != inputWidth)
+        throw std::runtime_error("unexpected detection output");
+    return boxesFromProbabilities(tensorData(outputs[0].get()), inputWidth, inputHeight, w, h);
 }
 
 QList<Box> settleBandBoundary(const QList<Box>& above, const QList<Box>& below, double boundary)

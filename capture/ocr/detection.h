@@ -54,26 +54,8 @@ struct DetectorInput {
 };
 DetectorInput detectorInput(const QImage& picture);
 
-// How near a probability map comes to the thresholds that decide its boxes,
-// over its components: the least distance of a component's score from the
-// least score, and, of those that score enough, of the map at an edge of the
-// component's rectangle from the mask threshold (how far the map would have
-// to move for that edge to move by a pixel). Where both are large, a map a
-// little different gives the same boxes.
-struct ThresholdDistance {
-    float score = 1.0f;
-    float edge = 1.0f;
-};
-
-// The boxes of `picture`. With the detector in its 8-bit form, a picture whose
-// map comes near the thresholds is detected again in float, and its float
-// boxes are taken.
 QList<Box> detect(Engine& engine, const QImage& picture);
-QList<Box> boxesFromProbabilities(
-    const float* map, int mapWidth, int mapHeight, int width, int height, ThresholdDistance* distance = nullptr);
-// Whether a detection that came that near the thresholds is to be made again
-// in float.
-bool nearThresholds(const ThresholdDistance& distance);
+QList<Box> boxesFromProbabilities(const float* map, int mapWidth, int mapHeight, int width, int height);
 float boxScore(const float* map, int mapWidth, int mapHeight, const Box& points);
 std::optional<AxisRect> minAreaRect(std::vector<QPointF> points);
 

@@ -21,7 +21,7 @@ namespace qx::capture::ocr {
 
 namespace {
 
-// A session for one of our models in the form this process asks for; where
+// A session for the reading model in the form this process asks for; where
 // its 8-bit files are missing or made for another processor, its float form,
 // said once in the log.
 ModelSession sessionInForm(
@@ -147,19 +147,6 @@ OrtSession* Engine::floatReading()
     return floatReader.get();
 }
 
-OrtSession* Engine::floatDetection()
-{
-    if (detectorForm == ModelForm::Float)
-        return detector.get();
-    if (!floatDetector) {
-        OrtPtr<OrtSessionOptions> options = ownPoolSessionOptions(detectionThreads());
-        useSharedArena(options.get());
-        floatDetector = createModelSession(env.get(), detectorPath, options.get());
-        OrtRuntime::dropCode();
-    }
-    return floatDetector.get();
-}
-
 std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* error, std::optional<ModelForm> form)
 {
     const QString files = recognitionFilesDir(folder);
@@ -185,9 +172,9 @@ std::unique_ptr<Engine> loadEngine(const QString& folder, int threads, QString* 
         }
         OrtPtr<OrtSessionOptions> options = ownPoolSessionOptions(engine->detectionThreads());
         useSharedArena(options.get());
-        engine->detectorPath = modelFile(files, detectionModelName);
-        engine->detector = sessionInForm(
-            engine->env.get(), engine->detectorPath, options.get(), engine->askedForm, &engine->detectorForm);
+        // Detection runs in float in either form: its boxes are then the same
+        // on every processor, and only the reading model's form differs.
+        engine->detector = createModelSession(engine->env.get(), modelFile(files, detectionModelName), options.get());
         engine->detectorInput = inputName(engine->detector.get(), 0);
         engine->detectorOutput = outputName(engine->detector.get(), 0);
         OrtRuntime::dropCode();

@@ -29,13 +29,10 @@ struct Engine {
     // The reading model's float form beside its 8-bit one, for the lines the
     // 8-bit form reads too close to call; made when such a line first comes.
     ModelSession floatReader;
-    // Likewise the detection model's float form, for the pictures whose
-    // 8-bit map comes near the thresholds that decide the boxes.
-    ModelSession floatDetector;
     std::string detectorInput, detectorOutput;
     std::string readerInput, readerOutput;
-    // The forms the two models run in (requestedModelForm where its files are there).
-    ModelForm detectorForm = ModelForm::Float;
+    // The form the reading model runs in (requestedModelForm where its files
+    // are there); the detection model always runs in float.
     ModelForm readerForm = ModelForm::Float;
     // Class labels of the reading model: the CTC blank "", the characters, a space.
     QStringList characters;
@@ -60,11 +57,6 @@ struct Engine {
     QString readingFiles;
     ModelForm askedForm = ModelForm::Float;
     std::mutex readerMutex;
-    // The detection model's file, which its float form is made from.
-    QString detectorPath;
-    // Pictures detected in 8-bit, and of them those detected again in float.
-    std::atomic<int> detections = 0;
-    std::atomic<int> detectionsAgain = 0;
     // The loaded reading model's file, which its float form is made from.
     QString readerPath;
     std::mutex floatReaderMutex;
@@ -88,10 +80,6 @@ struct Engine {
     // else its float form, made on the first call. Any thread, once
     // awaitReader has returned; throws when the float form does not load.
     OrtSession* floatReading();
-    // The detection model in float: the detector itself where it runs in
-    // float, else its float form, made on the first call. The detecting
-    // thread only; throws when the float form does not load.
-    OrtSession* floatDetection();
     // Whether the table-structure model is there; loads it on the first call.
     bool loadTableModel();
 };
@@ -100,8 +88,8 @@ struct Engine {
 // with `error` set on failure. With more than one thread the reading model
 // loads beside the detection model and on while detection runs; with one it
 // loads when a line is first read.
-// The models run in `form`, by default the one this process asks for
-// (requestedModelForm).
+// The reading model runs in `form`, by default the one this process asks for
+// (requestedModelForm); the detection model runs in float in either.
 std::unique_ptr<Engine> loadEngine(
     const QString& folder, int threads, QString* error, std::optional<ModelForm> form = std::nullopt);
 // Whether loadEngine can find its files.

@@ -29,11 +29,13 @@ ModelFormChoice chooseModelForm(const QString& request, bool vnni)
             return {ModelForm::EightBit, {}};
         return {ModelForm::Float,
             QStringLiteral("Text recognition: %1=8bit refused: this processor has no 8-bit dot products (VNNI), "
-                           "where the runtime's 8-bit products can saturate and gain little; the float models run")
+                           "where the runtime's 8-bit products can saturate and gain little; the reading model "
+                           "runs in float, as detection always does")
                 .arg(QLatin1String(formVariable))};
     }
     return {own,
-        QStringLiteral("Text recognition: %1=%2 is neither float nor 8bit; the %3 models run")
+        QStringLiteral("Text recognition: %1=%2 is neither float nor 8bit; the reading model runs in %3 "
+                       "(detection always runs in float)")
             .arg(QLatin1String(formVariable), request, modelFormName(own))};
 }
 

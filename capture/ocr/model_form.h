@@ -2,10 +2,11 @@
 
 #include <QString>
 
-// Which form of the recognition models runs. The float forms run on every
-// processor. The 8-bit forms run faster only where the processor has 8-bit
-// dot products (VNNI): elsewhere the runtime's 8-bit products can saturate
-// and detection gains nothing. QX_OCR_MODEL_FORM=float or =8bit asks for one.
+// Which form of the reading model runs; the detection model always runs in
+// float, so that its boxes are the same whichever form reads. The float form
+// runs on every processor. The 8-bit form runs faster only where the
+// processor has 8-bit dot products (VNNI): elsewhere the runtime's 8-bit
+// products can saturate. QX_OCR_MODEL_FORM=float or =8bit asks for one.
 namespace qx::capture::ocr {
 
 enum class ModelForm { Float, EightBit };

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 namespace qx::capture::ocr {
@@ -98,55 +97,6 @@ TEST(Detection, LetterSpacedCharactersTouchingAtCornersKeepABoxEach)
     joined.block(6, 6, 40, 10, 0.9f);
     joined.block(46, 6, 40, 10, 0.9f);
     EXPECT_EQ(joined.boxes(96, 64).size(), 1);
-}
-
-// How near a map comes to the thresholds that decide its boxes, over its
-// components: measuring it leaves the boxes as they are.
-TEST(Detection, HowNearTheMapComesToTheThresholds)
-{
-    struct Case {
-        const char* what;
-        std::function<void(Map&)> draw;
-        float score, edge;
-        bool near;
-    };
-    const auto line = [](Map& map) { map.block(10, 10, 40, 8, 0.9f); };
-    const std::vector<Case> cases{
-        {"nothing", [](Map&) {}, 1.0f, 1.0f, false},
-        // Scores 0.9 × 320 / 369 over the mask's rectangle; the map is 0 beyond it.
-        {"a clear line", line, 0.9f * 320 / 369 - 0.5f, 0.3f, false},
-        {"a column beside it just under the mask threshold",
-            [&](Map& map) {
-                line(map);
-                map.block(50, 10, 1, 8, 0.29f);
-            },
-            -1, 0.01f, true},
-        {"its top row just over the mask threshold",
-            [&](Map& map) {
-                line(map);
-                map.block(10, 10, 40, 1, 0.31f);
-            },
-            -1, 0.01f, true},
-        {"a component scoring just over the least score", [](Map& map) { map.block(0, 0, 64, 32, 0.51f); }, 0.01f, -1,
-            true},
-        // Its edges are near the mask threshold, but it scores far too low for a box.
-        {"a faint mark", [](Map& map) { map.block(10, 10, 6, 6, 0.31f); }, 0.5f - 0.31f * 36 / 49, 1.0f, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Map map(64, 32);
-        c.draw(map);
-        ThresholdDistance distance;
-        const QList<Box> boxes = boxesFromProbabilities(map.values.data(), map.width, map.height, 64, 32, &distance);
-        EXPECT_EQ(boxes, map.boxes(64, 32));
-        if (c.score >= 0) {
-            EXPECT_NEAR(distance.score, c.score, 1e-4);
-        }
-        if (c.edge >= 0) {
-            EXPECT_NEAR(distance.edge, c.edge, 1e-4);
-        }
-        EXPECT_EQ(nearThresholds(distance), c.near);
-    }
 }
 
 TEST(MinAreaRect, CollinearPointsSpanNoArea)

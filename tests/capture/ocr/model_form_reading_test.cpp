@@ -24,12 +24,12 @@ void loadBothForms(test::ComponentsFolder& folder, std::unique_ptr<Engine>& floa
     eightBit = loadEngine(folder.path(), 2, &error, ModelForm::EightBit);
     ASSERT_NE(eightBit, nullptr) << error.toStdString();
     eightBit->awaitReader();
-    ASSERT_EQ(eightBit->detectorForm, ModelForm::EightBit);
     ASSERT_EQ(eightBit->readerForm, ModelForm::EightBit);
 }
 
-// An engine runs the form this process asks for: the processor's pick, or
-// the one QX_OCR_MODEL_FORM names (this program runs once with float forced).
+// An engine reads in the form this process asks for: the processor's pick,
+// or the one QX_OCR_MODEL_FORM names (this program runs once with float
+// forced).
 TEST(ModelFormReading, TheEngineRunsTheFormTheProcessAsksFor)
 {
     test::ComponentsFolder folder;
@@ -39,7 +39,6 @@ TEST(ModelFormReading, TheEngineRunsTheFormTheProcessAsksFor)
     engine->awaitReader();
     const ModelForm asked = chooseModelForm(qEnvironmentVariable("QX_OCR_MODEL_FORM"), hasVnni()).form;
     EXPECT_EQ(requestedModelForm(), asked);
-    EXPECT_EQ(engine->detectorForm, asked);
     EXPECT_EQ(engine->readerForm, asked);
 }
 
@@ -151,8 +150,7 @@ TEST(ModelFormReading, TheGapAfterAClosingMarkIsReadAsDrawnInBothForms)
 // Small type, where the two forms' scores lie closest: seeded lines of
 // words, Chinese, digits and the look-alikes O/0, l/1, read with both forms
 // give the same text row for row. A clear word leaves the 8-bit engine
-// without the float reading and detection models, which only a close line
-// and a picture detected near the thresholds load.
+// without the float reading model, which only a close line loads.
 TEST(ModelFormReading, SmallTypeReadsTheSameTextInBothForms)
 {
     test::ComponentsFolder folder;
@@ -165,7 +163,6 @@ TEST(ModelFormReading, SmallTypeReadsTheSameTextInBothForms)
         << error.toStdString();
     ASSERT_EQ(lineTexts(clear), QStringList{"Settings"});
     EXPECT_FALSE(eightBit->floatReader);
-    EXPECT_FALSE(eightBit->floatDetector);
 
     const QStringList words = QString("the of and to in is you that it was for on are as with they at be this have "
                                       "from or one had by word but not what all were when your can said there use "
@@ -230,11 +227,11 @@ QImage terminalPage(int seed)
     return page;
 }
 
-// Letter-spaced terminal rows, where the two forms' detection maps come near
-// the thresholds that decide the boxes (boxes a pixel apart, a colon or an
-// ellipsis found by one form only): the 8-bit engine detects those pictures
-// again in float, and both forms give the same text. Each of these pages read
-// apart before that.
+// Letter-spaced terminal rows, where an 8-bit detection map comes near the
+// thresholds that decide the boxes (boxes a pixel apart, a colon or an
+// ellipsis found by one form only): the 8-bit engine detects in float, so
+// both engines find the same boxes and give the same text. Each of these
+// pages read apart with an 8-bit detector.
 TEST(ModelFormReading, TerminalRowsNearTheDetectionThresholdsReadTheSameInBothForms)
 {
     test::ComponentsFolder folder;
@@ -244,6 +241,7 @@ TEST(ModelFormReading, TerminalRowsNearTheDetectionThresholdsReadTheSameInBothFo
     for (const int seed : {100, 102, 103, 107, 115}) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         const QImage page = terminalPage(seed);
+        EXPECT_EQ(detect(*floats, page), detect(*eightBit, page));
         QStringList texts[2];
         for (int k = 0; k < 2; ++k) {
             QList<Line> lines;
@@ -252,8 +250,6 @@ TEST(ModelFormReading, TerminalRowsNearTheDetectionThresholdsReadTheSameInBothFo
         }
         EXPECT_EQ(texts[0], texts[1]);
     }
-    EXPECT_TRUE(eightBit->floatDetector);
-    EXPECT_GT(eightBit->detectionsAgain, 0);
 }
 
 } // namespace
