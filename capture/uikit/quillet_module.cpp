@@ -47,14 +47,8 @@ void registerKitTypes()
     addQuilletType(QuilletType::AnonymousItem, [] { qmlRegisterAnonymousType<QQuickItem>(uri, 1); });
     addQuilletType(QuilletType::StyleHook, [] { qmlRegisterType<StyleHook>(uri, 1, 0, "StyleHook"); });
     addQuilletType(QuilletType::SystemTheme, [] {
-        // One for the process: a second engine's items follow the same look.
-        qmlRegisterSingletonType<SystemTheme>(uri, 1, 0, "SystemTheme", [](QQmlEngine*, QJSEngine*) -> QObject* {
-            SystemTheme* known = SystemTheme::instance();
-            if (!known)
-                return new SystemTheme;
-            QJSEngine::setObjectOwnership(known, QJSEngine::CppOwnership);
-            return known;
-        });
+        qmlRegisterSingletonType<SystemTheme>(
+            uri, 1, 0, "SystemTheme", [](QQmlEngine*, QJSEngine*) -> QObject* { return new SystemTheme; });
     });
     addQuilletType(QuilletType::WindowFrame, [] {
         qmlRegisterUncreatableType<WindowFrame>(
