@@ -576,7 +576,7 @@ Step FrameThread::stitchFrame(const scroll::RegionFrame& frame, ScrollStitcher::
         run_.diagnostics.frameRecord(now(), step, ms);
     }
     if (dump_.isOpen())
-        dump_.frame(frame.picture, step, expected.valid ? expected.shift : 0);
+        dump_.frame(frame.picture, step, expected.valid ? expected.shift : 0, frame.unknown);
     if (step.refused)
         return step;
     if (step.status != ScrollStitcher::Lost && !step.hinted)

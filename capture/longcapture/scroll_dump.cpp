@@ -64,7 +64,8 @@ bool ScrollDump::open(const QString& folder, QSize region, int margin, double sc
     return true;
 }
 
-void ScrollDump::frame(const QImage& picture, const ScrollStitcher::Step& step, int expected)
+void ScrollDump::frame(
+    const QImage& picture, const ScrollStitcher::Step& step, int expected, const std::vector<QRect>& hidden)
 {
     if (!isOpen())
         return;
@@ -74,7 +75,10 @@ void ScrollDump::frame(const QImage& picture, const ScrollStitcher::Step& step, 
     if (platform::writeImageFile(picture, framePath, platform::ImageContainer::Png) != platform::error::success)
         failed(framePath);
     const QString stepsPath = QDir(folder_).filePath(QStringLiteral("steps.txt"));
-    const QByteArray line = QStringLiteral("%1 %2 dy %3 score %4 votes %5%6 height %7 bands %8/%9 expect %10\n")
+    QString places;
+    for (const QRect& place : hidden)
+        places += QStringLiteral(" %1,%2 %3x%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height());
+    const QByteArray line = QStringLiteral("%1 %2 dy %3 score %4 votes %5%6 height %7 bands %8/%9 expect %10%11\n")
                                 .arg(number, ScrollStitcher::statusName(step.status))
                                 .arg(step.shift)
                                 .arg(step.score, 0, 'f', 3)
@@ -86,6 +90,7 @@ void ScrollDump::frame(const QImage& picture, const ScrollStitcher::Step& step, 
                                 .arg(step.fixedTop)
                                 .arg(step.fixedBottom)
                                 .arg(expected)
+                                .arg(places.isEmpty() ? QString() : QStringLiteral(" hidden") + places)
                                 .toUtf8();
     if (platform::appendToRegularFile(nativePath(stepsPath), bytesOf(line)) != platform::error::success)
         failed(stepsPath);

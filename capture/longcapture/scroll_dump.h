@@ -4,8 +4,11 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
+
+#include <vector>
 
 // The scroll dump of one run: every stitched frame as "frame_NNNN.png" and a
 // step log "steps.txt" in a folder of its own (0700), for looking into a
@@ -25,8 +28,10 @@ public:
     bool isOpen() const { return !folder_.isEmpty(); }
 
     // One stitched frame and its step line; `expected` is the expected shift
-    // given to the stitcher, 0 when none.
-    void frame(const QImage& picture, const ScrollStitcher::Step& step, int expected);
+    // given to the stitcher, 0 when none; `hidden` the frame's places no
+    // content showed in, listed at the line's end.
+    void frame(
+        const QImage& picture, const ScrollStitcher::Step& step, int expected, const std::vector<QRect>& hidden = {});
     // Saves a window picture ("panel.png", "preview.png") over the previous one.
     void windowPicture(const QString& name, const QImage& picture);
     // The same into `folder` (made when missing) without an open dump; false when not written.

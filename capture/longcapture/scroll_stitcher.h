@@ -79,6 +79,8 @@ public:
         int shift = 0; // old row = new row + shift
         double score = 0;
         int votes = 0;
+        // The rows standing still at the frame's top and bottom, when they tell the bars.
+        bool barsSeen = false;
         int staticTop = 0;
         int staticBottom = 0;
         std::array<bool, lanes> excluded{};
@@ -223,6 +225,8 @@ private:
     // Whether the strip's rows agree with the frame placed at `position`, over
     // the rows between bars of those heights.
     bool confirmedAt(const Analysis& a, int position, Bars bars) const;
+    // How far from the last place a frame's place is looked for first.
+    int searchWindow() const;
     void learnBars(const Match& m, const Analysis& a, int shift);
     int frameRowsFrom() const;
     int frameRowsTo() const;

@@ -326,6 +326,8 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
     };
     c.top = measured(c.top, true, m_fixedTop);
     c.bottom = measured(c.bottom, false, m_fixedBottom);
+    // Rows that look still over nearly all the frame (much of it hidden, or
+    // hardly anything scrolled) tell nothing of the bars: they stay as learned.
     if (H - c.top - c.bottom < H / 4) {
         c.bandStart = 0;
         c.bandEnd = H;
@@ -334,6 +336,7 @@ ScrollStitcher::Match ScrollStitcher::findShift(const Analysis& older, const Ana
         c.bandEnd = H - c.bottom;
         result.staticTop = c.top;
         result.staticBottom = c.bottom;
+        result.barsSeen = true;
     }
     result.bandsMeasured = true;
     const int bandH = c.bandEnd - c.bandStart;

@@ -16,6 +16,12 @@ constexpr double maxHiddenShare = 0.25;
 // What confirms a place: the shift search's own figures for accepting a shift.
 constexpr int minConfirmingMatches = 24;
 constexpr double minConfirmedScore = 0.6;
+// A place scoring within this of the confirmed one's, this far from it, leaves
+// the frame's place open.
+constexpr double rivalScoreMargin = 0.02;
+constexpr int minRivalDistance = 3;
+// So many matching lane rows tell a place by themselves.
+constexpr int strongMatches = 1000;
 
 } // namespace
 
@@ -59,6 +65,11 @@ ScrollStitcher::Step ScrollStitcher::result(int status)
     step.fixedBottom = m_fixedBottom;
     step.height = height();
     return step;
+}
+
+int ScrollStitcher::searchWindow() const
+{
+    return std::clamp(std::max(m_size.height() - m_fixedTop - m_fixedBottom, 1) / 3, 48, 320);
 }
 
 int ScrollStitcher::frameRowsFrom() const
@@ -115,7 +126,7 @@ ScrollStitcher::Step ScrollStitcher::add(
     }
 
     s.usable = std::max(H - m_fixedTop - m_fixedBottom, 1);
-    const int window = std::clamp(s.usable / 3, 48, 320);
+    const int window = searchWindow();
     Match& m = s.m;
 
     bool refTried = false;
@@ -157,8 +168,8 @@ ScrollStitcher::Step ScrollStitcher::add(
     const bool obscured = hiddenShare(a) > maxHiddenShare || hiddenShare(*m_prev) > maxHiddenShare;
     // Rows that stay as they are tell no place: the bars as learned, and those
     // this comparison saw standing still.
-    const Bars bars{std::max(m_barsMeasured ? m_fixedTop : 0, m.bandsMeasured ? m.staticTop : 0),
-        std::max(m_barsMeasured ? m_fixedBottom : 0, m.bandsMeasured ? m.staticBottom : 0)};
+    const Bars bars{std::max(m_barsMeasured ? m_fixedTop : 0, m.barsSeen ? m.staticTop : 0),
+        std::max(m_barsMeasured ? m_fixedBottom : 0, m.barsSeen ? m.staticBottom : 0)};
     if (obscured && (m.found || m.unchanged) && !confirmedAt(a, m_prevPos + (m.found ? m.shift : 0), bars)) {
         m = Match{};
         s.reanchor = false;
@@ -322,7 +333,7 @@ ScrollStitcher::Step ScrollStitcher::add(
     m_prev = kept;
     m_prevPos = D;
     refresh();
-    const int staticTop = (m.bandsMeasured && m.staticTop <= H / 3) ? m.staticTop : 0;
+    const int staticTop = (m.barsSeen && m.staticTop <= H / 3) ? m.staticTop : 0;
     const int P = std::max({m_fixedTop, staticTop, H / 4});
     const int g = m_bottomPos + H - m_fixedBottom - D;
     const int from = P < g ? P : std::max(g, m_fixedTop);
@@ -361,11 +372,11 @@ ScrollStitcher::AnalysisPtr ScrollStitcher::keptAnalysis(const AnalysisPtr& a, c
 void ScrollStitcher::learnBars(const Match& m, const Analysis& a, int shift)
 {
     const int H = m_size.height();
-    if (!m_barsMeasured) {
+    if (m.barsSeen && !m_barsMeasured) {
         m_fixedTop = m.staticTop;
         m_fixedBottom = m.staticBottom;
         m_barsMeasured = true;
-    } else {
+    } else if (m.barsSeen) {
         auto learn = [&](int seen, int& fixed, BarCandidate& candidate, bool header) {
             if (seen < fixed) {
                 fixed = seen;
@@ -454,7 +465,6 @@ ScrollStitcher::Candidate ScrollStitcher::scorePosition(
         const Signature* sig = (r >= m_firstSigRow && r < m_firstSigRow + int(m_signatures.size()))
             ? &m_signatures[std::size_t(r - m_firstSigRow)]
             : nullptr;
-        stitch::luma(reinterpret_cast<const std::uint32_t*>(row), stripLuma.data(), a.analysedWidth);
         int n = 0;
         int mm = 0;
         const unsigned hidden = a.unknown(j) | (sig ? sig->unknown : 0u) | holeLanes(r, a);
@@ -464,9 +474,11 @@ ScrollStitcher::Candidate ScrollStitcher::scorePosition(
             if (a.code(j, k) == 0 && !(sig && sig->codes[k] != 0))
                 continue;
             ++n;
+            // Only the lanes compared are brought to luma: a frame hidden in part compares few.
+            const int x0 = a.laneBounds[k];
             const int w = a.laneWidth(k);
-            mm += stitch::sad(a.lumaRow(j) + a.laneBounds[k], stripLuma.data() + a.laneBounds[k], w)
-                <= std::uint32_t(3 * w);
+            stitch::luma(reinterpret_cast<const std::uint32_t*>(row) + x0, stripLuma.data() + x0, w);
+            mm += stitch::sad(a.lumaRow(j) + x0, stripLuma.data() + x0, w) <= std::uint32_t(3 * w);
         }
         if (n > 0) {
             matches += mm;
@@ -499,7 +511,22 @@ double ScrollStitcher::hiddenShare(const Analysis& a) const
 bool ScrollStitcher::confirmedAt(const Analysis& a, int position, Bars bars) const
 {
     const Candidate c = scorePosition(a, position, bars);
-    return c.matches >= minConfirmingMatches && c.score >= minConfirmedScore;
+    if (c.matches < minConfirmingMatches || c.score < minConfirmedScore)
+        return false;
+    if (c.matches >= strongMatches)
+        return true;
+    // Little that shows must also tell the place from the others the strip holds
+    // about it: a few lanes of margin and the start of a line match a page
+    // scrolled by a line about as well as in place.
+    const int reach = searchWindow();
+    for (int p = std::max(m_top, position - reach); p <= std::min(m_bottomPos, position + reach); ++p) {
+        if (std::abs(p - position) < minRivalDistance)
+            continue;
+        const Candidate rival = scorePosition(a, p, bars);
+        if (rival.score >= c.score - rivalScoreMargin && 2 * rival.matches >= c.matches)
+            return false;
+    }
+    return true;
 }
 
 ScrollStitcher::Candidate ScrollStitcher::voteShift(const Analysis& a, bool* found) const

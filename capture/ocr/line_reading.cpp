@@ -320,12 +320,17 @@ PieceText readPiece(Engine& engine, const LinePiece& piece, bool wantPositions)
         tensorData(outputs[0].get()), steps, classes, engine.characters, columns, scaled, wantPositions, markGaps);
 }
 
+int scaledWidthOf(double aspect)
+{
+    return std::max(1, int(std::ceil(aspect * inputHeight)));
+}
+
 } // namespace
 
 ReaderInput readerInput(const QImage& piece, double aspect)
 {
     ReaderInput input;
-    input.scaledWidth = std::max(1, int(std::ceil(aspect * inputHeight)));
+    input.scaledWidth = scaledWidthOf(aspect);
     input.width = inputWidth(input.scaledWidth, aspect);
     input.tensor.assign(size_t(3) * inputHeight * input.width, 0.0f);
     fillLineTensor(fitPicture(piece, input.scaledWidth, inputHeight), input.tensor.data(), input.width);
@@ -534,8 +539,9 @@ int LineReader::add(const QImage& picture)
     {
         const std::lock_guard lock(mutex_);
         for (const LineCut& cut : cuts) {
-            LinePiece piece{line, picture.copy(cut.x, 0, cut.width, h), cut.x, cut.width, cut.spaceBefore, 0.0};
+            LinePiece piece{line, picture.copy(cut.x, 0, cut.width, h), cut.x, cut.width, cut.spaceBefore, 0.0, 0};
             piece.aspect = double(cut.width) / h;
+            piece.columns = inputWidth(scaledWidthOf(piece.aspect), piece.aspect);
             queue_.push_back(pieces_.size());
             pieces_.push_back(std::move(piece));
             texts_.emplace_back();
@@ -604,9 +610,12 @@ void LineReader::finish(QList<LineReading>& readings, QList<QList<CharPosition>>
 {
     {
         const std::lock_guard lock(mutex_);
-        // Widest first, so that no thread is left with a long piece at the end.
+        // The most work first, so that no thread is left with a long piece at
+        // the end. While the caller detects, the pieces are read as they come:
+        // read the largest first, the readers' pieces beside a detection run
+        // were the larger ones, and the menu's peak 7 MB higher.
         std::stable_sort(
-            queue_.begin(), queue_.end(), [&](size_t a, size_t b) { return pieces_[a].width > pieces_[b].width; });
+            queue_.begin(), queue_.end(), [&](size_t a, size_t b) { return pieces_[a].columns > pieces_[b].columns; });
         closing_ = true;
     }
     wake_.notify_all();

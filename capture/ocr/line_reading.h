@@ -40,6 +40,7 @@ struct LinePiece {
     int width = 0;
     bool spaceBefore = false;
     double aspect = 0.0; // width ÷ height
+    int columns = 0; // of the model's input: its reading's work grows with them
 };
 
 struct PieceText {

@@ -4,6 +4,7 @@
 #include "capture/ocr/engine.h"
 #include "capture/ocr/engine_threads.h"
 #include "capture/ocr/scan_worker_protocol.h"
+#include "capture/workers/worker_output.h"
 #include "qx/platform/spawn.h"
 #include "qx/platform/thread_priority.h"
 
@@ -17,7 +18,6 @@
 #include <unistd.h>
 
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -27,16 +27,6 @@ namespace {
 
 constexpr std::size_t requestLimit = 65536;
 constexpr int requestWaitMs = 5000;
-
-std::mutex outputMutex;
-
-void writeLine(const QJsonObject& object)
-{
-    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-    std::lock_guard lock(outputMutex);
-    std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
-    std::fflush(stdout);
-}
 
 // The first line on standard input; empty when none came whole in time.
 QByteArray readRequestLine()
@@ -101,7 +91,7 @@ public:
             std::unique_lock lock(mutex_);
             while (!wake_.wait_for(lock, stop, std::chrono::milliseconds(aliveIntervalMs), [] { return false; })
                 && !stop.stop_requested())
-                writeLine({{QStringLiteral("alive"), true}});
+                writeJsonLine({{QStringLiteral("alive"), true}});
         })
     {
     }
@@ -142,7 +132,7 @@ int runScanWorker()
         if (!engine)
             read.error = error;
         // Answered before the engine is taken down: the plug-in need not wait for that.
-        writeLine(answerToJson(read, loading));
+        writeJsonLine(answerToJson(read, loading));
     }
     return 0;
 }

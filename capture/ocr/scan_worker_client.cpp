@@ -3,14 +3,12 @@
 #include "capture/ocr/capture_ocr.h"
 #include "capture/ocr/components.h"
 #include "capture/ocr/scan_worker_protocol.h"
+#include "capture/workers/worker_pipes.h"
 #include "qx/platform/spawn.h"
 
-#include <QDebug>
 #include <QJsonDocument>
-#include <QStringDecoder>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -21,28 +19,26 @@ namespace qx::capture::ocr {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr qsizetype answerLimit = 64 * 1024 * 1024;
 
 std::mutex programMutex;
 std::optional<ScanWorkerProgram> programValue;
 
+// A descriptor closed with its holder.
 class Descriptor {
 public:
-    explicit Descriptor(int fd = -1)
+    explicit Descriptor(int fd)
         : fd_(fd)
     {
     }
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1)
+    ~Descriptor()
     {
         if (fd_ >= 0)
             ::close(fd_);
-        fd_ = fd;
     }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
 
 private:
     int fd_;
@@ -72,76 +68,52 @@ int pictureMemory(const QImage& picture)
     return fd;
 }
 
-std::int64_t msSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-void logWorkerText(const QByteArray& text)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString decoded = utf8(text);
-    for (const QString& line : decoded.split(u'\n', Qt::SkipEmptyParts))
-        qInfo().noquote() << "Text scan worker:" << line;
-}
-
 // One worker run: started, fed, listened to, and ended whatever happens.
 class Run {
 public:
     Run(const ScanWorkerProgram& program, std::stop_token stop)
         : program_(program)
         , stop_(std::move(stop))
+        , worker_(QStringLiteral("Text scan worker"), QtInfoMsg, {program.silenceMs, answerLimit})
     {
-    }
-
-    ~Run()
-    {
-        if (worker_.isOpen()) {
-            if (!worker_.hasExited())
-                worker_.terminateGroup();
-            worker_.wait(2000);
-            worker_.exitCode();
-        }
     }
 
     WorkerScan scan(const QImage& picture, double scale)
     {
         WorkerScan result;
+        if (stop_.stop_requested()) {
+            result.read.error = QStringLiteral("the text scan was stopped");
+            return result;
+        }
         if (!start(picture, scale, result.read.error))
             return result;
-        const auto began = Clock::now();
-        auto heard = began;
-        for (;;) {
-            if (stop_.stop_requested()) {
-                result.read.error = QStringLiteral("the text scan was stopped");
-                return result;
-            }
-            pollfd fds[3] = {{output_.get(), POLLIN, 0}, {errors_.get(), POLLIN, 0}, {worker_.descriptor(), POLLIN, 0}};
-            const int ready = ::poll(fds, 3, 50);
-            if (ready < 0 && errno != EINTR) {
-                result.read.error = QStringLiteral("the text scan worker's pipes failed");
-                return result;
-            }
-            if (fds[1].revents)
-                takeErrors();
-            if (fds[0].revents) {
-                const qsizetype before = unread_.size();
-                takeOutput();
-                if (unread_.size() != before)
-                    heard = Clock::now();
-                if (std::optional<WorkerScan> answer = takeAnswer(result.read.error))
+        worker_.setDeadline(WorkerPipes::Clock::now() + std::chrono::milliseconds(program_.longestMs));
+        for (QByteArray line;;) {
+            switch (worker_.next(line, -1, stop_)) {
+            case WorkerPipes::Heard::line:
+                if (std::optional<WorkerScan> answer = takeAnswer(line, result.read.error))
                     return *answer;
                 if (!result.read.error.isEmpty())
                     return result;
-            }
-            if (fds[2].revents && output_.get() < 0) {
-                takeErrors();
+                continue;
+            case WorkerPipes::Heard::stopped:
+                result.read.error = QStringLiteral("the text scan was stopped");
+                return result;
+            case WorkerPipes::Heard::broken:
+                result.read.error = QStringLiteral("the text scan worker's pipes failed");
+                return result;
+            case WorkerPipes::Heard::overflow:
+                result.read.error = QStringLiteral("the text scan worker's answer is too long");
+                return result;
+            case WorkerPipes::Heard::ended: {
                 const auto code = worker_.exitCode();
                 result.read.error
                     = QStringLiteral("the text scan worker ended without an answer (%1)").arg(code ? int(*code) : -1);
                 return result;
             }
-            if (msSince(heard) > program_.silenceMs || msSince(began) > program_.longestMs) {
+            case WorkerPipes::Heard::silent:
+            case WorkerPipes::Heard::late:
+            case WorkerPipes::Heard::nothing:
                 result.read.error = QStringLiteral("the text scan worker did not answer in time");
                 return result;
             }
@@ -152,35 +124,21 @@ private:
     bool start(const QImage& picture, double scale, QString& error)
     {
         Descriptor memory(pictureMemory(picture));
-        int in[2], out[2], err[2];
-        if (memory.get() < 0 || ::pipe2(in, O_CLOEXEC) != 0) {
+        if (memory.get() < 0) {
             error = QStringLiteral("the text scan worker's picture or pipes could not be made");
             return false;
         }
-        Descriptor input(in[1]), childInput(in[0]);
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            error = QStringLiteral("the text scan worker's pipes could not be made");
-            return false;
-        }
-        output_.reset(out[0]);
-        Descriptor childOutput(out[1]);
-        if (::pipe2(err, O_CLOEXEC) != 0) {
-            error = QStringLiteral("the text scan worker's pipes could not be made");
-            return false;
-        }
-        errors_.reset(err[0]);
-        Descriptor childErrors(err[1]);
-
-        platform::SpawnRequest spawn(program_.program.toStdString());
-        for (const QString& argument : program_.arguments)
-            spawn.arguments.push_back(argument.toStdString());
-        spawn.descriptors = {
-            {0, childInput.get()}, {1, childOutput.get()}, {2, childErrors.get()}, {pictureDescriptor, memory.get()}};
-        spawn.environment = platform::environmentWith({{workerRoleVariable, textScanRole}});
-        spawn.newProcessGroup = true;
+        platform::SpawnRequest spawn
+            = workerRequest(program_.program, program_.arguments, {{workerRoleVariable, textScanRole}});
+        spawn.descriptors = {{pictureDescriptor, memory.get()}};
         platform::ErrorCode code = 0;
-        worker_ = platform::spawn(spawn, &code);
-        if (!worker_.isOpen()) {
+        switch (worker_.start(spawn, &code)) {
+        case WorkerPipes::Start::started:
+            break;
+        case WorkerPipes::Start::noPipes:
+            error = QStringLiteral("the text scan worker's pipes could not be made");
+            return false;
+        case WorkerPipes::Start::noProcess:
             error = QStringLiteral("the text scan worker %1 did not start (error %2)").arg(program_.program).arg(code);
             return false;
         }
@@ -192,64 +150,33 @@ private:
         request.folder = CaptureOcr::programFolder();
         request.components = componentsDir();
         request.starter = platform::currentProcessId();
-        const QByteArray line = QJsonDocument(requestToJson(request)).toJson(QJsonDocument::Compact) + '\n';
         // A few hundred bytes: the pipe takes them whole.
-        if (::write(input.get(), line.constData(), std::size_t(line.size())) != line.size()) {
+        if (!worker_.send(QJsonDocument(requestToJson(request)).toJson(QJsonDocument::Compact) + '\n')) {
             error = QStringLiteral("the text scan worker took no request");
             return false;
         }
         return true;
     }
 
-    void takeOutput()
+    // The answer once its line came; `error` set for a line that is no answer.
+    static std::optional<WorkerScan> takeAnswer(const QByteArray& line, QString& error)
     {
-        char buffer[65536];
-        const ssize_t got = ::read(output_.get(), buffer, sizeof buffer);
-        if (got > 0)
-            unread_.append(buffer, got);
-        else if (got == 0 || errno != EINTR)
-            output_.reset();
-    }
-
-    void takeErrors()
-    {
-        char buffer[4096];
-        const ssize_t got = ::read(errors_.get(), buffer, sizeof buffer);
-        if (got > 0)
-            logWorkerText(QByteArray(buffer, got));
-        else if (got == 0 || errno != EINTR)
-            errors_.reset();
-    }
-
-    // The final line once it came; `error` set for a line that is no answer.
-    std::optional<WorkerScan> takeAnswer(QString& error)
-    {
-        if (unread_.size() > answerLimit) {
-            error = QStringLiteral("the text scan worker's answer is too long");
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.value(QLatin1String("alive")).toBool())
+            return std::nullopt;
+        WorkerScan answer;
+        std::optional<ScanRead> read = answerFromJson(object, &answer.loadingMs);
+        if (!read) {
+            error = QStringLiteral("the text scan worker's answer is not one");
             return std::nullopt;
         }
-        for (qsizetype end; (end = unread_.indexOf('\n')) >= 0;) {
-            const QJsonObject object = QJsonDocument::fromJson(unread_.left(end)).object();
-            unread_.remove(0, end + 1);
-            if (object.value(QLatin1String("alive")).toBool())
-                continue;
-            WorkerScan answer;
-            std::optional<ScanRead> read = answerFromJson(object, &answer.loadingMs);
-            if (!read) {
-                error = QStringLiteral("the text scan worker's answer is not one");
-                return std::nullopt;
-            }
-            answer.read = std::move(*read);
-            return answer;
-        }
-        return std::nullopt;
+        answer.read = std::move(*read);
+        return answer;
     }
 
     const ScanWorkerProgram& program_;
     std::stop_token stop_;
-    platform::Process worker_;
-    Descriptor output_, errors_;
-    QByteArray unread_;
+    WorkerPipes worker_;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "capture/contracts/exit_codes.h"
 #include "capture/recording/gif_export.h"
 #include "capture/recording/recording_engine.h"
+#include "capture/workers/worker_output.h"
 #include "qx/platform/media_backend.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <csignal>
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 namespace qx::capture::recording {
@@ -111,13 +111,6 @@ bool readLine(InputBuffer& input, QJsonObject& line)
     }
 }
 
-void writeLine(const QJsonObject& object)
-{
-    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
-    std::fflush(stdout);
-}
-
 // The run's last line: its progress, the file made (empty for none) and the error.
 void writeLastLine(const Progress& progress, const QString& path, const QString& error)
 {
@@ -125,7 +118,7 @@ void writeLastLine(const Progress& progress, const QString& path, const QString&
     last.insert(QStringLiteral("done"), true);
     last.insert(QStringLiteral("path"), path);
     last.insert(QStringLiteral("error"), error);
-    writeLine(last);
+    writeJsonLine(last);
 }
 
 void controlReader(
@@ -193,7 +186,7 @@ int runWorker()
     const int interval = options.clickHighlights || options.keys != 0 ? 8 : 16;
     std::jthread reader([&](std::stop_token stop) { controlReader(interval, input, control, options, !gif, stop); });
 
-    const auto progress = [](const Progress& p) { writeLine(progressToJson(p)); };
+    const auto progress = [](const Progress& p) { writeJsonLine(progressToJson(p)); };
     Result result;
     if (gif) {
         GifExport::Options gifOptions;

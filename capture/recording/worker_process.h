@@ -23,9 +23,6 @@ struct InputBuffer {
 // line is there now.
 bool readLine(InputBuffer& input, QJsonObject& line);
 
-// Writes the object as one compact JSON line and flushes it.
-void writeLine(const QJsonObject& object);
-
 // Applies every control line to `control` and the streams until stopped.
 // The end of input (the plug-in went away) sets stop, and then abandoned for
 // a recording, whose take is kept, or discard for a conversion.

@@ -1,6 +1,7 @@
 #include "capture/recording/worker_supervisor.h"
 
-#include "qx/platform/spawn.h"
+#include "capture/workers/worker_pipes.h"
+#include "qx/platform/errors.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -10,23 +11,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <thread>
 
 namespace qx::capture::recording {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t pipeLimit = 65'536;
+constexpr qsizetype pipeLimit = 65'536;
 
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(Recording)
@@ -41,20 +36,6 @@ QString freshTemporary(const QString& path)
 {
     return path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".partial.mp4");
 }
-
-// Our ends of the worker's three pipes, closed with the run.
-struct Pipes {
-    int input = -1; // we write the worker's standard input
-    int output = -1; // we read its standard output
-    int errors = -1; // we read its standard error
-    ~Pipes()
-    {
-        for (int fd : {input, output, errors}) {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    }
-};
 
 QJsonArray clickEntries(const ClickBatch& batch)
 {
@@ -87,6 +68,7 @@ public:
         , control_(control)
         , progress_(progress)
         , recording_(request.value(QLatin1String("operation")).toString() == QLatin1String("record"))
+        , worker_(QStringLiteral("Recording worker"), QtWarningMsg, {program.timeoutMs, pipeLimit})
     {
         result_.percent = -1;
         result_.scale = 1;
@@ -98,11 +80,13 @@ public:
             return result_;
         if (!start())
             return result_;
-        queue(QJsonDocument(request_).toJson(QJsonDocument::Compact) + '\n');
-        loop();
+        if (worker_.send(QJsonDocument(request_).toJson(QJsonDocument::Compact) + '\n'))
+            loop();
+        else
+            reason_ = QStringLiteral("control pipe");
         if (!reason_.isEmpty())
             fail();
-        end(3000);
+        worker_.end(0);
         return result_;
     }
 
@@ -113,144 +97,47 @@ private:
     Control& control_;
     const ProgressHandler& progress_;
     const bool recording_;
-    platform::Process worker_;
-    Pipes pipes_;
-    QByteArray unread_;
-    QByteArray unsent_;
+    WorkerPipes worker_;
     QString reason_;
     Result result_;
 
     bool start()
     {
-        int in[2], out[2], err[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-            result_.error = Text::tr("无法启动录屏工作进程：%1")
-                                .arg(QString::fromStdString(platform::userErrorText(platform::lastError())));
-            return false;
-        }
-        platform::SpawnRequest spawn(program_.program.toStdString());
-        for (const QString& argument : program_.arguments)
-            spawn.arguments.push_back(argument.toStdString());
-        spawn.arguments.emplace_back("--recording-worker");
-        spawn.descriptors = {{0, in[0]}, {1, out[1]}, {2, err[1]}};
-        spawn.environment = platform::environmentWith({{"QUILLET_RECORDING_LOCALE", QLocale().name().toStdString()}});
-        // Its own process group keeps the terminal's signals away; the worker
-        // ends itself when its input closes, so it never outlives us.
-        spawn.newProcessGroup = true;
+        // The worker ends itself when its input closes, so it never outlives us.
         platform::ErrorCode code = 0;
-        worker_ = platform::spawn(spawn, &code);
-        ::close(in[0]);
-        ::close(out[1]);
-        ::close(err[1]);
-        pipes_.input = in[1];
-        pipes_.output = out[0];
-        pipes_.errors = err[0];
-        if (!worker_.isOpen()) {
-            result_.error
-                = Text::tr("无法启动录屏工作进程：%1").arg(QString::fromStdString(platform::userErrorText(code)));
+        const WorkerPipes::Start started = worker_.start(
+            workerRequest(program_.program, program_.arguments + QStringList{QStringLiteral("--recording-worker")},
+                {{"QUILLET_RECORDING_LOCALE", QLocale().name().toStdString()}}),
+            &code);
+        if (started == WorkerPipes::Start::started)
+            return true;
+        result_.error = Text::tr("无法启动录屏工作进程：%1").arg(QString::fromStdString(platform::userErrorText(code)));
+        return false;
+    }
+
+    // Takes one line of the worker; true for the final one.
+    bool takeLine(const QByteArray& line)
+    {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.isEmpty()) {
+            reason_ = QStringLiteral("worker protocol");
             return false;
         }
-        ::fcntl(pipes_.input, F_SETFL, ::fcntl(pipes_.input, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-
-    // Adds bytes for the worker and writes what its pipe takes now.
-    void queue(const QByteArray& bytes)
-    {
-        unsent_ += bytes;
-        if (static_cast<std::size_t>(unsent_.size()) > pipeLimit) {
-            reason_ = QStringLiteral("control pipe");
-            return;
+        static_cast<Progress&>(result_) = progressFromJson(object);
+        if (object.value(QLatin1String("done")).toBool()) {
+            result_.path = object.value(QLatin1String("path")).toString();
+            result_.error = object.value(QLatin1String("error")).toString();
+            return true;
         }
-        while (!unsent_.isEmpty()) {
-            const ssize_t wrote = ::write(pipes_.input, unsent_.constData(), static_cast<std::size_t>(unsent_.size()));
-            if (wrote < 0) {
-                if (errno != EAGAIN)
-                    reason_ = QStringLiteral("control pipe");
-                return;
-            }
-            unsent_.remove(0, wrote);
-        }
-    }
-
-    void readErrors()
-    {
-        char buffer[4096];
-        QByteArray text;
-        ssize_t got;
-        while ((got = ::read(pipes_.errors, buffer, sizeof buffer)) > 0) {
-            text.append(buffer, got);
-            pollfd p{pipes_.errors, POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0)
-                break;
-        }
-        if (got == 0)
-            closeEnd(pipes_.errors);
-        if (text.isEmpty())
-            return;
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        QString decoded = utf8(text);
-        if (utf8.hasError())
-            decoded = QString::fromLocal8Bit(text);
-        qWarning().noquote() << "Recording worker:" << decoded.trimmed();
-    }
-
-    // A pipe the worker closed reads as ready for ever: stop polling it.
-    static void closeEnd(int& fd)
-    {
-        ::close(fd);
-        fd = -1;
-    }
-
-    // Waits up to 16 ms for the worker and takes what it wrote.
-    void pump()
-    {
-        pollfd fds[2] = {{pipes_.output, POLLIN, 0}, {pipes_.errors, POLLIN, 0}};
-        if (::poll(fds, 2, 16) <= 0)
-            return;
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buffer[4096];
-            const ssize_t got = ::read(pipes_.output, buffer, sizeof buffer);
-            if (got > 0)
-                unread_.append(buffer, got);
-            else if (got == 0 || errno != EINTR)
-                closeEnd(pipes_.output);
-        }
-        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR))
-            readErrors();
-    }
-
-    // Takes the complete lines; true when the final line came.
-    bool takeLines(Clock::time_point& silence)
-    {
-        for (qsizetype end; (end = unread_.indexOf('\n')) >= 0;) {
-            QByteArray line = unread_.left(end);
-            unread_.remove(0, end + 1);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            const QJsonObject object = QJsonDocument::fromJson(line).object();
-            if (object.isEmpty()) {
-                reason_ = QStringLiteral("worker protocol");
-                return false;
-            }
-            static_cast<Progress&>(result_) = progressFromJson(object);
-            silence = Clock::now();
-            if (object.value(QLatin1String("done")).toBool()) {
-                result_.path = object.value(QLatin1String("path")).toString();
-                result_.error = object.value(QLatin1String("error")).toString();
-                return true;
-            }
-            if (progress_)
-                progress_(result_);
-        }
+        if (progress_)
+            progress_(result_);
         return false;
     }
 
     void loop()
     {
-        auto silence = Clock::now();
         auto controlSent = Clock::now();
-        std::optional<Clock::time_point> stopSeen;
+        bool stopSeen = false;
         bool sentAny = false;
         bool lastStop = false, lastDiscard = false, lastPaused = false;
         bool wasPaused = false;
@@ -258,8 +145,11 @@ private:
             const bool discard = control_.discard.load() != 0;
             const bool paused = control_.paused.load() != 0;
             const bool stop = control_.stop.load() != 0;
-            if (recording_ && stop && !stopSeen)
-                stopSeen = Clock::now();
+            // A stopped recording has its final line within the timeout, however busy the worker says it is.
+            if (recording_ && stop && !stopSeen) {
+                stopSeen = true;
+                worker_.setDeadline(Clock::now() + std::chrono::milliseconds(program_.timeoutMs));
+            }
 
             QJsonArray clicks, keys;
             if (options_) {
@@ -276,9 +166,10 @@ private:
                     line.insert(QStringLiteral("clicks"), clicks);
                 if (!keys.isEmpty())
                     line.insert(QStringLiteral("keys"), keys);
-                queue(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
-                if (!reason_.isEmpty())
+                if (!worker_.send(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n')) {
+                    reason_ = QStringLiteral("control pipe");
                     return;
+                }
                 sentAny = true;
                 lastStop = stop;
                 lastDiscard = discard;
@@ -286,33 +177,35 @@ private:
                 controlSent = Clock::now();
             }
 
-            pump();
-            if (static_cast<std::size_t>(unread_.size()) > pipeLimit) {
-                reason_ = QStringLiteral("worker protocol");
-                return;
-            }
-            if (takeLines(silence)) {
-                worker_.wait(100);
-                return;
-            }
-            if (!reason_.isEmpty())
-                return;
-            if (worker_.hasExited()) {
-                pump(); // a final line may still wait in the pipe
-                if (takeLines(silence)) {
-                    worker_.wait(100);
-                    return;
-                }
-                reason_ = QStringLiteral("worker exited (%1)").arg(worker_.exitCode().value_or(0));
-                return;
-            }
+            // A paused worker says nothing: its silence counts from the resume.
             const bool pausedNow = recording_ && control_.paused.load() && !control_.stop.load();
             if (pausedNow || wasPaused)
-                silence = Clock::now();
+                worker_.restartSilence();
             wasPaused = pausedNow;
-            if ((stopSeen && msSince(*stopSeen) > program_.timeoutMs)
-                || (!pausedNow && msSince(silence) > program_.timeoutMs)) {
+
+            QByteArray line;
+            switch (worker_.next(line, 16)) {
+            case WorkerPipes::Heard::line:
+                if (takeLine(line)) {
+                    worker_.end(100);
+                    return;
+                }
+                break;
+            case WorkerPipes::Heard::nothing:
+            case WorkerPipes::Heard::stopped:
+                break;
+            case WorkerPipes::Heard::ended:
+                reason_ = QStringLiteral("worker exited (%1)").arg(worker_.exitCode().value_or(0));
+                return;
+            case WorkerPipes::Heard::silent:
+            case WorkerPipes::Heard::late:
                 reason_ = QStringLiteral("timeout at %1").arg(result_.stage);
+                return;
+            case WorkerPipes::Heard::overflow:
+                reason_ = QStringLiteral("worker protocol");
+                return;
+            case WorkerPipes::Heard::broken:
+                reason_ = QStringLiteral("control pipe");
                 return;
             }
         }
@@ -320,7 +213,7 @@ private:
 
     void fail()
     {
-        end(3000);
+        worker_.end(0);
         qWarning().noquote() << "Recording:" << reason_ << "encoder:" << result_.encoder << "frames:" << result_.frames;
         const QString temporary = request_.value(QLatin1String("temporary")).toString();
         if (!temporary.isEmpty()) {
@@ -337,18 +230,6 @@ private:
         // conversion's failure always reaches the user.
         if (recording_ && control_.stop.load() && result_.frames == 0)
             result_.error.clear();
-    }
-
-    // Ends the worker and everything in its group if it still runs.
-    void end(int waitMs)
-    {
-        if (!worker_.isOpen())
-            return;
-        if (!worker_.hasExited()) {
-            worker_.terminate();
-            worker_.wait(waitMs);
-        }
-        worker_.exitCode();
     }
 };
 

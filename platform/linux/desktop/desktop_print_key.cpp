@@ -1,8 +1,8 @@
 #include "qx/platform/desktop_print_key.h"
 
+#include "platform/linux/desktop/bus_questions.h"
 #include "platform/linux/desktop/print_key_holders.h"
 #include "platform/linux/desktop/print_key_store.h"
-#include "platform/linux/desktop/session_bus.h"
 #include "platform/linux/inotify_watch.h"
 #include "qx/platform/desktop_settings.h"
 
@@ -118,10 +118,11 @@ std::vector<PrintKeyBinding> desktopPrintKeyBindings()
     if (const std::optional<DesktopSetting> binding = gnomeBinding())
         found.push_back(
             {PrintKeyHolder::Gnome, holdsPrint(readDesktopKeys(*binding).value_or(std::vector<std::string>()))});
-    if (detail::xfceRuns())
-        found.push_back({PrintKeyHolder::Xfce, detail::xfceHoldsPrint().value_or(false)});
-    if (detail::kdeRuns())
-        found.push_back({PrintKeyHolder::Kde, detail::kdeHoldsPrint().value_or(false)});
+    detail::BusQuestions session(detail::BusQuestions::Bus::session, detail::personAnswer);
+    if (detail::xfceRuns(session))
+        found.push_back({PrintKeyHolder::Xfce, detail::xfceHoldsPrint(session).value_or(false)});
+    if (detail::kdeRuns(session))
+        found.push_back({PrintKeyHolder::Kde, detail::kdeHoldsPrint(session).value_or(false)});
     if (detail::openboxRuns())
         found.push_back({PrintKeyHolder::Openbox, detail::openboxHoldsPrint().value_or(false)});
     return found;
@@ -198,10 +199,8 @@ struct DesktopPrintKeyWatch::State {
     std::unique_ptr<DesktopSettingsWatch> gnome;
     detail::InotifyWatch openbox;
     bool watchesOpenbox = false;
-    sd_bus* bus = nullptr; // the signals of xfconf and kglobalaccel
+    std::unique_ptr<detail::BusQuestions> bus; // the signals of xfconf and kglobalaccel
     bool signalled = false;
-
-    ~State() { sd_bus_flush_close_unref(bus); }
 
     static int onSignal(sd_bus_message*, void* state, sd_bus_error*)
     {
@@ -211,11 +210,9 @@ struct DesktopPrintKeyWatch::State {
 
     bool listen(const char* rule)
     {
-        if (!bus && sd_bus_open_user(&bus) < 0) {
-            bus = nullptr;
-            return false;
-        }
-        return sd_bus_add_match(bus, nullptr, rule, &State::onSignal, this) >= 0;
+        if (!bus)
+            bus = std::make_unique<detail::BusQuestions>(detail::BusQuestions::Bus::session, detail::personAnswer);
+        return bus->listen(rule, &State::onSignal, this);
     }
 };
 
@@ -267,8 +264,8 @@ std::vector<int> DesktopPrintKeyWatch::descriptors() const
         fds.push_back(state_->gnome->descriptor());
     if (state_->watchesOpenbox)
         fds.push_back(state_->openbox.descriptor());
-    if (state_->bus)
-        fds.push_back(sd_bus_get_fd(state_->bus));
+    if (state_->bus && state_->bus->descriptor() >= 0)
+        fds.push_back(state_->bus->descriptor());
     return fds;
 }
 
@@ -279,7 +276,7 @@ bool DesktopPrintKeyWatch::takeChange()
     if (s.watchesOpenbox)
         changed = !s.openbox.drain().empty() || changed;
     if (s.bus) {
-        while (sd_bus_process(s.bus, nullptr) > 0) { }
+        s.bus->dispatch();
         changed = changed || s.signalled;
         s.signalled = false;
     }

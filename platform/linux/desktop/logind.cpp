@@ -16,51 +16,18 @@ namespace {
 constexpr char service[] = "org.freedesktop.login1";
 constexpr char object[] = "/org/freedesktop/login1";
 constexpr char manager[] = "org.freedesktop.login1.Manager";
-constexpr std::uint64_t callTimeoutUs = 5'000'000;
-
-// One call's connection to the system bus and what it leaves to free.
-class Call {
-public:
-    Call() = default;
-    ~Call()
-    {
-        sd_bus_error_free(&error_);
-        sd_bus_message_unref(reply_);
-        sd_bus_flush_close_unref(bus_);
-    }
-    Call(const Call&) = delete;
-    Call& operator=(const Call&) = delete;
-
-    // A negative errno on failure.
-    int open()
-    {
-        const int opened = sd_bus_open_system(&bus_);
-        if (opened < 0)
-            return opened;
-        return sd_bus_set_method_call_timeout(bus_, callTimeoutUs);
-    }
-    sd_bus* bus() const { return bus_; }
-    sd_bus_error* error() { return &error_; }
-    sd_bus_message** reply() { return &reply_; }
-
-private:
-    sd_bus* bus_ = nullptr;
-    sd_bus_error error_ = SD_BUS_ERROR_NULL;
-    sd_bus_message* reply_ = nullptr;
-};
 
 } // namespace
 
 int logindInhibit(const char* what, const std::string& why, ErrorCode* error)
 {
-    Call call;
-    int result = call.open();
-    if (result >= 0)
-        result = sd_bus_call_method(call.bus(), service, object, manager, "Inhibit", call.error(), call.reply(), "ssss",
-            what, "Quillet", why.c_str(), "block");
+    BusQuestions bus(BusQuestions::Bus::system, personAnswer);
+    sd_bus_message* reply
+        = bus.ask(service, object, manager, "Inhibit", true, "ssss", what, "Quillet", why.c_str(), "block");
+    int result = reply ? 0 : bus.failure();
     int received = -1;
-    if (result >= 0)
-        result = sd_bus_message_read(*call.reply(), "h", &received);
+    if (reply)
+        result = sd_bus_message_read(reply, "h", &received);
     // The reply owns the descriptor it carries.
     int lock = -1;
     if (result >= 0 && (lock = ::fcntl(received, F_DUPFD_CLOEXEC, 3)) < 0)
@@ -71,17 +38,17 @@ int logindInhibit(const char* what, const std::string& why, ErrorCode* error)
 
 std::optional<std::string> logindProperty(const char* name, ErrorCode* error)
 {
-    Call call;
-    int result = call.open();
-    char* value = nullptr;
-    if (result >= 0)
-        result = sd_bus_get_property_string(call.bus(), service, object, manager, name, call.error(), &value);
+    BusQuestions bus(BusQuestions::Bus::system, personAnswer);
+    sd_bus_message* reply
+        = bus.ask(service, object, "org.freedesktop.DBus.Properties", "Get", true, "ss", manager, name);
+    int result = reply ? 0 : bus.failure();
+    const char* value = nullptr;
+    if (reply)
+        result = sd_bus_message_read(reply, "v", "s", &value);
     *error = result < 0 ? fromErrno(-result) : error::success;
     if (result < 0)
         return std::nullopt;
-    std::string text(value ? value : "");
-    std::free(value);
-    return text;
+    return std::string(value ? value : "");
 }
 
 std::optional<bool> logindSessionLocked(std::chrono::milliseconds callTimeout)

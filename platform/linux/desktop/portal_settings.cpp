@@ -6,9 +6,14 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace qx::platform::detail {
 
@@ -18,8 +23,9 @@ using portal::object;
 using portal::service;
 constexpr char settingsInterface[] = "org.freedesktop.portal.Settings";
 constexpr char appearance[] = "org.freedesktop.appearance";
-// A portal that hangs delays the first look by this much, once.
-constexpr int callTimeoutMs = 1000;
+// A bus or a portal that hangs delays the first look by this much, once:
+// the connection (its authentication and greeting included) and the read.
+constexpr std::chrono::milliseconds answerTime{1000};
 
 // A value inside any number of variants.
 GVariant* unboxed(GVariant* value)
@@ -54,6 +60,44 @@ std::optional<std::uint32_t> accentOf(GVariant* value)
         rgb = rgb << 8 | std::uint32_t(std::lround(c * 255));
     }
     return 0xFF000000u | rgb;
+}
+
+// A connection to the bus at `address`, made before `deadline` or not at
+// all: GDBus waits for the authentication and the greeting with no limit of
+// its own, so the making is cancelled when the time is up.
+GDBusConnection* connectBefore(const std::string& address, std::chrono::steady_clock::time_point deadline)
+{
+    GCancellable* cancellable = g_cancellable_new();
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool made = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!ended.wait_until(lock, deadline, [&] { return made; }))
+            g_cancellable_cancel(cancellable);
+    });
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address.c_str(),
+        GDBusConnectionFlags(
+            G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, cancellable, &error);
+    g_clear_error(&error);
+    {
+        const std::lock_guard lock(mutex);
+        made = true;
+    }
+    ended.notify_one();
+    watchdog.join();
+    g_object_unref(cancellable);
+    return bus;
+}
+
+// What is left until `deadline` as a GDBus call's timeout, 1 ms at least.
+int timeoutMs(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return int(std::max<std::chrono::milliseconds::rep>(left.count(), 1));
 }
 
 class Portal {
@@ -103,12 +147,8 @@ private:
         triedAddress_ = address;
         if (address.empty())
             return;
-        GError* error = nullptr;
-        bus_ = g_dbus_connection_new_for_address_sync(address.c_str(),
-            GDBusConnectionFlags(
-                G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        g_clear_error(&error);
+        const auto deadline = std::chrono::steady_clock::now() + answerTime;
+        bus_ = connectBefore(address, deadline);
         if (!bus_)
             return;
         g_dbus_connection_set_exit_on_close(bus_, FALSE);
@@ -118,7 +158,7 @@ private:
             nullptr);
         settingSubscription_ = g_dbus_connection_signal_subscribe(bus_, service, settingsInterface, "SettingChanged",
             object, appearance, G_DBUS_SIGNAL_FLAGS_NONE, &Portal::settingChanged, this, nullptr);
-        readAll();
+        readAll(deadline);
     }
 
     void disconnect()
@@ -133,14 +173,14 @@ private:
         bus_ = nullptr;
     }
 
-    void readAll()
+    void readAll(std::chrono::steady_clock::time_point deadline)
     {
         values_ = {};
         const gchar* namespaces[] = {appearance, nullptr};
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(bus_, service, object, settingsInterface, "ReadAll",
             g_variant_new("(^as)", namespaces), G_VARIANT_TYPE("(a{sa{sv}})"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-            callTimeoutMs, nullptr, &error);
+            timeoutMs(deadline), nullptr, &error);
         // Without an answer (no portal runs, or it has no settings) GNOME's own settings answer.
         g_clear_error(&error);
         if (!reply)
@@ -195,7 +235,7 @@ private:
         const gchar *name = nullptr, *before = nullptr, *now = nullptr;
         g_variant_get(parameters, "(&s&s&s)", &name, &before, &now);
         if (now && *now)
-            self->readAll();
+            self->readAll(std::chrono::steady_clock::now() + answerTime);
         else
             self->values_ = {};
         self->notify();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -112,6 +113,8 @@ ErrorCode configuredLidAction(PowerSource source, std::uint32_t* action)
     std::optional<std::string> name;
     if (source == PowerSource::Ac)
         name = detail::logindProperty("HandleLidSwitchExternalPower", &error);
+    if (!name && error == fromErrno(ETIMEDOUT))
+        return error; // a logind that gave no answer in time is not asked again
     if (!name || name->empty())
         name = detail::logindProperty("HandleLidSwitch", &error);
     if (!name)

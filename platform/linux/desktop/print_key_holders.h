@@ -21,16 +21,18 @@ bool settleOpenboxPrintKey();
 // else the user's and the loaded file's, those that exist.
 std::vector<std::string> openboxConfigFolders();
 
+class BusQuestions;
+
 // Xfce: xfconf over the session bus.
-bool xfceRuns();
-std::optional<bool> xfceHoldsPrint();
+bool xfceRuns(BusQuestions& session);
+std::optional<bool> xfceHoldsPrint(BusQuestions& session);
 ErrorCode takeXfcePrintKey();
 ErrorCode giveBackXfcePrintKey();
 bool settleXfcePrintKey();
 
 // KDE: kglobalaccel over the session bus.
-bool kdeRuns();
-std::optional<bool> kdeHoldsPrint();
+bool kdeRuns(BusQuestions& session);
+std::optional<bool> kdeHoldsPrint(BusQuestions& session);
 ErrorCode takeKdePrintKey();
 ErrorCode giveBackKdePrintKey();
 bool settleKdePrintKey();

@@ -1,9 +1,9 @@
 // KDE's Print binding: the global shortcut kglobalaccel gives Print (the
 // screenshot tool's, as a rule), changed as a foreign shortcut, so that its
 // owner is told and the daemon keeps the change.
+#include "platform/linux/desktop/bus_questions.h"
 #include "platform/linux/desktop/print_key_holders.h"
 #include "platform/linux/desktop/print_key_store.h"
-#include "platform/linux/desktop/session_bus.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -47,47 +47,44 @@ int appendStrings(sd_bus_message* message, const ActionId& strings)
 }
 
 // The action bound to Print; an empty one when none is, none on a failure.
-std::optional<ActionId> printAction(SessionBusCall& call)
+std::optional<ActionId> printAction(BusQuestions& bus)
 {
-    if (sd_bus_call_method(call.bus(), service, object, interface, "action", call.error(), call.reply(), "i", printKey)
-        < 0)
+    sd_bus_message* reply = bus.ask(service, object, interface, "action", true, "i", printKey);
+    if (!reply)
         return std::nullopt;
-    std::optional<ActionId> action = readStrings(*call.reply());
+    std::optional<ActionId> action = readStrings(reply);
     if (action && !action->empty() && action->size() < 2)
         return std::nullopt;
     return action;
 }
 
-std::optional<std::vector<std::int32_t>> shortcutOf(SessionBusCall& call, const ActionId& action)
+// The question to `member` about the action; null when it cannot be made.
+sd_bus_message* actionQuestion(BusQuestions& bus, const char* member, const ActionId& action)
 {
-    sd_bus_message* request = nullptr;
-    int result = sd_bus_message_new_method_call(call.bus(), &request, service, object, interface, "shortcut");
-    if (result >= 0)
-        result = appendStrings(request, action);
-    if (result >= 0)
-        result = sd_bus_call(call.bus(), request, 0, call.error(), call.reply());
-    sd_bus_message_unref(request);
+    sd_bus_message* question = bus.newQuestion(service, object, interface, member, true);
+    if (question && appendStrings(question, action) < 0)
+        question = sd_bus_message_unref(question);
+    return question;
+}
+
+std::optional<std::vector<std::int32_t>> shortcutOf(BusQuestions& bus, const ActionId& action)
+{
+    sd_bus_message* reply = bus.ask(actionQuestion(bus, "shortcut", action));
     const void* keys = nullptr;
     std::size_t size = 0;
-    if (result < 0 || sd_bus_message_read_array(*call.reply(), 'i', &keys, &size) < 0)
+    if (!reply || sd_bus_message_read_array(reply, 'i', &keys, &size) < 0)
         return std::nullopt;
     const auto* first = static_cast<const std::int32_t*>(keys);
     return std::vector<std::int32_t>(first, first + size / sizeof(std::int32_t));
 }
 
-ErrorCode setShortcut(SessionBusCall& call, const ActionId& action, const std::vector<std::int32_t>& keys)
+ErrorCode setShortcut(BusQuestions& bus, const ActionId& action, const std::vector<std::int32_t>& keys)
 {
-    sd_bus_message* request = nullptr;
-    int result = sd_bus_message_new_method_call(call.bus(), &request, service, object, interface, "setForeignShortcut");
-    if (result >= 0)
-        result = appendStrings(request, action);
-    if (result >= 0)
-        result = sd_bus_message_append_array(request, 'i', keys.data(), keys.size() * sizeof(std::int32_t));
-    if (result >= 0)
-        result = sd_bus_call(call.bus(), request, 0, call.error(), call.reply());
-    sd_bus_message_unref(request);
-    if (result < 0)
-        return fromErrno(-result);
+    sd_bus_message* question = actionQuestion(bus, "setForeignShortcut", action);
+    if (question && sd_bus_message_append_array(question, 'i', keys.data(), keys.size() * sizeof(std::int32_t)) < 0)
+        question = sd_bus_message_unref(question);
+    if (!bus.ask(question))
+        return fromErrno(-bus.failure());
     printKeyStepDone();
     return error::success;
 }
@@ -121,17 +118,14 @@ std::optional<std::pair<ActionId, std::vector<std::int32_t>>> parseRecord(const 
 
 } // namespace
 
-bool kdeRuns()
+bool kdeRuns(BusQuestions& bus)
 {
-    return sessionNameHasOwner(service);
+    return nameHasOwner(bus, service);
 }
 
-std::optional<bool> kdeHoldsPrint()
+std::optional<bool> kdeHoldsPrint(BusQuestions& bus)
 {
-    SessionBusCall call;
-    if (!call.connected())
-        return std::nullopt;
-    const std::optional<ActionId> action = printAction(call);
+    const std::optional<ActionId> action = printAction(bus);
     if (!action)
         return std::nullopt;
     return !action->empty();
@@ -139,16 +133,15 @@ std::optional<bool> kdeHoldsPrint()
 
 ErrorCode takeKdePrintKey()
 {
-    SessionBusCall call;
-    if (!call.connected())
+    BusQuestions bus(BusQuestions::Bus::session, personAnswer);
+    if (!bus.usable())
         return error::invalidHandle;
-    const std::optional<ActionId> action = printAction(call);
+    const std::optional<ActionId> action = printAction(bus);
     if (!action)
         return error::invalidData;
     if (action->empty())
         return error::success;
-    call.next();
-    const std::optional<std::vector<std::int32_t>> keys = shortcutOf(call, *action);
+    const std::optional<std::vector<std::int32_t>> keys = shortcutOf(bus, *action);
     if (!keys || std::find(keys->begin(), keys->end(), printKey) == keys->end())
         return error::invalidData;
     ErrorCode code = writePrintKeyRecord(recordName, recordText(*action, *keys));
@@ -156,8 +149,7 @@ ErrorCode takeKdePrintKey()
         return code;
     std::vector<std::int32_t> rest = *keys;
     std::erase(rest, printKey);
-    call.next();
-    if ((code = setShortcut(call, *action, rest)) != error::success)
+    if ((code = setShortcut(bus, *action, rest)) != error::success)
         removePrintKeyRecord(recordName);
     return code;
 }
@@ -172,22 +164,20 @@ ErrorCode giveBackKdePrintKey()
         removePrintKeyRecord(recordName);
         return error::invalidData;
     }
-    SessionBusCall call;
-    if (!call.connected())
+    BusQuestions bus(BusQuestions::Bus::session, personAnswer);
+    if (!bus.usable())
         return error::invalidHandle;
-    const std::optional<ActionId> now = printAction(call);
+    const std::optional<ActionId> now = printAction(bus);
     if (now && !now->empty()) {
         removePrintKeyRecord(recordName);
         return error::success;
     }
     // Print goes back where it stood among the keys the action has now.
-    call.next();
-    std::vector<std::int32_t> keys = shortcutOf(call, record->first).value_or(std::vector<std::int32_t>());
+    std::vector<std::int32_t> keys = shortcutOf(bus, record->first).value_or(std::vector<std::int32_t>());
     const auto print = std::find(record->second.begin(), record->second.end(), printKey);
     const std::size_t place = print == record->second.end() ? 0 : std::size_t(print - record->second.begin());
     keys.insert(keys.begin() + std::ptrdiff_t(std::min(place, keys.size())), printKey);
-    call.next();
-    const ErrorCode code = setShortcut(call, record->first, keys);
+    const ErrorCode code = setShortcut(bus, record->first, keys);
     if (code == error::success)
         removePrintKeyRecord(recordName);
     return code;
@@ -198,7 +188,8 @@ bool settleKdePrintKey()
     if (!readPrintKeyRecord(recordName))
         return false;
     // Print held again: the take never happened, was undone, or Print was bound anew.
-    if (kdeHoldsPrint().value_or(false)) {
+    BusQuestions bus(BusQuestions::Bus::session, personAnswer);
+    if (kdeHoldsPrint(bus).value_or(false)) {
         removePrintKeyRecord(recordName);
         return false;
     }

@@ -4,9 +4,9 @@
 // cannot be taken: xfconf shows it again once the user's value goes, and a
 // user value of any kind (an empty command too) keeps the shortcuts daemon
 // holding the key while it runs.
+#include "platform/linux/desktop/bus_questions.h"
 #include "platform/linux/desktop/print_key_holders.h"
 #include "platform/linux/desktop/print_key_store.h"
-#include "platform/linux/desktop/session_bus.h"
 
 #include <cerrno>
 #include <cstring>
@@ -59,57 +59,49 @@ void refuse(const std::string& command)
     refused = command;
 }
 
-ErrorCode busError(int result, const sd_bus_error* error)
+ErrorCode busError(const BusQuestions& bus)
 {
-    if (sd_bus_error_has_name(error, SD_BUS_ERROR_ACCESS_DENIED) || result == -EACCES || result == -EPERM)
+    if (bus.failedWith(SD_BUS_ERROR_ACCESS_DENIED) || bus.failure() == -EACCES || bus.failure() == -EPERM)
         return error::accessDenied;
-    return fromErrno(-result);
+    return fromErrno(-bus.failure());
 }
 
 // The command bound to Print; an empty optional when none is, none on a failure.
-std::optional<std::optional<std::string>> boundCommand(SessionBusCall& call)
+std::optional<std::optional<std::string>> boundCommand(BusQuestions& bus)
 {
-    const int result = sd_bus_call_method(
-        call.bus(), service, object, interface, "GetProperty", call.error(), call.reply(), "ss", channel, property);
-    if (result < 0) {
-        if (sd_bus_error_has_name(call.error(), notFound))
+    sd_bus_message* reply = bus.ask(service, object, interface, "GetProperty", true, "ss", channel, property);
+    if (!reply) {
+        if (bus.failedWith(notFound))
             return std::optional<std::string>();
         return std::nullopt;
     }
     const char* command = nullptr;
-    if (sd_bus_message_enter_container(*call.reply(), 'v', "s") <= 0
-        || sd_bus_message_read(*call.reply(), "s", &command) < 0)
+    if (sd_bus_message_enter_container(reply, 'v', "s") <= 0 || sd_bus_message_read(reply, "s", &command) < 0)
         return std::nullopt; // a value of another kind is none of ours to change
     return std::optional<std::string>(command);
 }
 
-ErrorCode setCommand(SessionBusCall& call, const std::string& command)
+ErrorCode setCommand(BusQuestions& bus, const std::string& command)
 {
-    call.next();
-    const int result = sd_bus_call_method(call.bus(), service, object, interface, "SetProperty", call.error(),
-        call.reply(), "ssv", channel, property, "s", command.c_str());
-    if (result < 0)
-        return busError(result, call.error());
+    if (!bus.ask(service, object, interface, "SetProperty", true, "ssv", channel, property, "s", command.c_str()))
+        return busError(bus);
     printKeyStepDone();
     return error::success;
 }
 
 // Resets the user's value; fileNotFound when there is none (a system default alone).
-ErrorCode resetCommand(SessionBusCall& call)
+ErrorCode resetCommand(BusQuestions& bus)
 {
-    call.next();
-    const int result = sd_bus_call_method(call.bus(), service, object, interface, "ResetProperty", call.error(),
-        call.reply(), "ssb", channel, property, 0);
-    if (result < 0)
-        return sd_bus_error_has_name(call.error(), notFound) ? error::fileNotFound : busError(result, call.error());
+    if (!bus.ask(service, object, interface, "ResetProperty", true, "ssb", channel, property, 0))
+        return bus.failedWith(notFound) ? error::fileNotFound : busError(bus);
     printKeyStepDone();
     return error::success;
 }
 
 // Puts the user's command back where a reset showed a system default in its place.
-ErrorCode putBack(SessionBusCall& call, const std::string& command)
+ErrorCode putBack(BusQuestions& bus, const std::string& command)
 {
-    const ErrorCode code = setCommand(call, command);
+    const ErrorCode code = setCommand(bus, command);
     if (code == error::success)
         removePrintKeyRecord(recordName);
     return code;
@@ -117,17 +109,14 @@ ErrorCode putBack(SessionBusCall& call, const std::string& command)
 
 } // namespace
 
-bool xfceRuns()
+bool xfceRuns(BusQuestions& bus)
 {
-    return sessionNameHasOwner(service);
+    return nameHasOwner(bus, service);
 }
 
-std::optional<bool> xfceHoldsPrint()
+std::optional<bool> xfceHoldsPrint(BusQuestions& bus)
 {
-    SessionBusCall call;
-    if (!call.connected())
-        return std::nullopt;
-    const auto command = boundCommand(call);
+    const auto command = boundCommand(bus);
     if (!command)
         return std::nullopt;
     return command->has_value();
@@ -135,10 +124,10 @@ std::optional<bool> xfceHoldsPrint()
 
 ErrorCode takeXfcePrintKey()
 {
-    SessionBusCall call;
-    if (!call.connected())
+    BusQuestions bus(BusQuestions::Bus::session, personAnswer);
+    if (!bus.usable())
         return error::invalidHandle;
-    const auto command = boundCommand(call);
+    const auto command = boundCommand(bus);
     if (!command)
         return error::invalidData;
     if (!*command)
@@ -148,20 +137,19 @@ ErrorCode takeXfcePrintKey()
     ErrorCode code = writePrintKeyRecord(recordName, taking + **command);
     if (code != error::success)
         return code;
-    if ((code = resetCommand(call)) != error::success) {
+    if ((code = resetCommand(bus)) != error::success) {
         removePrintKeyRecord(recordName);
         if (code != error::fileNotFound)
             return code;
         refuse(**command);
         return error::accessDenied;
     }
-    call.next();
-    const auto after = boundCommand(call);
+    const auto after = boundCommand(bus);
     if (!after)
         return error::invalidData; // the "taking" record lets the next start find out
     if (*after) {
         // A system default shows through: the user's own command goes back.
-        if ((code = putBack(call, **command)) != error::success)
+        if ((code = putBack(bus, **command)) != error::success)
             return code;
         refuse(**command);
         return error::accessDenied;
@@ -179,16 +167,16 @@ ErrorCode giveBackXfcePrintKey()
         removePrintKeyRecord(recordName);
         return error::invalidData;
     }
-    SessionBusCall call;
-    if (!call.connected())
+    BusQuestions bus(BusQuestions::Bus::session, personAnswer);
+    if (!bus.usable())
         return error::invalidHandle;
-    const auto now = boundCommand(call);
+    const auto now = boundCommand(bus);
     // Bound again by other means, or a take that never reset the user's value.
     if (now && *now && (record->done || **now == record->command)) {
         removePrintKeyRecord(recordName);
         return error::success;
     }
-    return putBack(call, record->command);
+    return putBack(bus, record->command);
 }
 
 bool settleXfcePrintKey()
@@ -197,8 +185,8 @@ bool settleXfcePrintKey()
     if (!stored)
         return false;
     const std::optional<Record> record = parseRecord(*stored);
-    SessionBusCall call;
-    const auto now = record && call.connected() ? boundCommand(call) : std::nullopt;
+    BusQuestions bus(BusQuestions::Bus::session, personAnswer);
+    const auto now = record ? boundCommand(bus) : std::nullopt;
     if (!record) {
         removePrintKeyRecord(recordName);
         return false;
@@ -215,7 +203,7 @@ bool settleXfcePrintKey()
         return false;
     }
     // A take cut short after the reset: the system default it showed gives way to the user's command.
-    putBack(call, record->command);
+    putBack(bus, record->command);
     return false;
 }
 

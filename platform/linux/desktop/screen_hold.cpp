@@ -1,6 +1,7 @@
 #include "platform/linux/desktop/screen_hold.h"
 
-#include <systemd/sd-bus.h>
+#include "platform/linux/desktop/bus_questions.h"
+
 #include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 
@@ -14,26 +15,16 @@ namespace {
 constexpr char service[] = "org.freedesktop.ScreenSaver";
 constexpr char object[] = "/org/freedesktop/ScreenSaver";
 constexpr char interface[] = "org.freedesktop.ScreenSaver";
-constexpr std::uint64_t callTimeoutUs = 5'000'000;
 
 // The session's screen saver inhibited on a new connection; none when no
-// session bus or no screen saver answers.
-sd_bus* inhibitScreenSaver(const std::string& reason, unsigned* cookie)
+// session bus or no screen saver answers in time.
+std::unique_ptr<BusQuestions> inhibitScreenSaver(const std::string& reason, unsigned* cookie)
 {
-    sd_bus* bus = nullptr;
-    if (sd_bus_open_user(&bus) < 0 || sd_bus_set_method_call_timeout(bus, callTimeoutUs) < 0)
-        return sd_bus_flush_close_unref(bus);
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    sd_bus_message* reply = nullptr;
+    auto bus = std::make_unique<BusQuestions>(BusQuestions::Bus::session, personAnswer);
+    sd_bus_message* reply = bus->ask(service, object, interface, "Inhibit", true, "ss", "Quillet", reason.c_str());
     std::uint32_t value = 0;
-    const bool inhibited = sd_bus_call_method(bus, service, object, interface, "Inhibit", &error, &reply, "ss",
-                               "Quillet", reason.c_str())
-            >= 0
-        && sd_bus_message_read(reply, "u", &value) >= 0;
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(reply);
-    if (!inhibited)
-        return sd_bus_flush_close_unref(bus);
+    if (!reply || sd_bus_message_read(reply, "u", &value) < 0)
+        return nullptr;
     *cookie = value;
     return bus;
 }
@@ -73,12 +64,8 @@ std::unique_ptr<ScreenHold> ScreenHold::take(const std::string& reason)
 
 ScreenHold::~ScreenHold()
 {
-    if (bus_) {
-        sd_bus_error error = SD_BUS_ERROR_NULL;
-        sd_bus_call_method(bus_, service, object, interface, "UnInhibit", &error, nullptr, "u", cookie_);
-        sd_bus_error_free(&error);
-        sd_bus_flush_close_unref(bus_);
-    }
+    if (bus_)
+        bus_->ask(service, object, interface, "UnInhibit", true, "u", cookie_);
     if (x_) {
         xcb_screensaver_suspend(x_, 0);
         xcb_flush(x_);

@@ -3,10 +3,11 @@
 #include <memory>
 #include <string>
 
-typedef struct sd_bus sd_bus;
 typedef struct xcb_connection_t xcb_connection_t;
 
 namespace qx::platform::detail {
+
+class BusQuestions;
 
 // Keeps the screen on while it lives: an inhibition of the session's screen
 // saver (org.freedesktop.ScreenSaver) on a session bus connection kept open,
@@ -22,7 +23,7 @@ public:
 
 private:
     ScreenHold() = default;
-    sd_bus* bus_ = nullptr;
+    std::unique_ptr<BusQuestions> bus_;
     unsigned cookie_ = 0;
     xcb_connection_t* x_ = nullptr;
 };

@@ -129,7 +129,7 @@ TEST(ScrollDump, WritesFramesAndStepsInAPrivateFolder)
     dump.frame(frame, step, 25);
     step.hinted = false;
     step.status = ScrollStitcher::Unchanged;
-    dump.frame(frame, step, 0);
+    dump.frame(frame, step, 0, {QRect(3, 4, 20, 10), QRect(-2, 0, 5, 48)});
     EXPECT_TRUE(QFileInfo(folder + "/frame_0001.png").isFile());
     EXPECT_TRUE(QFileInfo(folder + "/frame_0002.png").isFile());
     QFile steps(folder + "/steps.txt");
@@ -137,7 +137,7 @@ TEST(ScrollDump, WritesFramesAndStepsInAPrivateFolder)
     EXPECT_EQ(steps.readAll().toStdString(),
         "# region 640x480, ignore right 16 px, scale 1.5\n"
         "0001 appended dy 24 score 0.500 votes 3 guessed height 72 bands 4/0 expect 25\n"
-        "0002 unchanged dy 24 score 0.500 votes 3 height 72 bands 4/0 expect 0\n");
+        "0002 unchanged dy 24 score 0.500 votes 3 height 72 bands 4/0 expect 0 hidden 3,4 20x10 -2,0 5x48\n");
 }
 
 TEST(ScrollDump, AFolderThatCannotBeWrittenIsLoggedOnce)

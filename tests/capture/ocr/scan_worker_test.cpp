@@ -139,5 +139,17 @@ TEST_F(ScanWorkerTest, AWorkerThatFailsGivesAFailedScanWithItsReason)
     }
 }
 
+// A scan stopped before its worker started tries no start: a missing program
+// would say so were it tried.
+TEST_F(ScanWorkerTest, AScanStoppedBeforeItsStartStartsNoWorker)
+{
+    std::stop_source stop;
+    stop.request_stop();
+    const WorkerScan scan = scanInWorker({QStringLiteral("/nonexistent/QuilletCapture"), {}},
+        test::drawText(QSize(200, 40), {{"4711", QRect(10, 5, 180, 30)}}), 1.0, stop.get_token());
+    EXPECT_TRUE(scan.read.lines.isEmpty());
+    EXPECT_EQ(scan.read.error, QLatin1String("the text scan was stopped"));
+}
+
 } // namespace
 } // namespace qx::capture::ocr

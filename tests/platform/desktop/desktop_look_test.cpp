@@ -5,14 +5,17 @@
 #include "qx/platform/window_style.h"
 
 #include "tests/platform/desktop/mock_portal.h"
+#include "tests/platform/desktop/stalled_bus.h"
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
 
 #include <cstdlib>
+#include <future>
 
 using namespace qx::platform;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -108,4 +111,19 @@ TEST(DesktopLook, APortalWithoutAppearanceLeavesItToGnomesSettings)
     ASSERT_EQ(writeDesktopString(DesktopSetting::ColorScheme, "prefer-dark"), 0u);
     EXPECT_EQ(appsUseDarkTheme(), true);
     EXPECT_EQ(accentColor(), std::nullopt);
+}
+
+// A session bus whose daemon took the connection and froze: the look comes
+// from GNOME's settings once the connection's time is up, where GDBus alone
+// would wait for the greeting for ever.
+TEST(DesktopLook, AStalledSessionBusLeavesItToGnomesSettingsInItsTime)
+{
+    qx::testhost::StalledBus stalled;
+    ASSERT_TRUE(stalled.listening());
+    ASSERT_EQ(writeDesktopString(DesktopSetting::ColorScheme, "prefer-dark"), 0u);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", stalled.address().c_str(), 1);
+    auto dark = std::async(std::launch::async, [] { return appsUseDarkTheme(); });
+    ASSERT_EQ(dark.wait_for(20s), std::future_status::ready) << "the look waits on a bus that never answers";
+    EXPECT_EQ(dark.get(), true);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }

@@ -2,6 +2,7 @@
 
 #include "tests/platform/desktop/dbus_mock.h"
 #include "tests/platform/desktop/mock_logind.h"
+#include "tests/platform/desktop/stalled_bus.h"
 
 #include <cstdint>
 #include <string>
@@ -37,22 +38,5 @@ bool setLockedHint(const MockLogind& logind, const std::string& id, bool locked)
 // process when 0), after `stallSeconds` when those are given; other
 // processes are in no session, as logind says.
 bool answerSessionByPid(const MockLogind& logind, const std::string& id, std::uint32_t pid, int stallSeconds = 0);
-
-// A bus socket that takes connections and never answers them, as the socket
-// of a bus daemon that froze does; reached at address().
-class StalledBus {
-public:
-    StalledBus();
-    ~StalledBus();
-    StalledBus(const StalledBus&) = delete;
-    StalledBus& operator=(const StalledBus&) = delete;
-
-    bool listening() const { return socket_ >= 0; }
-    std::string address() const { return "unix:path=" + folder_ / "bus"; }
-
-private:
-    TempFolder folder_{"quillet-stalled-bus"};
-    int socket_ = -1;
-};
 
 } // namespace qx::testhost

@@ -2,12 +2,15 @@
 #include "qx/platform/power.h"
 #include "tests/host/temp_folder.h"
 #include "tests/platform/desktop/mock_logind.h"
+#include "tests/platform/desktop/stalled_bus.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 
 using namespace qx::platform;
+using namespace std::chrono_literals;
 using qx::testhost::MockLogind;
 using qx::testhost::TempFolder;
 using qx::testhost::writeFile;
@@ -148,4 +151,52 @@ TEST_F(LogindPower, DoingNothingOnLidCloseIsOneLidLockUntilBothSourcesAreGivenBa
     EXPECT_TRUE(logind.waitInhibitors(0));
 
     EXPECT_EQ(powerWriteLidAction(scheme, PowerSource::Ac, 4), error::invalidParameter);
+}
+
+// A system bus whose daemon took the connection and froze: each power call
+// fails in a person's wait, as without a bus, instead of the library's own
+// limits (90 s for the greeting).
+TEST(StalledSystemBus, PowerCallsFailInTheirTime)
+{
+    qx::testhost::StalledBus bus;
+    ASSERT_TRUE(bus.listening());
+    ::unsetenv("QX_PLATFORM_ROOT");
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+    auto request = std::async(std::launch::async, [] {
+        ErrorCode error = 0;
+        const bool valid = PowerRequest::create(reason, &error).isValid();
+        return !valid && error != 0;
+    });
+    auto read = std::async(std::launch::async, [] {
+        std::uint32_t action = 99;
+        return powerReadLidAction(scheme, PowerSource::Dc, &action) != error::success;
+    });
+    auto write = std::async(
+        std::launch::async, [] { return powerWriteLidAction(scheme, PowerSource::Ac, 0) != error::success; });
+    for (auto* call : {&request, &read, &write}) {
+        // Far above a call's time, far below what the library waits by itself.
+        ASSERT_EQ(call->wait_for(30s), std::future_status::ready) << "a call waits on a bus that never answers";
+        EXPECT_TRUE(call->get());
+    }
+    ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+// A display request on a session bus that froze keeps the system awake by
+// logind's lock, and the screen as far as the X screen saver can.
+TEST_F(LogindPower, ADisplayRequestOnAStalledSessionBusComesBackInItsTime)
+{
+    qx::testhost::StalledBus session;
+    ASSERT_TRUE(session.listening());
+    ::unsetenv("DISPLAY");
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", session.address().c_str(), 1);
+    auto held = std::async(std::launch::async, [] {
+        ErrorCode error = 0;
+        PowerRequest request = PowerRequest::create(reason, &error);
+        return request.isValid() && request.set(PowerRequestType::DisplayRequired) == error::success
+            && request.clear(PowerRequestType::DisplayRequired) == error::success;
+    });
+    ASSERT_EQ(held.wait_for(30s), std::future_status::ready) << "the screen saver's question waits on the bus";
+    EXPECT_TRUE(held.get());
+    EXPECT_TRUE(logind.waitInhibitors(0));
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }

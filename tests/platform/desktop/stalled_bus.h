@@ -1,0 +1,26 @@
+#pragma once
+
+#include "tests/host/temp_folder.h"
+
+#include <string>
+
+namespace qx::testhost {
+
+// A bus socket that takes connections and never answers them, as the socket
+// of a bus daemon that froze does; reached at address().
+class StalledBus {
+public:
+    StalledBus();
+    ~StalledBus();
+    StalledBus(const StalledBus&) = delete;
+    StalledBus& operator=(const StalledBus&) = delete;
+
+    bool listening() const { return socket_ >= 0; }
+    std::string address() const { return "unix:path=" + folder_ / "bus"; }
+
+private:
+    TempFolder folder_{"quillet-stalled-bus"};
+    int socket_ = -1;
+};
+
+} // namespace qx::testhost
