@@ -17,6 +17,8 @@ public:
 
     bool listening() const { return socket_ >= 0; }
     std::string address() const { return "unix:path=" + folder_ / "bus"; }
+    // The folder the socket is "bus" in: a user bus's $XDG_RUNTIME_DIR.
+    const std::string& folder() const { return folder_.path(); }
 
 private:
     TempFolder folder_{"quillet-stalled-bus"};
