@@ -18,7 +18,9 @@ bool sessionBusStalls(std::chrono::milliseconds within)
 {
     detail::BusQuestions bus(detail::BusQuestions::Bus::session, within);
     bus.ask("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId", false, "");
-    return bus.failure() == -ETIMEDOUT;
+    // EAGAIN: the socket's queue of connections is full, the bus taking none
+    // of them; a client that connects blocking (libdbus) would wait for good.
+    return bus.failure() == -ETIMEDOUT || bus.failure() == -EAGAIN;
 }
 
 void divertSessionBus()

@@ -75,6 +75,16 @@ TEST(SessionBusProbe, OnlyABusThatTookTheConnectionAndGaveNoAnswerStalls)
     }
 }
 
+// A frozen bus whose queue of connections is full refuses the next one at
+// once (EAGAIN), but libdbus's blocking connect would wait on it for good.
+TEST(SessionBusProbe, ABusWhoseQueueIsFullStalls)
+{
+    StalledBus stalled;
+    ASSERT_TRUE(stalled.fillQueue());
+    Variable address("DBUS_SESSION_BUS_ADDRESS", stalled.address());
+    EXPECT_TRUE(qx::platform::sessionBusStalls(250ms));
+}
+
 // Diverted, the stalled bus is not asked again: the address fails at once.
 TEST(SessionBusProbe, ADivertedBusIsNotStalled)
 {

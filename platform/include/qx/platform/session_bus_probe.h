@@ -6,8 +6,9 @@ namespace qx::platform {
 
 // Whether there is a session bus (DBUS_SESSION_BUS_ADDRESS, or the user bus
 // at $XDG_RUNTIME_DIR/bus) that took the connection and gave no answer to one
-// question within `within`, the connection's set-up included. No bus, or one
-// that refuses the connection, is not stalled: its clients fail at once.
+// question within `within`, the connection's set-up included, or whose queue
+// of connections is full. No bus, or one that refuses the connection, is not
+// stalled: its clients fail at once.
 bool sessionBusStalls(std::chrono::milliseconds within);
 
 // Points DBUS_SESSION_BUS_ADDRESS at an address that every D-Bus client of
