@@ -207,15 +207,20 @@ TEST_F(LongCaptureDragRun, ThePanelDraggedAcrossTheRegionLeavesThePageRowsWhole)
             copied = QImage();
         }
         ScrollingWindow page(0, 0, 2400, between(18, 40));
-        display.move(page.id(), QPoint(between(300, 700), between(260, 340)));
+        const QPoint asked(between(300, 700), between(260, 340));
+        display.move(page.id(), asked);
+        // The window manager may place the new window before it takes the move:
+        // the page counts as placed once its client area stands where it was
+        // asked to be (beside the frame's border and title) and stays there.
         QPoint client;
         ASSERT_TRUE(eventually([&] {
             const QPoint before = display.origin(page.id());
             idle(100ms);
             client = display.origin(page.id());
-            return client == before && client.y() >= 200;
+            const QPoint off = client - asked;
+            return client == before && off.x() >= 0 && off.x() <= 64 && off.y() >= 0 && off.y() <= 64;
         })) << "the page window at "
-            << client.x() << "," << client.y();
+            << client.x() << "," << client.y() << ", asked at " << asked.x() << "," << asked.y();
 
         // The region: the page's rows, and a strip of the desktop left of it.
         const int besideColumns = between(16, 40);
@@ -350,6 +355,7 @@ TEST_F(LongCaptureDragRun, ThePanelDraggedAcrossTheRegionLeavesThePageRowsWhole)
         if (c.firstWrongRow != -1 || picture.height() != expected.height() || unseenPercent > 1.0 || !edgesSeen) {
             keep(picture, "drag-run-" + std::to_string(run) + "-result");
             keep(expected, "drag-run-" + std::to_string(run) + "-expected");
+            ADD_FAILURE() << "the plug-in's log of run " << run << ":\n" << host->process().fullLog();
         }
         ASSERT_TRUE(eventually([&] { return !probe.shown(QStringLiteral("LongCapturePanel")); }, patience));
     }

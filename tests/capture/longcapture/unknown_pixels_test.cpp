@@ -242,96 +242,86 @@ TEST(UnknownPixels, RowsHiddenAtTheFramesEdgeStillLetTheHeaderBeLearned)
                                      << d.where.width() << "x" << d.where.height();
 }
 
-TEST(UnknownPixels, AFrameHiddenButForItsHeaderAndAStripBesideKeepsTheBarsLearned)
-{
-    // The frames of a run where the panel was dragged across the region: the
-    // page (with a strip of desktop left of it) scrolled down, then back up to
-    // its top while the panel rose over the region from below, moved sideways
-    // over all of it but its header and the strip beside, and went down again
-    // while the page scrolled down. The rows under the panel look still, and with
-    // the header that is nearly the whole frame: such a frame tells nothing of the
-    // bars, and the page's top rows stay in the picture.
-    const SyntheticPage page(2400);
-    constexpr int beside = 22;
-    const QSize size(beside + SyntheticPage::width, SyntheticPage::viewHeight);
-    const struct Frame {
-        int scrolled; // page rows since the frame before
-        QRect panel;
-    } frames[]
-        = {{0, {}}, {28, {}}, {28, {}}, {28, {}}, {28, {}}, {28, {}}, {0, {0, 235, 342, 5}}, {-28, {0, 209, 342, 31}},
-            {-28, {0, 188, 342, 52}}, {0, {0, 172, 342, 68}}, {-28, {0, 149, 342, 91}}, {0, {0, 140, 342, 100}},
-            {0, {0, 124, 342, 116}}, {-28, {0, 113, 342, 127}}, {0, {0, 103, 342, 137}}, {0, {0, 97, 342, 143}},
-            {-28, {32, 80, 310, 160}}, {0, {61, 80, 281, 160}}, {0, {104, 80, 238, 160}}, {0, {91, 80, 251, 160}},
-            {28, {34, 86, 308, 154}}, {28, {0, 107, 342, 133}}, {0, {0, 128, 342, 112}}, {28, {0, 143, 342, 97}},
-            {28, {0, 176, 342, 64}}, {28, {0, 202, 342, 38}}, {28, {0, 233, 342, 7}}, {28, {}}, {28, {}}, {28, {}}};
-    ScrollStitcher stitcher(size, {}, 24, false);
-    std::string statuses;
-    int offset = 0;
-    int deepest = 0;
-    for (std::size_t i = 0; i < std::size(frames); ++i) {
-        offset += frames[i].scrolled;
-        deepest = std::max(deepest, offset);
-        QImage frame(size, QImage::Format_RGB32);
-        frame.fill(qRgb(90, 90, 90));
-        QPainter(&frame).drawImage(beside, 0, page.frame(offset));
-        std::vector<QRect> unknown;
-        if (!frames[i].panel.isEmpty()) {
-            unknown.push_back(frames[i].panel);
-            paintWindow(frame, frames[i].panel, std::uint32_t(i));
-        }
-        const ScrollStitcher::Step s = stitcher.add(frame, unknown, {}, false);
-        statuses += ScrollStitcher::statusName(s.status).toStdString() + std::to_string(s.shift) + " (height "
-            + std::to_string(s.height) + ", bars " + std::to_string(s.fixedTop) + "/" + std::to_string(s.fixedBottom)
-            + ") ";
-    }
-    const QImage picture = stitcher.picture();
-    const Difference d
-        = compare(picture.copy(beside, 0, SyntheticPage::width, picture.height()), page.expected(0, deepest));
-    EXPECT_EQ(d.differing, 0) << statuses << "height " << picture.height() << ", " << d.unseen
-                              << " unseen, differing at " << d.where.x() << "," << d.where.y() << " " << d.where.width()
-                              << "x" << d.where.height();
-}
+// One frame of a recorded drag: where the page stood and where the panel was.
+struct DragFrame {
+    int offset;
+    QRect panel;
+};
 
-TEST(UnknownPixels, AFrameShowingOnlyMarginIsPlacedOnlyWhereItsRowsTellThePlace)
+TEST(UnknownPixels, FramesOfRecordedDragsGiveThePageRowsWhole)
 {
-    // The frames of a run where the panel covered all of the region but a strip
-    // of desktop and the page's margin while the page scrolled up a line under
-    // it and back: so little shows that the frame seems unchanged, but the place
-    // it seems unchanged at is no better told by its rows than the line above.
+    // The frames of runs where the panel was dragged across a region whose left
+    // part shows a strip of desktop beside the page (the places as the plug-in
+    // logged them, the page synthetic; the stitcher ignores 24 columns at the right).
+    const std::vector<DragFrame> barsKept = [] {
+        // The page scrolled down, then back up to its top while the panel rose
+        // over the region from below, moved sideways over all of it but its
+        // header and the strip beside, and went down again while the page
+        // scrolled down: the rows under the panel look still, and with the header
+        // that is nearly the whole frame, which tells nothing of the bars.
+        const std::pair<int, QRect> scrolled[] = {{0, {}}, {28, {}}, {28, {}}, {28, {}}, {28, {}}, {28, {}},
+            {0, {0, 235, 342, 5}}, {-28, {0, 209, 342, 31}}, {-28, {0, 188, 342, 52}}, {0, {0, 172, 342, 68}},
+            {-28, {0, 149, 342, 91}}, {0, {0, 140, 342, 100}}, {0, {0, 124, 342, 116}}, {-28, {0, 113, 342, 127}},
+            {0, {0, 103, 342, 137}}, {0, {0, 97, 342, 143}}, {-28, {32, 80, 310, 160}}, {0, {61, 80, 281, 160}},
+            {0, {104, 80, 238, 160}}, {0, {91, 80, 251, 160}}, {28, {34, 86, 308, 154}}, {28, {0, 107, 342, 133}},
+            {0, {0, 128, 342, 112}}, {28, {0, 143, 342, 97}}, {28, {0, 176, 342, 64}}, {28, {0, 202, 342, 38}},
+            {28, {0, 233, 342, 7}}, {28, {}}, {28, {}}, {28, {}}};
+        std::vector<DragFrame> frames;
+        int offset = 0;
+        for (const auto& [rows, panel] : scrolled)
+            frames.push_back({offset += rows, panel});
+        return frames;
+    }();
+    // The panel covered all of the region but the strip of desktop and the page's
+    // margin while the page scrolled up a line under it and back: so little shows
+    // that the frame seems unchanged, at a place its rows tell no better than the
+    // line above.
+    const std::vector<DragFrame> marginOnly = {{0, {}}, {23, {}}, {46, {}}, {69, {}}, {92, {}}, {115, {}}, {138, {}},
+        {161, {}}, {161, {0, 229, 350, 11}}, {138, {0, 194, 350, 46}}, {138, {0, 167, 350, 73}},
+        {115, {0, 152, 350, 88}}, {115, {0, 139, 350, 101}}, {115, {0, 110, 350, 130}}, {115, {0, 91, 350, 149}},
+        {92, {0, 70, 350, 170}}, {92, {0, 49, 350, 191}}, {92, {0, 35, 350, 205}}, {92, {4, 14, 346, 226}},
+        {69, {52, 14, 298, 210}}, {69, {37, 14, 313, 216}}, {69, {0, 14, 350, 226}}, {92, {0, 20, 350, 220}},
+        {92, {0, 41, 350, 199}}, {115, {0, 55, 350, 185}}, {115, {0, 89, 350, 151}}, {115, {0, 110, 350, 130}},
+        {138, {0, 137, 350, 103}}, {138, {0, 137, 350, 103}}, {138, {0, 185, 350, 55}}, {161, {0, 206, 350, 34}},
+        {161, {0, 214, 350, 26}}, {161, {0, 235, 350, 5}}, {184, {}}, {207, {}}, {230, {}}, {253, {}}};
+    const struct Case {
+        const char* name;
+        int beside;
+        const std::vector<DragFrame>& frames;
+    } cases[] = {
+        {"a frame hidden but for its header and the strip beside keeps the bars learned", 22, barsKept},
+        {"a frame showing only margin is placed only where its rows tell the place", 30, marginOnly},
+    };
     const SyntheticPage page(2400);
-    constexpr int beside = 30;
-    const QSize size(beside + SyntheticPage::width, SyntheticPage::viewHeight);
-    const struct Frame {
-        int offset;
-        QRect panel;
-    } frames[] = {{0, {}}, {23, {}}, {46, {}}, {69, {}}, {92, {}}, {115, {}}, {138, {}}, {161, {}},
-        {161, {0, 229, 350, 11}}, {138, {0, 194, 350, 46}}, {138, {0, 167, 350, 73}}, {115, {0, 152, 350, 88}},
-        {115, {0, 139, 350, 101}}, {115, {0, 110, 350, 130}}, {115, {0, 91, 350, 149}}, {92, {0, 70, 350, 170}},
-        {92, {0, 49, 350, 191}}, {92, {0, 35, 350, 205}}, {92, {4, 14, 346, 226}}, {69, {52, 14, 298, 210}},
-        {69, {37, 14, 313, 216}}, {69, {0, 14, 350, 226}}, {92, {0, 20, 350, 220}}, {92, {0, 41, 350, 199}},
-        {115, {0, 55, 350, 185}}, {115, {0, 89, 350, 151}}, {115, {0, 110, 350, 130}}, {138, {0, 137, 350, 103}},
-        {138, {0, 137, 350, 103}}, {138, {0, 185, 350, 55}}, {161, {0, 206, 350, 34}}, {161, {0, 214, 350, 26}},
-        {161, {0, 235, 350, 5}}, {184, {}}, {207, {}}, {230, {}}, {253, {}}};
-    ScrollStitcher stitcher(size, {}, 24, false);
-    std::string statuses;
-    for (std::size_t i = 0; i < std::size(frames); ++i) {
-        QImage frame(size, QImage::Format_RGB32);
-        frame.fill(qRgb(90, 90, 90));
-        QPainter(&frame).drawImage(beside, 0, page.frame(frames[i].offset));
-        std::vector<QRect> unknown;
-        if (!frames[i].panel.isEmpty()) {
-            unknown.push_back(frames[i].panel);
-            paintWindow(frame, frames[i].panel, std::uint32_t(i));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize size(c.beside + SyntheticPage::width, SyntheticPage::viewHeight);
+        ScrollStitcher stitcher(size, {}, 24, false);
+        std::string statuses;
+        int deepest = 0;
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            const DragFrame& f = c.frames[i];
+            deepest = std::max(deepest, f.offset);
+            QImage frame(size, QImage::Format_RGB32);
+            frame.fill(qRgb(90, 90, 90));
+            QPainter(&frame).drawImage(c.beside, 0, page.frame(f.offset));
+            std::vector<QRect> unknown;
+            if (!f.panel.isEmpty()) {
+                unknown.push_back(f.panel);
+                paintWindow(frame, f.panel, std::uint32_t(i));
+            }
+            const ScrollStitcher::Step s = stitcher.add(frame, unknown, {}, false);
+            statuses += ScrollStitcher::statusName(s.status).toStdString() + std::to_string(s.shift) + " (height "
+                + std::to_string(s.height) + ", bars " + std::to_string(s.fixedTop) + "/"
+                + std::to_string(s.fixedBottom) + ") ";
         }
-        const ScrollStitcher::Step s = stitcher.add(frame, unknown, {}, false);
-        statuses += ScrollStitcher::statusName(s.status).toStdString() + std::to_string(s.shift) + " ";
+        const QImage picture = stitcher.picture();
+        const Difference d
+            = compare(picture.copy(c.beside, 0, SyntheticPage::width, picture.height()), page.expected(0, deepest));
+        EXPECT_EQ(d.differing, 0) << statuses << "height " << picture.height() << ", " << d.unseen
+                                  << " unseen, differing at " << d.where.x() << "," << d.where.y() << " "
+                                  << d.where.width() << "x" << d.where.height();
     }
-    const QImage picture = stitcher.picture();
-    const Difference d
-        = compare(picture.copy(beside, 0, SyntheticPage::width, picture.height()), page.expected(0, 253));
-    EXPECT_EQ(d.differing, 0) << statuses << "height " << picture.height() << ", " << d.unseen
-                              << " unseen, differing at " << d.where.x() << "," << d.where.y() << " " << d.where.width()
-                              << "x" << d.where.height();
 }
 
 } // namespace
