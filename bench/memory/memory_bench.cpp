@@ -9,10 +9,14 @@
 // scan's worker while it lives): settled, and at the most private memory
 // they held while the selection's text scan ran.
 //
-//   memory_bench [--mappings] [--settings] [--software | --opengl]
+//   memory_bench [--mappings] [--settings] [--heap-trace DIR] [--software | --opengl]
 //
 // --mappings also lists the plug-in's largest mappings at each stage;
 // --settings measures the settings window's plug-in alone;
+// --heap-trace preloads a heap tracer into the settings window's plug-in and
+// writes to DIR the blocks allocated from the window's show on that are still
+// live at the last reading, by call stack ("live.txt"), with the allocator's
+// counts at the show and then ("armed.xml", "dumped.xml");
 // --software and --opengl start the plug-in with that renderer (the host's
 // appearance "renderer") in place of the one it picks for the display.
 #include "bench/memory/process_memory.h"
@@ -228,11 +232,44 @@ bool measureOurs(ScreenWatch& screen, const std::string& picture, const std::str
     return true;
 }
 
+// The heap tracer's folder, empty when the plug-in runs without it.
+std::string heapTraceDir;
+
+void heapTrace(const char* signal)
+{
+    if (heapTraceDir.empty())
+        return;
+    if (std::FILE* file = std::fopen((heapTraceDir + "/" + signal).c_str(), "w"))
+        std::fclose(file);
+    else
+        std::fprintf(stderr, "memory: no heap tracer signal in %s\n", heapTraceDir.c_str());
+}
+
+bool waitHeapTrace()
+{
+    const std::string live = heapTraceDir + "/live.txt";
+    const auto deadline = Clock::now() + 60s;
+    while (Clock::now() < deadline) {
+        if (std::FILE* file = std::fopen(live.c_str(), "r")) {
+            std::fclose(file);
+            std::this_thread::sleep_for(2s); // the tracer writes it in one go, briefly
+            return true;
+        }
+        std::this_thread::sleep_for(100ms); // polls for the tracer's file
+    }
+    return fail("the heap tracer wrote nothing");
+}
+
 // The settings window in a plug-in of its own, so that neither it nor the
 // capture leaves anything in the other's figures: idle, then 30 s after the
 // window gave its graphics back.
 bool measureSettings(ScreenWatch& screen, const std::string& renderer, std::vector<Row>& rows, std::string& chosen)
 {
+    if (!heapTraceDir.empty()) {
+        setenv("LD_PRELOAD", QUILLET_HEAP_TRACE, 1);
+        setenv("QX_HEAP_TRACE_DIR", heapTraceDir.c_str(), 1);
+        setenv("QX_HEAP_TRACE_PROGRAM", "QuilletCapture", 1);
+    }
     OurPlugin ours(renderer);
     if (!ours.ready())
         return fail("the plug-in did not start");
@@ -242,10 +279,12 @@ bool measureSettings(ScreenWatch& screen, const std::string& renderer, std::vect
     const std::vector<std::uint8_t> desktop = screen.sample();
     std::this_thread::sleep_for(idleAfter);
     rows[settingsIdle].ours = settledMemory(pid);
+    heapTrace("arm");
     if (!settingsShownAndClosed(screen, ours, desktop))
         return false;
     rows[settingsClosed].ours = settledMemory(pid);
-    return true;
+    heapTrace("dump");
+    return heapTraceDir.empty() || waitHeapTrace();
 }
 
 // flameshot's stages; false when one did not come about.
@@ -357,12 +396,15 @@ int main(int argc, char** argv)
             mappings = true;
         else if (std::strcmp(argv[i], "--settings") == 0)
             settingsOnly = true;
+        else if (std::strcmp(argv[i], "--heap-trace") == 0 && i + 1 < argc)
+            heapTraceDir = argv[++i];
         else if (std::strcmp(argv[i], "--software") == 0)
             renderer = "software";
         else if (std::strcmp(argv[i], "--opengl") == 0)
             renderer = "opengl";
         else {
-            std::fprintf(stderr, "usage: memory_bench [--mappings] [--settings] [--software | --opengl]\n");
+            std::fprintf(
+                stderr, "usage: memory_bench [--mappings] [--settings] [--heap-trace DIR] [--software | --opengl]\n");
             return 2;
         }
     }
@@ -391,6 +433,9 @@ int main(int argc, char** argv)
     print(rows, screen.width(), screen.height(), chosen);
     if (!settingsOnly)
         std::printf("the selection's text scan: %s\n", scan.c_str());
+    if (!heapTraceDir.empty())
+        std::printf(
+            "the settings rows count the heap tracer's own tables; what it found is in %s\n", heapTraceDir.c_str());
     if (mappings)
         printMappings(rows);
     return ok ? 0 : 1;

@@ -6,6 +6,7 @@
 #include "capture/settings/capture_options.h"
 #include "capture/settings/capture_settings.h"
 #include "capture/uikit/quillet_module.h"
+#include "capture/uikit/settings_pages.h"
 #include "capture/uikit/window_frame.h"
 
 #include <QtCore/QDebug>
@@ -724,6 +725,7 @@ int runSettings(const QStringList& arguments)
     const QString appDir = valueAfter(arguments, QStringLiteral("--app-dir"));
     if (!appDir.isEmpty())
         engine.addImportPath(QDir(appDir).filePath(QStringLiteral("qml")));
+    SettingsPages pages(engine);
     QQmlComponent component(&engine);
     component.setData(
         "import Quillet\nCaptureSettingsWindow {}\n", QUrl(QStringLiteral("qrc:/quillet/settings-window.qml")));
@@ -731,7 +733,8 @@ int runSettings(const QStringList& arguments)
     QObject* made = !component.isReady()
         ? nullptr
         : component.createWithInitialProperties({{QStringLiteral("editor"), QVariant::fromValue(editor.get())},
-            {QStringLiteral("frame"), QVariant::fromValue(frame.get())}});
+            {QStringLiteral("frame"), QVariant::fromValue(frame.get())},
+            {QStringLiteral("pages"), QVariant::fromValue<QObject*>(&pages)}});
     auto* window = qobject_cast<QQuickWindow*>(made);
     if (!window) {
         log(component.errorString());

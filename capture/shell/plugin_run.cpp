@@ -15,6 +15,7 @@
 #include "capture/uikit/window_functions.h"
 #include "qx/platform/display.h"
 #include "qx/platform/memory.h"
+#include "qx/platform/session_bus_probe.h"
 #include "qx/platform/startup.h"
 
 #include <QtCore/QDebug>
@@ -25,6 +26,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtWidgets/QApplication>
 
+#include <chrono>
 #include <memory>
 #include <unistd.h>
 
@@ -32,6 +34,7 @@ namespace qx::captureplugin {
 
 namespace {
 
+constexpr std::chrono::milliseconds sessionBusPatience{250};
 constexpr char notInitialize[] = "quillet.capture: the first message was not initialize\n";
 
 void setQtEnvironment()
@@ -74,6 +77,15 @@ int runPlugin(const QString& hostFolder)
     if (!platform::displayReachable()) {
         qCritical("Capture: no X display to show captures on (DISPLAY is unset or does not answer); not started");
         return noDisplayExitCode;
+    }
+
+    // Qt's accessibility bridge connects to the session bus in exec() with no
+    // time limit: a bus that took the connection and never answers would hold
+    // the GUI thread, and the host's requests, for good.
+    if (platform::sessionBusStalls(sessionBusPatience)) {
+        qWarning("Capture: the session bus does not answer within %d ms; D-Bus is not used in this run",
+            int(sessionBusPatience.count()));
+        platform::divertSessionBus();
     }
 
     // Qt's own plug-in folders stay; the host's comes first.

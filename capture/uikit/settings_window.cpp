@@ -2,6 +2,7 @@
 
 #include "capture/settings/capture_settings.h"
 #include "capture/uikit/saved_window_size.h"
+#include "capture/uikit/settings_pages.h"
 #include "capture/uikit/window_frame.h"
 #include "capture/uikit/window_functions.h"
 
@@ -21,6 +22,7 @@ SettingsWindow::SettingsWindow(QQmlEngine& engine, CaptureSettings& settings, co
     , settings_(settings)
     , stateIniPath_(stateIniPath)
     , prepare_(std::move(prepare))
+    , pages_(new SettingsPages(engine, this))
 {
 }
 
@@ -41,7 +43,8 @@ bool SettingsWindow::make()
     QObject* made = !component.isReady()
         ? nullptr
         : component.createWithInitialProperties({{QStringLiteral("editor"), QVariant::fromValue(&settings_)},
-            {QStringLiteral("frame"), QVariant::fromValue(frame_.data())}});
+            {QStringLiteral("frame"), QVariant::fromValue(frame_.data())},
+            {QStringLiteral("pages"), QVariant::fromValue<QObject*>(pages_)}});
     auto* window = qobject_cast<QQuickWindow*>(made);
     if (!window) {
         qWarning().noquote() << "Screen capture: no settings window:" << component.errorString();

@@ -17,11 +17,14 @@ class WindowFrame;
 namespace qx::captureplugin {
 
 class CaptureSettings;
+class SettingsPages;
 
 // The one capture settings window: made from "CaptureSettingsWindow" on the
 // first show, kept while hidden (a close only hides it), its size remembered
 // under "SettingsWindow" in the state file. `prepare` runs once on the made
-// window before anything else is attached to it.
+// window before anything else is attached to it. Its page is made on an
+// engine of its own (`SettingsPages`), which goes with the page while the
+// window is hidden.
 class SettingsWindow : public QObject {
 public:
     SettingsWindow(QQmlEngine& engine, CaptureSettings& settings, const QString& stateIniPath,
@@ -47,6 +50,7 @@ private:
     QPointer<WindowFrame> frame_;
     QPointer<QQuickWindow> window_;
     QPointer<SavedWindowSize> size_;
+    SettingsPages* const pages_;
 };
 
 } // namespace qx::captureplugin

@@ -6,6 +6,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QList>
 #include <QtCore/QTimer>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
@@ -35,7 +36,8 @@ struct ProcessLook {
     bool desktopRead = false;
     QVariantMap lookMap;
     QPointer<QTimer> lookTimer;
-    QPointer<SystemTheme> instance;
+    // Every live instance, oldest first: each engine has its own.
+    QList<QPointer<SystemTheme>> instances;
 };
 
 ProcessLook& state()
@@ -63,8 +65,9 @@ const ProcessLook& desktop()
 
 void notifyChanged()
 {
-    if (SystemTheme* theme = state().instance)
-        emit theme->changed();
+    for (const QPointer<SystemTheme>& theme : QList(state().instances))
+        if (theme)
+            emit theme->changed();
 }
 
 QTimer* lookTimer()
@@ -103,11 +106,12 @@ SystemTheme::SystemTheme(QObject* parent)
         readDesktop();
         emit changed();
     });
-    state().instance = this;
+    state().instances.append(this);
 }
 
 SystemTheme::~SystemTheme()
 {
+    state().instances.removeAll(this);
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
 }
@@ -324,8 +328,9 @@ void SystemTheme::setUiSize(const QString& size)
     if (state().uiSize == size)
         return;
     state().uiSize = size;
-    if (SystemTheme* theme = state().instance)
-        emit theme->uiSizeChanged();
+    for (const QPointer<SystemTheme>& theme : QList(state().instances))
+        if (theme)
+            emit theme->uiSizeChanged();
 }
 
 void SystemTheme::setUiStyle(const QString& style)
@@ -428,7 +433,11 @@ bool SystemTheme::iconFontInstalled()
 
 SystemTheme* SystemTheme::instance()
 {
-    return state().instance;
+    const QList<QPointer<SystemTheme>>& live = state().instances;
+    for (auto it = live.crbegin(); it != live.crend(); ++it)
+        if (*it)
+            return *it;
+    return nullptr;
 }
 
 } // namespace qx

@@ -2,19 +2,21 @@ import QtQuick
 import Quillet
 
 // The capture settings window: title bar and the settings page, which goes
-// while the window is hidden and is made again when it shows.
+// while the window is hidden and is made again when it shows. The page is
+// made by `pages`, on an engine of its own that goes with it.
 Window {
     id: window
 
     required property CaptureSettings editor
     required property WindowFrame frame
+    required property QtObject pages
     readonly property real dpr: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
 
     // The page's width for its tabs and its tab, kept while it is unloaded.
     property real tabsWidth: 0
     property int keptGroup: 0
     readonly property real pageTop: titleBar.height
-    readonly property Item page: pageLoader.item
+    property Item page: null
 
     function clearFocus() { focusSink.forceActiveFocus() }
     function revealFocus() {
@@ -26,7 +28,7 @@ Window {
     // and is made again at the next show.
     function unloadTabs() {
         if (!window.visible)
-            pageLoader.source = ""
+            window.pages.dropPage()
         else if (window.page)
             window.page.unloadTabs()
     }
@@ -60,15 +62,14 @@ Window {
         }
     }
 
-    // The page, a file of its own so that its compiled types can go with it.
-    Loader {
-        id: pageLoader
+    Item {
+        id: pageHost
         width: window.width
         height: window.height
     }
     function loadPage() {
-        if (!pageLoader.item)
-            pageLoader.setSource(Qt.resolvedUrl("CaptureSettingsPage.qml"), {"owner": window})
+        if (!window.page)
+            window.page = window.pages.makePage(pageHost)
     }
     Component.onCompleted: loadPage()
 

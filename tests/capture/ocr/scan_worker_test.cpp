@@ -102,6 +102,9 @@ TEST_F(ScanWorkerTest, AWorkerReadsWhatThisProcessReads)
 TEST_F(ScanWorkerTest, AWorkerThatFailsGivesAFailedScanWithItsReason)
 {
     const QImage picture = test::drawText(QSize(520, 70), {{"secret number 4711", QRect(20, 10, 480, 50)}});
+    // A read stopped 150 ms in must still be reading then: a screen of lines
+    // takes the worker well over a second.
+    const QImage screen = seededPage(4711, QSize(1920, 1080), QImage::Format_RGB32);
     struct Case {
         const char* name;
         ScanWorkerProgram program;
@@ -132,7 +135,8 @@ TEST_F(ScanWorkerTest, AWorkerThatFailsGivesAFailedScanWithItsReason)
             });
         QElapsedTimer took;
         took.start();
-        const WorkerScan scan = scanInWorker(c.program, picture, 1.0, stop.get_token());
+        const WorkerScan scan
+            = scanInWorker(c.program, c.stopAfter.count() > 0 ? screen : picture, 1.0, stop.get_token());
         EXPECT_TRUE(scan.read.lines.isEmpty());
         EXPECT_TRUE(scan.read.error.contains(QLatin1String(c.reason))) << scan.read.error.toStdString();
         EXPECT_LT(took.elapsed(), 20000);

@@ -75,15 +75,24 @@ TEST(SystemTheme, SettersClampCompareAndNotify)
     SystemTheme::setUiSize(QStringLiteral("standard"));
 }
 
-TEST(SystemTheme, TheNewestInstanceIsTheProcessWideOne)
+// When the newest goes (a second engine's), the older one stands again, and
+// changes of the look reach every live one.
+TEST(SystemTheme, TheNewestLiveInstanceIsTheProcessWideOne)
 {
     auto first = std::make_unique<SystemTheme>();
+    QSignalSpy firstSized(first.get(), &SystemTheme::uiSizeChanged);
     {
         SystemTheme second;
         EXPECT_EQ(SystemTheme::instance(), &second);
+        QSignalSpy secondSized(&second, &SystemTheme::uiSizeChanged);
+        SystemTheme::setUiSize(QStringLiteral("roomy"));
+        EXPECT_EQ(firstSized.count(), 1);
+        EXPECT_EQ(secondSized.count(), 1);
     }
+    EXPECT_EQ(SystemTheme::instance(), first.get());
+    first.reset();
     EXPECT_EQ(SystemTheme::instance(), nullptr);
-    EXPECT_NE(first.get(), nullptr);
+    SystemTheme::setUiSize(QStringLiteral("standard"));
 }
 
 TEST(SystemTheme, MissingIconFontHasNoGlyphs)

@@ -3,6 +3,7 @@
 #include "tests/host/temp_folder.h"
 
 #include <string>
+#include <vector>
 
 namespace qx::testhost {
 
@@ -17,10 +18,16 @@ public:
 
     bool listening() const { return socket_ >= 0; }
     std::string address() const { return "unix:path=" + folder_ / "bus"; }
+    // The folder the socket is "bus" in: a user bus's $XDG_RUNTIME_DIR.
+    const std::string& folder() const { return folder_.path(); }
+    // Connects until the socket's queue is full, as clients of a frozen bus
+    // pile up; false when it did not fill.
+    bool fillQueue();
 
 private:
     TempFolder folder_{"quillet-stalled-bus"};
     int socket_ = -1;
+    std::vector<int> queued_;
 };
 
 } // namespace qx::testhost

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -269,10 +270,15 @@ TEST_F(SettingsWindowTest, HiddenThePageGoesAndTheNextShowMakesItAgainInTheSameW
     ASSERT_NE(window, nullptr);
     ASSERT_NE(shownItem(window, 4, "capturePinGroupInput"), nullptr);
     const int minimumWidth = window->minimumWidth();
+    // The page lives on an engine of its own, which goes with it.
+    const QPointer<QQmlEngine> pageEngine = qmlEngine(item(window, "captureOptions"));
+    ASSERT_FALSE(pageEngine.isNull());
+    EXPECT_NE(pageEngine.data(), &engine);
     window->close();
     ASSERT_FALSE(window->isVisible());
     QMetaObject::invokeMethod(window, "unloadTabs");
     EXPECT_TRUE(QTest::qWaitFor([&] { return item(window, "captureOptions") == nullptr; }, 5000)) << "the page stayed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pageEngine.isNull(); }, 5000)) << "the page's engine stayed";
     EXPECT_EQ(window->minimumWidth(), minimumWidth);
 
     EXPECT_EQ(openAndWait(), window);
@@ -309,6 +315,23 @@ QStringList overflowing(QQuickItem* view, QQuickItem* item)
 }
 
 } // namespace
+
+// A change of language while the window shows reaches the page's texts.
+TEST_F(SettingsWindowTest, TheShownPageFollowsAChangeOfLanguage)
+{
+    QQuickWindow* window = openAndWait();
+    ASSERT_NE(window, nullptr);
+    QQuickItem* options = item(window, "captureOptions");
+    ASSERT_NE(options, nullptr);
+    const QStringList chinese = options->property("groups").toStringList();
+    ASSERT_FALSE(chinese.isEmpty());
+    QTranslator russian;
+    ASSERT_TRUE(russian.load(QStringLiteral(":/i18n/capture_ru.qm")));
+    QCoreApplication::installTranslator(&russian);
+    const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&russian); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return options->property("groups").toStringList() != chinese; }, 5000))
+        << chinese.join(u' ').toStdString();
+}
 
 // The Russian tab names need more than the window's first width: the window
 // is as wide as its tabs, and at its narrowest every tab and row fits.
