@@ -225,6 +225,8 @@ private:
     // Whether the strip's rows agree with the frame placed at `position`, over
     // the rows between bars of those heights.
     bool confirmedAt(const Analysis& a, int position, Bars bars) const;
+    // The frame's rows between the learned bars (at least one).
+    int usableRows() const;
     // How far from the last place a frame's place is looked for first.
     int searchWindow() const;
     void learnBars(const Match& m, const Analysis& a, int shift);

@@ -67,9 +67,14 @@ ScrollStitcher::Step ScrollStitcher::result(int status)
     return step;
 }
 
+int ScrollStitcher::usableRows() const
+{
+    return std::max(m_size.height() - m_fixedTop - m_fixedBottom, 1);
+}
+
 int ScrollStitcher::searchWindow() const
 {
-    return std::clamp(std::max(m_size.height() - m_fixedTop - m_fixedBottom, 1) / 3, 48, 320);
+    return std::clamp(usableRows() / 3, 48, 320);
 }
 
 int ScrollStitcher::frameRowsFrom() const
@@ -125,7 +130,7 @@ ScrollStitcher::Step ScrollStitcher::add(
         return result(m_full ? Full : Appended);
     }
 
-    s.usable = std::max(H - m_fixedTop - m_fixedBottom, 1);
+    s.usable = usableRows();
     const int window = searchWindow();
     Match& m = s.m;
 
