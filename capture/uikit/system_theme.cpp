@@ -63,11 +63,17 @@ const ProcessLook& desktop()
     return state();
 }
 
-void notifyChanged()
+// Emits `signal` on every live instance (a copy of the list: a handler may make or end one).
+void emitOnEach(void (SystemTheme::*signal)())
 {
     for (const QPointer<SystemTheme>& theme : QList(state().instances))
         if (theme)
-            emit theme->changed();
+            emit(theme->*signal)();
+}
+
+void notifyChanged()
+{
+    emitOnEach(&SystemTheme::changed);
 }
 
 QTimer* lookTimer()
@@ -328,9 +334,7 @@ void SystemTheme::setUiSize(const QString& size)
     if (state().uiSize == size)
         return;
     state().uiSize = size;
-    for (const QPointer<SystemTheme>& theme : QList(state().instances))
-        if (theme)
-            emit theme->uiSizeChanged();
+    emitOnEach(&SystemTheme::uiSizeChanged);
 }
 
 void SystemTheme::setUiStyle(const QString& style)
