@@ -4,6 +4,7 @@
 // that is missing, dies, hangs, answers nonsense or is stopped gives a failed
 // scan with its reason.
 #include "capture/ocr/capture_ocr.h"
+#include "capture/ocr/code_marks.h"
 #include "capture/ocr/scan_read.h"
 #include "capture/ocr/scan_worker_client.h"
 #include "ocr_fixture.h"
@@ -12,11 +13,14 @@
 
 #include <QPainter>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -27,6 +31,7 @@ using namespace std::chrono_literals;
 
 class ScanWorkerTest : public ::testing::Test {
 protected:
+    void TearDown() override { setScanWorkerProgram(std::nullopt); }
     void SetUp() override
     {
         test::ensureApplication();
@@ -323,6 +328,69 @@ TEST_F(ScanWorkerTest, AStoppedCodeScanEndsAtOnce)
         EXPECT_EQ(codes.error, QLatin1String("the code scan was stopped"));
         textStop.request_stop();
     }
+}
+
+// The warnings logged while it lives that hold `what`.
+class Warnings {
+public:
+    explicit Warnings(const char* what)
+    {
+        what_ = what;
+        count_ = 0;
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg && text.contains(QLatin1String(what_)))
+                ++count_;
+        });
+    }
+    ~Warnings() { qInstallMessageHandler(previous_); }
+    int count() const { return count_; }
+
+private:
+    static inline const char* what_ = nullptr;
+    static inline std::atomic<int> count_ = 0;
+    QtMessageHandler previous_;
+};
+
+bool eventsUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// A resting selection's marks come from the worker as they come from this
+// process; a selection that moves while its worker reads shows only the new
+// one's; a worker that fails gives no marks and one warning.
+TEST_F(ScanWorkerTest, CodeMarksOfAWorkerAreTheMarksOfThisProcess)
+{
+    const QImage page = pageWithCodes({QStringLiteral("https://example.com/first"), QStringLiteral("second 4711")});
+    const QRect first(30, 290, 230, 230), second(290, 290, 230, 230);
+    setScanWorkerProgram(launcher());
+    CodeMarks marks;
+    QList<QList<CodeMark>> shown;
+    QObject::connect(&marks, &CodeMarks::changed, [&] { shown.append(marks.marks()); });
+    marks.setPicture(page, page.rect());
+    ASSERT_TRUE(eventsUntil([&] { return !marks.marks().isEmpty(); }));
+    EXPECT_EQ(marks.marks(), codesHere(page, page.rect()));
+
+    marks.setPicture(page, first);
+    ASSERT_TRUE(eventsUntil([&] { return !marks.scanPending(); }));
+    marks.setPicture(page, second);
+    ASSERT_TRUE(eventsUntil([&] { return !marks.marks().isEmpty(); }));
+    EXPECT_EQ(marks.marks(), codesHere(page, second));
+    for (const QList<CodeMark>& list : shown)
+        EXPECT_NE(list, codesHere(page, first)) << "an older selection's marks showed";
+
+    const Warnings warnings("the code scan failed:");
+    setScanWorkerProgram(
+        ScanWorkerProgram{QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}});
+    marks.setPicture(page, first);
+    ASSERT_TRUE(eventsUntil([&] { return warnings.count() > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(warnings.count(), 1);
+    EXPECT_TRUE(marks.marks().isEmpty());
 }
 
 } // namespace
