@@ -1,6 +1,10 @@
 #include "capture/ocr/code_marks.h"
 
+#include "capture/ocr/scan_worker_client.h"
+
 #include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <thread>
@@ -23,11 +27,16 @@ CodeMarks::CodeMarks(QObject* parent)
     connect(&timer_, &QTimer::timeout, this, &CodeMarks::scan);
 }
 
-CodeMarks::~CodeMarks() = default;
+CodeMarks::~CodeMarks()
+{
+    stop_.request_stop();
+}
 
 void CodeMarks::forget()
 {
     timer_.stop();
+    stop_.request_stop();
+    stop_ = std::stop_source();
     ++generation_;
     picture_ = QImage();
     rect_ = QRect();
@@ -58,14 +67,37 @@ void CodeMarks::scan()
     const QRect area = rect_.intersected(picture_.rect());
     if (area.isEmpty())
         return;
-    const QImage crop = picture_.copy(area);
     const int generation = generation_;
-    const QPoint origin = area.topLeft();
     QPointer<CodeMarks> self(this);
-    std::thread([crop, generation, origin, self] {
-        QList<CodeMark> found = readCodes(crop, false).mid(0, mostMarks);
-        for (CodeMark& mark : found)
-            mark.rect.translate(origin);
+    std::thread([picture = picture_, area, generation, self, worker = ocr::scanWorkerProgram(),
+                    stop = stop_.get_token()] {
+        QElapsedTimer timer;
+        timer.start();
+        QList<CodeMark> found;
+        QString where = QStringLiteral("in this process");
+        if (worker) {
+            ocr::WorkerCodes codes = ocr::codesInWorker(*worker, picture, area, stop);
+            if (stop.stop_requested())
+                return;
+            if (!codes.error.isEmpty()) {
+                qWarning().noquote() << "Screen capture: the code scan failed:" << codes.error;
+                return;
+            }
+            found = std::move(codes.marks);
+            where = codes.joined ? QStringLiteral("in the text scan's worker process")
+                                 : QStringLiteral("in a worker process of its own");
+        } else {
+            found = readCodes(picture.copy(area), false);
+            for (CodeMark& mark : found)
+                mark.rect.translate(area.topLeft());
+        }
+        qInfo().noquote() << QStringLiteral("Screen capture: code scan read in %1 ms, %2x%3, %4 codes, %5")
+                                 .arg(timer.elapsed())
+                                 .arg(area.width())
+                                 .arg(area.height())
+                                 .arg(found.size())
+                                 .arg(where);
+        found = found.mid(0, mostMarks);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, generation, found] {

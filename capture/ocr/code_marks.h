@@ -8,11 +8,15 @@
 #include <QRect>
 #include <QTimer>
 
+#include <stop_token>
+
 namespace qx::capture {
 
 // The QR codes in a resting selection, found in the background 300 ms after
-// the selection last changed. GUI thread only; each scan runs on a short
-// detached thread of its own.
+// the selection last changed: in the scan worker when the program has one
+// (joining the selection's text scan when one reads it), else here. GUI
+// thread only; each scan runs on a short detached thread of its own, stopped
+// when the selection changes.
 class CodeMarks : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +43,7 @@ private:
     QImage picture_;
     QRect rect_;
     int generation_ = 0;
+    std::stop_source stop_;
     QList<CodeMark> marks_;
 };
 

@@ -80,6 +80,9 @@ void OcrWorker::queueQuick(QuickJob job)
 
 void OcrWorker::queueRegion(RegionJob job)
 {
+    // Likely read in a worker: the resting selection's code scan may join it.
+    if (ocr::scanWorkerProgram())
+        job.joins = ocr::openJoinableScan(job.picture.cacheKey(), job.rect);
     {
         std::lock_guard lock(mutex_);
         region_ = std::move(job);
@@ -278,11 +281,12 @@ void OcrWorker::run(std::stop_token stop)
             scan.picture = crop.convertToFormat(QImage::Format_Grayscale8);
             ocr::ScanRead read;
             if (scanWorker) {
-                ocr::WorkerScan answer = ocr::scanInWorker(*scanWorker, crop, region->scale, stop);
+                ocr::WorkerScan answer = ocr::scanInWorker(*scanWorker, crop, region->scale, stop, region->joins.get());
                 read = std::move(answer.read);
                 loading = answer.loadingMs;
                 error = read.error;
             } else {
+                region->joins.reset();
                 read = ocr::readScan(engine.get(), crop, region->scale);
                 if (engine)
                     error = read.error;

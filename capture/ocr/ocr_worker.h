@@ -8,12 +8,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <thread>
 
 namespace qx::capture {
+
+namespace ocr {
+class JoinableScan;
+}
 
 // The recognition worker thread of one CaptureOcr: job slots under one mutex,
 // one engine loaded on the first job and given back after the idle time.
@@ -35,6 +40,8 @@ public:
         QImage picture;
         QRect rect;
         double scale;
+        // Code requests for the same picture that join the scan's worker.
+        std::shared_ptr<ocr::JoinableScan> joins = nullptr;
     };
     struct PinJob {
         int id;

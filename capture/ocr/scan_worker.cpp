@@ -1,5 +1,6 @@
 #include "capture/ocr/scan_worker.h"
 
+#include "capture/ocr/code_reader.h"
 #include "capture/ocr/components.h"
 #include "capture/ocr/engine.h"
 #include "capture/ocr/engine_threads.h"
@@ -27,27 +28,44 @@ namespace {
 
 constexpr std::size_t requestLimit = 65536;
 constexpr int requestWaitMs = 5000;
+constexpr int codeRequestPollMs = 50;
 
-// The first line on standard input; empty when none came whole in time.
-QByteArray readRequestLine()
-{
-    QByteArray line;
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        if (const qsizetype end = line.indexOf('\n'); end >= 0)
-            return line.left(end);
-        const qint64 left = requestWaitMs - waited.elapsed();
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (left <= 0 || std::size_t(line.size()) > requestLimit || ::poll(&p, 1, int(left)) <= 0)
-            return {};
-        char chunk[4096];
-        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got <= 0)
-            return {};
-        line.append(chunk, got);
+// The lines of standard input, taken one at a time.
+class InputLines {
+public:
+    // The next line, waiting up to `waitMs` for it to come whole; empty when
+    // none came, the input ended or a line grew past the limit.
+    std::optional<QByteArray> next(int waitMs)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            if (const qsizetype end = unread_.indexOf('\n'); end >= 0) {
+                QByteArray line = unread_.left(end);
+                unread_.remove(0, end + 1);
+                return line;
+            }
+            const qint64 left = waitMs - waited.elapsed();
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            if (ended_ || left < 0 || std::size_t(unread_.size()) > requestLimit || ::poll(&p, 1, int(left)) <= 0)
+                return std::nullopt;
+            char chunk[4096];
+            const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            if (got <= 0) {
+                ended_ = true;
+                return std::nullopt;
+            }
+            unread_.append(chunk, got);
+        }
     }
-}
+
+    // No line is to come: the input ended or a line grew past the limit.
+    bool over() const { return ended_ || std::size_t(unread_.size()) > requestLimit; }
+
+private:
+    QByteArray unread_;
+    bool ended_ = false;
+};
 
 // The picture's pixels, mapped read-only from the memfd the plug-in handed over.
 class MappedPicture {
@@ -102,11 +120,62 @@ private:
     std::jthread thread_;
 };
 
+// The codes of one area of the picture, in the picture's pixels.
+CodesAnswer readCodesIn(const QImage& picture, const QRect& area)
+{
+    QElapsedTimer timer;
+    timer.start();
+    CodesAnswer answer;
+    answer.marks = readCodes(picture.copy(area), false);
+    for (CodeMark& mark : answer.marks)
+        mark.rect.translate(area.topLeft());
+    qInfo("codes of %dx%d read in %lld ms: %lld found", area.width(), area.height(), qlonglong(timer.elapsed()),
+        qlonglong(answer.marks.size()));
+    return answer;
+}
+
+// Answers the code requests that come on standard input while a text scan
+// runs, until `finish`; those already sent then are answered too.
+class CodeRequests {
+public:
+    CodeRequests(InputLines& input, const QImage& picture)
+        : thread_([&input, &picture](std::stop_token stop) {
+            for (bool last = false; !last;) {
+                last = stop.stop_requested();
+                while (const std::optional<QByteArray> line = input.next(last ? 0 : codeRequestPollMs)) {
+                    const std::optional<QRect> area
+                        = codesRequestFromJson(QJsonDocument::fromJson(*line).object(), picture.size());
+                    writeJsonLine(codesToJson(area ? readCodesIn(picture, *area)
+                                                   : CodesAnswer{{}, QStringLiteral("no usable code request")}));
+                }
+                if (input.over()) {
+                    std::mutex mutex;
+                    std::condition_variable_any never;
+                    std::unique_lock lock(mutex);
+                    never.wait(lock, stop, [] { return false; });
+                    return;
+                }
+            }
+        })
+    {
+    }
+    void finish()
+    {
+        thread_.request_stop();
+        thread_.join();
+    }
+
+private:
+    std::jthread thread_;
+};
+
 } // namespace
 
 int runScanWorker()
 {
-    const std::optional<ScanRequest> request = requestFromJson(QJsonDocument::fromJson(readRequestLine()).object());
+    InputLines input;
+    const std::optional<ScanRequest> request
+        = requestFromJson(QJsonDocument::fromJson(input.next(requestWaitMs).value_or(QByteArray())).object());
     if (!request) {
         qWarning("Text scan worker: no usable request");
         return 2;
@@ -120,9 +189,14 @@ int runScanWorker()
         qWarning("Text scan worker: the picture was not handed over whole");
         return 2;
     }
+    const AliveLines alive;
+    if (request->codes)
+        writeJsonLine(codesToJson(readCodesIn(mapped.picture(), *request->codes)));
+    if (!request->text)
+        return 0;
     setComponentsDir(request->components);
     {
-        const AliveLines alive;
+        CodeRequests codes(input, mapped.picture());
         QElapsedTimer timer;
         timer.start();
         QString error;
@@ -133,6 +207,7 @@ int runScanWorker()
             read.error = error;
         // Answered before the engine is taken down: the plug-in need not wait for that.
         writeJsonLine(answerToJson(read, loading));
+        codes.finish();
     }
     return 0;
 }

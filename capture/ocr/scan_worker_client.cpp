@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace qx::capture::ocr {
 
@@ -68,64 +70,215 @@ int pictureMemory(const QImage& picture)
     return fd;
 }
 
+// A code request that joined a text scan's worker, and its outcome.
+struct CodeJoin {
+    QRect area; // in the text scan's picture
+    bool sent = false;
+    std::optional<CodesAnswer> answer;
+    bool undelivered = false; // the worker never took it: the codes are read elsewhere
+    bool settled() const { return answer || undelivered; }
+};
+
+// The joinable scans, their joins and their outcomes, under one mutex.
+std::mutex joinsMutex;
+std::condition_variable_any joinSettled;
+std::vector<JoinableScan*> joinableScans;
+
+} // namespace
+
+class JoinableScan {
+public:
+    JoinableScan(qint64 pictureKey, const QRect& area)
+        : pictureKey_(pictureKey)
+        , area_(area)
+    {
+        std::lock_guard lock(joinsMutex);
+        joinableScans.push_back(this);
+    }
+    ~JoinableScan()
+    {
+        close();
+        giveUp();
+        std::lock_guard lock(joinsMutex);
+        std::erase(joinableScans, this);
+    }
+    JoinableScan(const JoinableScan&) = delete;
+    JoinableScan& operator=(const JoinableScan&) = delete;
+
+    // Joins a request for `area` of the picture with `pictureKey`; none when
+    // this scan does not read it or is closed or already joined.
+    std::shared_ptr<CodeJoin> join(qint64 pictureKey, const QRect& area)
+    {
+        if (closed_ || join_ || pictureKey != pictureKey_ || !area_.contains(area))
+            return nullptr;
+        join_ = std::make_shared<CodeJoin>();
+        join_->area = area.translated(-area_.topLeft());
+        return join_;
+    }
+    QPoint origin() const { return area_.topLeft(); }
+
+    // The request to send, once: none without one or once sent.
+    std::optional<QRect> takeRequest()
+    {
+        std::lock_guard lock(joinsMutex);
+        if (!join_ || join_->sent || join_->settled())
+            return std::nullopt;
+        join_->sent = true;
+        return join_->area;
+    }
+    // A request was sent and waits for its answer.
+    bool awaited()
+    {
+        std::lock_guard lock(joinsMutex);
+        return join_ && join_->sent && !join_->settled();
+    }
+    void answer(CodesAnswer answer)
+    {
+        settle([&](CodeJoin& join) { join.answer = std::move(answer); });
+    }
+    // No more joins; one never sent is read elsewhere.
+    void close()
+    {
+        {
+            std::lock_guard lock(joinsMutex);
+            closed_ = true;
+            if (!join_ || join_->sent)
+                return;
+        }
+        settle([](CodeJoin& join) { join.undelivered = true; });
+    }
+    // A sent request the worker ended without is read elsewhere too.
+    void giveUp()
+    {
+        settle([](CodeJoin& join) { join.undelivered = true; });
+    }
+
+private:
+    template <typename Outcome> void settle(Outcome outcome)
+    {
+        {
+            std::lock_guard lock(joinsMutex);
+            if (!join_ || join_->settled())
+                return;
+            outcome(*join_);
+        }
+        joinSettled.notify_all();
+    }
+
+    const qint64 pictureKey_;
+    const QRect area_;
+    bool closed_ = false; // under joinsMutex
+    std::shared_ptr<CodeJoin> join_; // under joinsMutex
+};
+
+namespace {
+
+constexpr int joinPollMs = 20;
+
 // One worker run: started, fed, listened to, and ended whatever happens.
 class Run {
 public:
-    Run(const ScanWorkerProgram& program, std::stop_token stop)
+    Run(const ScanWorkerProgram& program, std::stop_token stop, QString what)
         : program_(program)
         , stop_(std::move(stop))
-        , worker_(QStringLiteral("Text scan worker"), QtInfoMsg, {program.silenceMs, answerLimit})
+        , what_(std::move(what))
+        , worker_(QStringLiteral("Scan worker"), QtInfoMsg, {program.silenceMs, answerLimit})
     {
     }
 
-    WorkerScan scan(const QImage& picture, double scale)
+    WorkerScan scan(const QImage& picture, double scale, JoinableScan* joins)
     {
         WorkerScan result;
-        if (stop_.stop_requested()) {
-            result.read.error = QStringLiteral("the text scan was stopped");
+        ScanRequest request = requestFor(picture);
+        request.scale = scale;
+        if (!start(picture, request, result.read.error)) {
+            fail(joins, result.read.error);
             return result;
         }
-        if (!start(picture, scale, result.read.error))
-            return result;
-        worker_.setDeadline(WorkerPipes::Clock::now() + std::chrono::milliseconds(program_.longestMs));
         for (QByteArray line;;) {
-            switch (worker_.next(line, -1, stop_)) {
-            case WorkerPipes::Heard::line:
-                if (std::optional<WorkerScan> answer = takeAnswer(line, result.read.error))
-                    return *answer;
-                if (!result.read.error.isEmpty())
-                    return result;
+            if (joins)
+                sendJoined(*joins);
+            const WorkerPipes::Heard heard = worker_.next(line, joins ? joinPollMs : -1, stop_);
+            if (heard == WorkerPipes::Heard::nothing && joins)
                 continue;
-            case WorkerPipes::Heard::stopped:
-                result.read.error = QStringLiteral("the text scan was stopped");
-                return result;
-            case WorkerPipes::Heard::broken:
-                result.read.error = QStringLiteral("the text scan worker's pipes failed");
-                return result;
-            case WorkerPipes::Heard::overflow:
-                result.read.error = QStringLiteral("the text scan worker's answer is too long");
-                return result;
-            case WorkerPipes::Heard::ended: {
-                const auto code = worker_.exitCode();
-                result.read.error
-                    = QStringLiteral("the text scan worker ended without an answer (%1)").arg(code ? int(*code) : -1);
+            if (heard != WorkerPipes::Heard::line) {
+                result.read.error = failure(heard);
+                break;
+            }
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value(QLatin1String("alive")).toBool())
+                continue;
+            if (std::optional<CodesAnswer> codes = codesFromJson(object); codes && joins && joins->awaited()) {
+                joins->answer(std::move(*codes));
+                continue;
+            }
+            std::optional<ScanRead> read = answerFromJson(object, &result.loadingMs);
+            if (!read) {
+                result.read.error = QStringLiteral("the %1 worker's answer is not one").arg(what_);
+                break;
+            }
+            result.read = std::move(*read);
+            if (joins)
+                finishJoined(*joins);
+            return result;
+        }
+        fail(joins, result.read.error);
+        return result;
+    }
+
+    // The codes of all of `picture`, placed at `origin`.
+    WorkerCodes codes(const QImage& picture, QPoint origin)
+    {
+        WorkerCodes result;
+        ScanRequest request = requestFor(picture);
+        request.text = false;
+        request.codes = picture.rect();
+        if (!start(picture, request, result.error))
+            return result;
+        for (QByteArray line;;) {
+            const WorkerPipes::Heard heard = worker_.next(line, -1, stop_);
+            if (heard != WorkerPipes::Heard::line) {
+                result.error = failure(heard);
                 return result;
             }
-            case WorkerPipes::Heard::silent:
-            case WorkerPipes::Heard::late:
-            case WorkerPipes::Heard::nothing:
-                result.read.error = QStringLiteral("the text scan worker did not answer in time");
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value(QLatin1String("alive")).toBool())
+                continue;
+            std::optional<CodesAnswer> answer = codesFromJson(object);
+            if (!answer) {
+                result.error = QStringLiteral("the %1 worker's answer is not one").arg(what_);
                 return result;
             }
+            result.marks = std::move(answer->marks);
+            result.error = std::move(answer->error);
+            for (CodeMark& mark : result.marks)
+                mark.rect.translate(origin);
+            return result;
         }
     }
 
 private:
-    bool start(const QImage& picture, double scale, QString& error)
+    ScanRequest requestFor(const QImage& picture) const
     {
+        ScanRequest request;
+        request.size = picture.size();
+        request.bytesPerLine = picture.bytesPerLine();
+        request.format = picture.format();
+        request.folder = CaptureOcr::programFolder();
+        request.components = componentsDir();
+        request.starter = platform::currentProcessId();
+        return request;
+    }
+
+    bool start(const QImage& picture, const ScanRequest& request, QString& error)
+    {
+        if (stop_.stop_requested()) {
+            error = QStringLiteral("the %1 was stopped").arg(what_);
+            return false;
+        }
         Descriptor memory(pictureMemory(picture));
         if (memory.get() < 0) {
-            error = QStringLiteral("the text scan worker's picture or pipes could not be made");
+            error = QStringLiteral("the %1 worker's picture or pipes could not be made").arg(what_);
             return false;
         }
         platform::SpawnRequest spawn
@@ -136,46 +289,82 @@ private:
         case WorkerPipes::Start::started:
             break;
         case WorkerPipes::Start::noPipes:
-            error = QStringLiteral("the text scan worker's pipes could not be made");
+            error = QStringLiteral("the %1 worker's pipes could not be made").arg(what_);
             return false;
         case WorkerPipes::Start::noProcess:
-            error = QStringLiteral("the text scan worker %1 did not start (error %2)").arg(program_.program).arg(code);
+            error = QStringLiteral("the %1 worker %2 did not start (error %3)").arg(what_, program_.program).arg(code);
             return false;
         }
-        ScanRequest request;
-        request.size = picture.size();
-        request.bytesPerLine = picture.bytesPerLine();
-        request.format = picture.format();
-        request.scale = scale;
-        request.folder = CaptureOcr::programFolder();
-        request.components = componentsDir();
-        request.starter = platform::currentProcessId();
         // A few hundred bytes: the pipe takes them whole.
         if (!worker_.send(QJsonDocument(requestToJson(request)).toJson(QJsonDocument::Compact) + '\n')) {
-            error = QStringLiteral("the text scan worker took no request");
+            error = QStringLiteral("the %1 worker took no request").arg(what_);
             return false;
         }
+        worker_.setDeadline(WorkerPipes::Clock::now() + std::chrono::milliseconds(program_.longestMs));
         return true;
     }
 
-    // The answer once its line came; `error` set for a line that is no answer.
-    static std::optional<WorkerScan> takeAnswer(const QByteArray& line, QString& error)
+    QString failure(WorkerPipes::Heard heard)
     {
-        const QJsonObject object = QJsonDocument::fromJson(line).object();
-        if (object.value(QLatin1String("alive")).toBool())
-            return std::nullopt;
-        WorkerScan answer;
-        std::optional<ScanRead> read = answerFromJson(object, &answer.loadingMs);
-        if (!read) {
-            error = QStringLiteral("the text scan worker's answer is not one");
-            return std::nullopt;
+        switch (heard) {
+        case WorkerPipes::Heard::stopped:
+            return QStringLiteral("the %1 was stopped").arg(what_);
+        case WorkerPipes::Heard::broken:
+            return QStringLiteral("the %1 worker's pipes failed").arg(what_);
+        case WorkerPipes::Heard::overflow:
+            return QStringLiteral("the %1 worker's answer is too long").arg(what_);
+        case WorkerPipes::Heard::ended: {
+            const auto code = worker_.exitCode();
+            return QStringLiteral("the %1 worker ended without an answer (%2)").arg(what_).arg(code ? int(*code) : -1);
         }
-        answer.read = std::move(*read);
-        return answer;
+        case WorkerPipes::Heard::line:
+        case WorkerPipes::Heard::silent:
+        case WorkerPipes::Heard::late:
+        case WorkerPipes::Heard::nothing:
+            break;
+        }
+        return QStringLiteral("the %1 worker did not answer in time").arg(what_);
+    }
+
+    void sendJoined(JoinableScan& joins)
+    {
+        const std::optional<QRect> area = joins.takeRequest();
+        if (area && !worker_.send(QJsonDocument(codesRequestToJson(*area)).toJson(QJsonDocument::Compact) + '\n'))
+            joins.answer({{}, QStringLiteral("the %1 worker took no code request").arg(what_)});
+    }
+
+    // After the final line: a code request the worker took is answered before
+    // it ends; one it ended without is read elsewhere.
+    void finishJoined(JoinableScan& joins)
+    {
+        joins.close();
+        for (QByteArray line; joins.awaited();) {
+            const WorkerPipes::Heard heard = worker_.next(line, -1, stop_);
+            if (heard == WorkerPipes::Heard::ended)
+                break;
+            if (heard != WorkerPipes::Heard::line) {
+                joins.answer({{}, failure(heard)});
+                break;
+            }
+            if (std::optional<CodesAnswer> codes = codesFromJson(QJsonDocument::fromJson(line).object()))
+                joins.answer(std::move(*codes));
+        }
+        joins.giveUp();
+    }
+
+    // The run failed: so did a code request it took.
+    void fail(JoinableScan* joins, const QString& error)
+    {
+        if (!joins)
+            return;
+        if (joins->awaited())
+            joins->answer({{}, error});
+        joins->close();
     }
 
     const ScanWorkerProgram& program_;
     std::stop_token stop_;
+    const QString what_;
     WorkerPipes worker_;
 };
 
@@ -193,11 +382,42 @@ std::optional<ScanWorkerProgram> scanWorkerProgram()
     return programValue;
 }
 
-WorkerScan scanInWorker(const ScanWorkerProgram& program, const QImage& picture, double scale, std::stop_token stop)
+std::shared_ptr<JoinableScan> openJoinableScan(qint64 pictureKey, const QRect& area)
 {
-    Run run(program, std::move(stop));
-    WorkerScan scan = run.scan(picture, scale);
-    return scan;
+    return std::make_shared<JoinableScan>(pictureKey, area);
+}
+
+WorkerScan scanInWorker(
+    const ScanWorkerProgram& program, const QImage& picture, double scale, std::stop_token stop, JoinableScan* joins)
+{
+    Run run(program, std::move(stop), QStringLiteral("text scan"));
+    return run.scan(picture, scale, joins);
+}
+
+WorkerCodes codesInWorker(
+    const ScanWorkerProgram& program, const QImage& picture, const QRect& area, std::stop_token stop)
+{
+    std::shared_ptr<CodeJoin> join;
+    QPoint origin;
+    {
+        std::unique_lock lock(joinsMutex);
+        for (JoinableScan* scan : joinableScans) {
+            if ((join = scan->join(picture.cacheKey(), area))) {
+                origin = scan->origin();
+                break;
+            }
+        }
+        if (join && !joinSettled.wait(lock, stop, [&] { return join->settled(); }))
+            return {{}, QStringLiteral("the code scan was stopped"), true};
+        if (join && join->answer) {
+            WorkerCodes codes{std::move(join->answer->marks), std::move(join->answer->error), true};
+            for (CodeMark& mark : codes.marks)
+                mark.rect.translate(origin);
+            return codes;
+        }
+    }
+    Run run(program, std::move(stop), QStringLiteral("code scan"));
+    return run.codes(picture.copy(area), area.topLeft());
 }
 
 } // namespace qx::capture::ocr

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/ocr/code_reader.h"
 #include "capture/ocr/scan_read.h"
 
 #include <QImage>
@@ -9,11 +10,14 @@
 
 #include <optional>
 
-// The text scan worker's protocol. The plug-in starts the worker with the
+// The scan worker's protocol. The plug-in starts the worker with the
 // picture's pixels in a sealed memfd as descriptor `pictureDescriptor` and
-// writes one request line on its standard input; the worker writes an
-// "alive" line at least every `aliveInterval` while it works, then one final
-// line, and ends.
+// writes one request line on its standard input: a text scan of the picture,
+// the codes of an area of it, or both. While a text scan runs, the plug-in may
+// write code request lines for more areas of the same picture. The worker
+// writes an "alive" line at least every `aliveInterval` while it works, one
+// codes line for each area asked for (as soon as that area is read), then the
+// text scan's final line when one was asked for, and ends.
 namespace qx::capture::ocr {
 
 inline constexpr int pictureDescriptor = 3;
@@ -30,12 +34,30 @@ struct ScanRequest {
     QString folder; // where the recognition files are
     QString components; // the components folder
     quint32 starter = 0; // the plug-in's process id
+    bool text = true; // a text scan is asked for
+    std::optional<QRect> codes; // an area of the picture whose codes are asked for
+};
+
+struct CodesAnswer {
+    QList<CodeMark> marks; // in the picture's pixels
+    QString error; // why the codes could not be read; empty when they were
 };
 
 QJsonObject requestToJson(const ScanRequest& request);
 // Empty for a request that is not whole or not sane (a picture size or
-// format this side would not make).
+// format this side would not make, a code area outside the picture, nothing
+// asked for).
 std::optional<ScanRequest> requestFromJson(const QJsonObject& object);
+
+// A later code request for an area of the request's picture; empty for a
+// line that is none or an area not inside `picture`.
+QJsonObject codesRequestToJson(const QRect& area);
+std::optional<QRect> codesRequestFromJson(const QJsonObject& object, const QSize& picture);
+
+// A codes line; empty for a line that is none (an "alive" or final line) or
+// is not whole.
+QJsonObject codesToJson(const CodesAnswer& answer);
+std::optional<CodesAnswer> codesFromJson(const QJsonObject& object);
 
 // The final line, with the milliseconds loading the engine took.
 QJsonObject answerToJson(const ScanRead& read, qint64 loadingMs);

@@ -18,7 +18,9 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 using namespace qx::testhost;
 using qx::capture::test::eventually;
@@ -163,6 +165,45 @@ TEST_F(OcrWindowsRun, AnImageTagInACodeShowsAsItsTextAndIsNeverFetched)
     ASSERT_TRUE(tipped) << host->process().fullLog();
     EXPECT_TRUE(showsItsWords(*tipped->findText(tip))) << markupText(tipped->findText(tip));
     EXPECT_FALSE(server.calledWithin(2s)) << "the tip fetched the tag's picture";
+    host->process().closeInput();
+    EXPECT_EQ(host->process().waitExit(patience), 0);
+}
+
+// The resident bytes of the code of the libraries whose path holds `name`, in process `pid`.
+std::size_t residentCode(pid_t pid, const std::string& name)
+{
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::size_t bytes = 0;
+    bool counted = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::istringstream fields(line);
+        std::string first, second;
+        fields >> first >> second;
+        if (first.find('-') != std::string::npos && second.size() == 4)
+            counted = second[2] == 'x' && line.find(name) != std::string::npos;
+        else if (counted && first == "Rss:")
+            bytes += std::stoul(second) * 1024;
+    }
+    return bytes;
+}
+
+// The code of a resting selection is marked where it is, read by the worker
+// that reads the selection's text: the plug-in runs no code reader for it.
+TEST_F(OcrWindowsRun, ARestingSelectionsCodeIsReadByItsTextScansWorker)
+{
+    show(QRect(300, 200, 320, 320), {}, qrCode("https://example.com/resting", 260));
+    auto host = start("");
+    ASSERT_TRUE(selectWithToolbar(*host)) << host->process().fullLog();
+    const auto marked
+        = probe.waitWindow("CaptureOverlay", patience, [](const ProbeWindow& w) { return w.find("captureCodeMark"); });
+    ASSERT_TRUE(marked) << host->process().fullLog();
+    EXPECT_TRUE(QRect(320, 220, 280, 280).contains(marked->screenCenter("captureCodeMark")));
+    ASSERT_TRUE(host->process().waitForLog("Screen capture: code scan read in", patience));
+    const std::string log = host->process().log();
+    EXPECT_NE(log.find(", 1 codes, in the text scan's worker process"), std::string::npos) << log;
+    EXPECT_NE(log.find("Scan worker: codes of "), std::string::npos) << log;
+    // A read in the plug-in leaves hundreds of kilobytes of the reader's code resident.
+    EXPECT_LT(residentCode(host->process().pid(), "libZXing"), 64u * 1024);
     host->process().closeInput();
     EXPECT_EQ(host->process().waitExit(patience), 0);
 }

@@ -1,6 +1,7 @@
 // A selection's text scan through the real launcher and library under the
-// stand-in host: it runs in a worker process that ends with the scan, the
-// plug-in never maps the recognition runtime for it, and Shift+B hides the
+// stand-in host: it runs in a worker process that ends with the scan and
+// reads the selection's codes too, the plug-in never maps the recognition
+// runtime for it, and Shift+B hides the
 // addresses the worker found. A worker killed or stopped mid-scan leaves a
 // failed scan, as a failed recognition does, and the plug-in serving.
 #include "person_run.h"
@@ -138,6 +139,7 @@ protected:
 
     static constexpr char scanned[] = "Screen capture: scan for redaction read";
     static constexpr char failed[] = "Screen capture: scan for redaction failed:";
+    static constexpr char codesRead[] = "Screen capture: code scan read in";
 };
 
 TEST_F(ScanWorkerRun, ASelectionsScanRunsInAWorkerThatEndsAndShiftBHidesWhatItFound)
@@ -155,6 +157,12 @@ TEST_F(ScanWorkerRun, ASelectionsScanRunsInAWorkerThatEndsAndShiftBHidesWhatItFo
         const std::string line
             = log.substr(log.rfind(scanned), log.find('\n', log.rfind(scanned)) - log.rfind(scanned));
         EXPECT_NE(line.find(", 4 lines, in a worker process"), std::string::npos) << line;
+        // The selection's code scan asked the same worker.
+        ASSERT_TRUE(
+            waitServing([&] { return count(host->process().log(), codesRead) == std::size_t(round); }, patience))
+            << host->process().fullLog();
+        EXPECT_EQ(count(host->process().log(), ", 0 codes, in the text scan's worker process"), std::size_t(round))
+            << host->process().fullLog();
         EXPECT_FALSE(mapsRuntime(pid)) << "the plug-in mapped the recognition runtime";
         EXPECT_TRUE(waitServing([&] { return childrenOf(pid).empty(); }, patience)) << "the worker outlived its scan";
 
