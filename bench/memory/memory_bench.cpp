@@ -11,7 +11,8 @@
 //
 //   memory_bench [--mappings] [--settings] [--heap-trace DIR] [--software | --opengl]
 //
-// --mappings also lists the plug-in's largest mappings at each stage;
+// --mappings also lists the plug-in's largest mappings at each stage, a file's code
+// ("(code)", its executable mapping) apart from the rest of it;
 // --settings measures the settings window's plug-in alone;
 // --heap-trace preloads a heap tracer into the settings window's plug-in and
 // writes to DIR the blocks allocated from the window's show on that are still

@@ -29,7 +29,7 @@ bool field(const std::string& line, const char* key, std::uint64_t* bytes)
 }
 
 // A line of smaps that starts a mapping: "start-end perms offset dev inode [path]".
-bool mappingHeader(const std::string& line, std::string* path)
+bool mappingHeader(const std::string& line, std::string* path, bool* executable)
 {
     const std::size_t dash = line.find('-');
     if (dash == std::string::npos || dash == 0 || line.find_first_not_of("0123456789abcdef") != dash)
@@ -38,6 +38,8 @@ bool mappingHeader(const std::string& line, std::string* path)
     for (int column = 0; column < 5 && at != std::string::npos; ++column)
         at = line.find_first_not_of(' ', line.find(' ', at));
     *path = at == std::string::npos ? std::string() : line.substr(at);
+    const std::size_t perms = line.find(' ', dash);
+    *executable = perms != std::string::npos && line.compare(perms + 1, 4, "r-xp") == 0;
     return true;
 }
 
@@ -119,10 +121,13 @@ ProcessMemory readMemory(pid_t pid)
     Bytes* kind = nullptr;
     Bytes* file = nullptr;
     std::string path;
+    bool executable = false;
     while (std::getline(smaps, line)) {
-        if (mappingHeader(line, &path)) {
+        if (mappingHeader(line, &path, &executable)) {
             kind = &memory.kinds[std::size_t(kindOf(path))];
-            file = &memory.paths[path.empty() ? std::string("[anonymous]") : path];
+            // A file's code apart from its data: what a capture runs of a library.
+            const bool code = executable && !path.empty() && path[0] == '/';
+            file = &memory.paths[path.empty() ? std::string("[anonymous]") : code ? path + " (code)" : path];
         } else if (kind && field(line, "Rss:", &value)) {
             kind->resident += value;
             file->resident += value;
