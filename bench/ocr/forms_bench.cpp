@@ -8,7 +8,8 @@
 // differ of how many; then how many line pieces the 8-bit form read too close
 // to call and read again in float. Detection runs in float in both.
 //
-// Options: --screens N (seeds 0 to N-1, 40 unless given), --threads N (4).
+// Options: --screens N (40 seeds unless given), --first F (seeds F to
+// F+N-1, 0 unless given), --no-pictures (the seeds alone), --threads N (4).
 #include "fixture_components.h"
 #include "generated_screens.h"
 #include "screenshots.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const int screens = optionValue(arguments, "--screens", 40);
+    const int first = optionValue(arguments, "--first", 0);
     const int threads = optionValue(arguments, "--threads", 4);
 
     const QString components = fixtureComponents();
@@ -99,11 +101,12 @@ int main(int argc, char** argv)
 
     Tally pictures[2], halves[2];
     const QList<Screenshot>& shots = screenshots();
-    for (qsizetype i = 0; i < shots.size(); ++i) {
+    const qsizetype pictureCount = arguments.contains("--no-pictures") ? 0 : shots.size();
+    for (qsizetype i = 0; i < pictureCount; ++i) {
         if (!compare(*floats, *eightBit, shots[i].name, shots[i].picture, pictures[i % 2]))
             return 2;
     }
-    for (int seed = 0; seed < screens; ++seed) {
+    for (int seed = first; seed < first + screens; ++seed) {
         const GeneratedScreen screen = generatedScreen(seed);
         if (!compare(*floats, *eightBit, screen.shot.name, screen.shot.picture, halves[seed % 2]))
             return 2;

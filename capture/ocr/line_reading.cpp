@@ -106,11 +106,14 @@ private:
 // would have changed the characters, and how near the space came to its
 // threshold at a word gap. The 8-bit form only approximates the float one, so
 // where its decision is that close the float form reads the piece again.
-// Both limits catch every piece the forms read differently on the screens
-// they were measured on, where about three pieces in ten come out close.
+// The margin's limit caught every piece the forms read differently on the
+// screens it was measured on, where about three pieces in ten come out
+// close. The space's covers how far apart the forms put the space at blank
+// steps near its threshold there: e^0.3 at the median, e^0.8 at one step in
+// ten, e^1.5 at the most; such a gap mostly comes with a close margin too.
 struct Closeness {
     static constexpr float closeMargin = 0.72f;
-    static constexpr float closeSpace = 0.6f;
+    static constexpr float closeSpace = 1.5f;
     float margin = 1.0f;
     float space = closeSpace; // |log(value / leastSpace)| at the nearest gap decision
     void noteSpace(float value) { space = std::min(space, std::abs(std::log(value / leastSpace))); }
@@ -134,7 +137,9 @@ std::array<int64_t, 3> collapsed(int64_t before, int64_t at, int64_t after)
 }
 
 // The smallest margin between a step's best and second class where taking the
-// second would change the labels the steps collapse to.
+// second would change the labels the steps collapse to; a character (the
+// space among them) that wins a run of steps goes only when every step of
+// the run flips, so the run is as close as its widest margin.
 float closestFlip(const float* steps, int64_t stepCount, int64_t classCount)
 {
     const auto count = static_cast<size_t>(stepCount);
@@ -164,13 +169,34 @@ float closestFlip(const float* steps, int64_t stepCount, int64_t classCount)
         if (collapsed(before, best[t], after) != collapsed(before, second[t], after))
             closest = margin[t];
     }
+    for (int64_t from = 0; from < stepCount;) {
+        int64_t to = from + 1;
+        float widest = margin[from];
+        for (; to < stepCount && best[to] == best[from]; ++to)
+            widest = std::max(widest, margin[to]);
+        if (best[from] != 0 && to - from > 1)
+            closest = std::min(closest, widest);
+        from = to;
+    }
     return closest;
+}
+
+// Whether the space is the second class of a step that `best` wins.
+bool spaceComesNext(const float* row, int64_t space, int64_t best)
+{
+    for (int64_t c = 0; c < space; ++c) {
+        if (c != best && row[c] >= row[space])
+            return false;
+    }
+    return true;
 }
 
 // Greedy CTC decoding of one piece's T steps of C class values, the last
 // class the space. Between two characters not both CJK a word gap is also
-// read where at a blank step between them the space comes next, with at
-// least `leastSpace`: at a word gap the space seldom wins its step by much, so a
+// read where at a blank step between them, or at a step more of the first
+// one's, the space comes next, with at least `leastSpace`: at a word gap the
+// space seldom wins its step by much (a gap one step wide gives the space and
+// the letter before it the same step), so a
 // small difference in the model's scores (between its float and 8-bit forms,
 // or a line picture a row taller) would decide the gap; inside a word the
 // space stays near 0. After a closing mark that Latin follows the picture
@@ -179,14 +205,14 @@ PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount,
     double columnsPerStep, int scaledWidth, bool wantPositions, MarkGaps& markGaps, Closeness* closeness = nullptr)
 {
     PieceText out;
-    // The most the space had over the characters at a blank step since the
+    // The most the space had over the characters at a gap step since the
     // last character, looked at from where it is near enough to count.
     float nearSpace = 0.0f;
     const float lowestSpace = closeness ? leastSpace * std::exp(-Closeness::closeSpace) : leastSpace;
     int64_t previous = 0;
     int64_t firstStep = 0;
     const int64_t space = classCount - 1;
-    float gapSpace = 0.0f; // the most the space had at a blank step since the last character
+    float gapSpace = 0.0f; // the most the space had at a gap step since the last character
     int64_t gapFrom = 0, gapTo = 0;
     int64_t lastFrom = 0, lastTo = 0; // the steps of the last character
     bool heldSpace = false; // a space won steps after a closing mark; what follows decides
@@ -207,8 +233,11 @@ PieceText decodePiece(const float* steps, int64_t stepCount, int64_t classCount,
     for (int64_t t = 0; t < stepCount; ++t) {
         const float* row = steps + t * classCount;
         const int64_t best = firstLargest(row, classCount);
-        if (best == 0 && space > 0 && row[space] >= lowestSpace && row[space] >= gapSpace
-            && std::all_of(row + 1, row + space, [&](float value) { return value < row[space]; })) {
+        // A narrow gap may hold no blank step: there the space comes next to
+        // the last character, which goes on for a step more.
+        const bool gapStep = best == 0 || (best == previous && best != space);
+        if (gapStep && space > 0 && row[space] >= lowestSpace && row[space] >= gapSpace
+            && spaceComesNext(row, space, best)) {
             nearSpace = std::max(nearSpace, row[space]);
             if (row[space] >= leastSpace) {
                 if (row[space] > gapSpace)
