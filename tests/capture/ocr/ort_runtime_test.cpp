@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -251,6 +252,50 @@ TEST_F(OrtRuntimeLoad, SharedArenaKeepsRunMemoryUntilItsEnvironmentGoes)
         EXPECT_GT(runOnce(true), 20.0);
     }
     EXPECT_LT(heldMegabytes(), before + 8.0);
+}
+
+// Text recognition and the formula model each make the environment, sessions
+// in it, and let them go, on threads of their own and at any moment of each
+// other: no load fails. The runtime alone refuses a new environment while the
+// last one let go is still being taken down.
+TEST_F(OrtRuntimeLoad, EnvironmentsMadeAndEndedSideBySideAllLoad)
+{
+    ASSERT_TRUE(OrtRuntime::load(test::runtimeComponent()));
+    const QString model = test::standInModel("reader_abc.onnx");
+    constexpr int rounds = 150;
+    std::mutex failuresMutex;
+    std::vector<std::string> failures;
+    const auto loadAndEnd = [&](int threads, bool asRecognition) {
+        for (int round = 0; round < rounds; ++round) {
+            try {
+                SharedTensorMemory tensors;
+                OrtPtr<OrtEnv> env = setupEnvironment(threads);
+                OrtPtr<OrtSessionOptions> options
+                    = asRecognition ? ownPoolSessionOptions(1) : ownPoolSessionOptions(threads, PoolWait::Sleep);
+                if (asRecognition) {
+                    tensors.registerIn(env.get());
+                    useSharedArena(options.get());
+                }
+                OrtPtr<OrtSession> session = createSession(env.get(), model, options.get());
+                std::vector<float> data(3 * 48 * 16, -1.0f);
+                OrtPtr<OrtMemoryInfo> memory;
+                OrtMemoryInfo* info = nullptr;
+                check(ort().CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &info));
+                memory.reset(info);
+                OrtPtr<OrtValue> input = floatTensor(memory.get(), data, {1, 3, 48, 16});
+                runSession(session.get(), "x", input.get(), {"y"});
+            } catch (const std::exception& e) {
+                const std::lock_guard lock(failuresMutex);
+                failures.emplace_back(e.what());
+            }
+        }
+    };
+    std::thread recognition(loadAndEnd, 4, true);
+    std::thread formula(loadAndEnd, 3, false);
+    recognition.join();
+    formula.join();
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << 2 * rounds
+                                  << " rounds failed, the first: " << failures.front();
 }
 
 TEST_F(OrtRuntimeLoad, PoolThreadsRunBelowNormal)
