@@ -175,6 +175,33 @@ std::mutex environmentMutex;
 OrtEnv* environment = nullptr;
 int environmentHolders = 0;
 
+// The environment's shared tensor memory, with the table the runtime calls.
+// Registered once and kept until the environment has ended: a table the
+// runtime holds is never freed before it, and an engine never takes the
+// memory of another engine that may go first.
+struct EnvironmentMemory : OrtAllocator {
+    TensorArena arena;
+    OrtPtr<OrtMemoryInfo> info;
+
+    EnvironmentMemory()
+        : OrtAllocator{}
+    {
+        // A version below 18: the runtime calls these three members only.
+        version = 14;
+        Alloc = [](OrtAllocator* self, size_t size) {
+            return static_cast<EnvironmentMemory*>(self)->arena.allocate(size);
+        };
+        Free = [](OrtAllocator* self, void* block) { static_cast<EnvironmentMemory*>(self)->arena.release(block); };
+        Info = [](const OrtAllocator* self) {
+            return static_cast<const OrtMemoryInfo*>(static_cast<const EnvironmentMemory*>(self)->info.get());
+        };
+        OrtMemoryInfo* raw = nullptr;
+        check(ort().CreateCpuMemoryInfo(OrtDeviceAllocator, OrtMemTypeDefault, &raw));
+        info.reset(raw);
+    }
+};
+std::unique_ptr<EnvironmentMemory> environmentMemory;
+
 OrtEnv* createEnvironment(int threads)
 {
     OrtThreadingOptions* raw = nullptr;
@@ -214,6 +241,7 @@ void releaseEnvironment(OrtEnv* env)
     environment = nullptr;
     // Joins the pools' threads, which never wait for this mutex.
     ort().ReleaseEnv(env);
+    environmentMemory.reset();
 }
 
 namespace {
@@ -284,27 +312,21 @@ OrtPtr<OrtSessionOptions> cloneSessionOptions(const OrtSessionOptions* options)
     return OrtPtr<OrtSessionOptions>(raw);
 }
 
-SharedTensorMemory::SharedTensorMemory()
-{
-    // A version below 18: the runtime calls these three members only.
-    table_.version = 14;
-    table_.owner = this;
-    table_.Alloc
-        = [](OrtAllocator* self, size_t size) { return static_cast<Table*>(self)->owner->arena_.allocate(size); };
-    table_.Free = [](OrtAllocator* self, void* block) { static_cast<Table*>(self)->owner->arena_.release(block); };
-    table_.Info = [](const OrtAllocator* self) {
-        return static_cast<const OrtMemoryInfo*>(static_cast<const Table*>(self)->owner->memory_.get());
-    };
-    OrtMemoryInfo* info = nullptr;
-    check(ort().CreateCpuMemoryInfo(OrtDeviceAllocator, OrtMemTypeDefault, &info));
-    memory_.reset(info);
-}
-
-SharedTensorMemory::~SharedTensorMemory() = default;
-
 void SharedTensorMemory::registerIn(OrtEnv* env)
 {
-    check(ort().RegisterAllocator(env, &table_));
+    {
+        const std::lock_guard lock(environmentMutex);
+        Q_ASSERT(env == environment && environmentHolders > 0);
+        if (!environmentMemory) {
+            auto memory = std::make_unique<EnvironmentMemory>();
+            check(ort().RegisterAllocator(env, memory.get()));
+            environmentMemory = std::move(memory);
+        }
+        ++environmentHolders;
+        arena_ = &environmentMemory->arena;
+    }
+    // One this held before is let go outside the lock.
+    env_.reset(env);
 }
 
 void useSharedArena(OrtSessionOptions* options)

@@ -109,28 +109,25 @@ OrtPtr<OrtSession> createSessionFromBytes(OrtEnv* env, const void* data, size_t 
 OrtPtr<OrtSessionOptions> cloneSessionOptions(const OrtSessionOptions* options);
 
 // The tensor memory of the sessions made with useSharedArena options: one
-// TensorArena registered in an environment, so that freed blocks are reused
-// across runs, sessions and threads (each thread's first) instead of each
-// session holding its own. It must outlive the environment and every session
-// made in it; everything goes back when it goes.
+// TensorArena for the environment, registered in it by the first registerIn,
+// so that freed blocks are reused across runs, sessions, engines and threads
+// (each thread's first) instead of each session holding its own. Each object
+// keeps the environment, and with it the memory, until it goes; everything
+// goes back when the environment ends.
 class SharedTensorMemory {
 public:
-    SharedTensorMemory();
-    ~SharedTensorMemory();
+    SharedTensorMemory() = default;
     SharedTensorMemory(const SharedTensorMemory&) = delete;
     SharedTensorMemory& operator=(const SharedTensorMemory&) = delete;
 
+    // `env` is what setupEnvironment returned.
     void registerIn(OrtEnv* env);
-    const TensorArena& arena() const { return arena_; }
+    // Only after registerIn.
+    const TensorArena& arena() const { return *arena_; }
 
 private:
-    // What the runtime calls, with the way back to this.
-    struct Table : OrtAllocator {
-        SharedTensorMemory* owner = nullptr;
-    };
-    Table table_;
-    TensorArena arena_;
-    OrtPtr<OrtMemoryInfo> memory_;
+    const TensorArena* arena_ = nullptr;
+    OrtPtr<OrtEnv> env_;
 };
 // Makes sessions created with `options` use their environment's shared tensor memory.
 void useSharedArena(OrtSessionOptions* options);
