@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace qx::capture::ocr {
 
@@ -200,7 +201,8 @@ struct EnvironmentMemory : OrtAllocator {
         info.reset(raw);
     }
 };
-std::unique_ptr<EnvironmentMemory> environmentMemory;
+// Never destroyed at exit: a thread still running then may use it.
+EnvironmentMemory* environmentMemory = nullptr;
 
 OrtEnv* createEnvironment(int threads)
 {
@@ -241,7 +243,7 @@ void releaseEnvironment(OrtEnv* env)
     environment = nullptr;
     // Joins the pools' threads, which never wait for this mutex.
     ort().ReleaseEnv(env);
-    environmentMemory.reset();
+    delete std::exchange(environmentMemory, nullptr);
 }
 
 namespace {
@@ -320,7 +322,7 @@ void SharedTensorMemory::registerIn(OrtEnv* env)
         if (!environmentMemory) {
             auto memory = std::make_unique<EnvironmentMemory>();
             check(ort().RegisterAllocator(env, memory.get()));
-            environmentMemory = std::move(memory);
+            environmentMemory = memory.release();
         }
         ++environmentHolders;
         arena_ = &environmentMemory->arena;
