@@ -39,14 +39,32 @@ ModelFormChoice chooseModelForm(const QString& request, bool vnni)
             .arg(QLatin1String(formVariable), request, modelFormName(own))};
 }
 
+bool exactEightBitProducts(const ProcessorFeatures& features)
+{
+    if (!features.avx2 || !features.fma)
+        return false;
+    return features.avx512Core ? features.avx512Vnni : features.avxVnni;
+}
+
+ProcessorFeatures processorFeatures()
+{
+    ProcessorFeatures features;
+#if defined(__x86_64__)
+    // Each reads false where the system does not save the registers' state.
+    __builtin_cpu_init();
+    features.avx2 = __builtin_cpu_supports("avx2");
+    features.fma = __builtin_cpu_supports("fma");
+    features.avxVnni = __builtin_cpu_supports("avxvnni");
+    features.avx512Core = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+    features.avx512Vnni = __builtin_cpu_supports("avx512vnni");
+#endif
+    return features;
+}
+
 bool hasVnni()
 {
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512vnni") || __builtin_cpu_supports("avxvnni");
-#else
-    return false;
-#endif
+    return exactEightBitProducts(processorFeatures());
 }
 
 ModelForm requestedModelForm()

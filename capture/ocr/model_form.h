@@ -21,7 +21,27 @@ struct ModelFormChoice {
 // pick) on a processor with or without VNNI.
 ModelFormChoice chooseModelForm(const QString& request, bool vnni);
 
-// Whether this processor has 8-bit dot products (AVX-512 VNNI or AVX-VNNI).
+// What the runtime picks its 8-bit product kernels by.
+struct ProcessorFeatures {
+    bool avx2 = false;
+    bool fma = false;
+    bool avxVnni = false;
+    // AVX-512 F, BW, DQ and VL, their state saved by the system.
+    bool avx512Core = false;
+    bool avx512Vnni = false;
+};
+
+// Whether the runtime's 8-bit products are exact (dot-product kernels) on a
+// processor with `features`. It takes them only past AVX2 and FMA, and where
+// it has the AVX-512 core its AVX-512 kernels replace the AVX ones, so there
+// only AVX-512 VNNI counts.
+bool exactEightBitProducts(const ProcessorFeatures& features);
+
+// This processor's features.
+ProcessorFeatures processorFeatures();
+
+// Whether this processor has 8-bit dot products (VNNI) that the runtime uses:
+// exactEightBitProducts over processorFeatures().
 bool hasVnni();
 
 // The form this process asks for: chooseModelForm over QX_OCR_MODEL_FORM and

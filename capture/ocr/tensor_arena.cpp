@@ -1,6 +1,7 @@
 #include "capture/ocr/tensor_arena.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -95,6 +96,27 @@ void TensorArena::release(void* block)
         removeFree(next);
     }
     addFree(start, joined);
+}
+
+void TensorArena::releaseOwnFree()
+{
+    static const auto page = size_t(sysconf(_SC_PAGESIZE));
+    const uint64_t self = thread();
+    const std::lock_guard lock(mutex_);
+    std::vector<uintptr_t> starts;
+    for (auto at = byOwner_.lower_bound({self, 0, 0}); at != byOwner_.end() && std::get<0>(*at) == self; ++at)
+        starts.push_back(std::get<2>(*at));
+    for (const uintptr_t start : starts) {
+        const auto at = free_.find(start);
+        FreeBlock block = at->second;
+        const uintptr_t from = roundUp(start, page);
+        const uintptr_t to = (start + block.size) / page * page;
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        removeFree(at);
+        block.owner = unused;
+        addFree(start, block);
+    }
 }
 
 size_t TensorArena::mappedBytes() const

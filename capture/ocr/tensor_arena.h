@@ -39,6 +39,12 @@ public:
     // A pointer allocate returned; null does nothing.
     void release(void* block);
 
+    // Gives the system back the pages of the free blocks the calling thread
+    // freed last, which then count as memory no thread has used: a thread
+    // done with its share of the work (detection, at the end of a read)
+    // leaves room for another (a reader) without the resident peak growing.
+    void releaseOwnFree();
+
     // What the regions map and what the blocks in use hold, in bytes.
     size_t mappedBytes() const;
     size_t usedBytes() const;

@@ -1,6 +1,5 @@
 #include "capture/ocr/tools/calibration.h"
 
-#include "capture/ocr/detection.h"
 #include "capture/ocr/line_reading.h"
 #include "capture/ocr/ort_runtime.h"
 #include "capture/ocr/tools/calibration_pictures.h"
@@ -22,19 +21,12 @@ struct Input {
     std::vector<int64_t> shape;
 };
 
-std::vector<Input> inputsFor(Kind kind)
+std::vector<Input> calibrationInputs()
 {
     std::vector<Input> inputs;
-    if (kind == Kind::Detection) {
-        for (const QImage& screen : screens()) {
-            DetectorInput given = detectorInput(screen);
-            inputs.push_back({std::move(given.tensor), {1, 3, given.height, given.width}});
-        }
-    } else {
-        for (const QImage& line : lines()) {
-            ReaderInput given = readerInput(line, double(line.width()) / line.height());
-            inputs.push_back({std::move(given.tensor), {1, 3, ReaderInput::height, given.width}});
-        }
+    for (const QImage& line : lines()) {
+        ReaderInput given = readerInput(line, double(line.width()) / line.height());
+        inputs.push_back({std::move(given.tensor), {1, 3, ReaderInput::height, given.width}});
     }
     return inputs;
 }
@@ -48,7 +40,7 @@ struct Seen {
 
 } // namespace
 
-QByteArray calibrate(const QString& runtimeFolder, const QString& exposedModel, Kind kind)
+QByteArray calibrate(const QString& runtimeFolder, const QString& exposedModel)
 {
     QString error;
     if (!OrtRuntime::load(runtimeFolder, &error))
@@ -69,7 +61,7 @@ QByteArray calibrate(const QString& runtimeFolder, const QString& exposedModel, 
     check(ort().CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &raw));
     const OrtPtr<OrtMemoryInfo> memory(raw);
     std::map<std::string, Seen> seen;
-    for (Input& given : inputsFor(kind)) {
+    for (Input& given : calibrationInputs()) {
         const OrtPtr<OrtValue> value = floatTensor(memory.get(), given.tensor, given.shape);
         const std::vector<OrtPtr<OrtValue>> results = runSession(session.get(), input, value.get(), outputs);
         for (size_t i = 0; i < outputs.size(); ++i) {

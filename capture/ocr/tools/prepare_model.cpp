@@ -8,10 +8,9 @@
 //   ocr_prepare_model --optimize RUNTIME_FOLDER MODEL OUT
 // saves a model with every optimisation, the layouts for this processor
 // included, in the runtime's own format, for the engine to load as it is.
-//   ocr_prepare_model --calibrate RUNTIME_FOLDER MODEL detection|reading OUT
-// runs a model whose convolutions' values are outputs too over the pictures
-// drawn for the model of that kind and writes the range each held (JSON),
-// for its 8-bit form.
+//   ocr_prepare_model --calibrate RUNTIME_FOLDER MODEL OUT
+// runs a reading model whose convolutions' values are outputs too over lines
+// it draws and writes the range each held (JSON), for its 8-bit form.
 #include "capture/ocr/ort_runtime.h"
 #include "capture/ocr/prepared_model.h"
 #include "capture/ocr/tools/calibration.h"
@@ -30,21 +29,16 @@ namespace {
 
 int calibrate(int argc, char** argv)
 {
-    const QString kind = QString::fromLocal8Bit(argv[4]);
-    if (kind != QLatin1String("detection") && kind != QLatin1String("reading")) {
-        std::fprintf(stderr, "ocr_prepare_model: the kind is detection or reading, not %s\n", argv[4]);
-        return 2;
-    }
     // Drawing the pictures takes the fonts, with no display needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     try {
-        const QByteArray ranges = calibration::calibrate(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-            kind == QLatin1String("detection") ? calibration::Kind::Detection : calibration::Kind::Reading);
-        QSaveFile out(QString::fromLocal8Bit(argv[5]));
+        const QByteArray ranges
+            = calibration::calibrate(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        QSaveFile out(QString::fromLocal8Bit(argv[4]));
         if (!out.open(QIODevice::WriteOnly) || out.write(ranges) != ranges.size() || !out.commit()) {
-            std::fprintf(stderr, "ocr_prepare_model: %s could not be written\n", argv[5]);
+            std::fprintf(stderr, "ocr_prepare_model: %s could not be written\n", argv[4]);
             return 1;
         }
     } catch (const std::exception& e) {
@@ -58,7 +52,7 @@ int calibrate(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc == 6 && std::strcmp(argv[1], "--calibrate") == 0)
+    if (argc == 5 && std::strcmp(argv[1], "--calibrate") == 0)
         return calibrate(argc, argv);
     const bool target = argc == 3 && std::strcmp(argv[1], "--target") == 0;
     const bool optimize = argc == 5 && std::strcmp(argv[1], "--optimize") == 0;
@@ -67,7 +61,7 @@ int main(int argc, char** argv)
             "usage: ocr_prepare_model RUNTIME_FOLDER MODEL OUT\n"
             "       ocr_prepare_model --target RUNTIME_FOLDER\n"
             "       ocr_prepare_model --optimize RUNTIME_FOLDER MODEL OUT\n"
-            "       ocr_prepare_model --calibrate RUNTIME_FOLDER MODEL detection|reading OUT\n");
+            "       ocr_prepare_model --calibrate RUNTIME_FOLDER MODEL OUT\n");
         return 2;
     }
     char** paths = argv + (target || optimize ? 2 : 1);

@@ -36,5 +36,29 @@ TEST(ModelForm, TheProcessorPicksUnlessAskedAndEightBitOnlyWithVnni)
     EXPECT_EQ(modelFormName(ModelForm::EightBit), "8bit");
 }
 
+// The runtime takes its dot-product kernels only past AVX2 and FMA, and where
+// it has the AVX-512 core only the AVX-512 ones; a processor whose VNNI bit it
+// passes over (as a virtual machine's mask can leave one) saturates.
+TEST(ModelForm, EightBitProductsAreExactOnlyWhereTheRuntimeTakesDotProducts)
+{
+    const struct {
+        const char* processor;
+        ProcessorFeatures features;
+        bool exact;
+    } cases[] = {
+        {"x86-64 baseline", {}, false},
+        {"AVX2 and FMA", {.avx2 = true, .fma = true}, false},
+        {"AVX-VNNI", {.avx2 = true, .fma = true, .avxVnni = true}, true},
+        {"AVX-512 core", {.avx2 = true, .fma = true, .avx512Core = true}, false},
+        {"AVX-512 VNNI", {.avx2 = true, .fma = true, .avx512Core = true, .avx512Vnni = true}, true},
+        {"both VNNI", {.avx2 = true, .fma = true, .avxVnni = true, .avx512Core = true, .avx512Vnni = true}, true},
+        {"AVX-VNNI under the AVX-512 core", {.avx2 = true, .fma = true, .avxVnni = true, .avx512Core = true}, false},
+        {"AVX-512 VNNI without the core", {.avx2 = true, .fma = true, .avx512Vnni = true}, false},
+        {"AVX-VNNI without FMA", {.avx2 = true, .avxVnni = true}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(exactEightBitProducts(c.features), c.exact) << c.processor;
+}
+
 } // namespace
 } // namespace qx::capture::ocr

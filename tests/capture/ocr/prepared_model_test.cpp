@@ -65,13 +65,13 @@ float largestDifference(const std::vector<float>& a, const std::vector<float>& b
     return most;
 }
 
-// The install step prepares and optimizes both models and makes their 8-bit
-// forms. The prepared graphs compute what the models do: the same text map
-// and the same classes at every step. The optimized files compute exactly
-// what the prepared ones do once the runtime has optimized them on loading.
-// The 8-bit forms (optimized where the processor has 8-bit dot products,
-// elsewhere computed exactly in float) find the same text at nearly every
-// pixel and read the same characters.
+// The install step prepares and optimizes both models and makes the reading
+// model's 8-bit form; detection, which runs in float only, has none. The
+// prepared graphs compute what the models do: the same text map and the same
+// classes at every step. The optimized files compute exactly what the
+// prepared ones do once the runtime has optimized them on loading. The 8-bit
+// reading model (optimized where the processor has 8-bit dot products,
+// elsewhere computed exactly in float) reads the same characters.
 TEST_F(PreparedModel, PreparedModelsGiveTheModelsOutputs)
 {
     const QImage page = test::drawText(QSize(640, 160),
@@ -83,29 +83,24 @@ TEST_F(PreparedModel, PreparedModelsGiveTheModelsOutputs)
     EXPECT_EQ(source.file, ModelFile::Optimized);
     EXPECT_EQ(source.form, ModelForm::Float);
     EXPECT_NE(detector.bytes, nullptr);
-    const ModelSession eightBitDetector
+    EXPECT_FALSE(QFileInfo::exists(eightBitModelFile(fixtureModel(detectionModelName))));
+    EXPECT_FALSE(QFileInfo::exists(eightBitOptimizedModelFile(fixtureModel(detectionModelName))));
+    const ModelSession askedEightBit
         = createModelSession(env.get(), fixtureModel(detectionModelName), options.get(), &source, ModelForm::EightBit);
-    EXPECT_EQ(source.file, eightBitFile);
-    EXPECT_EQ(source.form, ModelForm::EightBit);
+    EXPECT_TRUE(askedEightBit);
+    EXPECT_EQ(source.file, ModelFile::Optimized);
+    EXPECT_EQ(source.form, ModelForm::Float);
     const OrtPtr<OrtSession> preparedDetector
         = createSession(env.get(), preparedModelFile(fixtureModel(detectionModelName)), options.get());
     const OrtPtr<OrtSession> plainDetector = createSession(env.get(), fixtureModel(detectionModelName), options.get());
     const std::vector<float> map = run(detector.get(), page, 640, 160);
-    const std::vector<float> eightBitMap = run(eightBitDetector.get(), page, 640, 160);
     const std::vector<float> plainMap = run(plainDetector.get(), page, 640, 160);
     const std::vector<float> preparedMap = run(preparedDetector.get(), page, 640, 160);
     ASSERT_EQ(map.size(), plainMap.size());
     EXPECT_LT(largestDifference(preparedMap, plainMap), 1e-3f);
     EXPECT_EQ(map, preparedMap);
-    // Text where the model finds it, at nearly every pixel.
-    size_t text = 0, disagree = 0;
-    for (size_t i = 0; i < map.size(); ++i) {
-        text += plainMap[i] > 0.3f;
-        disagree += (eightBitMap[i] > 0.3f) != (plainMap[i] > 0.3f);
-    }
-    EXPECT_GT(text, map.size() / 20);
-    EXPECT_LT(disagree, text / 50);
-    EXPECT_NE(eightBitMap, preparedMap);
+    // Text where the model finds it.
+    EXPECT_GT(std::count_if(plainMap.begin(), plainMap.end(), [](float p) { return p > 0.3f; }), long(map.size() / 20));
 
     const ModelSession reader
         = createModelSession(env.get(), fixtureModel(tinyReadingModelName), options.get(), &source);
@@ -192,32 +187,32 @@ TEST_F(PreparedModel, FoldedStepsComputeWhatTheyReplace)
     }
 }
 
-// A copy of the fixture's detection model with its prepared and optimized
-// files in a private folder, the copy stamped as the original.
+// A copy of the fixture's reading model with its prepared, optimized and
+// 8-bit files in a private folder, the copy stamped as the original.
 class PreparedModelTrust : public PreparedModel {
 protected:
     void SetUp() override
     {
         PreparedModel::SetUp();
         ASSERT_TRUE(folder.isValid());
-        model = folder.path() + "/" + detectionModelName;
+        model = folder.path() + "/" + tinyReadingModelName;
         placeCopies();
     }
 
     void placeCopies()
     {
-        ASSERT_TRUE(QFile::copy(fixtureModel(detectionModelName), model));
-        ASSERT_TRUE(QFile::copy(preparedModelFile(fixtureModel(detectionModelName)), preparedModelFile(model)));
-        ASSERT_TRUE(QFile::copy(optimizedModelFile(fixtureModel(detectionModelName)), optimizedModelFile(model)));
-        ASSERT_TRUE(QFile::copy(eightBitModelFile(fixtureModel(detectionModelName)), eightBitModelFile(model)));
+        ASSERT_TRUE(QFile::copy(fixtureModel(tinyReadingModelName), model));
+        ASSERT_TRUE(QFile::copy(preparedModelFile(fixtureModel(tinyReadingModelName)), preparedModelFile(model)));
+        ASSERT_TRUE(QFile::copy(optimizedModelFile(fixtureModel(tinyReadingModelName)), optimizedModelFile(model)));
+        ASSERT_TRUE(QFile::copy(eightBitModelFile(fixtureModel(tinyReadingModelName)), eightBitModelFile(model)));
         if (hasVnni()) {
             ASSERT_TRUE(QFile::copy(
-                eightBitOptimizedModelFile(fixtureModel(detectionModelName)), eightBitOptimizedModelFile(model)));
+                eightBitOptimizedModelFile(fixtureModel(tinyReadingModelName)), eightBitOptimizedModelFile(model)));
         }
         QFile file(model);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(
-            QFileInfo(fixtureModel(detectionModelName)).lastModified(), QFileDevice::FileModificationTime));
+            QFileInfo(fixtureModel(tinyReadingModelName)).lastModified(), QFileDevice::FileModificationTime));
     }
 
     ModelFile loadedFile()

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -96,6 +99,62 @@ TEST(TensorArena, BlocksAreAlignedApartAndJoinWhenFreed)
     arena.release(joined);
     arena.release(empty);
     arena.release(nullptr);
+    EXPECT_EQ(arena.usedBytes(), 0u);
+}
+
+// How many of the pages of [block, block + size) are resident.
+size_t residentPages(const void* block, size_t size)
+{
+    const auto page = size_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = address(block) / page * page;
+    const size_t pages = (address(block) + size - from + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    if (mincore(reinterpret_cast<void*>(from), pages * page, resident.data()) != 0)
+        return 0;
+    return size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char c) { return c & 1; }));
+}
+
+// A thread gives back the pages of the blocks it freed itself, and only
+// those; they are memory no thread has used again, the first a thread
+// without blocks of its own takes, written anew.
+TEST(TensorArena, AThreadGivesBackThePagesOfTheBlocksItFreed)
+{
+    TensorArena arena;
+    const size_t size = size_t(8) << 20;
+    auto* mine = static_cast<unsigned char*>(arena.allocate(size));
+    void* between = arena.allocate(64);
+    unsigned char* theirs = nullptr;
+    Worker reader;
+    reader.run([&] {
+        theirs = static_cast<unsigned char*>(arena.allocate(1 << 20));
+        std::memset(theirs, 1, 1 << 20);
+        arena.release(theirs);
+    });
+    std::memset(mine, 2, size);
+    arena.release(mine);
+    const size_t pages = residentPages(mine, size);
+    const size_t theirPages = residentPages(theirs, 1 << 20);
+    ASSERT_GT(pages, 0u);
+    ASSERT_GT(theirPages, 0u);
+
+    arena.releaseOwnFree();
+    EXPECT_LT(residentPages(mine, size), pages / 100);
+    EXPECT_EQ(residentPages(theirs, 1 << 20), theirPages);
+
+    Worker other;
+    unsigned char* taken = nullptr;
+    other.run([&] {
+        taken = static_cast<unsigned char*>(arena.allocate(size / 2));
+        EXPECT_TRUE(std::all_of(taken, taken + size / 2, [](unsigned char c) { return c == 0; }));
+        arena.release(taken);
+    });
+    EXPECT_EQ(taken, mine);
+    // The reader's block was not given back: it takes it again.
+    void* again = nullptr;
+    reader.run([&] { again = arena.allocate(1 << 20); });
+    EXPECT_EQ(again, theirs);
+    reader.run([&] { arena.release(again); });
+    arena.release(between);
     EXPECT_EQ(arena.usedBytes(), 0u);
 }
 
