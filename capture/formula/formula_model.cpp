@@ -134,7 +134,10 @@ std::unique_ptr<Model> loadModel(
         model->vocabulary = loadTokenizer(componentDir + QStringLiteral("/tokenizer.json"));
         model->env = ocr::setupEnvironment(threads);
         {
-            const OrtPtr<OrtSessionOptions> options = ocr::sessionOptions();
+            // The environment may be the one text recognition made, with its
+            // pools' size: the model's own pools hold its thread count. Runs
+            // follow each other, with the pools' threads asleep between them.
+            const OrtPtr<OrtSessionOptions> options = ocr::ownPoolSessionOptions(threads, ocr::PoolWait::Sleep);
             model->encoder = ocr::createModelSession(
                 model->env.get(), componentDir + QStringLiteral("/encoder_model.onnx"), options.get());
             model->decoder = ocr::createModelSession(

@@ -48,8 +48,8 @@ struct Result {
 
 // Loads the runtime from `recognitionFilesDir` and the model from
 // `componentDir` ("encoder_model.onnx", "decoder_model.onnx",
-// "tokenizer.json"). Null with `error` set on failure; nothing stays
-// allocated then.
+// "tokenizer.json"), to run on max(1, `threads`) threads. Null with `error`
+// set on failure; nothing stays allocated then.
 std::unique_ptr<Model> loadModel(
     const QString& recognitionFilesDir, const QString& componentDir, int threads, QString* error);
 

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace qx::capture::ocr {
 
@@ -164,7 +165,46 @@ std::string outputName(const OrtSession* session, size_t index)
     return sessionName(ort().SessionGetOutputName, session, index);
 }
 
-OrtPtr<OrtEnv> setupEnvironment(int threads)
+namespace {
+
+// The runtime keeps one environment a process and counts its holders, but it
+// ends the last one released after letting go of its own lock: a creation on
+// another thread meanwhile makes a second one while the first one's logging
+// still stands, and fails. Made and ended only under this mutex, the two
+// never overlap.
+std::mutex environmentMutex;
+OrtEnv* environment = nullptr;
+int environmentHolders = 0;
+
+// The environment's shared tensor memory, with the table the runtime calls.
+// Registered once and kept until the environment has ended: a table the
+// runtime holds is never freed before it, and an engine never takes the
+// memory of another engine that may go first.
+struct EnvironmentMemory : OrtAllocator {
+    TensorArena arena;
+    OrtPtr<OrtMemoryInfo> info;
+
+    EnvironmentMemory()
+        : OrtAllocator{}
+    {
+        // A version below 18: the runtime calls these three members only.
+        version = 14;
+        Alloc = [](OrtAllocator* self, size_t size) {
+            return static_cast<EnvironmentMemory*>(self)->arena.allocate(size);
+        };
+        Free = [](OrtAllocator* self, void* block) { static_cast<EnvironmentMemory*>(self)->arena.release(block); };
+        Info = [](const OrtAllocator* self) {
+            return static_cast<const OrtMemoryInfo*>(static_cast<const EnvironmentMemory*>(self)->info.get());
+        };
+        OrtMemoryInfo* raw = nullptr;
+        check(ort().CreateCpuMemoryInfo(OrtDeviceAllocator, OrtMemTypeDefault, &raw));
+        info.reset(raw);
+    }
+};
+// Never destroyed at exit: a thread still running then may use it.
+EnvironmentMemory* environmentMemory = nullptr;
+
+OrtEnv* createEnvironment(int threads)
 {
     OrtThreadingOptions* raw = nullptr;
     check(ort().CreateThreadingOptions(&raw));
@@ -176,9 +216,34 @@ OrtPtr<OrtEnv> setupEnvironment(int threads)
     check(ort().SetGlobalCustomJoinThreadFn(raw, joinPoolThread));
     OrtEnv* env = nullptr;
     check(ort().CreateEnvWithGlobalThreadPools(ORT_LOGGING_LEVEL_ERROR, "Quillet", raw, &env));
-    OrtPtr<OrtEnv> owned(env);
-    check(ort().SetLanguageProjection(env, ORT_PROJECTION_CPLUSPLUS));
-    return owned;
+    if (OrtStatus* status = ort().SetLanguageProjection(env, ORT_PROJECTION_CPLUSPLUS)) {
+        ort().ReleaseEnv(env);
+        check(status);
+    }
+    return env;
+}
+
+} // namespace
+
+OrtPtr<OrtEnv> setupEnvironment(int threads)
+{
+    const std::lock_guard lock(environmentMutex);
+    if (!environment)
+        environment = createEnvironment(threads);
+    ++environmentHolders;
+    return OrtPtr<OrtEnv>(environment);
+}
+
+void releaseEnvironment(OrtEnv* env)
+{
+    const std::lock_guard lock(environmentMutex);
+    Q_ASSERT(env == environment && environmentHolders > 0);
+    if (--environmentHolders > 0)
+        return;
+    environment = nullptr;
+    // Joins the pools' threads, which never wait for this mutex.
+    ort().ReleaseEnv(env);
+    delete std::exchange(environmentMemory, nullptr);
 }
 
 namespace {
@@ -205,19 +270,23 @@ OrtPtr<OrtSessionOptions> sessionOptions()
     return options;
 }
 
-OrtPtr<OrtSessionOptions> ownPoolSessionOptions(int threads)
+OrtPtr<OrtSessionOptions> ownPoolSessionOptions(int threads, PoolWait wait)
 {
     OrtPtr<OrtSessionOptions> options = modelOptions();
     OrtSessionOptions* raw = options.get();
     // The caller's thread is one of them; sequential runs need no inter-operation pool.
     check(ort().SetIntraOpNumThreads(raw, std::max(1, threads)));
-    // Woken from sleep for every operation, the pool's threads lagged behind
-    // the caller through the many small layers: detecting a band on two threads
-    // took a fifth longer than with them spinning for the next one. A
-    // millisecond bridges the gaps inside a run; the runtime's own default
-    // spins on far longer and burnt a fifth more processor time a read.
-    check(ort().AddSessionConfigEntry(raw, "session.intra_op.allow_spinning", "1"));
-    check(ort().AddSessionConfigEntry(raw, "session.intra_op.spin_duration_us", "1000"));
+    if (wait == PoolWait::SpinBriefly) {
+        // Woken from sleep for every operation, the pool's threads lagged behind
+        // the caller through the many small layers: detecting a band on two threads
+        // took a fifth longer than with them spinning for the next one. A
+        // millisecond bridges the gaps inside a run; the runtime's own default
+        // spins on far longer and burnt a fifth more processor time a read.
+        check(ort().AddSessionConfigEntry(raw, "session.intra_op.allow_spinning", "1"));
+        check(ort().AddSessionConfigEntry(raw, "session.intra_op.spin_duration_us", "1000"));
+    } else {
+        check(ort().AddSessionConfigEntry(raw, "session.intra_op.allow_spinning", "0"));
+    }
     check(ort().SessionOptionsSetCustomCreateThreadFn(raw, startPoolThread));
     check(ort().SessionOptionsSetCustomJoinThreadFn(raw, joinPoolThread));
     return options;
@@ -245,27 +314,21 @@ OrtPtr<OrtSessionOptions> cloneSessionOptions(const OrtSessionOptions* options)
     return OrtPtr<OrtSessionOptions>(raw);
 }
 
-SharedTensorMemory::SharedTensorMemory()
-{
-    // A version below 18: the runtime calls these three members only.
-    table_.version = 14;
-    table_.owner = this;
-    table_.Alloc
-        = [](OrtAllocator* self, size_t size) { return static_cast<Table*>(self)->owner->arena_.allocate(size); };
-    table_.Free = [](OrtAllocator* self, void* block) { static_cast<Table*>(self)->owner->arena_.release(block); };
-    table_.Info = [](const OrtAllocator* self) {
-        return static_cast<const OrtMemoryInfo*>(static_cast<const Table*>(self)->owner->memory_.get());
-    };
-    OrtMemoryInfo* info = nullptr;
-    check(ort().CreateCpuMemoryInfo(OrtDeviceAllocator, OrtMemTypeDefault, &info));
-    memory_.reset(info);
-}
-
-SharedTensorMemory::~SharedTensorMemory() = default;
-
 void SharedTensorMemory::registerIn(OrtEnv* env)
 {
-    check(ort().RegisterAllocator(env, &table_));
+    {
+        const std::lock_guard lock(environmentMutex);
+        Q_ASSERT(env == environment && environmentHolders > 0);
+        if (!environmentMemory) {
+            auto memory = std::make_unique<EnvironmentMemory>();
+            check(ort().RegisterAllocator(env, memory.get()));
+            environmentMemory = memory.release();
+        }
+        ++environmentHolders;
+        arena_ = &environmentMemory->arena;
+    }
+    // One this held before is let go outside the lock.
+    env_.reset(env);
 }
 
 void useSharedArena(OrtSessionOptions* options)

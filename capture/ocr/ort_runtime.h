@@ -62,9 +62,13 @@ const OrtApi& ort();
 // Throws Ort::Exception for a failed status (and releases it).
 void check(OrtStatus* status);
 
+// Lets go of what setupEnvironment returned; the last holder's release ends
+// the environment.
+void releaseEnvironment(OrtEnv* env);
+
 // Owners that release runtime objects through the table.
 struct OrtRelease {
-    void operator()(OrtEnv* p) const { ort().ReleaseEnv(p); }
+    void operator()(OrtEnv* p) const { releaseEnvironment(p); }
     void operator()(OrtSession* p) const { ort().ReleaseSession(p); }
     void operator()(OrtSessionOptions* p) const { ort().ReleaseSessionOptions(p); }
     void operator()(OrtMemoryInfo* p) const { ort().ReleaseMemoryInfo(p); }
@@ -75,49 +79,55 @@ struct OrtRelease {
 };
 template <typename T> using OrtPtr = std::unique_ptr<T, OrtRelease>;
 
-// A new environment with global pools: max(1, threads) intra-operation
-// threads and one inter-operation thread, all below normal priority.
+// The process's one environment, shared by every caller: made by the first
+// call while none is held, with global pools of max(1, threads)
+// intra-operation threads and one inter-operation thread, all below normal
+// priority. Later calls while it is held get it as it is, whatever they ask:
+// a model that needs a thread count of its own takes it from
+// ownPoolSessionOptions. Any thread.
 OrtPtr<OrtEnv> setupEnvironment(int threads);
 // The options of every model: global pools, all graph optimisations, no
 // memory arena, no memory patterns.
 OrtPtr<OrtSessionOptions> sessionOptions();
+// How the threads of a session's own pool wait for its next operation.
+enum class PoolWait {
+    // A millisecond spinning, then asleep: for many small operations in a row.
+    SpinBriefly,
+    // Asleep at once, as the environment's pools do.
+    Sleep,
+};
 // The same, but a session with an intra-operation pool of its own of
 // max(1, threads) threads, the one that starts a run among them; the others
-// run below normal priority, spin a millisecond for the next operation and
-// then sleep. With one thread, each run
-// stays on the thread that starts it, so that several threads can run the
-// session side by side.
-OrtPtr<OrtSessionOptions> ownPoolSessionOptions(int threads);
+// run below normal priority and wait as `wait` says. With one thread, each
+// run stays on the thread that starts it, so that several threads can run
+// the session side by side.
+OrtPtr<OrtSessionOptions> ownPoolSessionOptions(int threads, PoolWait wait = PoolWait::SpinBriefly);
 OrtPtr<OrtSession> createSession(OrtEnv* env, const QString& modelPath, const OrtSessionOptions* options);
 // A session over model bytes in memory; with options that say so, the runtime
 // keeps using them, and they must then outlive the session.
-OrtPtr<OrtSession> createSessionFromBytes(
-    OrtEnv* env, const void* data, size_t size, const OrtSessionOptions* options);
+OrtPtr<OrtSession> createSessionFromBytes(OrtEnv* env, const void* data, size_t size, const OrtSessionOptions* options);
 OrtPtr<OrtSessionOptions> cloneSessionOptions(const OrtSessionOptions* options);
 
 // The tensor memory of the sessions made with useSharedArena options: one
-// TensorArena registered in an environment, so that freed blocks are reused
-// across runs, sessions and threads (each thread's first) instead of each
-// session holding its own. It must outlive the environment and every session
-// made in it; everything goes back when it goes.
+// TensorArena for the environment, registered in it by the first registerIn,
+// so that freed blocks are reused across runs, sessions, engines and threads
+// (each thread's first) instead of each session holding its own. Each object
+// keeps the environment, and with it the memory, until it goes; everything
+// goes back when the environment ends.
 class SharedTensorMemory {
 public:
-    SharedTensorMemory();
-    ~SharedTensorMemory();
+    SharedTensorMemory() = default;
     SharedTensorMemory(const SharedTensorMemory&) = delete;
     SharedTensorMemory& operator=(const SharedTensorMemory&) = delete;
 
+    // `env` is what setupEnvironment returned.
     void registerIn(OrtEnv* env);
-    const TensorArena& arena() const { return arena_; }
+    // Only after registerIn.
+    const TensorArena& arena() const { return *arena_; }
 
 private:
-    // What the runtime calls, with the way back to this.
-    struct Table : OrtAllocator {
-        SharedTensorMemory* owner = nullptr;
-    };
-    Table table_;
-    TensorArena arena_;
-    OrtPtr<OrtMemoryInfo> memory_;
+    const TensorArena* arena_ = nullptr;
+    OrtPtr<OrtEnv> env_;
 };
 // Makes sessions created with `options` use their environment's shared tensor memory.
 void useSharedArena(OrtSessionOptions* options);

@@ -1,6 +1,8 @@
 #include "capture/formula/formula_model.h"
 #include "capture/formula/formula_tokenizer.h"
+#include "capture/ocr/ort_runtime.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -168,6 +170,32 @@ TEST(FormulaModelLoad, NamesWhatIsMissing)
     EXPECT_TRUE(model->vocabulary[1].isEmpty());
     EXPECT_EQ(model->vocabulary[9], " =");
     EXPECT_EQ(model->vocabulary[10], "\xCE\xB1");
+}
+
+size_t processThreads()
+{
+    return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// Text recognition may have made the process's runtime environment first,
+// with its own thread count: the model still runs on the threads it asks for.
+TEST(FormulaModelLoad, RunsOnItsOwnThreadsBesideAnEnvironmentMadeBefore)
+{
+    ASSERT_TRUE(ocr::OrtRuntime::load(runtimeFolder()));
+    const ocr::OrtPtr<OrtEnv> recognition = ocr::setupEnvironment(1);
+    const size_t before = processThreads();
+    {
+        QString error;
+        const auto model = loadModel(runtimeFolder(), component("plain"), 3, &error);
+        ASSERT_TRUE(model) << error.toStdString();
+        // Its encoder and its decoder: two threads each beside the caller.
+        EXPECT_EQ(processThreads(), before + 4);
+        std::atomic_bool cancel{false};
+        const auto result = decode(*model, formulaPicture(), cancel, &error);
+        ASSERT_TRUE(result) << error.toStdString();
+        EXPECT_EQ(result->latex, QString::fromUtf8("x =+\u03b11"));
+    }
+    EXPECT_EQ(processThreads(), before);
 }
 
 TEST(RepeatedTail, TakesTheFirstBlockLengthThatRepeatsOften)

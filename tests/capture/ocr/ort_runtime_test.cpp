@@ -17,7 +17,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -251,6 +253,110 @@ TEST_F(OrtRuntimeLoad, SharedArenaKeepsRunMemoryUntilItsEnvironmentGoes)
         EXPECT_GT(runOnce(true), 20.0);
     }
     EXPECT_LT(heldMegabytes(), before + 8.0);
+}
+
+// Text recognition and the formula model each make the environment, sessions
+// in it, and let them go, on threads of their own and at any moment of each
+// other: no load fails. The runtime alone refuses a new environment while the
+// last one let go is still being taken down.
+TEST_F(OrtRuntimeLoad, EnvironmentsMadeAndEndedSideBySideAllLoad)
+{
+    ASSERT_TRUE(OrtRuntime::load(test::runtimeComponent()));
+    const QString model = test::standInModel("reader_abc.onnx");
+    constexpr int rounds = 150;
+    std::mutex failuresMutex;
+    std::vector<std::string> failures;
+    const auto loadAndEnd = [&](int threads, bool asRecognition) {
+        for (int round = 0; round < rounds; ++round) {
+            try {
+                SharedTensorMemory tensors;
+                OrtPtr<OrtEnv> env = setupEnvironment(threads);
+                OrtPtr<OrtSessionOptions> options
+                    = asRecognition ? ownPoolSessionOptions(1) : ownPoolSessionOptions(threads, PoolWait::Sleep);
+                if (asRecognition) {
+                    tensors.registerIn(env.get());
+                    useSharedArena(options.get());
+                }
+                OrtPtr<OrtSession> session = createSession(env.get(), model, options.get());
+                std::vector<float> data(3 * 48 * 16, -1.0f);
+                OrtPtr<OrtMemoryInfo> memory;
+                OrtMemoryInfo* info = nullptr;
+                check(ort().CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &info));
+                memory.reset(info);
+                OrtPtr<OrtValue> input = floatTensor(memory.get(), data, {1, 3, 48, 16});
+                runSession(session.get(), "x", input.get(), {"y"});
+            } catch (const std::exception& e) {
+                const std::lock_guard lock(failuresMutex);
+                failures.emplace_back(e.what());
+            }
+        }
+    };
+    std::thread recognition(loadAndEnd, 4, true);
+    std::thread formula(loadAndEnd, 3, false);
+    recognition.join();
+    formula.join();
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << 2 * rounds
+                                  << " rounds failed, the first: " << failures.front();
+}
+
+// An engine in memory of its own that is overwritten once the engine went,
+// as the heap may reuse it.
+class WipedEngine {
+public:
+    WipedEngine()
+        : engine_(new (bytes_) Engine)
+    {
+        engine_->env = setupEnvironment(1);
+        engine_->tensors.registerIn(engine_->env.get());
+    }
+    ~WipedEngine() { end(); }
+    Engine* operator->() const { return engine_; }
+    void end()
+    {
+        if (!engine_)
+            return;
+        engine_->~Engine();
+        engine_ = nullptr;
+        std::memset(bytes_, 0xa5, sizeof bytes_);
+    }
+
+private:
+    alignas(Engine) unsigned char bytes_[sizeof(Engine)];
+    Engine* engine_;
+};
+
+// Engines come and go while the formula model keeps the environment, and at
+// times two live side by side: every session on the shared tensor memory
+// keeps running on memory that is still there.
+TEST_F(OrtRuntimeLoad, SharedTensorMemoryOutlivesTheEnginesThatComeAndGo)
+{
+    ASSERT_TRUE(OrtRuntime::load(test::runtimeComponent()));
+    const QString model = test::standInModel("reader_abc.onnx");
+    const OrtPtr<OrtEnv> formula = setupEnvironment(1);
+    std::vector<float> data(3 * 48 * 16, -1.0f);
+    const auto sharedSession = [&](Engine& engine) {
+        OrtPtr<OrtSessionOptions> options = ownPoolSessionOptions(1);
+        useSharedArena(options.get());
+        return createSession(engine.env.get(), model, options.get());
+    };
+    const auto run = [&](Engine& engine, OrtSession* session) {
+        OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), data, {1, 3, 48, 16});
+        std::vector<OrtPtr<OrtValue>> out = runSession(session, "x", input.get(), {"y"});
+        EXPECT_GT(engine.tensors.arena().usedBytes(), 0u);
+        return tensorData(out[0].get())[0];
+    };
+
+    WipedEngine first;
+    {
+        WipedEngine second;
+        OrtPtr<OrtSession> firstSession = sharedSession(*first.operator->());
+        second.end();
+        EXPECT_NEAR(run(*first.operator->(), firstSession.get()), 0.2f, 1e-5);
+    }
+    first.end();
+    WipedEngine third;
+    OrtPtr<OrtSession> thirdSession = sharedSession(*third.operator->());
+    EXPECT_NEAR(run(*third.operator->(), thirdSession.get()), 0.2f, 1e-5);
 }
 
 TEST_F(OrtRuntimeLoad, PoolThreadsRunBelowNormal)
