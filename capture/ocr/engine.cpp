@@ -212,7 +212,7 @@ bool Engine::loadTableModel()
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
     try {
-        OrtPtr<OrtSessionOptions> options = sessionOptions();
+        OrtPtr<OrtSessionOptions> options = ownPoolSessionOptions(threads, PoolWait::Sleep);
         useSharedArena(options.get());
         ModelSession session = createModelSession(env.get(), path, options.get());
         const std::optional<QString> value = sessionMetadata(session.get(), "character");

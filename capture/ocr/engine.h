@@ -43,7 +43,7 @@ struct Engine {
     // While a picture is detected, the lines found so far are read beside it:
     // the smaller half of the threads read, the others detect. Detecting on all
     // of them with readers beside would ask more of the cores than there are.
-    // The lines left are read on the early readers and the caller's thread.
+    // The lines left are read on every thread once detection is done.
     int earlyReaders() const { return threads / 2; }
     int detectionThreads() const { return threads - earlyReaders(); }
 

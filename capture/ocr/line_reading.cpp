@@ -576,7 +576,7 @@ int LineReader::add(const QImage& picture)
             texts_.emplace_back();
         }
     }
-    startHelpers();
+    startHelpers(engine_.earlyReaders());
     wake_.notify_all();
     return line;
 }
@@ -593,9 +593,9 @@ void LineReader::drop(int line)
     });
 }
 
-void LineReader::startHelpers()
+void LineReader::startHelpers(int wanted)
 {
-    const int wanted = std::min<int>(engine_.earlyReaders(), int(pieces_.size()));
+    wanted = std::min<int>(wanted, int(pieces_.size()));
     while (int(helpers_.size()) < wanted) {
         try {
             helpers_.emplace_back([this] {
@@ -637,6 +637,7 @@ void LineReader::work(bool helper)
 
 void LineReader::finish(QList<LineReading>& readings, QList<QList<CharPosition>>* positions)
 {
+    int wanted = 0;
     {
         const std::lock_guard lock(mutex_);
         // The most work first, so that no thread is left with a long piece at
@@ -646,6 +647,11 @@ void LineReader::finish(QList<LineReading>& readings, QList<QList<CharPosition>>
         std::stable_sort(
             queue_.begin(), queue_.end(), [&](size_t a, size_t b) { return pieces_[a].columns > pieces_[b].columns; });
         closing_ = true;
+        wanted = std::min<int>(engine_.threads - 1, int(queue_.size()));
+    }
+    if (wanted > int(helpers_.size())) {
+        engine_.tensors.releaseOwnFree();
+        startHelpers(wanted);
     }
     wake_.notify_all();
     work(false);

@@ -73,11 +73,11 @@ public:
     void finish(QList<LineReading>& readings, QList<QList<CharPosition>>* positions);
 
 private:
-    // The engine's early readers, while the caller detects and when it
-    // finishes alike: on four threads a fourth reader at the end took up to a
-    // fifth more memory (each thread keeps the blocks it freed) and more
-    // processor time than it saved.
-    void startHelpers();
+    // Up to `wanted` helpers: the engine's early readers while the caller
+    // detects, every thread but the caller's once it finishes. The caller
+    // gives back the blocks detection freed before the helpers at the end
+    // start, so they read in that memory and the peak does not grow.
+    void startHelpers(int wanted);
     // Reads queued pieces; a helper waits for more until the reader finishes.
     void work(bool helper);
 

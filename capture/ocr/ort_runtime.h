@@ -124,9 +124,16 @@ public:
     void registerIn(OrtEnv* env);
     // Only after registerIn.
     const TensorArena& arena() const { return *arena_; }
+    // Gives back the pages of the blocks the calling thread freed; nothing
+    // before registerIn.
+    void releaseOwnFree()
+    {
+        if (arena_)
+            arena_->releaseOwnFree();
+    }
 
 private:
-    const TensorArena* arena_ = nullptr;
+    TensorArena* arena_ = nullptr;
     OrtPtr<OrtEnv> env_;
 };
 // Makes sessions created with `options` use their environment's shared tensor memory.
