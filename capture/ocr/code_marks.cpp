@@ -87,9 +87,7 @@ void CodeMarks::scan()
             where = codes.joined ? QStringLiteral("in the text scan's worker process")
                                  : QStringLiteral("in a worker process of its own");
         } else {
-            found = readCodes(picture.copy(area), false);
-            for (CodeMark& mark : found)
-                mark.rect.translate(area.topLeft());
+            found = readCodesIn(picture, area);
         }
         qInfo().noquote() << QStringLiteral("Screen capture: code scan read in %1 ms, %2x%3, %4 codes, %5")
                                  .arg(timer.elapsed())

@@ -88,6 +88,14 @@ QList<CodeMark> readCodes(const QImage& picture, bool hard)
     return found;
 }
 
+QList<CodeMark> readCodesIn(const QImage& picture, const QRect& area)
+{
+    QList<CodeMark> found = readCodes(picture.copy(area), false);
+    for (CodeMark& mark : found)
+        mark.rect.translate(area.topLeft());
+    return found;
+}
+
 QStringList codeTexts(const QImage& picture)
 {
     QStringList texts;

@@ -18,6 +18,8 @@ struct CodeMark {
 // The codes of a picture, each text once. `hard` also tries turned pictures
 // and, when nothing is found, the picture enlarged two and three times.
 QList<CodeMark> readCodes(const QImage& picture, bool hard);
+// readCodes(picture.copy(area), false), the marks in `picture`'s pixels.
+QList<CodeMark> readCodesIn(const QImage& picture, const QRect& area);
 QStringList codeTexts(const QImage& picture);
 // The trimmed text when it is an http or https address with a host, else empty.
 QString codeLink(const QString& text);

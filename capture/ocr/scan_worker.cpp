@@ -121,14 +121,12 @@ private:
 };
 
 // The codes of one area of the picture, in the picture's pixels.
-CodesAnswer readCodesIn(const QImage& picture, const QRect& area)
+CodesAnswer codesAnswerFor(const QImage& picture, const QRect& area)
 {
     QElapsedTimer timer;
     timer.start();
     CodesAnswer answer;
-    answer.marks = readCodes(picture.copy(area), false);
-    for (CodeMark& mark : answer.marks)
-        mark.rect.translate(area.topLeft());
+    answer.marks = readCodesIn(picture, area);
     qInfo("codes of %dx%d read in %lld ms: %lld found", area.width(), area.height(), qlonglong(timer.elapsed()),
         qlonglong(answer.marks.size()));
     return answer;
@@ -145,16 +143,11 @@ public:
                 while (const std::optional<QByteArray> line = input.next(last ? 0 : codeRequestPollMs)) {
                     const std::optional<QRect> area
                         = codesRequestFromJson(QJsonDocument::fromJson(*line).object(), picture.size());
-                    writeJsonLine(codesToJson(area ? readCodesIn(picture, *area)
+                    writeJsonLine(codesToJson(area ? codesAnswerFor(picture, *area)
                                                    : CodesAnswer{{}, QStringLiteral("no usable code request")}));
                 }
-                if (input.over()) {
-                    std::mutex mutex;
-                    std::condition_variable_any never;
-                    std::unique_lock lock(mutex);
-                    never.wait(lock, stop, [] { return false; });
-                    return;
-                }
+                if (input.over())
+                    return; // no request can come any more
             }
         })
     {
@@ -191,7 +184,7 @@ int runScanWorker()
     }
     const AliveLines alive;
     if (request->codes)
-        writeJsonLine(codesToJson(readCodesIn(mapped.picture(), *request->codes)));
+        writeJsonLine(codesToJson(codesAnswerFor(mapped.picture(), *request->codes)));
     if (!request->text)
         return 0;
     setComponentsDir(request->components);
