@@ -111,6 +111,17 @@ private:
 // close. The space's covers how far apart the forms put the space at blank
 // steps near its threshold there: e^0.3 at the median, e^0.8 at one step in
 // ten, e^1.5 at the most; such a gap mostly comes with a close margin too.
+//
+// A piece shorter than 2.5 times its height (one to three characters: padded
+// to the model's usual width below twice its height, 15 output steps at most
+// above) is read in float alone: there the model sees little of a line, and
+// the forms' scores lie far apart more often than the limits allow. On fresh
+// screens every piece the forms read apart despite the limits was one (2KB
+// against 2 KB, 时区 against 区, Ifthe against If the: margins of 0.73 to
+// 0.94 in 8 bits where the float form's were 0.03 to 0.71); such pieces are
+// a quarter of all and a ninth of the model's columns.
+constexpr double leastEightBitAspect = 2.5;
+
 struct Closeness {
     static constexpr float closeMargin = 0.72f;
     static constexpr float closeSpace = 1.5f;
@@ -319,8 +330,9 @@ PieceText readPiece(Engine& engine, const LinePiece& piece, bool wantPositions)
     const int scaled = given.scaledWidth;
     OrtPtr<OrtValue> input
         = floatTensor(engine.memoryInfo.get(), given.tensor, {1, 3, ReaderInput::height, int64_t(width)});
-    std::vector<OrtPtr<OrtValue>> outputs
-        = runSession(engine.reader.get(), engine.readerInput, input.get(), {engine.readerOutput});
+    const bool floatOnly = engine.readerForm == ModelForm::Float || piece.aspect < leastEightBitAspect;
+    std::vector<OrtPtr<OrtValue>> outputs = runSession(floatOnly ? engine.floatReading() : engine.reader.get(),
+        engine.readerInput, input.get(), {engine.readerOutput});
     const std::vector<int64_t> shape = tensorShape(outputs[0].get());
     if (shape.size() != 3 || shape[0] != 1)
         throw std::runtime_error("unexpected recognition output");
@@ -331,7 +343,7 @@ PieceText readPiece(Engine& engine, const LinePiece& piece, bool wantPositions)
     const double columns = steps > 0 ? double(width) / double(steps) : 0.0;
     MarkGaps markGaps(piece.picture, columns * piece.picture.width() / scaled);
     ++engine.piecesRead;
-    if (engine.readerForm == ModelForm::Float)
+    if (floatOnly)
         return decodePiece(
             tensorData(outputs[0].get()), steps, classes, engine.characters, columns, scaled, wantPositions, markGaps);
     Closeness closeness;

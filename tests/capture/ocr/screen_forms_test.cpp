@@ -22,11 +22,14 @@ QStringList rowsRead(Engine& engine, const QImage& picture)
     return lineTexts(lines);
 }
 
-// Seeds of the held-out half whose rows the forms read apart: a word gap one
+// Seeds whose rows the forms read apart. Of the held-out half: a word gap one
 // output step wide, where the space and the letter before it share the step
 // (menu 17); a space after a full-width comma that won two steps, each by
 // little (menu 37); a space between a year and 年 whose value the two forms
-// put on either side of its threshold, e^0.9 apart (columns 39).
+// put on either side of its threshold, e^0.9 apart (columns 39). Of later
+// seeds, short pieces the 8-bit form read sure where the float one was not:
+// the space in 2 KB (windows 2160), 时 of a two-character word padded wide
+// (sidebar 2336), the space in If the (menu 2502).
 TEST_P(ScreenForms, BothFormsCopyTheSameRows)
 {
     test::ComponentsFolder folder;
@@ -44,7 +47,7 @@ TEST_P(ScreenForms, BothFormsCopyTheSameRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Seeds, ScreenForms, ::testing::Values(17, 37, 39), [](const testing::TestParamInfo<int>& seed) {
+    Seeds, ScreenForms, ::testing::Values(17, 37, 39, 2160, 2336, 2502), [](const testing::TestParamInfo<int>& seed) {
         return bench::ocr::kindName(bench::ocr::ScreenKind(seed.param % bench::ocr::screenKinds)).toStdString()
             + std::to_string(seed.param);
     });
