@@ -115,11 +115,11 @@ private:
 // A piece shorter than 2.5 times its height (one to three characters: padded
 // to the model's usual width below twice its height, 15 output steps at most
 // above) is read in float alone: there the model sees little of a line, and
-// the forms' scores lie far apart more often than the limits allow. On fresh
-// screens every piece the forms read apart despite the limits was one (2KB
-// against 2 KB, 时区 against 区, Ifthe against If the: margins of 0.73 to
-// 0.94 in 8 bits where the float form's were 0.03 to 0.71); such pieces are
-// a quarter of all and a ninth of the model's columns.
+// the forms' scores lie far apart more often than the limits allow. On the
+// even half of fresh screens every piece the forms read apart despite the
+// limits was one (2KB against 2 KB, 时区 against 区, Ifthe against If the:
+// margins of 0.76 to 0.90 in 8 bits where the float form's were 0.17 to
+// 0.71); such pieces are 28 % of all and 14 % of the model's columns.
 constexpr double leastEightBitAspect = 2.5;
 
 struct Closeness {
