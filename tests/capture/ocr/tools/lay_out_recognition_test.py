@@ -3,7 +3,7 @@ word on what the processor takes, never the extensions its target names: the
 8-bit form is optimized exactly where the tool says the runtime's 8-bit
 products are exact, and the optimized files record the target alone.
 
-usage: lay_out_recognition_test.py SOURCE_DIR DEPS_DIR PREPARE_TOOL
+usage: lay_out_recognition_test.py SOURCE_DIR DEPS_DIR PREPARE_TOOL FIXTURE_DIR
 """
 import os
 import shutil
@@ -13,32 +13,9 @@ import sys
 import tempfile
 import unittest
 
-import numpy as np
-import onnx
-from onnx import TensorProto, helper, numpy_helper
-
-SOURCE, DEPS, TOOL = sys.argv.pop(1), sys.argv.pop(1), sys.argv.pop(1)
+SOURCE, DEPS, TOOL, FIXTURE = (sys.argv.pop(1) for _ in range(4))
 sys.path.insert(0, os.path.join(SOURCE, "scripts"))
 import lay_out_recognition as layout  # noqa: E402
-
-
-def stand_in_reader(path):
-    """[N, 3, 48, W] -> [N, W / 8, 5]: one convolution large enough to be
-    quantized, then the classes' softmax."""
-    weights = np.random.default_rng(5).normal(0, 0.1, (5, 3, 48, 8)).astype(np.float32)
-    nodes = [
-        helper.make_node("Conv", ["x", "w"], ["c"], strides=[48, 8]),
-        helper.make_node("Squeeze", ["c", "axes"], ["s"]),
-        helper.make_node("Transpose", ["s"], ["t"], perm=[0, 2, 1]),
-        helper.make_node("Softmax", ["t"], ["y"], axis=2),
-    ]
-    initializers = [numpy_helper.from_array(weights, "w"), numpy_helper.from_array(np.array([2], np.int64), "axes")]
-    graph = helper.make_graph(nodes, "reader",
-        [helper.make_tensor_value_info("x", TensorProto.FLOAT, ["n", 3, 48, "w"])],
-        [helper.make_tensor_value_info("y", TensorProto.FLOAT, ["n", "t", 5])], initializers)
-    model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", 13)])
-    model.ir_version = 8
-    onnx.save(model, path)
 
 
 class ReadingModelLayout(unittest.TestCase):
@@ -51,6 +28,10 @@ class ReadingModelLayout(unittest.TestCase):
         shutil.copyfile(os.path.join(DEPS, layout.RUNTIME), runtime)
         os.chmod(runtime, 0o644)
         self.target = layout.processor(TOOL, self.folder).target
+        # A stand-in reading model of the recognition fixture: one convolution
+        # large enough to be quantized.
+        self.model = os.path.join(self.folder, "ocr", "reader.onnx")
+        shutil.copyfile(os.path.join(FIXTURE, "models", "reader_abc.onnx"), self.model)
 
     def answering(self, answer):
         """The preparing tool, but for its --target answer."""
@@ -69,12 +50,10 @@ class ReadingModelLayout(unittest.TestCase):
             ("no VNNI named, products exact", self.target, layout.EXACT, True),
             ("no VNNI, products inexact", self.target, layout.INEXACT, False),
         ]
-        model = os.path.join(self.folder, "ocr", "reader.onnx")
-        stand_in_reader(model)
         for what, target, products, optimized in cases:
             with self.subTest(what):
-                layout.prepare(self.folder, model, self.answering(target + "\n" + products + "\n"), True)
-                stem = model[: -len(".onnx")]
+                layout.prepare(self.folder, self.model, self.answering(target + "\n" + products + "\n"), True)
+                stem = self.model[: -len(".onnx")]
                 self.assertTrue(os.path.exists(stem + ".8bit.onnx"))
                 self.assertEqual(os.path.exists(stem + ".8bit.optimized.ort"), optimized)
                 for path in (stem + ".optimized.ort", stem + ".8bit.optimized.ort")[: 1 + optimized]:
@@ -84,12 +63,10 @@ class ReadingModelLayout(unittest.TestCase):
                     self.assertNotIn(b"8-bit products", made)
 
     def test_an_answer_that_is_not_a_target_and_a_products_line_stops_the_layout(self):
-        model = os.path.join(self.folder, "ocr", "reader.onnx")
-        stand_in_reader(model)
         for answer in (self.target + "\n", self.target + "\n8-bit products maybe\n", ""):
             with self.subTest(answer=answer):
                 with self.assertRaises(ValueError):
-                    layout.prepare(self.folder, model, self.answering(answer), True)
+                    layout.prepare(self.folder, self.model, self.answering(answer), True)
 
 
 class BuildStep(unittest.TestCase):
