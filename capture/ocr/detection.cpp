@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace qx::capture::ocr {
@@ -525,21 +526,28 @@ bool detectInBands(const BandContext& context, int bandRows)
     // The band before and its map, settled while the detector runs over the
     // current one; the next band, planned meanwhile. The thread beside is
     // joined before any of them goes (also when the detector throws). On one
-    // thread that work waits for the run instead.
-    const std::launch beside = context.engine->threads > 1 ? std::launch::async : std::launch::deferred;
+    // thread, or where no thread can be started, that work waits for the run.
+    std::launch beside = context.engine->threads > 1 ? std::launch::async : std::launch::deferred;
     std::optional<BandPlan> previous;
     DetectionMap previousMap;
     std::optional<BandPlan> next = planBand(context, bandRows, 0);
     while (next) {
         BandPlan current = std::move(*next);
         next.reset();
-        std::future<bool> done = std::async(beside, [&] {
+        const auto aside = [&] {
             if (previous && !settle(*previous, previousMap))
                 return false;
             if (current.end < height)
                 next = planBand(context, bandRows, current.end - bandOverlap);
             return true;
-        });
+        };
+        std::future<bool> done;
+        try {
+            done = std::async(beside, aside);
+        } catch (const std::system_error&) {
+            beside = std::launch::deferred;
+            done = std::async(beside, aside);
+        }
         DetectionMap map = current.detected.isEmpty() ? DetectionMap{} : runDetector(*context.engine, current.input);
         if (!done.get()) {
             out.resize(first);
