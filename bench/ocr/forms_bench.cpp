@@ -194,7 +194,7 @@ int main(int argc, char** argv)
         std::printf("seeds, %s half: right words float %ld, 8-bit %ld, of %ld\n", half == 0 ? "even" : "odd",
             halves[half].rightWords[0], halves[half].rightWords[1], halves[half].words);
     }
-    std::printf(
-        "8-bit pieces read again in float: %d of %d\n", eightBit->piecesReadAgain.load(), eightBit->piecesRead.load());
+    std::printf("8-bit pieces read in float alone (short): %d, read again in float: %d, of %d\n",
+        eightBit->piecesReadInFloat.load(), eightBit->piecesReadAgain.load(), eightBit->piecesRead.load());
     return 0;
 }

@@ -60,8 +60,10 @@ struct Engine {
     // The loaded reading model's file, which its float form is made from.
     QString readerPath;
     std::mutex floatReaderMutex;
-    // Line pieces read, and of them those read again in float.
+    // Line pieces read; of those an 8-bit engine read, the short ones it left
+    // to the float form and those it read again in float.
     std::atomic<int> piecesRead = 0;
+    std::atomic<int> piecesReadInFloat = 0;
     std::atomic<int> piecesReadAgain = 0;
     // The reading model's load on a thread of its own; last, so that a load
     // under way ends before what it fills goes.

@@ -330,7 +330,8 @@ PieceText readPiece(Engine& engine, const LinePiece& piece, bool wantPositions)
     const int scaled = given.scaledWidth;
     OrtPtr<OrtValue> input
         = floatTensor(engine.memoryInfo.get(), given.tensor, {1, 3, ReaderInput::height, int64_t(width)});
-    const bool floatOnly = engine.readerForm == ModelForm::Float || piece.aspect < leastEightBitAspect;
+    const bool shortLeftToFloat = engine.readerForm != ModelForm::Float && piece.aspect < leastEightBitAspect;
+    const bool floatOnly = engine.readerForm == ModelForm::Float || shortLeftToFloat;
     std::vector<OrtPtr<OrtValue>> outputs = runSession(floatOnly ? engine.floatReading() : engine.reader.get(),
         engine.readerInput, input.get(), {engine.readerOutput});
     const std::vector<int64_t> shape = tensorShape(outputs[0].get());
@@ -343,6 +344,8 @@ PieceText readPiece(Engine& engine, const LinePiece& piece, bool wantPositions)
     const double columns = steps > 0 ? double(width) / double(steps) : 0.0;
     MarkGaps markGaps(piece.picture, columns * piece.picture.width() / scaled);
     ++engine.piecesRead;
+    if (shortLeftToFloat)
+        ++engine.piecesReadInFloat;
     if (floatOnly)
         return decodePiece(
             tensorData(outputs[0].get()), steps, classes, engine.characters, columns, scaled, wantPositions, markGaps);
