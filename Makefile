@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 all: build
 
 bootstrap:
-	@QUILLET_BUILD_DIR=$(abspath $(BUILD_DIR)) scripts/bootstrap
+	@scripts/bootstrap
 
 configure: bootstrap
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -Wno-dev >/dev/null

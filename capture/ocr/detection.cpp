@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace qx::capture::ocr {
@@ -336,20 +339,26 @@ DetectorInput detectorInput(const QImage& picture)
     return input;
 }
 
-QList<Box> detect(Engine& engine, const QImage& picture)
+DetectionMap runDetector(Engine& engine, DetectorInput& given)
 {
-    const int w = picture.width();
-    const int h = picture.height();
-    DetectorInput given = detectorInput(picture);
-    const int inputWidth = given.width;
-    const int inputHeight = given.height;
-    OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), given.tensor, {1, 3, inputHeight, inputWidth});
+    OrtPtr<OrtValue> input = floatTensor(engine.memoryInfo.get(), given.tensor, {1, 3, given.height, given.width});
     std::vector<OrtPtr<OrtValue>> outputs
         = runSession(engine.detector.get(), engine.detectorInput, input.get(), {engine.detectorOutput});
     const std::vector<int64_t> shape = tensorShape(outputs[0].get());
-    if (shape.size() != 4 || shape[2] != inputHeight || shape[3] != inputWidth)
+    if (shape.size() != 4 || shape[2] != given.height || shape[3] != given.width)
         throw std::runtime_error("unexpected detection output");
-    return boxesFromProbabilities(tensorData(outputs[0].get()), inputWidth, inputHeight, w, h);
+    return {std::move(outputs[0]), given.width, given.height};
+}
+
+QList<Box> boxesOf(const DetectionMap& map, int width, int height)
+{
+    return boxesFromProbabilities(tensorData(map.output.get()), map.width, map.height, width, height);
+}
+
+QList<Box> detect(Engine& engine, const QImage& picture)
+{
+    DetectorInput given = detectorInput(picture);
+    return boxesOf(runDetector(engine, given), picture.width(), picture.height());
 }
 
 QList<Box> settleBandBoundary(const QList<Box>& above, const QList<Box>& below, double boundary)
@@ -402,13 +411,56 @@ QRect bandCrop(QSize band, const QRect& content)
     return QRect(0, top, band.width(), rows);
 }
 
+namespace {
+
+// One band of a strip: its rows, the rows of them it keeps (they meet
+// halfway through the overlap with the next), and what the detector is
+// given for it: the rows about what it holds, none over nothing.
+struct BandPlan {
+    int off = 0;
+    int band = 0;
+    int end = 0;
+    int lower = 0;
+    int upper = 0;
+    QPoint crop; // where the detected rows start in the band
+    QSize detected; // the picture detected; empty for a band over nothing
+    DetectorInput input;
+};
+
+BandPlan planBand(const BandContext& context, int bandRows, int off)
+{
+    const QRect& part = context.part;
+    const int height = part.height();
+    BandPlan plan;
+    plan.off = off;
+    plan.band = std::min(height - off, bandRows);
+    plan.end = off + plan.band;
+    plan.lower = off == 0 ? -1 : off + bandOverlap / 2;
+    plan.upper = plan.end >= height ? height + 1 : plan.end - bandOverlap / 2;
+    const QRect seen(context.origin.x(), context.origin.y() + off - context.pad, part.width(), plan.band);
+    if (context.content && context.content->blank(seen))
+        return plan;
+    const QRect bandRect(0, 0, part.width(), plan.band);
+    const QRect crop = context.content && context.pad == 0
+        ? bandCrop(bandRect.size(), context.content->bounds(seen).translated(-seen.topLeft()))
+        : bandRect;
+    plan.crop = crop.topLeft();
+    plan.detected = crop.size();
+    if (part == context.picture.rect() && plan.band == height && crop == bandRect)
+        plan.input = detectorInput(context.picture);
+    else
+        plan.input = detectorInput(
+            context.picture.copy(part.x() + crop.x(), part.y() + off + crop.y(), crop.width(), crop.height()));
+    return plan;
+}
+
+} // namespace
+
 bool detectInBands(const BandContext& context, int bandRows)
 {
     QList<StripBox>& out = *context.boxes;
     const qsizetype first = out.size();
-    const QRect& part = context.part;
-    const int height = part.height();
-    const bool whole = part == context.picture.rect();
+    const int height = context.part.height();
     // A box, in the strip's rows, as a box of the working picture.
     const auto toWorking = [&](const Box& box) {
         StripBox mapped{context.stripIndex, {}};
@@ -423,69 +475,93 @@ bool detectInBands(const BandContext& context, int bandRows)
     // The boxes the band before found near its boundary with this one, in
     // the strip's rows: settled against those this band finds there.
     QList<Box> lastBandsBorder;
-    for (int off = 0;;) {
+    // Takes a detected band's boxes; false when a band cut runs through a line.
+    const auto settle = [&](const BandPlan& plan, const DetectionMap& map) {
         const qsizetype bandFirst = out.size();
-        const int band = std::min(height - off, bandRows);
-        const int end = off + band;
-        // The rows each band keeps meet halfway through the overlap.
-        const int lower = off == 0 ? -1 : off + bandOverlap / 2;
-        const int upper = end >= height ? height + 1 : end - bandOverlap / 2;
-        const QRect seen(context.origin.x(), context.origin.y() + off - context.pad, part.width(), band);
         QList<Box> boxes;
-        if (!context.content || !context.content->blank(seen)) {
-            const QRect bandRect(0, 0, part.width(), band);
-            const QRect crop = context.content && context.pad == 0
-                ? bandCrop(bandRect.size(), context.content->bounds(seen).translated(-seen.topLeft()))
-                : bandRect;
-            if (whole && band == height && crop == bandRect) {
-                boxes = detect(*context.engine, context.picture);
-            } else {
-                boxes = detect(*context.engine,
-                    context.picture.copy(part.x() + crop.x(), part.y() + off + crop.y(), crop.width(), crop.height()));
-                for (Box& box : boxes) {
-                    for (QPointF& q : box)
-                        q += crop.topLeft();
-                }
+        if (map.output) {
+            boxes = boxesOf(map, plan.detected.width(), plan.detected.height());
+            for (Box& box : boxes) {
+                for (QPointF& q : box)
+                    q += plan.crop;
             }
         }
         QList<Box> kept, topBorder, bottomBorder;
         for (const Box& box : boxes) {
-            const double centre = (box[0].y() + box[2].y()) / 2 + off;
-            if (centre < lower - otherSideRows || centre >= upper + otherSideRows)
+            const double centre = (box[0].y() + box[2].y()) / 2 + plan.off;
+            if (centre < plan.lower - otherSideRows || centre >= plan.upper + otherSideRows)
                 continue;
             double smallest = box[0].y(), largest = box[0].y();
             for (const QPointF& q : box) {
                 smallest = std::min(smallest, q.y());
                 largest = std::max(largest, q.y());
             }
-            if (bandRows < 2000 && ((off > 0 && smallest <= 3) || (end < height && largest >= band - 3))) {
+            if (bandRows < 2000
+                && ((plan.off > 0 && smallest <= 3) || (plan.end < height && largest >= plan.band - 3))) {
                 // Beyond this band's own rows, the band beside has the line whole.
-                if (centre < lower || centre >= upper)
+                if (centre < plan.lower || centre >= plan.upper)
                     continue;
-                out.resize(first);
                 return false;
             }
             Box inStrip = box;
             for (QPointF& q : inStrip)
-                q.setY(q.y() + off);
-            if (off > 0 && centre < lower + ownSideRows)
+                q.setY(q.y() + plan.off);
+            if (plan.off > 0 && centre < plan.lower + ownSideRows)
                 topBorder.append(inStrip);
-            else if (end < height && centre >= upper - ownSideRows)
+            else if (plan.end < height && centre >= plan.upper - ownSideRows)
                 bottomBorder.append(inStrip);
             else
                 kept.append(inStrip);
         }
-        for (const Box& box : settleBandBoundary(lastBandsBorder, topBorder, lower))
+        for (const Box& box : settleBandBoundary(lastBandsBorder, topBorder, plan.lower))
             out.append(toWorking(box));
         for (const Box& box : kept)
             out.append(toWorking(box));
         lastBandsBorder = bottomBorder;
         if (context.bandDone)
             context.bandDone(bandFirst);
-        if (end >= height)
+        return true;
+    };
+
+    // The band before and its map, settled while the detector runs over the
+    // current one; the next band, planned meanwhile. The thread beside is
+    // joined before any of them goes (also when the detector throws). On one
+    // thread, or where no thread can be started, that work waits for the run.
+    std::launch beside = context.engine->threads > 1 ? std::launch::async : std::launch::deferred;
+    std::optional<BandPlan> previous;
+    DetectionMap previousMap;
+    std::optional<BandPlan> next = planBand(context, bandRows, 0);
+    while (next) {
+        BandPlan current = std::move(*next);
+        next.reset();
+        const auto aside = [&] {
+            if (previous && !settle(*previous, previousMap))
+                return false;
+            if (current.end < height)
+                next = planBand(context, bandRows, current.end - bandOverlap);
             return true;
-        off = end - bandOverlap;
+        };
+        std::future<bool> done;
+        try {
+            done = std::async(beside, aside);
+        } catch (const std::system_error&) {
+            beside = std::launch::deferred;
+            done = std::async(beside, aside);
+        }
+        DetectionMap map = current.detected.isEmpty() ? DetectionMap{} : runDetector(*context.engine, current.input);
+        if (!done.get()) {
+            out.resize(first);
+            return false;
+        }
+        current.input = DetectorInput();
+        previous = std::move(current);
+        previousMap = std::move(map);
     }
+    if (previous && !settle(*previous, previousMap)) {
+        out.resize(first);
+        return false;
+    }
+    return true;
 }
 
 } // namespace qx::capture::ocr

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/ocr/ort_runtime.h"
+
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -54,6 +56,17 @@ struct DetectorInput {
 };
 DetectorInput detectorInput(const QImage& picture);
 
+// The detection model's probability map over an input, held in its output.
+struct DetectionMap {
+    OrtPtr<OrtValue> output;
+    int width = 0;
+    int height = 0;
+};
+// Runs the detection model; throws on runtime errors and an output that does not fit.
+DetectionMap runDetector(Engine& engine, DetectorInput& input);
+// The boxes of a map, in the pixels of a picture `width` × `height`.
+QList<Box> boxesOf(const DetectionMap& map, int width, int height);
+
 QList<Box> detect(Engine& engine, const QImage& picture);
 QList<Box> boxesFromProbabilities(const float* map, int mapWidth, int mapHeight, int width, int height);
 float boxScore(const float* map, int mapWidth, int mapHeight, const Box& points);
@@ -86,7 +99,10 @@ struct BandContext {
 
 // Detects over overlapping bands of the strip, each over the rows where the
 // content map shows something (bandCrop); false (with the list as it was)
-// when a band cut runs through a line.
+// when a band cut runs through a line. While the detector runs over a band,
+// the boxes of the band before are taken (and handed to bandDone) and the
+// next band's input is made on a thread beside it: the caller's thread runs
+// the detector and nothing else.
 bool detectInBands(const BandContext& context, int bandRows);
 // The boxes about the row `boundary` where two overlapping bands' rows meet,
 // as the band above and the band below found them: each line once. Boxes of

@@ -4,13 +4,17 @@
 // fusions that hold on any x86-64 are applied (no hardware-specific layouts),
 // and the engine applies the rest when it loads the file.
 //   ocr_prepare_model --target RUNTIME_FOLDER
-// prints what a model optimized here records as its target, and
+// prints what a model optimized here records as its target, and on a second
+// line whether the runtime's 8-bit products are exact on this processor
+// ("8-bit products exact" or "8-bit products inexact"): the reading model's
+// 8-bit form runs, and is worth optimizing, only where they are. And
 //   ocr_prepare_model --optimize RUNTIME_FOLDER MODEL OUT
 // saves a model with every optimisation, the layouts for this processor
 // included, in the runtime's own format, for the engine to load as it is.
 //   ocr_prepare_model --calibrate RUNTIME_FOLDER MODEL OUT
 // runs a reading model whose convolutions' values are outputs too over lines
 // it draws and writes the range each held (JSON), for its 8-bit form.
+#include "capture/ocr/model_form.h"
 #include "capture/ocr/ort_runtime.h"
 #include "capture/ocr/prepared_model.h"
 #include "capture/ocr/tools/calibration.h"
@@ -71,7 +75,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (target) {
-        std::printf("%s\n", optimizationTarget().toUtf8().constData());
+        std::printf(
+            "%s\n8-bit products %s\n", optimizationTarget().toUtf8().constData(), hasVnni() ? "exact" : "inexact");
         return 0;
     }
     try {

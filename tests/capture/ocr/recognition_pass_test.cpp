@@ -223,6 +223,34 @@ TEST_F(RecognitionPass, LinesAboutWhereTwoBandsMeetAreReadOnce)
     }
 }
 
+// A line taller than two bands overlap, across the rows where they meet, is
+// cut by every band that holds it: the strip is detected again in tall bands.
+// Lines the bands before had found, and the band detected meanwhile, are read
+// once all the same.
+TEST_F(RecognitionPass, LineTallerThanTheBandOverlapIsReadOnceWithTheLinesAboutIt)
+{
+    for (const int bigTop : {100, 420}) {
+        SCOPED_TRACE(testing::Message() << "the tall line at row " << bigTop);
+        QList<test::DrawnLine> drawn;
+        for (int i = 0; i < 8; ++i) {
+            const int top = 10 + 120 * i;
+            if (top + 28 < bigTop || top > bigTop + 240)
+                drawn.append({QString("line %1 alpha").arg(i + 10), QRect(20, top, 500, 28)});
+        }
+        QImage picture = drawText(QSize(1040, 1000), drawn);
+        QPainter(&picture).drawImage(
+            0, bigTop, drawText(QSize(1040, 240), {{QString("Tall 88"), QRect(20, 0, 1000, 240)}}, 200));
+        QList<Line> lines;
+        QString error;
+        ASSERT_TRUE(readPicture(*engine, picture, lines, false, &error)) << error.toStdString();
+        const QString all = lineTexts(lines).join("\n");
+        EXPECT_EQ(lines.size(), drawn.size() + 1) << all.toStdString();
+        EXPECT_EQ(count(all, "Tall 88"), 1) << all.toStdString();
+        for (const test::DrawnLine& line : drawn)
+            EXPECT_EQ(count(all, line.text), 1) << line.text.toStdString() << "\n" << all.toStdString();
+    }
+}
+
 TEST_F(RecognitionPass, FlatWidePictureIsReadInStripsAndJoinedAcrossThem)
 {
     // 6000 × 40 is detected at 4500 × 30, in five overlapping strips.
