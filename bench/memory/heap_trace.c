@@ -1,5 +1,6 @@
 // A heap tracer for `memory_bench --heap-trace`, preloaded into the program
-// named by $QX_HEAP_TRACE_PROGRAM (inert in any other). While the file "arm"
+// named by $QX_HEAP_TRACE_PROGRAM (inert in any other, and in the plug-in's
+// workers). While the file "arm"
 // exists in $QX_HEAP_TRACE_DIR it records each block allocated with its call
 // stack; when "dump" appears there it writes the recorded blocks still live,
 // summed by call stack, to "live.txt", and the allocator's own counts at the
@@ -216,7 +217,8 @@ __attribute__((constructor)) static void start(void)
 {
     const char* program = getenv("QX_HEAP_TRACE_PROGRAM");
     const char* where = getenv("QX_HEAP_TRACE_DIR");
-    if (!program || !where)
+    // The plug-in's workers run its program too; only the plug-in is traced.
+    if (!program || !where || getenv("QUILLET_WORKER_ROLE"))
         return;
     char exe[512];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);

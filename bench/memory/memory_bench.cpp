@@ -9,15 +9,19 @@
 // scan's worker while it lives): settled, and at the most private memory
 // they held while the selection's text scan ran.
 //
-//   memory_bench [--mappings] [--settings] [--heap-trace DIR] [--software | --opengl]
+//   memory_bench [--mappings] [--settings] [--heap-trace DIR] [--selection-heap-trace DIR]
+//                [--software | --opengl]
 //
 // --mappings also lists the plug-in's largest mappings at each stage, a file's code
-// ("(code)", its executable mapping) apart from the rest of it;
+// ("(code)", its executable mapping) apart from the rest of it, and the selection's
+// mappings with the most private memory;
 // --settings measures the settings window's plug-in alone;
 // --heap-trace preloads a heap tracer into the settings window's plug-in and
 // writes to DIR the blocks allocated from the window's show on that are still
 // live at the last reading, by call stack ("live.txt"), with the allocator's
 // counts at the show and then ("armed.xml", "dumped.xml");
+// --selection-heap-trace does the same for the capture's plug-in from the overlay
+// up to the selection made;
 // --software and --opengl start the plug-in with that renderer (the host's
 // appearance "renderer") in place of the one it picks for the display.
 #include "bench/memory/process_memory.h"
@@ -196,10 +200,57 @@ bool settingsShownAndClosed(ScreenWatch& screen, OurPlugin& ours, const std::vec
     return true;
 }
 
+// The heap tracer's folders, empty when the plug-in runs without it: for the
+// settings window's plug-in, and from the overlay to the selection.
+std::string heapTraceDir;
+std::string selectionTraceDir;
+
+// Preloads the tracer into the plug-in started next, writing to `folder`, or
+// into none when it is empty.
+void traceNextPlugin(const std::string& folder)
+{
+    if (folder.empty()) {
+        unsetenv("LD_PRELOAD");
+        return;
+    }
+    setenv("LD_PRELOAD", QUILLET_HEAP_TRACE, 1);
+    setenv("QX_HEAP_TRACE_DIR", folder.c_str(), 1);
+    setenv("QX_HEAP_TRACE_PROGRAM", "QuilletCapture", 1);
+}
+
+void heapTrace(const std::string& folder, const char* signal)
+{
+    if (folder.empty())
+        return;
+    if (std::FILE* file = std::fopen((folder + "/" + signal).c_str(), "w"))
+        std::fclose(file);
+    else
+        std::fprintf(stderr, "memory: no heap tracer signal in %s\n", folder.c_str());
+}
+
+bool waitHeapTrace(const std::string& folder)
+{
+    if (folder.empty())
+        return true;
+    const std::string live = folder + "/live.txt";
+    const auto deadline = Clock::now() + 60s;
+    while (Clock::now() < deadline) {
+        if (std::FILE* file = std::fopen(live.c_str(), "r")) {
+            std::fclose(file);
+            std::this_thread::sleep_for(2s); // the tracer writes it in one go, briefly
+            return true;
+        }
+        std::this_thread::sleep_for(100ms); // polls for the tracer's file
+    }
+    return fail("the heap tracer wrote nothing");
+}
+
 bool measureOurs(ScreenWatch& screen, const std::string& picture, const std::string& renderer, std::vector<Row>& rows,
     std::string& chosen, std::string& scan)
 {
+    traceNextPlugin(selectionTraceDir);
     OurPlugin ours(renderer);
+    traceNextPlugin({});
     if (!ours.ready())
         return fail("the plug-in did not start");
     chosen = rendererLine(ours.log());
@@ -211,11 +262,15 @@ bool measureOurs(ScreenWatch& screen, const std::string& picture, const std::str
     if (!screen.timePress('a', person) || !waitLogCount(ours, "overlay up", 1))
         return fail("the capture key brought no overlay", &ours);
     rows[overlayUp].ours = settledMemory(pid);
+    heapTrace(selectionTraceDir, "arm");
     if (!dragSelection(screen))
         return fail("the drag made no selection", &ours);
     // A text scan's worker counts with the plug-in while it lives.
     rows[scanning].ours = whileScanning(ours, pid);
     rows[selection].ours = settledMemory(pid, true);
+    heapTrace(selectionTraceDir, "dump");
+    if (!waitHeapTrace(selectionTraceDir))
+        return false;
     scan = lastScan(ours.log());
     if (!screen.closeWithEscape(desktop))
         return fail("Escape did not close the capture", &ours);
@@ -233,45 +288,14 @@ bool measureOurs(ScreenWatch& screen, const std::string& picture, const std::str
     return true;
 }
 
-// The heap tracer's folder, empty when the plug-in runs without it.
-std::string heapTraceDir;
-
-void heapTrace(const char* signal)
-{
-    if (heapTraceDir.empty())
-        return;
-    if (std::FILE* file = std::fopen((heapTraceDir + "/" + signal).c_str(), "w"))
-        std::fclose(file);
-    else
-        std::fprintf(stderr, "memory: no heap tracer signal in %s\n", heapTraceDir.c_str());
-}
-
-bool waitHeapTrace()
-{
-    const std::string live = heapTraceDir + "/live.txt";
-    const auto deadline = Clock::now() + 60s;
-    while (Clock::now() < deadline) {
-        if (std::FILE* file = std::fopen(live.c_str(), "r")) {
-            std::fclose(file);
-            std::this_thread::sleep_for(2s); // the tracer writes it in one go, briefly
-            return true;
-        }
-        std::this_thread::sleep_for(100ms); // polls for the tracer's file
-    }
-    return fail("the heap tracer wrote nothing");
-}
-
 // The settings window in a plug-in of its own, so that neither it nor the
 // capture leaves anything in the other's figures: idle, then 30 s after the
 // window gave its graphics back.
 bool measureSettings(ScreenWatch& screen, const std::string& renderer, std::vector<Row>& rows, std::string& chosen)
 {
-    if (!heapTraceDir.empty()) {
-        setenv("LD_PRELOAD", QUILLET_HEAP_TRACE, 1);
-        setenv("QX_HEAP_TRACE_DIR", heapTraceDir.c_str(), 1);
-        setenv("QX_HEAP_TRACE_PROGRAM", "QuilletCapture", 1);
-    }
+    traceNextPlugin(heapTraceDir);
     OurPlugin ours(renderer);
+    traceNextPlugin({});
     if (!ours.ready())
         return fail("the plug-in did not start");
     if (chosen.empty())
@@ -280,12 +304,12 @@ bool measureSettings(ScreenWatch& screen, const std::string& renderer, std::vect
     const std::vector<std::uint8_t> desktop = screen.sample();
     std::this_thread::sleep_for(idleAfter);
     rows[settingsIdle].ours = settledMemory(pid);
-    heapTrace("arm");
+    heapTrace(heapTraceDir, "arm");
     if (!settingsShownAndClosed(screen, ours, desktop))
         return false;
     rows[settingsClosed].ours = settledMemory(pid);
-    heapTrace("dump");
-    return heapTraceDir.empty() || waitHeapTrace();
+    heapTrace(heapTraceDir, "dump");
+    return waitHeapTrace(heapTraceDir);
 }
 
 // flameshot's stages; false when one did not come about.
@@ -341,6 +365,17 @@ void printMappings(const std::vector<Row>& rows)
         for (const auto& [path, b] : largest)
             std::printf("  %6.1f / %6.1f  %s\n", double(b.resident) / mb, double(b.privately) / mb, path.c_str());
     }
+    // What the selection holds privately, down to the small libraries that only this process maps.
+    const Row& chosen = rows[selection];
+    if (!chosen.ours)
+        return;
+    std::vector<std::pair<std::string, Bytes>> held(chosen.ours->paths.begin(), chosen.ours->paths.end());
+    std::sort(
+        held.begin(), held.end(), [](const auto& a, const auto& b) { return a.second.privately > b.second.privately; });
+    held.resize(std::min(held.size(), std::size_t(40)));
+    std::printf("ours, %s, most private mappings, MB private / resident:\n", chosen.stage);
+    for (const auto& [path, b] : held)
+        std::printf("  %7.3f / %7.3f  %s\n", double(b.privately) / mb, double(b.resident) / mb, path.c_str());
 }
 
 void print(const std::vector<Row>& rows, int width, int height, const std::string& renderer)
@@ -399,13 +434,16 @@ int main(int argc, char** argv)
             settingsOnly = true;
         else if (std::strcmp(argv[i], "--heap-trace") == 0 && i + 1 < argc)
             heapTraceDir = argv[++i];
+        else if (std::strcmp(argv[i], "--selection-heap-trace") == 0 && i + 1 < argc)
+            selectionTraceDir = argv[++i];
         else if (std::strcmp(argv[i], "--software") == 0)
             renderer = "software";
         else if (std::strcmp(argv[i], "--opengl") == 0)
             renderer = "opengl";
         else {
-            std::fprintf(
-                stderr, "usage: memory_bench [--mappings] [--settings] [--heap-trace DIR] [--software | --opengl]\n");
+            std::fprintf(stderr,
+                "usage: memory_bench [--mappings] [--settings] [--heap-trace DIR] [--selection-heap-trace DIR] "
+                "[--software | --opengl]\n");
             return 2;
         }
     }

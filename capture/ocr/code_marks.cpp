@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <mutex>
 #include <thread>
 
 namespace qx::capture {
@@ -16,6 +17,19 @@ namespace {
 constexpr int restMs = 300;
 constexpr int mostMarks = 5;
 constexpr int leastSide = 40;
+
+// A failure is said once, not at each rest of the selection (a missing code
+// reader fails every scan the same way).
+void warnOnce(const QString& error)
+{
+    static std::mutex mutex;
+    static QString said;
+    const std::lock_guard lock(mutex);
+    if (error == said)
+        return;
+    said = error;
+    qWarning().noquote() << "Screen capture: the code scan failed:" << error;
+}
 
 } // namespace
 
@@ -80,7 +94,7 @@ void CodeMarks::scan()
             if (stop.stop_requested())
                 return;
             if (!codes.error.isEmpty()) {
-                qWarning().noquote() << "Screen capture: the code scan failed:" << codes.error;
+                warnOnce(codes.error);
                 return;
             }
             found = std::move(codes.marks);

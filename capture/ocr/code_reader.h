@@ -17,7 +17,11 @@ struct CodeMark {
 
 // The codes of a picture, each text once. `hard` also tries turned pictures
 // and, when nothing is found, the picture enlarged two and three times.
+// No codes when the decoder cannot be used (see codeReaderProblem).
 QList<CodeMark> readCodes(const QImage& picture, bool hard);
+// Why no code can be read (the decoder's module is missing or damaged), or
+// empty when codes can be read.
+QString codeReaderProblem();
 // readCodes(picture.copy(area), false), the marks in `picture`'s pixels.
 QList<CodeMark> readCodesIn(const QImage& picture, const QRect& area);
 QStringList codeTexts(const QImage& picture);

@@ -126,6 +126,9 @@ CodesAnswer codesAnswerFor(const QImage& picture, const QRect& area)
     QElapsedTimer timer;
     timer.start();
     CodesAnswer answer;
+    answer.error = codeReaderProblem();
+    if (!answer.error.isEmpty())
+        return answer;
     answer.marks = readCodesIn(picture, area);
     qInfo("codes of %dx%d read in %lld ms: %lld found", area.width(), area.height(), qlonglong(timer.elapsed()),
         qlonglong(answer.marks.size()));

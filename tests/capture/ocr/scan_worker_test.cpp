@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <thread>
@@ -299,6 +300,57 @@ TEST_F(ScanWorkerTest, ACodeScanWhoseWorkerFailsGivesNoCodesAndItsReason)
         EXPECT_EQ(codes.joined, c.joined);
         EXPECT_TRUE(codes.error.contains(QLatin1String(c.reason))) << codes.error.toStdString();
         EXPECT_LT(took.elapsed(), 20000);
+    }
+}
+
+// The worker of a launcher and library laid out without their code reader
+// module, or with a damaged one or another library in its place, reads no codes
+// and says which file failed; with the module intact it reads them.
+TEST_F(ScanWorkerTest, AWorkerWithoutItsCodeReaderReadsNoCodesAndSaysWhy)
+{
+    namespace fs = std::filesystem;
+    const std::string module = "libQuilletCodeReader.so";
+    const QImage page = pageWithCodes({QStringLiteral("https://example.com/module")});
+    const QRect area(0, 250, 400, 270);
+    enum class Laid { Intact, Missing, Garbage, Truncated, OtherLibrary };
+    struct Case {
+        const char* name;
+        Laid laid;
+        const char* reason; // empty: the codes are read
+    };
+    const Case cases[] = {
+        {"intact", Laid::Intact, ""},
+        {"missing", Laid::Missing, "cannot be opened"},
+        {"garbage", Laid::Garbage, "not a whole library"},
+        {"truncated", Laid::Truncated, "not a whole library"},
+        {"another library", Laid::OtherLibrary, "not the code reader of this build"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testhost::TempFolder folder("quillet-code-module");
+        for (const char* file : {"QuilletCapture", "libQuilletCaptureApp.so"})
+            fs::copy_file(testhost::binPath(file), folder / file);
+        const std::string target = folder / module;
+        if (c.laid == Laid::Intact)
+            fs::copy_file(testhost::binPath(module), target);
+        else if (c.laid == Laid::Garbage)
+            testhost::writeFile(target, std::string(4096, 'x'));
+        else if (c.laid == Laid::Truncated)
+            testhost::writeFile(target, testhost::readFile(testhost::binPath(module)).substr(0, 20000));
+        else if (c.laid == Laid::OtherLibrary)
+            fs::copy_file(testhost::binPath("libQuilletSwitchesApp.so"), target);
+        ScanWorkerProgram program = launcher();
+        program.program = QString::fromStdString(folder / "QuilletCapture");
+        const WorkerCodes codes = codesInWorker(program, page, area, {});
+        if (*c.reason == '\0') {
+            EXPECT_TRUE(codes.error.isEmpty()) << codes.error.toStdString();
+            ASSERT_EQ(codes.marks.size(), 1);
+            EXPECT_EQ(codes.marks.front().text, QStringLiteral("https://example.com/module"));
+            continue;
+        }
+        EXPECT_TRUE(codes.marks.isEmpty());
+        EXPECT_TRUE(codes.error.contains(QString::fromStdString(target))) << codes.error.toStdString();
+        EXPECT_TRUE(codes.error.contains(QLatin1String(c.reason))) << codes.error.toStdString();
     }
 }
 
