@@ -18,9 +18,6 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
-
 #include <cmath>
 
 namespace qx::captureplugin::preview {
@@ -37,13 +34,34 @@ constexpr int modules = 25;
 constexpr int moduleSide = 6;
 constexpr int quietZone = 24;
 
-// The address's QR symbol, one bit a module; empty when it is not version 2.
-ZXing::BitMatrix symbol()
-{
-    ZXing::BitMatrix bits
-        = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(0).encode(address.toStdString(), 1, 1);
-    return bits.width() == modules && bits.height() == modules ? std::move(bits) : ZXing::BitMatrix();
-}
+// The address's QR symbol (version 2, no quiet zone), a row a string, '#' a dark module.
+constexpr const char* symbol[modules] = {
+    "#######...#..#.#..#######",
+    "#.....#..#...#.##.#.....#",
+    "#.###.#.#..#..#...#.###.#",
+    "#.###.#..#..#.##..#.###.#",
+    "#.###.#..#..#.##..#.###.#",
+    "#.....#...####.#..#.....#",
+    "#######.#.#.#.#.#.#######",
+    "........#..#.##.#........",
+    "###.#####...##.####...#..",
+    "#....#..##.##.....#.....#",
+    "...#..#...###...#####.###",
+    "#.#.#...###.#####..#...#.",
+    "#####.#.#.####...###.#.##",
+    ".#.......###.##.###..#..#",
+    "#.#######...#.#....#..###",
+    ".#..#........#.##...#..#.",
+    "#.....###....#..######...",
+    "........###.#..##...##.##",
+    "#######.#.#....##.#.##.##",
+    "#.....#.####.#..#...##.##",
+    "#.###.#.##...#..######...",
+    "#.###.#.....##.#...####..",
+    "#.###.#.#.#....#....#...#",
+    "#.....#.#.#.#####.#.##.#.",
+    "#######.#.#######.##...##",
+};
 
 // Eight lines of text at the left and the code at the right, drawn at `dpr`.
 QImage fixture(double dpr)
@@ -61,10 +79,9 @@ QImage fixture(double dpr)
         painter.drawText(
             QPointF(48, 96 + 40 * (line - 1)), QStringLiteral("第 %1 行：扫一扫右边的二维码查看详情。").arg(line));
     painter.fillRect(codeRect.adjusted(-quietZone, -quietZone, quietZone, quietZone), Qt::white);
-    const ZXing::BitMatrix bits = symbol();
-    for (int row = 0; row < bits.height(); ++row) {
-        for (int column = 0; column < bits.width(); ++column) {
-            if (bits.get(column, row))
+    for (int row = 0; row < modules; ++row) {
+        for (int column = 0; column < modules; ++column) {
+            if (symbol[row][column] == '#')
                 painter.fillRect(
                     QRect(codeRect.x() + moduleSide * column, codeRect.y() + moduleSide * row, moduleSide, moduleSide),
                     Qt::black);
@@ -161,10 +178,6 @@ int runCodeMarks(const QStringList& arguments)
     CodeMarksCheck check(session, screen);
     check.setWindow(window);
     bool ok = true;
-    if (symbol().width() != modules) {
-        log(QStringLiteral("the fixture's address is not a version 2 symbol"));
-        ok = false;
-    }
 
     check.dragSelect(QPointF(560, 180), QPointF(1000, 520));
     QList<QQuickItem*> marks = check.waitMarks(1, 3300);

@@ -3,16 +3,11 @@
 // plug-in's own library, loaded by the first one. A missing or damaged
 // module makes each call fail as the back end fails, never crash.
 #include "media_table.h"
-#include "qx/platform/files.h"
 #include "qx/platform/media_backend.h"
 #include "qx/platform/module.h"
 
-#include <dlfcn.h>
-#include <elf.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -29,66 +24,19 @@ struct Loaded {
     std::string problem;
 };
 
-// The folder of the library this code is linked into (the plug-in's), never
-// one the environment names.
-std::string ownFolder()
-{
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&ownFolder), &info) == 0 || !info.dli_fname)
-        return {};
-    const std::string path = info.dli_fname;
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-// Whether the file holds every byte its ELF headers name. The loader maps a
-// cut-off library (a copy or an update that stopped half way) without looking
-// and dies of SIGBUS on the first page past its end.
-bool wholeLibrary(const std::string& path, std::string* problem)
-{
-    constexpr std::uint64_t largest = 64ull << 20;
-    std::uint64_t size = 0;
-    ErrorCode code = error::success;
-    const FileHandle file = openRegularFile(path, largest, &size, &code);
-    if (!file.isValid()) {
-        *problem = path + ": cannot be opened (error " + std::to_string(code) + ")";
-        return false;
-    }
-    char head[16384];
-    std::uint64_t read = 0;
-    if (readUpTo(file.get(), head, sizeof head, &read, std::chrono::seconds(5)) != error::success
-        || read < sizeof(Elf64_Ehdr)) {
-        *problem = path + ": too short for a library";
-        return false;
-    }
-    Elf64_Ehdr elf;
-    std::memcpy(&elf, head, sizeof elf);
-    const auto within
-        = [size](std::uint64_t offset, std::uint64_t length) { return offset <= size && length <= size - offset; };
-    bool whole = std::memcmp(elf.e_ident, ELFMAG, SELFMAG) == 0 && elf.e_ident[EI_CLASS] == ELFCLASS64
-        && elf.e_phentsize == sizeof(Elf64_Phdr) && within(elf.e_shoff, std::uint64_t(elf.e_shnum) * elf.e_shentsize)
-        && elf.e_phoff + std::uint64_t(elf.e_phnum) * sizeof(Elf64_Phdr) <= read;
-    for (std::uint16_t i = 0; whole && i < elf.e_phnum; ++i) {
-        Elf64_Phdr segment;
-        std::memcpy(&segment, head + elf.e_phoff + i * sizeof segment, sizeof segment);
-        whole = within(segment.p_offset, segment.p_filesz);
-    }
-    if (!whole)
-        *problem = path + ": not a whole library (cut off or damaged)";
-    return whole;
-}
-
 Loaded load()
 {
     Loaded loaded;
-    const std::string folder = ownFolder();
+    const std::string folder = ownBinaryFolder();
     const std::string path = folder + "/" + nativeModuleName(media::moduleName);
     if (folder.empty()) {
         loaded.problem = "the plug-in's own folder is unknown";
         return loaded;
     }
-    if (!wholeLibrary(path, &loaded.problem))
+    if (!isWholeLibrary(path, &loaded.problem)) {
+        loaded.problem = path + ": " + loaded.problem;
         return loaded;
+    }
     loaded.module = Module::load(path, nullptr);
     if (!loaded.module.isLoaded()) {
         loaded.problem = path + ": " + loaded.module.loaderMessage();

@@ -27,6 +27,17 @@ bool isPrivateToUser(const std::string& path);
 // there is no such module, accessDenied when a rule is broken.
 std::string findTrustedModule(const std::string& folder, std::string_view windowsName, ErrorCode* errorOut = nullptr);
 
+// The folder of the binary this code is linked into (a plug-in's library,
+// whatever loaded it), never one the environment names; empty when unknown.
+// Hidden, so that each binary's call finds its own folder.
+[[gnu::visibility("hidden")]] std::string ownBinaryFolder();
+
+// Whether the file at `path` is a regular file holding every byte its ELF
+// headers name. The loader maps a cut-off library (a copy or an update that
+// stopped half way) without looking and dies of SIGBUS on the first page past
+// its end. Otherwise `problem` says why, without the path.
+bool isWholeLibrary(const std::string& path, std::string* problem);
+
 // An owned, loaded library. Unloaded when destroyed.
 class Module {
 public:
