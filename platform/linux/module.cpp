@@ -57,6 +57,53 @@ bool isFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The folder of the binary this code is linked into.
+std::string ownBinaryFolder()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&ownBinaryFolder), &info) == 0 || !info.dli_fname)
+        return {};
+    const std::string path = info.dli_fname;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Whether the file at `path` is a regular file holding every byte its ELF
+// headers name; otherwise `problem` says why, without the path.
+bool isWholeLibrary(const std::string& path, std::string* problem)
+{
+    constexpr std::uint64_t largest = 64ull << 20;
+    std::uint64_t size = 0;
+    ErrorCode code = error::success;
+    const FileHandle file = openRegularFile(path, largest, &size, &code);
+    if (!file.isValid()) {
+        *problem = "cannot be opened (error " + std::to_string(code) + ")";
+        return false;
+    }
+    char head[16384];
+    std::uint64_t read = 0;
+    if (readUpTo(file.get(), head, sizeof head, &read, std::chrono::seconds(5)) != error::success
+        || read < sizeof(Elf64_Ehdr)) {
+        *problem = "too short for a library";
+        return false;
+    }
+    Elf64_Ehdr elf;
+    std::memcpy(&elf, head, sizeof elf);
+    const auto within
+        = [size](std::uint64_t offset, std::uint64_t length) { return offset <= size && length <= size - offset; };
+    bool whole = std::memcmp(elf.e_ident, ELFMAG, SELFMAG) == 0 && elf.e_ident[EI_CLASS] == ELFCLASS64
+        && elf.e_phentsize == sizeof(Elf64_Phdr) && within(elf.e_shoff, std::uint64_t(elf.e_shnum) * elf.e_shentsize)
+        && elf.e_phoff + std::uint64_t(elf.e_phnum) * sizeof(Elf64_Phdr) <= read;
+    for (std::uint16_t i = 0; whole && i < elf.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, head + elf.e_phoff + i * sizeof segment, sizeof segment);
+        whole = within(segment.p_offset, segment.p_filesz);
+    }
+    if (!whole)
+        *problem = "not a whole library (cut off or damaged)";
+    return whole;
+}
+
 } // namespace
 
 std::string nativeModuleName(std::string_view windowsName)
@@ -139,48 +186,26 @@ std::string findTrustedModule(const std::string& folder, std::string_view window
     return path;
 }
 
-std::string ownBinaryFolder()
+OwnModule loadOwnModule(std::string_view windowsName, const char* exportName)
 {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&ownBinaryFolder), &info) == 0 || !info.dli_fname)
-        return {};
-    const std::string path = info.dli_fname;
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-bool isWholeLibrary(const std::string& path, std::string* problem)
-{
-    constexpr std::uint64_t largest = 64ull << 20;
-    std::uint64_t size = 0;
-    ErrorCode code = error::success;
-    const FileHandle file = openRegularFile(path, largest, &size, &code);
-    if (!file.isValid()) {
-        *problem = "cannot be opened (error " + std::to_string(code) + ")";
-        return false;
+    OwnModule own;
+    const std::string folder = ownBinaryFolder();
+    if (folder.empty()) {
+        own.problem = "the plug-in's own folder is unknown";
+        return own;
     }
-    char head[16384];
-    std::uint64_t read = 0;
-    if (readUpTo(file.get(), head, sizeof head, &read, std::chrono::seconds(5)) != error::success
-        || read < sizeof(Elf64_Ehdr)) {
-        *problem = "too short for a library";
-        return false;
+    own.path = folder + "/" + nativeModuleName(windowsName);
+    if (!isWholeLibrary(own.path, &own.problem)) {
+        own.problem = own.path + ": " + own.problem;
+        return own;
     }
-    Elf64_Ehdr elf;
-    std::memcpy(&elf, head, sizeof elf);
-    const auto within
-        = [size](std::uint64_t offset, std::uint64_t length) { return offset <= size && length <= size - offset; };
-    bool whole = std::memcmp(elf.e_ident, ELFMAG, SELFMAG) == 0 && elf.e_ident[EI_CLASS] == ELFCLASS64
-        && elf.e_phentsize == sizeof(Elf64_Phdr) && within(elf.e_shoff, std::uint64_t(elf.e_shnum) * elf.e_shentsize)
-        && elf.e_phoff + std::uint64_t(elf.e_phnum) * sizeof(Elf64_Phdr) <= read;
-    for (std::uint16_t i = 0; whole && i < elf.e_phnum; ++i) {
-        Elf64_Phdr segment;
-        std::memcpy(&segment, head + elf.e_phoff + i * sizeof segment, sizeof segment);
-        whole = within(segment.p_offset, segment.p_filesz);
+    own.module = Module::load(own.path, nullptr);
+    if (!own.module.isLoaded()) {
+        own.problem = own.path + ": " + own.module.loaderMessage();
+        return own;
     }
-    if (!whole)
-        *problem = "not a whole library (cut off or damaged)";
-    return whole;
+    own.entry = own.module.symbol(exportName, nullptr);
+    return own;
 }
 
 Module::~Module()

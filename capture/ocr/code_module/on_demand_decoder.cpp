@@ -21,30 +21,18 @@ struct Loaded {
 
 Loaded load()
 {
+    platform::OwnModule own = platform::loadOwnModule(codemodule::moduleName, codemodule::tableExport);
     Loaded loaded;
-    const std::string folder = platform::ownBinaryFolder();
-    if (folder.empty()) {
-        loaded.problem = QStringLiteral("the plug-in's own folder is unknown");
-        return loaded;
-    }
-    const std::string path = folder + "/" + platform::nativeModuleName(codemodule::moduleName);
-    const QString where = QString::fromStdString(path) + QStringLiteral(": ");
-    std::string problem;
-    if (!platform::isWholeLibrary(path, &problem)) {
-        loaded.problem = where + QString::fromStdString(problem);
-        return loaded;
-    }
-    loaded.module = platform::Module::load(path, nullptr);
+    loaded.module = std::move(own.module);
     if (!loaded.module.isLoaded()) {
-        loaded.problem = where + QString::fromStdString(loaded.module.loaderMessage());
+        loaded.problem = QString::fromStdString(own.problem);
         return loaded;
     }
     using Entry = const codemodule::Table* (*)();
-    const auto entry = loaded.module.function<Entry>(codemodule::tableExport);
-    const codemodule::Table* table = entry ? entry() : nullptr;
+    const codemodule::Table* table = own.entry ? reinterpret_cast<Entry>(own.entry)() : nullptr;
     if (!table || table->version != codemodule::tableVersion || table->size != sizeof(codemodule::Table)
         || !table->decode) {
-        loaded.problem = where + QStringLiteral("not the code reader of this build");
+        loaded.problem = QString::fromStdString(own.path) + QStringLiteral(": not the code reader of this build");
         return loaded;
     }
     loaded.decode = table->decode;

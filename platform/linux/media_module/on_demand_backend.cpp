@@ -26,27 +26,17 @@ struct Loaded {
 
 Loaded load()
 {
+    OwnModule own = loadOwnModule(media::moduleName, tableExport);
     Loaded loaded;
-    const std::string folder = ownBinaryFolder();
-    const std::string path = folder + "/" + nativeModuleName(media::moduleName);
-    if (folder.empty()) {
-        loaded.problem = "the plug-in's own folder is unknown";
-        return loaded;
-    }
-    if (!isWholeLibrary(path, &loaded.problem)) {
-        loaded.problem = path + ": " + loaded.problem;
-        return loaded;
-    }
-    loaded.module = Module::load(path, nullptr);
+    loaded.module = std::move(own.module);
     if (!loaded.module.isLoaded()) {
-        loaded.problem = path + ": " + loaded.module.loaderMessage();
+        loaded.problem = std::move(own.problem);
         return loaded;
     }
     using Entry = const Table* (*)();
-    const auto entry = loaded.module.function<Entry>(tableExport);
-    const Table* table = entry ? entry() : nullptr;
+    const Table* table = own.entry ? reinterpret_cast<Entry>(own.entry)() : nullptr;
     if (!table || table->version != tableVersion || table->size != sizeof(Table)) {
-        loaded.problem = path + ": not the media module of this build";
+        loaded.problem = own.path + ": not the media module of this build";
         return loaded;
     }
     loaded.table = table;

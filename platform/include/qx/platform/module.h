@@ -27,17 +27,6 @@ bool isPrivateToUser(const std::string& path);
 // there is no such module, accessDenied when a rule is broken.
 std::string findTrustedModule(const std::string& folder, std::string_view windowsName, ErrorCode* errorOut = nullptr);
 
-// The folder of the binary this code is linked into (a plug-in's library,
-// whatever loaded it), never one the environment names; empty when unknown.
-// Hidden, so that each binary's call finds its own folder.
-[[gnu::visibility("hidden")]] std::string ownBinaryFolder();
-
-// Whether the file at `path` is a regular file holding every byte its ELF
-// headers name. The loader maps a cut-off library (a copy or an update that
-// stopped half way) without looking and dies of SIGBUS on the first page past
-// its end. Otherwise `problem` says why, without the path.
-bool isWholeLibrary(const std::string& path, std::string* problem);
-
 // An owned, loaded library. Unloaded when destroyed.
 class Module {
 public:
@@ -73,6 +62,21 @@ private:
     void* handle_ = nullptr;
     std::string message_;
 };
+
+// A module loaded from the folder of the binary this code is linked into (a
+// plug-in's library, whatever loaded it; never one the environment names),
+// once its file is checked whole: the loader maps a cut-off library (a copy
+// or an update that stopped half way) without looking and dies of SIGBUS on
+// the first page past its end. `entry` is the export asked for, null when it
+// has none; `problem` says why the module is not loaded, naming the file.
+struct OwnModule {
+    Module module;
+    std::string path;
+    void* entry = nullptr;
+    std::string problem;
+};
+// Hidden, so that each binary's call looks in its own folder.
+[[gnu::visibility("hidden")]] OwnModule loadOwnModule(std::string_view windowsName, const char* exportName);
 
 // DLL-directory calls of the callers have no counterpart: the loader finds a
 // library's dependencies through its own run path.
